@@ -8,7 +8,8 @@
 #include <QTextStream>
 
 inline std::vector<std::vector<std::uint8_t>>
-ReadBenchFasta(const char *APath, std::vector<std::uint8_t> (*ACoder)(const QString &) = NucleotideCodesOf)
+ReadBenchFasta(const char *APath,
+               std::vector<std::uint8_t> (*ACoder)(const QString &) = NucleotideCodesOf)
 {
     QFile file(QString::fromLocal8Bit(APath));
     std::vector<std::vector<std::uint8_t>> seqs;

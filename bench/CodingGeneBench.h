@@ -1,8 +1,8 @@
 #pragma once
 
 // The protein-coding data set that the data-set benchmarks share.
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 
 #include <memory>

@@ -24,7 +24,8 @@ QByteArray MakeMatrix(int ATaxa, int ASites, bool AInterleaved)
     if (AInterleaved) {
         for (int from = 0; from < ASites; from += 60) {
             for (int t = 0; t < ATaxa; ++t)
-                text += "taxon" + QByteArray::number(t) + " " + rows[size_t(t)].mid(from, 60) + "\n";
+                text +=
+                    "taxon" + QByteArray::number(t) + " " + rows[size_t(t)].mid(from, 60) + "\n";
             text += "\n";
         }
     } else {
@@ -52,8 +53,14 @@ void ReadMatrix(benchmark::State &AState, bool AInterleaved)
     AState.SetBytesProcessed(int64_t(AState.iterations()) * text.size());
 }
 
-void BM_NexusSequentialGroupsOfTen(benchmark::State &AState) { ReadMatrix(AState, false); }
-void BM_NexusInterleaved(benchmark::State &AState) { ReadMatrix(AState, true); }
+void BM_NexusSequentialGroupsOfTen(benchmark::State &AState)
+{
+    ReadMatrix(AState, false);
+}
+void BM_NexusInterleaved(benchmark::State &AState)
+{
+    ReadMatrix(AState, true);
+}
 
 } // namespace
 

@@ -32,7 +32,8 @@ void BM_FormatDoubleSafe(benchmark::State &state)
     const std::vector<double> values = Values();
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FormatDoubleSafe(values[i++ % values.size()] * 1e-9, 7, 16, false));
+        benchmark::DoNotOptimize(
+            FormatDoubleSafe(values[i++ % values.size()] * 1e-9, 7, 16, false));
 }
 BENCHMARK(BM_FormatDoubleSafe);
 

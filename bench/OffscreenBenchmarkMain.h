@@ -6,8 +6,7 @@
 #include <benchmark/benchmark.h>
 
 // TApp: QApplication for benchmarks that make widgets.
-template <typename TApp = QGuiApplication>
-int RunOffscreenBenchmarks(int argc, char **argv)
+template <typename TApp = QGuiApplication> int RunOffscreenBenchmarks(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,8 +11,14 @@ inline QString RandomNewick(int n)
 {
     std::mt19937 random(15122026);
     std::uniform_real_distribution<double> length(0.001, 0.1);
-    enum TStep { stClade, stComma, stClose };
-    struct TItem {
+    enum TStep
+    {
+        stClade,
+        stComma,
+        stClose
+    };
+    struct TItem
+    {
         TStep Step;
         int First, Count;
     };
@@ -26,7 +32,8 @@ inline QString RandomNewick(int n)
         } else if (r.Step == stClose) {
             text += QStringLiteral("):") + QString::number(length(random), 'f', 4);
         } else if (r.Count == 1) {
-            text += QStringLiteral("T") + QString::number(r.First) + QLatin1Char(':') + QString::number(length(random), 'f', 4);
+            text += QStringLiteral("T") + QString::number(r.First) + QLatin1Char(':') +
+                    QString::number(length(random), 'f', 4);
         } else {
             const int left = 1 + int(random() % unsigned(r.Count - 1));
             text += QLatin1Char('(');

@@ -47,7 +47,8 @@ std::vector<QByteArray> &Rows()
     return rows;
 }
 
-struct TBigView {
+struct TBigView
+{
     TAlignGridView View;
     QImage Image{1600, 1000, QImage::Format_RGB32};
     TBigView()
@@ -132,7 +133,8 @@ class TNoQuestions : public IUserQuestions
 public:
     TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::No; }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::No; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::No;
     }
@@ -176,4 +178,7 @@ BENCHMARK(BM_OpenAlignmentFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv) { return RunOffscreenBenchmarks<QApplication>(argc, argv); }
+int main(int argc, char **argv)
+{
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
+}

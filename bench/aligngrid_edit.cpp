@@ -45,12 +45,11 @@ TAlignGrid &GridOf(int ASeqs, int ASites)
 void Select(TAlignGrid &AGrid, int AFromSite, int AFromSeq, int AToSite, int AToSeq)
 {
     AGrid.SetCurrentCell(AGrid.ColumnOfSite(AFromSite), AFromSeq + AGrid.FixedRows());
-    AGrid.SetGridSelection({AGrid.ColumnOfSite(AFromSite), AFromSeq + AGrid.FixedRows(), AGrid.ColumnOfSite(AToSite),
-                            AToSeq + AGrid.FixedRows()});
+    AGrid.SetGridSelection({AGrid.ColumnOfSite(AFromSite), AFromSeq + AGrid.FixedRows(),
+                            AGrid.ColumnOfSite(AToSite), AToSeq + AGrid.FixedRows()});
 }
 
-template <typename TEdit>
-void EditAndUndo(benchmark::State &AState, TEdit AEdit)
+template <typename TEdit> void EditAndUndo(benchmark::State &AState, TEdit AEdit)
 {
     const int seqs = int(AState.range(0)), sites = int(AState.range(1));
     TAlignGrid &grid = GridOf(seqs, sites);
@@ -112,14 +111,18 @@ void BM_DeleteRowAndUndo(benchmark::State &AState)
 {
     EditAndUndo(AState, [](TAlignGrid &AGrid, int ASeq, int) {
         AGrid.SetCurrentCell(AGrid.FixedCols(), ASeq + AGrid.FixedRows());
-        AGrid.SetGridSelection({0, ASeq + AGrid.FixedRows(), AGrid.ColCount() - 1, ASeq + AGrid.FixedRows()});
+        AGrid.SetGridSelection(
+            {0, ASeq + AGrid.FixedRows(), AGrid.ColCount() - 1, ASeq + AGrid.FixedRows()});
         AGrid.DeleteSequences();
     });
 }
 
 void Sizes(benchmark::internal::Benchmark *ABench)
 {
-    ABench->Args({100, 10000})->Args({1000, 10000})->Args({1000, 100000})->Unit(benchmark::kMicrosecond);
+    ABench->Args({100, 10000})
+        ->Args({1000, 10000})
+        ->Args({1000, 100000})
+        ->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_InsertGapAndUndo)->Apply(Sizes);

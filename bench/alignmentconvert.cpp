@@ -96,7 +96,11 @@ void ConvertPhylip(benchmark::State &AState)
         TFormatConvertToVexa::ConvertFile(input, output, gm_PHYLIP);
     AState.SetBytesProcessed(AState.iterations() * QFile(input).size());
 }
-BENCHMARK(ConvertPhylip)->Name("Convert/Phylip")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ConvertPhylip)
+    ->Name("Convert/Phylip")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void ConvertFile(benchmark::State &AState)
 {
@@ -111,7 +115,11 @@ void ConvertFile(benchmark::State &AState)
         TFormatConvertToVexa::ConvertFile(input, output);
     AState.SetBytesProcessed(AState.iterations() * QFile(input).size());
 }
-BENCHMARK(ConvertFile)->Name("Convert/File")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ConvertFile)
+    ->Name("Convert/File")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void ConcatenateFolder(benchmark::State &AState)
 {
@@ -134,6 +142,10 @@ void ConcatenateFolder(benchmark::State &AState)
             AState.SkipWithError("the join has the wrong size");
     }
 }
-BENCHMARK(ConcatenateFolder)->Name("Concatenate/Folder")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ConcatenateFolder)
+    ->Name("Concatenate/Folder")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -20,11 +20,13 @@ struct TLongTemplate
         qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
         const QString folder = GetPrivateFile(QStringLiteral("Private/Templates/"), false);
         QDir().mkpath(folder);
-        QString text = QStringLiteral("<!DOCTYPE html><html><head><style>{TLegendGenerator.Style}</style></head><body>\n");
+        QString text = QStringLiteral(
+            "<!DOCTYPE html><html><head><style>{TLegendGenerator.Style}</style></head><body>\n");
         for (int i = 0; i < AChains; ++i)
-            text += QStringLiteral("<p>{if TLegendGenerator.On%1 = True}Value %1 is {TLegendGenerator.V%1}."
-                                   "{elseif TLegendGenerator.Alt%1 = True}Other.{else}None.{endif} "
-                                   "Seen: {TLegendGenerator.W%1}</p>\n")
+            text += QStringLiteral(
+                        "<p>{if TLegendGenerator.On%1 = True}Value %1 is {TLegendGenerator.V%1}."
+                        "{elseif TLegendGenerator.Alt%1 = True}Other.{else}None.{endif} "
+                        "Seen: {TLegendGenerator.W%1}</p>\n")
                         .arg(i);
         QFile file(folder + QStringLiteral("long.htm"));
         if (file.open(QIODevice::WriteOnly))
@@ -50,7 +52,8 @@ void BM_GenerateLongCaption(benchmark::State &AState)
     TLegendGenerator generator;
     generator.LoadTemplate(QStringLiteral("long.htm"));
     for (int i = 0; i < AState.range(0); ++i) {
-        generator.AssignData(QStringLiteral("On%1").arg(i), i % 2 ? QStringLiteral("True") : QStringLiteral("False"));
+        generator.AssignData(QStringLiteral("On%1").arg(i),
+                             i % 2 ? QStringLiteral("True") : QStringLiteral("False"));
         generator.AssignData(QStringLiteral("V%1").arg(i), QStringLiteral("<b>%1</b>").arg(i));
         generator.AssignData(QStringLiteral("W%1").arg(i), QStringLiteral("w%1").arg(i));
     }

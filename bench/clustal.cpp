@@ -88,6 +88,12 @@ void BM_ClustalPairwise(benchmark::State &AState)
         benchmark::DoNotOptimize(w.PairwiseAlign(0, w.NoOfSeqs(), 0, w.NoOfSeqs()));
     }
 }
-BENCHMARK(BM_ClustalPairwise)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ClustalPairwise)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

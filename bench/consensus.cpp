@@ -67,8 +67,7 @@ std::unique_ptr<TTreeData> ReplicateLikeTree(int n, std::mt19937 &ARandom)
     return tree;
 }
 
-template <typename Maker>
-void Consensus(benchmark::State &AState, Maker AMake)
+template <typename Maker> void Consensus(benchmark::State &AState, Maker AMake)
 {
     const int n = 500;
     const int count = 1000;

@@ -4,8 +4,8 @@
 // counters give the peak resident memory the save added (getrusage) against
 // that reserve, which is the writer's own estimate.
 #include "CodingGeneBench.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/VexaConsts.h"
@@ -22,7 +22,8 @@ namespace {
 constexpr int Taxa = 1000;
 constexpr int Sites = 100000;
 
-struct TBenchData {
+struct TBenchData
+{
     TVS_SeqDataExplorer ViewState;
     std::unique_ptr<TD_InputSeqData> Data;
 };

@@ -30,8 +30,10 @@ std::unique_ptr<TD_DisplayMatrix> BigMatrix()
         errors = NewDistMatrix(Taxa, false);
         for (int i = 0; i < Taxa; ++i)
             for (int j = 0; j < i; ++j) {
-                values[std::size_t(i)][std::size_t(j)] = (i + j) % 97 == 0 ? DisplayMatrixInvalidValue : d(random);
-                errors[std::size_t(i)][std::size_t(j)] = values[std::size_t(i)][std::size_t(j)] / 10;
+                values[std::size_t(i)][std::size_t(j)] =
+                    (i + j) % 97 == 0 ? DisplayMatrixInvalidValue : d(random);
+                errors[std::size_t(i)][std::size_t(j)] =
+                    values[std::size_t(i)][std::size_t(j)] / 10;
             }
     }
     auto data = std::make_unique<TD_DisplayMatrix>();
@@ -53,7 +55,8 @@ std::unique_ptr<TD_DisplayMatrix> BigMatrix()
 QSize ViewportTarget(TDisplayMatrixDlg &AWindow)
 {
     QWidget *viewport = AWindow.Grid()->viewport();
-    return {AWindow.width() - viewport->width() + 1200, AWindow.height() - viewport->height() + 800};
+    return {AWindow.width() - viewport->width() + 1200,
+            AWindow.height() - viewport->height() + 800};
 }
 
 // From a filled data object to the first painted view of the grid.

@@ -68,7 +68,8 @@ double PeerTreeLength(int n, TDoubleMatrix &D)
     for (int i = 0; i < n; ++i)
         names << QStringLiteral("T%1").arg(i);
     TTreeList list;
-    TNewickReader reader(list, &names, [](const QString &, const QString &) { return true; }, [](int) {});
+    TNewickReader reader(
+        list, &names, [](const QString &, const QString &) { return true; }, [](int) {});
     if (!reader.Import(QString::fromUtf8(file.readAll())) || list.NoOfTrees() == 0)
         return 0.0;
     std::vector<double> blen;

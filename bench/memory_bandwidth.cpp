@@ -13,7 +13,8 @@ namespace {
 // Three arrays of 64 Mi doubles: 1.5 GiB, beyond any cache.
 constexpr std::size_t ArrayLength = std::size_t(64) << 20;
 
-struct TTriadArrays {
+struct TTriadArrays
+{
     std::vector<double> A = std::vector<double>(ArrayLength, 1.0);
     std::vector<double> B = std::vector<double>(ArrayLength, 2.0);
     std::vector<double> C = std::vector<double>(ArrayLength, 0.0);

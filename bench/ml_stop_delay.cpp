@@ -30,7 +30,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-struct TStopData {
+struct TStopData
+{
     QStringList Names, Seqs;
     QString Problem;
 };
@@ -51,10 +52,16 @@ const TStopData &Data()
     return data;
 }
 
-enum TPhase { phSearch, phModelTest, phBootstrapReplicate, phUserTree };
+enum TPhase
+{
+    phSearch,
+    phModelTest,
+    phBootstrapReplicate,
+    phUserTree
+};
 
-std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(std::unique_ptr<TTreeData> ATree, const std::atomic<bool> &AStop,
-                                             int AThreads)
+std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(std::unique_ptr<TTreeData> ATree,
+                                             const std::atomic<bool> &AStop, int AThreads)
 {
     const TStopData &d = Data();
     auto model = std::make_unique<TGTRModel>(0.0, false, 4);
@@ -130,7 +137,8 @@ void MLStopDelay(benchmark::State &AState)
     bool finished = false;
     for (auto _ : AState) {
         std::atomic<bool> stop{false};
-        auto analyzer = NewAnalyzer(phase == phUserTree ? UserTree().Clone() : nullptr, stop, threads);
+        auto analyzer =
+            NewAnalyzer(phase == phUserTree ? UserTree().Clone() : nullptr, stop, threads);
         std::mutex lock;
         std::condition_variable ended;
         bool done = false;
@@ -167,6 +175,11 @@ void StopMoments(benchmark::internal::Benchmark *ABench)
             ABench->Args({phase, ms});
 }
 
-BENCHMARK(MLStopDelay)->Apply(StopMoments)->ArgNames({"phase", "stop_ms"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(MLStopDelay)
+    ->Apply(StopMoments)
+    ->ArgNames({"phase", "stop_ms"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

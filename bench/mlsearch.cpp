@@ -23,7 +23,8 @@
 
 namespace {
 
-struct TSearchData {
+struct TSearchData
+{
     QStringList Names, Seqs;
     QString Problem;
 };

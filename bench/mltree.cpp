@@ -5,13 +5,13 @@
 // FASTA) and tree (Newick) come from VEXA_BENCH_ML_FASTA and
 // VEXA_BENCH_ML_TREE; bench/mltree_vs_iqtree.sh makes them and runs iqtree2
 // on the same files.
+#include "likelihood/MLTree.h"
 #include "BenchFastaText.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "likelihood/MLBlock.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
-#include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
 #include <QFile>
@@ -25,7 +25,8 @@
 
 namespace {
 
-struct TBenchData {
+struct TBenchData
+{
     QStringList Names, Seqs;
     std::unique_ptr<TTreeData> Tree;
     QString Problem;
@@ -35,13 +36,16 @@ const TBenchData &Data()
 {
     static const TBenchData data = [] {
         TBenchData d;
-        const QByteArray fasta = qgetenv("VEXA_BENCH_ML_FASTA"), newick = qgetenv("VEXA_BENCH_ML_TREE");
+        const QByteArray fasta = qgetenv("VEXA_BENCH_ML_FASTA"),
+                         newick = qgetenv("VEXA_BENCH_ML_TREE");
         if (fasta.isEmpty() || newick.isEmpty()) {
-            d.Problem = QStringLiteral("set VEXA_BENCH_ML_FASTA and VEXA_BENCH_ML_TREE (bench/mltree_vs_iqtree.sh does)");
+            d.Problem = QStringLiteral(
+                "set VEXA_BENCH_ML_FASTA and VEXA_BENCH_ML_TREE (bench/mltree_vs_iqtree.sh does)");
             return d;
         }
         QFile t(QString::fromLocal8Bit(newick));
-        if (!ReadBenchFastaText(QString::fromLocal8Bit(fasta), d.Names, d.Seqs) || !t.open(QIODevice::ReadOnly)) {
+        if (!ReadBenchFastaText(QString::fromLocal8Bit(fasta), d.Names, d.Seqs) ||
+            !t.open(QIODevice::ReadOnly)) {
             d.Problem = QStringLiteral("cannot open the alignment or the tree");
             return d;
         }
@@ -131,11 +135,14 @@ void MLOptimize(benchmark::State &AState)
         const auto start = std::chrono::steady_clock::now();
         auto model = NewModel(d.Seqs);
         TMLTree tree(d.Seqs, *d.Tree, *model);
-        tree.NoOfThreads = BenchThreads(); // 1 unless asked: the figure set beside a one-thread peer
+        tree.NoOfThreads =
+            BenchThreads(); // 1 unless asked: the figure set beside a one-thread peer
         if (hasTarget)
             tree.OnProgress = [&](int, const QString &) {
                 if (toTarget < 0.0 && tree.LogL >= target - 0.01)
-                    toTarget = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    toTarget =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
                 return false;
             };
         tree.Initialize(true);

@@ -31,7 +31,8 @@ void RunModelTest(benchmark::State &AState, const char *ADataVariable, bool APro
     const char *path = std::getenv(ADataVariable);
     const QStringList seqs = path ? ReadSeqs(path) : QStringList();
     if (seqs.size() < 4) {
-        AState.SkipWithError((std::string("set ") + ADataVariable + " to an aligned FASTA file").c_str());
+        AState.SkipWithError(
+            (std::string("set ") + ADataVariable + " to an aligned FASTA file").c_str());
         return;
     }
     const char *threads = std::getenv("VEXA_MODELTEST_THREADS");
@@ -58,15 +59,18 @@ void RunModelTest(benchmark::State &AState, const char *ADataVariable, bool APro
 void DNAModelTest(benchmark::State &AState)
 {
     RunModelTest(AState, "VEXA_MODELTEST_FASTA", false,
-                 []() -> std::unique_ptr<TGammaRateVariationModel> { return std::make_unique<TTN93Model>(0.0, false, 1); });
+                 []() -> std::unique_ptr<TGammaRateVariationModel> {
+                     return std::make_unique<TTN93Model>(0.0, false, 1);
+                 });
 }
 BENCHMARK(DNAModelTest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ProteinModelTest(benchmark::State &AState)
 {
-    RunModelTest(AState, "VEXA_MODELTEST_PROTEIN_FASTA", true, []() -> std::unique_ptr<TGammaRateVariationModel> {
-        return std::make_unique<TJTTModel>(0.0, false, false, 1);
-    });
+    RunModelTest(AState, "VEXA_MODELTEST_PROTEIN_FASTA", true,
+                 []() -> std::unique_ptr<TGammaRateVariationModel> {
+                     return std::make_unique<TJTTModel>(0.0, false, false, 1);
+                 });
 }
 BENCHMARK(ProteinModelTest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

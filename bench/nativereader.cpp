@@ -35,7 +35,8 @@ const TBenchFiles &Files()
         QFile::copy(":/bundle/Private/Ini/Keywords.ini", f->KeywordsFile);
         QFile out(f->DataFile);
         out.open(QIODevice::WriteOnly);
-        out.write("#vexa\n!Title Benchmark;\n!Format DataType=dna Indel=- Identical=. Missing=?;\n");
+        out.write(
+            "#vexa\n!Title Benchmark;\n!Format DataType=dna Indel=- Identical=. Missing=?;\n");
         std::mt19937 random(5);
         const char bases[] = "ACGT";
         QByteArray line;
@@ -95,8 +96,14 @@ void ReadNative(benchmark::State &AState, bool AAssemble)
     SetBytes(AState);
 }
 
-void BM_NativeRead(benchmark::State &AState) { ReadNative(AState, false); }
-void BM_NativeReadAndAssemble(benchmark::State &AState) { ReadNative(AState, true); }
+void BM_NativeRead(benchmark::State &AState)
+{
+    ReadNative(AState, false);
+}
+void BM_NativeReadAndAssemble(benchmark::State &AState)
+{
+    ReadNative(AState, true);
+}
 
 } // namespace
 

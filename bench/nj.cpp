@@ -35,15 +35,37 @@ void Join(benchmark::State &state, TBuild ABuild)
     state.SetComplexityN(n);
 }
 
-void NJ(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n); }
-void BIONJType(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeBIONJTree(P, B, D, n); }
-void UPGMA(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { JoinUPGMA(D, n, P, B); }
+void NJ(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B)
+{
+    MakeNJTree(P, B, D, n);
+}
+void BIONJType(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B)
+{
+    MakeBIONJTree(P, B, D, n);
+}
+void UPGMA(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B)
+{
+    JoinUPGMA(D, n, P, B);
+}
 
 } // namespace
 
 BENCHMARK_CAPTURE(Join, NeighborJoining, NJ)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNCubed);
 BENCHMARK_CAPTURE(Join, BIONJTypeJoining, BIONJType)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNCubed);
 BENCHMARK_CAPTURE(Join, UPGMA, UPGMA)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNCubed);

@@ -85,7 +85,13 @@ void BM_NJBootstrap1000(benchmark::State &state)
 }
 
 const int AllCores = int(std::max(1u, std::thread::hardware_concurrency()));
-BENCHMARK(BM_NJBootstrap1000)->Arg(1)->Arg(2)->Arg(AllCores)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_NJBootstrap1000)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(AllCores)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -2,8 +2,8 @@
 // 10,000 sites, on one thread and on every core. The alignment is made here
 // with a fixed seed, or read from the FASTA file named by VEXA_NUCDIST_FASTA
 // (bench/nucdist_vs_ape.sh times R's ape on the same file beside it).
-#include "BenchFasta.h"
 #include "distance/NucDist.h"
+#include "BenchFasta.h"
 #include "foundation/VexaRandom.h"
 
 #include <benchmark/benchmark.h>
@@ -60,8 +60,8 @@ void BM_TamuraNeiGammaAllPairs(benchmark::State &state)
         engine.ComputeDistances();
         benchmark::DoNotOptimize(d[1][0]);
     }
-    state.counters["pairs/s"] =
-        benchmark::Counter(static_cast<double>(n) * (n - 1) / 2, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n) * (n - 1) / 2,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

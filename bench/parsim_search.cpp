@@ -52,7 +52,8 @@ void BM_MPBootstrap(benchmark::State &state)
 {
     const QStringList seqs = BenchAlignment("boot50.phy", 50, 2000);
     const std::vector<QByteArray> rows = NucleotideRows(seqs);
-    const int threads = state.range(0) > 0 ? int(state.range(0)) : int(std::thread::hardware_concurrency());
+    const int threads =
+        state.range(0) > 0 ? int(state.range(0)) : int(std::thread::hardware_concurrency());
     int length = 0;
     for (auto _ : state) {
         TTreeList list;
@@ -69,6 +70,12 @@ void BM_MPBootstrap(benchmark::State &state)
     state.counters["length"] = length;
     state.counters["threads"] = threads;
 }
-BENCHMARK(BM_MPBootstrap)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MPBootstrap)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

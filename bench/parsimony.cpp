@@ -46,17 +46,23 @@ void BM_ParsimonySearch(benchmark::State &state)
     }
     state.counters["length"] = length;
 }
-BENCHMARK(BM_ParsimonySearch)->Args({3, 1})->Args({5, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ParsimonySearch)
+    ->Args({3, 1})
+    ->Args({5, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // One Fitch step of two nodes over every informative pattern.
 void BM_FitchCombine(benchmark::State &state)
 {
-    const TMPSitePatterns patterns(TMPSitePatterns::CodesOfStrings(Alignment(), TMPCoding::NucleotideLetters),
-                                   int(Alignment().first().size()), TMPCoding::NucleotideLetters);
+    const TMPSitePatterns patterns(
+        TMPSitePatterns::CodesOfStrings(Alignment(), TMPCoding::NucleotideLetters),
+        int(Alignment().first().size()), TMPCoding::NucleotideLetters);
     const TFitchLayout &layout = patterns.Layout();
     std::vector<TFitchWord> parent(size_t(layout.Words()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FitchCombine(patterns.LeafSet(0), patterns.LeafSet(1), parent.data(), layout));
+        benchmark::DoNotOptimize(
+            FitchCombine(patterns.LeafSet(0), patterns.LeafSet(1), parent.data(), layout));
         benchmark::ClobberMemory();
     }
     state.counters["patterns"] = patterns.NoOfPatterns();
@@ -66,12 +72,13 @@ BENCHMARK(BM_FitchCombine);
 
 void BM_FitchInsertSteps(benchmark::State &state)
 {
-    const TMPSitePatterns patterns(TMPSitePatterns::CodesOfStrings(Alignment(), TMPCoding::NucleotideLetters),
-                                   int(Alignment().first().size()), TMPCoding::NucleotideLetters);
+    const TMPSitePatterns patterns(
+        TMPSitePatterns::CodesOfStrings(Alignment(), TMPCoding::NucleotideLetters),
+        int(Alignment().first().size()), TMPCoding::NucleotideLetters);
     const TFitchLayout &layout = patterns.Layout();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            FitchInsertSteps(patterns.LeafSet(0), patterns.LeafSet(1), patterns.LeafSet(2), layout, INT_MAX));
+        benchmark::DoNotOptimize(FitchInsertSteps(patterns.LeafSet(0), patterns.LeafSet(1),
+                                                  patterns.LeafSet(2), layout, INT_MAX));
     state.SetItemsProcessed(state.iterations() * patterns.NoOfPatterns());
 }
 BENCHMARK(BM_FitchInsertSteps);

@@ -81,8 +81,8 @@ void Run(benchmark::State &state, TSeqDistBase &AEngine, const TSeqs &ASeqs,
             benchmark::DoNotOptimize(d[1][0]);
         }
     }
-    state.counters["pairs/s"] =
-        benchmark::Counter(static_cast<double>(n) * (n - 1) / 2, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n) * (n - 1) / 2,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_JttAllPairs(benchmark::State &state)

@@ -22,7 +22,8 @@
 
 namespace {
 
-struct TBenchInput {
+struct TBenchInput
+{
     QStringList Names, Seqs;
     QString Newick;
 };
@@ -30,7 +31,8 @@ struct TBenchInput {
 QString ReadText(const QString &APath)
 {
     QFile file(APath);
-    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
 }
 
 TBenchInput MakeInput()
@@ -38,8 +40,10 @@ TBenchInput MakeInput()
     TBenchInput input;
     const QByteArray dir = qgetenv("VEXA_PROTEIN_BENCH_DIR");
     if (!dir.isEmpty()) {
-        ReadBenchFastaText(QString::fromLocal8Bit(dir) + QStringLiteral("/aln.fasta"), input.Names, input.Seqs);
-        input.Newick = ReadText(QString::fromLocal8Bit(dir) + QStringLiteral("/tree.nwk")).trimmed();
+        ReadBenchFastaText(QString::fromLocal8Bit(dir) + QStringLiteral("/aln.fasta"), input.Names,
+                           input.Seqs);
+        input.Newick =
+            ReadText(QString::fromLocal8Bit(dir) + QStringLiteral("/tree.nwk")).trimmed();
         return input;
     }
     // A caterpillar-free random tree by random joins, and sequences that

@@ -2,12 +2,12 @@
 // the grid (the first shown column moved by one and the whole 1200 x 800
 // viewport painted, plain, coloured and highlighted) must stay under 16 ms on
 // one core; opening the window is compared with one pass over the data.
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
-#include "explorers/ui/SeqGridView.h"
 #include "explorers/ui/SeqDataExplorer.h"
+#include "explorers/ui/SeqGridView.h"
 
 #include "OffscreenBenchmarkMain.h"
 
@@ -23,7 +23,8 @@ namespace {
 constexpr int Taxa = 500;
 constexpr int Sites = 50000;
 
-struct TBigData {
+struct TBigData
+{
     TVS_SeqDataExplorer State;
     std::unique_ptr<TD_InputSeqData> Data;
     TBigData()
@@ -102,7 +103,8 @@ void BM_ScrollStep(benchmark::State &AState)
         window.Action(QStringLiteral("ActionHighlightVariableSites"))->trigger();
     TSeqGridView &grid = *window.Grid();
     window.show();
-    window.resize(window.width() - grid.viewport()->width() + 1200, window.height() - grid.viewport()->height() + 800);
+    window.resize(window.width() - grid.viewport()->width() + 1200,
+                  window.height() - grid.viewport()->height() + 800);
     QApplication::processEvents();
     QImage image(grid.viewport()->size(), QImage::Format_RGB32);
     int left = 1;

@@ -4,8 +4,8 @@
 // it. The "memory" benchmark reports the peak resident memory that the data
 // set added, against the bytes of its sequences (target: at most twice).
 #include "CodingGeneBench.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 
@@ -19,7 +19,8 @@ namespace {
 constexpr int Taxa = 1000;
 constexpr int Sites = 100000;
 
-struct TBenchData {
+struct TBenchData
+{
     TVS_SeqDataExplorer ViewState;
     std::unique_ptr<TD_InputSeqData> Data;
     double PeakBefore = 0;
@@ -42,7 +43,10 @@ TBenchData &BenchData()
         TD_InputSeqData &data = *d.Data;
         FillCodingDataSet(data, Taxa, Sites, [&](int s) {
             const int p = percent(rng);
-            return p < 10 ? '-' : p < 15 ? 'N' : p < 60 ? bases[base(rng)] : reference[std::size_t(s)];
+            return p < 10   ? '-'
+                   : p < 15 ? 'N'
+                   : p < 60 ? bases[base(rng)]
+                            : reference[std::size_t(s)];
         });
         data.UpdateSiteAttributes();
         return d;
@@ -64,19 +68,34 @@ void RunPass(benchmark::State &state, std::uint8_t AFlags, std::uint8_t AHighlig
 
 } // namespace
 
-static void BM_NucleotideVariability(benchmark::State &state) { RunPass(state, dfNucVariability); }
+static void BM_NucleotideVariability(benchmark::State &state)
+{
+    RunPass(state, dfNucVariability);
+}
 BENCHMARK(BM_NucleotideVariability)->Unit(benchmark::kMillisecond);
 
-static void BM_Coverage(benchmark::State &state) { RunPass(state, dfCoverage, saCoverage); }
+static void BM_Coverage(benchmark::State &state)
+{
+    RunPass(state, dfCoverage, saCoverage);
+}
 BENCHMARK(BM_Coverage)->Unit(benchmark::kMillisecond);
 
-static void BM_Dinucleotides(benchmark::State &state) { RunPass(state, dfCoverage, saCpG); }
+static void BM_Dinucleotides(benchmark::State &state)
+{
+    RunPass(state, dfCoverage, saCpG);
+}
 BENCHMARK(BM_Dinucleotides)->Unit(benchmark::kMillisecond);
 
-static void BM_Degeneracy(benchmark::State &state) { RunPass(state, dfDegeneracy); }
+static void BM_Degeneracy(benchmark::State &state)
+{
+    RunPass(state, dfDegeneracy);
+}
 BENCHMARK(BM_Degeneracy)->Unit(benchmark::kMillisecond);
 
-static void BM_Summary(benchmark::State &state) { RunPass(state, dfSummary); }
+static void BM_Summary(benchmark::State &state)
+{
+    RunPass(state, dfSummary);
+}
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
 
 static void BM_IdentifyCodons(benchmark::State &state)

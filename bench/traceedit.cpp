@@ -33,7 +33,8 @@ std::unique_ptr<TTraceData> LongTrace()
     return d;
 }
 
-struct TBenchEdit {
+struct TBenchEdit
+{
     TTraceEdit Edit;
     QImage Frame;
     TBenchEdit()
@@ -86,4 +87,7 @@ BENCHMARK(BM_TraceZoomStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return RunOffscreenBenchmarks<QApplication>(argc, argv); }
+int main(int argc, char **argv)
+{
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
+}

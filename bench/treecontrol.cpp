@@ -13,7 +13,8 @@
 
 namespace {
 
-struct TLargeTree {
+struct TLargeTree
+{
     std::unique_ptr<TTreeData> Tree;
     QStringList Names;
 };

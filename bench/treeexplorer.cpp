@@ -28,7 +28,8 @@ QString TreeFile(int ATaxa)
     static std::map<int, QString> made;
     QString &path = made[ATaxa];
     if (path.isEmpty()) {
-        const QString file = QDir::temp().filePath(QStringLiteral("vexa_bench_explorer_%1.nwk").arg(ATaxa));
+        const QString file =
+            QDir::temp().filePath(QStringLiteral("vexa_bench_explorer_%1.nwk").arg(ATaxa));
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write the benchmark's tree file");
@@ -68,7 +69,11 @@ void BM_OpenNewickToFirstPaint(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenNewickToFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenNewickToFirstPaint)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The layouts a scroll step is measured in, as the window's actions.
 const char *const LayoutActions[] = {"ActionRectangular", "ActionCircular", "ActionRadial"};

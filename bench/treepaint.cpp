@@ -25,7 +25,8 @@ constexpr int WindowWidth = 1200;
 constexpr int WindowHeight = 900;
 constexpr int LineStep = 9;
 
-struct TPaintFixture {
+struct TPaintFixture
+{
     TTreeCustomControl Tree;
     TTreeDrawState State;
     std::unique_ptr<TTreePaintIndex> Index;
@@ -105,7 +106,11 @@ void BM_ScrollStep(benchmark::State &AState)
 
 } // namespace
 
-BENCHMARK(BM_FullRepaint)->Arg(tsTraditional)->Arg(tsRadiation)->Arg(tsCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)
+    ->Arg(tsTraditional)
+    ->Arg(tsRadiation)
+    ->Arg(tsCircle)
+    ->Unit(benchmark::kMillisecond);
 // Radial trees of this size fit in the window: they are not scrolled, and the
 // window keeps their picture after the first paint.
 BENCHMARK(BM_ScrollStep)->Arg(tsTraditional)->Unit(benchmark::kMillisecond);

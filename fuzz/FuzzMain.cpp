@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int *AArgc, char ***AArgv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize)
 {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(AData), qsizetype(ASize));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(AData), qsizetype(ASize));
     const QString problem = Target->Run(input);
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "%s: %s\n", Target->Name, qPrintable(problem));

@@ -34,11 +34,14 @@ TEST_P(FuzzCorpus, EveryKeptInputIsReadOrRefusedCleanly)
         } catch (const std::exception &e) {
             problem = QStringLiteral("raised ") + QString::fromUtf8(e.what());
         }
-        EXPECT_TRUE(problem.isEmpty()) << target.Name << "/" << name.toStdString() << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.isEmpty())
+            << target.Name << "/" << name.toStdString() << ": " << problem.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzCorpus, testing::ValuesIn(FuzzTargets()),
-                         [](const testing::TestParamInfo<TFuzzTarget> &AInfo) { return std::string(AInfo.param.Name); });
+                         [](const testing::TestParamInfo<TFuzzTarget> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 } // namespace

@@ -8,24 +8,24 @@
 #include "datafiles/FormatConvertToVexa.h"
 #include "datafiles/LexDist.h"
 #include "datafiles/LexSeq.h"
-#include "datafiles/OpenDataFile.h"
 #include "datafiles/NexusFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/AnalysisInfo.h"
-#include "datamodel/ColList.h"
 #include "datamodel/CalibrationData.h"
-#include "datamodel/Sequences.h"
-#include "datamodel/OtuInfo.h"
-#include "datamodel/TreeData.h"
-#include "datamodel/TreeList.h"
+#include "datamodel/ColList.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/GroupInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/SessionStream.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaCustomIniFile.h"
 #include "launch/AnalysisOptionsFile.h"
 #include "launch/AnalysisPrefModel.h"
-#include "foundation/UserQuestions.h"
-#include "foundation/SessionStream.h"
-#include "foundation/VexaCustomIniFile.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treecontrol/NodeAttrib.h"
@@ -50,8 +50,9 @@ QString InputFile(const QByteArray &AInput, const char *AExtension)
     // In memory where the system has a memory file system: rewriting a file
     // on disk waits for its last write to reach the disk, a hundred times
     // slower than reading it.
-    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vexa-fuzz-XXXXXX")
-                                                                         : QDir::tempPath() + QStringLiteral("/vexa-fuzz-XXXXXX"));
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/vexa-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/vexa-fuzz-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("input.") + QLatin1String(AExtension));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -61,8 +62,7 @@ QString InputFile(const QByteArray &AInput, const char *AExtension)
 }
 
 // Runs ARead and turns the reader's own refusals into a clean outcome.
-template <typename TRead>
-QString Refusable(TRead ARead)
+template <typename TRead> QString Refusable(TRead ARead)
 {
     try {
         return ARead();
@@ -71,14 +71,18 @@ QString Refusable(TRead ARead)
     }
 }
 
-QString Problem(bool ASound, const char *AWhat) { return ASound ? QString() : QString::fromLatin1(AWhat); }
+QString Problem(bool ASound, const char *AWhat)
+{
+    return ASound ? QString() : QString::fromLatin1(AWhat);
+}
 
 QString Newick(const QByteArray &AInput)
 {
     return Refusable([&] {
         TTreeList list;
-        const bool ok = list.ImportFromNewick(QString::fromUtf8(AInput), nullptr, false,
-                                              [](const QString &, const QString &) { return true; });
+        const bool ok =
+            list.ImportFromNewick(QString::fromUtf8(AInput), nullptr, false,
+                                  [](const QString &, const QString &) { return true; });
         if (!ok)
             return Problem(list.NoOfTrees() == 0 && !list.NewickImportError().isEmpty(),
                            "a refused tree text left trees or no message");
@@ -102,8 +106,7 @@ QString Nexus(const QByteArray &AInput)
     });
 }
 
-template <typename TReader>
-QString Native(const QByteArray &AInput)
+template <typename TReader> QString Native(const QByteArray &AInput)
 {
     return Refusable([&] {
         TReader reader;
@@ -120,11 +123,15 @@ QString Native(const QByteArray &AInput)
             if (int(reader.Matrix().size()) != reader.NTaxa())
                 return QStringLiteral("an accepted distance file has a matrix of another size");
         }
-        return Problem(reader.NoOfOtuNames() == reader.NTaxa(), "an accepted file has names and taxa apart");
+        return Problem(reader.NoOfOtuNames() == reader.NTaxa(),
+                       "an accepted file has names and taxa apart");
     });
 }
 
-QStringList Lines(const QByteArray &AInput) { return QString::fromUtf8(AInput).split(QLatin1Char('\n')); }
+QStringList Lines(const QByteArray &AInput)
+{
+    return QString::fromUtf8(AInput).split(QLatin1Char('\n'));
+}
 
 QString Fasta(const QByteArray &AInput)
 {
@@ -172,8 +179,7 @@ std::int32_t SessionVersion(const QByteArray &AInput)
     return AInput.isEmpty() ? 1001 : versions[quint8(AInput[0]) % std::size(versions)];
 }
 
-template <typename TRead>
-QString SessionPart(const QByteArray &AInput, TRead ARead)
+template <typename TRead> QString SessionPart(const QByteArray &AInput, TRead ARead)
 {
     return Refusable([&] {
         QByteArray bytes = AInput.mid(1);
@@ -213,7 +219,8 @@ QString MLAnalyzerPart(const QByteArray &AInput)
         TMLTreeAnalyzer analyzer;
         analyzer.SetNoOfThreads(1);
         if (!analyzer.ReadFromSessionFile(F, AVersion, {}))
-            return Problem(!analyzer.GetMLTree() && !analyzer.GetModel() && !analyzer.LastError.isEmpty(),
+            return Problem(!analyzer.GetMLTree() && !analyzer.GetModel() &&
+                               !analyzer.LastError.isEmpty(),
                            "a refused record left a half-restored analyzer");
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -228,7 +235,8 @@ QString MLAnalyzerPart(const QByteArray &AInput)
         if (!again.ReadFromSessionFile(reader, 1001, {}))
             return QStringLiteral("a record written again was refused: ") + again.LastError;
         const double a = analyzer.GetLogLikelihood(), b = again.GetLogLikelihood();
-        return Problem(a == b || (a != a && b != b), "the log likelihood changed in a second round");
+        return Problem(a == b || (a != a && b != b),
+                       "the log likelihood changed in a second round");
     });
 }
 
@@ -241,7 +249,8 @@ QString TreeBoxPart(const QByteArray &AInput)
         try {
             box.ReadFromFile(F, AVersion);
         } catch (const EVexaError &) {
-            return Problem(box.NoOfTrees() == 0 && box.NoOfOTUs() == 0, "a refused tree part left trees in the box");
+            return Problem(box.NoOfTrees() == 0 && box.NoOfOTUs() == 0,
+                           "a refused tree part left trees in the box");
         }
         // Every tree is shown once; one that cannot be shown is refused.
         for (int i = 0; i <= box.NoOfTrees(); ++i) {
@@ -278,7 +287,8 @@ QString TreeSession(const QByteArray &AInput)
     return Refusable([&] {
         TTreeViewModel model;
         if (!read(model, AInput))
-            return Problem(model.OriTree().NoOfTrees() == 0, "a file taken for no session left trees");
+            return Problem(model.OriTree().NoOfTrees() == 0,
+                           "a file taken for no session left trees");
         const QByteArray first = written(model);
         TTreeViewModel again;
         try {
@@ -398,8 +408,10 @@ QString Trace(const QByteArray &AInput)
     return Refusable([&] {
         TTraceData trace;
         if (!trace.LoadFromFile(InputFile(AInput, "trace")))
-            return Problem(trace.NoOfBases == 0 && trace.NoOfSamples == 0, "an unrecognised file left data");
-        bool sound = trace.Bases.size() == trace.NoOfBases && trace.PeakPos.size() == size_t(trace.NoOfBases);
+            return Problem(trace.NoOfBases == 0 && trace.NoOfSamples == 0,
+                           "an unrecognised file left data");
+        bool sound = trace.Bases.size() == trace.NoOfBases &&
+                     trace.PeakPos.size() == size_t(trace.NoOfBases);
         for (const auto &channel : trace.Trace)
             sound = sound && channel.size() == size_t(trace.NoOfSamples);
         if (!sound)
@@ -407,7 +419,8 @@ QString Trace(const QByteArray &AInput)
         trace.ReverseComplement();
         TTraceData back;
         back.LoadFromSCF(trace.ToSCF(), QString());
-        return Problem(back.Bases == trace.Bases && back.Trace == trace.Trace, "a trace written as SCF reads back otherwise");
+        return Problem(back.Bases == trace.Bases && back.Trace == trace.Trace,
+                       "a trace written as SCF reads back otherwise");
     });
 }
 
@@ -422,14 +435,14 @@ public:
     void ShowInformation(const QString &, const QString &) override {}
     TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::Yes; }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Yes;
     }
 };
 
-template <typename TOpen>
-QString OpenedHeadless(TOpen AOpen)
+template <typename TOpen> QString OpenedHeadless(TOpen AOpen)
 {
     static THeadlessUser user;
     IMessageSink *sink = SetMessageSink(&user);
@@ -485,7 +498,8 @@ QString FastaAlignment(const QByteArray &AInput)
         for (const QByteArray &seq : parser.Sequences())
             if (seq.size() != parser.SeqLength())
                 return QStringLiteral("accepted sequences differ in length");
-        return Problem(parser.Count() == int(parser.Names().size()), "names and sequences differ in number");
+        return Problem(parser.Count() == int(parser.Names().size()),
+                       "names and sequences differ in number");
     });
 }
 
@@ -506,7 +520,8 @@ QString ConvertForeign(const QByteArray &AInput)
     // pairs kept), the same lines give the same text or the same refusal.
     // PHYLIP is left out there: without the question it guesses the layout.
     if (format != gm_PHYLIP && !AInput.contains('\r')) {
-        const QString path = InputFile((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), "txt");
+        const QString path =
+            InputFile((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), "txt");
         const QString target = path + QStringLiteral(".vex");
         QFile::remove(target);
         bool written = true;
@@ -516,7 +531,8 @@ QString ConvertForeign(const QByteArray &AInput)
             written = false;
         }
         if (written != (output != nullptr))
-            return QStringLiteral("converting to a file and converting the lines disagree on taking the text");
+            return QStringLiteral(
+                "converting to a file and converting the lines disagree on taking the text");
         if (written) {
             QFile file(target);
             if (!file.open(QIODevice::ReadOnly))
@@ -524,7 +540,8 @@ QString ConvertForeign(const QByteArray &AInput)
             QStringList expected = *output;
             expected[1] = QStringLiteral("!Title input.txt;"); // the title names the file converted
             if (file.readAll() != (expected.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())
-                return QStringLiteral("converting to a file wrote other lines than converting the lines");
+                return QStringLiteral(
+                    "converting to a file wrote other lines than converting the lines");
         }
     }
     if (!output)
@@ -534,7 +551,6 @@ QString ConvertForeign(const QByteArray &AInput)
     return Problem(converter.Sequences().Count() > 0, "an accepted text gave no sequence");
 }
 
-
 // Clipboard text pasted into the alignment grid: whatever is pasted, one
 // undo gives the alignment back as it was. The first byte picks where the
 // paste goes and whether the questions are answered with Ignore.
@@ -542,13 +558,15 @@ QString GridPaste(const QByteArray &AInput)
 {
     if (AInput.isEmpty())
         return {};
-    struct TClipboard : IAlignGridClipboard {
+    struct TClipboard : IAlignGridClipboard
+    {
         QString Content;
         bool HasText() const override { return true; }
         QString Text() const override { return Content; }
         void SetText(const QString &AText) override { Content = AText; }
     } clipboard;
-    struct TDialogs : IAlignGridDialogs {
+    struct TDialogs : IAlignGridDialogs
+    {
         bool Ignore = false;
         bool WarnCancelIgnore(const QString &) override { return Ignore; }
         void ShowError(const QString &) override {}
@@ -571,7 +589,8 @@ QString GridPaste(const QByteArray &AInput)
     const auto state = [&] {
         QString out;
         for (int i = 0; i < grid.NoOfSeqs(); ++i)
-            out += grid.GetSequence(i)->SeqName + QLatin1Char('|') + grid.SeqText(i) + QLatin1Char('\n');
+            out += grid.GetSequence(i)->SeqName + QLatin1Char('|') + grid.SeqText(i) +
+                   QLatin1Char('\n');
         return out;
     };
     const QString before = state();

@@ -4,14 +4,14 @@
 #include "datafiles/AlignmentSessionFile.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/DomainInfo.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
-#include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/SessionStream.h"
 #include "likelihood/MLModels.h"
@@ -22,9 +22,9 @@
 #include "treewindows/TreeViewModel.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 #include <functional>
 
@@ -43,18 +43,21 @@ void WriteSeed(const QDir &AFolder, const char *AReader, const char *AName, char
     buffer.close();
     AFolder.mkpath(QLatin1String(AReader));
     QFile file(AFolder.filePath(QLatin1String(AReader) + QLatin1Char('/') + QLatin1String(AName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         std::exit(1);
     }
 }
 
 // A whole file as the seed, for the readers of complete files.
-void WriteFileSeed(const QDir &AFolder, const char *AReader, const char *AName, const QByteArray &ABytes)
+void WriteFileSeed(const QDir &AFolder, const char *AReader, const char *AName,
+                   const QByteArray &ABytes)
 {
     AFolder.mkpath(QLatin1String(AReader));
     QFile file(AFolder.filePath(QLatin1String(AReader) + QLatin1Char('/') + QLatin1String(AName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(ABytes) != ABytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         std::exit(1);
     }
@@ -132,7 +135,8 @@ void WriteAlignmentSessionSeeds(const QDir &ACorpus)
     session.Grid.Title = QStringLiteral("Seeds");
     session.Grid.IsProteinCoding = true;
     session.Grid.CodeTableName = QStringLiteral("Standard");
-    session.Grid.CodeTable = QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
+    session.Grid.CodeTable =
+        QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
     session.Grid.Sequences = {{QStringLiteral("one"), {}, {}, QStringLiteral("ATGAAACCC"), 0, {}},
                               {QStringLiteral("two"), {}, {}, QStringLiteral("ATGAAG-CG"), 2, {}}};
     WriteFileSeed(ACorpus, "alignment_session", "two_sequences", AlignmentSessionBytes(session));
@@ -203,7 +207,8 @@ void WriteTreeSessionSeeds(const QDir &ACorpus)
         auto list = TreesOf("((a:0.1,b:0.2):0.05,(c:0.3,d:0.1):0.02,e:0.4);");
         auto model = std::make_unique<THKYModel>(0.5, true, 2);
         model->SetParamsFromSeqs(seqs);
-        auto analyzer = std::make_unique<TMLTreeAnalyzer>(seqs, list->Items(0)->Clone(), std::move(model));
+        auto analyzer =
+            std::make_unique<TMLTreeAnalyzer>(seqs, list->Items(0)->Clone(), std::move(model));
         analyzer->SetNoOfThreads(1);
         analyzer->Initialize();
         list->ValueName = QStringLiteral("LogL");
@@ -246,20 +251,24 @@ int main(int argc, char **argv)
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
 
     TTreeList list;
-    list.ImportFromNewick(QStringLiteral("((alpha:0.1,beta:0.2)90:0.05,(gamma:0.3,'delta x':0.4)75:0.06);"
-                                         "((alpha,gamma),(beta,'delta x'));"),
-                          nullptr, false);
-    WriteSeed(corpus, "tree_list_part", "two_trees", 1, [&](TSessionWriter &F) { list.WriteToSessionFile(F); });
-    WriteSeed(corpus, "tree_data_part", "four_taxa", 1, [&](TSessionWriter &F) { list.Items(0)->WriteToFile(F); });
+    list.ImportFromNewick(
+        QStringLiteral("((alpha:0.1,beta:0.2)90:0.05,(gamma:0.3,'delta x':0.4)75:0.06);"
+                       "((alpha,gamma),(beta,'delta x'));"),
+        nullptr, false);
+    WriteSeed(corpus, "tree_list_part", "two_trees", 1,
+              [&](TSessionWriter &F) { list.WriteToSessionFile(F); });
+    WriteSeed(corpus, "tree_data_part", "four_taxa", 1,
+              [&](TSessionWriter &F) { list.Items(0)->WriteToFile(F); });
 
     {
         // Tree-box parts: a list tree shown with a subtree attribute and
         // groups, and the consensus tree shown.
         TTreeBox box;
         auto trees = std::make_unique<TTreeList>();
-        trees->ImportFromNewick(QStringLiteral("((a:1,b:2):0.5,(c:1,d:1):0.5,e:3);((a:1,c:2):0.5,(b:1,d:1):0.5,e:3);"
-                                               "((a:1,b:2):0.5,(c:1,e:1):0.5,d:3);"),
-                                nullptr, false);
+        trees->ImportFromNewick(
+            QStringLiteral("((a:1,b:2):0.5,(c:1,d:1):0.5,e:3);((a:1,c:2):0.5,(b:1,d:1):0.5,e:3);"
+                           "((a:1,b:2):0.5,(c:1,e:1):0.5,d:3);"),
+            nullptr, false);
         box.SetTreeList(trees, true);
         box.SetGroupInfo({QStringLiteral("a=outgroup"), QStringLiteral("c=birds")});
         TNodeAttrib clade;
@@ -268,10 +277,13 @@ int main(int argc, char **argv)
         box.CalibratedNodes = {6};
         box.TimeFactor = 1.5;
         box.SetTreeIndex(2);
-        WriteSeed(corpus, "tree_box_part", "list_tree_shown", 1, [&](TSessionWriter &F) { box.WriteToFile(F); });
+        WriteSeed(corpus, "tree_box_part", "list_tree_shown", 1,
+                  [&](TSessionWriter &F) { box.WriteToFile(F); });
         box.SetTreeIndex(0);
-        WriteSeed(corpus, "tree_box_part", "consensus_shown", 1, [&](TSessionWriter &F) { box.WriteToFile(F); });
-        WriteSeed(corpus, "tree_box_part", "one_byte_styles", 2, [&](TSessionWriter &F) { box.WriteToFile(F); });
+        WriteSeed(corpus, "tree_box_part", "consensus_shown", 1,
+                  [&](TSessionWriter &F) { box.WriteToFile(F); });
+        WriteSeed(corpus, "tree_box_part", "one_byte_styles", 2,
+                  [&](TSessionWriter &F) { box.WriteToFile(F); });
     }
 
     {
@@ -295,7 +307,8 @@ int main(int argc, char **argv)
             analyzer.Optimize();
             if (rich) {
                 for (int i = 0; i < 7; ++i)
-                    analyzer.DatreeValues.Nodes.push_back({1.0, 0.1, 0.2, 0.3, 0.4 * i, 0.5 * i, 0.3 * i});
+                    analyzer.DatreeValues.Nodes.push_back(
+                        {1.0, 0.1, 0.2, 0.3, 0.4 * i, 0.5 * i, 0.3 * i});
                 analyzer.DatreeValues.TimeFactor = 2.0;
                 analyzer.SampleTimes = {1990, 1995, 2000, 2005};
             } else {
@@ -308,8 +321,8 @@ int main(int argc, char **argv)
 
     {
         // An amino-acid analysis: WAG+G+F on four taxa.
-        const QStringList seqs{QStringLiteral("MKVLAT-GHW"), QStringLiteral("MKVIATSGHW"), QStringLiteral("MRVLSTSGYW"),
-                               QStringLiteral("MKALATAGHF")};
+        const QStringList seqs{QStringLiteral("MKVLAT-GHW"), QStringLiteral("MKVIATSGHW"),
+                               QStringLiteral("MRVLSTSGYW"), QStringLiteral("MKALATAGHF")};
         auto model = std::make_unique<TWAGModel>(0.0, false, true, 2);
         model->SetParamsFromSeqs(seqs);
         TMLTreeAnalyzer analyzer(seqs, nullptr, std::move(model));
@@ -318,7 +331,8 @@ int main(int argc, char **argv)
         analyzer.SetMaxIter(2);
         analyzer.Optimize();
         analyzer.SampleTimes.clear();
-        WriteSeed(corpus, "ml_analyzer_part", "wag_freq", 1, [&](TSessionWriter &F) { analyzer.WriteToSessionFile(F); });
+        WriteSeed(corpus, "ml_analyzer_part", "wag_freq", 1,
+                  [&](TSessionWriter &F) { analyzer.WriteToSessionFile(F); });
     }
 
     TNodeAttrib attrib;
@@ -328,9 +342,11 @@ int main(int argc, char **argv)
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::white);
     attrib.Image = picture;
-    WriteSeed(corpus, "node_attrib_record", "group_with_picture", 1, [&](TSessionWriter &F) { attrib.WriteToFile(F); });
+    WriteSeed(corpus, "node_attrib_record", "group_with_picture", 1,
+              [&](TSessionWriter &F) { attrib.WriteToFile(F); });
     attrib.ClearImage();
-    WriteSeed(corpus, "node_attrib_record", "one_byte_styles", 2, [&](TSessionWriter &F) { attrib.WriteToFile(F); });
+    WriteSeed(corpus, "node_attrib_record", "one_byte_styles", 2,
+              [&](TSessionWriter &F) { attrib.WriteToFile(F); });
 
     TAnalysisInfo record;
     WriteSeed(corpus, "analysis_record_part", "default_record", 1,
@@ -352,7 +368,8 @@ int main(int argc, char **argv)
         for (int j = 0; j < 3; ++j)
             row[j] = i == j ? 0.0 : 0.1 * (i + j);
     }
-    WriteSeed(corpus, "taxa_part", "three_taxa", 1, [&](TSessionWriter &F) { taxa.WriteToSessionFile(F); });
+    WriteSeed(corpus, "taxa_part", "three_taxa", 1,
+              [&](TSessionWriter &F) { taxa.WriteToSessionFile(F); });
 
     TCalibrations calibrations;
     auto node = std::make_unique<TCalibrationTime>(false);

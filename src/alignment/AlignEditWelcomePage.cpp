@@ -5,7 +5,8 @@
 THtmlOptionsPageRequest AlignEditWelcomePageRequest()
 {
     THtmlOptionsPageRequest request;
-    request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/edit_build_alignment.html");
+    request.Page =
+        QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/edit_build_alignment.html");
     request.DomProcedure = QStringLiteral("visitdomproc-align-edit-welcome-options");
     request.Caption = QStringLiteral("Alignment Editor");
     request.Width = 380;

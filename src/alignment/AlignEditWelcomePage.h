@@ -7,7 +7,12 @@
 // The alignment explorer's start page: create a new alignment, open a saved
 // session or retrieve sequences from a file. It is opened with no presets and
 // answers the three choices' check states, in that order.
-enum class TAlignEditWelcomeChoice { CreateNew, OpenSavedSession, RetrieveFromFile };
+enum class TAlignEditWelcomeChoice
+{
+    CreateNew,
+    OpenSavedSession,
+    RetrieveFromFile
+};
 
 THtmlOptionsPageRequest AlignEditWelcomePageRequest();
 

@@ -38,8 +38,8 @@ TAlignGridMetrics::TAlignGridMetrics()
 // ---- construction and content ----
 
 TAlignGrid::TAlignGrid()
-    : CodeTable(QString::fromLatin1(StandardCodeTableText)), FSequences(std::make_unique<TSequenceList>()),
-      FColumns(std::make_unique<TColList>(this))
+    : CodeTable(QString::fromLatin1(StandardCodeTableText)),
+      FSequences(std::make_unique<TSequenceList>()), FColumns(std::make_unique<TColList>(this))
 {
     FSequences->IsNuc = true;
     FSequences->IsCoding = true;
@@ -85,14 +85,38 @@ void TAlignGrid::Clear()
     IsModified = false;
 }
 
-QString TAlignGrid::Title() const { return FSequences->Title; }
-void TAlignGrid::SetTitle(const QString &AValue) { FSequences->Title = AValue; }
-bool TAlignGrid::IsDNA() const { return FSequences->IsNuc; }
-void TAlignGrid::SetIsDNA(bool AValue) { FSequences->IsNuc = AValue; }
-bool TAlignGrid::IsProteinCoding() const { return FSequences->IsNuc && FSequences->IsCoding; }
-void TAlignGrid::SetIsProteinCoding(bool AValue) { FSequences->IsCoding = AValue; }
-int TAlignGrid::NoOfSeqs() const { return FSequences ? FSequences->Count() : 0; }
-TSequence *TAlignGrid::GetSequence(int AIndex) const { return FSequences->Items(AIndex); }
+QString TAlignGrid::Title() const
+{
+    return FSequences->Title;
+}
+void TAlignGrid::SetTitle(const QString &AValue)
+{
+    FSequences->Title = AValue;
+}
+bool TAlignGrid::IsDNA() const
+{
+    return FSequences->IsNuc;
+}
+void TAlignGrid::SetIsDNA(bool AValue)
+{
+    FSequences->IsNuc = AValue;
+}
+bool TAlignGrid::IsProteinCoding() const
+{
+    return FSequences->IsNuc && FSequences->IsCoding;
+}
+void TAlignGrid::SetIsProteinCoding(bool AValue)
+{
+    FSequences->IsCoding = AValue;
+}
+int TAlignGrid::NoOfSeqs() const
+{
+    return FSequences ? FSequences->Count() : 0;
+}
+TSequence *TAlignGrid::GetSequence(int AIndex) const
+{
+    return FSequences->Items(AIndex);
+}
 
 int TAlignGrid::SequenceLength(int AIndex) const
 {
@@ -107,10 +131,19 @@ const QString &TAlignGrid::SeqText(int AIndex) const
     return seq ? seq->SeqData() : Empty;
 }
 
-int TAlignGrid::MaxSeqLength() const { return FLengthCounts.empty() ? 0 : FLengthCounts.rbegin()->first; }
-int TAlignGrid::MinSeqLength() const { return FLengthCounts.empty() ? 0 : FLengthCounts.begin()->first; }
+int TAlignGrid::MaxSeqLength() const
+{
+    return FLengthCounts.empty() ? 0 : FLengthCounts.rbegin()->first;
+}
+int TAlignGrid::MinSeqLength() const
+{
+    return FLengthCounts.empty() ? 0 : FLengthCounts.begin()->first;
+}
 
-bool TAlignGrid::HasGroupNames() const { return FSequences->HasGroupNames(); }
+bool TAlignGrid::HasGroupNames() const
+{
+    return FSequences->HasGroupNames();
+}
 
 void TAlignGrid::CountLength(int ALength, int ADelta)
 {
@@ -184,7 +217,8 @@ void TAlignGrid::GetSequences(TSequenceList &AList) const
         for (int i = 0; i < AList.Count(); ++i) {
             TSequence *seq = AList.Items(i);
             if (seq->NoOfSites() < longest)
-                seq->SetSeqData(seq->SeqData() + QString(longest - seq->NoOfSites(), QLatin1Char('-')));
+                seq->SetSeqData(seq->SeqData() +
+                                QString(longest - seq->NoOfSites(), QLatin1Char('-')));
         }
     }
     AList.IsNuc = IsDNA();
@@ -219,7 +253,8 @@ void TAlignGrid::FitColumnWidths()
         TCol *col = FColumns->GetItem(i);
         col->SetWidth(Metrics.TextWidth(col->Caption) + blanks);
     }
-    const int caption = FColumns->Count() > 0 ? Metrics.TextWidth(FColumns->GetItem(0)->Caption) : 0;
+    const int caption =
+        FColumns->Count() > 0 ? Metrics.TextWidth(FColumns->GetItem(0)->Caption) : 0;
     int width = caption;
     for (int i = 0; i < NoOfSeqs(); ++i)
         width = std::max(width, Metrics.TextWidth(GetSequence(i)->SeqName));
@@ -227,13 +262,17 @@ void TAlignGrid::FitColumnWidths()
     // The cap is the old width, which a larger font may no longer fit: the
     // column's caption always fits.
     width = std::min(width, std::max(cap, caption + blanks));
-    width = std::min(width, Metrics.GridWidth - Metrics.TextWidth(QStringLiteral("W")) - Metrics.ScrollBarWidth - 4);
+    width = std::min(width, Metrics.GridWidth - Metrics.TextWidth(QStringLiteral("W")) -
+                                Metrics.ScrollBarWidth - 4);
     ColWidth0 = width;
     if (FColumns->Count() > 0)
         FColumns->GetItem(0)->SetWidth(width);
 }
 
-void TAlignGrid::FitRowHeight() { DefaultRowHeight = Metrics.TextHeight(QStringLiteral("W")) + 4; }
+void TAlignGrid::FitRowHeight()
+{
+    DefaultRowHeight = Metrics.TextHeight(QStringLiteral("W")) + 4;
+}
 
 void TAlignGrid::FitLayout()
 {
@@ -273,7 +312,8 @@ void TAlignGrid::SetGridSelection(const TGridRect &ARect)
 
 bool TAlignGrid::CellSelected(int ACol, int ARow) const
 {
-    return ACol >= FSelection.Left && ACol <= FSelection.Right && ARow >= FSelection.Top && ARow <= FSelection.Bottom;
+    return ACol >= FSelection.Left && ACol <= FSelection.Right && ARow >= FSelection.Top &&
+           ARow <= FSelection.Bottom;
 }
 
 // ---- sites ----
@@ -435,8 +475,8 @@ bool TAlignGrid::SitesSelected() const
 
 bool TAlignGrid::SequencesSelected() const
 {
-    return !IsEmpty() && FSelection.Top >= 1 && FSelection.Bottom <= NoOfSeqs() && FSelection.Left <= FixedCols() &&
-           FSelection.Right >= FColCount - 1;
+    return !IsEmpty() && FSelection.Top >= 1 && FSelection.Bottom <= NoOfSeqs() &&
+           FSelection.Left <= FixedCols() && FSelection.Right >= FColCount - 1;
 }
 
 bool TAlignGrid::ColumnsSelected() const
@@ -456,7 +496,8 @@ int TAlignGrid::GetNoOfSelectedSites() const
 
 int TAlignGrid::GetNoOfSelectedSeqs() const
 {
-    return FSelection.Top == 0 ? FSelection.Bottom - FSelection.Top : FSelection.Bottom - FSelection.Top + 1;
+    return FSelection.Top == 0 ? FSelection.Bottom - FSelection.Top
+                               : FSelection.Bottom - FSelection.Top + 1;
 }
 
 void TAlignGrid::SelectSequenceRow(int AIndex)
@@ -549,7 +590,10 @@ void TAlignGrid::SelectAll()
     Invalidate();
 }
 
-void TAlignGrid::CollapseSelection() { FSelection = {FCol, FRow, FCol, FRow}; }
+void TAlignGrid::CollapseSelection()
+{
+    FSelection = {FCol, FRow, FCol, FRow};
+}
 
 // ---- the fixed top row ----
 
@@ -558,23 +602,41 @@ namespace {
 int NucleotideBits(QChar AUpper)
 {
     switch (AUpper.unicode()) {
-    case u'A': return 1;
-    case u'T': case u'U': return 2;
-    case u'C': return 4;
-    case u'G': return 8;
-    case u'W': return 1 | 2;
-    case u'M': return 1 | 4;
-    case u'R': return 1 | 8;
-    case u'Y': return 2 | 4;
-    case u'K': return 2 | 8;
-    case u'S': return 4 | 8;
-    case u'H': return 1 | 2 | 4;
-    case u'D': return 1 | 2 | 8;
-    case u'V': return 1 | 4 | 8;
-    case u'B': return 2 | 4 | 8;
-    case u'N': return 15;
-    case u'-': return 16;
-    default: return 0;
+    case u'A':
+        return 1;
+    case u'T':
+    case u'U':
+        return 2;
+    case u'C':
+        return 4;
+    case u'G':
+        return 8;
+    case u'W':
+        return 1 | 2;
+    case u'M':
+        return 1 | 4;
+    case u'R':
+        return 1 | 8;
+    case u'Y':
+        return 2 | 4;
+    case u'K':
+        return 2 | 8;
+    case u'S':
+        return 4 | 8;
+    case u'H':
+        return 1 | 2 | 4;
+    case u'D':
+        return 1 | 2 | 8;
+    case u'V':
+        return 1 | 4 | 8;
+    case u'B':
+        return 2 | 4 | 8;
+    case u'N':
+        return 15;
+    case u'-':
+        return 16;
+    default:
+        return 0;
     }
 }
 
@@ -617,7 +679,8 @@ QString TAlignGrid::FixedRowText(int AColumn) const
             if (site > SequenceLength(i))
                 continue;
             const QChar c = SeqText(i).at(site - 1).toUpper();
-            const bool known = c == QLatin1Char('-') || std::strchr(ProteinOrder, c.toLatin1()) != nullptr;
+            const bool known =
+                c == QLatin1Char('-') || std::strchr(ProteinOrder, c.toLatin1()) != nullptr;
             if (!known || (!common.isNull() && c != common))
                 return QStringLiteral("X");
             common = c;
@@ -650,7 +713,8 @@ QString TAlignGrid::FixedRowText(int AColumn) const
             return QStringLiteral("-");
         if (best == 0)
             return QStringLiteral("N");
-        const int bits = (a == best ? 1 : 0) | (t == best ? 2 : 0) | (c == best ? 4 : 0) | (g == best ? 8 : 0);
+        const int bits =
+            (a == best ? 1 : 0) | (t == best ? 2 : 0) | (c == best ? 4 : 0) | (g == best ? 8 : 0);
         return QString(IupacOfBits(bits));
     }
     int counts[21] = {};
@@ -677,7 +741,10 @@ QString TAlignGrid::FixedRowText(int AColumn) const
 
 // ---- text changes underneath every edit ----
 
-qsizetype TAlignGrid::RoomToGrow(qsizetype ALength) { return std::max<qsizetype>(64, ALength / 8); }
+qsizetype TAlignGrid::RoomToGrow(qsizetype ALength)
+{
+    return std::max<qsizetype>(64, ALength / 8);
+}
 
 void TAlignGrid::KeepRoom(TSequence &ASeq)
 {
@@ -775,7 +842,8 @@ void TAlignGrid::RestoreMarks(const TUndoInfo &AInfo)
             seq->MarkedSite = AInfo.SavedMarks[k];
 }
 
-TUndoInfo *TAlignGrid::PushUndo(TGridUndoKind AKind, int AFromSite, int AFromSeq, int AToSite, int AToSeq)
+TUndoInfo *TAlignGrid::PushUndo(TGridUndoKind AKind, int AFromSite, int AFromSeq, int AToSite,
+                                int AToSeq)
 {
     auto info = std::make_unique<TUndoInfo>();
     info->UndoKind = AKind;
@@ -797,7 +865,10 @@ void TAlignGrid::SetChainedOnLast(bool AChained)
         UndoRecords.Last()->Chained = true;
 }
 
-int TAlignGrid::NameSortOrder() const { return FColumns->Count() > 0 ? FColumns->GetItem(0)->SortOrder : 0; }
+int TAlignGrid::NameSortOrder() const
+{
+    return FColumns->Count() > 0 ? FColumns->GetItem(0)->SortOrder : 0;
+}
 
 void TAlignGrid::SetNameSortOrder(int AValue)
 {
@@ -805,7 +876,10 @@ void TAlignGrid::SetNameSortOrder(int AValue)
         FColumns->GetItem(0)->SortOrder = AValue;
 }
 
-bool TAlignGrid::Ask(const QString &AMessage) const { return Dialogs && Dialogs->WarnCancelIgnore(AMessage); }
+bool TAlignGrid::Ask(const QString &AMessage) const
+{
+    return Dialogs && Dialogs->WarnCancelIgnore(AMessage);
+}
 
 void TAlignGrid::ShowErrorBox(const QString &AMessage) const
 {
@@ -829,8 +903,8 @@ void TAlignGrid::Undo()
             DeleteBlock(r->FromSite, r->FromSeq, r->ToSite, r->ToSeq);
             break;
         case guMoveSequence:
-            if (r->Lines.isEmpty() && r->FromSeq != r->ToSeq && r->ToSeq >= 0 && r->ToSeq < NoOfSeqs() &&
-                r->FromSeq >= 0 && r->FromSeq < NoOfSeqs()) {
+            if (r->Lines.isEmpty() && r->FromSeq != r->ToSeq && r->ToSeq >= 0 &&
+                r->ToSeq < NoOfSeqs() && r->FromSeq >= 0 && r->FromSeq < NoOfSeqs()) {
                 FSequences->Move(r->ToSeq, r->FromSeq);
                 if (NucleotideTexts.size() == NoOfSeqs())
                     NucleotideTexts.move(r->ToSeq, r->FromSeq);

@@ -24,7 +24,8 @@ struct TGridRect
     bool operator==(const TGridRect &) const = default;
 };
 
-enum TGridUndoKind : std::uint8_t {
+enum TGridUndoKind : std::uint8_t
+{
     guDeleteResidues = 0,
     guInsertResidues = 1,
     guMoveSequence = 2,
@@ -36,7 +37,12 @@ enum TGridUndoKind : std::uint8_t {
     guReplaceResidues = 8,
 };
 
-enum TFixedRowStyle { frConserved = 0, frStrictConsensus = 1, frMajorityConsensus = 2 };
+enum TFixedRowStyle
+{
+    frConserved = 0,
+    frStrictConsensus = 1,
+    frMajorityConsensus = 2
+};
 
 // One undo record: what undoing one step of an edit puts back.
 class TUndoInfo
@@ -406,7 +412,8 @@ private:
     // Pushes the record of a block removal (what each sequence loses, and
     // the marks it clears), then removes the block.
     void DeleteBlockRecorded(int AFromSite, int AFromSeq, int AToSite, int AToSeq);
-    bool AcceptEdit(int AIndex, const QString &AText, bool AGroupName, int &ASelStart, int &ASelLength);
+    bool AcceptEdit(int AIndex, const QString &AText, bool AGroupName, int &ASelStart,
+                    int &ASelLength);
     // "Sequence n" for the first n from AFirst on that no sequence bears.
     QString FreeSequenceName(int AFirst) const;
     bool ResidueRun(int ASeq, int AStart, int ACount, QString &ARun, int &ALastSite) const;

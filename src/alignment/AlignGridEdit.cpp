@@ -89,8 +89,8 @@ void TAlignGrid::InsertLines(int ASite, int AFromSeq, const QStringList &ALines)
 
 void TAlignGrid::DeleteBlock(int AFromSite, int AFromSeq, int AToSite, int AToSeq)
 {
-    if (AToSeq < AFromSeq || AFromSeq < 0 || AToSeq >= NoOfSeqs() || AToSite < AFromSite || AFromSite < 1 ||
-        AFromSite > MaxSeqLength())
+    if (AToSeq < AFromSeq || AFromSeq < 0 || AToSeq >= NoOfSeqs() || AToSite < AFromSite ||
+        AFromSite < 1 || AFromSite > MaxSeqLength())
         return;
     for (int i = AFromSeq; i <= AToSeq; ++i)
         RemoveFrom(i, AFromSite, AToSite - AFromSite + 1);
@@ -137,8 +137,8 @@ void TAlignGrid::InsertBlock(const QStringList &ALines)
     InsertLines(fromSite, fromSeq, lines);
     UpdateColCount();
     MoveCurrent(ColumnOfSite(fromSite), fromSeq + FixedRows());
-    SetGridSelection({ColumnOfSite(fromSite), fromSeq + FixedRows(), ColumnOfSite(fromSite + std::max(width, 1) - 1),
-                      toSeq + FixedRows()});
+    SetGridSelection({ColumnOfSite(fromSite), fromSeq + FixedRows(),
+                      ColumnOfSite(fromSite + std::max(width, 1) - 1), toSeq + FixedRows()});
     Invalidate();
 }
 
@@ -173,7 +173,8 @@ void TAlignGrid::ReplaceBlock(const QStringList &ALines)
         return;
     bool ragged = false;
     for (int i = fromSeq; i <= toSeq; ++i)
-        ragged = ragged || !Reaches(i, fromSite) || ALines.value(i - fromSeq).size() != ALines.value(0).size();
+        ragged = ragged || !Reaches(i, fromSite) ||
+                 ALines.value(i - fromSeq).size() != ALines.value(0).size();
     const int first = UndoRecords.Count();
     int width = 0;
     if (ragged) {
@@ -196,8 +197,8 @@ void TAlignGrid::ReplaceBlock(const QStringList &ALines)
     ChainSince(first);
     UpdateColCount();
     MoveCurrent(ColumnOfSite(fromSite), fromSeq + FixedRows());
-    SetGridSelection({ColumnOfSite(fromSite), fromSeq + FixedRows(), ColumnOfSite(fromSite + std::max(width, 1) - 1),
-                      toSeq + FixedRows()});
+    SetGridSelection({ColumnOfSite(fromSite), fromSeq + FixedRows(),
+                      ColumnOfSite(fromSite + std::max(width, 1) - 1), toSeq + FixedRows()});
     Invalidate();
 }
 
@@ -260,7 +261,8 @@ void TAlignGrid::DeleteGaps()
                 // The marked residue keeps its mark when the gaps before it go.
                 const int mark = GetSequence(i)->MarkedSite;
                 int newMark = 0;
-                if (mark >= fromSite && mark < fromSite + piece.size() && piece.at(mark - fromSite) != QLatin1Char('-'))
+                if (mark >= fromSite && mark < fromSite + piece.size() &&
+                    piece.at(mark - fromSite) != QLatin1Char('-'))
                     newMark = mark - int(piece.left(mark - fromSite).count(QLatin1Char('-')));
                 DeleteText(i, fromSite, int(piece.size()));
                 InsertText(i, fromSite, left);
@@ -328,8 +330,9 @@ void TAlignGrid::DeleteGapOnlySites()
         ChainSince(first);
     UpdateColCount();
     if (!recording)
-        ShowErrorBox(QStringLiteral("You can NOT undo this delete gaps operation.  Vexa tried to save the previous "
-                                    "state but there was not enough memory to do so."));
+        ShowErrorBox(QStringLiteral(
+            "You can NOT undo this delete gaps operation.  Vexa tried to save the previous "
+            "state but there was not enough memory to do so."));
     Invalidate();
 }
 
@@ -349,7 +352,9 @@ void TAlignGrid::ToUpperCase()
         for (int i = fromSeq; i <= toSeq; ++i) {
             // A sequence that ends before the block keeps an empty line, so
             // that every line stays with its own sequence.
-            const QString piece = Reaches(i, fromSite) ? SeqText(i).mid(fromSite - 1, toSite - fromSite + 1) : QString();
+            const QString piece = Reaches(i, fromSite)
+                                      ? SeqText(i).mid(fromSite - 1, toSite - fromSite + 1)
+                                      : QString();
             info->Lines.append(piece);
             ReplaceInPlace(i, fromSite, piece.toUpper());
             wait.Set(QStringLiteral("Capitalizing %1/%2").arg(i).arg(toSeq));
@@ -383,7 +388,8 @@ void TAlignGrid::MoveRight()
     for (int i = fromSeq; i <= toSeq; ++i) {
         anyReaches = anyReaches || Reaches(i, fromSite);
         allReach = allReach && Reaches(i, fromSite);
-        allGapAfter = allGapAfter && Reaches(i, toSite + 1) && SeqText(i).at(toSite) == QLatin1Char('-');
+        allGapAfter =
+            allGapAfter && Reaches(i, toSite + 1) && SeqText(i).at(toSite) == QLatin1Char('-');
     }
     if (!anyReaches)
         return;
@@ -450,7 +456,8 @@ void TAlignGrid::MoveLeft()
 
 void TAlignGrid::MoveSequence(int AFromRow, int AToRow)
 {
-    if (RowOrderLocked || AFromRow < 1 || AToRow < 1 || AFromRow > NoOfSeqs() || AToRow > NoOfSeqs())
+    if (RowOrderLocked || AFromRow < 1 || AToRow < 1 || AFromRow > NoOfSeqs() ||
+        AToRow > NoOfSeqs())
         return;
     FSequences->Move(AFromRow - 1, AToRow - 1);
     if (NucleotideTexts.size() == NoOfSeqs())

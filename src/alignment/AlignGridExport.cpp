@@ -15,7 +15,10 @@ void AddLine(QByteArray &AText, const QString &ALine)
     AText += '\n';
 }
 
-QString Underscored(QString AName) { return AName.replace(QLatin1Char(' '), QLatin1Char('_')); }
+QString Underscored(QString AName)
+{
+    return AName.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
 
 // NEXUS ends a bare word at its punctuation, so names holding any (a
 // repaired duplicate reads "abc(2)") go between single quotes.
@@ -56,8 +59,8 @@ void WriteText(const QString &AFileName, const QByteArray &AText)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(AText) != AText.size() || !file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName + QStringLiteral(": ") +
-                         file.errorString());
+        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
 }
 
 } // namespace
@@ -69,7 +72,9 @@ QByteArray TAlignGrid::FASTAText() const
     for (int i = 0; i < NoOfSeqs(); ++i) {
         const QString &residues = SeqText(i);
         AddLine(text, QLatin1Char('>') + GetSequence(i)->SeqName);
-        AddLine(text, ForceAlignment ? residues + QString(longest - residues.size(), QLatin1Char('-')) : residues);
+        AddLine(text, ForceAlignment
+                          ? residues + QString(longest - residues.size(), QLatin1Char('-'))
+                          : residues);
     }
     return text;
 }
@@ -81,16 +86,19 @@ QByteArray TAlignGrid::NEXUSText() const
     AddLine(text, QStringLiteral("#NEXUS"));
     AddLine(text, QStringLiteral("[ Title ") + Title() + QLatin1Char(']'));
     AddLine(text, QStringLiteral("begin taxa;"));
-    AddLine(text, QStringLiteral("       dimensions ntax=") + QString::number(NoOfSeqs()) + QLatin1Char(';'));
+    AddLine(text, QStringLiteral("       dimensions ntax=") + QString::number(NoOfSeqs()) +
+                      QLatin1Char(';'));
     AddLine(text, QStringLiteral("       taxlabels"));
     for (int i = 0; i < NoOfSeqs(); ++i)
         AddLine(text, QString(13, QLatin1Char(' ')) + NexusName(GetSequence(i)->SeqName));
     AddLine(text, QStringLiteral(";"));
     AddLine(text, QStringLiteral("end;"));
     AddLine(text, QStringLiteral("begin characters;"));
-    AddLine(text, QStringLiteral("       dimensions nchar=") + QString::number(longest) + QLatin1Char(';'));
+    AddLine(text, QStringLiteral("       dimensions nchar=") + QString::number(longest) +
+                      QLatin1Char(';'));
     AddLine(text, QStringLiteral("       format missing=? gap=- matchchar=. datatype=") +
-                      (IsDNA() ? QStringLiteral("nucleotide") : QStringLiteral("protein")) + QLatin1Char(';'));
+                      (IsDNA() ? QStringLiteral("nucleotide") : QStringLiteral("protein")) +
+                      QLatin1Char(';'));
     AddLine(text, QStringLiteral("       matrix"));
     AddLine(text, QString());
     // One row a taxon, name and residues on one line: readers that take the
@@ -117,8 +125,8 @@ QByteArray TAlignGrid::NativeFormatText() const
     if (!IsDNA())
         AddLine(text, QStringLiteral("!Format DataType=Protein indel=-;"));
     else if (coding && !CodeTableName.isEmpty())
-        AddLine(text, QStringLiteral("!Format DataType=DNA indel=- CodeTable=") + Underscored(CodeTableName) +
-                          QLatin1Char(';'));
+        AddLine(text, QStringLiteral("!Format DataType=DNA indel=- CodeTable=") +
+                          Underscored(CodeTableName) + QLatin1Char(';'));
     else
         AddLine(text, QStringLiteral("!Format DataType=DNA indel=-;"));
     AddLine(text, QString());
@@ -131,14 +139,16 @@ QByteArray TAlignGrid::NativeFormatText() const
         // and take the rest for residues, so one inside it becomes a single
         // quote.
         if (!seq.Comment.isEmpty())
-            label += QStringLiteral(" \"") + QString(seq.Comment).replace(QLatin1Char('"'), QLatin1Char('\'')) +
+            label += QStringLiteral(" \"") +
+                     QString(seq.Comment).replace(QLatin1Char('"'), QLatin1Char('\'')) +
                      QLatin1Char('"');
         if (!seq.GroupName.trimmed().isEmpty())
             label += QStringLiteral("_{") + seq.GroupName + QLatin1Char('}');
         AddLine(text, QLatin1Char('#') + Underscored(label));
         const QString &residues = SeqText(i);
         AddResidueLines(text, residues, IsDNA());
-        AddLine(text, ForceAlignment ? QString(longest - residues.size(), QLatin1Char('-')) : QString());
+        AddLine(text,
+                ForceAlignment ? QString(longest - residues.size(), QLatin1Char('-')) : QString());
     }
     return text;
 }

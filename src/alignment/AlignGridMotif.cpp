@@ -12,29 +12,64 @@ bool NucleotideAccepts(QChar AMotif, QChar ACandidate)
 {
     const char *accepted = nullptr;
     switch (AMotif.unicode()) {
-    case u'A': accepted = "A"; break;
-    case u'C': accepted = "C"; break;
-    case u'G': accepted = "G"; break;
-    case u'T': accepted = "TU"; break;
-    case u'U': accepted = "UT"; break;
-    case u'R': accepted = "AGR"; break;
-    case u'Y': accepted = "CTUY"; break;
-    case u'K': accepted = "GTUK"; break;
-    case u'M': accepted = "ACM"; break;
-    case u'S': accepted = "CGS"; break;
-    case u'W': accepted = "ATUW"; break;
-    case u'B': accepted = "BCGKSTUY"; break;
-    case u'D': accepted = "ADGKRTUW"; break;
-    case u'H': accepted = "ACHMTUWY"; break;
-    case u'V': accepted = "ACGMRSV"; break;
-    case u'N': return true;
-    default: return ACandidate == AMotif;
+    case u'A':
+        accepted = "A";
+        break;
+    case u'C':
+        accepted = "C";
+        break;
+    case u'G':
+        accepted = "G";
+        break;
+    case u'T':
+        accepted = "TU";
+        break;
+    case u'U':
+        accepted = "UT";
+        break;
+    case u'R':
+        accepted = "AGR";
+        break;
+    case u'Y':
+        accepted = "CTUY";
+        break;
+    case u'K':
+        accepted = "GTUK";
+        break;
+    case u'M':
+        accepted = "ACM";
+        break;
+    case u'S':
+        accepted = "CGS";
+        break;
+    case u'W':
+        accepted = "ATUW";
+        break;
+    case u'B':
+        accepted = "BCGKSTUY";
+        break;
+    case u'D':
+        accepted = "ADGKRTUW";
+        break;
+    case u'H':
+        accepted = "ACHMTUWY";
+        break;
+    case u'V':
+        accepted = "ACGMRSV";
+        break;
+    case u'N':
+        return true;
+    default:
+        return ACandidate == AMotif;
     }
     const char c = ACandidate.toLatin1();
     return c != 0 && std::strchr(accepted, c) != nullptr;
 }
 
-bool IsGap(QChar C) { return C == QLatin1Char('-'); }
+bool IsGap(QChar C)
+{
+    return C == QLatin1Char('-');
+}
 
 } // namespace
 
@@ -125,7 +160,12 @@ int TAlignGrid::FindExactMotifBackward(int ASeq, int AFrom) const
 }
 
 namespace {
-enum class TSearchStart { First, Next, Previous };
+enum class TSearchStart
+{
+    First,
+    Next,
+    Previous
+};
 }
 
 static bool FindMotifFrom(TAlignGrid &AGrid, TSearchStart AStart)
@@ -134,15 +174,19 @@ static bool FindMotifFrom(TAlignGrid &AGrid, TSearchStart AStart)
         return false;
     int fromSite, toSite;
     AGrid.SelectedSiteRange(fromSite, toSite);
-    const int start = AStart == TSearchStart::First ? 1 : AStart == TSearchStart::Next ? fromSite + 1 : fromSite - 1;
+    const int start = AStart == TSearchStart::First  ? 1
+                      : AStart == TSearchStart::Next ? fromSite + 1
+                                                     : fromSite - 1;
     const int seq = AGrid.Row() - AGrid.FixedRows();
     const bool exact = AGrid.SearchMotif.contains(QLatin1Char('-'));
     const bool backward = AStart == TSearchStart::Previous;
     int site = 0;
     if (exact)
-        site = backward ? AGrid.FindExactMotifBackward(seq, start) : AGrid.FindExactMotifForward(seq, start);
+        site = backward ? AGrid.FindExactMotifBackward(seq, start)
+                        : AGrid.FindExactMotifForward(seq, start);
     else
-        site = backward ? AGrid.FindResidueMotifBackward(seq, start) : AGrid.FindResidueMotifForward(seq, start);
+        site = backward ? AGrid.FindResidueMotifBackward(seq, start)
+                        : AGrid.FindResidueMotifForward(seq, start);
     if (site > 0) {
         int last = site + int(AGrid.SearchMotif.size()) - 1;
         if (!exact) {
@@ -154,7 +198,8 @@ static bool FindMotifFrom(TAlignGrid &AGrid, TSearchStart AStart)
                     break;
                 }
         }
-        AGrid.SetGridSelection({AGrid.ColumnOfSite(site), AGrid.Row(), AGrid.ColumnOfSite(last), AGrid.Row()});
+        AGrid.SetGridSelection(
+            {AGrid.ColumnOfSite(site), AGrid.Row(), AGrid.ColumnOfSite(last), AGrid.Row()});
     }
     AGrid.ScrollSelectionIntoView();
     if (AGrid.OnInvalidate)
@@ -162,9 +207,18 @@ static bool FindMotifFrom(TAlignGrid &AGrid, TSearchStart AStart)
     return site > 0;
 }
 
-bool TAlignGrid::FindMotif() { return FindMotifFrom(*this, TSearchStart::First); }
-bool TAlignGrid::FindNextMotif() { return FindMotifFrom(*this, TSearchStart::Next); }
-bool TAlignGrid::FindPreviousMotif() { return FindMotifFrom(*this, TSearchStart::Previous); }
+bool TAlignGrid::FindMotif()
+{
+    return FindMotifFrom(*this, TSearchStart::First);
+}
+bool TAlignGrid::FindNextMotif()
+{
+    return FindMotifFrom(*this, TSearchStart::Next);
+}
+bool TAlignGrid::FindPreviousMotif()
+{
+    return FindMotifFrom(*this, TSearchStart::Previous);
+}
 
 bool TAlignGrid::MotifCoversSite(int ASeq, int ASite) const
 {
@@ -259,7 +313,8 @@ bool TAlignGrid::FindMarkedSite()
     const int column = ColumnOfSite(seq->MarkedSite);
     SetCurrentCell(column, FRow);
     if (column < LeftCol || column >= LeftCol + VisibleColCount)
-        LeftCol = std::clamp(column - VisibleColCount / 2, FixedCols(), std::max(FixedCols(), FColCount - VisibleColCount + 1));
+        LeftCol = std::clamp(column - VisibleColCount / 2, FixedCols(),
+                             std::max(FixedCols(), FColCount - VisibleColCount + 1));
     Invalidate();
     return true;
 }

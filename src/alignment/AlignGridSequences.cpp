@@ -21,24 +21,34 @@ bool InLetters(const char *ALetters, QChar C)
 bool IsFirstNameChar(QChar C)
 {
     const char16_t c = C.unicode();
-    return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
-           (c >= u'a' && c <= u'z');
+    return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') ||
+           (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
 bool IsLaterNameChar(QChar C)
 {
     const char16_t c = C.unicode();
-    return c == u' ' || c == u'(' || c == u')' || c == u'*' || c == u'+' || c == u'-' || c == u'.' || c == u'/' ||
-           (c >= u'0' && c <= u'9') || c == u':' || (c >= u'A' && c <= u'Z') || c == u'\\' || c == u'_' ||
-           (c >= u'a' && c <= u'z') || c == u'|';
+    return c == u' ' || c == u'(' || c == u')' || c == u'*' || c == u'+' || c == u'-' ||
+           c == u'.' || c == u'/' || (c >= u'0' && c <= u'9') || c == u':' ||
+           (c >= u'A' && c <= u'Z') || c == u'\\' || c == u'_' || (c >= u'a' && c <= u'z') ||
+           c == u'|';
 }
 
 } // namespace
 
-bool TAlignGrid::IsGridLetter(QChar C, bool ADna) { return InLetters(ADna ? DNALetters : ProteinLetters, C); }
+bool TAlignGrid::IsGridLetter(QChar C, bool ADna)
+{
+    return InLetters(ADna ? DNALetters : ProteinLetters, C);
+}
 
-QString &TAlignGrid::FirstFurtherText(TSequence &ASeq) { return ASeq.Comment; }
-QString &TAlignGrid::SecondFurtherText(TSequence &ASeq) { return ASeq.UIDs; }
+QString &TAlignGrid::FirstFurtherText(TSequence &ASeq)
+{
+    return ASeq.Comment;
+}
+QString &TAlignGrid::SecondFurtherText(TSequence &ASeq)
+{
+    return ASeq.UIDs;
+}
 
 // ---- list operations underneath ----
 
@@ -66,7 +76,8 @@ void TAlignGrid::NameColumnWiden(const QString &AName)
 {
     const int wanted = DefaultColWidth * int(AName.size());
     if (ColWidth0 < wanted)
-        ColWidth0 = std::min(wanted, Metrics.GridWidth - Metrics.TextWidth(QStringLiteral("W")) - 4);
+        ColWidth0 =
+            std::min(wanted, Metrics.GridWidth - Metrics.TextWidth(QStringLiteral("W")) - 4);
 }
 
 // ---- adding and removing ----
@@ -225,7 +236,8 @@ void TAlignGrid::DeleteSequences()
         info->SavedSelection = remembered;
         TSequence &seq = *GetSequence(i);
         // The group name goes with the others, so that undoing gives it back.
-        info->Lines = {seq.SeqName, FirstFurtherText(seq), SecondFurtherText(seq), seq.SeqData(), seq.GroupName};
+        info->Lines = {seq.SeqName, FirstFurtherText(seq), SecondFurtherText(seq), seq.SeqData(),
+                       seq.GroupName};
         CountLength(seq.NoOfSites(), -1);
         info->Removed = FSequences->Take(i);
         IsModified = true;
@@ -302,8 +314,9 @@ static bool RefusedName(TAlignGrid &AGrid, const QString &AText, int &ASelStart,
         return false;
     if (AGrid.Dialogs) {
         if (p == 1)
-            AGrid.Dialogs->ShowError(QStringLiteral("'") + AText.at(0) +
-                                     QStringLiteral("' is forbidden for the first character in the Vexa format."));
+            AGrid.Dialogs->ShowError(
+                QStringLiteral("'") + AText.at(0) +
+                QStringLiteral("' is forbidden for the first character in the Vexa format."));
         else
             AGrid.Dialogs->ShowError(QStringLiteral("A forbidden character '") + AText.at(p - 1) +
                                      QStringLiteral("' is found."));
@@ -318,12 +331,14 @@ bool TAlignGrid::AcceptNameEdit(int AIndex, const QString &AText, int &ASelStart
     return AcceptEdit(AIndex, AText, false, ASelStart, ASelLength);
 }
 
-bool TAlignGrid::AcceptGroupNameEdit(int AIndex, const QString &AText, int &ASelStart, int &ASelLength)
+bool TAlignGrid::AcceptGroupNameEdit(int AIndex, const QString &AText, int &ASelStart,
+                                     int &ASelLength)
 {
     return AcceptEdit(AIndex, AText, true, ASelStart, ASelLength);
 }
 
-bool TAlignGrid::AcceptEdit(int AIndex, const QString &AText, bool AGroupName, int &ASelStart, int &ASelLength)
+bool TAlignGrid::AcceptEdit(int AIndex, const QString &AText, bool AGroupName, int &ASelStart,
+                            int &ASelLength)
 {
     TSequence *seq = GetSequence(AIndex);
     if (!seq)
@@ -335,7 +350,8 @@ bool TAlignGrid::AcceptEdit(int AIndex, const QString &AText, bool AGroupName, i
         return false;
     // Group names may repeat; sequence names may not.
     if (!AGroupName && IndexOfName(trimmed) >= 0) {
-        ShowErrorBox(QStringLiteral("The sequence name already exists. An unique name is required."));
+        ShowErrorBox(
+            QStringLiteral("The sequence name already exists. An unique name is required."));
         ASelStart = 0;
         ASelLength = int(AText.size());
         return false;
@@ -373,7 +389,8 @@ void TAlignGrid::SetGroupName(int AIndex, const QString &AName)
 
 // ---- reverse, complement, sort ----
 
-void TAlignGrid::ReplaceSelectedSites(const std::function<QString(const TSequence &, int, int)> &AMake)
+void TAlignGrid::ReplaceSelectedSites(
+    const std::function<QString(const TSequence &, int, int)> &AMake)
 {
     int fromSite, toSite, fromSeq, toSeq;
     SelectedSiteRange(fromSite, toSite);
@@ -418,14 +435,16 @@ void TAlignGrid::Reverse()
 {
     if (!EditEnabled || !IsDNA() || !(SitesSelected() || SequencesSelected()))
         return;
-    ReplaceSelectedSites([](const TSequence &ASeq, int AFrom, int ATo) { return ASeq.GetReverse(AFrom, ATo); });
+    ReplaceSelectedSites(
+        [](const TSequence &ASeq, int AFrom, int ATo) { return ASeq.GetReverse(AFrom, ATo); });
 }
 
 void TAlignGrid::Complement()
 {
     if (!EditEnabled || !IsDNA() || !(SitesSelected() || SequencesSelected()))
         return;
-    ReplaceSelectedSites([](const TSequence &ASeq, int AFrom, int ATo) { return ASeq.GetComplement(AFrom, ATo); });
+    ReplaceSelectedSites(
+        [](const TSequence &ASeq, int AFrom, int ATo) { return ASeq.GetComplement(AFrom, ATo); });
 }
 
 void TAlignGrid::SortByName(int ADirection)
@@ -468,8 +487,9 @@ void TAlignGrid::CopyToClipboard()
         SelectedSeqRange(fromSeq, toSeq);
         for (int i = fromSeq; i <= toSeq; ++i) {
             TSequence &seq = *GetSequence(i);
-            lines << QStringLiteral("#") + seq.SeqName << FirstFurtherText(seq) << SecondFurtherText(seq)
-                  << (IsDNA() ? QStringLiteral("1") : QStringLiteral("0")) << seq.SeqData();
+            lines << QStringLiteral("#") + seq.SeqName << FirstFurtherText(seq)
+                  << SecondFurtherText(seq) << (IsDNA() ? QStringLiteral("1") : QStringLiteral("0"))
+                  << seq.SeqData();
         }
     } else if (SitesSelected()) {
         int fromSite, toSite, fromSeq, toSeq;
@@ -605,13 +625,16 @@ bool TAlignGrid::ReadFastaLines(const QStringList &ALines, TSequenceList &AList,
                 if (IsDNA()) {
                     if (InLetters(DNALetters, c))
                         continue;
-                    question = InLetters(ProteinLetters, c)
-                                   ? QStringLiteral("You may insert protein data in DNA data. Continue?")
-                                   : QStringLiteral("Invalid character '") + c + QStringLiteral("' found. Continue?");
+                    question =
+                        InLetters(ProteinLetters, c)
+                            ? QStringLiteral("You may insert protein data in DNA data. Continue?")
+                            : QStringLiteral("Invalid character '") + c +
+                                  QStringLiteral("' found. Continue?");
                 } else {
                     if (InLetters(ProteinLetters, c))
                         continue;
-                    question = QStringLiteral("Invalid character '") + c + QStringLiteral("' found. Continue?");
+                    question = QStringLiteral("Invalid character '") + c +
+                               QStringLiteral("' found. Continue?");
                 }
                 if (!Ask(question)) {
                     AList.Clear();
@@ -644,7 +667,8 @@ void TAlignGrid::GetSelectedSequences(TSequenceList &AList) const
         seq->GroupName = source.GroupName;
         FirstFurtherText(*seq) = FirstFurtherText(source);
         SecondFurtherText(*seq) = SecondFurtherText(source);
-        seq->SetSeqData(source.SeqData().mid(std::max(fromSite, 1) - 1, std::max(0, toSite - fromSite + 1)));
+        seq->SetSeqData(
+            source.SeqData().mid(std::max(fromSite, 1) - 1, std::max(0, toSite - fromSite + 1)));
         AList.Add(std::move(seq));
     }
     AList.IsNuc = IsDNA();
@@ -672,7 +696,10 @@ bool TAlignGrid::CanCopy() const
     return false;
 }
 
-bool TAlignGrid::CanCut() const { return EditEnabled && CanCopy(); }
+bool TAlignGrid::CanCut() const
+{
+    return EditEnabled && CanCopy();
+}
 
 bool TAlignGrid::CanDeleteGaps() const
 {
@@ -698,4 +725,7 @@ bool TAlignGrid::CanPaste() const
     return text.isEmpty() || text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1Char('>'));
 }
 
-QString TAlignGrid::DataTypeName() const { return IsDNA() ? QStringLiteral("dna") : QStringLiteral("protein"); }
+QString TAlignGrid::DataTypeName() const
+{
+    return IsDNA() ? QStringLiteral("dna") : QStringLiteral("protein");
+}

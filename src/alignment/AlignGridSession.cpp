@@ -17,8 +17,8 @@ void TAlignGrid::SaveSessionData(TAlignmentSessionGrid &AGrid)
     AGrid.Sequences.reserve(std::size_t(NoOfSeqs()));
     for (int i = 0; i < NoOfSeqs(); ++i) {
         TSequence &seq = *GetSequence(i);
-        AGrid.Sequences.push_back(
-            {seq.SeqName, FirstFurtherText(seq), SecondFurtherText(seq), seq.SeqData(), seq.MarkedSite, seq.OtherInfo});
+        AGrid.Sequences.push_back({seq.SeqName, FirstFurtherText(seq), SecondFurtherText(seq),
+                                   seq.SeqData(), seq.MarkedSite, seq.OtherInfo});
     }
     AGrid.SearchMotif = SearchMotif;
     AGrid.HighlightSearchBox = HighlightSearchBox;
@@ -76,10 +76,12 @@ void TAlignGrid::LoadSessionData(const TAlignmentSessionGrid &AGrid)
         FrequencyThreshold = AGrid.FrequencyThreshold;
     }
     // Positions from the file are kept inside the grid.
-    LeftCol = std::clamp(AGrid.FirstVisibleColumn, FixedCols(), std::max(FixedCols(), FColCount - 1));
+    LeftCol =
+        std::clamp(AGrid.FirstVisibleColumn, FixedCols(), std::max(FixedCols(), FColCount - 1));
     TopRow = std::clamp(AGrid.FirstVisibleRow, FixedRows(), std::max(FixedRows(), FRowCount - 1));
     SetCurrentCell(AGrid.SelectionLeft, AGrid.SelectionTop);
-    SetGridSelection({AGrid.SelectionLeft, AGrid.SelectionTop, AGrid.SelectionRight, AGrid.SelectionBottom});
+    SetGridSelection(
+        {AGrid.SelectionLeft, AGrid.SelectionTop, AGrid.SelectionRight, AGrid.SelectionBottom});
     IsModified = false;
     Invalidate();
 }

@@ -19,7 +19,8 @@ namespace {
 // How long one wait for output lasts before the stop flag is read again.
 constexpr int OutputWaitMs = 100;
 
-struct TXmlElement {
+struct TXmlElement
+{
     QString Name;
     std::vector<std::pair<QString, QString>> Attributes;
     std::vector<std::unique_ptr<TXmlElement>> Children;
@@ -199,7 +200,8 @@ void TAppLink::RunProcess()
             // The code is read once the program has ended, never while it runs.
             process.waitForFinished(-1);
             if (process.exitStatus() == QProcess::CrashExit)
-                throw EVexaError(QStringLiteral("External process ended abnormally (it crashed or was killed)"));
+                throw EVexaError(
+                    QStringLiteral("External process ended abnormally (it crashed or was killed)"));
             ExitCode = process.exitCode();
             if (ExitCode > 0 && ExitCode != StopExitCode)
                 throw EVexaError(QStringLiteral("External process finished with exit code ") +

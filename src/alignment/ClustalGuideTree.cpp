@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-TClustalGuideTree::TClustalGuideTree(const TTreeData &ATree) : FN(ATree.NoOfOTUs()), FNodes(size_t(2 * FN - 1))
+TClustalGuideTree::TClustalGuideTree(const TTreeData &ATree)
+    : FN(ATree.NoOfOTUs()), FNodes(size_t(2 * FN - 1))
 {
     const int n = FN;
     for (int k = 0; k < n; ++k)

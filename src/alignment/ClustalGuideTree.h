@@ -11,7 +11,8 @@ class TTreeData;
 class TClustalGuideTree
 {
 public:
-    struct TNode {
+    struct TNode
+    {
         int Left = -1, Right = -1, Parent = -1;
         double Length = 0.0;
         bool Leaf = false;

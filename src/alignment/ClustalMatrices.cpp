@@ -25,7 +25,10 @@ const std::vector<int> &NucleotideCrossReference()
     return xref;
 }
 
-TClustalStoredMatrix Protein(const std::int32_t *AValues) { return {AValues, false}; }
+TClustalStoredMatrix Protein(const std::int32_t *AValues)
+{
+    return {AValues, false};
+}
 
 } // namespace
 
@@ -42,9 +45,11 @@ int ClustalCodeOf(char AChar)
     return int(found - ClustalCodeAlphabet);
 }
 
-int MakeScoreTable(const TClustalStoredMatrix &AMatrix, bool AKeepNegative, int AScale, TClustalScoreTable &ATable)
+int MakeScoreTable(const TClustalStoredMatrix &AMatrix, bool AKeepNegative, int AScale,
+                   TClustalScoreTable &ATable)
 {
-    const std::vector<int> &xref = AMatrix.Nucleotide ? NucleotideCrossReference() : ProteinCrossReference();
+    const std::vector<int> &xref =
+        AMatrix.Nucleotide ? NucleotideCrossReference() : ProteinCrossReference();
     ATable = TClustalScoreTable();
     auto &cell = ATable.Cell;
     int pos = 0;
@@ -99,24 +104,33 @@ TClustalMatrixChoice PairwiseMatrixChoice(TClustalSeries ASeries)
     using namespace ClustalMatrixData;
     TClustalMatrixChoice r;
     switch (ASeries) {
-    case TClustalSeries::Iub: r.Matrix = {Iub, true}; break;
+    case TClustalSeries::Iub:
+        r.Matrix = {Iub, true};
+        break;
     case TClustalSeries::Clustal16:
         r.Matrix = {Clustal16, true};
         r.OpenScale = 0.6667;
         r.ExtendScale = 0.751;
         break;
-    case TClustalSeries::Blosum: r.Matrix = Protein(Blosum30); break;
-    case TClustalSeries::Pam: r.Matrix = Protein(Pam350); break;
+    case TClustalSeries::Blosum:
+        r.Matrix = Protein(Blosum30);
+        break;
+    case TClustalSeries::Pam:
+        r.Matrix = Protein(Pam350);
+        break;
     case TClustalSeries::Gonnet:
         r.Matrix = Protein(Gonnet250);
         r.IntScale = 10;
         break;
-    case TClustalSeries::Identity: r.Matrix = Protein(Identity); break;
+    case TClustalSeries::Identity:
+        r.Matrix = Protein(Identity);
+        break;
     }
     return r;
 }
 
-TClustalMatrixChoice MultipleMatrixChoice(TClustalSeries ASeries, bool AUseNegativeMatrix, int p, int AShorterLength)
+TClustalMatrixChoice MultipleMatrixChoice(TClustalSeries ASeries, bool AUseNegativeMatrix, int p,
+                                          int AShorterLength)
 {
     using namespace ClustalMatrixData;
     TClustalMatrixChoice r;
@@ -172,7 +186,9 @@ TClustalMatrixChoice MultipleMatrixChoice(TClustalSeries ASeries, bool AUseNegat
         else
             r.Matrix = Protein(AShorterLength < 100 ? Gonnet350 : Gonnet160);
         break;
-    case TClustalSeries::Identity: r.Matrix = Protein(Identity); break;
+    case TClustalSeries::Identity:
+        r.Matrix = Protein(Identity);
+        break;
     }
     return r;
 }

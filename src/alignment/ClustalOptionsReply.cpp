@@ -8,7 +8,8 @@
 
 namespace {
 
-enum TId {
+enum TId
+{
     PWGapOpen,
     PWGapExtend,
     GapOpen,
@@ -39,19 +40,24 @@ const TClustalOptionField FGapSeparation{GapSeparation, "Gap Separation Distance
 const TClustalOptionField FEndGapSeparation{EndGapSeparation, "End Gap Separation", K::OnOff};
 const TClustalOptionField FGeneticCode{GeneticCode, "Genetic Code Table", K::GeneticCode};
 const TClustalOptionField FNegativeMatrix{NegativeMatrix, "Use Negative Matrix", K::OnOff};
-const TClustalOptionField FDivergentCutoff{DivergentCutoff, "Delay Divergent Cutoff (%)", K::Integer};
+const TClustalOptionField FDivergentCutoff{DivergentCutoff, "Delay Divergent Cutoff (%)",
+                                           K::Integer};
 const TClustalOptionField FKeepGaps{KeepPredefinedGaps, "Keep Predefined Gaps", K::Boolean};
 const TClustalOptionField FGuideTree{GuideTree, "Use a Guide Tree File", K::Boolean};
 const TClustalOptionField FTransitionWeight{TransitionWeight, "Transition Weight", K::Number};
 
-QString Number(double AValue) { return QString::number(AValue, 'f', 2); }
+QString Number(double AValue)
+{
+    return QString::number(AValue, 'f', 2);
+}
 
 double ToNumber(const QString &AText)
 {
     bool ok = false;
     const double value = QLocale::c().toDouble(AText.trimmed(), &ok);
     if (!ok)
-        throw EVexaError(QStringLiteral("\"") + AText + QStringLiteral("\" is not a valid floating point value"));
+        throw EVexaError(QStringLiteral("\"") + AText +
+                         QStringLiteral("\" is not a valid floating point value"));
     return value;
 }
 
@@ -60,7 +66,8 @@ int ToInteger(const QString &AText)
     bool ok = false;
     const int value = AText.trimmed().toInt(&ok);
     if (!ok)
-        throw EVexaError(QStringLiteral("\"") + AText + QStringLiteral("\" is not a valid integer value"));
+        throw EVexaError(QStringLiteral("\"") + AText +
+                         QStringLiteral("\" is not a valid integer value"));
     return value;
 }
 
@@ -74,7 +81,8 @@ bool ToBoolean(const QString &AText)
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
     if (!ok)
-        throw EVexaError(QStringLiteral("\"") + AText + QStringLiteral("\" is not a valid boolean value"));
+        throw EVexaError(QStringLiteral("\"") + AText +
+                         QStringLiteral("\" is not a valid boolean value"));
     return value != 0;
 }
 
@@ -83,55 +91,89 @@ bool ToBoolean(const QString &AText)
 const std::vector<TClustalOptionField> &ClustalOptionFields(TClustalOptionsPage APage)
 {
     static const std::vector<TClustalOptionField> Codons = {
-        FPWGapOpen,   FPWGapExtend,  FGapOpen,        FGapExtend,      FMatrix,    FResidueSpecific, FHydrophilic,
-        FGapSeparation, FEndGapSeparation, FGeneticCode, FNegativeMatrix, FDivergentCutoff, FKeepGaps, FGuideTree};
-    static const std::vector<TClustalOptionField> DNA = {FPWGapOpen,        FPWGapExtend,    FGapOpen,
-                                                         FGapExtend,        FMatrix,         FTransitionWeight,
-                                                         FNegativeMatrix,   FDivergentCutoff, FKeepGaps,
-                                                         FGuideTree};
+        FPWGapOpen,       FPWGapExtend,     FGapOpen,       FGapExtend,        FMatrix,
+        FResidueSpecific, FHydrophilic,     FGapSeparation, FEndGapSeparation, FGeneticCode,
+        FNegativeMatrix,  FDivergentCutoff, FKeepGaps,      FGuideTree};
+    static const std::vector<TClustalOptionField> DNA = {
+        FPWGapOpen,        FPWGapExtend,    FGapOpen,         FGapExtend, FMatrix,
+        FTransitionWeight, FNegativeMatrix, FDivergentCutoff, FKeepGaps,  FGuideTree};
     static const std::vector<TClustalOptionField> Protein = {
-        FPWGapOpen,     FPWGapExtend,    FGapOpen,         FGapExtend, FMatrix,    FResidueSpecific,  FHydrophilic,
-        FGapSeparation, FNegativeMatrix, FDivergentCutoff, FKeepGaps,  FGuideTree, FEndGapSeparation};
-    return APage == TClustalOptionsPage::Codons ? Codons : APage == TClustalOptionsPage::DNA ? DNA : Protein;
+        FPWGapOpen,       FPWGapExtend, FGapOpen,         FGapExtend,      FMatrix,
+        FResidueSpecific, FHydrophilic, FGapSeparation,   FNegativeMatrix, FDivergentCutoff,
+        FKeepGaps,        FGuideTree,   FEndGapSeparation};
+    return APage == TClustalOptionsPage::Codons ? Codons
+           : APage == TClustalOptionsPage::DNA  ? DNA
+                                                : Protein;
 }
 
 QStringList ClustalMatrixNames(TClustalOptionsPage APage)
 {
     if (APage == TClustalOptionsPage::DNA)
         return {DNAMatrixToDisplayName(iub), DNAMatrixToDisplayName(clustalw)};
-    return {ProteinMatrixToDisplayName(blosum), ProteinMatrixToDisplayName(pam), ProteinMatrixToDisplayName(gonnet),
-            ProteinMatrixToDisplayName(identity)};
+    return {ProteinMatrixToDisplayName(blosum), ProteinMatrixToDisplayName(pam),
+            ProteinMatrixToDisplayName(gonnet), ProteinMatrixToDisplayName(identity)};
 }
 
-QStringList ClustalOptionValues(const TCustomClustalW &C, TClustalOptionsPage APage, const QString &ACodeTableName)
+QStringList ClustalOptionValues(const TCustomClustalW &C, TClustalOptionsPage APage,
+                                const QString &ACodeTableName)
 {
     const bool dna = APage == TClustalOptionsPage::DNA;
     QStringList values;
     for (const TClustalOptionField &f : ClustalOptionFields(APage)) {
         switch (f.Id) {
-        case PWGapOpen: values << Number(dna ? C.DNAPWGapOpenPenalty : C.ProteinPWGapOpenPenalty); break;
-        case PWGapExtend: values << Number(dna ? C.DNAPWGapExtendPenalty : C.ProteinPWGapExtendPenalty); break;
-        case GapOpen: values << Number(dna ? C.DNAGapOpenPenalty : C.ProteinGapOpenPenalty); break;
-        case GapExtend: values << Number(dna ? C.DNAGapExtendPenalty : C.ProteinGapExtendPenalty); break;
-        case Matrix:
-            values << (dna ? DNAMatrixToDisplayName(C.DNAMatrix) : ProteinMatrixToDisplayName(C.ProteinMatrix));
+        case PWGapOpen:
+            values << Number(dna ? C.DNAPWGapOpenPenalty : C.ProteinPWGapOpenPenalty);
             break;
-        case ResidueSpecific: values << BoolToOnOff(C.ResidueSpecificPenalty); break;
-        case Hydrophilic: values << BoolToOnOff(C.HydrophilicPenalty); break;
-        case GapSeparation: values << QString::number(C.GapSeparationDistance); break;
-        case EndGapSeparation: values << BoolToOnOff(C.EndGapSeparation); break;
-        case GeneticCode: values << ACodeTableName; break;
-        case NegativeMatrix: values << BoolToOnOff(C.UseNegativeMatrix); break;
-        case DivergentCutoff: values << QString::number(C.DivergentCutoff); break;
-        case KeepPredefinedGaps: values << (C.ResetGaps ? QStringLiteral("false") : QStringLiteral("true")); break;
-        case GuideTree: values << (C.OpenGuideTreeFile ? QStringLiteral("true") : QStringLiteral("false")); break;
-        case TransitionWeight: values << Number(C.TransitionWeight); break;
+        case PWGapExtend:
+            values << Number(dna ? C.DNAPWGapExtendPenalty : C.ProteinPWGapExtendPenalty);
+            break;
+        case GapOpen:
+            values << Number(dna ? C.DNAGapOpenPenalty : C.ProteinGapOpenPenalty);
+            break;
+        case GapExtend:
+            values << Number(dna ? C.DNAGapExtendPenalty : C.ProteinGapExtendPenalty);
+            break;
+        case Matrix:
+            values << (dna ? DNAMatrixToDisplayName(C.DNAMatrix)
+                           : ProteinMatrixToDisplayName(C.ProteinMatrix));
+            break;
+        case ResidueSpecific:
+            values << BoolToOnOff(C.ResidueSpecificPenalty);
+            break;
+        case Hydrophilic:
+            values << BoolToOnOff(C.HydrophilicPenalty);
+            break;
+        case GapSeparation:
+            values << QString::number(C.GapSeparationDistance);
+            break;
+        case EndGapSeparation:
+            values << BoolToOnOff(C.EndGapSeparation);
+            break;
+        case GeneticCode:
+            values << ACodeTableName;
+            break;
+        case NegativeMatrix:
+            values << BoolToOnOff(C.UseNegativeMatrix);
+            break;
+        case DivergentCutoff:
+            values << QString::number(C.DivergentCutoff);
+            break;
+        case KeepPredefinedGaps:
+            values << (C.ResetGaps ? QStringLiteral("false") : QStringLiteral("true"));
+            break;
+        case GuideTree:
+            values << (C.OpenGuideTreeFile ? QStringLiteral("true") : QStringLiteral("false"));
+            break;
+        case TransitionWeight:
+            values << Number(C.TransitionWeight);
+            break;
         }
     }
     return values;
 }
 
-void StoreClustalOptionValues(TCustomClustalW &C, TClustalOptionsPage APage, const QStringList &AValues,
+void StoreClustalOptionValues(TCustomClustalW &C, TClustalOptionsPage APage,
+                              const QStringList &AValues,
                               const std::function<void(const QString &)> &ASetGeneticCode)
 {
     const bool dna = APage == TClustalOptionsPage::DNA;
@@ -143,29 +185,55 @@ void StoreClustalOptionValues(TCustomClustalW &C, TClustalOptionsPage APage, con
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const QString &v = AValues.at(qsizetype(i));
         switch (fields[i].Id) {
-        case PWGapOpen: (dna ? C.DNAPWGapOpenPenalty : C.ProteinPWGapOpenPenalty) = ToNumber(v); break;
-        case PWGapExtend: (dna ? C.DNAPWGapExtendPenalty : C.ProteinPWGapExtendPenalty) = ToNumber(v); break;
-        case GapOpen: (dna ? C.DNAGapOpenPenalty : C.ProteinGapOpenPenalty) = ToNumber(v); break;
-        case GapExtend: (dna ? C.DNAGapExtendPenalty : C.ProteinGapExtendPenalty) = ToNumber(v); break;
+        case PWGapOpen:
+            (dna ? C.DNAPWGapOpenPenalty : C.ProteinPWGapOpenPenalty) = ToNumber(v);
+            break;
+        case PWGapExtend:
+            (dna ? C.DNAPWGapExtendPenalty : C.ProteinPWGapExtendPenalty) = ToNumber(v);
+            break;
+        case GapOpen:
+            (dna ? C.DNAGapOpenPenalty : C.ProteinGapOpenPenalty) = ToNumber(v);
+            break;
+        case GapExtend:
+            (dna ? C.DNAGapExtendPenalty : C.ProteinGapExtendPenalty) = ToNumber(v);
+            break;
         case Matrix:
             if (dna)
                 C.DNAMatrix = DisplayNameToDNAMatrix(v);
             else
                 C.ProteinMatrix = DisplayNameToProteinMatrix(v);
             break;
-        case ResidueSpecific: C.ResidueSpecificPenalty = OnOffToBool(v); break;
-        case Hydrophilic: C.HydrophilicPenalty = OnOffToBool(v); break;
-        case GapSeparation: C.GapSeparationDistance = ToInteger(v); break;
-        case EndGapSeparation: C.EndGapSeparation = OnOffToBool(v); break;
+        case ResidueSpecific:
+            C.ResidueSpecificPenalty = OnOffToBool(v);
+            break;
+        case Hydrophilic:
+            C.HydrophilicPenalty = OnOffToBool(v);
+            break;
+        case GapSeparation:
+            C.GapSeparationDistance = ToInteger(v);
+            break;
+        case EndGapSeparation:
+            C.EndGapSeparation = OnOffToBool(v);
+            break;
         case GeneticCode:
             if (ASetGeneticCode)
                 ASetGeneticCode(v);
             break;
-        case NegativeMatrix: C.UseNegativeMatrix = OnOffToBool(v); break;
-        case DivergentCutoff: C.DivergentCutoff = ToInteger(v); break;
-        case KeepPredefinedGaps: C.ResetGaps = !ToBoolean(v); break;
-        case GuideTree: C.OpenGuideTreeFile = ToBoolean(v); break;
-        case TransitionWeight: C.TransitionWeight = ToNumber(v); break;
+        case NegativeMatrix:
+            C.UseNegativeMatrix = OnOffToBool(v);
+            break;
+        case DivergentCutoff:
+            C.DivergentCutoff = ToInteger(v);
+            break;
+        case KeepPredefinedGaps:
+            C.ResetGaps = !ToBoolean(v);
+            break;
+        case GuideTree:
+            C.OpenGuideTreeFile = ToBoolean(v);
+            break;
+        case TransitionWeight:
+            C.TransitionWeight = ToNumber(v);
+            break;
         }
     }
 }
@@ -176,15 +244,18 @@ THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage, con
     const bool dna = APage == TClustalOptionsPage::DNA;
     switch (APage) {
     case TClustalOptionsPage::Codons:
-        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_codons.html");
+        request.Page = QStringLiteral(
+            "Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_codons.html");
         request.DomProcedure = QStringLiteral("visitdomproc-clustalcodingoptions");
         break;
     case TClustalOptionsPage::DNA:
-        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_DNA.html");
+        request.Page =
+            QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_DNA.html");
         request.DomProcedure = QStringLiteral("visitdomproc-clustaldnaoptions");
         break;
     case TClustalOptionsPage::Protein:
-        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_protein.html");
+        request.Page = QStringLiteral(
+            "Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_protein.html");
         request.DomProcedure = QStringLiteral("visitdomproc-clustalproteinoptions");
         break;
     }
@@ -196,14 +267,16 @@ THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage, con
     return request;
 }
 
-QString ClustalOptionsPresetScript(const TCustomClustalW &C, TClustalOptionsPage APage, const QString &ACodeTableName)
+QString ClustalOptionsPresetScript(const TCustomClustalW &C, TClustalOptionsPage APage,
+                                   const QString &ACodeTableName)
 {
     QStringList lines;
     auto number = [&lines](const QString &AId, double AValue) {
         lines << QStringLiteral("$(\"#%1\").val(\"%2\");").arg(AId, Number(AValue));
     };
     auto text = [&lines](const QString &AId, const QString &AValue) {
-        lines << QStringLiteral("$(\"#%1\").val(%2).trigger(\"change\");").arg(AId, JsTextLiteral(AValue));
+        lines << QStringLiteral("$(\"#%1\").val(%2).trigger(\"change\");")
+                     .arg(AId, JsTextLiteral(AValue));
     };
     auto integer = [&lines](const QString &AId, int AValue) {
         lines << QStringLiteral("$(\"#%1\").val(\"%2\");").arg(AId).arg(AValue);

@@ -11,11 +11,25 @@ class TCustomClustalW;
 
 // The aligner's options page comes in three kinds; its reply is a list of
 // texts, one a field, in the order of the page's fields.
-enum class TClustalOptionsPage { Codons, DNA, Protein };
+enum class TClustalOptionsPage
+{
+    Codons,
+    DNA,
+    Protein
+};
 
-enum class TClustalOptionKind { Number, Integer, Matrix, OnOff, Boolean, GeneticCode };
+enum class TClustalOptionKind
+{
+    Number,
+    Integer,
+    Matrix,
+    OnOff,
+    Boolean,
+    GeneticCode
+};
 
-struct TClustalOptionField {
+struct TClustalOptionField
+{
     int Id;
     const char *Caption;
     TClustalOptionKind Kind;
@@ -30,14 +44,16 @@ QStringList ClustalOptionValues(const TCustomClustalW &AClustal, TClustalOptions
 // Stores a reply into the component field by field; a text that does not
 // convert raises EVexaError, keeping the fields stored before it. The codon
 // page's genetic code goes to ASetGeneticCode.
-void StoreClustalOptionValues(TCustomClustalW &AClustal, TClustalOptionsPage APage, const QStringList &AValues,
+void StoreClustalOptionValues(TCustomClustalW &AClustal, TClustalOptionsPage APage,
+                              const QStringList &AValues,
                               const std::function<void(const QString &)> &ASetGeneticCode);
 
 // The display names the page offers for the weight matrix of APage.
 QStringList ClustalMatrixNames(TClustalOptionsPage APage);
 
 // The options page of APage: its file, request, caption, size and help.
-THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage, const QString &AScript);
+THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage,
+                                                  const QString &AScript);
 
 // The script that presets APage with the component's options, one statement
 // a field, with the codon page's genetic code ACodeTableName.

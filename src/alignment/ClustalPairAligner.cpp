@@ -6,12 +6,17 @@
 #include <cmath>
 
 namespace {
-inline int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
+inline int Max3(int a, int b, int c)
+{
+    return std::max(a, std::max(b, c));
+}
 } // namespace
 
-TClustalPairAligner::TClustalPairAligner(const TClustalScoreTable &ATable, const std::atomic<bool> &AStop,
-                                         int AProgressStepSize, int ATargetDepth)
-    : FTable(ATable), FStop(AStop), FStepSize(std::max(1, AProgressStepSize)), FTargetDepth(ATargetDepth)
+TClustalPairAligner::TClustalPairAligner(const TClustalScoreTable &ATable,
+                                         const std::atomic<bool> &AStop, int AProgressStepSize,
+                                         int ATargetDepth)
+    : FTable(ATable), FStop(AStop), FStepSize(std::max(1, AProgressStepSize)),
+      FTargetDepth(ATargetDepth)
 {
 }
 
@@ -21,8 +26,9 @@ void TClustalPairAligner::CheckStop() const
         RaiseUserStopped();
 }
 
-void ClustalPairGapCosts(bool ANucleotide, const TClustalMatrixChoice &AChoice, const TClustalScoreTable &ATable,
-                         double AOpen, double AExtend, int len1, int len2, int &AGapOpen, int &AGapExtend)
+void ClustalPairGapCosts(bool ANucleotide, const TClustalMatrixChoice &AChoice,
+                         const TClustalScoreTable &ATable, double AOpen, double AExtend, int len1,
+                         int len2, int &AGapOpen, int &AGapExtend)
 {
     if (ANucleotide) {
         AGapOpen = int(2 * AOpen * 100 * AChoice.OpenScale);
@@ -36,7 +42,8 @@ void ClustalPairGapCosts(bool ANucleotide, const TClustalMatrixChoice &AChoice, 
     AGapExtend = int(AChoice.IntScale * AExtend);
 }
 
-void TClustalPairAligner::ForwardPass(const std::uint8_t *a, int len1, const std::uint8_t *b, int len2)
+void TClustalPairAligner::ForwardPass(const std::uint8_t *a, int len1, const std::uint8_t *b,
+                                      int len2)
 {
     for (int c = 0; c <= len2; ++c) {
         HH[size_t(c)] = 0;
@@ -239,8 +246,8 @@ int TClustalPairAligner::Diff(int A, int B, int M, int N, int tb, int te, int AD
     return best;
 }
 
-double TClustalPairAligner::Distance(const std::uint8_t *a, int len1, const std::uint8_t *b, int len2, int AGapOpen,
-                                     int AGapExtend)
+double TClustalPairAligner::Distance(const std::uint8_t *a, int len1, const std::uint8_t *b,
+                                     int len2, int AGapOpen, int AGapExtend)
 {
     FSteps = 0;
     FIdentities = 0;

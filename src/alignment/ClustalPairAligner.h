@@ -17,12 +17,13 @@ public:
     // AStop is polled after each dynamic-programming row; a stop raises
     // EVexaStopped. AProgressStepSize and ATargetDepth count the progress
     // steps that a pair is worth (see Steps).
-    TClustalPairAligner(const TClustalScoreTable &ATable, const std::atomic<bool> &AStop, int AProgressStepSize,
-                        int ATargetDepth);
+    TClustalPairAligner(const TClustalScoreTable &ATable, const std::atomic<bool> &AStop,
+                        int AProgressStepSize, int ATargetDepth);
 
     // Rows are 1-based (position 0 unused); AGapOpen and AGapExtend are in
     // score-table units.
-    double Distance(const std::uint8_t *a, int len1, const std::uint8_t *b, int len2, int AGapOpen, int AGapExtend);
+    double Distance(const std::uint8_t *a, int len1, const std::uint8_t *b, int len2, int AGapOpen,
+                    int AGapExtend);
 
     // The best local score, its start and end of the last pair.
     int Best() const { return FBest; }
@@ -55,5 +56,6 @@ private:
 };
 
 // The gap costs of the pairwise stage for one pair.
-void ClustalPairGapCosts(bool ANucleotide, const TClustalMatrixChoice &AChoice, const TClustalScoreTable &ATable,
-                         double AOpen, double AExtend, int len1, int len2, int &AGapOpen, int &AGapExtend);
+void ClustalPairGapCosts(bool ANucleotide, const TClustalMatrixChoice &AChoice,
+                         const TClustalScoreTable &ATable, double AOpen, double AExtend, int len1,
+                         int len2, int &AGapOpen, int &AGapExtend);

@@ -2,10 +2,10 @@
 
 #include "foundation/ErrorMessages.h"
 
-#include <stdexcept>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -20,7 +20,10 @@ int Trunc(double v)
     return int(std::clamp(v, -2.0e9, 2.0e9));
 }
 
-inline int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
+inline int Max3(int a, int b, int c)
+{
+    return std::max(a, std::max(b, c));
+}
 
 bool IsHydrophilic(std::uint8_t ACode)
 {
@@ -34,8 +37,8 @@ bool IsHydrophilic(std::uint8_t ACode)
 int ResidueFactor(std::uint8_t ACode)
 {
     static const char residues[] = "ACDEFGHKILMNPQRSTVYW";
-    static const int factors[] = {87, 87, 104, 69, 80, 139, 100, 104, 68, 79,
-                                  71, 137, 126, 93, 128, 124, 111, 75, 100, 77};
+    static const int factors[] = {87, 87,  104, 69, 80,  139, 100, 104, 68,  79,
+                                  71, 137, 126, 93, 128, 124, 111, 75,  100, 77};
     for (int k = 0; residues[k]; ++k)
         if (ClustalCodeOf(residues[k]) == ACode)
             return factors[k];
@@ -45,7 +48,8 @@ int ResidueFactor(std::uint8_t ACode)
 } // namespace
 
 TClustalProfileAligner::TClustalProfileAligner(const TClustalProfileOptions &AOptions,
-                                               const std::atomic<bool> &AStop, std::function<void()> AStepMultiple)
+                                               const std::atomic<bool> &AStop,
+                                               std::function<void()> AStepMultiple)
     : FOptions(AOptions), FStop(AStop), FStepMultiple(std::move(AStepMultiple))
 {
 }
@@ -56,10 +60,11 @@ void TClustalProfileAligner::CheckStop() const
         RaiseUserStopped();
 }
 
-int TClustalProfileAligner::MakeTable(int AMeanIdentity, int len1, int len2, int &AGapCoef, int &ALenCoef)
+int TClustalProfileAligner::MakeTable(int AMeanIdentity, int len1, int len2, int &AGapCoef,
+                                      int &ALenCoef)
 {
-    const TClustalMatrixChoice choice =
-        MultipleMatrixChoice(FOptions.Series, FOptions.UseNegativeMatrix, AMeanIdentity, std::min(len1, len2));
+    const TClustalMatrixChoice choice = MultipleMatrixChoice(
+        FOptions.Series, FOptions.UseNegativeMatrix, AMeanIdentity, std::min(len1, len2));
     const bool keepNegative = FOptions.UseNegativeMatrix;
     if (FOptions.Nucleotide) {
         const int ok = MakeScoreTable(choice.Matrix, keepNegative, choice.IntScale, FTable);
@@ -245,7 +250,8 @@ void TClustalProfileAligner::ScoredProfile(TProfile &P) const
             long long sum = 0;
             for (int y : ProfileCodes)
                 sum += F[y] * t[size_t(y)][size_t(x)];
-            col[size_t(x)] = W > 0 ? Trunc(double(sum) / double(W) * double(r - gaps) / double(r)) : 0;
+            col[size_t(x)] =
+                W > 0 ? Trunc(double(sum) / double(W) * double(r - gaps) / double(r)) : 0;
         }
     }
 }
@@ -363,7 +369,8 @@ int TClustalProfileAligner::PDiff(int A, int B, int M, int N, int go1, int go2, 
         int best = go1 == 0 ? -Gap1(A + 1, B + 1, N) : -Gap2(A + 1, B, 1) - Gap1(A + 1, B + 1, N);
         int midj = 0;
         for (int y = 1; y <= N; ++y) {
-            const int v = -Gap1(A, B + 1, y - 1) + PrfScore(A + 1, B + y) - Gap1(A + 1, B + y + 1, N - y);
+            const int v =
+                -Gap1(A, B + 1, y - 1) + PrfScore(A + 1, B + y) - Gap1(A + 1, B + y + 1, N - y);
             if (v > best) {
                 best = v;
                 midj = y;
@@ -502,7 +509,8 @@ int TClustalProfileAligner::PDiff(int A, int B, int M, int N, int go1, int go2, 
 }
 
 int TClustalProfileAligner::ProfileAlign(std::vector<int> AGroup, const std::vector<bool> &AAligned,
-                                         std::vector<TClustalRow> &ARows, const std::vector<int> &AWeights,
+                                         std::vector<TClustalRow> &ARows,
+                                         const std::vector<int> &AWeights,
                                          const std::vector<double> &ASimilarity)
 {
     const int n = int(ARows.size());

@@ -9,13 +9,15 @@
 #include <vector>
 
 // One coded row: residues at positions 1..Length, the end mark after them.
-struct TClustalRow {
+struct TClustalRow
+{
     std::vector<std::uint8_t> Codes;
     int Length = 0;
 };
 
 // The options of the multiple stage.
-struct TClustalProfileOptions {
+struct TClustalProfileOptions
+{
     bool Nucleotide = false;
     TClustalSeries Series = TClustalSeries::Gonnet;
     bool UseNegativeMatrix = false;
@@ -46,15 +48,17 @@ public:
     // dropped. ASimilarity: percent similarities, row-major n x n.
     // Returns the score / 100, 0 when a group is empty, -1 when the score
     // table is unusable. A stop raises EVexaStopped.
-    int ProfileAlign(std::vector<int> AGroup, const std::vector<bool> &AAligned, std::vector<TClustalRow> &ARows,
-                     const std::vector<int> &AWeights, const std::vector<double> &ASimilarity);
+    int ProfileAlign(std::vector<int> AGroup, const std::vector<bool> &AAligned,
+                     std::vector<TClustalRow> &ARows, const std::vector<int> &AWeights,
+                     const std::vector<double> &ASimilarity);
 
     // Whether the last ProfileAlign stopped at an unusable score table (its
     // -1 is then not a score).
     bool TableFailed() const { return FTableFailed; }
 
     // The parts, for tests.
-    struct TProfile {
+    struct TProfile
+    {
         std::vector<std::vector<std::uint8_t>> Rows; // 0-based, padded, end mark after
         std::vector<int> Weights;
         int Length = 0;

@@ -4,8 +4,8 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 
 #include <QMetaObject>
@@ -23,11 +23,14 @@ TClustalWProgressWindowFactory &ProgressFactory()
 }
 
 const QString NotNewickText = QStringLiteral(
-    "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will not be able to use "
+    "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will not "
+    "be able to use "
     "this tree file.\r\nClustalW Alignment will continue without a user specified tree.");
-const QString NamesDifferText = QStringLiteral(
-    "The sequence names in the Alignment Editor do not match the names in the Guide Tree you have supplied.\r\n"
-    "Would you like to match the Alignment Names to the Guide Tree?  This is necessary to use the guide tree.");
+const QString NamesDifferText =
+    QStringLiteral("The sequence names in the Alignment Editor do not match the names in the Guide "
+                   "Tree you have supplied.\r\n"
+                   "Would you like to match the Alignment Names to the Guide Tree?  This is "
+                   "necessary to use the guide tree.");
 
 const QString DNAAlphabet = QStringLiteral("ABCDGHKMRSTUVWY");
 const QString ProteinAlphabet = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
@@ -43,7 +46,8 @@ TCustomClustalW::TCustomClustalW(QObject *AOwner) : QObject(AOwner)
     SetShowProgress(true);
 }
 
-struct TCustomClustalW::TWorkerQuestion {
+struct TCustomClustalW::TWorkerQuestion
+{
     std::mutex Lock;
     std::condition_variable Changed;
     bool Answered = false;
@@ -74,8 +78,7 @@ void TCustomClustalW::CancelQuestions()
     question->Changed.notify_all();
 }
 
-template <typename T>
-std::optional<T> TCustomClustalW::AskFromWorker(std::function<T()> AAsk)
+template <typename T> std::optional<T> TCustomClustalW::AskFromWorker(std::function<T()> AAsk)
 {
     auto question = std::make_shared<TWorkerQuestion>();
     auto answer = std::make_shared<std::optional<T>>();
@@ -189,8 +192,9 @@ void TCustomClustalW::Align()
     // Protein read as nucleotides would reach the engine as a row of
     // placeholders and come back aligned on nothing.
     if (IsDNA && nucleotides * 2 < residues) {
-        EndAtOnce(QStringLiteral("Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences "
-                                 "look like protein and cannot be aligned as DNA."));
+        EndAtOnce(QStringLiteral(
+            "Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences "
+            "look like protein and cannot be aligned as DNA."));
         return;
     }
 
@@ -223,8 +227,9 @@ void TCustomClustalW::Align()
     // A guide-tree file is a developer's tool.
     if (IsDeveloper && !GuideTreeFile.isEmpty())
         w.GuideTreeCallback = [this](TClustalWThread &AWorker) {
-            std::optional<std::shared_ptr<TTreeData>> tree = AskFromWorker<std::shared_ptr<TTreeData>>(
-                [this]() -> std::shared_ptr<TTreeData> { return LoadGuideTree(); });
+            std::optional<std::shared_ptr<TTreeData>> tree =
+                AskFromWorker<std::shared_ptr<TTreeData>>(
+                    [this]() -> std::shared_ptr<TTreeData> { return LoadGuideTree(); });
             if (tree && *tree && !AWorker.Terminated())
                 AWorker.SetGuideTree(**tree);
         };
@@ -270,7 +275,8 @@ bool TCustomClustalW::AskIgnoreFromWorker(const QString &AMessage)
         return false;
     // A copy: the question may close this component, and its handler with it.
     const std::function<bool(const QString &)> ask = OnAskIgnore;
-    const std::optional<bool> ignore = AskFromWorker<bool>([ask, AMessage] { return ask(AMessage); });
+    const std::optional<bool> ignore =
+        AskFromWorker<bool>([ask, AMessage] { return ask(AMessage); });
     return ignore.value_or(false);
 }
 
@@ -331,7 +337,8 @@ void TCustomClustalW::DoTerminate()
         FProgressTimer->stop();
     if (FProgress)
         FProgress->HideWindow();
-    if (FWorker->Result() == TClustalRunResult::Done && FWorker->AlignedRows().size() == FSequences.size()) {
+    if (FWorker->Result() == TClustalRunResult::Done &&
+        FWorker->AlignedRows().size() == FSequences.size()) {
         FSequences = FWorker->AlignedRows();
         const QChar placeholder = IsDNA ? QLatin1Char('N') : QLatin1Char('X');
         int next = 0;
@@ -355,10 +362,14 @@ void TCustomClustalW::DoTerminate()
 QString ProteinMatrixToDisplayName(TProteinMatrix AValue)
 {
     switch (AValue) {
-    case blosum: return QStringLiteral("BLOSUM");
-    case pam: return QStringLiteral("PAM");
-    case gonnet: return QStringLiteral("Gonnet");
-    case identity: break;
+    case blosum:
+        return QStringLiteral("BLOSUM");
+    case pam:
+        return QStringLiteral("PAM");
+    case gonnet:
+        return QStringLiteral("Gonnet");
+    case identity:
+        break;
     }
     return QStringLiteral("Identity");
 }
@@ -384,22 +395,29 @@ TDNAMatrix DisplayNameToDNAMatrix(const QString &AName)
     return AName.compare(QLatin1String("IUB"), Qt::CaseInsensitive) == 0 ? iub : clustalw;
 }
 
-QString BoolToOnOff(bool AValue) { return AValue ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+QString BoolToOnOff(bool AValue)
+{
+    return AValue ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
 
-bool OnOffToBool(const QString &AText) { return AText.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0; }
+bool OnOffToBool(const QString &AText)
+{
+    return AText.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+}
 
 namespace {
 
 const char *const DNAMatrixNames[] = {"iub", "clustalw"};
 const char *const ProteinMatrixNames[] = {"blosum", "pam", "gonnet", "identity"};
 
-template <std::size_t N>
-int EnumValueOfName(const char *const (&ANames)[N], const QString &AName)
+template <std::size_t N> int EnumValueOfName(const char *const (&ANames)[N], const QString &AName)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (AName == QLatin1String(ANames[i]))
             return int(i);
-    throw EVexaError(QStringLiteral("The alignment session file is damaged: \"%1\" is no weight matrix.").arg(AName));
+    throw EVexaError(
+        QStringLiteral("The alignment session file is damaged: \"%1\" is no weight matrix.")
+            .arg(AName));
 }
 
 } // namespace

@@ -108,9 +108,9 @@ private:
     // this component goes first (its owner closes while the question is
     // open or not yet shown) the question is answered as cancelled, with no
     // value, so the worker and the destructor never wait for each other.
-    template <typename T>
-    std::optional<T> AskFromWorker(std::function<T()> AAsk);
+    template <typename T> std::optional<T> AskFromWorker(std::function<T()> AAsk);
     void CancelQuestions();
+
 public:
     // The developer mode's guide tree from GuideTreeFile, or none (the run
     // then computes its own); runs in the main thread.

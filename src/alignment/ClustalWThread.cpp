@@ -13,7 +13,8 @@
 #include <thread>
 
 namespace {
-const QString InternalErrorText = QStringLiteral("Internal error occurred in Clustal. Alignment aborted.");
+const QString InternalErrorText =
+    QStringLiteral("Internal error occurred in Clustal. Alignment aborted.");
 const QString TooDivergentText = QStringLiteral("Some sequences are too divergent to be aligned.");
 
 int LargestPowerOfTwoNotAbove(int s)
@@ -37,7 +38,10 @@ int TruncatedLog2(int s)
 
 TClustalWThread::TClustalWThread(QObject *AParent) : TVexaThread(AParent) {}
 
-TClustalWThread::~TClustalWThread() { StopAndWait(); }
+TClustalWThread::~TClustalWThread()
+{
+    StopAndWait();
+}
 
 void TClustalWThread::SetDNAMatrix(TDNAMatrix AValue)
 {
@@ -85,9 +89,11 @@ void TClustalWThread::SetSequences(const QStringList &ASequences)
         for (int k = 0; k < row.Length; ++k) {
             const int code = ClustalCodeOf(s[k].toLatin1());
             if (code < 0)
-                throw EVexaError(QStringLiteral("The sequence %1 holds the character \"%2\", which cannot be aligned.")
-                                     .arg(FRows.size() + 1)
-                                     .arg(s[k]));
+                throw EVexaError(
+                    QStringLiteral(
+                        "The sequence %1 holds the character \"%2\", which cannot be aligned.")
+                        .arg(FRows.size() + 1)
+                        .arg(s[k]));
             row.Codes[size_t(k) + 1] = std::uint8_t(code);
         }
         row.Codes[size_t(row.Length) + 1] = ClustalRowEnd;
@@ -109,7 +115,8 @@ void TClustalWThread::SetGuideTree(const TTreeData &ATree)
 TClustalSeries TClustalWThread::Series() const
 {
     if (IsDNA)
-        return FDNAMatrixName == QLatin1String("clustalw") ? TClustalSeries::Clustal16 : TClustalSeries::Iub;
+        return FDNAMatrixName == QLatin1String("clustalw") ? TClustalSeries::Clustal16
+                                                           : TClustalSeries::Iub;
     if (FProteinMatrixName == QLatin1String("blosum"))
         return TClustalSeries::Blosum;
     if (FProteinMatrixName == QLatin1String("pam"))
@@ -165,7 +172,8 @@ int TClustalWThread::PairwiseAlign(int AFirstI, int ALastI, int AFirstJ, int ALa
                 const TClustalRow &b = FRows[size_t(j)];
                 int g = 0, h = 0;
                 ClustalPairGapCosts(IsDNA, choice, table, open, extend, a.Length, b.Length, g, h);
-                const double d = aligner.Distance(a.Codes.data(), a.Length, b.Codes.data(), b.Length, g, h);
+                const double d =
+                    aligner.Distance(a.Codes.data(), a.Length, b.Codes.data(), b.Length, g, h);
                 FDist[size_t(i) * size_t(FN) + size_t(j)] = d;
                 FDist[size_t(j) * size_t(FN) + size_t(i)] = d;
                 FPairwiseSteps += aligner.Steps();
@@ -177,7 +185,8 @@ int TClustalWThread::PairwiseAlign(int AFirstI, int ALastI, int AFirstJ, int ALa
             workerFailed = true;
         }
     };
-    int threads = PairwiseThreads > 0 ? PairwiseThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = PairwiseThreads > 0 ? PairwiseThreads
+                                      : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::max(1, std::min<int>(threads, int(pairs.size())));
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) {
@@ -251,7 +260,8 @@ int TClustalWThread::MultipleAlign()
                         tooDivergent = true;
                     d = 1.0;
                 }
-                FDist[size_t(i) * size_t(n) + size_t(j)] = FDist[size_t(j) * size_t(n) + size_t(i)] = d;
+                FDist[size_t(i) * size_t(n) + size_t(j)] =
+                    FDist[size_t(j) * size_t(n) + size_t(i)] = d;
             }
         if (tooDivergent && !(AskIgnore && AskIgnore(TooDivergentText)))
             return 0;
@@ -320,7 +330,8 @@ int TClustalWThread::MultipleAlign()
         long long total = 0;
         for (int j = 0; j < n; ++j)
             if (aligned[size_t(j)]) {
-                FWeights[size_t(j)] = int(treeWeights[size_t(j)] * sim[size_t(j) * size_t(n) + size_t(pick)]);
+                FWeights[size_t(j)] =
+                    int(treeWeights[size_t(j)] * sim[size_t(j) * size_t(n) + size_t(pick)]);
                 total += FWeights[size_t(j)];
             }
         if (total == 0) {
@@ -339,7 +350,8 @@ int TClustalWThread::MultipleAlign()
         std::vector<bool> withPick = aligned;
         withPick[size_t(pick)] = true;
         // Here only an unusable table is fatal; a low score is not.
-        if (aligner.ProfileAlign(group, withPick, FRows, FWeights, sim) < 0 && aligner.TableFailed())
+        if (aligner.ProfileAlign(group, withPick, FRows, FWeights, sim) < 0 &&
+            aligner.TableFailed())
             return -1;
         aligned[size_t(pick)] = true;
         ++alignedCount;
@@ -360,7 +372,8 @@ void TClustalWThread::WriteResult()
             const std::uint8_t code = row.Codes[size_t(k)];
             if (code == ClustalRowEnd)
                 break;
-            text.append(code > ClustalLastResidueCode ? QLatin1Char('-') : QLatin1Char(ClustalCodeAlphabet[code]));
+            text.append(code > ClustalLastResidueCode ? QLatin1Char('-')
+                                                      : QLatin1Char(ClustalCodeAlphabet[code]));
         }
         FAligned.append(text);
     }
@@ -411,4 +424,7 @@ TClustalRunResult TClustalWThread::RunAlignment()
     return FResult;
 }
 
-void TClustalWThread::Execute() { RunAlignment(); }
+void TClustalWThread::Execute()
+{
+    RunAlignment();
+}

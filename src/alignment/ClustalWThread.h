@@ -13,11 +13,26 @@
 
 class TTreeData;
 
-enum TDNAMatrix { iub = 0, clustalw = 1 };
-enum TProteinMatrix { blosum = 0, pam = 1, gonnet = 2, identity = 3 };
+enum TDNAMatrix
+{
+    iub = 0,
+    clustalw = 1
+};
+enum TProteinMatrix
+{
+    blosum = 0,
+    pam = 1,
+    gonnet = 2,
+    identity = 3
+};
 
 // How a run ended.
-enum class TClustalRunResult { Done, Stopped, Failed };
+enum class TClustalRunResult
+{
+    Done,
+    Stopped,
+    Failed
+};
 
 // The worker that runs one progressive multiple alignment: all pairwise
 // distances, the guide tree, the sequence weights and the profile alignments

@@ -2,19 +2,19 @@
 
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
-#include "foundation/PrivateFolder.h"
 #include "foundation/VexaConsts.h"
 
 #include <QDeadlineTimer>
-#include <map>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <map>
 
 namespace {
 
@@ -41,13 +41,13 @@ QByteArray MuscleInputText(const TSequenceList &ASelected, bool AIsDNA, QString 
     return bytes;
 }
 
-QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced, const TSequenceList &ASelected,
-                             bool AIsDNA, QStringList &ADropped)
+QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
+                             const TSequenceList &ASelected, bool AIsDNA, QStringList &ADropped)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("The aligned sequences could not be read from ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
+        throw EVexaError(QStringLiteral("The aligned sequences could not be read from ") +
+                         AFileName + QStringLiteral(": ") + file.errorString());
     QString text = QString::fromLatin1(file.readAll());
     const qsizetype first = text.indexOf(QLatin1Char('>'));
     if (first < 0)
@@ -59,10 +59,11 @@ QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
         const QString header = (eol < 0 ? record : record.left(eol)).trimmed();
         bool ok = false;
         const int index = header.mid(2).toInt(&ok);
-        if (!header.startsWith(QLatin1String("TX")) || !ok || index < 0 || index >= ASelected.Count() ||
-            aligned.count(index))
-            throw EVexaError(QStringLiteral("MUSCLE returned a sequence that was not sent to it: \"") + header +
-                             QStringLiteral("\"."));
+        if (!header.startsWith(QLatin1String("TX")) || !ok || index < 0 ||
+            index >= ASelected.Count() || aligned.count(index))
+            throw EVexaError(
+                QStringLiteral("MUSCLE returned a sequence that was not sent to it: \"") + header +
+                QStringLiteral("\"."));
         QString body = eol < 0 ? QString() : record.mid(eol + 1);
         body.remove(QLatin1Char('\r'));
         body.remove(QLatin1Char('\n'));
@@ -73,7 +74,8 @@ QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
     qsizetype width = -1;
     for (const auto &[index, row] : aligned) {
         if (width >= 0 && row.size() != width)
-            throw EVexaError(QStringLiteral("MUSCLE returned aligned sequences of different lengths."));
+            throw EVexaError(
+                QStringLiteral("MUSCLE returned aligned sequences of different lengths."));
         width = row.size();
     }
     for (int i = 0; i < ASelected.Count(); ++i) {
@@ -96,7 +98,6 @@ QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
     return rows;
 }
 
-
 QString FindMuscleProgram()
 {
     return QStandardPaths::findExecutable(MuscleExeName());
@@ -104,7 +105,8 @@ QString FindMuscleProgram()
 
 QString MuscleMissingMessage()
 {
-    return QStringLiteral("The multiple-sequence aligner MUSCLE (the program \"%1\") was not found on the PATH. "
+    return QStringLiteral("The multiple-sequence aligner MUSCLE (the program \"%1\") was not found "
+                          "on the PATH. "
                           "Install the Debian package muscle3 and try again.")
         .arg(MuscleExeName());
 }
@@ -127,7 +129,8 @@ void TMuscleLink::AddLogAndSeqTypeArgs()
 {
     LogFile = TempFolder + QStringLiteral("MuscleRunLog.txt");
     Options << QStringLiteral("-log=") + LogFile;
-    Options << QStringLiteral("-seqtype=") + ((IsDNA && !IscDNA) ? QStringLiteral("DNA") : QStringLiteral("Protein"));
+    Options << QStringLiteral("-seqtype=") +
+                   ((IsDNA && !IscDNA) ? QStringLiteral("DNA") : QStringLiteral("Protein"));
 }
 
 bool TMuscleLink::GetCommandLineArgs(const QStringList &, QStringList &AArgs)
@@ -158,10 +161,12 @@ void TMuscleLink::Align()
         AddLogAndSeqTypeArgs();
         ReportParameters();
         if (OnStatus)
-            OnStatus(QStringLiteral("Status"), QStringLiteral("Initializing MUSCLE (may take a while)"));
+            OnStatus(QStringLiteral("Status"),
+                     QStringLiteral("Initializing MUSCLE (may take a while)"));
         RunProcess();
     } catch (const std::exception &e) {
-        Messages << QStringLiteral("Error in the Application Linker during the Execute command. Error is: ") +
+        Messages << QStringLiteral(
+                        "Error in the Application Linker during the Execute command. Error is: ") +
                         QString::fromLocal8Bit(e.what());
     }
 }
@@ -225,9 +230,9 @@ void TMuscleLink::ProcessOutput(const QString &AText)
     if (!OnStatus)
         return;
     if (parsed.MemoryPercent > 80)
-        OnStatus(QStringLiteral("Warning"),
-                 QStringLiteral("Memory low, only ") + QString::number(100 - parsed.MemoryPercent) +
-                     QStringLiteral("% left"));
+        OnStatus(QStringLiteral("Warning"), QStringLiteral("Memory low, only ") +
+                                                QString::number(100 - parsed.MemoryPercent) +
+                                                QStringLiteral("% left"));
     OnStatus(QStringLiteral("Memory Used (MB)"), QString::number(parsed.MemoryMB));
     if (!parsed.Status.isEmpty())
         OnStatus(QStringLiteral("Status"), parsed.Status);
@@ -279,20 +284,24 @@ QString TMuscleLink::ResultCodeMessage(int ACode)
 {
     switch (ACode) {
     case 1:
-        return QStringLiteral("Error-Alignment Failed: MUSCLE application did not produce any output!");
+        return QStringLiteral(
+            "Error-Alignment Failed: MUSCLE application did not produce any output!");
     case 2:
     case 7:
     case 9:
-        return QStringLiteral("Error-Alignment Failed: An error has occurred during the Alignment Process.");
-    case 3:
         return QStringLiteral(
-            "Error-Alignment Failed: MUSCLE Log file did not end properly, suggesting an unhandled exception.");
+            "Error-Alignment Failed: An error has occurred during the Alignment Process.");
+    case 3:
+        return QStringLiteral("Error-Alignment Failed: MUSCLE Log file did not end properly, "
+                              "suggesting an unhandled exception.");
     case 4:
-        return QStringLiteral("Error-Alignment Failed: Computer reported lack of enough memory (RAM). Try freeing "
-                              "up memory by closing other programs and starting over.");
+        return QStringLiteral(
+            "Error-Alignment Failed: Computer reported lack of enough memory (RAM). Try freeing "
+            "up memory by closing other programs and starting over.");
     case 5:
-        return QStringLiteral("Alignment failed. MUSCLE needs more memory than you specified. You can try to "
-                              "re-run the analysis and specify a higher value for max memory (MB)");
+        return QStringLiteral(
+            "Alignment failed. MUSCLE needs more memory than you specified. You can try to "
+            "re-run the analysis and specify a higher value for max memory (MB)");
     case 6:
         return QStringLiteral("Error-Alignment Failed: No MUSCLE alignment log file was found.");
     case 8:
@@ -343,7 +352,9 @@ bool TMuscleLinkThread::RunLink()
     try {
         TThreadProgressRelay *relay = FRelay.get();
         if (relay) {
-            Link->OnCheckCancel = [relay](const QString &AText) { return relay->ReportCommandLine(AText); };
+            Link->OnCheckCancel = [relay](const QString &AText) {
+                return relay->ReportCommandLine(AText);
+            };
             Link->OnOutput = [relay](const QString &ALine) { relay->ReportCommandLine(ALine); };
             Link->OnStatus = [relay](const QString &AName, const QString &AValue) {
                 relay->ReportStatus(AName, AValue);
@@ -363,11 +374,14 @@ bool TMuscleLinkThread::RunLink()
             };
         }
         std::shared_ptr<const TProgressState> state = FProgressState;
-        Link->StopRequested = [this, state] { return Terminated() || (state && state->Stopped.load()); };
+        Link->StopRequested = [this, state] {
+            return Terminated() || (state && state->Stopped.load());
+        };
         Link->Align();
         return true;
     } catch (const std::exception &e) {
-        Messages << QStringLiteral("Failed to run application: ") + QString::fromLocal8Bit(e.what());
+        Messages << QStringLiteral("Failed to run application: ") +
+                        QString::fromLocal8Bit(e.what());
         return false;
     }
 }

@@ -27,11 +27,12 @@ QByteArray MuscleInputText(const TSequenceList &ASequences, bool AIsDNA, QString
 // sequences it dropped come back as gap rows as long as their text (their
 // names in ADropped), replaced characters are restored. Raises EVexaError
 // on output that cannot be read.
-QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced, const TSequenceList &ASequences,
-                             bool AIsDNA, QStringList &ADropped);
+QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
+                             const TSequenceList &ASequences, bool AIsDNA, QStringList &ADropped);
 
 // One progress line of the aligner, as ParseProgressLine reads it.
-struct TMuscleProgressLine {
+struct TMuscleProgressLine
+{
     int MemoryPercent = 0;
     int MemoryMB = 0;
     int Iteration = 0;

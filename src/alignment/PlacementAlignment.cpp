@@ -55,7 +55,8 @@ int WholeNumberOfKey(const QStringList &AKeyValues, const QString &AKey, int ADe
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok)
-        throw EVexaError(QStringLiteral("\"%1\" is not a valid whole number for %2.").arg(text, AKey));
+        throw EVexaError(
+            QStringLiteral("\"%1\" is not a valid whole number for %2.").arg(text, AKey));
     return value;
 }
 
@@ -66,7 +67,8 @@ bool SwitchOfKey(const QStringList &AKeyValues, const QString &AKey, bool ADefau
 }
 
 // The sequences aligned by MUSCLE on the calling thread, rows in input order.
-QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList &ATexts, bool AIsNucleotide)
+QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList &ATexts,
+                                   bool AIsNucleotide)
 {
     TMuscleLink link;
     if (link.ProgramFile.isEmpty())
@@ -79,7 +81,8 @@ QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList 
     const QByteArray input = MuscleInputText(list, AIsNucleotide, replaced);
     QSaveFile file(link.InputFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size() || !file.commit())
-        throw EVexaError(QStringLiteral("The sequences could not be written for MUSCLE: ") + file.errorString());
+        throw EVexaError(QStringLiteral("The sequences could not be written for MUSCLE: ") +
+                         file.errorString());
     link.Align();
     if (link.ResultCode != 0) {
         QString why = TMuscleLink::ResultCodeMessage(link.ResultCode);
@@ -88,21 +91,26 @@ QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList 
         throw EVexaError(why);
     }
     QStringList dropped;
-    const QStringList rows = ReadMuscleResult(link.OutputFile, replaced, list, AIsNucleotide, dropped);
+    const QStringList rows =
+        ReadMuscleResult(link.OutputFile, replaced, list, AIsNucleotide, dropped);
     if (!dropped.isEmpty())
-        throw EVexaError(QStringLiteral("MUSCLE left out the sequence %1.").arg(dropped.join(QStringLiteral(", "))));
+        throw EVexaError(QStringLiteral("MUSCLE left out the sequence %1.")
+                             .arg(dropped.join(QStringLiteral(", "))));
     return rows;
 }
 
-void CheckInputs(const QString &AQueryName, const QString &AQuery, const QStringList &AReferenceNames,
-                 const QStringList &AReferences)
+void CheckInputs(const QString &AQueryName, const QString &AQuery,
+                 const QStringList &AReferenceNames, const QStringList &AReferences)
 {
     if (AQuery.isEmpty())
-        throw EVexaError(QStringLiteral("The query sequence %1 holds no residues to align.").arg(AQueryName));
+        throw EVexaError(
+            QStringLiteral("The query sequence %1 holds no residues to align.").arg(AQueryName));
     for (qsizetype k = 0; k < AReferences.size(); ++k)
         if (Ungapped(AReferences[k]).isEmpty())
-            throw EVexaError(QStringLiteral("The reference sequence %1 holds no residues to align with the query.")
-                                 .arg(AReferenceNames.value(k)));
+            throw EVexaError(
+                QStringLiteral(
+                    "The reference sequence %1 holds no residues to align with the query.")
+                    .arg(AReferenceNames.value(k)));
 }
 
 } // namespace
@@ -110,15 +118,20 @@ void CheckInputs(const QString &AQueryName, const QString &AQuery, const QString
 bool ReadClustalOptionsFromKeyList(TClustalWThread &AAligner, const QStringList &AKeyValues)
 {
     const QString dataType = ValueOfKey(AKeyValues, QStringLiteral("DataType"));
-    const bool coding =
-        ValueOfKey(AKeyValues, QStringLiteral("containsCodingNuc")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    const bool coding = ValueOfKey(AKeyValues, QStringLiteral("containsCodingNuc"))
+                            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     if (!dataType.isEmpty())
-        AAligner.IsDNA = (dataType == QLatin1String("DNA") || dataType == QLatin1String("snNucleotide")) && !coding;
-    AAligner.DNAPWGapOpen = NumberOfKey(AKeyValues, QStringLiteral("DNAPWGapOpeningPenalty"), AAligner.DNAPWGapOpen);
-    AAligner.DNAPWGapExtend =
-        NumberOfKey(AKeyValues, QStringLiteral("DNAPWGapExtensionPenalty"), AAligner.DNAPWGapExtend);
-    AAligner.DNAGapOpen = NumberOfKey(AKeyValues, QStringLiteral("DNAMAGapOpeningPenalty"), AAligner.DNAGapOpen);
-    AAligner.DNAGapExtend = NumberOfKey(AKeyValues, QStringLiteral("DNAMAGapExtensionPenalty"), AAligner.DNAGapExtend);
+        AAligner.IsDNA =
+            (dataType == QLatin1String("DNA") || dataType == QLatin1String("snNucleotide")) &&
+            !coding;
+    AAligner.DNAPWGapOpen =
+        NumberOfKey(AKeyValues, QStringLiteral("DNAPWGapOpeningPenalty"), AAligner.DNAPWGapOpen);
+    AAligner.DNAPWGapExtend = NumberOfKey(AKeyValues, QStringLiteral("DNAPWGapExtensionPenalty"),
+                                          AAligner.DNAPWGapExtend);
+    AAligner.DNAGapOpen =
+        NumberOfKey(AKeyValues, QStringLiteral("DNAMAGapOpeningPenalty"), AAligner.DNAGapOpen);
+    AAligner.DNAGapExtend =
+        NumberOfKey(AKeyValues, QStringLiteral("DNAMAGapExtensionPenalty"), AAligner.DNAGapExtend);
     // The option files name the DNA matrix row "DNA Weight Matrix".
     QString dnaMatrix = ValueOfKey(AKeyValues, QStringLiteral("DNAWeightMatrix"));
     if (dnaMatrix.isEmpty())
@@ -127,38 +140,49 @@ bool ReadClustalOptionsFromKeyList(TClustalWThread &AAligner, const QStringList 
         AAligner.SetDNAMatrix(clustalw);
     else if (dnaMatrix.compare(QLatin1String("iub"), Qt::CaseInsensitive) == 0)
         AAligner.SetDNAMatrix(iub);
-    AAligner.TransitionWeight = NumberOfKey(AKeyValues, QStringLiteral("TransitionWeightNEdit"), AAligner.TransitionWeight);
-    AAligner.ProteinPWGapOpen =
-        NumberOfKey(AKeyValues, QStringLiteral("ProteinPWGapOpeningPenalty"), AAligner.ProteinPWGapOpen);
-    AAligner.ProteinPWGapExtend =
-        NumberOfKey(AKeyValues, QStringLiteral("ProteinPWGapExtensionPenalty"), AAligner.ProteinPWGapExtend);
-    AAligner.ProteinGapOpen = NumberOfKey(AKeyValues, QStringLiteral("ProteinMAGapOpeningPenalty"), AAligner.ProteinGapOpen);
-    AAligner.ProteinGapExtend =
-        NumberOfKey(AKeyValues, QStringLiteral("ProteinMAGapExtensionPenalty"), AAligner.ProteinGapExtend);
-    const QString proteinMatrix = ValueOfKey(AKeyValues, QStringLiteral("ProteinWeightMatrix")).toLower();
-    const struct {
+    AAligner.TransitionWeight =
+        NumberOfKey(AKeyValues, QStringLiteral("TransitionWeightNEdit"), AAligner.TransitionWeight);
+    AAligner.ProteinPWGapOpen = NumberOfKey(
+        AKeyValues, QStringLiteral("ProteinPWGapOpeningPenalty"), AAligner.ProteinPWGapOpen);
+    AAligner.ProteinPWGapExtend = NumberOfKey(
+        AKeyValues, QStringLiteral("ProteinPWGapExtensionPenalty"), AAligner.ProteinPWGapExtend);
+    AAligner.ProteinGapOpen = NumberOfKey(AKeyValues, QStringLiteral("ProteinMAGapOpeningPenalty"),
+                                          AAligner.ProteinGapOpen);
+    AAligner.ProteinGapExtend = NumberOfKey(
+        AKeyValues, QStringLiteral("ProteinMAGapExtensionPenalty"), AAligner.ProteinGapExtend);
+    const QString proteinMatrix =
+        ValueOfKey(AKeyValues, QStringLiteral("ProteinWeightMatrix")).toLower();
+    const struct
+    {
         const char *Name;
         TProteinMatrix Matrix;
     } matrices[] = {{"blosum", blosum}, {"pam", pam}, {"gonnet", gonnet}, {"identity", identity}};
     for (const auto &m : matrices)
         if (proteinMatrix == QLatin1String(m.Name))
             AAligner.SetProteinMatrix(m.Matrix);
-    AAligner.ResidueSpecificPenalty =
-        SwitchOfKey(AKeyValues, QStringLiteral("Residue-specificPenalties"), AAligner.ResidueSpecificPenalty);
-    AAligner.HydrophilicPenalty = SwitchOfKey(AKeyValues, QStringLiteral("HydrophillicPenalties"), AAligner.HydrophilicPenalty);
-    AAligner.EndGapSeparation = SwitchOfKey(AKeyValues, QStringLiteral("EndGapSeperation"), AAligner.EndGapSeparation);
-    AAligner.GapSeparationDistance =
-        WholeNumberOfKey(AKeyValues, QStringLiteral("GapSeperationDistance"), AAligner.GapSeparationDistance);
-    AAligner.UseNegativeMatrix = SwitchOfKey(AKeyValues, QStringLiteral("UseNegativeMatrix"), AAligner.UseNegativeMatrix);
-    AAligner.DivergentCutoff = WholeNumberOfKey(AKeyValues, QStringLiteral("DelayDivergentCutoff"), AAligner.DivergentCutoff);
+    AAligner.ResidueSpecificPenalty = SwitchOfKey(
+        AKeyValues, QStringLiteral("Residue-specificPenalties"), AAligner.ResidueSpecificPenalty);
+    AAligner.HydrophilicPenalty = SwitchOfKey(AKeyValues, QStringLiteral("HydrophillicPenalties"),
+                                              AAligner.HydrophilicPenalty);
+    AAligner.EndGapSeparation =
+        SwitchOfKey(AKeyValues, QStringLiteral("EndGapSeperation"), AAligner.EndGapSeparation);
+    AAligner.GapSeparationDistance = WholeNumberOfKey(
+        AKeyValues, QStringLiteral("GapSeperationDistance"), AAligner.GapSeparationDistance);
+    AAligner.UseNegativeMatrix =
+        SwitchOfKey(AKeyValues, QStringLiteral("UseNegativeMatrix"), AAligner.UseNegativeMatrix);
+    AAligner.DivergentCutoff = WholeNumberOfKey(AKeyValues, QStringLiteral("DelayDivergentCutoff"),
+                                                AAligner.DivergentCutoff);
     // The option files write "True"/"False"; "0" is the older spelling of False.
     const QString keep = ValueOfKey(AKeyValues, QStringLiteral("KeepPredefinedGaps"));
-    return keep.isEmpty() || keep == QLatin1String("0") || keep.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+    return keep.isEmpty() || keep == QLatin1String("0") ||
+           keep.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName, const QString &AQuery,
+std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName,
+                                                          const QString &AQuery,
                                                           const QStringList &AReferenceNames,
-                                                          const QStringList &AReferences, bool AIsNucleotide)
+                                                          const QStringList &AReferences,
+                                                          bool AIsNucleotide)
 {
     const QString query = Ungapped(AQuery);
     CheckInputs(AQueryName, query, AReferenceNames, AReferences);
@@ -168,9 +192,11 @@ std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryN
         const QString name = AReferenceNames.value(k);
         QStringList rows;
         try {
-            rows = RunMuscleAlignmentStep({AQueryName, name}, {query, Ungapped(AReferences[k])}, AIsNucleotide);
+            rows = RunMuscleAlignmentStep({AQueryName, name}, {query, Ungapped(AReferences[k])},
+                                          AIsNucleotide);
         } catch (const EVexaError &e) {
-            throw EVexaError(QStringLiteral("The query could not be aligned with %1: %2").arg(name, e.message()));
+            throw EVexaError(QStringLiteral("The query could not be aligned with %1: %2")
+                                 .arg(name, e.message()));
         }
         pairs->Add(NamedSequence(AQueryName, rows[0]));
         pairs->Add(NamedSequence(name, rows[1]));
@@ -178,9 +204,11 @@ std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryN
     return pairs;
 }
 
-std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName, const QString &AQuery,
+std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName,
+                                                         const QString &AQuery,
                                                          const QStringList &AReferenceNames,
-                                                         const QStringList &AReferences, bool AIsNucleotide)
+                                                         const QStringList &AReferences,
+                                                         bool AIsNucleotide)
 {
     const QString query = Ungapped(AQuery);
     CheckInputs(AQueryName, query, AReferenceNames, AReferences);
@@ -196,7 +224,8 @@ std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryNa
     try {
         rows = RunMuscleAlignmentStep(names, texts, AIsNucleotide);
     } catch (const EVexaError &e) {
-        throw EVexaError(QStringLiteral("The query could not be aligned with the references: ") + e.message());
+        throw EVexaError(QStringLiteral("The query could not be aligned with the references: ") +
+                         e.message());
     }
     auto pairs = std::make_unique<TSequenceList>();
     pairs->IsNuc = AIsNucleotide;
@@ -212,31 +241,38 @@ void InstallQueryAligner()
     SetPlacementAligner([](const TPlacementAlignment &A) {
         switch (A.Method) {
         case TPlacementAlignment::Muscle:
-            return AlignQueryByMusclePairwise(A.QueryName, A.Query, A.ReferenceNames, A.References, A.IsNucleotide);
+            return AlignQueryByMusclePairwise(A.QueryName, A.Query, A.ReferenceNames, A.References,
+                                              A.IsNucleotide);
         case TPlacementAlignment::MuscleProfile:
-            return AlignQueryByMuscleProfile(A.QueryName, A.Query, A.ReferenceNames, A.References, A.IsNucleotide);
+            return AlignQueryByMuscleProfile(A.QueryName, A.Query, A.ReferenceNames, A.References,
+                                             A.IsNucleotide);
         case TPlacementAlignment::ClustalW:
         default:
-            return AlignQueryPairs(A.QueryName, A.Query, A.ReferenceNames, A.References, A.IsNucleotide);
+            return AlignQueryPairs(A.QueryName, A.Query, A.ReferenceNames, A.References,
+                                   A.IsNucleotide);
         }
     });
 }
 
 std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
-                                               const QStringList &AReferenceNames, const QStringList &AReferences,
-                                               bool AIsNucleotide, const QStringList &AClustalSettings)
+                                               const QStringList &AReferenceNames,
+                                               const QStringList &AReferences, bool AIsNucleotide,
+                                               const QStringList &AClustalSettings)
 {
     const QString query = Ungapped(AQuery);
     if (query.isEmpty())
-        throw EVexaError(QStringLiteral("The query sequence %1 holds no residues to align.").arg(AQueryName));
+        throw EVexaError(
+            QStringLiteral("The query sequence %1 holds no residues to align.").arg(AQueryName));
     auto pairs = std::make_unique<TSequenceList>();
     pairs->IsNuc = AIsNucleotide;
     for (qsizetype k = 0; k < AReferences.size(); ++k) {
         const QString name = AReferenceNames.value(k);
         const QString reference = Ungapped(AReferences[k]);
         if (reference.isEmpty())
-            throw EVexaError(QStringLiteral("The reference sequence %1 holds no residues to align with the query.")
-                                 .arg(name));
+            throw EVexaError(
+                QStringLiteral(
+                    "The reference sequence %1 holds no residues to align with the query.")
+                    .arg(name));
         TClustalWThread aligner;
         aligner.IsDNA = AIsNucleotide;
         aligner.PairwiseThreads = 1;
@@ -246,11 +282,14 @@ std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const 
         aligner.IsDNA = AIsNucleotide;
         aligner.SetSequences({query, reference});
         aligner.SetSequenceNames({AQueryName, name});
-        if (aligner.RunAlignment() != TClustalRunResult::Done || aligner.AlignedRows().size() != 2) {
-            const QString why = aligner.FailureMessage().isEmpty()
-                ? QStringLiteral("the sequences are too divergent to be aligned.")
-                : aligner.FailureMessage();
-            throw EVexaError(QStringLiteral("The query could not be aligned with %1: %2").arg(name, why));
+        if (aligner.RunAlignment() != TClustalRunResult::Done ||
+            aligner.AlignedRows().size() != 2) {
+            const QString why =
+                aligner.FailureMessage().isEmpty()
+                    ? QStringLiteral("the sequences are too divergent to be aligned.")
+                    : aligner.FailureMessage();
+            throw EVexaError(
+                QStringLiteral("The query could not be aligned with %1: %2").arg(name, why));
         }
         pairs->Add(NamedSequence(AQueryName, aligner.AlignedRows()[0]));
         pairs->Add(NamedSequence(name, aligner.AlignedRows()[1]));

@@ -14,19 +14,24 @@ class TSequenceList;
 // AClustalSettings: "key=value" lines of the request's aligner options
 // (ReadClustalOptionsFromKeyList); none keeps the aligner's defaults.
 std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
-                                               const QStringList &AReferenceNames, const QStringList &AReferences,
-                                               bool AIsNucleotide, const QStringList &AClustalSettings = {});
+                                               const QStringList &AReferenceNames,
+                                               const QStringList &AReferences, bool AIsNucleotide,
+                                               const QStringList &AClustalSettings = {});
 
 // The same pairs aligned by the outside aligner MUSCLE, one run per pair.
 // A missing or failing aligner raises with its message.
-std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName, const QString &AQuery,
+std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName,
+                                                          const QString &AQuery,
                                                           const QStringList &AReferenceNames,
-                                                          const QStringList &AReferences, bool AIsNucleotide);
+                                                          const QStringList &AReferences,
+                                                          bool AIsNucleotide);
 // One MUSCLE run over the references with the query last; pair k is the
 // query's row and reference k's row of that alignment.
-std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName, const QString &AQuery,
+std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName,
+                                                         const QString &AQuery,
                                                          const QStringList &AReferenceNames,
-                                                         const QStringList &AReferences, bool AIsNucleotide);
+                                                         const QStringList &AReferences,
+                                                         bool AIsNucleotide);
 
 // The built-in aligner's options from "key=value" lines (keys compared
 // ignoring case). Both spellings of the DNA matrix key are read, and

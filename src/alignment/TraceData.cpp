@@ -34,8 +34,8 @@ public:
     quint16 U16(qint64 AOffset) const { return quint16(U8(AOffset) << 8 | U8(AOffset + 1)); }
     qint32 I32(qint64 AOffset) const
     {
-        return qint32(quint32(U8(AOffset)) << 24 | quint32(U8(AOffset + 1)) << 16 | quint32(U8(AOffset + 2)) << 8 |
-                      quint32(U8(AOffset + 3)));
+        return qint32(quint32(U8(AOffset)) << 24 | quint32(U8(AOffset + 1)) << 16 |
+                      quint32(U8(AOffset + 2)) << 8 | quint32(U8(AOffset + 3)));
     }
     QByteArray Bytes(qint64 AOffset, qint64 ALength) const { return FData.mid(AOffset, ALength); }
     // A count that cannot be negative.
@@ -80,11 +80,13 @@ bool IsScfVersion3(const QByteArray &AData, qint64 AOffset)
     if (!IsMagic(AData, AOffset, ".scf"))
         return false;
     if (AData.size() < AOffset + 37)
-        throw EVexaError(QStringLiteral("This SCF trace is damaged: the file ends inside its header."));
+        throw EVexaError(
+            QStringLiteral("This SCF trace is damaged: the file ends inside its header."));
     const char version = AData[AOffset + 36];
     if (version < '0' || version > '9')
-        throw EVexaError(QStringLiteral("This SCF trace is damaged: its version \"%1\" is not a number.")
-                             .arg(QString::fromLatin1(AData.mid(AOffset + 36, 4))));
+        throw EVexaError(
+            QStringLiteral("This SCF trace is damaged: its version \"%1\" is not a number.")
+                .arg(QString::fromLatin1(AData.mid(AOffset + 36, 4))));
     return version >= '3';
 }
 
@@ -92,12 +94,17 @@ bool IsScfVersion3(const QByteArray &AData, qint64 AOffset)
 int ChannelOfDye(char ALetter)
 {
     switch (ALetter) {
-    case 'A': return TTraceData::chA;
-    case 'C': return TTraceData::chC;
-    case 'G': return TTraceData::chG;
+    case 'A':
+        return TTraceData::chA;
+    case 'C':
+        return TTraceData::chC;
+    case 'G':
+        return TTraceData::chG;
     case 'T':
-    case 'U': return TTraceData::chT;
-    default: return -1;
+    case 'U':
+        return TTraceData::chT;
+    default:
+        return -1;
     }
 }
 
@@ -128,19 +135,21 @@ TAbiEntry ReadAbiEntry(const TBigEndianBytes &AFile, qint64 AAt)
 qint64 ElementsAt(const TBigEndianBytes &AFile, const TAbiEntry &AEntry, int AElementSize)
 {
     if (AEntry.Count > AEntry.DataSize / AElementSize)
-        throw EVexaError(QStringLiteral("This ABI trace is damaged: the entry %1 %2 holds fewer bytes than its %3 "
-                                        "elements need.")
-                             .arg(QString::fromLatin1(AEntry.Tag))
-                             .arg(AEntry.Number)
-                             .arg(AEntry.Count));
-    AFile.Require(AEntry.DataOffset, AEntry.Count * AElementSize, "the elements of a directory entry");
+        throw EVexaError(
+            QStringLiteral(
+                "This ABI trace is damaged: the entry %1 %2 holds fewer bytes than its %3 "
+                "elements need.")
+                .arg(QString::fromLatin1(AEntry.Tag))
+                .arg(AEntry.Number)
+                .arg(AEntry.Count));
+    AFile.Require(AEntry.DataOffset, AEntry.Count * AElementSize,
+                  "the elements of a directory entry");
     return AEntry.DataOffset;
 }
 
 // Decodes the second differences of one channel: two running sums in the
 // arithmetic of the stored size.
-template <typename TStored>
-void UndoDifferences(std::vector<std::int16_t> &AChannel)
+template <typename TStored> void UndoDifferences(std::vector<std::int16_t> &AChannel)
 {
     for (int pass = 0; pass < 2; ++pass) {
         TStored sum = 0;
@@ -203,12 +212,15 @@ bool TTraceData::LoadFromFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
     if (file.size() > MaxFileSize)
-        throw EVexaError(QStringLiteral("The file %1 is too large to be a trace file.").arg(AFileName));
+        throw EVexaError(
+            QStringLiteral("The file %1 is too large to be a trace file.").arg(AFileName));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
     file.close();
 
     Clear();
@@ -227,7 +239,8 @@ bool TTraceData::LoadFromFile(const QString &AFileName)
             read = false;
     } catch (const EVexaError &E) {
         Clear();
-        throw EVexaError(QStringLiteral("The trace file %1 cannot be read. %2").arg(AFileName, E.message()));
+        throw EVexaError(
+            QStringLiteral("The trace file %1 cannot be read. %2").arg(AFileName, E.message()));
     }
     if (!read) {
         Clear();
@@ -265,7 +278,8 @@ void TTraceData::LoadFromSCF(const QByteArray &AData, const QString &ASampleName
         std::vector<std::int16_t> &channel = Trace[size_t(c)];
         const qint64 start = sampleOffset + qint64(c) * samples * sampleBytes;
         for (qint64 i = 0; i < samples; ++i)
-            channel[size_t(i)] = sampleBytes == 2 ? std::int16_t(file.U16(start + 2 * i)) : std::int16_t(file.U8(start + i));
+            channel[size_t(i)] = sampleBytes == 2 ? std::int16_t(file.U16(start + 2 * i))
+                                                  : std::int16_t(file.U8(start + i));
         if (sampleBytes == 2) {
             UndoDifferences<std::uint16_t>(channel);
         } else {
@@ -282,7 +296,8 @@ void TTraceData::LoadFromSCF(const QByteArray &AData, const QString &ASampleName
     // the masks are the positions of their inner ends. A count above the
     // number of bases means no mask (other writers store "none" as n + 1).
     LeftClip = leftCount <= bases ? std::int32_t(leftCount) : 0;
-    RightClip = rightCount <= bases ? std::int32_t(bases + 1 - rightCount) : std::int32_t(bases + 1);
+    RightClip =
+        rightCount <= bases ? std::int32_t(bases + 1 - rightCount) : std::int32_t(bases + 1);
     SampleName = ASampleName;
 }
 
@@ -322,7 +337,8 @@ void TTraceData::LoadFromABI(const QByteArray &AData)
             file.Require(e.DataOffset, e.DataSize, "the sample name");
             const int length = file.U8(e.DataOffset);
             if (length > e.DataSize - 1)
-                throw EVexaError(QStringLiteral("This ABI trace is damaged: its sample name is longer than its entry."));
+                throw EVexaError(QStringLiteral(
+                    "This ABI trace is damaged: its sample name is longer than its entry."));
             SampleName += QString::fromLatin1(file.Bytes(e.DataOffset + 1, length));
         } else if (e.Tag == "PBAS" && e.Number == (editedBases ? 1 : 2)) {
             const qint64 at = ElementsAt(file, e, 1);
@@ -413,7 +429,8 @@ void TTraceData::ReverseComplement()
     std::reverse(PeakPos.begin(), PeakPos.end());
     // Peaks read from a damaged file can lie anywhere; the mirror saturates.
     for (std::int32_t &peak : PeakPos)
-        peak = std::int32_t(std::clamp<qint64>(qint64(NoOfSamples) - 1 - peak, std::numeric_limits<std::int32_t>::min(),
+        peak = std::int32_t(std::clamp<qint64>(qint64(NoOfSamples) - 1 - peak,
+                                               std::numeric_limits<std::int32_t>::min(),
                                                std::numeric_limits<std::int32_t>::max()));
     const std::int32_t left = LeftClip;
     LeftClip = NoOfBases - RightClip + 1;
@@ -423,6 +440,7 @@ void TTraceData::ReverseComplement()
 void TTraceData::GetUnmaskedBases(QString &S) const
 {
     const int count = RightClip - LeftClip - 1;
-    S = count > 0 && LeftClip >= 0 && RightClip - 1 <= NoOfBases ? QString::fromLatin1(Bases.mid(LeftClip, count))
-                                                                  : QString();
+    S = count > 0 && LeftClip >= 0 && RightClip - 1 <= NoOfBases
+            ? QString::fromLatin1(Bases.mid(LeftClip, count))
+            : QString();
 }

@@ -16,7 +16,13 @@ class TTraceData
 {
 public:
     // Dye channels in the order of Trace.
-    enum TChannel { chA = 0, chC = 1, chG = 2, chT = 3 };
+    enum TChannel
+    {
+        chA = 0,
+        chC = 1,
+        chG = 2,
+        chT = 3
+    };
     // Larger files are refused before they are read: no trace comes close.
     static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
 

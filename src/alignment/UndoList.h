@@ -5,8 +5,18 @@
 #include <vector>
 
 // One recorded edit of the base calls or the masks of a trace.
-struct TUndoItem {
-    enum TKind : std::uint8_t { ukDelete, ukReplace, ukInsert, ukReverse, ukMaskLeft, ukMaskRight, ukClearMask };
+struct TUndoItem
+{
+    enum TKind : std::uint8_t
+    {
+        ukDelete,
+        ukReplace,
+        ukInsert,
+        ukReverse,
+        ukMaskLeft,
+        ukMaskRight,
+        ukClearMask
+    };
     TKind Kind = ukDelete;
     std::int32_t Index = 0;
     char Base = 0;

@@ -32,7 +32,8 @@ QString TAboutModeSwitch::ExpectedDigest()
 
 QString TAboutModeSwitch::Md5Hex(const QString &AText)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(AText.toUtf8(), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(AText.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 bool TAboutModeSwitch::TryPassword(const QString &AAnswer)

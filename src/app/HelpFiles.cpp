@@ -9,16 +9,18 @@
 
 namespace {
 
-struct THelpTopic {
+struct THelpTopic
+{
     int Context;
     const char *Prefix; // folder of the help site, "/" encoded as "%2F", or nullptr
     const char *Page;
 };
 
 constexpr const char AssemblingData[] = "Part_II_Assembling_Data_For_Analysis%2F";
-constexpr const char AlignmentMenus[] =
-    "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FMenu_Items_In_Alignment_Explorer%2F";
-constexpr const char TextEditor[] = "Part_II_Assembling_Data_For_Analysis%2FText_Editor_And_Utilities%2F";
+constexpr const char AlignmentMenus[] = "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_"
+                                        "Alignments%2FMenu_Items_In_Alignment_Explorer%2F";
+constexpr const char TextEditor[] =
+    "Part_II_Assembling_Data_For_Analysis%2FText_Editor_And_Utilities%2F";
 
 // Sorted by context number.
 constexpr THelpTopic HelpTopics[] = {
@@ -32,7 +34,8 @@ constexpr THelpTopic HelpTopics[] = {
     {2018, AlignmentMenus, "Sequencer_Menu.htm"},
     {2019, AlignmentMenus, "Display_Menu.htm"},
     {2020, AssemblingData, "Building_Sequence_Alignments%2FClustalW%2FClustalW_Options_(DNA).htm"},
-    {2021, AssemblingData, "Building_Sequence_Alignments%2FClustalW%2FClustal_Options_(Protein).htm"},
+    {2021, AssemblingData,
+     "Building_Sequence_Alignments%2FClustalW%2FClustal_Options_(Protein).htm"},
     {2022, AssemblingData, "Aligning_Coding_Sequences_via_Protein_Sequences.htm"},
     {2023, AssemblingData, "Web_Browser_and_Data_Miner.htm"},
     {2024, AssemblingData, "Building_Sequence_Alignments%2FBLAST%2FAbout_BLAST.htm"},
@@ -208,18 +211,23 @@ THelpFilesManager::THelpFilesManager()
 }
 
 TCheckHelpFilesThread::TCheckHelpFilesThread(QObject *AParent)
-    : TPrivateArchiveThread(std::make_unique<THelpFilesManager>(),
-                            QStringLiteral("An unknown error occurred when extracting the VEXA help files"), AParent)
+    : TPrivateArchiveThread(
+          std::make_unique<THelpFilesManager>(),
+          QStringLiteral("An unknown error occurred when extracting the VEXA help files"), AParent)
 {
 }
 
-TCheckHelpFilesThread::~TCheckHelpFilesThread() { StopAndWait(); }
+TCheckHelpFilesThread::~TCheckHelpFilesThread()
+{
+    StopAndWait();
+}
 
 QString MapHelpContextToTopic(int AHelpContext)
 {
     const auto end = std::end(HelpTopics);
-    const auto found = std::lower_bound(std::begin(HelpTopics), end, AHelpContext,
-                                        [](const THelpTopic &ATopic, int AContext) { return ATopic.Context < AContext; });
+    const auto found = std::lower_bound(
+        std::begin(HelpTopics), end, AHelpContext,
+        [](const THelpTopic &ATopic, int AContext) { return ATopic.Context < AContext; });
     if (found == end || found->Context != AHelpContext)
         return QLatin1String(DefaultTopic);
     return QLatin1String(found->Prefix ? found->Prefix : "") + QLatin1String(found->Page);

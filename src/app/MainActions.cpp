@@ -5,7 +5,8 @@ const std::vector<TMainActionInfo> &MainWindowActions()
     using P = TMainPopup;
     static const std::vector<TMainActionInfo> actions = {
         {"OpenFileAction", "Open a File/Session...", P::Data, true, "Ctrl+O"},
-        // The menu bar's own items in place of the popup's OpenFileAction and SelectGeneticCodeAction.
+        // The menu bar's own items in place of the popup's OpenFileAction and
+        // SelectGeneticCodeAction.
         {"DataOpenAFileAction", "&Open A File/Session ...", P::Data, true},
         {"DataSelectGeneticCodeAction", "Select Genetic &Code Table...", P::Data, true},
         {"OpenTreeSessionAction", "Open Tree Session", P::Data, true},
@@ -51,10 +52,14 @@ const std::vector<TMainActionInfo> &MainWindowActions()
         {"WithinMeanDistanceAction", "Compute Within Group Mean Distance", P::Distance, true},
         {"BetweenMeanAction", "Compute Between Group Mean Distance...", P::Distance, true},
         {"NetMeanAction", "Compute Net Between Group Mean Distances", P::Distance, true},
-        {"MeanDiversityWithinAction", "Compute Mean Diversity Within Subpopulations", P::Diversity, true},
-        {"MeanDiversityEntireAction", "Compute Mean Diversity in Entire Population", P::Diversity, true},
-        {"MeanDiversityInterPopAction", "Compute Mean Interpopulation Diversity", P::Diversity, true},
-        {"CoefficientOfDifferentiationAction", "Compute Coefficient of Differentiation", P::Diversity, true},
+        {"MeanDiversityWithinAction", "Compute Mean Diversity Within Subpopulations", P::Diversity,
+         true},
+        {"MeanDiversityEntireAction", "Compute Mean Diversity in Entire Population", P::Diversity,
+         true},
+        {"MeanDiversityInterPopAction", "Compute Mean Interpopulation Diversity", P::Diversity,
+         true},
+        {"CoefficientOfDifferentiationAction", "Compute Coefficient of Differentiation",
+         P::Diversity, true},
         {"ConstructMLTreeAction", "Construct/Test Maximum Likelihood Tree...", P::Phylogeny, true},
         {"ConstructNJTreeAction", "Construct/Test Neighbor-Joining Tree...", P::Phylogeny, true},
         {"ConstructMETreeAction", "Construct/Test Minimum-Evolution Tree...", P::Phylogeny, true},
@@ -66,10 +71,13 @@ const std::vector<TMainActionInfo> &MainWindowActions()
         {"AncestralSeqsMLAction", "Infer Ancestral Sequences (ML)...", P::Ancestors, true},
         {"AncestralSeqsMPAction", "Infer Ancestral Sequences (Parsimony)", P::Ancestors, true},
         {"PredictLivingSequenceAction", "&Predict Living Sequence", P::Ancestors, true},
-        {"GammaParameterMLAction", "Estimate Gamma Parameter for Site Rates (ML)...", P::Rates, true},
-        {"PositionByPositionRatesMLAction", "Estimate Position-by-Position Rates (ML)...", P::Rates, true},
+        {"GammaParameterMLAction", "Estimate Gamma Parameter for Site Rates (ML)...", P::Rates,
+         true},
+        {"PositionByPositionRatesMLAction", "Estimate Position-by-Position Rates (ML)...", P::Rates,
+         true},
         {"CodonZTestAction", "Codon-based Z-test of Selection", P::Selection, true},
-        {"CodonFisherTestAction", "Codon-based Fisher's Exact Test of Selection", P::Selection, true},
+        {"CodonFisherTestAction", "Codon-based Fisher's Exact Test of Selection", P::Selection,
+         true},
         {"TajimaNeutralityTestAction", "Tajima's Test of Neutrality", P::Selection, true},
         {"SLACAction", "Codon-by-Codon Selection (Datamonkey)", P::Selection, false},
         {"GeneDupsAction", "&Find Gene Duplications", P::Selection, false},
@@ -107,8 +115,9 @@ const TMainActionInfo *FindMainAction(const QString &AName)
 QString MainPopupTitle(TMainPopup APopup)
 {
     static const char *const titles[MainPopupCount] = {
-        "Web Tools", "Data",      "Align",    "Align",    "Models", "Distance", "Diversity", "Phylogeny", "User Tree",
-        "Ancestors", "Rates", "Selection", "Clocks", "Diagnose", "Help",   "Links",    "Preferences", "Toolbar"};
+        "Web Tools", "Data",      "Align",     "Align",     "Models",      "Distance",
+        "Diversity", "Phylogeny", "User Tree", "Ancestors", "Rates",       "Selection",
+        "Clocks",    "Diagnose",  "Help",      "Links",     "Preferences", "Toolbar"};
     return QString::fromLatin1(titles[int(APopup)]);
 }
 
@@ -124,10 +133,11 @@ QString NotYetBuiltActionMessage(const QString &ACaption)
 namespace {
 
 // The rules by action; an action not named here is always enabled.
-enum class TEnableRule {
+enum class TEnableRule
+{
     Always,
     NotDistanceNorTree,
-    NucleotideKinds,   // none of protein, distance, tree
+    NucleotideKinds, // none of protein, distance, tree
     NotTree,
     NotDistanceNorTreeOutsidePrototyper,
     CodonTests,        // nucleotide kinds, and outside the prototyper or with a coding template
@@ -138,7 +148,7 @@ enum class TEnableRule {
     TreeOnly,
     NucleotideTemplate,
     ProteinTemplate,
-    CodingTemplate,    // a coding template that is none of protein, distance, tree
+    CodingTemplate, // a coding template that is none of protein, distance, tree
 };
 
 TEnableRule RuleOf(const QString &AName)

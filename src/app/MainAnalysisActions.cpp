@@ -19,46 +19,112 @@ const char *const Common = AnalysisErrorPrefix;
 const char *const MLTreeNeedsSeq = "Maximum Likelihood tree construction requires sequence data.";
 const char *const MPNeedsSeq = "Maximum Parsimony Analysis requires sequence data.";
 const char *const DiversityNeedsSeq = "Diversity estimation requires sequence data.";
-const char *const CodonTestNeedsCoding = "Codon-based tests of selection require protein-coding DNA sequences.";
+const char *const CodonTestNeedsCoding =
+    "Codon-based tests of selection require protein-coding DNA sequences.";
 
 } // namespace
 
 const std::vector<TAnalysisActionRow> &MainAnalysisActionRows()
 {
     static const std::vector<TAnalysisActionRow> rows = {
-        {"FindBestDNAAction", false, C::Seq, "Maximum Likelihood Analysis requires sequence data.", {ppModelSelML},
+        {"FindBestDNAAction",
+         false,
+         C::Seq,
+         "Maximum Likelihood Analysis requires sequence data.",
+         {ppModelSelML},
          "Oh no! An error occurred and VEXA could not complete the analysis: "},
         // Asks for sequences of any kind, whatever its message says.
-        {"DisparityIndexAction", false, C::Seq, "Disparity index calculations requires nucleotide sequence data.",
-         {ppDistTestPatternHomo}, Common},
-        {"SubstitutionMatrixAction", false, C::Seq, MLTreeNeedsSeq, {ppSubPatternEstML}, Common},
-        {"TransitionBiasAction", false, C::Nuc, "This Maximum Likelihood analysis requires DNA/RNA sequence data.",
-         {ppTsTvML}, Common},
-        {"MCLMatrixAction", false, C::Nuc, "MCL substitution matrix calculations require nucleotide sequence data.",
-         {ppSubPatternEstMCL}, Common},
-        {"MCLBiasAction", false, C::Nuc,
-         "Transition/transversion bias calculations require nucleotide sequence data.", {ppTsTvMCL}, Common},
-        {"PatternDisparityAction", false, C::Seq, "Disparity index calculations require sequence data.",
-         {ppEstDispIndex}, Common},
-        {"CompositionDistanceAction", false, C::Seq, "Composition distance calculations require sequence data.",
-         {ppEstCompDist}, Common},
-        {"PairwiseDistanceAction", false, C::Seq, "Distance calculations require sequence data.",
-         {ppDistEst, ppPairTaxa}, Common},
-        {"OverallMeanDistanceAction", false, C::SeqOrDist,
-         "Distance computation requires sequence or pairwise distance data.", {ppDistEst, ppOverallMean}, Common},
-        {"WithinMeanDistanceAction", false, C::SeqOrDist,
-         "Within Group average requires sequence or pairwise distance data.", {ppDistEst, ppWithinGpAvg}, Common},
-        {"BetweenMeanAction", false, C::SeqOrDist,
-         "Between Group average requires sequence or pairwise distance data.", {ppDistEst, ppBetweenGpAvg}, Common},
-        {"NetMeanAction", false, C::SeqOrDist,
-         "Net Between Group average requires sequence or pairwise distance data.", {ppDistEst, ppNetBetweenGpAvg},
+        {"DisparityIndexAction",
+         false,
+         C::Seq,
+         "Disparity index calculations requires nucleotide sequence data.",
+         {ppDistTestPatternHomo},
          Common},
-        {"MeanDiversityWithinAction", false, C::Seq, "Mean Diversity estimation requires sequence data.",
-         {ppDistEst, ppAvgInSubPops}, Common},
-        {"MeanDiversityEntireAction", false, C::Seq, DiversityNeedsSeq, {ppDistEst, ppAvgOverallPops}, Common},
-        {"MeanDiversityInterPopAction", false, C::Seq, DiversityNeedsSeq, {ppDistEst, ppInterPopDiversity}, Common},
-        {"CoefficientOfDifferentiationAction", false, C::Seq, DiversityNeedsSeq,
-         {ppDistEst, ppPorportionInterDiversity}, Common},
+        {"SubstitutionMatrixAction", false, C::Seq, MLTreeNeedsSeq, {ppSubPatternEstML}, Common},
+        {"TransitionBiasAction",
+         false,
+         C::Nuc,
+         "This Maximum Likelihood analysis requires DNA/RNA sequence data.",
+         {ppTsTvML},
+         Common},
+        {"MCLMatrixAction",
+         false,
+         C::Nuc,
+         "MCL substitution matrix calculations require nucleotide sequence data.",
+         {ppSubPatternEstMCL},
+         Common},
+        {"MCLBiasAction",
+         false,
+         C::Nuc,
+         "Transition/transversion bias calculations require nucleotide sequence data.",
+         {ppTsTvMCL},
+         Common},
+        {"PatternDisparityAction",
+         false,
+         C::Seq,
+         "Disparity index calculations require sequence data.",
+         {ppEstDispIndex},
+         Common},
+        {"CompositionDistanceAction",
+         false,
+         C::Seq,
+         "Composition distance calculations require sequence data.",
+         {ppEstCompDist},
+         Common},
+        {"PairwiseDistanceAction",
+         false,
+         C::Seq,
+         "Distance calculations require sequence data.",
+         {ppDistEst, ppPairTaxa},
+         Common},
+        {"OverallMeanDistanceAction",
+         false,
+         C::SeqOrDist,
+         "Distance computation requires sequence or pairwise distance data.",
+         {ppDistEst, ppOverallMean},
+         Common},
+        {"WithinMeanDistanceAction",
+         false,
+         C::SeqOrDist,
+         "Within Group average requires sequence or pairwise distance data.",
+         {ppDistEst, ppWithinGpAvg},
+         Common},
+        {"BetweenMeanAction",
+         false,
+         C::SeqOrDist,
+         "Between Group average requires sequence or pairwise distance data.",
+         {ppDistEst, ppBetweenGpAvg},
+         Common},
+        {"NetMeanAction",
+         false,
+         C::SeqOrDist,
+         "Net Between Group average requires sequence or pairwise distance data.",
+         {ppDistEst, ppNetBetweenGpAvg},
+         Common},
+        {"MeanDiversityWithinAction",
+         false,
+         C::Seq,
+         "Mean Diversity estimation requires sequence data.",
+         {ppDistEst, ppAvgInSubPops},
+         Common},
+        {"MeanDiversityEntireAction",
+         false,
+         C::Seq,
+         DiversityNeedsSeq,
+         {ppDistEst, ppAvgOverallPops},
+         Common},
+        {"MeanDiversityInterPopAction",
+         false,
+         C::Seq,
+         DiversityNeedsSeq,
+         {ppDistEst, ppInterPopDiversity},
+         Common},
+        {"CoefficientOfDifferentiationAction",
+         false,
+         C::Seq,
+         DiversityNeedsSeq,
+         {ppDistEst, ppPorportionInterDiversity},
+         Common},
         {"ConstructMLTreeAction", true, C::Seq, MLTreeNeedsSeq, {ppInfer, ppML}, Common},
         {"ConstructNJTreeAction", false, C::None, "", {ppInfer, ppNJ}, Common},
         {"ConstructMETreeAction", false, C::None, "", {ppInfer, ppME}, Common},
@@ -67,24 +133,58 @@ const std::vector<TAnalysisActionRow> &MainAnalysisActionRows()
         {"AnalyzeTreeMLAction", true, C::Seq, MLTreeNeedsSeq, {ppAnalyzeUserTree, ppML}, Common},
         {"AnalyzeTreeLSAction", false, C::None, "", {ppAnalyzeUserTree, ppLeastSquares}, Common},
         {"AnalyzeTreeMPAction", false, C::Seq, MPNeedsSeq, {ppAnalyzeUserTree, ppMP}, Common},
-        {"AncestralSeqsMLAction", false, C::Seq,
-         "Maximum Likelihood ancestral sequence inference requires sequence data.", {ppAncSeq, ppML}, Common},
+        {"AncestralSeqsMLAction",
+         false,
+         C::Seq,
+         "Maximum Likelihood ancestral sequence inference requires sequence data.",
+         {ppAncSeq, ppML},
+         Common},
         {"AncestralSeqsMPAction", false, C::Seq, MPNeedsSeq, {ppAncSeq, ppMP}, Common},
-        {"PredictLivingSequenceAction", false, C::Seq,
+        {"PredictLivingSequenceAction",
+         false,
+         C::Seq,
          "Predict Living Sequence uses Maximum Likelihood Analysis which requires sequence data.",
-         {ppAncSeq, ppML, ppPredictLivingSeq}, "Oh no! Living sequence prediction failed: "},
+         {ppAncSeq, ppML, ppPredictLivingSeq},
+         "Oh no! Living sequence prediction failed: "},
         {"CodonZTestAction", false, C::Coding, CodonTestNeedsCoding, {ppZtest}, Common},
         {"CodonFisherTestAction", false, C::Coding, CodonTestNeedsCoding, {ppFisherExact}, Common},
-        {"TajimaNeutralityTestAction", false, C::Seq, "Tajima's test of neutrality require sequence data.",
-         {ppTajimaNeutrality}, Common},
-        {"GammaParameterMLAction", true, C::Seq, MLTreeNeedsSeq, {ppEstRateVarAmongSitesML}, Common},
-        {"PositionByPositionRatesMLAction", false, C::Seq, MLTreeNeedsSeq, {ppEstRateBySite}, Common},
-        {"TajimaRateTestAction", false, C::Seq, "Tajima's relative rate test requires sequence data.",
-         {ppTajimaRelativeRate}, Common},
-        {"MolecularClockTestAction", false, C::Seq, "Maximum Likelihood Analysis requires sequence data.",
-         {ppMLClock}, "Oh no! An error occurred and VEXA could not complete the command: "},
-        {"LikelihoodRelTimeExecute", false, C::Seq, "Maximum Likelihood Analysis requires sequence data.",
-         {ppRelTimeML}, Common, true},
+        {"TajimaNeutralityTestAction",
+         false,
+         C::Seq,
+         "Tajima's test of neutrality require sequence data.",
+         {ppTajimaNeutrality},
+         Common},
+        {"GammaParameterMLAction",
+         true,
+         C::Seq,
+         MLTreeNeedsSeq,
+         {ppEstRateVarAmongSitesML},
+         Common},
+        {"PositionByPositionRatesMLAction",
+         false,
+         C::Seq,
+         MLTreeNeedsSeq,
+         {ppEstRateBySite},
+         Common},
+        {"TajimaRateTestAction",
+         false,
+         C::Seq,
+         "Tajima's relative rate test requires sequence data.",
+         {ppTajimaRelativeRate},
+         Common},
+        {"MolecularClockTestAction",
+         false,
+         C::Seq,
+         "Maximum Likelihood Analysis requires sequence data.",
+         {ppMLClock},
+         "Oh no! An error occurred and VEXA could not complete the command: "},
+        {"LikelihoodRelTimeExecute",
+         false,
+         C::Seq,
+         "Maximum Likelihood Analysis requires sequence data.",
+         {ppRelTimeML},
+         Common,
+         true},
     };
     return rows;
 }
@@ -99,29 +199,33 @@ const TAnalysisActionRow *FindMainAnalysisAction(const QString &AName)
 
 QString MultithreadedRunGuardText()
 {
-    return QStringLiteral("A multi-threaded Maxmimum Likelihood analysis is already running in VEXA.\r\n"
-                          "In order to avoid thread collisions, only one multithreaded calculation may be run at a "
-                          "time.To run \r\n"
-                          "multiple ML analyses simultaneously, run each analysis using a single thread.");
+    return QStringLiteral(
+        "A multi-threaded Maxmimum Likelihood analysis is already running in VEXA.\r\n"
+        "In order to avoid thread collisions, only one multithreaded calculation may be run at a "
+        "time.To run \r\n"
+        "multiple ML analyses simultaneously, run each analysis using a single thread.");
 }
 
 QString RelTimeRunGuardText()
 {
-    return QStringLiteral("A multhithreaded Maxmimum Likelihood analysis is currently running in VEXA.\r\n"
-                          "In order to avoid thread collisions, only one multithreaded calculation may be run at a "
-                          "time.To run \r\n"
-                          "multiple ML analyses simultaneously, run each analysis using a single thread.");
+    return QStringLiteral(
+        "A multhithreaded Maxmimum Likelihood analysis is currently running in VEXA.\r\n"
+        "In order to avoid thread collisions, only one multithreaded calculation may be run at a "
+        "time.To run \r\n"
+        "multiple ML analyses simultaneously, run each analysis using a single thread.");
 }
 
 QString WizardRunGuardText()
 {
-    return QStringLiteral("A multi-threaded calculation is running in VEXA but only one multi-threaded calculation may "
+    return QStringLiteral("A multi-threaded calculation is running in VEXA but only one "
+                          "multi-threaded calculation may "
                           "be run at a time");
 }
 
 QString WizardNotBuiltMessage(const QString &AWindow)
 {
-    return QStringLiteral("The %1 that this action opens is not part of this version of VEXA yet.").arg(AWindow);
+    return QStringLiteral("The %1 that this action opens is not part of this version of VEXA yet.")
+        .arg(AWindow);
 }
 
 namespace {
@@ -132,9 +236,15 @@ TMutationDiagnosisHooks &MutationHooks()
 }
 } // namespace
 
-void SetMutationDiagnosisHooks(const TMutationDiagnosisHooks &AHooks) { MutationHooks() = AHooks; }
+void SetMutationDiagnosisHooks(const TMutationDiagnosisHooks &AHooks)
+{
+    MutationHooks() = AHooks;
+}
 
-const TMutationDiagnosisHooks &MutationDiagnosisHooks() { return MutationHooks(); }
+const TMutationDiagnosisHooks &MutationDiagnosisHooks()
+{
+    return MutationHooks();
+}
 
 TMainAnalysisActions::TMainAnalysisActions(TVexaMainState &AState, IAnalysisActionPorts &APorts)
     : FState(AState), FPorts(APorts)
@@ -177,10 +287,11 @@ bool TMainAnalysisActions::IsCodingNucleotideData() const
 bool TMainAnalysisActions::PromptForCodingData()
 {
     try {
-        if (FState.HasActiveData() && !IsCodingNucleotideData() && D_InputSeqData && !D_InputSeqData->IsAmino
-            && D_InputSeqData->IsCoding
-            && FPorts.AskYesNo(QStringLiteral("You need to specify codons for this analysis.\r\nWould you "
-                                                       "like to translate to Amino and select a genetic code table?"))) {
+        if (FState.HasActiveData() && !IsCodingNucleotideData() && D_InputSeqData &&
+            !D_InputSeqData->IsAmino && D_InputSeqData->IsCoding &&
+            FPorts.AskYesNo(
+                QStringLiteral("You need to specify codons for this analysis.\r\nWould you "
+                               "like to translate to Amino and select a genetic code table?"))) {
             TGeneticCodeChoice choice;
             const QString current = D_InputSeqData->GetCodeTable();
             const int known = choice.Tables().indexOf(current);
@@ -189,9 +300,11 @@ bool TMainAnalysisActions::PromptForCodingData()
             IGeneticCodeDialog *dialog = DataOpenHooks().GeneticCode;
             if (dialog && dialog->ExecuteGeneticCode(choice)) {
                 D_InputSeqData->SetCodeTable(choice.GetCodeTable());
-                // Through the explorer's own toggle, so that its grid, button and view state show the codons too.
+                // Through the explorer's own toggle, so that its grid, button and view state show
+                // the codons too.
                 IDataExplorerWindows *explorers = DataOpenHooks().Explorers;
-                ISeqDataExplorer *explorer = explorers ? explorers->ActiveSeqDataExplorer() : nullptr;
+                ISeqDataExplorer *explorer =
+                    explorers ? explorers->ActiveSeqDataExplorer() : nullptr;
                 if (explorer && explorer->IsActionChecked(TSeqExplorerAction::Translate))
                     explorer->ExecuteAction(TSeqExplorerAction::Translate);
                 else
@@ -207,11 +320,16 @@ bool TMainAnalysisActions::PromptForCodingData()
 bool TMainAnalysisActions::CheckPasses(TAnalysisDataCheck ACheck)
 {
     switch (ACheck) {
-    case C::None: return true;
-    case C::Seq: return FState.HasSequenceData();
-    case C::SeqOrDist: return FState.HasSequenceData() || FState.HasDistanceData();
-    case C::Nuc: return FState.IsNucleotideData();
-    case C::Coding: return IsCodingNucleotideData() || PromptForCodingData();
+    case C::None:
+        return true;
+    case C::Seq:
+        return FState.HasSequenceData();
+    case C::SeqOrDist:
+        return FState.HasSequenceData() || FState.HasDistanceData();
+    case C::Nuc:
+        return FState.IsNucleotideData();
+    case C::Coding:
+        return IsCodingNucleotideData() || PromptForCodingData();
     }
     return false;
 }
@@ -232,17 +350,19 @@ void TMainAnalysisActions::Run(const TAnalysisActionRow &ARow, const QString &AS
     std::int32_t site = 0;
     // The mutation detail window's own captions ask for the gene-database variant.
     const QLatin1String name(ARow.Name);
-    if ((name == QLatin1String("AncestralSeqsMLAction") && ASenderCaption == QLatin1String(MutationDetailAncMLCaption))
-        || (name == QLatin1String("AncestralSeqsMPAction")
-            && ASenderCaption == QLatin1String(MutationDetailAncMPCaption))) {
+    if ((name == QLatin1String("AncestralSeqsMLAction") &&
+         ASenderCaption == QLatin1String(MutationDetailAncMLCaption)) ||
+        (name == QLatin1String("AncestralSeqsMPAction") &&
+         ASenderCaption == QLatin1String(MutationDetailAncMPCaption))) {
         types.push_back(ppDrovaAncestInfer);
         site = FPorts.MutationDetailSite();
     }
     Dispatch(types, ASenderCaption, QString::fromUtf8(ARow.ErrorPrefix), site);
 }
 
-void TMainAnalysisActions::Dispatch(const std::vector<TProcessType> &ATypes, const QString &ASenderCaption,
-                                    const QString &APrefix, std::int32_t ATargetSite)
+void TMainAnalysisActions::Dispatch(const std::vector<TProcessType> &ATypes,
+                                    const QString &ASenderCaption, const QString &APrefix,
+                                    std::int32_t ATargetSite)
 {
     // The request lives for this call only; a launched analysis keeps its own copy.
     TProcessPack request;
@@ -271,10 +391,13 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
         FPorts.ShowInformation(AGuard);
         return true;
     };
-    auto wizard = [this](const QString &AWindow) { FPorts.ShowMessage(WizardNotBuiltMessage(AWindow)); };
+    auto wizard = [this](const QString &AWindow) {
+        FPorts.ShowMessage(WizardNotBuiltMessage(AWindow));
+    };
     // The divergence-time wizard for the action's analysis; the window is the
     // program's (the not-built message where none is installed).
-    auto datreeWizard = [&, this](TDistTreeDlgOption AKind, TProcessType AType, const QString &APrefix) {
+    auto datreeWizard = [&, this](TDistTreeDlgOption AKind, TProcessType AType,
+                                  const QString &APrefix) {
         try {
             TProcessPack request;
             request.AddProcessType(AType);
@@ -288,7 +411,8 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
             main.PromptCloseActiveData = [this] { FState.PromptCloseActiveData(); };
             main.DataFileName = [this] { return FState.DataFileName(); };
             if (!OpenDatreeWizard(AKind, request, main))
-                wizard(AKind == dtdoMLCodonOmega ? QStringLiteral("codon-selection wizard") : datree);
+                wizard(AKind == dtdoMLCodonOmega ? QStringLiteral("codon-selection wizard")
+                                                 : datree);
         } catch (const EVexaStopped &) {
         } catch (const EVexaError &E) {
             FPorts.ShowMessage(APrefix + E.message());
@@ -303,10 +427,13 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
         if (!FState.EnsureDataForWizard())
             return true;
         if (IsPrototyper)
-            Dispatch({ppRelTimeLS}, ASenderCaption, QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
+            Dispatch(
+                {ppRelTimeLS}, ASenderCaption,
+                QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
         else
-            datreeWizard(dtdoRelTimeLS, ppRelTimeLS,
-                         QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
+            datreeWizard(
+                dtdoRelTimeLS, ppRelTimeLS,
+                QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
     } else if (AName == QLatin1String("ReltimeBlensAction")) {
         if (IsPrototyper)
             Dispatch({ppRelTimeBLens}, ASenderCaption, errorPrefix);
@@ -327,17 +454,19 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
             Dispatch({ppAncSeq, ppML, ppEpML}, ASenderCaption, common);
         } else if (!guarded(WizardRunGuardText()) && FState.EnsureDataForAnalysis()) {
             if (!FState.HasSequenceData())
-                FPorts.ShowMessage(
-                    QStringLiteral("The EP calculation uses Maximum Likelihood analysis which requires sequence data."));
+                FPorts.ShowMessage(QStringLiteral("The EP calculation uses Maximum Likelihood "
+                                                  "analysis which requires sequence data."));
             else
                 datreeWizard(dtdoEpML, ppEpML, QStringLiteral("Oh no! EP calculation failed: "));
         }
     } else if (AName == QLatin1String("SLACAction")) {
         if (!FState.EnsureDataForWizard())
             return true;
-        if ((FState.HasSequenceData() && !FState.IsCodingNucleotideData()) || FState.HasDistanceData())
-            FPorts.ShowMessage(QStringLiteral("Codon selection analysis requires protein-coding sequence data. Please "
-                                              "close the current data set to run this analysis."));
+        if ((FState.HasSequenceData() && !FState.IsCodingNucleotideData()) ||
+            FState.HasDistanceData())
+            FPorts.ShowMessage(QStringLiteral(
+                "Codon selection analysis requires protein-coding sequence data. Please "
+                "close the current data set to run this analysis."));
         else
             datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
     } else if (AName == QLatin1String("GeneDupsAction")) {
@@ -355,7 +484,8 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
     return true;
 }
 
-struct TMainAnalysisActions::TReport {
+struct TMainAnalysisActions::TReport
+{
     const char *Suffix;
     const char *Title;
     const char *ErrorPrefix;
@@ -374,8 +504,8 @@ void TMainAnalysisActions::RunReport(const TReport &AReport)
     }
     try {
         TVS_SeqDataExplorer &view = D_InputSeqData->ViewState();
-        const TOutputChoice choice =
-            FPorts.PromptForOutput(FState.GetDataFileNameOnly() + QLatin1String(AReport.Suffix), view.HighlightBit == 0);
+        const TOutputChoice choice = FPorts.PromptForOutput(
+            FState.GetDataFileNameOnly() + QLatin1String(AReport.Suffix), view.HighlightBit == 0);
         if (choice.Type == EXNoChoice || choice.Type == EXNone)
             return;
         const int t = choice.Type;
@@ -396,12 +526,13 @@ void TMainAnalysisActions::RunReport(const TReport &AReport)
             if (FPorts.HasProgramFor(ExportTypeExtension(t)))
                 FPorts.OpenDocument(choice.FileName);
             else
-                FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName
-                                   + QStringLiteral(", but no program on this computer opens ")
-                                   + ExportTypeExtension(t) + QStringLiteral(" files."));
-        } else if (t == EXTextDisplay && !FPorts.OpenStringsInTextEditor(lines, QLatin1String(AReport.Title))) {
-            FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName
-                               + QStringLiteral("; no text editor is available to show it."));
+                FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName +
+                                   QStringLiteral(", but no program on this computer opens ") +
+                                   ExportTypeExtension(t) + QStringLiteral(" files."));
+        } else if (t == EXTextDisplay &&
+                   !FPorts.OpenStringsInTextEditor(lines, QLatin1String(AReport.Title))) {
+            FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName +
+                               QStringLiteral("; no text editor is available to show it."));
         }
     } catch (const EVexaStopped &) {
     } catch (const EVexaError &E) {
@@ -411,47 +542,61 @@ void TMainAnalysisActions::RunReport(const TReport &AReport)
 
 void TMainAnalysisActions::NucleotideCompActionExecute()
 {
-    RunReport({"_nucleotide-composition", "Nucleotide Composition", "Unable to calculate Nucleotide Composition Error: ",
-               [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) { NucCompositionReport(D, L, F, H); },
+    RunReport({"_nucleotide-composition", "Nucleotide Composition",
+               "Unable to calculate Nucleotide Composition Error: ",
+               [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) {
+                   NucCompositionReport(D, L, F, H);
+               },
                [this] {
                    if (!FState.IsNucleotideData())
-                       return QStringLiteral("You need to have nucleotide sequences for this function");
+                       return QStringLiteral(
+                           "You need to have nucleotide sequences for this function");
                    if (D_InputSeqData->IsTranslatedView())
-                       return QStringLiteral("The data is currently translated. Please Go to Data Explorer and "
-                                             "Untranslate it first.");
+                       return QStringLiteral(
+                           "The data is currently translated. Please Go to Data Explorer and "
+                           "Untranslate it first.");
                    return QString();
                }});
 }
 
 void TMainAnalysisActions::AminoAcidCompActionExecute()
 {
-    RunReport({"_amino-acid-composition", "Amino Acid Composition", "Unable to calculate Amino Acid Composition Error: ",
-               [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) {
-                   AminoAcidCompositionReport(D, L, F, H);
-               },
-               [this] {
-                   if (!FState.HasSequenceData())
-                       return QStringLiteral("You need to use sequence data for Amino Acid Composition.");
-                   if (D_InputSeqData->IsAmino || (FState.IsCodingNucleotideData() && D_InputSeqData->IsTranslatedView()))
-                       return QString();
-                   if (FState.IsCodingNucleotideData())
-                       return QStringLiteral("You need to translate your sequences first. Do this by opening the data "
-                                             "explorer and clicking the translate button.");
-                   return QStringLiteral("You need amino acid or TRANSLATED coding DNA sequences to compute amino acid "
-                                         "composition.");
-               }});
+    RunReport(
+        {"_amino-acid-composition", "Amino Acid Composition",
+         "Unable to calculate Amino Acid Composition Error: ",
+         [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) {
+             AminoAcidCompositionReport(D, L, F, H);
+         },
+         [this] {
+             if (!FState.HasSequenceData())
+                 return QStringLiteral("You need to use sequence data for Amino Acid Composition.");
+             if (D_InputSeqData->IsAmino ||
+                 (FState.IsCodingNucleotideData() && D_InputSeqData->IsTranslatedView()))
+                 return QString();
+             if (FState.IsCodingNucleotideData())
+                 return QStringLiteral(
+                     "You need to translate your sequences first. Do this by opening the data "
+                     "explorer and clicking the translate button.");
+             return QStringLiteral(
+                 "You need amino acid or TRANSLATED coding DNA sequences to compute amino acid "
+                 "composition.");
+         }});
 }
 
 void TMainAnalysisActions::CodonUsageActionExecute()
 {
     RunReport({"_codon-usage", "Codon Usage", "Unable to calculate Codon Usage Bias Error: ",
-               [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) { CodonUsageReport(D, L, F, H); },
+               [](TD_InputSeqData &D, QStringList &L, const QString &F, const QString &H) {
+                   CodonUsageReport(D, L, F, H);
+               },
                [this] {
                    if (!FState.IsCodingNucleotideData())
-                       return QStringLiteral("You need to have protein coding DNA sequences for this function.");
+                       return QStringLiteral(
+                           "You need to have protein coding DNA sequences for this function.");
                    if (D_InputSeqData->IsTranslatedView())
-                       return QStringLiteral("The data explorer currently contains translated amino acid sequences.  "
-                                             "Please Untranslate.");
+                       return QStringLiteral(
+                           "The data explorer currently contains translated amino acid sequences.  "
+                           "Please Untranslate.");
                    return QString();
                }});
 }
@@ -467,7 +612,19 @@ TMainWindowRunMarkers::~TMainWindowRunMarkers()
         SetRunMarkers(FPrevious == this ? nullptr : FPrevious);
 }
 
-bool TMainWindowRunMarkers::MultithreadedCalcIsRunning() const { return FState.MultithreadedCalcIsRunning; }
-void TMainWindowRunMarkers::SetMultithreadedCalcIsRunning(bool AValue) { FState.MultithreadedCalcIsRunning = AValue; }
-int TMainWindowRunMarkers::NumSingleThreadedMLAnalyses() const { return FState.NumSingleThreadedMLAnalyses; }
-void TMainWindowRunMarkers::SetNumSingleThreadedMLAnalyses(int AValue) { FState.NumSingleThreadedMLAnalyses = AValue; }
+bool TMainWindowRunMarkers::MultithreadedCalcIsRunning() const
+{
+    return FState.MultithreadedCalcIsRunning;
+}
+void TMainWindowRunMarkers::SetMultithreadedCalcIsRunning(bool AValue)
+{
+    FState.MultithreadedCalcIsRunning = AValue;
+}
+int TMainWindowRunMarkers::NumSingleThreadedMLAnalyses() const
+{
+    return FState.NumSingleThreadedMLAnalyses;
+}
+void TMainWindowRunMarkers::SetNumSingleThreadedMLAnalyses(int AValue)
+{
+    FState.NumSingleThreadedMLAnalyses = AValue;
+}

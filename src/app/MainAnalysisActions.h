@@ -14,7 +14,8 @@ class TProcessPack;
 class TVexaMainState;
 
 // What an analysis action checks of the open data before it builds its request.
-enum class TAnalysisDataCheck {
+enum class TAnalysisDataCheck
+{
     None,      // the dispatcher chooses by the open data
     Seq,       // sequence data
     SeqOrDist, // sequence data, or a distance matrix
@@ -23,14 +24,15 @@ enum class TAnalysisDataCheck {
 };
 
 // One analysis of the main window's menus that dispatches its request at once.
-struct TAnalysisActionRow {
+struct TAnalysisActionRow
+{
     const char *Name;
     bool Guard; // refused while a multithreaded calculation runs
     TAnalysisDataCheck Check;
     const char *Message; // shown when the check fails
     std::vector<TProcessType> Types;
-    const char *ErrorPrefix;    // before an exception's message
-    bool SkipDataStep = false;  // asks nothing about the data first
+    const char *ErrorPrefix;   // before an exception's message
+    bool SkipDataStep = false; // asks nothing about the data first
 };
 
 const std::vector<TAnalysisActionRow> &MainAnalysisActionRows();
@@ -55,7 +57,8 @@ QString WizardNotBuiltMessage(const QString &AWindow);
 // The mutation-diagnosis tool, whose windows sit above the main window's
 // library: its entry window, and the amino-acid position its detail window
 // shows. Without them the Diagnose Mutation action says the tool is missing.
-struct TMutationDiagnosisHooks {
+struct TMutationDiagnosisHooks
+{
     std::function<void()> ShowEntryForm;
     std::function<int()> DetailSite;
 };
@@ -63,7 +66,8 @@ void SetMutationDiagnosisHooks(const TMutationDiagnosisHooks &AHooks);
 const TMutationDiagnosisHooks &MutationDiagnosisHooks();
 
 // The answer of the output-options dialog.
-struct TOutputChoice {
+struct TOutputChoice
+{
     TExportType Type = EXNoChoice;
     QString FileName;
     bool AllSites = true;
@@ -131,8 +135,8 @@ public:
 private:
     struct TReport;
     // Builds the request of ATypes and hands it to the dispatcher; an error is shown after APrefix.
-    void Dispatch(const std::vector<TProcessType> &ATypes, const QString &ASenderCaption, const QString &APrefix,
-                  std::int32_t ATargetSite = 0);
+    void Dispatch(const std::vector<TProcessType> &ATypes, const QString &ASenderCaption,
+                  const QString &APrefix, std::int32_t ATargetSite = 0);
     void RunReport(const TReport &AReport);
     void Run(const TAnalysisActionRow &ARow, const QString &ASenderCaption);
     bool CheckPasses(TAnalysisDataCheck ACheck);

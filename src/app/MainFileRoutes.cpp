@@ -19,7 +19,8 @@ bool ExtensionIsListed(const QString &AExt, const char *AList)
     const QString ext = WithDot(AExt);
     if (ext.size() < 2)
         return false;
-    const QStringList entries = QString::fromLatin1(AList).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList entries =
+        QString::fromLatin1(AList).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &entry : entries)
         if (entry.mid(1).compare(ext, Qt::CaseInsensitive) == 0) // entries read "*.ext"
             return true;

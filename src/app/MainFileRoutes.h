@@ -16,7 +16,8 @@ inline constexpr const char *TreeSessionExtensions = "*.vts;*.vtsx";
 inline constexpr const char *NewickExtensions = "*.nwk;*.tre;*.dnd;*.ph;*.phb;*.newick";
 // Text formats the text editor shows without asking (NEXUS goes to the data route first).
 inline constexpr const char *OtherTextExtensions =
-    "*.nexus;*.nex;*.nexorg;*.aln;*.phylip;*.phylip2;*.gcg;*.pir;*.nbrf;*.nbr;*.msf;*.ig;*.txt;*.seq";
+    "*.nexus;*.nex;*.nexorg;*.aln;*.phylip;*.phylip2;*.gcg;*.pir;*.nbrf;*.nbr;*.msf;*.ig;*.txt;*."
+    "seq";
 inline constexpr const char *TraceFileExtensions = "*.abi;*.ab1";
 
 // Whether AExt (with or without its dot, any letter case) is one of the
@@ -26,14 +27,15 @@ bool ExtensionIsListed(const QString &AExt, const char *AList);
 // ".fas" for "Some/Dir/x.FAS"; empty without an extension.
 QString LowerCaseExtension(const QString &AFileName);
 
-enum class TFileRoute {
-    OpenAsData,         // the data set for analysis (OpenDataFile)
-    TreeExplorer,       // a tree session or Newick file in the tree explorer
-    AskAlignOrAnalyze,  // "Analyze or Align File?"
-    AlignmentExplorer,  // straight to the alignment explorer
-    TextEditor,         // the text editor without a question
-    TraceEditor,        // a sequencer trace
-    AskTextEditor,      // "Would you like to view the file in Text editor?"
+enum class TFileRoute
+{
+    OpenAsData,        // the data set for analysis (OpenDataFile)
+    TreeExplorer,      // a tree session or Newick file in the tree explorer
+    AskAlignOrAnalyze, // "Analyze or Align File?"
+    AlignmentExplorer, // straight to the alignment explorer
+    TextEditor,        // the text editor without a question
+    TraceEditor,       // a sequencer trace
+    AskTextEditor,     // "Would you like to view the file in Text editor?"
 };
 
 // The route of a file opened from the open dialog, a drop, a template or
@@ -42,15 +44,24 @@ enum class TFileRoute {
 TFileRoute RouteForExtension(const QString &AExt, int AFastaChoice);
 // Whether the route replaces the active data (and so asks first to close it).
 bool RouteClosesActiveData(TFileRoute ARoute);
-// The question of a AskAlignOrAnalyze route: "How would you like to open this VAS file?" or "... fasta file?".
+// The question of a AskAlignOrAnalyze route: "How would you like to open this VAS file?" or "...
+// fasta file?".
 QString AlignOrAnalyzeQuestion(const QString &AExt);
 
-enum class TCommandLineRoute { Ignore, OpenAsData, AlignmentExplorer, NewickTree, TreeExplorer };
+enum class TCommandLineRoute
+{
+    Ignore,
+    OpenAsData,
+    AlignmentExplorer,
+    NewickTree,
+    TreeExplorer
+};
 // A file named on the command line or handed over by a second start.
 TCommandLineRoute CommandLineRouteFor(const QString &AFileName);
 
 // What the first showing of the main window does with the command line.
-struct TCommandLinePlan {
+struct TCommandLinePlan
+{
     bool RunSessionTests = false;
     QString FileToOpen;
     bool SessionTestMode = false; // open the file with questions off, then end the program

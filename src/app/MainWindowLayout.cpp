@@ -15,8 +15,9 @@ TRgb RgbOfColorValue(std::uint32_t AValue, TRgb ASystemColor)
 
 const QStringList &TopToolbarNames()
 {
-    static const QStringList names = {"Align",     "Data",      "Models",    "Distance", "Diversity", "Phylogeny",
-                                      "User Tree", "Ancestors", "Selection", "Rates",    "Clocks",    "Diagnose"};
+    static const QStringList names = {"Align",     "Data",      "Models",    "Distance",
+                                      "Diversity", "Phylogeny", "User Tree", "Ancestors",
+                                      "Selection", "Rates",     "Clocks",    "Diagnose"};
     return names;
 }
 
@@ -119,18 +120,21 @@ int MainWindowHelpContext(const QString &AActionName)
 QString GetCitationHtml(const QString &AWebAddress)
 {
     QString html = QStringLiteral("<html><head>");
-    html += QStringLiteral("<style type=\"text/css\">body { font-family: ") + QStringLiteral("Open Sans") +
-            QStringLiteral("; ") + QStringLiteral("color:#333333;") + QStringLiteral("background-color: #FFFFFF;") +
-            QStringLiteral("font-size: 18px; ") + QStringLiteral("margin: 2px 0px 2px 0px; }") +
-            QStringLiteral("</style>");
+    html += QStringLiteral("<style type=\"text/css\">body { font-family: ") +
+            QStringLiteral("Open Sans") + QStringLiteral("; ") + QStringLiteral("color:#333333;") +
+            QStringLiteral("background-color: #FFFFFF;") + QStringLiteral("font-size: 18px; ") +
+            QStringLiteral("margin: 2px 0px 2px 0px; }") + QStringLiteral("</style>");
     html += QStringLiteral("</head><body>");
     html += QStringLiteral("<h2>Citing VEXA in Publications</h2>");
-    html += QStringLiteral("<p>If you wish to cite VEXA in your publications, we suggest the following:");
-    html += QStringLiteral("<ul><li>In the text: &quot;... were conducted in VEXA X (the VEXA development team, "
-                           "version 10.0.4).&quot;</li>"
-                           "<li>In the bibliography: VEXA development team. VEXA X: a workbench for molecular "
-                           "evolutionary and phylogenetic analysis, version 10.0.4.</li></ul></p>");
-    html += QStringLiteral("<p>Publication PDF available at: <blockquote style=\"color:#000000;\"><b>") +
+    html += QStringLiteral(
+        "<p>If you wish to cite VEXA in your publications, we suggest the following:");
+    html += QStringLiteral(
+        "<ul><li>In the text: &quot;... were conducted in VEXA X (the VEXA development team, "
+        "version 10.0.4).&quot;</li>"
+        "<li>In the bibliography: VEXA development team. VEXA X: a workbench for molecular "
+        "evolutionary and phylogenetic analysis, version 10.0.4.</li></ul></p>");
+    html += QStringLiteral(
+                "<p>Publication PDF available at: <blockquote style=\"color:#000000;\"><b>") +
             AWebAddress.toHtmlEscaped() + QStringLiteral("</b></blockquote></p>");
     html += QStringLiteral("</body></html>");
     return html;
@@ -138,6 +142,7 @@ QString GetCitationHtml(const QString &AWebAddress)
 
 QStringList PrototyperNoticeLines()
 {
-    return {QStringLiteral("Running in Prototype mode"), QStringLiteral("Click the \"Analyze\" button to unlock"),
+    return {QStringLiteral("Running in Prototype mode"),
+            QStringLiteral("Click the \"Analyze\" button to unlock"),
             QStringLiteral("all VEXA GUI features")};
 }

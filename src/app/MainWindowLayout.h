@@ -10,7 +10,8 @@
 
 // The main window's colour scheme, as $00BBGGRR values; system colours
 // (high byte $80) stand for the palette's colour of that index.
-struct TMenuColorScheme {
+struct TMenuColorScheme
+{
     std::uint32_t ItemBgColor = 0x00F8F8F7;
     std::uint32_t ActiveItemBgColor = 0x8000000F; // button face
     std::uint32_t ItemFontColor = 0x00333333;
@@ -24,7 +25,8 @@ struct TMenuColorScheme {
 };
 const TMenuColorScheme &MainMenuColors();
 // Red, green and blue of a $00BBGGRR value; system colours give ADefault.
-struct TRgb {
+struct TRgb
+{
     int Red, Green, Blue;
 };
 TRgb RgbOfColorValue(std::uint32_t AValue, TRgb ASystemColor);
@@ -38,7 +40,10 @@ std::vector<int> ArrangeToolbarImages(const std::vector<std::pair<int, bool>> &A
 int TopToolbarImageWidth(int AIndex);
 
 // Window point where a top-toolbar popup opens below image AImageLeft.
-inline int TopPopupY(int ATopToolbarTop, int ATopToolbarHeight) { return ATopToolbarTop + ATopToolbarHeight - 20 + 2; }
+inline int TopPopupY(int ATopToolbarTop, int ATopToolbarHeight)
+{
+    return ATopToolbarTop + ATopToolbarHeight - 20 + 2;
+}
 // The help contexts of the main window's actions (and of the window itself, "" 3000).
 const std::vector<std::pair<const char *, int>> &MainWindowHelpContexts();
 int MainWindowHelpContext(const QString &AActionName);
@@ -51,8 +56,8 @@ QStringList PrototyperNoticeLines();
 // Top-left of the notice: right edge on the window's, bottom 40 pixels above its bottom, but
 // never lower than AKeepClearTop: the notice asks for a click on the mode buttons and must not
 // hide them.
-inline std::pair<int, int> NoticePosition(int ALeft, int ATop, int AWidth, int AHeight, int ANoticeWidth,
-                                          int ANoticeHeight, int AKeepClearTop)
+inline std::pair<int, int> NoticePosition(int ALeft, int ATop, int AWidth, int AHeight,
+                                          int ANoticeWidth, int ANoticeHeight, int AKeepClearTop)
 {
     const int bottom = std::min(ATop + AHeight - 40, AKeepClearTop);
     return {ALeft + AWidth - ANoticeWidth, bottom - ANoticeHeight};

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-TPrivateArchiveFilesManager::TPrivateArchiveFilesManager(const QString &AArchiveName, const QString &AMarkerName)
+TPrivateArchiveFilesManager::TPrivateArchiveFilesManager(const QString &AArchiveName,
+                                                         const QString &AMarkerName)
     : FArchiveName(AArchiveName), FMarkerName(AMarkerName)
 {
 }
@@ -28,7 +29,8 @@ bool TPrivateArchiveFilesManager::CheckFiles()
 
 TPrivateArchiveThread::TPrivateArchiveThread(std::unique_ptr<TPrivateArchiveFilesManager> AManager,
                                              QString AFailureMessage, QObject *AParent)
-    : TVexaThread(AParent), FManager(std::move(AManager)), FFailureMessage(std::move(AFailureMessage))
+    : TVexaThread(AParent), FManager(std::move(AManager)),
+      FFailureMessage(std::move(AFailureMessage))
 {
 }
 

@@ -48,8 +48,8 @@ public:
     TPrivateArchiveFilesManager &Manager() { return *FManager; }
 
 protected:
-    TPrivateArchiveThread(std::unique_ptr<TPrivateArchiveFilesManager> AManager, QString AFailureMessage,
-                          QObject *AParent);
+    TPrivateArchiveThread(std::unique_ptr<TPrivateArchiveFilesManager> AManager,
+                          QString AFailureMessage, QObject *AParent);
     void Execute() override;
 
 private:

@@ -11,8 +11,9 @@ const TPrivateFileBundle &RegisterPrivateFileBundle()
     const TPrivateFileBundle &bundle = EmbeddedFileBundle();
     const QStringList duplicates = DuplicateBundleEntries(bundle);
     if (!duplicates.isEmpty())
-        throw EVexaError(QStringLiteral("The program's private files hold several files of one name: ")
-                         + duplicates.join(QStringLiteral(", ")));
+        throw EVexaError(
+            QStringLiteral("The program's private files hold several files of one name: ") +
+            duplicates.join(QStringLiteral(", ")));
     return bundle;
 }
 
@@ -24,8 +25,9 @@ QStringList DuplicateBundleEntries(const TPrivateFileBundle &ABundle)
         const TPrivateFileBundleEntry &entry = ABundle.At(i);
         const QString key = AsciiLowerCase(entry.Name) + QLatin1Char('.') + entry.Type;
         if (seen.contains(key))
-            duplicates.append(entry.ResourcePath.isEmpty() ? entry.Name + QLatin1Char('.') + entry.Type
-                                                           : entry.ResourcePath);
+            duplicates.append(entry.ResourcePath.isEmpty()
+                                  ? entry.Name + QLatin1Char('.') + entry.Type
+                                  : entry.ResourcePath);
         seen.insert(key);
     }
     return duplicates;

@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QSaveFile>
 
-TRecentlyUsedFilesList::TRecentlyUsedFilesList(TMenuItemMaker AMakeMenuItem, const QString &AListFileName)
+TRecentlyUsedFilesList::TRecentlyUsedFilesList(TMenuItemMaker AMakeMenuItem,
+                                               const QString &AListFileName)
     : FMakeMenuItem(std::move(AMakeMenuItem)), FListFileName(AListFileName)
 {
     LoadFromFile();

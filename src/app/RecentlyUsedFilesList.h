@@ -10,14 +10,15 @@
 class QObject;
 
 inline constexpr const char *MainWindowRecentFilesName = "Private\\Ini\\VexaMainMruFiles.txt";
-inline constexpr const char *AlignmentExplorerRecentFilesName = "Private\\Ini\\AlignmentExplorerMruFiles.txt";
+inline constexpr const char *AlignmentExplorerRecentFilesName =
+    "Private\\Ini\\AlignmentExplorerMruFiles.txt";
 
 // One recently used file.
 class TRecentlyUsedFile
 {
 public:
-    QString FileName;          // without folders; the menu caption
-    QString FullPath;          // as added; the menu item's hint
+    QString FileName;           // without folders; the menu caption
+    QString FullPath;           // as added; the menu item's hint
     QPointer<QObject> MenuItem; // owned by the window's menu, observed here
 };
 

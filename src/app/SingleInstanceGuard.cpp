@@ -39,7 +39,8 @@ QString FileNamePart(const QString &AText)
 {
     QString part;
     for (const QChar c : AText)
-        part += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-')
+        part += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') ||
+                        c == QLatin1Char('-')
                     ? c
                     : QLatin1Char('_');
     return part;
@@ -49,14 +50,16 @@ QString FileNamePart(const QString &AText)
 
 QString TSingleInstanceGuard::CurrentDisplayName()
 {
-    QString platform = qGuiApp ? QGuiApplication::platformName() : qEnvironmentVariable("QT_QPA_PLATFORM");
+    QString platform =
+        qGuiApp ? QGuiApplication::platformName() : qEnvironmentVariable("QT_QPA_PLATFORM");
     if (platform.isEmpty())
         platform = QStringLiteral("default");
     // A copy that shows nothing on a screen has no display to share.
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return platform;
-    const QString display = platform.startsWith(QLatin1String("wayland")) ? qEnvironmentVariable("WAYLAND_DISPLAY")
-                                                                          : qEnvironmentVariable("DISPLAY");
+    const QString display = platform.startsWith(QLatin1String("wayland"))
+                                ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                : qEnvironmentVariable("DISPLAY");
     return platform + QLatin1Char(' ') + display;
 }
 
@@ -65,10 +68,12 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, QObject *
 {
 }
 
-TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay, QObject *AParent)
+TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay,
+                                           QObject *AParent)
     : QObject(AParent),
-      FServerName(QDir(RuntimeFolder()).filePath(
-          QStringLiteral("vexa-%1-%2-%3").arg(UserName(), AIdentifier, FileNamePart(ADisplay))))
+      FServerName(QDir(RuntimeFolder())
+                      .filePath(QStringLiteral("vexa-%1-%2-%3")
+                                    .arg(UserName(), AIdentifier, FileNamePart(ADisplay))))
 {
 }
 
@@ -81,7 +86,8 @@ bool TSingleInstanceGuard::IsListening() const
 
 QByteArray TSingleInstanceGuard::EncodeParameters(const QStringList &AParameters)
 {
-    return QJsonDocument(QJsonArray::fromStringList(AParameters)).toJson(QJsonDocument::Compact) + '\n';
+    return QJsonDocument(QJsonArray::fromStringList(AParameters)).toJson(QJsonDocument::Compact) +
+           '\n';
 }
 
 bool TSingleInstanceGuard::DecodeParameters(const QByteArray &AMessage, QStringList &AParameters)
@@ -105,11 +111,13 @@ QStringList AbsoluteFileParameters(const QStringList &AParameters)
 {
     QStringList parameters;
     for (const QString &parameter : AParameters)
-        parameters << (QFileInfo::exists(parameter) ? QFileInfo(parameter).absoluteFilePath() : parameter);
+        parameters << (QFileInfo::exists(parameter) ? QFileInfo(parameter).absoluteFilePath()
+                                                    : parameter);
     return parameters;
 }
 
-TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &AParameters, int ATimeoutMs)
+TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &AParameters,
+                                                         int ATimeoutMs)
 {
     FErrorText.clear();
     const QStringList parameters = AbsoluteFileParameters(AParameters);
@@ -133,7 +141,8 @@ TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &APar
                 reply += socket.readAll();
         if (reply == Acknowledgement)
             return TStart::HandedOver;
-        FErrorText = QStringLiteral("VEXA is already running but did not answer, so this copy runs on its own.");
+        FErrorText = QStringLiteral(
+            "VEXA is already running but did not answer, so this copy runs on its own.");
         return TStart::Unreachable;
     }
     // Nobody listens: a socket file left by a program that ended abruptly goes.
@@ -141,8 +150,11 @@ TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &APar
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!FServer->listen(FServerName)) {
-        FErrorText = QStringLiteral("VEXA could not watch for later starts of itself, so each start runs on its "
-                                    "own: ") + FServer->errorString();
+        FErrorText =
+            QStringLiteral(
+                "VEXA could not watch for later starts of itself, so each start runs on its "
+                "own: ") +
+            FServer->errorString();
         delete FServer;
         FServer = nullptr;
         return TStart::First;
@@ -192,7 +204,8 @@ void TSingleInstanceGuard::Deliver()
     if (FDelivering)
         return; // the handler that runs takes the rest when it returns
     FDelivering = true;
-    struct TDone {
+    struct TDone
+    {
         bool &Flag;
         ~TDone() { Flag = false; }
     } done{FDelivering};

@@ -21,7 +21,8 @@ class TSingleInstanceGuard : public QObject
 {
     Q_OBJECT
 public:
-    enum class TStart {
+    enum class TStart
+    {
         First,       // no other instance: this one listens for later starts
         HandedOver,  // another instance took the parameters; this one ends
         Unreachable, // another instance exists but did not answer; this one runs on its own
@@ -33,7 +34,8 @@ public:
     // ADisplay tells apart the copies that serve different displays of one
     // user; CurrentDisplayName() when not given.
     explicit TSingleInstanceGuard(const QString &AIdentifier, QObject *AParent = nullptr);
-    TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay, QObject *AParent = nullptr);
+    TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay,
+                         QObject *AParent = nullptr);
     ~TSingleInstanceGuard() override;
 
     // Relative file names in AParameters are made absolute first, since the

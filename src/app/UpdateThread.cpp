@@ -1,11 +1,11 @@
 #include "app/UpdateThread.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/VexaCustomIniFile.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/WebText.h"
-#include "foundation/VexaCustomIniFile.h"
+#include "foundation/YesNoSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,7 +31,8 @@ constexpr const char *IgnoredBuildsSection = "builds_to_ignore";
 
 std::unique_ptr<TVexaIniFile> OpenOptOutFile()
 {
-    return std::make_unique<TVexaIniFile>(GetPrivateFile(QLatin1String(UpdateOptOutFileName), true));
+    return std::make_unique<TVexaIniFile>(
+        GetPrivateFile(QLatin1String(UpdateOptOutFileName), true));
 }
 
 void ReadInt(const QJsonObject &AObject, const char *AKey, int &AField)
@@ -40,8 +41,8 @@ void ReadInt(const QJsonObject &AObject, const char *AKey, int &AField)
     if (!value.isDouble())
         return;
     const double number = value.toDouble();
-    if (std::floor(number) == number && number >= std::numeric_limits<int>::min()
-        && number <= std::numeric_limits<int>::max())
+    if (std::floor(number) == number && number >= std::numeric_limits<int>::min() &&
+        number <= std::numeric_limits<int>::max())
         AField = static_cast<int>(number);
 }
 
@@ -69,8 +70,8 @@ bool IsAcceptableDownloadUrl(const QString &AUrl, const QString &ABaseAddress)
         return false;
     if (scheme == QLatin1String("https"))
         return true;
-    return scheme == QLatin1String("http")
-           && QUrl(ABaseAddress).scheme().toLower() != QLatin1String("https");
+    return scheme == QLatin1String("http") &&
+           QUrl(ABaseAddress).scheme().toLower() != QLatin1String("https");
 }
 
 } // namespace
@@ -106,8 +107,8 @@ QString UpdateCheckRequestText(const QString &AGuid)
             text += QLatin1Char(',');
         // A one-member array gives the value's JSON string form with its escapes.
         const QByteArray quoted = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        text += QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\":")
-                + QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+        text += QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\":") +
+                QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
     }
     text += QLatin1Char('}');
     return StripJsonWhitespace(text);
@@ -118,11 +119,13 @@ QString UpdateCheckUrl(const QString &ABaseAddress, const QString &AGuid)
     QString base = ABaseAddress;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/index.php/check_update/") + EncodeUrlText(UpdateCheckRequestText(AGuid));
+    return base + QStringLiteral("/index.php/check_update/") +
+           EncodeUrlText(UpdateCheckRequestText(AGuid));
 }
 
 TUpdateThread::TUpdateThread(QObject *AParent)
-    : TVexaThread(AParent), BaseAddress(UpdateServiceAddress()), SendInstallationGuid(UsageDataCollectionAllowed())
+    : TVexaThread(AParent), BaseAddress(UpdateServiceAddress()),
+      SendInstallationGuid(UsageDataCollectionAllowed())
 {
     Limits.TimeoutMs = 15000;
     Limits.DeadlineMs = 30000;
@@ -137,20 +140,22 @@ TUpdateThread::~TUpdateThread()
 
 QString TUpdateThread::VersionText() const
 {
-    return QString::number(Major) + QLatin1Char('.') + QString::number(Minor) + QLatin1Char('.')
-           + QString::number(Release);
+    return QString::number(Major) + QLatin1Char('.') + QString::number(Minor) + QLatin1Char('.') +
+           QString::number(Release);
 }
 
 bool TUpdateThread::AllUpdatesIgnored() const
 {
     QMutexLocker lock(&OptOutFileMutex);
-    return OpenOptOutFile()->ReadBool(QLatin1String(SettingsSection), QStringLiteral("ignore_all_updates"), false);
+    return OpenOptOutFile()->ReadBool(QLatin1String(SettingsSection),
+                                      QStringLiteral("ignore_all_updates"), false);
 }
 
 bool TUpdateThread::IsBuildIgnored()
 {
     QMutexLocker lock(&OptOutFileMutex);
-    Ignored = OpenOptOutFile()->ReadBool(QLatin1String(IgnoredBuildsSection), QString::number(BuildCode), false);
+    Ignored = OpenOptOutFile()->ReadBool(QLatin1String(IgnoredBuildsSection),
+                                         QString::number(BuildCode), false);
     return Ignored;
 }
 
@@ -198,7 +203,8 @@ void TUpdateThread::Execute()
             const QString braced = GetInstallationGuid();
             Guid = braced.size() >= 2 ? braced.mid(1, braced.size() - 2) : QString();
         }
-        const QString body = QString::fromUtf8(HttpGetBytes(UpdateCheckUrl(BaseAddress, Guid), Limits)).trimmed();
+        const QString body =
+            QString::fromUtf8(HttpGetBytes(UpdateCheckUrl(BaseAddress, Guid), Limits)).trimmed();
         if (body.isEmpty()) {
             FailureText = QStringLiteral("the update service sent an empty reply.");
             return;
@@ -226,18 +232,21 @@ TUpdateNotice UpdateNoticeFor(const TUpdateThread &AThread, bool AUserAsked)
     if (AThread.ReplyParsed && (AThread.HasUpdate || AThread.HasNewVersion)) {
         notice.ShowDialog = true;
         if (AThread.HasNewVersion)
-            notice.Header = QStringLiteral("A new version (") + AThread.VersionText() + QLatin1Char(' ')
-                            + AThread.ReleaseType + QStringLiteral(") of VEXA is now available");
+            notice.Header = QStringLiteral("A new version (") + AThread.VersionText() +
+                            QLatin1Char(' ') + AThread.ReleaseType +
+                            QStringLiteral(") of VEXA is now available");
         else
-            notice.Header = QStringLiteral("Update ") + AThread.VersionText() + QStringLiteral(" (")
-                            + AThread.ReleaseType + QStringLiteral(") is now available");
+            notice.Header = QStringLiteral("Update ") + AThread.VersionText() +
+                            QStringLiteral(" (") + AThread.ReleaseType +
+                            QStringLiteral(") is now available");
         const QString indent = QStringLiteral("   ");
-        notice.Lines = {indent + QStringLiteral("It can be downloaded at: "),
-                        indent + QLatin1Char('\t') + AThread.Url,
-                        indent + QStringLiteral("using your web browser or by clicking the button below."),
-                        indent + QLatin1Char(' '),
-                        indent + QStringLiteral("Notes:"),
-                        indent + AThread.Message};
+        notice.Lines = {
+            indent + QStringLiteral("It can be downloaded at: "),
+            indent + QLatin1Char('\t') + AThread.Url,
+            indent + QStringLiteral("using your web browser or by clicking the button below."),
+            indent + QLatin1Char(' '),
+            indent + QStringLiteral("Notes:"),
+            indent + AThread.Message};
         notice.DownloadUrl = AThread.Url;
         return notice;
     }
@@ -248,7 +257,8 @@ TUpdateNotice UpdateNoticeFor(const TUpdateThread &AThread, bool AUserAsked)
         notice.ShowNoUpdates = true;
     else
         notice.FailureText = QStringLiteral("VEXA could not check for updates: ") +
-                             (AThread.FailureText.isEmpty() ? QStringLiteral("no answer came from the update service.")
-                                                            : AThread.FailureText);
+                             (AThread.FailureText.isEmpty()
+                                  ? QStringLiteral("no answer came from the update service.")
+                                  : AThread.FailureText);
     return notice;
 }

@@ -64,8 +64,8 @@ public:
     QString FailureText;
 
     // How the check runs, set before it starts.
-    QString BaseAddress;         // UpdateServiceAddress() at creation
-    bool SendInstallationGuid;   // the usage-data consent at creation
+    QString BaseAddress;       // UpdateServiceAddress() at creation
+    bool SendInstallationGuid; // the usage-data consent at creation
     THttpGetLimits Limits;
 
 protected:
@@ -76,9 +76,10 @@ private:
 };
 
 // What the main window shows when a check has finished.
-struct TUpdateNotice {
-    bool ShowDialog = false;       // the update dialog with Header and Lines
-    bool ShowNoUpdates = false;    // "No updates are available at this time"
+struct TUpdateNotice
+{
+    bool ShowDialog = false;    // the update dialog with Header and Lines
+    bool ShowNoUpdates = false; // "No updates are available at this time"
     // When the user asked and the check never got an answer: why, for the user.
     QString FailureText;
     QString Header;

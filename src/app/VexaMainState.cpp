@@ -8,8 +8,8 @@
 #include "datamodel/OtuInfo.h"
 #include "foundation/CodeTables.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/YesNoSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,8 @@ const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
 QString NotBuiltYet(const char *AWindow, const QString &AFileName)
 {
-    return QStringLiteral("The %1 is not part of this version of VEXA yet, so %2 cannot be opened there.")
+    return QStringLiteral(
+               "The %1 is not part of this version of VEXA yet, so %2 cannot be opened there.")
         .arg(QLatin1String(AWindow), QDir::toNativeSeparators(AFileName));
 }
 
@@ -84,7 +85,8 @@ bool TVexaMainState::IsCodingNucleotideData() const
 
 bool TVexaMainState::HasProteinSequences() const
 {
-    return D_InputSeqData && (D_InputSeqData->IsAmino || (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding));
+    return D_InputSeqData &&
+           (D_InputSeqData->IsAmino || (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding));
 }
 
 QString TVexaMainState::GetDataKindName() const
@@ -105,8 +107,8 @@ QString TVexaMainState::GetDataFileNameOnly() const
     return QFileInfo(FDataFileName).completeBaseName();
 }
 
-void TVexaMainState::SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
-                                       TSnTokenCode ADataType)
+void TVexaMainState::SetActiveDataInfo(const QString &AFileName, const QString &ATitle,
+                                       const QString &ADescription, TSnTokenCode ADataType)
 {
     // The data explorers are not part of the program yet, so an open data set
     // stands for its explorer here.
@@ -119,7 +121,8 @@ void TVexaMainState::SetActiveDataInfo(const QString &AFileName, const QString &
     FDataDescription = ADescription;
     if (D_InputSeqData) {
         FExploreImage = 17;
-        if (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding && D_InputSeqData->CodeTable[0] != 0) {
+        if (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding &&
+            D_InputSeqData->CodeTable[0] != 0) {
             FCodeTableName = D_InputSeqData->CodeTableName;
             FCodeTable = D_InputSeqData->GetCodeTable();
         }
@@ -156,8 +159,9 @@ void TVexaMainState::GetUsedTaxaNames(QStringList *AList) const
     if (!HasActiveData())
         return;
     if (!AList)
-        throw EVexaError(QStringLiteral("VEXA Has encountered an error.  Could not add Used OTU names to String List "
-                                        "because the input stringlist was empty."));
+        throw EVexaError(QStringLiteral(
+            "VEXA Has encountered an error.  Could not add Used OTU names to String List "
+            "because the input stringlist was empty."));
     const TAllOtuInfo *taxa = GetCurrentAllOtuInfo();
     if (!taxa)
         return;
@@ -170,8 +174,8 @@ namespace {
 
 QString ReuseQuestion(const QString &AFileName)
 {
-    return QStringLiteral("Would you like to use the currently active data (") + QFileInfo(AFileName).fileName() +
-           QStringLiteral(")?");
+    return QStringLiteral("Would you like to use the currently active data (") +
+           QFileInfo(AFileName).fileName() + QStringLiteral(")?");
 }
 
 } // namespace
@@ -191,9 +195,9 @@ bool TVexaMainState::EnsureDataForAnalysis()
             return true;
         if (!remembered) {
             bool box = false;
-            const TQuestionAnswer answer =
-                FPorts.AskWithCheckBox(ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
-                                       QStringLiteral("Remember to reuse currently active data."), box, false);
+            const TQuestionAnswer answer = FPorts.AskWithCheckBox(
+                ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
+                QStringLiteral("Remember to reuse currently active data."), box, false);
             if (answer == TQuestionAnswer::Yes) {
                 SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
                 return true;
@@ -228,9 +232,9 @@ bool TVexaMainState::EnsureDataForWizard()
         return true;
     }
     bool box = false;
-    const TQuestionAnswer answer =
-        FPorts.AskWithCheckBox(ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
-                               QStringLiteral("Remember to reuse currently active data."), box, true);
+    const TQuestionAnswer answer = FPorts.AskWithCheckBox(
+        ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
+        QStringLiteral("Remember to reuse currently active data."), box, true);
     if (answer == TQuestionAnswer::Cancel)
         return false;
     if (answer == TQuestionAnswer::Yes) {
@@ -269,14 +273,18 @@ bool TVexaMainState::PromptSaveDataSession()
         return true;
     // A session that was asked for but not written (its dialog cancelled,
     // the write failed) keeps the data open, as Cancel does.
-    if (QFileInfo(FDataFileName).suffix().compare(QLatin1String("vdsx"), Qt::CaseInsensitive) == 0) {
-        if (FPorts.AskYesNo(QStringLiteral("Would you like to save your changes back to the open VDSX session file?")))
+    if (QFileInfo(FDataFileName).suffix().compare(QLatin1String("vdsx"), Qt::CaseInsensitive) ==
+        0) {
+        if (FPorts.AskYesNo(QStringLiteral(
+                "Would you like to save your changes back to the open VDSX session file?")))
             return SaveDataSession(false);
         return true;
     }
     const QString text =
-        (DataSubsetChanged() ? QStringLiteral("Your data subset selection can be preserved by creating a session file. ")
-                             : QStringLiteral("You can preserve your data view by creating a session file.")) +
+        (DataSubsetChanged()
+             ? QStringLiteral(
+                   "Your data subset selection can be preserved by creating a session file. ")
+             : QStringLiteral("You can preserve your data view by creating a session file.")) +
         QStringLiteral("\n\rWould you like to create one?");
     const TQuestionAnswer answer = FPorts.AskYesNoCancel(text);
     if (answer == TQuestionAnswer::Cancel)
@@ -322,7 +330,8 @@ void TVexaMainState::PromptCloseActiveData()
         return;
     }
     if (HasActiveData() &&
-        FPorts.AskYesNo(QStringLiteral("A file is already activated for analysis. Would you like to use another?")))
+        FPorts.AskYesNo(QStringLiteral(
+            "A file is already activated for analysis. Would you like to use another?")))
         CloseDataActionExecute();
 }
 
@@ -330,7 +339,8 @@ bool TVexaMainState::PromptReplaceActiveData()
 {
     if (!HasUserData())
         return true;
-    if (!FPorts.AskYesNo(QStringLiteral("A file is already activated for analysis. Would you like to use another?")))
+    if (!FPorts.AskYesNo(QStringLiteral(
+            "A file is already activated for analysis. Would you like to use another?")))
         return false;
     return PromptSaveDataSession();
 }
@@ -376,13 +386,15 @@ void TVexaMainState::OpenAsData(const QString &AFileName)
     FPorts.OpenDataFile(AFileName, !IsPrototyper);
 }
 
-void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString &AExt, int AFastaChoice)
+void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString &AExt,
+                                         int AFastaChoice)
 {
     try {
         TFileRoute route = RouteForExtension(AExt, AFastaChoice);
         if (route == TFileRoute::AskAlignOrAnalyze)
-            route = FPorts.AskAlignOrAnalyze(AlignOrAnalyzeQuestion(AExt)) ? TFileRoute::AlignmentExplorer
-                                                                           : TFileRoute::OpenAsData;
+            route = FPorts.AskAlignOrAnalyze(AlignOrAnalyzeQuestion(AExt))
+                        ? TFileRoute::AlignmentExplorer
+                        : TFileRoute::OpenAsData;
         switch (route) {
         case TFileRoute::OpenAsData:
             if (!FLoadingTemplate) {
@@ -441,8 +453,9 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
         CloseData();
     auto openAsData = [this, &AFileName] {
         if (!PromptReplaceActiveData()) {
-            FPorts.ShowMessage(QStringLiteral("The file was not opened, so the active data stays open: ") +
-                               QDir::toNativeSeparators(AFileName));
+            FPorts.ShowMessage(
+                QStringLiteral("The file was not opened, so the active data stays open: ") +
+                QDir::toNativeSeparators(AFileName));
             return;
         }
         LeavePrototyperForUserData();
@@ -499,8 +512,9 @@ void TVexaMainState::DropFiles(const QStringList &AFileNames)
         return;
     const QString file = AFileNames.first();
     if (!QFileInfo(file).isFile()) {
-        FPorts.ShowMessage(QStringLiteral("Oh no! VEXA cannot open what was dropped, since it is not a file: ") +
-                           QDir::toNativeSeparators(file));
+        FPorts.ShowMessage(
+            QStringLiteral("Oh no! VEXA cannot open what was dropped, since it is not a file: ") +
+            QDir::toNativeSeparators(file));
         return;
     }
     OpenFileByExtension(file, LowerCaseExtension(file), 2);
@@ -565,8 +579,9 @@ void TVexaMainState::EnterPrototyperMode()
 void TVexaMainState::SetRunMode(int AMode)
 {
     if (RunMode() == 0 && AMode == 1 && HasActiveData()) {
-        if (!FPorts.AskYesNo(QStringLiteral("Switching to prototyper mode will require that the active data file be "
-                                            "closed. Close the current active data file?")))
+        if (!FPorts.AskYesNo(QStringLiteral(
+                "Switching to prototyper mode will require that the active data file be "
+                "closed. Close the current active data file?")))
             return;
         CloseDataActionExecute();
         if (HasActiveData())
@@ -601,8 +616,9 @@ void TVexaMainState::AnalyzeBtnClick()
 
 QString PrototyperTemplateName(int AIndex)
 {
-    static const char *const names[] = {"Private\\prototyper\\nuc.vex", "Private\\prototyper\\cnuc.vex",
-                                        "Private\\prototyper\\prot.vex", "Private\\prototyper\\dist.vex"};
+    static const char *const names[] = {
+        "Private\\prototyper\\nuc.vex", "Private\\prototyper\\cnuc.vex",
+        "Private\\prototyper\\prot.vex", "Private\\prototyper\\dist.vex"};
     return AIndex >= 0 && AIndex < 4 ? QString::fromLatin1(names[AIndex]) : QString();
 }
 
@@ -614,7 +630,8 @@ void TVexaMainState::SelectPrototyperDataType(int AIndex)
         return;
     }
     if (AIndex < 4) {
-        struct TLoading {
+        struct TLoading
+        {
             bool &Flag;
             ~TLoading() { Flag = false; }
         } loading{FLoadingTemplate};
@@ -664,10 +681,11 @@ QString TVexaMainState::DeveloperLabelText() const
 
 QString RunningTaskCloseQuestion(int ACount)
 {
-    const QString running = ACount > 1 ? QStringLiteral("%1 analyses are").arg(ACount) : QStringLiteral("An analysis is");
-    return running + QStringLiteral(" still running. Closing VEXA stops ") + (ACount > 1 ? "them" : "it") +
-           QStringLiteral(" and discards ") + (ACount > 1 ? "their" : "its") +
-           QStringLiteral(" results.\n\nStop and close VEXA?");
+    const QString running = ACount > 1 ? QStringLiteral("%1 analyses are").arg(ACount)
+                                       : QStringLiteral("An analysis is");
+    return running + QStringLiteral(" still running. Closing VEXA stops ") +
+           (ACount > 1 ? "them" : "it") + QStringLiteral(" and discards ") +
+           (ACount > 1 ? "their" : "its") + QStringLiteral(" results.\n\nStop and close VEXA?");
 }
 
 bool TVexaMainState::CloseQuery()
@@ -701,13 +719,14 @@ bool TVexaMainState::ConfirmClose()
 {
     bool checked = false;
     QString value;
-    const bool remembered = GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
+    const bool remembered =
+        GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
     if (!remembered) {
         bool box = false;
-        const TQuestionAnswer answer =
-            FPorts.AskWithCheckBox(QLatin1String(CloseQuestionText),
-                                   QStringLiteral("Do not ask me when closing VEXA again."),
-                                   QStringLiteral("Do not ask me when closing VEXA again."), box, false);
+        const TQuestionAnswer answer = FPorts.AskWithCheckBox(
+            QLatin1String(CloseQuestionText),
+            QStringLiteral("Do not ask me when closing VEXA again."),
+            QStringLiteral("Do not ask me when closing VEXA again."), box, false);
         if (answer != TQuestionAnswer::Yes) {
             SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));
             return false;
@@ -724,7 +743,8 @@ int DeleteTempResultFiles(const QString &AFolder)
     int deleted = 0;
     for (const char *ext : {".xls", ".xlsx"}) {
         for (int n = 0;; ++n) {
-            const QString name = QDir(AFolder).filePath(QStringLiteral("VEXA-result%1%2").arg(n).arg(QLatin1String(ext)));
+            const QString name = QDir(AFolder).filePath(
+                QStringLiteral("VEXA-result%1%2").arg(n).arg(QLatin1String(ext)));
             if (!QFileInfo::exists(name))
                 break;
             if (QFile::remove(name))

@@ -25,7 +25,8 @@ public:
     virtual TQuestionAnswer AskYesNoCancel(const QString &AMessage) = 0;
     // A question with a check box; AChecked is the box's first and final state.
     virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
-                                                const QString &ACheckCaption, bool &AChecked, bool AWithCancel) = 0;
+                                            const QString &ACheckCaption, bool &AChecked,
+                                            bool AWithCancel) = 0;
     // "Analyze or Align File?": true for Align, false for Analyze or a closed box.
     virtual bool AskAlignOrAnalyze(const QString &AQuestion) = 0;
     // The open dialog for data: "" when cancelled. ADefaultExt "vex" or "vdsx"
@@ -89,21 +90,28 @@ public:
     bool HasProteinSequences() const;
     QString GetDataKindName() const;
     QString GetDataFileNameOnly() const;
-    // Image of the "Explore Active Data" action: 17 with sequences, 5 with distances, -1 before data.
+    // Image of the "Explore Active Data" action: 17 with sequences, 5 with distances, -1 before
+    // data.
     int ExploreActionImage() const { return FExploreImage; }
     bool MultithreadedCalcIsRunning = false;
     int NumSingleThreadedMLAnalyses = 0;
 
     // From the data readers.
-    void SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
-                           TSnTokenCode ADataType) override;
+    void SetActiveDataInfo(const QString &AFileName, const QString &ATitle,
+                           const QString &ADescription, TSnTokenCode ADataType) override;
     void SetActiveDataFileName(const QString &AFileName) override;
     QString GetActiveDataFileName() const override { return FDataFileName; }
 
     // The explorers' changed flags (the data subset, the view); an explorer sets them.
     void SetExplorerChangeFlags(bool ASubsetChanged, bool AViewChanged);
-    bool DataSubsetChanged() const { return FSubsetChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen()); }
-    bool DataViewChanged() const { return FViewChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen()); }
+    bool DataSubsetChanged() const
+    {
+        return FSubsetChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen());
+    }
+    bool DataViewChanged() const
+    {
+        return FViewChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen());
+    }
     // Adds the names of the used taxa of the active data; a null AList raises.
     void GetUsedTaxaNames(QStringList *AList) const;
 
@@ -196,7 +204,7 @@ private:
     bool FViewChanged = false;
     bool FTemplateData = false;    // the active data is a prototyper template
     bool FLoadingTemplate = false; // a template is being opened
-    QString FLastDataFile; // the last file chosen in the open dialog
+    QString FLastDataFile;         // the last file chosen in the open dialog
     TActionEnableInputs FActionInputs;
     static bool D_InputSeqDataOpen();
     static bool D_InputDistDataOpen();
@@ -205,11 +213,14 @@ private:
 // The prototyper's template of a data-type item (0..3); empty for 4 (a tree, no file).
 QString PrototyperTemplateName(int AIndex);
 // The remembered choices of the main window.
-inline constexpr const char *ExitConfirmationSetting = "Main Form: Don't ask for confirmation that I want to exit.";
-inline constexpr const char *ReuseActiveDataSetting = "Main Form: Remember to reuse currently active data.";
+inline constexpr const char *ExitConfirmationSetting =
+    "Main Form: Don't ask for confirmation that I want to exit.";
+inline constexpr const char *ReuseActiveDataSetting =
+    "Main Form: Remember to reuse currently active data.";
 inline constexpr const char *NoDataToSaveMessage =
     "Error: Neither Sequence data nor Distance data is present, can not save a file without data.";
-inline constexpr const char *CloseQuestionText = "Are you sure you want to close VEXA?                ";
+inline constexpr const char *CloseQuestionText =
+    "Are you sure you want to close VEXA?                ";
 // The close question while a task runs; %1 is "An analysis is" or "2 analyses are".
 QString RunningTaskCloseQuestion(int ACount);
 

@@ -78,21 +78,25 @@ QString WebLinkAddress(const QString &AKey)
 
 QString QueryGenBankAddress(const QString &AQueryAddress, bool ANucleotide)
 {
-    return AQueryAddress + (ANucleotide ? QStringLiteral("?db=nucleotide") : QStringLiteral("?db=protein"));
+    return AQueryAddress +
+           (ANucleotide ? QStringLiteral("?db=nucleotide") : QStringLiteral("?db=protein"));
 }
 
-QString GenBankRecordsAddress(const QString &AQueryAddress, const QString &AIdentifiers, bool ANucleotide)
+QString GenBankRecordsAddress(const QString &AQueryAddress, const QString &AIdentifiers,
+                              bool ANucleotide)
 {
     // The identifiers travel as one query value, never as address text.
     const QString ids = QString::fromLatin1(QUrl::toPercentEncoding(AIdentifiers, ","));
-    return AQueryAddress + (ANucleotide ? QStringLiteral("?cmd=Retrieve&db=nucleotide&list_uids=") + ids +
-                                              QStringLiteral("&dopt=GenBank")
-                                        : QStringLiteral("?cmd=Retrieve&db=protein&list_uids=") + ids +
-                                              QStringLiteral("&dopt=GenPept"));
+    return AQueryAddress + (ANucleotide ? QStringLiteral("?cmd=Retrieve&db=nucleotide&list_uids=") +
+                                              ids + QStringLiteral("&dopt=GenBank")
+                                        : QStringLiteral("?cmd=Retrieve&db=protein&list_uids=") +
+                                              ids + QStringLiteral("&dopt=GenPept"));
 }
 
 QString BlastSearchAddress(const QString &ABlastAddress, const QString &ASequence)
 {
-    // A sequence is letters and gaps; anything else is escaped so that it cannot change the address.
-    return ABlastAddress + QStringLiteral("&QUERY=") + QString::fromLatin1(QUrl::toPercentEncoding(ASequence));
+    // A sequence is letters and gaps; anything else is escaped so that it cannot change the
+    // address.
+    return ABlastAddress + QStringLiteral("&QUERY=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(ASequence));
 }

@@ -27,6 +27,7 @@ QString QueryGenBankAddress(const QString &AQueryAddress, bool ANucleotide);
 // The retrieval page of records: the "QUERY" address, "?cmd=Retrieve&db=",
 // "nucleotide" or "protein", "&list_uids=" and the comma-separated
 // identifiers, then "&dopt=GenBank" or "&dopt=GenPept".
-QString GenBankRecordsAddress(const QString &AQueryAddress, const QString &AIdentifiers, bool ANucleotide);
+QString GenBankRecordsAddress(const QString &AQueryAddress, const QString &AIdentifiers,
+                              bool ANucleotide);
 // A BLAST search: the "BLASTn" or "BLASTp" address, "&QUERY=" and the sequence.
 QString BlastSearchAddress(const QString &ABlastAddress, const QString &ASequence);

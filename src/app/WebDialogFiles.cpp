@@ -1,15 +1,20 @@
 #include "app/WebDialogFiles.h"
 
 TWebDialogFilesManager::TWebDialogFilesManager()
-    : TPrivateArchiveFilesManager(QLatin1String(WebDialogArchiveName), QLatin1String(WebDialogMarkerName))
+    : TPrivateArchiveFilesManager(QLatin1String(WebDialogArchiveName),
+                                  QLatin1String(WebDialogMarkerName))
 {
 }
 
 TWebDialogFilesThread::TWebDialogFilesThread(QObject *AParent)
-    : TPrivateArchiveThread(std::make_unique<TWebDialogFilesManager>(),
-                            QStringLiteral("An unknown error occurred when extracting the VEXA web dialog files"),
-                            AParent)
+    : TPrivateArchiveThread(
+          std::make_unique<TWebDialogFilesManager>(),
+          QStringLiteral("An unknown error occurred when extracting the VEXA web dialog files"),
+          AParent)
 {
 }
 
-TWebDialogFilesThread::~TWebDialogFilesThread() { StopAndWait(); }
+TWebDialogFilesThread::~TWebDialogFilesThread()
+{
+    StopAndWait();
+}

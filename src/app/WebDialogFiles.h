@@ -3,7 +3,8 @@
 #include "app/PrivateArchiveFiles.h"
 
 inline constexpr const char *WebDialogArchiveName = "Private\\OptionsDialogs\\vexa_web_dialogs.zip";
-inline constexpr const char *WebDialogMarkerName = "Private\\OptionsDialogs\\vexa_web_dialogs\\seqdata_export.html";
+inline constexpr const char *WebDialogMarkerName =
+    "Private\\OptionsDialogs\\vexa_web_dialogs\\seqdata_export.html";
 
 // Unpacks the HTML option pages into the private folder when they are missing.
 class TWebDialogFilesManager : public TPrivateArchiveFilesManager

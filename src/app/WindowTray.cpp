@@ -19,17 +19,20 @@ namespace {
 
 // The tray picture and the word drawn on it, by window class; browser
 // windows by their mode.
-struct TTrayRow {
+struct TTrayRow
+{
     const char *Name;
     int Image;
     const char *Caption;
 };
 constexpr TTrayRow WindowRows[] = {
-    {"TTreeViewForm", 11, "Tree"},    {"TV_SeqDataExplorer", 1, "Data"}, {"TAlignEditMainForm", 7, "Align"},
-    {"TEditorForm", 0, "Text"},       {"TDisplayMatrixDlg", 5, "Matrix"}, {"TTraceEditForm", 8, "Trace"},
-    {"TV_DistDataExplorer", 8, "Dist"}, {"TTreeInputForm", 9, "Input"},  {"TCalibrationDlg", 12, "Calib"},
-    {"TDatreeWizardForm", 13, "Wizard"}};
-constexpr TTrayRow BrowserRows[] = {{"results", 1, "Results"}, {"web", 6, "Web"}, {"citation", 2, "Cite"}};
+    {"TTreeViewForm", 11, "Tree"},      {"TV_SeqDataExplorer", 1, "Data"},
+    {"TAlignEditMainForm", 7, "Align"}, {"TEditorForm", 0, "Text"},
+    {"TDisplayMatrixDlg", 5, "Matrix"}, {"TTraceEditForm", 8, "Trace"},
+    {"TV_DistDataExplorer", 8, "Dist"}, {"TTreeInputForm", 9, "Input"},
+    {"TCalibrationDlg", 12, "Calib"},   {"TDatreeWizardForm", 13, "Wizard"}};
+constexpr TTrayRow BrowserRows[] = {
+    {"results", 1, "Results"}, {"web", 6, "Web"}, {"citation", 2, "Cite"}};
 
 const TTrayRow *TrayRowOf(const QString &AClassName, const QString &ABrowserMode)
 {
@@ -61,14 +64,15 @@ QString TWindowTray::GetTrayCaption(const QString &AClassName, const QString &AB
 
 QString TWindowTray::TrayCaptionOf(const QObject *AWindow)
 {
-    return AWindow ? GetTrayCaption(ClassNameOf(AWindow), AWindow->property(BrowserModeProperty).toString())
+    return AWindow ? GetTrayCaption(ClassNameOf(AWindow),
+                                    AWindow->property(BrowserModeProperty).toString())
                    : QString();
 }
 
 bool TWindowTray::IsDataTrayWindow(const QString &AClassName)
 {
-    for (const char *name :
-         {"TV_SeqDataExplorer", "TTreeInputForm", "TCalibrationDlg", "TDatreeWizardForm", "TV_DistDataExplorer"})
+    for (const char *name : {"TV_SeqDataExplorer", "TTreeInputForm", "TCalibrationDlg",
+                             "TDatreeWizardForm", "TV_DistDataExplorer"})
         if (AClassName == QLatin1String(name))
             return true;
     return false;
@@ -120,14 +124,14 @@ void TWindowTray::AddWindowToTray(QObject *AWindow, bool AShowCloseData)
     if (image < 0) {
         if (!(className.compare(QLatin1String("TChromiumBrowser"), Qt::CaseInsensitive) == 0 &&
               mode == QLatin1String("help")))
-            emit Message(
-                QStringLiteral("VEXA has encountered an error, we could not locate the proper icon for the form: ") +
-                className);
+            emit Message(QStringLiteral("VEXA has encountered an error, we could not locate the "
+                                        "proper icon for the form: ") +
+                         className);
         return;
     }
     const bool dataTray = IsDataTrayWindow(className);
-    const bool explorer =
-        className == QLatin1String("TV_SeqDataExplorer") || className == QLatin1String("TV_DistDataExplorer");
+    const bool explorer = className == QLatin1String("TV_SeqDataExplorer") ||
+                          className == QLatin1String("TV_DistDataExplorer");
     TEntry entry{AWindow, dataTray, explorer, {}};
     entry.Destroyed = connect(AWindow, &QObject::destroyed, this, [this](QObject *AGone) {
         for (size_t i = 0; i < FEntries.size(); ++i)

@@ -29,10 +29,12 @@ public:
 
     // The tray image of a window class (compared ignoring case); -1 for none.
     // ABrowserMode only matters for "TChromiumBrowser".
-    static int GetTrayImageIndex(const QString &AClassName, const QString &ABrowserMode = QString());
+    static int GetTrayImageIndex(const QString &AClassName,
+                                 const QString &ABrowserMode = QString());
     // The short word on a window's tray button, which tells its kind at a
     // glance; empty where the class has no tray image.
-    static QString GetTrayCaption(const QString &AClassName, const QString &ABrowserMode = QString());
+    static QString GetTrayCaption(const QString &AClassName,
+                                  const QString &ABrowserMode = QString());
     static QString TrayCaptionOf(const QObject *AWindow);
     static bool IsDataTrayWindow(const QString &AClassName);
     static QString ClassNameOf(const QObject *AWindow);
@@ -44,7 +46,8 @@ signals:
     void Message(const QString &AText);
 
 private:
-    struct TEntry {
+    struct TEntry
+    {
         QObject *Window;
         bool DataTray;
         bool DataExplorer; // closing it hides the close-data button

@@ -25,21 +25,29 @@ namespace {
 constexpr std::int64_t DiskReserveBytes = std::int64_t(4) << 20;
 constexpr std::int64_t MaxLinkTargetBytes = 4096;
 
-enum class TEntryKind { Folder, File, Link };
+enum class TEntryKind
+{
+    Folder,
+    File,
+    Link
+};
 
-struct TEntry {
+struct TEntry
+{
     zip_uint64_t Index = 0;
     QString Name; // relative, "/" separators, no trailing "/"
     TEntryKind Kind = TEntryKind::File;
     std::int64_t Size = 0;
 };
 
-struct TArchiveCloser {
+struct TArchiveCloser
+{
     void operator()(zip_t *AArchive) const { zip_discard(AArchive); }
 };
 using TArchivePtr = std::unique_ptr<zip_t, TArchiveCloser>;
 
-struct TEntryCloser {
+struct TEntryCloser
+{
     void operator()(zip_file_t *AFile) const { zip_fclose(AFile); }
 };
 using TEntryPtr = std::unique_ptr<zip_file_t, TEntryCloser>;
@@ -60,8 +68,8 @@ QStringList SafeComponents(const QString &AName)
 {
     QString name = AName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))
-        || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)) ||
+        (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
         return {};
     QStringList parts;
     for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -77,8 +85,8 @@ TEntryKind KindOf(zip_t *AArchive, zip_uint64_t AIndex, const QString &ARawName)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(AArchive, AIndex, 0, &system, &attributes) == 0
-        && system == ZIP_OPSYS_UNIX) {
+    if (zip_file_get_external_attributes(AArchive, AIndex, 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX) {
         const mode_t mode = static_cast<mode_t>(attributes >> 16);
         if (S_ISLNK(mode))
             return TEntryKind::Link;
@@ -96,18 +104,23 @@ QString ArchiveError(zip_t *AArchive)
 class TUnpackRun
 {
 public:
-    TUnpackRun(const QString &AArchive, const QString &ATarget) : FArchiveName(AArchive), FTarget(ATarget) {}
+    TUnpackRun(const QString &AArchive, const QString &ATarget)
+        : FArchiveName(AArchive), FTarget(ATarget)
+    {
+    }
 
     void Open()
     {
         int code = 0;
-        FArchive.reset(zip_open(QFile::encodeName(FArchiveName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+        FArchive.reset(zip_open(QFile::encodeName(FArchiveName).constData(),
+                                ZIP_RDONLY | ZIP_CHECKCONS, &code));
         if (!FArchive) {
             zip_error_t error;
             zip_error_init_with_code(&error, code);
             const QString reason = QString::fromUtf8(zip_error_strerror(&error));
             zip_error_fini(&error);
-            Refuse(QStringLiteral("The archive %1 cannot be opened: %2").arg(Shown(FArchiveName), reason));
+            Refuse(QStringLiteral("The archive %1 cannot be opened: %2")
+                       .arg(Shown(FArchiveName), reason));
         }
     }
 
@@ -120,25 +133,28 @@ public:
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t stat;
             zip_stat_init(&stat);
-            if (zip_stat_index(FArchive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
-                || !(stat.valid & ZIP_STAT_SIZE))
+            if (zip_stat_index(FArchive.get(), zip_uint64_t(i), 0, &stat) != 0 ||
+                !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
                 Damaged(ArchiveError(FArchive.get()));
             const QString rawName = QString::fromUtf8(stat.name);
             const QStringList parts = SafeComponents(rawName);
             if (parts.isEmpty())
-                Refuse(QStringLiteral("The archive %1 holds the entry \"%2\", which would be written outside "
-                                      "the folder %3; nothing was unpacked")
+                Refuse(QStringLiteral(
+                           "The archive %1 holds the entry \"%2\", which would be written outside "
+                           "the folder %3; nothing was unpacked")
                            .arg(Shown(FArchiveName), rawName, Shown(FTarget)));
             TEntry entry;
             entry.Index = zip_uint64_t(i);
             entry.Name = parts.join(QLatin1Char('/'));
             entry.Kind = KindOf(FArchive.get(), entry.Index, rawName);
-            entry.Size = stat.size > zip_uint64_t(AMaxTotal) ? AMaxTotal + 1 : std::int64_t(stat.size);
+            entry.Size =
+                stat.size > zip_uint64_t(AMaxTotal) ? AMaxTotal + 1 : std::int64_t(stat.size);
             if (entry.Kind == TEntryKind::Link && entry.Size > MaxLinkTargetBytes)
                 Damaged(QStringLiteral("the link \"%1\" is too long").arg(rawName));
             ATotal += entry.Size;
             if (ATotal > AMaxTotal)
-                Refuse(QStringLiteral("The archive %1 unpacks to more than %2 bytes; nothing was unpacked")
+                Refuse(QStringLiteral(
+                           "The archive %1 unpacks to more than %2 bytes; nothing was unpacked")
                            .arg(Shown(FArchiveName))
                            .arg(AMaxTotal));
             entries.push_back(entry);
@@ -150,10 +166,11 @@ public:
     {
         QByteArray target = ReadAll(AEntry, nullptr);
         // A link may point within the folder only: relative, never climbing.
-        if (target.isEmpty() || SafeComponents(QString::fromUtf8(target)).isEmpty()
-            || target.startsWith('/'))
-            Refuse(QStringLiteral("The archive %1 holds the link \"%2\", which leaves the folder %3; nothing "
-                                  "was unpacked")
+        if (target.isEmpty() || SafeComponents(QString::fromUtf8(target)).isEmpty() ||
+            target.startsWith('/'))
+            Refuse(QStringLiteral(
+                       "The archive %1 holds the link \"%2\", which leaves the folder %3; nothing "
+                       "was unpacked")
                        .arg(Shown(FArchiveName), AEntry.Name, Shown(FTarget)));
         return target;
     }
@@ -170,7 +187,8 @@ public:
         for (;;) {
             const zip_int64_t read = zip_fread(file.get(), buffer, sizeof buffer);
             if (read < 0)
-                Damaged(QStringLiteral("%1: %2").arg(AEntry.Name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                Damaged(QStringLiteral("%1: %2").arg(
+                    AEntry.Name, QString::fromUtf8(zip_file_strerror(file.get()))));
             if (read == 0)
                 break;
             total += read;
@@ -194,7 +212,8 @@ public:
 
     [[noreturn]] void Damaged(const QString &AReason) const
     {
-        Refuse(QStringLiteral("The archive %1 is damaged (%2); nothing was unpacked").arg(Shown(FArchiveName), AReason));
+        Refuse(QStringLiteral("The archive %1 is damaged (%2); nothing was unpacked")
+                   .arg(Shown(FArchiveName), AReason));
     }
 
 private:
@@ -260,17 +279,20 @@ void WriteEntries(const TUnpackRun &ARun, const std::vector<TEntry> &AEntries, c
         // Removing what holds the name would lose a folder or file that an
         // earlier entry has just written.
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
-            Refuse(QStringLiteral("The archive %1 holds the link \"%2\", whose name another of its entries "
-                                  "has; nothing was unpacked")
+            Refuse(QStringLiteral(
+                       "The archive %1 holds the link \"%2\", whose name another of its entries "
+                       "has; nothing was unpacked")
                        .arg(Shown(ARun.ArchiveName()), entry.Name));
-        std::filesystem::create_symlink(target.constData(), QFile::encodeName(path).constData(), error);
+        std::filesystem::create_symlink(target.constData(), QFile::encodeName(path).constData(),
+                                        error);
         if (error)
             refuseWrite(path, QString::fromStdString(error.message()));
     }
 }
 
 // Moves the finished work folder's contents into the target; ALast last.
-void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString &ATarget, const QString &ALast)
+void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString &ATarget,
+                   const QString &ALast)
 {
     namespace fs = std::filesystem;
     const fs::path work(QFile::encodeName(AWork).constData());
@@ -278,7 +300,8 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
     std::error_code error;
     const auto fail = [&](const fs::path &APath) {
         Refuse(QStringLiteral("Unable to write the file %1: %2")
-                   .arg(Shown(QFile::decodeName(APath.c_str())), QString::fromStdString(error.message())));
+                   .arg(Shown(QFile::decodeName(APath.c_str())),
+                        QString::fromStdString(error.message())));
     };
     if (!fs::exists(fs::symlink_status(target))) {
         fs::rename(work, target, error);
@@ -287,7 +310,8 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
         return;
     }
     std::vector<fs::path> folders, files;
-    for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(work, error), end; !error && it != end;
+         it.increment(error)) {
         const fs::path relative = it->path().lexically_relative(work);
         if (it->is_directory(error) && !it->is_symlink(error))
             folders.push_back(relative);
@@ -300,16 +324,19 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
     // folder's files with it; refused before anything is moved.
     for (const fs::path &relative : files)
         if (fs::is_directory(fs::symlink_status(target / relative, error)))
-            Refuse(QStringLiteral("The archive %1 holds \"%2\", whose name is a folder of %3; nothing "
-                                  "was unpacked")
-                       .arg(Shown(AArchive), QFile::decodeName(relative.generic_string().c_str()), Shown(ATarget)));
+            Refuse(
+                QStringLiteral("The archive %1 holds \"%2\", whose name is a folder of %3; nothing "
+                               "was unpacked")
+                    .arg(Shown(AArchive), QFile::decodeName(relative.generic_string().c_str()),
+                         Shown(ATarget)));
     for (const fs::path &relative : folders) {
         fs::create_directories(target / relative, error);
         if (error)
             fail(target / relative);
     }
     const fs::path last(QFile::encodeName(ALast).constData());
-    std::stable_partition(files.begin(), files.end(), [&](const fs::path &APath) { return APath != last; });
+    std::stable_partition(files.begin(), files.end(),
+                          [&](const fs::path &APath) { return APath != last; });
     for (const fs::path &relative : files) {
         const fs::path destination = target / relative;
         fs::rename(work / relative, destination, error);
@@ -321,12 +348,14 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
 } // namespace
 
 TZipUnpacker::TZipUnpacker()
-    : FMaxTotalBytes(std::int64_t(2) << 30),
-      FFreeSpace([](const QString &AFolder) { return std::int64_t(QStorageInfo(AFolder).bytesAvailable()); })
+    : FMaxTotalBytes(std::int64_t(2) << 30), FFreeSpace([](const QString &AFolder) {
+          return std::int64_t(QStorageInfo(AFolder).bytesAvailable());
+      })
 {
 }
 
-void TZipUnpacker::UnpackAll(const QString &AArchive, const QString &ATargetFolder, const QString &ALastFile) const
+void TZipUnpacker::UnpackAll(const QString &AArchive, const QString &ATargetFolder,
+                             const QString &ALastFile) const
 {
     QString target = QDir::cleanPath(QDir::fromNativeSeparators(ATargetFolder));
     TUnpackRun run(AArchive, target);
@@ -339,17 +368,20 @@ void TZipUnpacker::UnpackAll(const QString &AArchive, const QString &ATargetFold
         Refuse(QStringLiteral("Unable to make the folder %1").arg(Shown(parent)));
     const std::int64_t free = FFreeSpace(parent);
     if (free >= 0 && total + DiskReserveBytes > free)
-        Refuse(QStringLiteral("Not enough free disk space to unpack %1: %2 bytes are needed and %3 are free; "
-                              "nothing was unpacked")
+        Refuse(QStringLiteral(
+                   "Not enough free disk space to unpack %1: %2 bytes are needed and %3 are free; "
+                   "nothing was unpacked")
                    .arg(Shown(AArchive))
                    .arg(total + DiskReserveBytes)
                    .arg(free));
 
     // The work folder sits beside the target, on the same disk, so that the
     // final moves are renames; it is removed whatever happens.
-    QTemporaryDir work(Join(parent, QStringLiteral(".") + QFileInfo(target).fileName() + QStringLiteral("-unpacking-XXXXXX")));
+    QTemporaryDir work(Join(parent, QStringLiteral(".") + QFileInfo(target).fileName() +
+                                        QStringLiteral("-unpacking-XXXXXX")));
     if (!work.isValid())
-        Refuse(QStringLiteral("Unable to make a work folder in %1: %2").arg(Shown(parent), work.errorString()));
+        Refuse(QStringLiteral("Unable to make a work folder in %1: %2")
+                   .arg(Shown(parent), work.errorString()));
     WriteEntries(run, entries, work.path());
     MoveIntoPlace(AArchive, work.path(), target, QDir::cleanPath(ALastFile));
 }

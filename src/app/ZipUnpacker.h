@@ -28,7 +28,8 @@ public:
     // target, is moved into place last, so a marker file appears only when
     // everything else is there. Raises EVexaError with a message for the
     // user on any failure.
-    void UnpackAll(const QString &AArchive, const QString &ATargetFolder, const QString &ALastFile = QString()) const;
+    void UnpackAll(const QString &AArchive, const QString &ATargetFolder,
+                   const QString &ALastFile = QString()) const;
 
 private:
     std::int64_t FMaxTotalBytes;

@@ -38,114 +38,161 @@ std::vector<TFormRequest> MakeRequests()
     r.push_back({"visitdomproc-check-form-validated",
                  "visitdomproc-check-form-validated-complete",
                  {{0, "is_validated", R::ValidatedFlag, "value"}}});
-    r.push_back(PageText("visitdomproc-fetchseqsfromhtml", "visitdomproc-fetchseqsfromhtml-export"));
-    r.push_back(PageText("visitdomproc-copyalltoclipboard", "visitdomproc-copyalltoclipboard-complete"));
-    r.push_back(PageText("visitdomproc-savecaptiontotext", "visitdomproc-savecaptiontotext-complete"));
+    r.push_back(
+        PageText("visitdomproc-fetchseqsfromhtml", "visitdomproc-fetchseqsfromhtml-export"));
+    r.push_back(
+        PageText("visitdomproc-copyalltoclipboard", "visitdomproc-copyalltoclipboard-complete"));
+    r.push_back(
+        PageText("visitdomproc-savecaptiontotext", "visitdomproc-savecaptiontotext-complete"));
     r.push_back(PageText("visitdomproc-printcaption", "visitdomproc-printcaption-complete"));
-    r.push_back(PageText("visitdomproc-domvisitorcallback", "visitdomproc-domvisitorcallback-complete"));
+    r.push_back(
+        PageText("visitdomproc-domvisitorcallback", "visitdomproc-domvisitorcallback-complete"));
     r.push_back({"visitdomproc-fetchdistmatrixexportoptions",
                  "visitdomproc-fetchdistmatrixexportoptions-complete",
-                 {V(0, "dist_export_file_format"), V(1, "dist_export_type"), V(2, "dist_matrix_layout1"),
-                  V(3, "dist_matrix_layout2"), Checked(4, "distances"), Checked(5, "std_errors"),
+                 {V(0, "dist_export_file_format"),
+                  V(1, "dist_export_type"),
+                  V(2, "dist_matrix_layout1"),
+                  V(3, "dist_matrix_layout2"),
+                  Checked(4, "distances"),
+                  Checked(5, "std_errors"),
                   {6, "dist_matrix_precision", R::Integer}}});
     r.push_back({"visitdomproc-seqdataexportoptions",
                  "visitdomproc-seqdataexportoptions-complete",
-                 {V(2, "seqdata_export_format"), V(3, "sites_per_line"), Checked(4, "is_interleaved"),
-                  V(5, "seqdata_export_site_numbers"), Checked(6, "first_position"), Checked(7, "second_position"),
+                 {V(2, "seqdata_export_format"), V(3, "sites_per_line"),
+                  Checked(4, "is_interleaved"), V(5, "seqdata_export_site_numbers"),
+                  Checked(6, "first_position"), Checked(7, "second_position"),
                   Checked(8, "third_position"), Checked(9, "noncoding_positions"),
                   V(10, "seqdata_export_gap_treatment"), V(11, "seqdata_export_included_sites"),
                   V(0, "seqdata_export_title"), V(1, "seqdata_export_description")}});
-    r.push_back({"visitdomproc-clustaldnaoptions",
-                 "visitdomproc-clustaldnaoptions-complete",
-                 {V(0, "clustalw_dna_pairwise_gap_opening_penalty"), V(1, "clustalw_dna_pairwise_gap_extension_penalty"),
-                  V(2, "clustalw_dna_multiple_gap_opening_penalty"), V(3, "clustalw_dna_multiple_gap_extension_penalty"),
-                  V(4, "select_dna_weight_matrix"), V(5, "clustalw_dna_transition_weight"),
-                  V(6, "clustalw_dna_use_negative_matrix"), V(7, "clustalw_dna_divergent_cutoff"),
-                  Checked(8, "clustalw_dna_predefined_gap"), Checked(9, "clustalw_dna_upload_guide_tree_file")},
-                 true});
-    r.push_back({"visitdomproc-clustalproteinoptions",
-                 "visitdomproc-clustalproteinoptions-complete",
-                 {V(0, "clustalw_protein_pairwise_gap_opening_penalty"),
-                  V(1, "clustalw_protein_pairwise_gap_extension_penalty"),
-                  V(2, "clustalw_protein_multiple_gap_opening_penalty"),
-                  V(3, "clustalw_protein_multiple_gap_extension_penalty"),
-                  V(4, "clustalw_protein_protein_weight_matrix"), V(7, "clustalw_protein_gap_separation"),
-                  V(8, "clustalw_protein_use_negative_matrix"), V(9, "clustalw_protein_divergent_cutoff"),
-                  Checked(10, "clustalw_protein_predefined_gap"), Checked(11, "clustalw_protein_upload_guide_tree_file"),
-                  V(5, "clustalw_protein_residue_specific_pentalties"), V(6, "clustalw_protein_hydrophilic_penalties"),
-                  V(12, "clustalw_protein_end_gap_separation")}});
-    r.push_back({"visitdomproc-clustalcodingoptions",
-                 "visitdomproc-clustalcodingoptions-complete",
-                 {V(0, "clustalw_codons_pairwise_gap_opening_penalty"),
-                  V(1, "clustalw_codons_pairwise_gap_extension_penalty"),
-                  V(2, "clustalw_codons_multiple_gap_opening_penalty"),
-                  V(3, "clustalw_codons_multiple_gap_extension_penalty"), V(4, "clustalw_codons_protein_weight_matrix"),
-                  V(5, "clustalw_codons_residue_specific_pentalties"), V(6, "clustalw_codons_hydrophilic_penalties"),
-                  V(7, "clustalw_codons_gap_separation"), V(8, "clustalw_codons_end_gap_separation"),
-                  A(9, "select_genetic_code", "result"), V(10, "clustalw_codons_use_negative_matrix"),
-                  V(11, "clustalw_codons_divergent_cutoff"), Checked(12, "clustalw_codons_predefined_gap"),
-                  Checked(13, "clustalw_codons_upload_guide_tree_file")}});
+    r.push_back(
+        {"visitdomproc-clustaldnaoptions",
+         "visitdomproc-clustaldnaoptions-complete",
+         {V(0, "clustalw_dna_pairwise_gap_opening_penalty"),
+          V(1, "clustalw_dna_pairwise_gap_extension_penalty"),
+          V(2, "clustalw_dna_multiple_gap_opening_penalty"),
+          V(3, "clustalw_dna_multiple_gap_extension_penalty"), V(4, "select_dna_weight_matrix"),
+          V(5, "clustalw_dna_transition_weight"), V(6, "clustalw_dna_use_negative_matrix"),
+          V(7, "clustalw_dna_divergent_cutoff"), Checked(8, "clustalw_dna_predefined_gap"),
+          Checked(9, "clustalw_dna_upload_guide_tree_file")},
+         true});
+    r.push_back(
+        {"visitdomproc-clustalproteinoptions",
+         "visitdomproc-clustalproteinoptions-complete",
+         {V(0, "clustalw_protein_pairwise_gap_opening_penalty"),
+          V(1, "clustalw_protein_pairwise_gap_extension_penalty"),
+          V(2, "clustalw_protein_multiple_gap_opening_penalty"),
+          V(3, "clustalw_protein_multiple_gap_extension_penalty"),
+          V(4, "clustalw_protein_protein_weight_matrix"), V(7, "clustalw_protein_gap_separation"),
+          V(8, "clustalw_protein_use_negative_matrix"), V(9, "clustalw_protein_divergent_cutoff"),
+          Checked(10, "clustalw_protein_predefined_gap"),
+          Checked(11, "clustalw_protein_upload_guide_tree_file"),
+          V(5, "clustalw_protein_residue_specific_pentalties"),
+          V(6, "clustalw_protein_hydrophilic_penalties"),
+          V(12, "clustalw_protein_end_gap_separation")}});
+    r.push_back(
+        {"visitdomproc-clustalcodingoptions",
+         "visitdomproc-clustalcodingoptions-complete",
+         {V(0, "clustalw_codons_pairwise_gap_opening_penalty"),
+          V(1, "clustalw_codons_pairwise_gap_extension_penalty"),
+          V(2, "clustalw_codons_multiple_gap_opening_penalty"),
+          V(3, "clustalw_codons_multiple_gap_extension_penalty"),
+          V(4, "clustalw_codons_protein_weight_matrix"),
+          V(5, "clustalw_codons_residue_specific_pentalties"),
+          V(6, "clustalw_codons_hydrophilic_penalties"), V(7, "clustalw_codons_gap_separation"),
+          V(8, "clustalw_codons_end_gap_separation"), A(9, "select_genetic_code", "result"),
+          V(10, "clustalw_codons_use_negative_matrix"), V(11, "clustalw_codons_divergent_cutoff"),
+          Checked(12, "clustalw_codons_predefined_gap"),
+          Checked(13, "clustalw_codons_upload_guide_tree_file")}});
     r.push_back({"visitdomproc-subtreedrawingoptions",
                  "visitdomproc-subtreedrawingoptions-complete",
-                 {A(0, "subtree_options_display_font", "value"), A(1, "subtree_options_caption_font", "value"),
-                  V(2, "subtree_options_name_caption"), V(3, "subtree_options_node_shape"),
-                  A(4, "subtree_color", "value"), Checked(5, "subtree_options_apply_to_taxon_markers"),
-                  V(6, "subtree_options_branch_lines"), A(7, "subtree_color2", "value"),
-                  V(8, "subtree_options_branch_width"), V(9, "subtree_options_branch_style"),
-                  Checked(10, "subtree_options_display_caption"), Checked(11, "subtree_options_align_vertically"),
-                  Checked(12, "subtree_options_display_bracket"), V(13, "subtree_options_bracket_style"),
-                  A(14, "subtree_color3", "value"), V(15, "subtree_options_display_line_width"),
-                  Checked(16, "subtree_options_display_taxon_name"), Checked(17, "subtree_options_display_node"),
-                  Checked(18, "subtree_options_display_taxon_marker"), Checked(19, "subtree_options_compress"),
-                  V(20, "subtree_drawing_options_vertical_unit"), V(21, "subtree_options_fill_pattern"),
-                  Checked(22, "subtree_options_display_image"), V(23, "subtree_options_image_options"),
-                  Checked(24, "subtree_options_overwrite"), A(26, "subtree_options_image_path", "value"),
-                  Checked(27, "subtree_options_clear_image_button"), Checked(28, "subtree_options_export_image_button"),
+                 {A(0, "subtree_options_display_font", "value"),
+                  A(1, "subtree_options_caption_font", "value"),
+                  V(2, "subtree_options_name_caption"),
+                  V(3, "subtree_options_node_shape"),
+                  A(4, "subtree_color", "value"),
+                  Checked(5, "subtree_options_apply_to_taxon_markers"),
+                  V(6, "subtree_options_branch_lines"),
+                  A(7, "subtree_color2", "value"),
+                  V(8, "subtree_options_branch_width"),
+                  V(9, "subtree_options_branch_style"),
+                  Checked(10, "subtree_options_display_caption"),
+                  Checked(11, "subtree_options_align_vertically"),
+                  Checked(12, "subtree_options_display_bracket"),
+                  V(13, "subtree_options_bracket_style"),
+                  A(14, "subtree_color3", "value"),
+                  V(15, "subtree_options_display_line_width"),
+                  Checked(16, "subtree_options_display_taxon_name"),
+                  Checked(17, "subtree_options_display_node"),
+                  Checked(18, "subtree_options_display_taxon_marker"),
+                  Checked(19, "subtree_options_compress"),
+                  V(20, "subtree_drawing_options_vertical_unit"),
+                  V(21, "subtree_options_fill_pattern"),
+                  Checked(22, "subtree_options_display_image"),
+                  V(23, "subtree_options_image_options"),
+                  Checked(24, "subtree_options_overwrite"),
+                  A(26, "subtree_options_image_path", "value"),
+                  Checked(27, "subtree_options_clear_image_button"),
+                  Checked(28, "subtree_options_export_image_button"),
                   A(29, "subtree_color4", "value")}});
-    r.push_back({"visitdomproc-treeoptions",
-                 "visitdomproc-treeoptions-complete",
-                 {V(0, "tree_options_rect_taxon_separation"), V(1, "tree_options_rect_branch_length"),
-                  V(2, "tree_options_rect_width"), Checked(3, "tree_options_tree_taxon_name_circle"),
-                  V(4, "tree_options_circle_start_angle"), V(5, "tree_options_circle_radius"),
-                  V(6, "tree_options_circle_center_hole"), Checked(7, "tree_options_tree_taxon_name_rad"),
-                  V(8, "tree_options_rad_branch_length"), V(9, "tree_options_rad_start_angle")}});
+    r.push_back(
+        {"visitdomproc-treeoptions",
+         "visitdomproc-treeoptions-complete",
+         {V(0, "tree_options_rect_taxon_separation"), V(1, "tree_options_rect_branch_length"),
+          V(2, "tree_options_rect_width"), Checked(3, "tree_options_tree_taxon_name_circle"),
+          V(4, "tree_options_circle_start_angle"), V(5, "tree_options_circle_radius"),
+          V(6, "tree_options_circle_center_hole"), Checked(7, "tree_options_tree_taxon_name_rad"),
+          V(8, "tree_options_rad_branch_length"), V(9, "tree_options_rad_start_angle")}});
     r.push_back({"visitdomproc-treebranchoptions",
                  "visitdomproc-treebranchoptions-complete",
-                 {V(0, "tree_options_branch_lines"), Checked(1, "tree_options_branch_display_stats"),
-                  V(2, "tree_options_branch_stat_placement"), V(3, "tree_options_branch_horizontal"),
-                  V(4, "tree_options_branch_vertical"), Checked(5, "tree_options_branch_hide_lower"),
-                  V(6, "tree_options_branch_hide_values"), Checked(7, "tree_options_branch_display_branch"),
-                  V(8, "tree_options_branch_branch_placement"), V(9, "tree_options_branch_precision"),
-                  Checked(10, "tree_options_branch_hide_shorter"), V(11, "tree_options_hide_shorter"),
-                  Checked(12, "tree_options_branch_display_divergence"), V(13, "tree_options_branch_time_placement"),
-                  V(14, "tree_options_branch_divergence_precision"), V(15, "tree_options_branch_distance_horizontal"),
-                  V(16, "tree_options_branch_distance_vertical"), A(17, "tree_options_branch_statistics_font", "value"),
+                 {V(0, "tree_options_branch_lines"),
+                  Checked(1, "tree_options_branch_display_stats"),
+                  V(2, "tree_options_branch_stat_placement"),
+                  V(3, "tree_options_branch_horizontal"),
+                  V(4, "tree_options_branch_vertical"),
+                  Checked(5, "tree_options_branch_hide_lower"),
+                  V(6, "tree_options_branch_hide_values"),
+                  Checked(7, "tree_options_branch_display_branch"),
+                  V(8, "tree_options_branch_branch_placement"),
+                  V(9, "tree_options_branch_precision"),
+                  Checked(10, "tree_options_branch_hide_shorter"),
+                  V(11, "tree_options_hide_shorter"),
+                  Checked(12, "tree_options_branch_display_divergence"),
+                  V(13, "tree_options_branch_time_placement"),
+                  V(14, "tree_options_branch_divergence_precision"),
+                  V(15, "tree_options_branch_distance_horizontal"),
+                  V(16, "tree_options_branch_distance_vertical"),
+                  A(17, "tree_options_branch_statistics_font", "value"),
                   A(18, "tree_options_branch_length_font", "value"),
                   A(19, "tree_options_branch_divergence_font", "value")}});
-    r.push_back({"visitdomproc-treescaleoptions",
-                 "visitdomproc-treescaleoptions-complete",
-                 {V(0, "tree_options_scale_lines"), Checked(1, "tree_options_scale_distance_scale"),
-                  V(2, "tree_options_scale_name_caption_distance_scale"), V(3, "tree_options_distance_scale_length"),
-                  V(4, "tree_options_distance_tick_interval"), Checked(5, "tree_options_scale_time_scale"),
-                  V(6, "tree_options_scale_name_caption_time_scale"), V(7, "tree_options_scale_major_tick"),
-                  V(8, "tree_options_scale_minor_tick"), Checked(9, "tree_options_scale_node_height_err"),
-                  A(10, "tree_options_scale_font", "value")}});
+    r.push_back(
+        {"visitdomproc-treescaleoptions",
+         "visitdomproc-treescaleoptions-complete",
+         {V(0, "tree_options_scale_lines"), Checked(1, "tree_options_scale_distance_scale"),
+          V(2, "tree_options_scale_name_caption_distance_scale"),
+          V(3, "tree_options_distance_scale_length"), V(4, "tree_options_distance_tick_interval"),
+          Checked(5, "tree_options_scale_time_scale"),
+          V(6, "tree_options_scale_name_caption_time_scale"), V(7, "tree_options_scale_major_tick"),
+          V(8, "tree_options_scale_minor_tick"), Checked(9, "tree_options_scale_node_height_err"),
+          A(10, "tree_options_scale_font", "value")}});
     r.push_back({"visitdomproc-treelabeloptions",
                  "visitdomproc-treelabeloptions-complete",
                  {Checked(0, "tree_options_labels_display_taxon_names"),
                   Checked(1, "tree_options_labels_display_taxon_markers"),
-                  A(3, "tree_options_branch_labels_font", "value"), {4, "taxon_markers_list", R::MarkerList},
+                  A(3, "tree_options_branch_labels_font", "value"),
+                  {4, "taxon_markers_list", R::MarkerList},
                   A(5, "tree_options_branch_labels_color", "value")}});
     r.push_back({"visitdomproc-treecutoffoptions",
                  "visitdomproc-treecutoffoptions-complete",
                  {V(0, "tree_options_cutoff_condensed"), V(1, "tree_options_cutoff_consensus")}});
-    r.push_back({"visitdomproc-input-data-options",
-                 "visitdomproc-input-data-options-complete",
-                 {V(0, "dna_missing_data"), V(1, "dna_alignment_gap"), V(2, "dna_identical_symbol"),
-                  V(3, "protein_missing_data"), V(4, "protein_alignment_gap"), V(5, "protein_identical_symbol"),
-                  V(6, "pairwise_missing_data"), Checked(7, "lower_left_matrix"), Checked(8, "upper_right_matrix"),
-                  A(9, "nucleotide_sequence_li", "isselected"), A(10, "protein_sequence_li", "isselected"),
-                  A(11, "pairwise_distance_li", "isselected")}});
+    r.push_back(
+        {"visitdomproc-input-data-options",
+         "visitdomproc-input-data-options-complete",
+         {V(0, "dna_missing_data"), V(1, "dna_alignment_gap"), V(2, "dna_identical_symbol"),
+          V(3, "protein_missing_data"), V(4, "protein_alignment_gap"),
+          V(5, "protein_identical_symbol"), V(6, "pairwise_missing_data"),
+          Checked(7, "lower_left_matrix"), Checked(8, "upper_right_matrix"),
+          A(9, "nucleotide_sequence_li", "isselected"), A(10, "protein_sequence_li", "isselected"),
+          A(11, "pairwise_distance_li", "isselected")}});
     r.push_back({"visitdomproc-newick-export-options",
                  "visitdomproc-newick-export-options-complete",
                  {Checked(0, "newick_branch_lengths"), Checked(1, "newick_bootstrap_values"),
@@ -158,8 +205,9 @@ std::vector<TFormRequest> MakeRequests()
                   Checked(2, "retrieve_sequence_from_file")}});
     r.push_back({"visitdomproc-seqname-options",
                  "visitdomproc-seqname-options-complete",
-                 {V(0, "seqname_first"), V(1, "seqname_second"), V(2, "seqname_third"), V(3, "seqname_fourth"),
-                  Checked(4, "seqname_use_initial"), V(5, "seqname_full_info"), V(6, "seqname_seq_label")}});
+                 {V(0, "seqname_first"), V(1, "seqname_second"), V(2, "seqname_third"),
+                  V(3, "seqname_fourth"), Checked(4, "seqname_use_initial"),
+                  V(5, "seqname_full_info"), V(6, "seqname_seq_label")}});
     return r;
 }
 
@@ -292,15 +340,18 @@ QString FormReaderScript(const TFormRequest &ARequest)
     for (const TFormField &field : ARequest.Fields) {
         QJsonObject f;
         f.insert(QStringLiteral("position"), field.Position);
-        f.insert(QStringLiteral("id"), field.Id ? QJsonValue(QLatin1String(field.Id)) : QJsonValue());
+        f.insert(QStringLiteral("id"),
+                 field.Id ? QJsonValue(QLatin1String(field.Id)) : QJsonValue());
         f.insert(QStringLiteral("reading"), QLatin1String(ReadingName(field.Reading)));
         if (field.Attribute)
             f.insert(QStringLiteral("attribute"), QLatin1String(field.Attribute));
         fields.append(f);
     }
     return QString::fromUtf8(ReaderBody).trimmed() + QLatin1Char('(') +
-           QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) + QStringLiteral(", ") +
-           (ARequest.MissingValueMessage ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");");
+           QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) +
+           QStringLiteral(", ") +
+           (ARequest.MissingValueMessage ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(");");
 }
 
 void SetRenderError(TProcessMessage &AReply, const QString &AText)

@@ -18,7 +18,8 @@ class QUrl;
 // A request or a reply. Arguments are addressed by position; a position that
 // was never written holds an invalid QVariant. Every written entry is a
 // string except the distance export's precision, an int.
-struct TProcessMessage {
+struct TProcessMessage
+{
     QString Name;
     QVariantList Arguments;
 
@@ -34,7 +35,8 @@ struct TProcessMessage {
 inline constexpr const char *RenderProcessErrorMarker = "RENDER_PROCESS_ERROR";
 
 // How one field is read.
-enum class TFieldReading {
+enum class TFieldReading
+{
     Value,         // the element's current value
     Attribute,     // the named attribute as the page holds it; absent gives ""
     BodyText,      // the inner text of the document body (no element id)
@@ -43,14 +45,16 @@ enum class TFieldReading {
     ValidatedFlag, // attribute "value", "false" when the element is absent
 };
 
-struct TFormField {
+struct TFormField
+{
     int Position;
     const char *Id; // nullptr for the body
     TFieldReading Reading;
     const char *Attribute = nullptr;
 };
 
-struct TFormRequest {
+struct TFormRequest
+{
     const char *Name;
     const char *ReplyName;
     // In reading order: after a failure, later fields stay unwritten.

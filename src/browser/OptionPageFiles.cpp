@@ -16,14 +16,16 @@ QString InsertPresetScript(const QString &APageText, const QString &AScript)
 
 QString OptionPageAddress(const QString &AFileName)
 {
-    QString address = QStringLiteral("file:///") + QString(AFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString address = QStringLiteral("file:///") +
+                      QString(AFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     address.replace(QStringLiteral("file:////"), QStringLiteral("file:///"));
     return address;
 }
 
 QString MissingOptionPageMessage(const QString &APage)
 {
-    return QStringLiteral("Oh no! An options settings file (%1) is missing from your computer. Please restart VEXA "
+    return QStringLiteral("Oh no! An options settings file (%1) is missing from your computer. "
+                          "Please restart VEXA "
                           "to try and resolve this issue")
         .arg(APage);
 }
@@ -40,7 +42,8 @@ double ZoomFactorOfLevel(double AZoomLevel)
     return std::pow(1.2, AZoomLevel);
 }
 
-QString FileDialogFilter(const QStringList &AAccept, const std::function<QStringList(const QString &)> &AExtensionsOf)
+QString FileDialogFilter(const QStringList &AAccept,
+                         const std::function<QStringList(const QString &)> &AExtensionsOf)
 {
     QStringList parts;
     for (const QString &accept : AAccept) {

@@ -31,4 +31,5 @@ double ZoomFactorOfLevel(double AZoomLevel);
 // The file-dialog filter of a page's accept list, "description|patterns"
 // pairs joined by "|". AExtensionsOf gives the extensions known for a media
 // type ("image/*", "text/html").
-QString FileDialogFilter(const QStringList &AAccept, const std::function<QStringList(const QString &)> &AExtensionsOf);
+QString FileDialogFilter(const QStringList &AAccept,
+                         const std::function<QStringList(const QString &)> &AExtensionsOf);

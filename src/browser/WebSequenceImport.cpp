@@ -103,22 +103,27 @@ TSequenceVector ParseGenBankText(const QStringList &ALines)
 QString SequenceNamePresetScript(const TSequence &AFirst)
 {
     QStringList lines;
-    const QString fields[] = {AFirst.SpeciesName, AFirst.SubspeciesName, AFirst.StrainName, AFirst.HostName,
-                              AFirst.SerotypeName, AFirst.GeneName, AFirst.AlleleName, AFirst.UIDs};
-    const char *const ids[] = {"species", "subspecies", "strain", "host", "senotype", "gene", "allele", "uids"};
+    const QString fields[] = {
+        AFirst.SpeciesName,  AFirst.SubspeciesName, AFirst.StrainName, AFirst.HostName,
+        AFirst.SerotypeName, AFirst.GeneName,       AFirst.AlleleName, AFirst.UIDs};
+    const char *const ids[] = {"species",  "subspecies", "strain", "host",
+                               "senotype", "gene",       "allele", "uids"};
     QString data = QStringLiteral("[{id:\"empty\",text:\"\"}");
     for (int i = 0; i < 8; ++i)
-        data += QStringLiteral(", {id:\"") + QLatin1String(ids[i]) + QStringLiteral("\",text:") + JsTextLiteral(fields[i]) +
-                QLatin1Char('}');
+        data += QStringLiteral(", {id:\"") + QLatin1String(ids[i]) + QStringLiteral("\",text:") +
+                JsTextLiteral(fields[i]) + QLatin1Char('}');
     data += QLatin1Char(']');
     for (const char *list : {"seqname_first", "seqname_second", "seqname_third", "seqname_fourth"})
         lines << QStringLiteral("$(\"#") + QLatin1String(list) +
-                     QStringLiteral("\").select2({minimumResultsForSearch: Infinity, width: 340, data: ") + data +
-                     QStringLiteral("});");
+                     QStringLiteral(
+                         "\").select2({minimumResultsForSearch: Infinity, width: 340, data: ") +
+                     data + QStringLiteral("});");
     lines << QStringLiteral("$(\"#seqname_use_initial\").prop(\"checked\", true);");
     lines << QStringLiteral("$(\"#seqname_use_initial\").attr(\"ischecked\", \"true\");");
-    lines << QStringLiteral("$(\"#seqname_full_info\").val(") + JsTextLiteral(AFirst.SeqName) + QStringLiteral(");");
-    lines << QStringLiteral("$(\"#seqname_seq_label\").val(") + JsTextLiteral(AFirst.SeqName) + QStringLiteral(");");
+    lines << QStringLiteral("$(\"#seqname_full_info\").val(") + JsTextLiteral(AFirst.SeqName) +
+                 QStringLiteral(");");
+    lines << QStringLiteral("$(\"#seqname_seq_label\").val(") + JsTextLiteral(AFirst.SeqName) +
+                 QStringLiteral(");");
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -185,32 +190,38 @@ void ApplySequenceNames(TSequenceVector &ASeqs, const TSequenceNameChoices &ACho
 
 QString NoSequenceDataMessage()
 {
-    return QStringLiteral("Unable to find sequence data in the web document. Please make sure that you display the "
-                          "sequence data in FASTA/GenBank format. If you are using NCBI Blast, check the sequences you "
-                          "want to download first.");
+    return QStringLiteral(
+        "Unable to find sequence data in the web document. Please make sure that you display the "
+        "sequence data in FASTA/GenBank format. If you are using NCBI Blast, check the sequences "
+        "you "
+        "want to download first.");
 }
 
 QString NoSequenceDataInLinesMessage()
 {
-    return QStringLiteral("Unable to find sequence data in the web document. Please make sure that you display the "
-                          "sequence data in FASTA(default) or GenBank format. If you are using NCBI, try \"Send to "
-                          "Text\" before fetching data.");
+    return QStringLiteral(
+        "Unable to find sequence data in the web document. Please make sure that you display the "
+        "sequence data in FASTA(default) or GenBank format. If you are using NCBI, try \"Send to "
+        "Text\" before fetching data.");
 }
 
 QString ImportWhileAligningMessage()
 {
-    return QStringLiteral("Cannot import sequence data to Alignment Explorer while a sequence alignment is still in "
-                          "progress");
+    return QStringLiteral(
+        "Cannot import sequence data to Alignment Explorer while a sequence alignment is still in "
+        "progress");
 }
 
 QString ProteinIntoDnaQuestion()
 {
-    return QStringLiteral("Warning: about to add protein sequence(s) to DNA alignment. Please confirm.");
+    return QStringLiteral(
+        "Warning: about to add protein sequence(s) to DNA alignment. Please confirm.");
 }
 
 QString DnaIntoProteinQuestion()
 {
-    return QStringLiteral("Warning: about to add DNA sequence(s) to protein alignment. Please confirm");
+    return QStringLiteral(
+        "Warning: about to add DNA sequence(s) to protein alignment. Please confirm");
 }
 
 IWebImportTarget *SetWebImportTarget(IWebImportTarget *ATarget)

@@ -15,7 +15,12 @@ class TSequence;
 
 using TSequenceVector = std::vector<std::unique_ptr<TSequence>>;
 
-enum class TSequenceTextKind { None, Fasta, GenBank };
+enum class TSequenceTextKind
+{
+    None,
+    Fasta,
+    GenBank
+};
 
 // What the lines hold. The FASTA test first drops the lines that contain
 // "External link".
@@ -35,7 +40,8 @@ TSequenceVector ParseGenBankText(const QStringList &ALines);
 
 // The sequence-name page and its reply.
 namespace SequenceNamePage {
-inline constexpr const char *PageFile = "Private/OptionsDialogs/vexa_web_dialogs/seqname_option.html";
+inline constexpr const char *PageFile =
+    "Private/OptionsDialogs/vexa_web_dialogs/seqname_option.html";
 inline constexpr const char *DomProcedure = "visitdomproc-seqname-options";
 inline constexpr const char *Caption = "Input Sequence Label";
 inline constexpr int Width = 380;
@@ -47,7 +53,8 @@ inline constexpr int HelpContext = 2014;
 // fields, the initial box set, the full information and the label.
 QString SequenceNamePresetScript(const TSequence &AFirst);
 
-struct TSequenceNameChoices {
+struct TSequenceNameChoices
+{
     QString Words[4];
     bool UseInitial = false;
     QString Label;

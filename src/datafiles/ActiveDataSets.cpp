@@ -2,11 +2,11 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/ActiveDataInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DomainInfo.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
-#include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/VexaVersion.h"
 
@@ -24,7 +24,8 @@ TBuiltDistData &TBuiltDistData::operator=(TBuiltDistData &&) noexcept = default;
 namespace {
 
 // The open data; the program-wide pointers of the data model observe it.
-struct TOpenData {
+struct TOpenData
+{
     TBuiltSeqData Seq;
     TBuiltDistData Dist;
     bool ExplorersMade = false;
@@ -39,11 +40,12 @@ TOpenData &Open()
 
 QString ExplorerCaption(const char *AKind, const QString &AFileName)
 {
-    return WindowCaptionPrefix() + QStringLiteral(": ") + QLatin1String(AKind) + QStringLiteral(" (") +
-           QFileInfo(AFileName).fileName() + QStringLiteral(")");
+    return WindowCaptionPrefix() + QStringLiteral(": ") + QLatin1String(AKind) +
+           QStringLiteral(" (") + QFileInfo(AFileName).fileName() + QStringLiteral(")");
 }
 
-void Announce(const QString &AFileName, const QString &ATitle, const QString &ADescription, TSnTokenCode AType)
+void Announce(const QString &AFileName, const QString &ATitle, const QString &ADescription,
+              TSnTokenCode AType)
 {
     Open().Description = {AFileName, ATitle, ADescription, AType};
     if (IDataOpenMainWindow *main = DataOpenHooks().MainWindow)
@@ -57,8 +59,14 @@ public:
     bool IsSeqDataLoaded() const override { return D_InputSeqData != nullptr; }
     bool IsDistDataLoaded() const override { return D_InputDistData != nullptr; }
     bool IsNucleotideData() const override { return D_InputSeqData && D_InputSeqData->IsNuc; }
-    bool IsCodingData() const override { return D_InputSeqData && D_InputSeqData->IsNuc && D_InputSeqData->IsCoding; }
-    double GetOverallMean() const override { return D_InputDistData ? D_InputDistData->GetOverallMean() : 0.0; }
+    bool IsCodingData() const override
+    {
+        return D_InputSeqData && D_InputSeqData->IsNuc && D_InputSeqData->IsCoding;
+    }
+    double GetOverallMean() const override
+    {
+        return D_InputDistData ? D_InputDistData->GetOverallMean() : 0.0;
+    }
     QString GetDataKindWord() const override
     {
         if (D_InputDistData)
@@ -139,11 +147,12 @@ ISeqDataExplorer *ActivateSeqData(TBuiltSeqData ABuilt, bool ACreateExplorers, b
     if (ABuilt.Data->DomainMarks)
         ABuilt.Data->DomainMarks->IsDirty = false;
     const TSnTokenCode kind = ABuilt.Data->IsNuc ? snNucleotide : snProtein;
-    return Activate(std::move(ABuilt), &TOpenData::Seq, D_InputSeqData, VS_SeqDataExplorer, ACreateExplorers, kind,
+    return Activate(std::move(ABuilt), &TOpenData::Seq, D_InputSeqData, VS_SeqDataExplorer,
+                    ACreateExplorers, kind,
                     [AFromSession](IDataExplorerWindows &AWindows, TBuiltSeqData &ASlot) {
                         ISeqDataExplorer *explorer = AWindows.CreateSeqDataExplorer(
-                            {ExplorerCaption("Sequence Data Explorer", ASlot.FileName), ASlot.Data.get(),
-                             ASlot.ViewState.get(), AFromSession});
+                            {ExplorerCaption("Sequence Data Explorer", ASlot.FileName),
+                             ASlot.Data.get(), ASlot.ViewState.get(), AFromSession});
                         if (explorer && !AFromSession)
                             ASlot.ViewState->Initialize(*ASlot.Data, *explorer);
                         return explorer;
@@ -152,11 +161,12 @@ ISeqDataExplorer *ActivateSeqData(TBuiltSeqData ABuilt, bool ACreateExplorers, b
 
 IDistDataExplorer *ActivateDistData(TBuiltDistData ABuilt, bool ACreateExplorers, bool AFromSession)
 {
-    return Activate(std::move(ABuilt), &TOpenData::Dist, D_InputDistData, VS_DistDataExplorer, ACreateExplorers,
-                    snDistance, [AFromSession](IDataExplorerWindows &AWindows, TBuiltDistData &ASlot) {
+    return Activate(std::move(ABuilt), &TOpenData::Dist, D_InputDistData, VS_DistDataExplorer,
+                    ACreateExplorers, snDistance,
+                    [AFromSession](IDataExplorerWindows &AWindows, TBuiltDistData &ASlot) {
                         IDistDataExplorer *explorer = AWindows.CreateDistDataExplorer(
-                            {ExplorerCaption("Distance Data Explorer", ASlot.FileName), ASlot.Data.get(),
-                             ASlot.ViewState.get(), AFromSession});
+                            {ExplorerCaption("Distance Data Explorer", ASlot.FileName),
+                             ASlot.Data.get(), ASlot.ViewState.get(), AFromSession});
                         if (explorer && !AFromSession)
                             ASlot.ViewState->Initialize(*ASlot.Data->OtuInfos, *explorer);
                         return explorer;

@@ -15,7 +15,8 @@ class TVS_SeqDataExplorer;
 
 // A data set read from a file and complete, not yet the open one. Readers
 // build into one of these, so a failure leaves the open data as it was.
-struct TBuiltSeqData {
+struct TBuiltSeqData
+{
     TBuiltSeqData();
     ~TBuiltSeqData();
     TBuiltSeqData(TBuiltSeqData &&) noexcept;
@@ -27,7 +28,8 @@ struct TBuiltSeqData {
     QString Description;
 };
 
-struct TBuiltDistData {
+struct TBuiltDistData
+{
     TBuiltDistData();
     ~TBuiltDistData();
     TBuiltDistData(TBuiltDistData &&) noexcept;
@@ -40,7 +42,8 @@ struct TBuiltDistData {
 };
 
 // What the main window is told about the open data.
-struct TActiveDataDescription {
+struct TActiveDataDescription
+{
     QString FileName;
     QString Title;
     QString Description;
@@ -52,8 +55,10 @@ struct TActiveDataDescription {
 // view state point at the new ones, the explorers are made when
 // ACreateExplorers, the changed flags are cleared and the main window is told.
 // Returns the new explorer, or nullptr when none was made.
-ISeqDataExplorer *ActivateSeqData(TBuiltSeqData ABuilt, bool ACreateExplorers, bool AFromSession = false);
-IDistDataExplorer *ActivateDistData(TBuiltDistData ABuilt, bool ACreateExplorers, bool AFromSession = false);
+ISeqDataExplorer *ActivateSeqData(TBuiltSeqData ABuilt, bool ACreateExplorers,
+                                  bool AFromSession = false);
+IDistDataExplorer *ActivateDistData(TBuiltDistData ABuilt, bool ACreateExplorers,
+                                    bool AFromSession = false);
 
 // Closes the open data set, if any: explorers, data set and view state.
 void CloseActiveData();

@@ -14,8 +14,9 @@ std::shared_ptr<TDataFileInfo> GetFolderDataFileInfo(const QString &AFolder)
 {
     const QStringList files = AlignmentFilesOfFolder(AFolder);
     if (files.isEmpty())
-        throw EVexaError(QStringLiteral("no sequence alignment files found. Valid file extensions are .vex, .fas, "
-                                        ".fasta, .fst, or .fsta"));
+        throw EVexaError(QStringLiteral(
+            "no sequence alignment files found. Valid file extensions are .vex, .fas, "
+            ".fasta, .fst, or .fsta"));
     auto info = std::make_shared<TDataFileInfo>(files.first());
     switch (info->FileKind()) {
     case dfkNative: {
@@ -43,8 +44,9 @@ std::shared_ptr<TDataFileInfo> GetFolderDataFileInfo(const QString &AFolder)
 void ConcatenationFinished(TAlignConcatThread &AThread)
 {
     if (AThread.IsSuccess()) {
-        OpenSequenceDataFromStrings(AThread.GetVexaFormatResult(), true,
-                                    QDir(AThread.SourceDir()).filePath(QStringLiteral("Concatenated files.vex")));
+        OpenSequenceDataFromStrings(
+            AThread.GetVexaFormatResult(), true,
+            QDir(AThread.SourceDir()).filePath(QStringLiteral("Concatenated files.vex")));
     } else if (!AThread.WasStopped()) {
         ShowWarningMessage(QStringLiteral("Concatenation of alignment files failed: ") +
                            AThread.GetMessagesText().left(200));
@@ -53,17 +55,20 @@ void ConcatenationFinished(TAlignConcatThread &AThread)
 
 TAlignConcatThread *ConcatenateAlignmentFiles(const QString &AFolder,
                                               std::function<bool(int, const QString &)> AOnProgress,
-                                              TRuntimeProgress *AProgress, TConcatenationFinished AOnFinished)
+                                              TRuntimeProgress *AProgress,
+                                              TConcatenationFinished AOnFinished)
 {
     try {
         std::shared_ptr<TDataFileInfo> info = GetFolderDataFileInfo(AFolder);
         if (info->DataType != snNucleotide && info->DataType != snProtein)
-            throw EVexaError(
-                QStringLiteral("alignment concatenation utility is only available for sequence alignment data"));
+            throw EVexaError(QStringLiteral(
+                "alignment concatenation utility is only available for sequence alignment data"));
         auto *thread = new TAlignConcatThread(AFolder, std::move(info));
-        TThreadProgressRelay *relay = AProgress ? new TThreadProgressRelay(AProgress, thread, thread) : nullptr;
+        TThreadProgressRelay *relay =
+            AProgress ? new TThreadProgressRelay(AProgress, thread, thread) : nullptr;
         thread->SetOnProgress([relay, AOnProgress](int APercent, const QString &AStatus) {
-            bool stop = relay && relay->ReportPercentAndStatus(APercent, QStringLiteral("Status"), AStatus);
+            bool stop =
+                relay && relay->ReportPercentAndStatus(APercent, QStringLiteral("Status"), AStatus);
             if (AOnProgress && AOnProgress(APercent, AStatus))
                 stop = true;
             return stop;

@@ -28,7 +28,6 @@ void ConcatenationFinished(TAlignConcatThread &AThread);
 // between files; when it has ended, AOnFinished runs and the thread deletes
 // itself. AOnProgress, when set, is called on the worker thread as well and
 // stops the thread by answering true.
-TAlignConcatThread *ConcatenateAlignmentFiles(const QString &AFolder,
-                                              std::function<bool(int APercent, const QString &AStatus)> AOnProgress,
-                                              TRuntimeProgress *AProgress,
-                                              TConcatenationFinished AOnFinished = ConcatenationFinished);
+TAlignConcatThread *ConcatenateAlignmentFiles(
+    const QString &AFolder, std::function<bool(int APercent, const QString &AStatus)> AOnProgress,
+    TRuntimeProgress *AProgress, TConcatenationFinished AOnFinished = ConcatenationFinished);

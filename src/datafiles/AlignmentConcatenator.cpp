@@ -1,7 +1,7 @@
 #include "datafiles/AlignmentConcatenator.h"
 
-#include "datafiles/DataFileReading.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataFileReading.h"
 #include "datafiles/FastaAlignmentLoader.h"
 #include "datafiles/VexaAlignmentFileLoader.h"
 #include "datamodel/Sequences.h"
@@ -15,8 +15,9 @@
 
 namespace {
 
-const QStringList FolderPatterns{QStringLiteral("*.vex"), QStringLiteral("*.fas"), QStringLiteral("*.fasta"),
-                                 QStringLiteral("*.fst"), QStringLiteral("*.fsta")};
+const QStringList FolderPatterns{QStringLiteral("*.vex"), QStringLiteral("*.fas"),
+                                 QStringLiteral("*.fasta"), QStringLiteral("*.fst"),
+                                 QStringLiteral("*.fsta")};
 
 bool IsNativeExtension(const QString &AExt)
 {
@@ -25,8 +26,9 @@ bool IsNativeExtension(const QString &AExt)
 
 bool IsFastaExtension(const QString &AExt)
 {
-    static const QSet<QString> list{QStringLiteral(".fas"), QStringLiteral(".fst"),   QStringLiteral(".fta"),
-                                    QStringLiteral(".fsa"), QStringLiteral(".fasta"), QStringLiteral(".fsta"),
+    static const QSet<QString> list{QStringLiteral(".fas"),   QStringLiteral(".fst"),
+                                    QStringLiteral(".fta"),   QStringLiteral(".fsa"),
+                                    QStringLiteral(".fasta"), QStringLiteral(".fsta"),
                                     QStringLiteral(".faa")};
     return list.contains(AExt);
 }
@@ -37,7 +39,8 @@ QStringList AlignmentFilesOfFolder(const QString &AFolder)
 {
     QDir dir(AFolder);
     QStringList files;
-    const auto entries = dir.entryInfoList(FolderPatterns, QDir::Files | QDir::Readable, QDir::Name);
+    const auto entries =
+        dir.entryInfoList(FolderPatterns, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo &entry : entries)
         files << entry.absoluteFilePath();
     return files;
@@ -56,7 +59,8 @@ bool TAlignmentConcatenator::IsAlignmentFileName(const QString &AFileName)
 bool TAlignmentConcatenator::FindFiles()
 {
     if (!QFileInfo(FSourceDir).isDir()) {
-        AddMessage(QStringLiteral("Source directory not found(") + FSourceDir + QStringLiteral(")"));
+        AddMessage(QStringLiteral("Source directory not found(") + FSourceDir +
+                   QStringLiteral(")"));
         return false;
     }
     FFiles = AlignmentFilesOfFolder(FSourceDir);
@@ -67,7 +71,8 @@ bool TAlignmentConcatenator::FindFiles()
     return true;
 }
 
-std::unique_ptr<TAlignmentFileLoader> TAlignmentConcatenator::CreateLoader(const QString &AFileName) const
+std::unique_ptr<TAlignmentFileLoader>
+TAlignmentConcatenator::CreateLoader(const QString &AFileName) const
 {
     // The folder search ignores the case of extensions, so the choice does too.
     const QString ext = FileExtensionOf(AFileName).toLower();
@@ -91,8 +96,8 @@ void TAlignmentConcatenator::CheckSymbols(const TAlignmentFileLoader &ALoader)
         return;
     }
     if (gap != FGapSymbol || identical != FIdenticalSymbol || missing != FMissingSymbol)
-        throw EVexaError(
-            QStringLiteral("All files must use the same special symbols for indels, identicals, and missing data"));
+        throw EVexaError(QStringLiteral("All files must use the same special symbols for indels, "
+                                        "identicals, and missing data"));
 }
 
 bool TAlignmentConcatenator::ProcessFile(const QString &AFileName)
@@ -114,8 +119,10 @@ bool TAlignmentConcatenator::ProcessFile(const QString &AFileName)
         for (int i = 0; i < seqs->Count(); ++i) {
             const QString &name = seqs->Items(i)->SeqName;
             if (names.contains(name))
-                throw EVexaError(QStringLiteral("The taxon name \"") + name +
-                                 QStringLiteral("\" occurs more than once, so its sequences cannot be matched by name"));
+                throw EVexaError(
+                    QStringLiteral("The taxon name \"") + name +
+                    QStringLiteral(
+                        "\" occurs more than once, so its sequences cannot be matched by name"));
             names.insert(name);
         }
         if (!FConcatenatedSeqs || FConcatenatedSeqs->Count() == 0) {
@@ -125,7 +132,8 @@ bool TAlignmentConcatenator::ProcessFile(const QString &AFileName)
             FConcatenatedSeqs->IsCoding = false;
             FConcatenatedSeqs->Title = QStringLiteral("Concatenated files");
         } else if (!FConcatenatedSeqs->AppendByName(*seqs, QLatin1Char(FMissingSymbol), false)) {
-            throw EVexaError(QStringLiteral("Could not resolve alignment to previously loaded alignments"));
+            throw EVexaError(
+                QStringLiteral("Could not resolve alignment to previously loaded alignments"));
         }
         return true;
     } catch (const EVexaError &E) {
@@ -143,8 +151,9 @@ QStringList TAlignmentConcatenator::GetResult() const
 {
     if (!FConcatenatedSeqs)
         return {};
-    return FConcatenatedSeqs->ToNativeFormat(QString(), QLatin1Char(FGapSymbol), QLatin1Char(FIdenticalSymbol),
-                                              QLatin1Char(FMissingSymbol));
+    return FConcatenatedSeqs->ToNativeFormat(QString(), QLatin1Char(FGapSymbol),
+                                             QLatin1Char(FIdenticalSymbol),
+                                             QLatin1Char(FMissingSymbol));
 }
 
 int TAlignmentConcatenator::SequenceCount() const
@@ -159,9 +168,10 @@ int TAlignmentConcatenator::SiteCount() const
 
 // ---- the thread ----
 
-TAlignConcatThread::TAlignConcatThread(const QString &ASourceDir, std::shared_ptr<TDataFileInfo> AInfo,
-                                       QObject *AParent)
-    : TVexaThread(AParent), FSourceDir(ASourceDir), FInfo(std::move(AInfo)), FConcatenator(std::make_unique<TAlignmentConcatenator>(*FInfo))
+TAlignConcatThread::TAlignConcatThread(const QString &ASourceDir,
+                                       std::shared_ptr<TDataFileInfo> AInfo, QObject *AParent)
+    : TVexaThread(AParent), FSourceDir(ASourceDir), FInfo(std::move(AInfo)),
+      FConcatenator(std::make_unique<TAlignmentConcatenator>(*FInfo))
 {
     FConcatenator->SetSourceDir(ASourceDir);
 }
@@ -184,7 +194,8 @@ QStringList TAlignConcatThread::GetVexaFormatResult() const
 void TAlignConcatThread::SaveVexaFormatResult(const QString &AFileName) const
 {
     if (!FIsSuccess)
-        throw EVexaError(QStringLiteral("The concatenation did not finish, so there is nothing to save"));
+        throw EVexaError(
+            QStringLiteral("The concatenation did not finish, so there is nothing to save"));
     TReplacingFileWrite write(AFileName);
     const QStringList lines = GetVexaFormatResult();
     QByteArray bytes;
@@ -207,7 +218,8 @@ void TAlignConcatThread::Execute()
         for (int i = 0; FIsSuccess && i < n; ++i) {
             // Halves go to the even neighbour, as the default rounding does.
             const int percent = int(std::nearbyint(double(i) / n * 100.0));
-            const QString status = QStringLiteral("Processing file: ") + QFileInfo(files[i]).fileName();
+            const QString status =
+                QStringLiteral("Processing file: ") + QFileInfo(files[i]).fileName();
             if (FOnProgress && FOnProgress(percent, status))
                 RequestTermination();
             if (Terminated() || !PassPauseGate()) {
@@ -231,7 +243,7 @@ void TAlignConcatThread::Execute()
         FConcatenator->AddMessage(QStringLiteral("Error when concatenating files: ") + E.message());
     } catch (const std::bad_alloc &) {
         FIsSuccess = false;
-        FConcatenator->AddMessage(
-            QStringLiteral("Error when concatenating files: there is not enough memory to join these alignments"));
+        FConcatenator->AddMessage(QStringLiteral(
+            "Error when concatenating files: there is not enough memory to join these alignments"));
     }
 }

@@ -71,7 +71,8 @@ class TAlignConcatThread : public TVexaThread
 {
     Q_OBJECT
 public:
-    TAlignConcatThread(const QString &ASourceDir, std::shared_ptr<TDataFileInfo> AInfo, QObject *AParent = nullptr);
+    TAlignConcatThread(const QString &ASourceDir, std::shared_ptr<TDataFileInfo> AInfo,
+                       QObject *AParent = nullptr);
     ~TAlignConcatThread() override;
 
     void SetOnProgress(std::function<bool(int APercent, const QString &AStatus)> AOnProgress)

@@ -1,12 +1,13 @@
 #include "datafiles/AlignmentFileLoader.h"
 
 #include "datamodel/InputSeqData.h"
-#include "datamodel/Sequences.h"
 #include "datamodel/OtuInfo.h"
+#include "datamodel/Sequences.h"
 #include "foundation/RuntimeProgress.h"
 
 TAlignmentFileLoader::TAlignmentFileLoader(const QString &AFileName, bool AShowProgress)
-    : FShowProgress(AShowProgress), FFileName(AFileName), FSequenceList(std::make_unique<TSequenceList>())
+    : FShowProgress(AShowProgress), FFileName(AFileName),
+      FSequenceList(std::make_unique<TSequenceList>())
 {
     if (AShowProgress)
         FProgress = std::make_unique<TRuntimeProgress>();

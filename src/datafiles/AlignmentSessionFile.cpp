@@ -63,7 +63,8 @@ bool WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G, const TSess
     for (int i = 0; i < 4; ++i)
         AOut.WriteInt32(0);
     WriteText(AOut, G.SearchMotif);
-    for (bool flag : {G.HighlightSearchBox, G.EditEnabled, G.AlignEnabled, G.ForceAlignment, G.ShowColor, G.ShowBGColor})
+    for (bool flag : {G.HighlightSearchBox, G.EditEnabled, G.AlignEnabled, G.ForceAlignment,
+                      G.ShowColor, G.ShowBGColor})
         AOut.WriteBool(flag);
     WriteText(AOut, G.FontName);
     AOut.WriteInt32(G.FontColor);
@@ -72,8 +73,8 @@ bool WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G, const TSess
         AOut.WriteInt32(G.FontStyle);
     else
         AOut.WriteByte(std::uint8_t(G.FontStyle));
-    for (std::int32_t v : {G.FirstVisibleColumn, G.FirstVisibleRow, G.SelectionLeft, G.SelectionRight,
-                           G.SelectionTop, G.SelectionBottom})
+    for (std::int32_t v : {G.FirstVisibleColumn, G.FirstVisibleRow, G.SelectionLeft,
+                           G.SelectionRight, G.SelectionTop, G.SelectionBottom})
         AOut.WriteInt32(v);
     if (G.GridVersion >= 110) {
         AOut.WriteBool(G.HighlightFrequent);
@@ -86,13 +87,14 @@ void WriteClustal(TSessionWriter &AOut, const TClustalSessionOptions &C)
 {
     WriteEnumName(AOut, C.DNAMatrix);
     WriteEnumName(AOut, C.ProteinMatrix);
-    for (double v : {C.DNAPWGapOpenPenalty, C.DNAPWGapExtendPenalty, C.DNAGapOpenPenalty, C.DNAGapExtendPenalty,
-                     C.ProteinPWGapOpenPenalty, C.ProteinPWGapExtendPenalty, C.ProteinGapOpenPenalty,
-                     C.ProteinGapExtendPenalty})
+    for (double v : {C.DNAPWGapOpenPenalty, C.DNAPWGapExtendPenalty, C.DNAGapOpenPenalty,
+                     C.DNAGapExtendPenalty, C.ProteinPWGapOpenPenalty, C.ProteinPWGapExtendPenalty,
+                     C.ProteinGapOpenPenalty, C.ProteinGapExtendPenalty})
         AOut.WriteDouble(v);
     AOut.WriteInt32(C.DivergentCutoff);
     AOut.WriteDouble(C.TransitionWeight);
-    for (bool flag : {C.UseNegativeMatrix, C.ResidueSpecificPenalty, C.HydrophilicPenalty, C.EndGapSeparation})
+    for (bool flag :
+         {C.UseNegativeMatrix, C.ResidueSpecificPenalty, C.HydrophilicPenalty, C.EndGapSeparation})
         AOut.WriteBool(flag);
     AOut.WriteInt32(C.GapSeparationDistance);
     AOut.WriteBool(C.ResetGaps);
@@ -114,7 +116,8 @@ QByteArray AlignmentSessionBytes(const TAlignmentSession &ASession)
     return bytes;
 }
 
-bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes, const TSessionSaveStop &AStop)
+bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes,
+                           const TSessionSaveStop &AStop)
 {
     ABytes.clear();
     {
@@ -145,8 +148,8 @@ bool WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession
         return false;
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EVexaError(QStringLiteral("Unable to save the alignment session ") + AFileName + QStringLiteral(": ") +
-                         file.errorString());
+        throw EVexaError(QStringLiteral("Unable to save the alignment session ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     return true;
 }
 
@@ -162,7 +165,9 @@ void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &G, boo
     AIn.ReadInt32("the reserved fields");
     const std::int32_t count = AIn.ReadInt32("the number of sequences");
     if (count < 0 || qint64(count) * MinSequenceRecordBytes > AIn.Remaining())
-        throw EVexaError(QStringLiteral("The alignment session file is damaged: it claims %1 sequences.").arg(count));
+        throw EVexaError(
+            QStringLiteral("The alignment session file is damaged: it claims %1 sequences.")
+                .arg(count));
     G.Sequences.clear();
     G.Sequences.reserve(std::size_t(count));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -181,15 +186,15 @@ void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &G, boo
     for (int i = 0; i < 4; ++i)
         AIn.ReadInt32("the reserved fields");
     G.SearchMotif = ReadText(AIn, "the search motif");
-    for (bool *flag : {&G.HighlightSearchBox, &G.EditEnabled, &G.AlignEnabled, &G.ForceAlignment, &G.ShowColor,
-                       &G.ShowBGColor})
+    for (bool *flag : {&G.HighlightSearchBox, &G.EditEnabled, &G.AlignEnabled, &G.ForceAlignment,
+                       &G.ShowColor, &G.ShowBGColor})
         *flag = AIn.ReadByte("the grid options") == 1;
     G.FontName = QString::fromUtf8(AIn.ReadString("the font name", 4095));
     G.FontColor = AIn.ReadInt32("the font");
     G.FontSize = AIn.ReadInt32("the font");
     G.FontStyle = G.GridVersion >= 113 ? AIn.ReadInt32("the font") : AIn.ReadByte("the font");
-    for (std::int32_t *v : {&G.FirstVisibleColumn, &G.FirstVisibleRow, &G.SelectionLeft, &G.SelectionRight,
-                            &G.SelectionTop, &G.SelectionBottom})
+    for (std::int32_t *v : {&G.FirstVisibleColumn, &G.FirstVisibleRow, &G.SelectionLeft,
+                            &G.SelectionRight, &G.SelectionTop, &G.SelectionBottom})
         *v = AIn.ReadInt32("the grid position");
     if (G.GridVersion >= 110) {
         G.HighlightFrequent = AIn.ReadByte("the frequency highlight") == 1;
@@ -201,13 +206,15 @@ void ReadClustalSessionOptions(TSessionReader &AIn, TClustalSessionOptions &C)
 {
     C.DNAMatrix = ReadEnumName(AIn, "the aligner options");
     C.ProteinMatrix = ReadEnumName(AIn, "the aligner options");
-    for (double *v : {&C.DNAPWGapOpenPenalty, &C.DNAPWGapExtendPenalty, &C.DNAGapOpenPenalty, &C.DNAGapExtendPenalty,
-                      &C.ProteinPWGapOpenPenalty, &C.ProteinPWGapExtendPenalty, &C.ProteinGapOpenPenalty,
-                      &C.ProteinGapExtendPenalty})
+    for (double *v :
+         {&C.DNAPWGapOpenPenalty, &C.DNAPWGapExtendPenalty, &C.DNAGapOpenPenalty,
+          &C.DNAGapExtendPenalty, &C.ProteinPWGapOpenPenalty, &C.ProteinPWGapExtendPenalty,
+          &C.ProteinGapOpenPenalty, &C.ProteinGapExtendPenalty})
         *v = AIn.ReadDouble("the aligner options");
     C.DivergentCutoff = AIn.ReadInt32("the aligner options");
     C.TransitionWeight = AIn.ReadDouble("the aligner options");
-    for (bool *flag : {&C.UseNegativeMatrix, &C.ResidueSpecificPenalty, &C.HydrophilicPenalty, &C.EndGapSeparation})
+    for (bool *flag : {&C.UseNegativeMatrix, &C.ResidueSpecificPenalty, &C.HydrophilicPenalty,
+                       &C.EndGapSeparation})
         *flag = AIn.ReadByte("the aligner options") == 1;
     C.GapSeparationDistance = AIn.ReadInt32("the aligner options");
     C.ResetGaps = AIn.ReadByte("the aligner options") == 1;
@@ -224,14 +231,16 @@ bool CheckAlignmentSessionIntegrity(const QByteArray &ABytes, const TAskOpenDama
             stored |= std::uint32_t(std::uint8_t(ABytes[ABytes.size() - 4 + b])) << (8 * b);
         if (AlignmentSessionCrc(body) == stored)
             return true;
-        return AAsk(QStringLiteral("Cyclic Redundancy Check (CRC) has failed for this alignment session file.\r\nThis "
-                                   "means the file is likely corrupt!\r\n\r\nWould you like to try to restore the file "
-                                   "anyway?"));
+        return AAsk(QStringLiteral(
+            "Cyclic Redundancy Check (CRC) has failed for this alignment session file.\r\nThis "
+            "means the file is likely corrupt!\r\n\r\nWould you like to try to restore the file "
+            "anyway?"));
     } catch (const EVexaError &) {
-        return AAsk(QStringLiteral("VEXA Encountered an error while checking the integrity of this file.  This could "
-                                   "mean that it is corrupt or VEXA has a bug.\r\nPlease send us a bug report with the "
-                                   "file and instructions on what happened before the error.\r\n\r\nWould you like to "
-                                   "attempt to open the file reguardless?"));
+        return AAsk(QStringLiteral(
+            "VEXA Encountered an error while checking the integrity of this file.  This could "
+            "mean that it is corrupt or VEXA has a bug.\r\nPlease send us a bug report with the "
+            "file and instructions on what happened before the error.\r\n\r\nWould you like to "
+            "attempt to open the file reguardless?"));
     }
 }
 
@@ -249,12 +258,16 @@ TAlignmentSessionRead ReadAlignmentSession(const QByteArray &ABytes, TAlignmentS
     if (version <= 111)
         throw EVexaError(QStringLiteral("Not yet implemented"));
     if (version > AlignmentSessionVersion)
-        throw EVexaError(QStringLiteral("This alignment session file was written by a newer version of VEXA (file "
-                                        "version %1); this version reads files up to version %2.")
-                             .arg(version)
-                             .arg(AlignmentSessionVersion));
+        throw EVexaError(
+            QStringLiteral(
+                "This alignment session file was written by a newer version of VEXA (file "
+                "version %1); this version reads files up to version %2.")
+                .arg(version)
+                .arg(AlignmentSessionVersion));
     if (version != AlignmentSessionVersion)
-        throw EVexaError(QStringLiteral("The alignment session file is damaged: its version %1 is unknown.").arg(version));
+        throw EVexaError(
+            QStringLiteral("The alignment session file is damaged: its version %1 is unknown.")
+                .arg(version));
     QString message;
     if (!CheckSessionPlatform(in.ReadInt32("the platform"), message))
         throw EVexaError(message);
@@ -263,10 +276,12 @@ TAlignmentSessionRead ReadAlignmentSession(const QByteArray &ABytes, TAlignmentS
     TAlignmentSession read;
     const std::int32_t gridVersion = in.ReadInt32("the grid version");
     if (gridVersion > AlignmentSessionVersion)
-        throw EVexaError(QStringLiteral("This alignment session file was written by a newer version of VEXA (grid "
-                                        "version %1); this version reads files up to version %2.")
-                             .arg(gridVersion)
-                             .arg(AlignmentSessionVersion));
+        throw EVexaError(
+            QStringLiteral(
+                "This alignment session file was written by a newer version of VEXA (grid "
+                "version %1); this version reads files up to version %2.")
+                .arg(gridVersion)
+                .arg(AlignmentSessionVersion));
     buffer.seek(buffer.pos() - 4);
     ReadAlignmentSessionGrid(in, read.Grid, true);
     ReadClustalSessionOptions(in, read.Clustal);

@@ -13,7 +13,8 @@ class TSessionWriter;
 // with its grid and aligner settings, little-endian, ending in a CRC-32 of
 // every byte before it. This is the one writer and reader of its layout.
 
-struct TAlignmentSessionSequence {
+struct TAlignmentSessionSequence
+{
     QString Name;
     QString Info;
     QString Accession;
@@ -22,7 +23,8 @@ struct TAlignmentSessionSequence {
     QString TraceFile;
 };
 
-struct TAlignmentSessionGrid {
+struct TAlignmentSessionGrid
+{
     std::int32_t GridVersion = 1001;
     QString Title;
     bool IsDNA = true;
@@ -47,11 +49,12 @@ struct TAlignmentSessionGrid {
     std::int32_t SelectionRight = 0;
     std::int32_t SelectionTop = 0;
     std::int32_t SelectionBottom = 0;
-    bool HighlightFrequent = false;     // from grid version 110 on
+    bool HighlightFrequent = false;      // from grid version 110 on
     std::int32_t FrequencyThreshold = 0; // percent; from grid version 110 on
 };
 
-struct TClustalSessionOptions {
+struct TClustalSessionOptions
+{
     QString DNAMatrix = QStringLiteral("iub");
     QString ProteinMatrix = QStringLiteral("gonnet");
     double DNAPWGapOpenPenalty = 15.0;
@@ -72,7 +75,8 @@ struct TClustalSessionOptions {
     bool ResetGaps = false;
 };
 
-struct TAlignmentSession {
+struct TAlignmentSession
+{
     TAlignmentSessionGrid Grid;
     TClustalSessionOptions Clustal;
 };
@@ -87,7 +91,8 @@ using TSessionSaveStop = std::function<bool(int ADone, int ACount)>;
 QByteArray AlignmentSessionBytes(const TAlignmentSession &ASession);
 // The same, asking AStop after each sequence; false when it stopped the
 // save (ABytes is then empty).
-bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes, const TSessionSaveStop &AStop);
+bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes,
+                           const TSessionSaveStop &AStop);
 // Writes the file through a temporary name, so a failed or stopped save
 // leaves the previous file; raises EVexaError naming the file. False when
 // AStop stopped it.
@@ -99,7 +104,8 @@ std::uint32_t AlignmentSessionCrc(const QByteArray &ABytes);
 
 // The grid part from its first field. AWithSettings false stops after the
 // sequences. Damaged counts and lengths raise EVexaError.
-void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &AGrid, bool AWithSettings);
+void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &AGrid,
+                              bool AWithSettings);
 void ReadClustalSessionOptions(TSessionReader &AIn, TClustalSessionOptions &AOptions);
 
 // A Yes/No question; true for Yes.
@@ -109,7 +115,12 @@ using TAskOpenDamaged = std::function<bool(const QString &AQuestion)>;
 // user, asked through AAsk, does not want them read anyway.
 bool CheckAlignmentSessionIntegrity(const QByteArray &ABytes, const TAskOpenDamaged &AAsk);
 
-enum class TAlignmentSessionRead { Read, NotASession, Declined };
+enum class TAlignmentSessionRead
+{
+    Read,
+    NotASession,
+    Declined
+};
 
 // A whole session file of the current version. Older and newer versions,
 // another platform's layout and damaged contents raise EVexaError with the

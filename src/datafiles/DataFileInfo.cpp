@@ -7,7 +7,8 @@
 
 namespace {
 
-struct TKindRow {
+struct TKindRow
+{
     bool Exact; // equality with one of the names, else occurrence in the list
     const char *Text;
     TDataFileKind Kind;
@@ -61,7 +62,8 @@ char FirstChar(const QString &AText)
 QString FileExtensionOf(const QString &AFileName)
 {
     const qsizetype dot = AFileName.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = std::max(AFileName.lastIndexOf(QLatin1Char('/')), AFileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash =
+        std::max(AFileName.lastIndexOf(QLatin1Char('/')), AFileName.lastIndexOf(QLatin1Char('\\')));
     if (dot < 0 || dot < slash)
         return QString();
     return AFileName.mid(dot);
@@ -69,7 +71,8 @@ QString FileExtensionOf(const QString &AFileName)
 
 bool ExtensionInList(const QString &AExtension, const char *APatternList)
 {
-    return !AExtension.isEmpty() && QString::fromLatin1(APatternList).contains(AExtension, Qt::CaseSensitive);
+    return !AExtension.isEmpty() &&
+           QString::fromLatin1(APatternList).contains(AExtension, Qt::CaseSensitive);
 }
 
 TDataFileKind DataFileKindOf(const QString &AFileName)
@@ -125,10 +128,12 @@ void TDataFileInfo::InputDataOptionsReply(const QStringList &AArgs)
         else if (FileKind() == dfkFasta)
             ReadFastaDataFile(*this, true);
         else
-            ReadSeqDataFile(FileName, true, DataType, DataFormat, MissingSym, IdenticalSym, GapSym, ResumeOnReply());
+            ReadSeqDataFile(FileName, true, DataType, DataFormat, MissingSym, IdenticalSym, GapSym,
+                            ResumeOnReply());
     } catch (const EVexaError &E) {
-        ShowOpenError(EVexaError(QStringLiteral("Oh no! VEXA failed to parse the input file: ") + E.message(),
-                                 E.helpContext()),
-                      FileName);
+        ShowOpenError(
+            EVexaError(QStringLiteral("Oh no! VEXA failed to parse the input file: ") + E.message(),
+                       E.helpContext()),
+            FileName);
     }
 }

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // File kinds by extension; the values are fixed (15 is not used).
-enum TDataFileKind : std::uint8_t {
+enum TDataFileKind : std::uint8_t
+{
     dfkUnknown = 0,
     dfkFasta = 1,
     dfkNative = 2,
@@ -71,7 +72,8 @@ public:
     TDataFileInfo &operator=(const TDataFileInfo &) = default;
 
     QString FileName;
-    TSnTokenCode DataType = snNoToken;   // snNucleotide, snProtein, snDistance; snNoToken while unknown
+    TSnTokenCode DataType =
+        snNoToken; // snNucleotide, snProtein, snDistance; snNoToken while unknown
     TSnTokenCode DataFormat = snNoToken; // snLowerMatrix or snUpperMatrix for distances
     char MissingSym = 0;
     char IdenticalSym = 0;

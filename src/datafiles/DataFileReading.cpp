@@ -2,8 +2,8 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <cstdint>
 
-std::unique_ptr<TRuntimeProgress> NewReadingProgress(const QString &ACaption, const QString &AFileName,
-                                                     const QString &AStatus, const QString &ARowName)
+std::unique_ptr<TRuntimeProgress> NewReadingProgress(const QString &ACaption,
+                                                     const QString &AFileName,
+                                                     const QString &AStatus,
+                                                     const QString &ARowName)
 {
     auto progress = std::make_unique<TRuntimeProgress>();
     progress->SetCaption(WindowCaptionPrefix() + QStringLiteral(": ") + ACaption);
@@ -30,7 +32,8 @@ std::unique_ptr<TRuntimeProgress> NewReadingProgress(const QString &ACaption, co
 
 QString OutOfMemoryMessage(const QString &AFileName)
 {
-    return QStringLiteral("There is not enough memory available to open the file ") + AFileName + QLatin1Char('.');
+    return QStringLiteral("There is not enough memory available to open the file ") + AFileName +
+           QLatin1Char('.');
 }
 
 void CheckFileFitsInMemory(const QString &AFileName, double AFactor)
@@ -38,9 +41,10 @@ void CheckFileFitsInMemory(const QString &AFileName, double AFactor)
     std::int64_t available = 0;
     const double needed = double(QFileInfo(AFileName).size()) * AFactor;
     if (GetAvailablePhysicalMemory(available) && needed > double(available))
-        throw EVexaError(OutOfMemoryMessage(AFileName) + QStringLiteral(" Reading it needs about ") +
-                         FormatFixed(needed / 1048576.0, 0) + QStringLiteral(" MB; ") +
-                         FormatFixed(double(available) / 1048576.0, 0) + QStringLiteral(" MB are available."));
+        throw EVexaError(
+            OutOfMemoryMessage(AFileName) + QStringLiteral(" Reading it needs about ") +
+            FormatFixed(needed / 1048576.0, 0) + QStringLiteral(" MB; ") +
+            FormatFixed(double(available) / 1048576.0, 0) + QStringLiteral(" MB are available."));
 }
 
 QString MessageWithFile(const QString &AMessage, const QString &AFileName)

@@ -12,9 +12,9 @@ class TRuntimeProgress;
 
 // The window "<prefix>: <ACaption>" with the rows "Data file" (or ARowName)
 // and "Status"; shown unless the prototyper mode is on.
-std::unique_ptr<TRuntimeProgress> NewReadingProgress(const QString &ACaption, const QString &AFileName,
-                                                     const QString &AStatus,
-                                                     const QString &ARowName = QStringLiteral("Data file"));
+std::unique_ptr<TRuntimeProgress>
+NewReadingProgress(const QString &ACaption, const QString &AFileName, const QString &AStatus,
+                   const QString &ARowName = QStringLiteral("Data file"));
 
 // Raises EVexaError naming the file when reading it would need more memory
 // than the system has available (AFactor times its size).

@@ -3,7 +3,15 @@
 #include <QString>
 
 // Where OpenDataFile sends a file, by its extension.
-enum class TDataFileRoute { DataSession, TreeSession, AlignmentSession, Fasta, Nexus, Native };
+enum class TDataFileRoute
+{
+    DataSession,
+    TreeSession,
+    AlignmentSession,
+    Fasta,
+    Nexus,
+    Native
+};
 
 // ".vdsx", ".vts"/".vtsx" and ".vas"/".vasx" in any letter case; then the
 // FASTA and NEXUS extension lists, where the extension, with its case, has to

@@ -20,6 +20,7 @@ const TDataOpenHooks &DataOpenHooks()
 
 QString NoInputDataOptionsWindowMessage()
 {
-    return QStringLiteral("The file does not say its data type and symbols, and the input data options cannot be "
-                          "asked for: no window to ask them is available.");
+    return QStringLiteral(
+        "The file does not say its data type and symbols, and the input data options cannot be "
+        "asked for: no window to ask them is available.");
 }

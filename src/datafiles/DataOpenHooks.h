@@ -29,8 +29,8 @@ public:
     virtual ~IDataOpenMainWindow() = default;
     // A data set was made active: its file, title, description and kind
     // (snNucleotide, snProtein or snDistance).
-    virtual void SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
-                                   TSnTokenCode ADataType) = 0;
+    virtual void SetActiveDataInfo(const QString &AFileName, const QString &ATitle,
+                                   const QString &ADescription, TSnTokenCode ADataType) = 0;
     // After a successful OpenDataFile: the file shown in the status bar, whose
     // folder becomes the folder of the next open dialog.
     virtual void SetActiveDataFileName(const QString &AFileName) = 0;
@@ -38,7 +38,8 @@ public:
 };
 
 // What the explorer windows get when a sequence data set becomes active.
-struct TSeqExplorerSetup {
+struct TSeqExplorerSetup
+{
     QString Caption;
     TD_InputSeqData *Data = nullptr;
     TVS_SeqDataExplorer *ViewState = nullptr;
@@ -47,7 +48,8 @@ struct TSeqExplorerSetup {
     bool FromSession = false;
 };
 
-struct TDistExplorerSetup {
+struct TDistExplorerSetup
+{
     QString Caption;
     TD_InputDistdata *Data = nullptr;
     TVS_DistDataExplorer *ViewState = nullptr;
@@ -55,7 +57,12 @@ struct TDistExplorerSetup {
 };
 
 // What came of a request to save the open data as a data session.
-enum class TSessionSaveResult { Saved, NotSaved, NoExplorer };
+enum class TSessionSaveResult
+{
+    Saved,
+    NotSaved,
+    NoExplorer
+};
 
 // The data explorers with their taxa/groups and genes/domains dialogs.
 
@@ -177,7 +184,8 @@ public:
 // - OptionsPage, OptionsDialog: files that need the answer are refused with a
 //   message saying that the input data options cannot be asked for.
 // - GeneticCode: the dialog counts as cancelled, so the data opens non-coding.
-struct TDataOpenHooks {
+struct TDataOpenHooks
+{
     IDataOpenMainWindow *MainWindow = nullptr;
     IDataExplorerWindows *Explorers = nullptr;
     ITextEditorWindow *TextEditor = nullptr;

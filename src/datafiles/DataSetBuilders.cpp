@@ -1,21 +1,21 @@
 #include "datafiles/DataSetBuilders.h"
 
 #include "datafiles/ActiveDataSets.h"
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datafiles/LexDist.h"
 #include "datafiles/LexSeq.h"
-#include "datafiles/NexusSequences.h"
 #include "datafiles/NexusBlock.h"
 #include "datafiles/NexusFile.h"
+#include "datafiles/NexusSequences.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DomainInfo.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
-#include "datamodel/Sequences.h"
-#include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
@@ -25,7 +25,8 @@
 
 namespace {
 
-struct TTaxonText {
+struct TTaxonText
+{
     QString Name;
     QString Group;
     QString Species;
@@ -42,7 +43,8 @@ void Status(TRuntimeProgress *AProgress, const QString &AText)
     AProgress->ProcessMessages();
 }
 
-TBuiltSeqData NewSeqData(const QString &AFileName, const QString &ATitle, const QString &ADescription)
+TBuiltSeqData NewSeqData(const QString &AFileName, const QString &ATitle,
+                         const QString &ADescription)
 {
     TBuiltSeqData built;
     built.ViewState = std::make_unique<TVS_SeqDataExplorer>();
@@ -55,8 +57,9 @@ TBuiltSeqData NewSeqData(const QString &AFileName, const QString &ATitle, const 
 }
 
 // One taxon record per sequence, in reading order; every sequence must have ASites sites.
-void FillTaxa(TD_InputSeqData &AData, int ATaxa, int ASites, const std::function<TTaxonText(int)> &ATaxon,
-              TRuntimeProgress *AProgress, const QString &AStatus)
+void FillTaxa(TD_InputSeqData &AData, int ATaxa, int ASites,
+              const std::function<TTaxonText(int)> &ATaxon, TRuntimeProgress *AProgress,
+              const QString &AStatus)
 {
     Status(AProgress, AStatus);
     if (AProgress)
@@ -77,10 +80,11 @@ void FillTaxa(TD_InputSeqData &AData, int ATaxa, int ASites, const std::function
         otu->IsOutgroup = text.Outgroup;
         otu->IsUsed = true;
         if (text.Sequence.size() != ASites)
-            throw EVexaError(QStringLiteral("The sequence of %1 has %2 sites, but the data have %3 sites.")
-                                 .arg(text.Name)
-                                 .arg(text.Sequence.size())
-                                 .arg(ASites));
+            throw EVexaError(
+                QStringLiteral("The sequence of %1 has %2 sites, but the data have %3 sites.")
+                    .arg(text.Name)
+                    .arg(text.Sequence.size())
+                    .arg(ASites));
         AData.SetSequence(*otu, text.Sequence);
         AData.OtuInfos->SetOtu(i, std::move(otu));
         const int now = (i + 1) * 100 / ATaxa;
@@ -109,7 +113,9 @@ void AddDefaultDataDomain(TD_InputSeqData &AData)
 
 TDomainInfo *FirstDomain(TD_InputSeqData &AData)
 {
-    return AData.AllDomainInfo && AData.AllDomainInfo->NoOfDomains() > 0 ? AData.AllDomainInfo->Items(0) : nullptr;
+    return AData.AllDomainInfo && AData.AllDomainInfo->NoOfDomains() > 0
+               ? AData.AllDomainInfo->Items(0)
+               : nullptr;
 }
 
 void SetFirstDomainCoding(TD_InputSeqData &AData, bool ACoding)
@@ -136,10 +142,12 @@ bool HasCodingDomain(const TD_InputSeqData &AData)
 // Why protein-coding data opened as non-coding, and how to make them coding.
 QString NotCodingMessage(const QString &AReason)
 {
-    return AReason + QStringLiteral(", so the sequences were opened as non-coding nucleotide data: Translate, the "
-                                    "genetic code table and Codon Usage are not available. To use them, mark a gene "
-                                    "or domain as protein-coding with \"Select & Edit Genes/Domains\" in the "
-                                    "Sequence Data Explorer.");
+    return AReason +
+           QStringLiteral(
+               ", so the sequences were opened as non-coding nucleotide data: Translate, the "
+               "genetic code table and Codon Usage are not available. To use them, mark a gene "
+               "or domain as protein-coding with \"Select & Edit Genes/Domains\" in the "
+               "Sequence Data Explorer.");
 }
 
 // The genetic code of coding data: the one named (unknown names raise), or the
@@ -163,9 +171,10 @@ void SetUpGeneticCode(TD_InputSeqData &AData, const QString &ANamed, bool ARever
         return;
     if (!HasCodingDomain(AData)) {
         if (!ANamed.isEmpty())
-            ShowWarningMessage(NotCodingMessage(QStringLiteral("The file names the genetic code \"%1\", but none of "
-                                                               "its genes or domains is marked protein-coding")
-                                                    .arg(ANamed)));
+            ShowWarningMessage(NotCodingMessage(
+                QStringLiteral("The file names the genetic code \"%1\", but none of "
+                               "its genes or domains is marked protein-coding")
+                    .arg(ANamed)));
         return;
     }
     AData.IsCoding = true;
@@ -204,10 +213,14 @@ void BuildSeqDataFromLexer(TLexSeq &ALexer, TRuntimeProgress *AProgress, bool AC
 {
     TBuiltSeqData built = NewSeqData(ALexer.FileName(), ALexer.Title(), ALexer.Description());
     TD_InputSeqData &d = *built.Data;
-    FillTaxa(d, ALexer.NTaxa(), ALexer.NSites(), [&ALexer](int i) {
-        return TTaxonText{ALexer.GetOtuName(i), ALexer.GetGroupName(i), ALexer.GetSpeciesName(i),
-                          ALexer.GetPopulationName(i), ALexer.IsOutgroup(i), ALexer.GetSequence(i)};
-    }, AProgress, QStringLiteral("Setting up Sequence/group names"));
+    FillTaxa(
+        d, ALexer.NTaxa(), ALexer.NSites(),
+        [&ALexer](int i) {
+            return TTaxonText{ALexer.GetOtuName(i),     ALexer.GetGroupName(i),
+                              ALexer.GetSpeciesName(i), ALexer.GetPopulationName(i),
+                              ALexer.IsOutgroup(i),     ALexer.GetSequence(i)};
+        },
+        AProgress, QStringLiteral("Setting up Sequence/group names"));
     Status(AProgress, QStringLiteral("Setting up genes/domains information"));
     const int definedDomains = ALexer.GetNoOfDomains();
     ALexer.BuildSiteMarks();
@@ -222,19 +235,24 @@ void BuildSeqDataFromLexer(TLexSeq &ALexer, TRuntimeProgress *AProgress, bool AC
     Finish(built, AProgress, ACreateExplorers);
 }
 
-void BuildSeqDataFromNexus(std::shared_ptr<TNexusFile> AFile, TRuntimeProgress *AProgress, bool ACreateExplorers)
+void BuildSeqDataFromNexus(std::shared_ptr<TNexusFile> AFile, TRuntimeProgress *AProgress,
+                           bool ACreateExplorers)
 {
     const TCharactersBlock *block = AFile->CurrentCharactersBlock();
     if (!block)
         throw EVexaError(QStringLiteral("No CHARACTERS block was found in the NEXUS file"));
-    TBuiltSeqData built = NewSeqData(AFile->FileName(), QStringLiteral("NEXUS file"), block->Title());
+    TBuiltSeqData built =
+        NewSeqData(AFile->FileName(), QStringLiteral("NEXUS file"), block->Title());
     TD_InputSeqData &d = *built.Data;
     const std::unique_ptr<TSequenceList> list = NexusBlockToSequenceList(*block);
-    FillTaxa(d, list->Count(), block->NumSites(), [&list](int i) {
-        QString name = list->Items(i)->SeqName;
-        StripInvalidChars(name);
-        return TTaxonText{name, {}, {}, {}, false, list->Items(i)->RawText().toUtf8()};
-    }, AProgress, QStringLiteral("Setting up sequence information"));
+    FillTaxa(
+        d, list->Count(), block->NumSites(),
+        [&list](int i) {
+            QString name = list->Items(i)->SeqName;
+            StripInvalidChars(name);
+            return TTaxonText{name, {}, {}, {}, false, list->Items(i)->RawText().toUtf8()};
+        },
+        AProgress, QStringLiteral("Setting up sequence information"));
     Status(AProgress, QStringLiteral("Setting up genes/domains information"));
     AddDefaultDataDomain(d);
     d.IsNuc = block->DataType() == snNucleotide || block->DataType() == snCoding;
@@ -254,8 +272,10 @@ void BuildSeqDataFromFasta(const TDataFileInfo &AInfo, const QStringList &ANames
     TBuiltSeqData built = NewSeqData(AInfo.FileName, QStringLiteral("fasta file"), QString());
     TD_InputSeqData &d = *built.Data;
     const int sites = ASequences.empty() ? 0 : int(ASequences.front().size());
-    FillTaxa(d, int(ANames.size()), sites, [&](int i) { return TTaxonText{ANames[i], {}, {}, {}, false, ASequences[i]}; },
-             AProgress, QStringLiteral("Setting up Sequence/group names"));
+    FillTaxa(
+        d, int(ANames.size()), sites,
+        [&](int i) { return TTaxonText{ANames[i], {}, {}, {}, false, ASequences[i]}; }, AProgress,
+        QStringLiteral("Setting up Sequence/group names"));
     Status(AProgress, QStringLiteral("Setting up genes/domains information"));
     AddDefaultDataDomain(d);
     d.IsNuc = AInfo.DataType == snNucleotide || AInfo.DataType == snCoding;
@@ -267,18 +287,22 @@ void BuildSeqDataFromFasta(const TDataFileInfo &AInfo, const QStringList &ANames
     Finish(built, AProgress, ACreateExplorers);
 }
 
-void BuildSeqDataFromSequenceList(const QString &AFileName, bool AIsNucleotide, const TSequenceList &AList,
-                                  const QString &ACodeTableName, const QString &ACodeTable,
-                                  TRuntimeProgress *AProgress)
+void BuildSeqDataFromSequenceList(const QString &AFileName, bool AIsNucleotide,
+                                  const TSequenceList &AList, const QString &ACodeTableName,
+                                  const QString &ACodeTable, TRuntimeProgress *AProgress)
 {
     // The data set does not name the session file: it is no data file to save back to.
     TBuiltSeqData built = NewSeqData(QString(), QStringLiteral("fasta file"), QString());
     built.FileName = AFileName;
     TD_InputSeqData &d = *built.Data;
     const int sites = AList.Count() > 0 ? AList.Items(0)->NoOfSites() : 0;
-    FillTaxa(d, AList.Count(), sites, [&AList](int i) {
-        return TTaxonText{AList.Items(i)->SeqName, {}, {}, {}, false, AList.Items(i)->SeqData().toUtf8()};
-    }, AProgress, QStringLiteral("Setting up Sequence/group names"));
+    FillTaxa(
+        d, AList.Count(), sites,
+        [&AList](int i) {
+            return TTaxonText{AList.Items(i)->SeqName,           {}, {}, {}, false,
+                              AList.Items(i)->SeqData().toUtf8()};
+        },
+        AProgress, QStringLiteral("Setting up Sequence/group names"));
     AddDefaultDataDomain(d);
     d.IsNuc = AIsNucleotide;
     d.IsAmino = !AIsNucleotide;
@@ -315,7 +339,8 @@ void BuildDistDataFromLexer(TLexDist &ALexer, TRuntimeProgress *AProgress)
             row[j] = ALexer.GetDistance(i, j);
     }
     if (AProgress)
-        AProgress->UpdateRunStatusInfo(QStringLiteral("Current"), QStringLiteral("Organizing distance information"));
+        AProgress->UpdateRunStatusInfo(QStringLiteral("Current"),
+                                       QStringLiteral("Organizing distance information"));
     built.ViewState = std::make_unique<TVS_DistDataExplorer>();
     built.Data = std::make_unique<TD_InputDistdata>(built.ViewState.get());
     built.Data->NoOfTaxa = n;

@@ -23,16 +23,17 @@ class TSequenceList;
 void BuildSeqDataFromLexer(TLexSeq &ALexer, TRuntimeProgress *AProgress, bool ACreateExplorers);
 // From the first CHARACTERS or DATA block; titled "NEXUS file". The data set
 // keeps the parsed file.
-void BuildSeqDataFromNexus(std::shared_ptr<TNexusFile> AFile, TRuntimeProgress *AProgress, bool ACreateExplorers);
+void BuildSeqDataFromNexus(std::shared_ptr<TNexusFile> AFile, TRuntimeProgress *AProgress,
+                           bool ACreateExplorers);
 // Names and aligned sequences of a FASTA file; titled "fasta file".
 void BuildSeqDataFromFasta(const TDataFileInfo &AInfo, const QStringList &ANames,
                            const std::vector<QByteArray> &ASequences, TRuntimeProgress *AProgress,
                            bool ACreateExplorers);
 // The sequences of an alignment session; always with explorers; symbols
 // "-", "?", "."; titled "fasta file".
-void BuildSeqDataFromSequenceList(const QString &AFileName, bool AIsNucleotide, const TSequenceList &AList,
-                                  const QString &ACodeTableName, const QString &ACodeTable,
-                                  TRuntimeProgress *AProgress);
+void BuildSeqDataFromSequenceList(const QString &AFileName, bool AIsNucleotide,
+                                  const TSequenceList &AList, const QString &ACodeTableName,
+                                  const QString &ACodeTable, TRuntimeProgress *AProgress);
 // The distance data set, titled with the file's "!Title" and "!Description".
 void BuildDistDataFromLexer(TLexDist &ALexer, TRuntimeProgress *AProgress);
 

@@ -25,7 +25,8 @@ constexpr std::array<const char *, 10> FormatNames{
 
 QString SeqExportFormatName(TSeqExportOptions::TFormat AFormat)
 {
-    return std::size_t(AFormat) < FormatNames.size() ? QLatin1String(FormatNames[AFormat]) : QString();
+    return std::size_t(AFormat) < FormatNames.size() ? QLatin1String(FormatNames[AFormat])
+                                                     : QString();
 }
 
 TSeqExportOptions::TFormat SeqExportFormatFromName(const QString &AName)
@@ -41,13 +42,18 @@ void SetExportFormat(TSeqExportOptions &AOptions, TSeqExportOptions::TFormat AFo
     AOptions.Format = AFormat;
 }
 
-TExportSeqDataThread::TExportSeqDataThread(TD_InputSeqData &ASeqData, std::unique_ptr<TSeqExportOptions> AOptions,
-                                           const QString &AFileName, QStringList &ALines, QObject *AParent)
-    : TVexaThread(AParent), FSeqData(ASeqData), FOptions(std::move(AOptions)), FFileName(AFileName), FLines(ALines)
+TExportSeqDataThread::TExportSeqDataThread(TD_InputSeqData &ASeqData,
+                                           std::unique_ptr<TSeqExportOptions> AOptions,
+                                           const QString &AFileName, QStringList &ALines,
+                                           QObject *AParent)
+    : TVexaThread(AParent), FSeqData(ASeqData), FOptions(std::move(AOptions)), FFileName(AFileName),
+      FLines(ALines)
 {
     if (FOptions->IsSpreadsheet())
         FExcelWrite = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Sequence Data"));
-    FSeqData.OnProgress = [this](int APercent, const QString &AStatus) { return UpdateProgress(APercent, AStatus); };
+    FSeqData.OnProgress = [this](int APercent, const QString &AStatus) {
+        return UpdateProgress(APercent, AStatus);
+    };
 }
 
 TExportSeqDataThread::~TExportSeqDataThread()

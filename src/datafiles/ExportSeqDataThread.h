@@ -35,7 +35,10 @@ public:
     ~TExportSeqDataThread() override;
 
     // Called on the worker thread with the percent; true asks to stop.
-    void SetOnProgress(std::function<bool(int APercent)> AOnProgress) { FOnProgress = std::move(AOnProgress); }
+    void SetOnProgress(std::function<bool(int APercent)> AOnProgress)
+    {
+        FOnProgress = std::move(AOnProgress);
+    }
 
     bool IsSuccess() const { return FIsSuccess; }
     bool Canceled() const { return FCanceled; }

@@ -1,14 +1,15 @@
 #include "datafiles/FastaAlignmentLoader.h"
 
+#include "datafiles/DataFileInfo.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/DataFileInfo.h"
 #include "datafiles/FastaParser.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 
-TFastaAlignmentLoader::TFastaAlignmentLoader(const QString &AFileName, const TDataFileInfo &AInfo, bool AShowProgress)
+TFastaAlignmentLoader::TFastaAlignmentLoader(const QString &AFileName, const TDataFileInfo &AInfo,
+                                             bool AShowProgress)
     : TAlignmentFileLoader(AFileName, AShowProgress), FFastaInfo(AInfo),
       FParser(std::make_unique<TFastaParser>(AInfo, AFileName))
 {

@@ -17,7 +17,8 @@ QString CharText(char C)
 }
 
 // Residue letters by data type, looked up once per character.
-struct TResidueTable {
+struct TResidueTable
+{
     std::array<bool, 256> Nuc{};
     std::array<bool, 256> Amino{};
     TResidueTable()
@@ -34,7 +35,8 @@ const TResidueTable ResidueTable;
 
 } // namespace
 
-TFastaParser::TFastaParser(const TDataFileInfo &AInfo, const QString &AFileName) : FInfo(AInfo), FFileName(AFileName)
+TFastaParser::TFastaParser(const TDataFileInfo &AInfo, const QString &AFileName)
+    : FInfo(AInfo), FFileName(AFileName)
 {
 }
 
@@ -52,7 +54,8 @@ bool TFastaParser::Parse()
         Fail(QStringLiteral("Input data file not found: ") + FFileName);
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") + file.errorString());
+        Fail(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") +
+             file.errorString());
     QByteArray text = file.readAll();
     file.close();
     return ParseText(text);
@@ -70,8 +73,8 @@ bool TFastaParser::ParseText(const QByteArray &AText)
     try {
         SkipLeadingBlankLines();
         if (AtEnd() || FText[FPos] != '>')
-            Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") + CharText(AtEnd() ? ' ' : FText[FPos]) +
-                 QStringLiteral(".") + FFirstCharHint);
+            Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") +
+                 CharText(AtEnd() ? ' ' : FText[FPos]) + QStringLiteral(".") + FFirstCharHint);
         ++FPos;
         while (!AtEnd()) {
             ReadName();
@@ -112,7 +115,8 @@ bool TFastaParser::IsResidue(char C) const
 {
     if (C == FInfo.MissingSym || C == FInfo.GapSym)
         return true;
-    return FInfo.DataType == snNucleotide ? ResidueTable.Nuc[uchar(C)] : ResidueTable.Amino[uchar(C)];
+    return FInfo.DataType == snNucleotide ? ResidueTable.Nuc[uchar(C)]
+                                          : ResidueTable.Amino[uchar(C)];
 }
 
 void TFastaParser::ReadName()
@@ -160,25 +164,30 @@ void TFastaParser::ReadSequence()
             continue;
         if (!first && seq.size() == FSeqLength && c != '>')
             Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") + CharText(c) +
-                 QStringLiteral(".  Sequences are different lengths, check that they have been aligned BEFORE "
-                                "analysis."));
+                 QStringLiteral(
+                     ".  Sequences are different lengths, check that they have been aligned BEFORE "
+                     "analysis."));
         if (c == '>') {
             if (!first && seq.size() < FSeqLength)
-                Fail(QStringLiteral("Fasta parse error.  Expected sequence character, but found '>'.  Sequences "
-                                    "are different lengths."));
+                Fail(QStringLiteral(
+                    "Fasta parse error.  Expected sequence character, but found '>'.  Sequences "
+                    "are different lengths."));
             break;
         }
         char symbol = c;
         if (identical != 0 && c == identical) {
             if (first)
-                Fail(QStringLiteral("Fasta parse error.  An identical symbol was found in the first sequence."));
+                Fail(QStringLiteral(
+                    "Fasta parse error.  An identical symbol was found in the first sequence."));
             symbol = FSequences.front()[seq.size()];
         } else if (!IsResidue(c)) {
-            Fail(FInfo.DataType == snNucleotide
-                     ? QStringLiteral("Invalid base found.  Expecting a nucleotide base, but found '") + CharText(c) +
-                           QStringLiteral("' ")
-                     : QStringLiteral("Invalid Amino found.  Expecting an amino acid, but found '") + CharText(c) +
-                           QStringLiteral("' "));
+            Fail(
+                FInfo.DataType == snNucleotide
+                    ? QStringLiteral(
+                          "Invalid base found.  Expecting a nucleotide base, but found '") +
+                          CharText(c) + QStringLiteral("' ")
+                    : QStringLiteral("Invalid Amino found.  Expecting an amino acid, but found '") +
+                          CharText(c) + QStringLiteral("' "));
         }
         seq += symbol;
     }
@@ -187,8 +196,9 @@ void TFastaParser::ReadSequence()
     // A last sequence that ends short would otherwise reach readers that take
     // the common length of every sequence.
     if (!first && seq.size() < FSeqLength)
-        Fail(QStringLiteral("Fasta parse error.  Expected sequence character, but found the end of the file.  "
-                            "Sequences are different lengths."));
+        Fail(QStringLiteral(
+            "Fasta parse error.  Expected sequence character, but found the end of the file.  "
+            "Sequences are different lengths."));
     if (first)
         FSeqLength = seq.size();
     FSequences.push_back(std::move(seq));

@@ -2,8 +2,8 @@
 
 #include "datafiles/DataFileInfo.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/VexaStrings.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/VexaStrings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -345,8 +345,8 @@ void AdviseLargePages(const char *AData, qsizetype ASize)
 void OpenToRead(QFile &AFile)
 {
     if (!AFile.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + AFile.fileName() + QStringLiteral(": ") +
-                         AFile.errorString());
+        throw EVexaError(QStringLiteral("Cannot open file ") + AFile.fileName() +
+                         QStringLiteral(": ") + AFile.errorString());
 }
 
 // The whole file, read into one buffer of its size.
@@ -361,8 +361,8 @@ QByteArray ReadWholeFile(QFile &AFile)
     while (done < bytes.size()) {
         const qint64 n = AFile.read(bytes.data() + done, bytes.size() - done);
         if (n < 0)
-            throw EVexaError(QStringLiteral("Cannot read file ") + AFile.fileName() + QStringLiteral(": ") +
-                             AFile.errorString());
+            throw EVexaError(QStringLiteral("Cannot read file ") + AFile.fileName() +
+                             QStringLiteral(": ") + AFile.errorString());
         if (n == 0)
             break;
         done += qsizetype(n);
@@ -450,7 +450,8 @@ QStringList TNamedSequences::NameValueLines() const
 
 TFormatConvertToVexa::TFormatConvertToVexa(const QString &AFileName) : FFileName(AFileName) {}
 
-TFormatConvertToVexa::TFormatConvertToVexa(const QStringList &ALines, TImportFormatType AFormat) : FFormat(AFormat)
+TFormatConvertToVexa::TFormatConvertToVexa(const QStringList &ALines, TImportFormatType AFormat)
+    : FFormat(AFormat)
 {
     QByteArray bytes;
     std::vector<std::pair<qsizetype, qsizetype>> spans;
@@ -477,16 +478,18 @@ void TFormatConvertToVexa::SetInputText(QByteArray ABytes)
     const char *text = FBuffer.constData();
     const std::size_t n = std::size_t(FBuffer.size());
     std::size_t feeds = 0;
-    for (const char *p = text, *end = text + n; (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))));
-         ++p)
+    for (const char *p = text, *end = text + n;
+         (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
         ++feeds;
     const bool returns = std::memchr(text, '\r', n) != nullptr;
     // Lines that end at a lone CR are not counted: the list then grows.
     FLines.reserve(feeds + 1);
-    AdviseLargePages(reinterpret_cast<const char *>(FLines.data()), qsizetype(FLines.capacity() * sizeof(TView)));
+    AdviseLargePages(reinterpret_cast<const char *>(FLines.data()),
+                     qsizetype(FLines.capacity() * sizeof(TView)));
     std::size_t start = 0;
     if (!returns) {
-        for (const char *feed; start < n && (feed = static_cast<const char *>(std::memchr(text + start, '\n', n - start)));) {
+        for (const char *feed; start < n && (feed = static_cast<const char *>(
+                                                 std::memchr(text + start, '\n', n - start)));) {
             const std::size_t i = std::size_t(feed - text);
             FLines.emplace_back(text + start, i - start);
             start = i + 1;
@@ -590,8 +593,9 @@ void TFormatConvertToVexa::AddNewName(TView AName, int ALine)
 {
     const auto found = FNameLines.constFind(Key(AName));
     if (found != FNameLines.constEnd())
-        Fail(QStringLiteral("The sequence name \"") + Text(AName) + QStringLiteral("\" is used more than once (lines ") +
-             QString::number(found.value()) + QStringLiteral(" and ") + QString::number(ALine) + QStringLiteral(")"));
+        Fail(QStringLiteral("The sequence name \"") + Text(AName) +
+             QStringLiteral("\" is used more than once (lines ") + QString::number(found.value()) +
+             QStringLiteral(" and ") + QString::number(ALine) + QStringLiteral(")"));
     FNameLines.insert(QByteArray(AName.data(), qsizetype(AName.size())), ALine);
     FSequences.Entry(AName);
 }
@@ -604,7 +608,7 @@ void TFormatConvertToVexa::CheckEqualLengths(bool ASkipEmpty)
     int reference = -1;
     qsizetype first = 0;
     for (int i = 0; i < FSequences.Count(); ++i) {
-        const qsizetype length = FSiteCounts.empty()                 ? Units(FSequences.Bytes(i))
+        const qsizetype length = FSiteCounts.empty()                   ? Units(FSequences.Bytes(i))
                                  : std::size_t(i) < FSiteCounts.size() ? FSiteCounts[std::size_t(i)]
                                                                        : 0;
         if (ASkipEmpty && length == 0)
@@ -614,8 +618,9 @@ void TFormatConvertToVexa::CheckEqualLengths(bool ASkipEmpty)
             first = length;
         } else if (length != first) {
             FErrorLine = FNameLines.value(FSequences.NameBytes(i), 0);
-            Fail(QStringLiteral("The sequences are not aligned: \"") + FSequences.Name(i) + QStringLiteral("\" has ") +
-                 QString::number(length) + QStringLiteral(" sites, \"") + FSequences.Name(reference) +
+            Fail(QStringLiteral("The sequences are not aligned: \"") + FSequences.Name(i) +
+                 QStringLiteral("\" has ") + QString::number(length) +
+                 QStringLiteral(" sites, \"") + FSequences.Name(reference) +
                  QStringLiteral("\" has ") + QString::number(first));
         }
     }
@@ -675,7 +680,8 @@ bool TFormatConvertToVexa::Run()
             break;
         default:
             FErrorLine = 0;
-            Fail(QStringLiteral("Unknown data file format. Please use one of the prespecified filename extensions so "
+            Fail(QStringLiteral("Unknown data file format. Please use one of the prespecified "
+                                "filename extensions so "
                                 "that VEXA can infer the file format."));
         }
         if (FSequences.Count() == 0)
@@ -688,7 +694,8 @@ bool TFormatConvertToVexa::Run()
         if (!FFileName.isEmpty() || FErrorLine > 0) {
             FErrorMessage += QStringLiteral(" (");
             if (!FFileName.isEmpty())
-                FErrorMessage += QStringLiteral("file ") + FFileName + (FErrorLine > 0 ? QStringLiteral(", ") : QString());
+                FErrorMessage += QStringLiteral("file ") + FFileName +
+                                 (FErrorLine > 0 ? QStringLiteral(", ") : QString());
             if (FErrorLine > 0)
                 FErrorMessage += QStringLiteral("line ") + QString::number(FErrorLine);
             FErrorMessage += QLatin1Char(')');
@@ -696,7 +703,9 @@ bool TFormatConvertToVexa::Run()
         if (!FQuiet)
             ShowWarningMessage(FErrorMessage);
     } catch (const std::bad_alloc &) {
-        FErrorMessage = QStringLiteral("Oh no! conversion failed: there is not enough memory to convert ") + FFileName;
+        FErrorMessage =
+            QStringLiteral("Oh no! conversion failed: there is not enough memory to convert ") +
+            FFileName;
         if (!FQuiet)
             ShowWarningMessage(FErrorMessage);
     }
@@ -707,7 +716,8 @@ bool TFormatConvertToVexa::Run()
 bool TFormatConvertToVexa::ConvertSequences()
 {
     FOutput.clear();
-    struct TTextAgain {
+    struct TTextAgain
+    {
         bool &Make;
         ~TTextAgain() { Make = true; }
     } again{FMakeText};
@@ -733,7 +743,8 @@ const QStringList *TFormatConvertToVexa::Convert()
     return &FOutput;
 }
 
-void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOutput, TImportFormatType AFormat,
+void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOutput,
+                                       TImportFormatType AFormat,
                                        const std::atomic<bool> *AStopFlag)
 {
     TFormatConvertToVexa converter(AInput);
@@ -758,22 +769,24 @@ void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOu
     TReplacingFileWrite write(AOutput);
     QFile sink(write.TempPath());
     if (!sink.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
     converter.FSink = &sink;
     converter.FSinkTarget = AOutput;
     const bool converted = converter.Run();
     if (converter.Stopped())
         RaiseUserStopped();
     if (!converted)
-        throw EVexaError(converter.ErrorMessage().isEmpty() ? QStringLiteral("The file ") + AInput +
-                                                                  QStringLiteral(" is empty")
-                                                            : converter.ErrorMessage());
+        throw EVexaError(converter.ErrorMessage().isEmpty()
+                             ? QStringLiteral("The file ") + AInput + QStringLiteral(" is empty")
+                             : converter.ErrorMessage());
     if (AStopFlag && AStopFlag->load())
         RaiseUserStopped();
     converter.FlushOut();
     sink.close();
     if (sink.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
     write.Commit();
 }
 
@@ -805,7 +818,8 @@ void TFormatConvertToVexa::FlushOut()
     for (qsizetype done = 0; done < FOut.size();) {
         const qint64 n = FSink->write(FOut.constData() + done, FOut.size() - done);
         if (n <= 0)
-            throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(FSinkTarget, FSink->errorString()));
+            throw EVexaError(QStringLiteral("Unable to write the file %1: %2")
+                                 .arg(FSinkTarget, FSink->errorString()));
         done += qsizetype(n);
     }
     FOut.resize(0);
@@ -822,8 +836,7 @@ void TFormatConvertToVexa::AddSites(int AEntry, TView AText)
 
 // Every input line with its number (from 1); a converter that reads its
 // file piece by piece reads the rest of it here.
-template <class TTake>
-void TFormatConvertToVexa::ForEachLine(TTake &&ATake)
+template <class TTake> void TFormatConvertToVexa::ForEachLine(TTake &&ATake)
 {
     for (int base = 0;;) {
         for (std::size_t i = 0; i < FLines.size(); ++i)
@@ -849,8 +862,8 @@ bool TFormatConvertToVexa::ReadNextPiece()
         bytes.resize(have + PieceBytes);
         const qint64 n = FSource->read(bytes.data() + have, PieceBytes);
         if (n < 0)
-            throw EVexaError(QStringLiteral("Cannot read file ") + FFileName + QStringLiteral(": ") +
-                             FSource->errorString());
+            throw EVexaError(QStringLiteral("Cannot read file ") + FFileName +
+                             QStringLiteral(": ") + FSource->errorString());
         bytes.resize(have + qsizetype(n));
         if (n == 0)
             break;
@@ -908,7 +921,8 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
             return;
         if (!StartsWith(line, '>')) {
             if (entry < 0)
-                Fail(QStringLiteral("Sequence text was found before the first name line (a line starting with '>')"));
+                Fail(QStringLiteral("Sequence text was found before the first name line (a line "
+                                    "starting with '>')"));
             Line(line);
             KeepSites(seq, line);
             return;
@@ -972,7 +986,8 @@ void TFormatConvertToVexa::ConvertIG()
             continue;
         }
         if (entry < 0)
-            Fail(QStringLiteral("Sequence text was found before the first name (the line after a ';' line)"));
+            Fail(QStringLiteral(
+                "Sequence text was found before the first name (the line after a ';' line)"));
         lastSeqLine = FOut.size();
         Line(line);
         KeepSites(seq, line);
@@ -1142,7 +1157,8 @@ void TFormatConvertToVexa::ConvertMSF()
         AddSites(entry, AfterFirstWord(line));
     }
     for (int k = 0; k < FSequences.Count(); ++k) {
-        NameLine(TView(FSequences.NameBytes(k).constData(), std::size_t(FSequences.NameBytes(k).size())));
+        NameLine(TView(FSequences.NameBytes(k).constData(),
+                       std::size_t(FSequences.NameBytes(k).size())));
         for (const std::size_t row : rows[std::size_t(k)]) {
             const TView text = AfterFirstWord(Trimmed(FLines[row]));
             const qsizetype from = FOut.size();
@@ -1221,9 +1237,11 @@ void TFormatConvertToVexa::ConvertNexus()
             const bool known = FSequences.Count() > 0;
             if (!labels) {
                 if (!known)
-                    Fail(QStringLiteral("A matrix without labels needs the taxa listed in a TAXLABELS command"));
+                    Fail(QStringLiteral(
+                        "A matrix without labels needs the taxa listed in a TAXLABELS command"));
                 if (interleaved)
-                    Fail(QStringLiteral("An interleaved matrix without labels cannot be converted"));
+                    Fail(
+                        QStringLiteral("An interleaved matrix without labels cannot be converted"));
                 if (int(tokens.size()) != FSequences.Count())
                     Fail(QStringLiteral("The matrix has ") + QString::number(tokens.size()) +
                          QStringLiteral(" rows, but ") + QString::number(FSequences.Count()) +
@@ -1243,8 +1261,8 @@ void TFormatConvertToVexa::ConvertNexus()
                 const bool expectName = entry < 0;
                 if (named < 0 && expectName) {
                     if (known || !firstBlock)
-                        Fail(QStringLiteral("The matrix names a taxon that is not listed: \"") + Text(token) +
-                             QStringLiteral("\""));
+                        Fail(QStringLiteral("The matrix names a taxon that is not listed: \"") +
+                             Text(token) + QStringLiteral("\""));
                     AddNewName(token, FErrorLine);
                     named = FSequences.IndexOf(token);
                 }
@@ -1252,7 +1270,8 @@ void TFormatConvertToVexa::ConvertNexus()
                     if (seenInBlock.contains(named)) {
                         if (!interleaved)
                             Fail(QStringLiteral("The taxon \"") + Text(token) +
-                                 QStringLiteral("\" has two rows in a matrix that is not interleaved"));
+                                 QStringLiteral(
+                                     "\" has two rows in a matrix that is not interleaved"));
                         seenInBlock.clear();
                         firstBlock = false;
                     }
@@ -1335,7 +1354,9 @@ void TFormatConvertToVexa::ConvertPhylip()
         if (!warning.isEmpty() && warn)
             warn(warning);
     } catch (const EVexaError &E) {
-        Fail(QStringLiteral("There was a problem converting your file to the VEXA format.\n\rError: ") + E.message());
+        Fail(QStringLiteral(
+                 "There was a problem converting your file to the VEXA format.\n\rError: ") +
+             E.message());
     }
 }
 
@@ -1354,21 +1375,26 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
         Fail(QStringLiteral("Expected number of sequences, no number found."));
     const TView rest = AfterFirstWord(header);
     if (rest.empty() && IsPhylipDistanceMatrix(FLines, n))
-        Fail(QStringLiteral("The file is a PHYLIP distance matrix of %1 taxa, not a sequence alignment, so it has no "
-                            "sites to read. The sequence formats that open are FASTA, NEXUS, PHYLIP, Clustal, MSF, "
-                            "GCG, PIR, NBRF, IG and XML; distances open as VEXA distance data (a .vex file with "
+        Fail(QStringLiteral("The file is a PHYLIP distance matrix of %1 taxa, not a sequence "
+                            "alignment, so it has no "
+                            "sites to read. The sequence formats that open are FASTA, NEXUS, "
+                            "PHYLIP, Clustal, MSF, "
+                            "GCG, PIR, NBRF, IG and XML; distances open as VEXA distance data (a "
+                            ".vex file with "
                             "\"!Format DataType=Distance;\").")
                  .arg(n));
     if (rest.empty() || !IsInteger(FirstWord(rest), &m) || m <= 0)
         Fail(QStringLiteral("Expected number of sites, no number found."));
     if (!AfterFirstWord(rest).empty())
-        Fail(QStringLiteral("The first line should ONLY contain the number of sequences, and the number of sites.  eg. "
+        Fail(QStringLiteral("The first line should ONLY contain the number of sequences, and the "
+                            "number of sites.  eg. "
                             "2 150 would mean 2 sequences, 150 sites."));
     int i = 1;
     const int count = int(FLines.size());
     // Every sequence takes a line of its own, so a larger count is no PHYLIP header.
     if (n > count - 1)
-        Fail(QStringLiteral("The first line declares %1 sequences, but the file has only %2 more lines.")
+        Fail(QStringLiteral(
+                 "The first line declares %1 sequences, but the file has only %2 more lines.")
                  .arg(n)
                  .arg(count - 1));
     auto nextDataLine = [&]() -> int {
@@ -1400,7 +1426,8 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
             if (lengths[std::size_t(n - 1)] >= m)
                 break;
             if (!AInterleaved)
-                Fail(QStringLiteral("Number of taxa specified does not match the data found in this file. Maybe it is "
+                Fail(QStringLiteral("Number of taxa specified does not match the data found in "
+                                    "this file. Maybe it is "
                                     "interleaved?"));
         }
         TView line = FLines[std::size_t(at)];
@@ -1418,13 +1445,15 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
             } else if (FStrictPhylipNames) {
                 // The first ten columns are the name, with or without a
                 // blank after it.
-                const TView field = FAscii ? line.substr(0, std::min<std::size_t>(10, line.size())) : LeftUnits(line, 10);
+                const TView field = FAscii ? line.substr(0, std::min<std::size_t>(10, line.size()))
+                                           : LeftUnits(line, 10);
                 name = Trimmed(field);
                 text = line.substr(field.size());
                 // A blank inside the field is a relaxed name followed by its
                 // sequence, not a strict name.
                 if (name.find_first_of(" \t") != TView::npos)
-                    Fail(QStringLiteral("Error in ReadName: no name was found at line ") + QString::number(at + 1));
+                    Fail(QStringLiteral("Error in ReadName: no name was found at line ") +
+                         QString::number(at + 1));
             } else {
                 line = Trimmed(line);
                 if (strict && Units(line) == qsizetype(m) + 10) {
@@ -1457,12 +1486,13 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
             }
             name = Trimmed(name);
             if (name.empty())
-                Fail(QStringLiteral("Error in ReadName: no name was found at line ") + QString::number(at + 1));
+                Fail(QStringLiteral("Error in ReadName: no name was found at line ") +
+                     QString::number(at + 1));
             if (j < n) {
                 if (nameSet.contains(Key(name)))
                     Fail(QStringLiteral("Error in ReadName: the name ") + Text(name) +
-                         QStringLiteral(" is used more than once (line ") + QString::number(at + 1) +
-                         QStringLiteral(")"));
+                         QStringLiteral(" is used more than once (line ") +
+                         QString::number(at + 1) + QStringLiteral(")"));
                 // A quoted name lives in a scratch buffer: keep a copy.
                 const QByteArray kept(name.data(), qsizetype(name.size()));
                 nameSet.insert(kept);
@@ -1478,8 +1508,9 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                 text = AfterFirstWord(trimmed);
             } else {
                 if (lowerNames.contains(QByteArray::fromStdString(Lower(word))))
-                    Fail(QStringLiteral("Error in ReadName: Invalid name found at line ") + QString::number(at + 1) +
-                         QStringLiteral(" (") + Text(names[std::size_t(k)]) + QStringLiteral(" was expected)"));
+                    Fail(QStringLiteral("Error in ReadName: Invalid name found at line ") +
+                         QString::number(at + 1) + QStringLiteral(" (") +
+                         Text(names[std::size_t(k)]) + QStringLiteral(" was expected)"));
                 text = trimmed;
             }
         }
@@ -1508,21 +1539,23 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
         length = j < n ? added : length + added;
         if (length > m) {
             FErrorLine = at + 1;
-            Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") + QString::number(m) +
-                 QStringLiteral(" sites were expected but ") + QString::number(length) +
-                 QStringLiteral(" were found for sequence #") + QString::number(k + 1) +
-                 QStringLiteral(". Please validate your Phylip file."));
+            Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") +
+                 QString::number(m) + QStringLiteral(" sites were expected but ") +
+                 QString::number(length) + QStringLiteral(" were found for sequence #") +
+                 QString::number(k + 1) + QStringLiteral(". Please validate your Phylip file."));
         }
     }
     if (int(names.size()) < n)
-        Fail(QStringLiteral("Number of taxa specified does not match the data found in this file: ") +
-             QString::number(n) + QStringLiteral(" were declared, ") + QString::number(names.size()) +
-             QStringLiteral(" were found"));
+        Fail(QStringLiteral(
+                 "Number of taxa specified does not match the data found in this file: ") +
+             QString::number(n) + QStringLiteral(" were declared, ") +
+             QString::number(names.size()) + QStringLiteral(" were found"));
     for (int k = 0; k < n; ++k)
         if (lengths[std::size_t(k)] != m) {
             FErrorLine = FNameLines.value(Key(names[std::size_t(k)]), 0);
-            Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") + QString::number(m) +
-                 QStringLiteral(" sites were expected but ") + QString::number(lengths[std::size_t(k)]) +
+            Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") +
+                 QString::number(m) + QStringLiteral(" sites were expected but ") +
+                 QString::number(lengths[std::size_t(k)]) +
                  QStringLiteral(" were found for sequence #") + QString::number(k + 1) +
                  QStringLiteral(". Please validate your Phylip file."));
         }
@@ -1555,8 +1588,9 @@ void TFormatConvertToVexa::ConvertClustal()
             for (int k = 0; k < FSequences.Count(); ++k)
                 if (blockOf[std::size_t(k)] != block) {
                     FErrorLine = blockStart;
-                    Fail(QStringLiteral("The block that starts at line ") + QString::number(blockStart) +
-                         QStringLiteral(" has no row for \"") + FSequences.Name(k) + QStringLiteral("\""));
+                    Fail(QStringLiteral("The block that starts at line ") +
+                         QString::number(blockStart) + QStringLiteral(" has no row for \"") +
+                         FSequences.Name(k) + QStringLiteral("\""));
                 }
         }
         ++block;
@@ -1596,7 +1630,8 @@ void TFormatConvertToVexa::ConvertClustal()
             blockOf.push_back(-1);
         }
         if (blockOf[std::size_t(entry)] == block)
-            Fail(QStringLiteral("The sequence \"") + Text(name) + QStringLiteral("\" has two rows in one block"));
+            Fail(QStringLiteral("The sequence \"") + Text(name) +
+                 QStringLiteral("\" has two rows in one block"));
         blockOf[std::size_t(entry)] = block;
         ++inBlock;
         rows[std::size_t(entry)].push_back(text);

@@ -15,7 +15,8 @@
 class QFile;
 
 // The foreign sequence formats converted into the native format.
-enum TImportFormatType : std::uint8_t {
+enum TImportFormatType : std::uint8_t
+{
     gm_NONE = 0,
     gm_ALN = 1,
     gm_NEXUS = 2,
@@ -45,7 +46,10 @@ class TNamedSequences
 public:
     int Count() const { return int(FNames.size()); }
     QString Name(int AIndex) const { return QString::fromUtf8(FNames[std::size_t(AIndex)]); }
-    QString Sequence(int AIndex) const { return QString::fromStdString(FSeqs[std::size_t(AIndex)]); }
+    QString Sequence(int AIndex) const
+    {
+        return QString::fromStdString(FSeqs[std::size_t(AIndex)]);
+    }
     int IndexOf(const QString &AName) const;
     int IndexOf(std::string_view AName) const;
     // The entry of AName, made when missing.
@@ -109,7 +113,8 @@ public:
     // AInput converted and written to AOutput through a temporary file, so a
     // failure or a stop never leaves a half-written file. AFormat gm_NONE
     // takes the format from the extension. Raises EVexaError.
-    static void ConvertFile(const QString &AInput, const QString &AOutput, TImportFormatType AFormat = gm_NONE,
+    static void ConvertFile(const QString &AInput, const QString &AOutput,
+                            TImportFormatType AFormat = gm_NONE,
                             const std::atomic<bool> *AStopFlag = nullptr);
 
 private:
@@ -133,8 +138,7 @@ private:
     // The next whole lines of FSource into FBuffer and FLines; false at its
     // end. Raises EVexaError.
     bool ReadNextPiece();
-    template <class TTake>
-    void ForEachLine(TTake &&ATake);
+    template <class TTake> void ForEachLine(TTake &&ATake);
     // Length as the text's UTF-16 code units, as sites were always counted.
     qsizetype Units(TView AText) const;
     void SetInputText(QByteArray ABytes);

@@ -29,11 +29,16 @@ QByteArray TrimControl(const QByteArray &AText)
 QString TokenTypeText(TTokenType AType)
 {
     switch (AType) {
-    case ttInteger: return QStringLiteral("Integer");
-    case ttReal: return QStringLiteral("Real");
-    case ttString: return QStringLiteral("String");
-    case ttDelimiter: return QStringLiteral("Delimiter");
-    case ttUnknown: break;
+    case ttInteger:
+        return QStringLiteral("Integer");
+    case ttReal:
+        return QStringLiteral("Real");
+    case ttString:
+        return QStringLiteral("String");
+    case ttDelimiter:
+        return QStringLiteral("Delimiter");
+    case ttUnknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }
@@ -114,8 +119,8 @@ TGTokenizer::TGTokenizer(const QString &AFileName, const TDelimiterSet &ADelimit
 {
     auto file = std::make_unique<QFile>(AFileName);
     if (!file->open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open the file \"%1\": %2")
-                             .arg(AFileName, file->errorString()));
+        throw EVexaError(
+            QStringLiteral("Cannot open the file \"%1\": %2").arg(AFileName, file->errorString()));
     FDevice = std::move(file);
     FBuffer[0] = 0;
     SkipWhitespace();

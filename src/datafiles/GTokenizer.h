@@ -7,7 +7,14 @@
 
 class QIODevice;
 
-enum TTokenType { ttInteger, ttReal, ttString, ttDelimiter, ttUnknown };
+enum TTokenType
+{
+    ttInteger,
+    ttReal,
+    ttString,
+    ttDelimiter,
+    ttUnknown
+};
 
 QString TokenTypeText(TTokenType AType);
 
@@ -23,8 +30,8 @@ public:
     TTokenBase(const TTokenBase &) = default;
     TTokenBase &operator=(const TTokenBase &) = default;
 
-    int Row = -1;     // 1-based line of the first character
-    int Column = -1;  // 1-based column of the first character
+    int Row = -1;    // 1-based line of the first character
+    int Column = -1; // 1-based column of the first character
     QString Pattern;
     TTokenType TokenType = ttUnknown;
 

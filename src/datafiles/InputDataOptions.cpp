@@ -3,10 +3,12 @@
 #include "datafiles/DataFileInfo.h"
 #include "datafiles/LexSeq.h"
 
-QString TInputDataOptions::ValidateSymbols(TSnTokenCode ADataType, const QString &AGap, const QString &AMissing,
-                                           const QString &AIdentical)
+QString TInputDataOptions::ValidateSymbols(TSnTokenCode ADataType, const QString &AGap,
+                                           const QString &AMissing, const QString &AIdentical)
 {
-    auto valid = [ADataType](const QString &AText) { return IsValidSpecialSymbol(First(AText), ADataType); };
+    auto valid = [ADataType](const QString &AText) {
+        return IsValidSpecialSymbol(First(AText), ADataType);
+    };
     QString message;
     if (!valid(AGap))
         message = QStringLiteral("Invalid alignment gap symbol: ") + AGap;
@@ -16,8 +18,8 @@ QString TInputDataOptions::ValidateSymbols(TSnTokenCode ADataType, const QString
         message = QStringLiteral("Invalid identical symbol: ") + AIdentical;
     const char g = First(AGap), m = First(AMissing), i = First(AIdentical);
     if (g == m || g == i || m == i)
-        message = QStringLiteral("Three symbols must be different: ") + AGap + QLatin1Char(',') + AMissing +
-                  QLatin1Char(',') + AIdentical;
+        message = QStringLiteral("Three symbols must be different: ") + AGap + QLatin1Char(',') +
+                  AMissing + QLatin1Char(',') + AIdentical;
     return message;
 }
 
@@ -45,7 +47,9 @@ void TInputDataOptions::ApplyTo(TDataFileInfo &AInfo) const
 
 QStringList TInputDataOptions::ReplyArgs() const
 {
-    auto flag = [](bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); };
+    auto flag = [](bool AValue) {
+        return AValue ? QStringLiteral("true") : QStringLiteral("false");
+    };
     // The tabs not chosen answer what the page shows before anyone edits it.
     const TInputDataOptions untouched;
     QStringList args(12);

@@ -12,7 +12,8 @@ class TDataFileInfo;
 // twelve values of TDataFileInfo::InputDataOptionsReply.
 namespace InputDataOptionsPage {
 inline constexpr const char *TaskName = "visitdomproc-input-data-options";
-inline constexpr const char *PageFile = "Private/OptionsDialogs/vexa_web_dialogs/input_data_options.html";
+inline constexpr const char *PageFile =
+    "Private/OptionsDialogs/vexa_web_dialogs/input_data_options.html";
 inline constexpr const char *Caption = "Input Data Options";
 inline constexpr int Width = 385;
 inline constexpr int Height = 220;
@@ -46,8 +47,8 @@ public:
     // Empty when OK may close the dialog, else the message to show (it then stays open).
     QString CheckForOk() const;
     // The last failure of the three symbols for ADataType, empty when all pass.
-    static QString ValidateSymbols(TSnTokenCode ADataType, const QString &AGap, const QString &AMissing,
-                                   const QString &AIdentical);
+    static QString ValidateSymbols(TSnTokenCode ADataType, const QString &AGap,
+                                   const QString &AMissing, const QString &AIdentical);
 
     // Data type, layout and the three symbols into the file info.
     void ApplyTo(TDataFileInfo &AInfo) const;
@@ -57,5 +58,8 @@ public:
     QStringList ReplyArgs() const;
 
 private:
-    static char First(const QString &AText) { return AText.isEmpty() ? char(0) : AText[0].toLatin1(); }
+    static char First(const QString &AText)
+    {
+        return AText.isEmpty() ? char(0) : AText[0].toLatin1();
+    }
 };

@@ -58,8 +58,9 @@ void TLexDist::ReadBody()
     // The column layout passes the keyword list but holds no values this
     // reader understands; reading it would give a matrix of zeros.
     if (FDataFormat == snColumn)
-        Error(QStringLiteral("The column layout of distance data cannot be read; write the matrix as lowerleft "
-                             "or upperright"));
+        Error(QStringLiteral(
+            "The column layout of distance data cannot be read; write the matrix as lowerleft "
+            "or upperright"));
     if (FDataFormat != snLowerMatrix && FDataFormat != snUpperMatrix)
         Error(QStringLiteral("Invalid Property"));
     ReadTaxa();
@@ -92,11 +93,13 @@ void TLexDist::ReadTaxa()
         Error(QStringLiteral("Unexpected end of file while reading taxa names."));
     const int count = static_cast<int>(FOtuNames.size());
     if (FNTaxa > 0 && count != FNTaxa)
-        Error(QStringLiteral("Number of declared taxa (in !Format section) doens't match the number VEXA read.  "
-                             "Check for invalid characters in taxa names; Taxa which are missing or added but not "
-                             "declared in the !Format section."));
+        Error(QStringLiteral(
+            "Number of declared taxa (in !Format section) doens't match the number VEXA read.  "
+            "Check for invalid characters in taxa names; Taxa which are missing or added but not "
+            "declared in the !Format section."));
     if (count < 3)
-        throw EVexaError(QStringLiteral("Pairwise distance for at least 3 taxa should be included in the file."));
+        throw EVexaError(QStringLiteral(
+            "Pairwise distance for at least 3 taxa should be included in the file."));
     FMatrix = NewDistMatrix(count, false);
 }
 
@@ -114,7 +117,8 @@ void TLexDist::ReadValues()
             double value = MissingDistance;
             if (FToken == SymbolToken && !TokenSymbolIs("?")) {
                 if (!TokenIsNumber())
-                    Error(QStringLiteral("Expecting a distance value, but found :") + TokenString());
+                    Error(QStringLiteral("Expecting a distance value, but found :") +
+                          TokenString());
                 value = TokenFloat();
             }
             FTokenPending = false;
@@ -131,10 +135,11 @@ void TLexDist::ReadValues()
             if (FToken != EndOfInput)
                 continue;
             if (col < lastCol)
-                Error(QStringLiteral("End of file seen prematurely while reading the distance pair ") +
+                Error(QStringLiteral(
+                          "End of file seen prematurely while reading the distance pair ") +
                       QString::number(row + 1) + QLatin1Char(',') + QString::number(col + 2));
-            Error(QStringLiteral("End of file seen prematurely at the distance pair ") + QString::number(row + 2) +
-                  QLatin1Char(',') + QString::number(lastCol + 2));
+            Error(QStringLiteral("End of file seen prematurely at the distance pair ") +
+                  QString::number(row + 2) + QLatin1Char(',') + QString::number(lastCol + 2));
         }
     }
     FNTaxa = n;

@@ -41,7 +41,10 @@ bool CheckAminoSymbol(char C)
     return upper == 'J' || upper == 'O' || upper == 'U' || upper == 'X';
 }
 
-QString Num(int AValue) { return QString::number(AValue); }
+QString Num(int AValue)
+{
+    return QString::number(AValue);
+}
 
 } // namespace
 
@@ -140,7 +143,8 @@ void TLexSeq::OnFormatPair(const QString &AKeyword, const QString &AValue)
     const QString value = AsciiLowerCase(AValue);
     FClassesValid = false;
     if (keyword == QLatin1String("datatype")) {
-        if (value == QLatin1String("dna") || value == QLatin1String("rna") || value == QLatin1String("nucleotide"))
+        if (value == QLatin1String("dna") || value == QLatin1String("rna") ||
+            value == QLatin1String("nucleotide"))
             FDataType = snNucleotide;
         else if (value == QLatin1String("protein"))
             FDataType = snProtein;
@@ -225,9 +229,11 @@ void TLexSeq::ReadBody()
         } else if (FToken == '!') {
             NextTokenSkippingComments();
             const bool isLabel = FToken == SymbolToken && TokenSymbolIs("label");
-            if (!isLabel && !(FToken == SymbolToken && (TokenSymbolIs("gene") || TokenSymbolIs("domain"))))
-                Error(QStringLiteral("All command statements in sequence data files must begin with gene, domain "
-                                     "or mark keywords."));
+            if (!isLabel &&
+                !(FToken == SymbolToken && (TokenSymbolIs("gene") || TokenSymbolIs("domain"))))
+                Error(QStringLiteral(
+                    "All command statements in sequence data files must begin with gene, domain "
+                    "or mark keywords."));
             FBlockEnd = FBlockStart + FCurWidth - 1;
             if (isLabel) {
                 if (FFirstBlock) {
@@ -236,7 +242,8 @@ void TLexSeq::ReadBody()
                 }
                 FSitesDone += FCurWidth;
                 if (FCurWidth < 1)
-                    Error(QStringLiteral("No sequence data in the current block, so Mark statement is invalid."));
+                    Error(QStringLiteral(
+                        "No sequence data in the current block, so Mark statement is invalid."));
                 ReadLabels();
                 FCurWidth = 0;
             } else {
@@ -260,23 +267,26 @@ void TLexSeq::ReadBody()
     if (FCurWidth > 0)
         FSitesDone += FCurWidth;
     if (FNSites > 0 && FNSites != FSitesDone)
-        ConfirmCount(QStringLiteral("The specified number of sites in the format statement (") + Num(FNSites) +
-                     QStringLiteral(") does not match the number of sites found by VEXA (") + Num(FSitesDone) +
-                     QStringLiteral(")."));
+        ConfirmCount(QStringLiteral("The specified number of sites in the format statement (") +
+                     Num(FNSites) +
+                     QStringLiteral(") does not match the number of sites found by VEXA (") +
+                     Num(FSitesDone) + QStringLiteral(")."));
     FNSites = FSitesDone;
     if (FBlockSeqs == 0)
         FBlockSeqs = FCurSeqs;
     if (FCurSeqs != 0 && FCurSeqs != FBlockSeqs)
-        Error(QStringLiteral("Expecting : ") + Num(FBlockSeqs) + QStringLiteral(", but found only : ") +
-              Num(FCurSeqs) + QStringLiteral(" sequences in the last block."));
+        Error(QStringLiteral("Expecting : ") + Num(FBlockSeqs) +
+              QStringLiteral(", but found only : ") + Num(FCurSeqs) +
+              QStringLiteral(" sequences in the last block."));
     // Rows of taxa that the block count does not cover would be joined to
     // the wrong taxon.
     if (FBlockSeqs > 0 && FOtuNames.size() != FBlockSeqs)
         Error(QStringLiteral("Different blocks appear to have different number of sequences"));
     if (FNTaxa > 0 && FNTaxa != FBlockSeqs)
-        ConfirmCount(QStringLiteral("The specified number of sequences in the format statement (") + Num(FNTaxa) +
-                     QStringLiteral(") does not match the number of sequences found by VEXA (") + Num(FBlockSeqs) +
-                     QStringLiteral(")."));
+        ConfirmCount(QStringLiteral("The specified number of sequences in the format statement (") +
+                     Num(FNTaxa) +
+                     QStringLiteral(") does not match the number of sequences found by VEXA (") +
+                     Num(FBlockSeqs) + QStringLiteral(")."));
     FNTaxa = FBlockSeqs;
     if (FNTaxa == 0)
         Error(QStringLiteral("No sequences found"));
@@ -286,7 +296,8 @@ void TLexSeq::ReadBody()
 
 void TLexSeq::ConfirmCount(const QString &AMismatch)
 {
-    const QString question = AMismatch + QStringLiteral("  Ignore the difference and proceed with what VEXA read?");
+    const QString question =
+        AMismatch + QStringLiteral("  Ignore the difference and proceed with what VEXA read?");
     if (!FAskYesNo || !FAskYesNo(QStringLiteral("Confirm"), question))
         Error(AMismatch);
 }
@@ -298,14 +309,16 @@ void TLexSeq::ReadSeqRow()
         const QString key = AsciiLowerCase(FOtuName);
         if (FNameKeys.contains(key)) {
             if (!SameTextAscii(FOtuName, FOtuNames[0]))
-                Error(QStringLiteral("VEXA has detected two sequences with the same name, but the data does not "
-                                     "appear to be in proper interleaved format.  Check for duplicate names."));
+                Error(QStringLiteral(
+                    "VEXA has detected two sequences with the same name, but the data does not "
+                    "appear to be in proper interleaved format.  Check for duplicate names."));
             FFirstBlock = false;
             ++FBlockCount;
             if (FBlockCount == 1 && FBlockSeqs < 1)
                 FBlockSeqs = FCurSeqs;
             else if (FCurSeqs > 0 && FCurSeqs != FBlockSeqs)
-                Error(QStringLiteral("Different blocks appear to have different number of sequences"));
+                Error(QStringLiteral(
+                    "Different blocks appear to have different number of sequences"));
             FCurSeqs = 0;
             FSitesDone += FCurWidth;
             FCurWidth = 0;
@@ -328,11 +341,13 @@ void TLexSeq::ReadSeqRow()
         if (FCurSeqs >= FOtuNames.size())
             Error(QStringLiteral("Different blocks appear to have different number of sequences"));
         if (!SameTextAscii(FOtuName, FOtuNames[FCurSeqs]))
-            Error(QStringLiteral("Expecting Sequence ") + FOtuNames[FCurSeqs] + QStringLiteral(", but found ") +
-                  FOtuName + QLatin1Char('.'));
-        if (FOtuHasGroup && !FGroupName.isEmpty() && !SameTextAscii(FGroupName, FGroupNames[FCurSeqs]))
-            Error(QStringLiteral("Conflicting Group designations [") + FGroupNames[FCurSeqs] + QLatin1Char(',') +
-                  FGroupName + QStringLiteral(" for Sequence ") + FOtuName + QLatin1Char('.'));
+            Error(QStringLiteral("Expecting Sequence ") + FOtuNames[FCurSeqs] +
+                  QStringLiteral(", but found ") + FOtuName + QLatin1Char('.'));
+        if (FOtuHasGroup && !FGroupName.isEmpty() &&
+            !SameTextAscii(FGroupName, FGroupNames[FCurSeqs]))
+            Error(QStringLiteral("Conflicting Group designations [") + FGroupNames[FCurSeqs] +
+                  QLatin1Char(',') + FGroupName + QStringLiteral(" for Sequence ") + FOtuName +
+                  QLatin1Char('.'));
     }
     QByteArray row;
     row.reserve(FFirstRowWidth + 1);
@@ -425,7 +440,8 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
             Error(QStringLiteral("Cannot use identical symbol in the first sequence"));
         default:
             SetReadPosition(p);
-            Error(QStringLiteral("Invalid base found: ") + QString::fromLatin1(reinterpret_cast<const char *>(p), 1));
+            Error(QStringLiteral("Invalid base found: ") +
+                  QString::fromLatin1(reinterpret_cast<const char *>(p), 1));
         }
     }
 }
@@ -508,8 +524,8 @@ QByteArray TLexSeq::GetSequence(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= FNTaxa)
         throw EVexaError(QStringLiteral("Index overrun in TLexSeq."));
-    const auto appendResolved = [this](QByteArray &AOut, const QByteArray &ARow, const QByteArray &AFirst,
-                                       qsizetype ACount) {
+    const auto appendResolved = [this](QByteArray &AOut, const QByteArray &ARow,
+                                       const QByteArray &AFirst, qsizetype ACount) {
         const qsizetype start = AOut.size();
         AOut.append(ARow.constData(), std::min(ACount, ARow.size()));
         char *out = AOut.data() + start;
@@ -525,7 +541,8 @@ QByteArray TLexSeq::GetSequence(int AIndex) const
         appendResolved(sequence, FSeqRows[static_cast<size_t>(AIndex)], FSeqRows[0], FNSites);
     } else {
         for (size_t b = 0; b < FSeqRows.size() / taxa; ++b)
-            appendResolved(sequence, FSeqRows[b * taxa + static_cast<size_t>(AIndex)], FSeqRows[b * taxa],
+            appendResolved(sequence, FSeqRows[b * taxa + static_cast<size_t>(AIndex)],
+                           FSeqRows[b * taxa],
                            FSeqRows[b * taxa + static_cast<size_t>(AIndex)].size());
         if (sequence.size() != FNSites)
             throw EVexaError(QStringLiteral("Site count mismatch in TLexSeq."));
@@ -568,7 +585,8 @@ void TLexSeq::BuildSiteMarks()
     }
     for (size_t i = 0; i < FLabelSites.size(); ++i)
         if (FLabelSites[i] >= 0 && FLabelSites[i] < FNSites)
-            FSiteMarks->SetSiteLabel(FLabelSites[i], QChar::fromLatin1(FLabelChars[static_cast<qsizetype>(i)]));
+            FSiteMarks->SetSiteLabel(FLabelSites[i],
+                                     QChar::fromLatin1(FLabelChars[static_cast<qsizetype>(i)]));
 }
 
 std::unique_ptr<TAllDomainInfo> TLexSeq::TakeDomains()
@@ -585,5 +603,6 @@ std::unique_ptr<TAllSiteDomainMark> TLexSeq::TakeSiteMarks()
 
 bool IsValidSpecialSymbol(char C, TSnTokenCode ADataType)
 {
-    return ADataType == snNucleotide ? CheckNucSymbol(C) : ADataType == snProtein && CheckAminoSymbol(C);
+    return ADataType == snNucleotide ? CheckNucSymbol(C)
+                                     : ADataType == snProtein && CheckAminoSymbol(C);
 }

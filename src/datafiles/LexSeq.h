@@ -53,9 +53,17 @@ public:
     int NSites() const { return FNSites; }
     const QString &CodeTableName() const { return FCodeTableName; }
     char GapSym() const { return FGapSym; }
-    void SetGapSym(char AValue) { FGapSym = AValue; FClassesValid = false; }
+    void SetGapSym(char AValue)
+    {
+        FGapSym = AValue;
+        FClassesValid = false;
+    }
     char IdenticalSym() const { return FIdenticalSym; }
-    void SetIdenticalSym(char AValue) { FIdenticalSym = AValue; FClassesValid = false; }
+    void SetIdenticalSym(char AValue)
+    {
+        FIdenticalSym = AValue;
+        FClassesValid = false;
+    }
     void SetSymbols(char AGap, char AMissing, char AIdentical);
     int NoOfRows() const { return static_cast<int>(FSeqRows.size()); }
 
@@ -81,8 +89,17 @@ protected:
     void OnFormatEnd() override;
 
 private:
-    enum TSymbolClass : std::uint8_t {
-        scInvalid, scBase, scIdentical, scBlank, scLineEnd, scRowEnd, scComment, scQuote, scZero
+    enum TSymbolClass : std::uint8_t
+    {
+        scInvalid,
+        scBase,
+        scIdentical,
+        scBlank,
+        scLineEnd,
+        scRowEnd,
+        scComment,
+        scQuote,
+        scZero
     };
     void BuildSymbolClasses();
     char CheckedSymbol(const QString &AValue) const;

@@ -55,17 +55,28 @@ const TNexusToken &EmptyToken()
 QString BlockTypeString(TNexusBlockType AType)
 {
     switch (AType) {
-    case nbTaxa: return QStringLiteral("TaxaBlock");
-    case nbCharacters: return QStringLiteral("CharactersBlock");
-    case nbTrees: return QStringLiteral("TreesBlock");
-    case nbNotes: return QStringLiteral("NotesBlock");
-    case nbUnaligned: return QStringLiteral("UnalignedBlock");
-    case nbAssumptions: return QStringLiteral("AssumptionsBlock");
-    case nbCodons: return QStringLiteral("CodonsBlock");
-    case nbSets: return QStringLiteral("SetsBlock");
-    case nbDistances: return QStringLiteral("DistancesBlock");
-    case nbPrivate: return QStringLiteral("PrivateBlock");
-    case nbData: break;
+    case nbTaxa:
+        return QStringLiteral("TaxaBlock");
+    case nbCharacters:
+        return QStringLiteral("CharactersBlock");
+    case nbTrees:
+        return QStringLiteral("TreesBlock");
+    case nbNotes:
+        return QStringLiteral("NotesBlock");
+    case nbUnaligned:
+        return QStringLiteral("UnalignedBlock");
+    case nbAssumptions:
+        return QStringLiteral("AssumptionsBlock");
+    case nbCodons:
+        return QStringLiteral("CodonsBlock");
+    case nbSets:
+        return QStringLiteral("SetsBlock");
+    case nbDistances:
+        return QStringLiteral("DistancesBlock");
+    case nbPrivate:
+        return QStringLiteral("PrivateBlock");
+    case nbData:
+        break;
     }
     return QStringLiteral("UnknownBlock");
 }
@@ -74,7 +85,8 @@ QString UnquotedLabel(const QString &ALabel)
 {
     if (ALabel.length() >= 2 && ALabel.startsWith(QLatin1Char('\'')) &&
         ALabel.endsWith(QLatin1Char('\'')))
-        return ALabel.mid(1, ALabel.length() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        return ALabel.mid(1, ALabel.length() - 2)
+            .replace(QStringLiteral("''"), QStringLiteral("'"));
     return ALabel;
 }
 
@@ -157,14 +169,20 @@ bool TNexusBlock::JoinQuotedLabel(int First, int Last, QString &Label, bool InCl
 {
     const TNexusToken &first = GetToken(First, InClean);
     if (first.Row != GetToken(Last, InClean).Row)
-        RaiseParseError(first, QStringLiteral("quoted labels may not be split over multiple lines"));
+        RaiseParseError(first,
+                        QStringLiteral("quoted labels may not be split over multiple lines"));
     Label = BuildLabel(First, Last, InClean);
     return true;
 }
 
 void TNexusBlock::StripComments()
 {
-    enum { Normal, Comment, Quote } state = Normal;
+    enum
+    {
+        Normal,
+        Comment,
+        Quote
+    } state = Normal;
     FCleanTokens.clear();
     for (int i = 0; i < int(FTokens.size()); ++i) {
         const TNexusToken &token = FTokens[size_t(i)];
@@ -173,10 +191,11 @@ void TNexusBlock::StripComments()
             if (token.NexusType == ntCommentBegin) {
                 state = Comment;
             } else if (token.NexusType == ntCommentEnd) {
-                throw EVexaError(QStringLiteral("Nexus format error. Found comment end character \"]\" "
-                                                "outside of a comment at row: %1 col: %2")
-                                     .arg(token.Row)
-                                     .arg(token.Column));
+                throw EVexaError(
+                    QStringLiteral("Nexus format error. Found comment end character \"]\" "
+                                   "outside of a comment at row: %1 col: %2")
+                        .arg(token.Row)
+                        .arg(token.Column));
             } else {
                 if (token.NexusType == ntSingleQuote)
                     state = Quote;
@@ -185,11 +204,12 @@ void TNexusBlock::StripComments()
             break;
         case Comment:
             if (token.NexusType == ntCommentBegin)
-                throw EVexaError(QStringLiteral("Nexus format error. Found comment begin character \"[\" "
-                                                "inside of a comment at row: %1 col: %2. Nested comments "
-                                                "are not allowed")
-                                     .arg(token.Row)
-                                     .arg(token.Column));
+                throw EVexaError(
+                    QStringLiteral("Nexus format error. Found comment begin character \"[\" "
+                                   "inside of a comment at row: %1 col: %2. Nested comments "
+                                   "are not allowed")
+                        .arg(token.Row)
+                        .arg(token.Column));
             if (token.NexusType == ntCommentEnd)
                 state = Normal;
             break;
@@ -361,7 +381,8 @@ bool TNexusBlock::TooFewTokens(size_t AMost, const QString &AMessage)
     return true;
 }
 
-void TNexusBlock::CheckShape(const char *AName, std::initializer_list<const char *> ACommands, const char *AWord)
+void TNexusBlock::CheckShape(const char *AName, std::initializer_list<const char *> ACommands,
+                             const char *AWord)
 {
     if (CleanPattern(1) != QLatin1String(AName))
         AddError(QStringLiteral("missing %1 command").arg(QLatin1String(AName)));
@@ -382,8 +403,9 @@ int TNexusBlock::RequiredCommand(const char *AName, int &AEnd)
         throw EVexaError(QStringLiteral("missing required %1 command").arg(name));
     AEnd = FindCommandEnd(k);
     if (AEnd < 0)
-        RaiseParseError(GetToken(k, true),
-                        QStringLiteral("invalid %1 command, did not find a terminating semicolon").arg(name));
+        RaiseParseError(
+            GetToken(k, true),
+            QStringLiteral("invalid %1 command, did not find a terminating semicolon").arg(name));
     return k;
 }
 
@@ -405,7 +427,8 @@ QStringList TNexusBlock::GetTokenStrings() const
 QStringList TNexusBlock::GetPropertyStrings() const
 {
     return {QString(), QStringLiteral("--------- BEGIN NEW BLOCK ----------"),
-            PropertyLine(QStringLiteral("TITLE"), FTitle), PropertyLine(QStringLiteral("LINK"), FLink)};
+            PropertyLine(QStringLiteral("TITLE"), FTitle),
+            PropertyLine(QStringLiteral("LINK"), FLink)};
 }
 
 // ----------------------------------------------------------------- TTaxaBlock
@@ -459,7 +482,8 @@ void TTaxaBlock::ParseTaxLabelsCommand()
         const int first = i;
         // A quoted label without its closing quote is named by the token after the quote.
         if (GetToken(i, true).NexusType == ntSingleQuote && FindClosingQuote(i, semi) < 0)
-            RaiseParseError(GetToken(i + 1 < semi ? i + 1 : i, true), QStringLiteral("malformed quoted label"));
+            RaiseParseError(GetToken(i + 1 < semi ? i + 1 : i, true),
+                            QStringLiteral("malformed quoted label"));
         i = ReadLabel(i, semi, label, last, QStringLiteral("malformed quoted label"), false);
         const QString key = AsciiLowerCase(UnquotedLabel(label));
         if (seen.contains(key))
@@ -509,9 +533,10 @@ void TCharactersBlock::ParseDimensionsCommand()
             FHasNewTaxa = true;
         } else if (token.Pattern == QLatin1String("NCHAR")) {
             if (!KeywordValue(i, value))
-                throw EVexaError(QStringLiteral("failed to parse the NCHAR command - row: %1 column: %2")
-                                     .arg(token.Row)
-                                     .arg(token.Column));
+                throw EVexaError(
+                    QStringLiteral("failed to parse the NCHAR command - row: %1 column: %2")
+                        .arg(token.Row)
+                        .arg(token.Column));
             FNumSites = IntegerValue(value);
         } else if (token.Pattern == QLatin1String("NTAX")) {
             if (!KeywordValue(i, value))
@@ -528,13 +553,15 @@ QChar TCharactersBlock::SymbolValue(int K, const char *AName)
 {
     int value = -1;
     if (!KeywordValue(K, value))
-        RaiseParseError(GetToken(K, true), QStringLiteral("failed to parse the %1 command").arg(QLatin1String(AName)));
+        RaiseParseError(GetToken(K, true),
+                        QStringLiteral("failed to parse the %1 command").arg(QLatin1String(AName)));
     const TNexusToken &token = GetToken(value, true);
     static const QString refused = QStringLiteral("()[]{}/\\,;:=*<>^'\"");
     const QString text = token.RawPattern;
     if (text.isEmpty() || refused.contains(text[0]) || text[0].isSpace())
-        RaiseParseError(token, QStringLiteral("unsupported %1 symbol - found ").arg(QLatin1String(AName)) +
-                                   Quoted(text));
+        RaiseParseError(token,
+                        QStringLiteral("unsupported %1 symbol - found ").arg(QLatin1String(AName)) +
+                            Quoted(text));
     return text[0];
 }
 
@@ -545,7 +572,8 @@ void TCharactersBlock::ParseFormatCommand()
         throw EVexaError(QStringLiteral("[BUG] call to non-existent ParseFormatCommand"));
     const int semi = FindCommandEnd(k);
     if (semi < 0)
-        throw EVexaError(QStringLiteral("failed to parse the FORMAT command - terminating semicolon not found"));
+        throw EVexaError(
+            QStringLiteral("failed to parse the FORMAT command - terminating semicolon not found"));
     for (int i = k; i <= semi; ++i) {
         const TNexusToken &token = GetToken(i, true);
         const QString &word = token.Pattern;
@@ -555,7 +583,8 @@ void TCharactersBlock::ParseFormatCommand()
                 RaiseParseError(token, QStringLiteral("failed to parse the DATATYPE command"));
             const TNexusToken &valueToken = GetToken(value, true);
             const QString &kind = valueToken.RawPattern;
-            if (SameTextAscii(kind, QStringLiteral("DNA")) || SameTextAscii(kind, QStringLiteral("RNA")) ||
+            if (SameTextAscii(kind, QStringLiteral("DNA")) ||
+                SameTextAscii(kind, QStringLiteral("RNA")) ||
                 SameTextAscii(kind, QStringLiteral("NUCLEOTIDE")))
                 FDataType = snNucleotide;
             else if (SameTextAscii(kind, QStringLiteral("PROTEIN")))
@@ -563,9 +592,10 @@ void TCharactersBlock::ParseFormatCommand()
             else if (SameTextAscii(kind, QStringLiteral("STANDARD")))
                 FDataType = snNoToken;
             else
-                RaiseParseError(valueToken, QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, "
-                                                           "NUCLEOTIDE, PROTEIN, STANDARD) but found ") +
-                                                Quoted(valueToken.RawPattern));
+                RaiseParseError(valueToken,
+                                QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, "
+                                               "NUCLEOTIDE, PROTEIN, STANDARD) but found ") +
+                                    Quoted(valueToken.RawPattern));
         } else if (SameTextAscii(word, QStringLiteral("MISSING"))) {
             FMissingSymbol = SymbolValue(i, "MISSING");
         } else if (SameTextAscii(word, QStringLiteral("GAP"))) {
@@ -583,9 +613,10 @@ void TCharactersBlock::ParseFormatCommand()
                 if (SameTextAscii(yesNo, QStringLiteral("NO")))
                     on = false;
                 else if (!SameTextAscii(yesNo, QStringLiteral("YES")))
-                    RaiseParseError(answer, QStringLiteral("expected YES or NO after %1= but found ")
-                                                    .arg(AsciiLowerCase(word).toUpper()) +
-                                                Quoted(answer.RawPattern));
+                    RaiseParseError(answer,
+                                    QStringLiteral("expected YES or NO after %1= but found ")
+                                            .arg(AsciiLowerCase(word).toUpper()) +
+                                        Quoted(answer.RawPattern));
             }
             if (SameTextAscii(word, QStringLiteral("INTERLEAVE")))
                 FIsInterleaved = on;
@@ -603,7 +634,8 @@ bool TCharactersBlock::IsDataChar(QChar c) const
     return FDataType != snNucleotide && (c == QLatin1Char('*') || IsAsciiDigit(c));
 }
 
-void TCharactersBlock::AppendRowData(QString &ARow, const QString &ALabel, const TNexusToken &AToken)
+void TCharactersBlock::AppendRowData(QString &ARow, const QString &ALabel,
+                                     const TNexusToken &AToken)
 {
     const QString &text = AToken.RawPattern;
     for (qsizetype o = 0; o < text.length(); ++o)
@@ -613,12 +645,13 @@ void TCharactersBlock::AppendRowData(QString &ARow, const QString &ALabel, const
                                   .arg(text[o])
                                   .arg(ALabel));
     if (ARow.length() + text.length() > FNumSites)
-        RaiseParseError(AToken, QStringLiteral("the sequence of taxon %1 has %2 characters and \"%3\" makes it "
-                                               "longer than NCHAR = %4")
-                                    .arg(ALabel)
-                                    .arg(ARow.length())
-                                    .arg(text)
-                                    .arg(FNumSites));
+        RaiseParseError(
+            AToken, QStringLiteral("the sequence of taxon %1 has %2 characters and \"%3\" makes it "
+                                   "longer than NCHAR = %4")
+                        .arg(ALabel)
+                        .arg(ARow.length())
+                        .arg(text)
+                        .arg(FNumSites));
     ARow += text;
 }
 
@@ -629,9 +662,10 @@ void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
         throw EVexaError(QStringLiteral("missing required MATRIX command"));
     const int semi = FindCommandEnd(k);
     if (semi < 0)
-        throw EVexaError(QStringLiteral("failed to parse the MATRIX command, missing semicolon not found"));
-    const QString mismatch =
-        QStringLiteral("malformed MATRIX command, the number of labels does not match the number of sequences");
+        throw EVexaError(
+            QStringLiteral("failed to parse the MATRIX command, missing semicolon not found"));
+    const QString mismatch = QStringLiteral(
+        "malformed MATRIX command, the number of labels does not match the number of sequences");
     QStringList labels;
     QStringList data;
     QHash<QString, int> rowOfLabel; // labels compared without regard to letter case
@@ -675,11 +709,12 @@ void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
         RaiseParseError(GetToken(k, true), QStringLiteral("the MATRIX command holds no sequences"));
     for (qsizetype r = 0; r < labels.size(); ++r)
         if (data[r].length() != FNumSites)
-            RaiseParseError(GetToken(firstLabelToken[size_t(r)], true),
-                            QStringLiteral("the sequence of taxon %1 has %2 characters but NCHAR is %3")
-                                .arg(labels[r])
-                                .arg(data[r].length())
-                                .arg(FNumSites));
+            RaiseParseError(
+                GetToken(firstLabelToken[size_t(r)], true),
+                QStringLiteral("the sequence of taxon %1 has %2 characters but NCHAR is %3")
+                    .arg(labels[r])
+                    .arg(data[r].length())
+                    .arg(FNumSites));
     if (FDeclaredNumTaxa >= 0 && labels.size() != FDeclaredNumTaxa)
         RaiseParseError(GetToken(k, true), QStringLiteral("the matrix holds %1 taxa but NTAX is %2")
                                                .arg(labels.size())
@@ -737,7 +772,8 @@ int TTreeBlock::NumTrees() const
 {
     int count = 0;
     for (int i = 1; i < NumTokens(true); ++i)
-        if (CleanPattern(i) == QLatin1String("TREE") && GetToken(i - 1, true).NexusType == ntSemicolon)
+        if (CleanPattern(i) == QLatin1String("TREE") &&
+            GetToken(i - 1, true).NexusType == ntSemicolon)
             ++count;
     return count;
 }
@@ -769,8 +805,8 @@ bool TTreeBlock::ParseTranslateCommand()
     FTranslatedTaxonTokens.clear();
     const int semi = FindCommandEnd(k);
     if (semi < 0)
-        throw EVexaError(
-            QStringLiteral("Expected a semicolon to terminate the TRANSLATE command but it was not found"));
+        throw EVexaError(QStringLiteral(
+            "Expected a semicolon to terminate the TRANSLATE command but it was not found"));
     const QString malformed = QStringLiteral("malformed label in TRANSLATE command");
     QHash<QString, int> taxaSeen;
     int i = k + 1;
@@ -781,28 +817,34 @@ bool TTreeBlock::ParseTranslateCommand()
         int last = i;
         i = ReadLabel(i, semi, label, last, malformed, true);
         if (i >= semi)
-            throw EVexaError(QStringLiteral("Expected label/taxon pairs in the TRANSLATE command but an odd "
-                                            "number of tokens were found"));
+            throw EVexaError(
+                QStringLiteral("Expected label/taxon pairs in the TRANSLATE command but an odd "
+                               "number of tokens were found"));
         const int taxonIndex = i;
         if (GetToken(i, true).NexusType == ntSingleQuote && FindClosingQuote(i, semi) < 0)
             RaiseParseError(GetToken(labelIndex, true), malformed);
         i = ReadLabel(i, semi, taxon, last, malformed, true);
         if (i < semi && GetToken(i, true).NexusType != ntComma) {
             const TNexusToken &found = GetToken(i, true);
-            throw EVexaError(QStringLiteral("Expected a comma but found %1 when parsing the TRANSLATE statement- "
-                                            "row: %2 column: %3")
-                                 .arg(Quoted(found.Pattern))
-                                 .arg(found.Row)
-                                 .arg(found.Column));
+            throw EVexaError(
+                QStringLiteral(
+                    "Expected a comma but found %1 when parsing the TRANSLATE statement- "
+                    "row: %2 column: %3")
+                    .arg(Quoted(found.Pattern))
+                    .arg(found.Row)
+                    .arg(found.Column));
         }
         const QString key = UnquotedLabel(label);
         if (FTranslationMap.contains(key))
-            RaiseParseError(GetToken(labelIndex, true),
-                            QStringLiteral("the label %1 is translated twice in the TRANSLATE command").arg(label));
+            RaiseParseError(
+                GetToken(labelIndex, true),
+                QStringLiteral("the label %1 is translated twice in the TRANSLATE command")
+                    .arg(label));
         const QString taxonKey = AsciiLowerCase(UnquotedLabel(taxon));
         if (taxaSeen.contains(taxonKey))
-            RaiseParseError(GetToken(taxonIndex, true),
-                            QStringLiteral("the taxon %1 appears twice in the TRANSLATE command").arg(taxon));
+            RaiseParseError(
+                GetToken(taxonIndex, true),
+                QStringLiteral("the taxon %1 appears twice in the TRANSLATE command").arg(taxon));
         taxaSeen.insert(taxonKey, taxonIndex);
         FTranslationMap.insert(key, taxon);
         FTranslatedTaxonTokens.push_back(taxonIndex);
@@ -816,12 +858,14 @@ void TTreeBlock::ParseTrees()
 {
     const int count = NumTokens(true);
     for (int t = 1; t < count; ++t) {
-        if (CleanPattern(t) != QLatin1String("TREE") || GetToken(t - 1, true).NexusType != ntSemicolon)
+        if (CleanPattern(t) != QLatin1String("TREE") ||
+            GetToken(t - 1, true).NexusType != ntSemicolon)
             continue;
         const TNexusToken &treeToken = GetToken(t, true);
         const int end = FindCommandEnd(t);
         if (end < 0)
-            RaiseParseError(treeToken, QStringLiteral("the TREE command has no terminating semicolon"));
+            RaiseParseError(treeToken,
+                            QStringLiteral("the TREE command has no terminating semicolon"));
         TNexusTree tree;
         tree.Row = treeToken.Row;
         int i = t + 1;
@@ -831,9 +875,11 @@ void TTreeBlock::ParseTrees()
         }
         int last = i;
         if (i < end && GetToken(i, true).NexusType != ntEquals)
-            i = ReadLabel(i, end, tree.Name, last, QStringLiteral("malformed quoted tree name"), true);
+            i = ReadLabel(i, end, tree.Name, last, QStringLiteral("malformed quoted tree name"),
+                          true);
         if (i >= end || GetToken(i, true).NexusType != ntEquals)
-            RaiseParseError(treeToken, QStringLiteral("expected an \"=\" between the tree name and the tree"));
+            RaiseParseError(treeToken,
+                            QStringLiteral("expected an \"=\" between the tree name and the tree"));
         const int equals = i;
         // The rooting comment stands between TREE and the tree's first word.
         const int rawEnd = RawIndex(equals + 1);
@@ -850,7 +896,9 @@ void TTreeBlock::ParseTrees()
             if (token.NexusType == ntSingleQuote) {
                 const int close = FindClosingQuote(i, end);
                 if (close < 0)
-                    RaiseParseError(token, QStringLiteral("malformed quoted label in Newick string of NEXUS file"));
+                    RaiseParseError(
+                        token,
+                        QStringLiteral("malformed quoted label in Newick string of NEXUS file"));
                 QString label;
                 JoinQuotedLabel(i, close, label, true);
                 newick += label;
@@ -931,9 +979,10 @@ bool TTreeBlock::CheckTranslatedTaxa(const QStringList &ATaxa)
         if (known.contains(AsciiLowerCase(UnquotedLabel(taxon))))
             continue;
         try {
-            RaiseParseError(GetToken(index, true),
-                            QStringLiteral("the taxon %1 of the TRANSLATE command is not a taxon of the file")
-                                .arg(taxon));
+            RaiseParseError(
+                GetToken(index, true),
+                QStringLiteral("the taxon %1 of the TRANSLATE command is not a taxon of the file")
+                    .arg(taxon));
         } catch (const EVexaError &e) {
             AddError(e.message());
         }
@@ -976,8 +1025,9 @@ QStringList TTreeBlock::GetPropertyStrings() const
             lines << PropertyLine(QString::number(e), FTranslation[e]);
     for (int t = 0; t < NumTrees(); ++t)
         lines << PropertyLine(QStringLiteral("NEWICK-") + QString::number(t),
-                              t < int(FTrees.size()) ? FTrees[size_t(t)].Newick
-                                                     : QStringLiteral("FAILED TO RETRIEVE NEWICK STRING"));
+                              t < int(FTrees.size())
+                                  ? FTrees[size_t(t)].Newick
+                                  : QStringLiteral("FAILED TO RETRIEVE NEWICK STRING"));
     return lines;
 }
 
@@ -1003,17 +1053,28 @@ TNexusBlockType TNexusBlockFactory::BlockTypeFromName(const QString &AName)
 std::unique_ptr<TNexusBlock> TNexusBlockFactory::CreateBlock(TNexusBlockType AKind)
 {
     switch (AKind) {
-    case nbTaxa: return std::make_unique<TTaxaBlock>();
-    case nbData: return std::make_unique<TDataBlock>();
-    case nbCharacters: return std::make_unique<TCharactersBlock>();
-    case nbTrees: return std::make_unique<TTreeBlock>();
-    case nbNotes: return std::make_unique<TNotesBlock>();
-    case nbUnaligned: return std::make_unique<TUnalignedBlock>();
-    case nbAssumptions: return std::make_unique<TAssumptionsBlock>();
-    case nbCodons: return std::make_unique<TCodonsBlock>();
-    case nbSets: return std::make_unique<TSetsBlock>();
-    case nbDistances: return std::make_unique<TDistancesBlock>();
-    case nbPrivate: return std::make_unique<TPrivateBlock>();
+    case nbTaxa:
+        return std::make_unique<TTaxaBlock>();
+    case nbData:
+        return std::make_unique<TDataBlock>();
+    case nbCharacters:
+        return std::make_unique<TCharactersBlock>();
+    case nbTrees:
+        return std::make_unique<TTreeBlock>();
+    case nbNotes:
+        return std::make_unique<TNotesBlock>();
+    case nbUnaligned:
+        return std::make_unique<TUnalignedBlock>();
+    case nbAssumptions:
+        return std::make_unique<TAssumptionsBlock>();
+    case nbCodons:
+        return std::make_unique<TCodonsBlock>();
+    case nbSets:
+        return std::make_unique<TSetsBlock>();
+    case nbDistances:
+        return std::make_unique<TDistancesBlock>();
+    case nbPrivate:
+        return std::make_unique<TPrivateBlock>();
     }
     throw EVexaError(QStringLiteral("Unknown Nexus command block type"));
 }

@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-enum TNexusBlockType {
+enum TNexusBlockType
+{
     nbTaxa = 0,
     nbData = 1,
     nbCharacters = 2,
@@ -93,7 +94,8 @@ protected:
     bool TooFewTokens(size_t AMost, const QString &AMessage);
     // Complaints about a block whose second word is not AName or whose third
     // is not a semicolon, and about each missing command and missing word.
-    void CheckShape(const char *AName, std::initializer_list<const char *> ACommands, const char *AWord);
+    void CheckShape(const char *AName, std::initializer_list<const char *> ACommands,
+                    const char *AWord);
     // The clean index of the required command AName, AEnd at its semicolon.
     int RequiredCommand(const char *AName, int &AEnd);
     void AddError(const QString &AMessage);
@@ -235,7 +237,12 @@ public:
     TPrivateBlock() : TStoredBlock(nbPrivate) {}
 };
 
-enum class TNexusRooting { Unspecified, Rooted, Unrooted };
+enum class TNexusRooting
+{
+    Unspecified,
+    Rooted,
+    Unrooted
+};
 
 // One TREE command: its name, the tree in Newick with the labels as written
 // and with the TRANSLATE table applied to its leaves, and the rooting
@@ -277,7 +284,7 @@ private:
     bool FHasTranslation = false;
     QStringList FTranslation;
     QHash<QString, QString> FTranslationMap; // unquoted label -> taxon as written
-    std::vector<int> FTranslatedTaxonTokens;  // clean index of each pair's taxon
+    std::vector<int> FTranslatedTaxonTokens; // clean index of each pair's taxon
     std::vector<TNexusTree> FTrees;
 };
 

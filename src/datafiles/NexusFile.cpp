@@ -133,10 +133,11 @@ bool TNexusFile::ReadBlocks()
                 strayEnd.Clear();
                 wordsInBlock = 0;
             } else if (atCommandStart) {
-                return Fail(blockBegin, QStringLiteral("the block that begins at line %1 has no END before the "
-                                                       "BEGIN at line %2")
-                                            .arg(blockBegin.Row)
-                                            .arg(token.Row));
+                return Fail(blockBegin,
+                            QStringLiteral("the block that begins at line %1 has no END before the "
+                                           "BEGIN at line %2")
+                                .arg(blockBegin.Row)
+                                .arg(token.Row));
             }
         }
         if (inComment && !inBlock)
@@ -148,7 +149,8 @@ bool TNexusFile::ReadBlocks()
         // called "End" or a protein stretch reading END is data.
         if (structural && token.NexusType == ntBlockEnd && (!inBlock || atCommandStart)) {
             const TNexusToken end = token;
-            const QString missing = QStringLiteral("missing semicolon after block END command. Line ");
+            const QString missing =
+                QStringLiteral("missing semicolon after block END command. Line ");
             if (!FTokenizer->HasMoreTokens())
                 return Fail(end, missing + QString::number(end.Row));
             FTokenizer->NextToken(token);
@@ -175,15 +177,19 @@ bool TNexusFile::ReadBlocks()
         }
     }
     if (inQuote)
-        return Fail(quoteBegin, QStringLiteral("the quoted label that begins at line %1 is never closed")
-                                    .arg(quoteBegin.Row));
+        return Fail(quoteBegin,
+                    QStringLiteral("the quoted label that begins at line %1 is never closed")
+                        .arg(quoteBegin.Row));
     if (depth > 0)
-        return Fail(commentBegin, QStringLiteral("the comment that begins at line %1 is never closed")
-                                      .arg(commentBegin.Row));
+        return Fail(commentBegin,
+                    QStringLiteral("the comment that begins at line %1 is never closed")
+                        .arg(commentBegin.Row));
     if (inBlock) {
-        QString message = QStringLiteral("the block that begins at line %1 has no END command").arg(blockBegin.Row);
+        QString message = QStringLiteral("the block that begins at line %1 has no END command")
+                              .arg(blockBegin.Row);
         if (strayEnd.Row > 0)
-            message += QStringLiteral(": the END at line %1 does not follow a semicolon").arg(strayEnd.Row);
+            message += QStringLiteral(": the END at line %1 does not follow a semicolon")
+                           .arg(strayEnd.Row);
         return Fail(blockBegin, message);
     }
     return true;
@@ -192,14 +198,16 @@ bool TNexusFile::ReadBlocks()
 void TNexusFile::ProcessBlock(TNexusTokenList &ATokens)
 {
     if (ATokens.size() < 4)
-        throw EVexaError(QStringLiteral("Error parsing Nexus file. Thought we found a block but were wrong"));
+        throw EVexaError(
+            QStringLiteral("Error parsing Nexus file. Thought we found a block but were wrong"));
     const TNexusToken &first = ATokens.front();
     if (first.NexusType != ntBlockBegin)
-        throw EVexaError(QStringLiteral("Error parsing Nexus file. Expected BEGIN command but got '%1' at line "
-                                        "%2 column %3")
-                             .arg(first.Pattern)
-                             .arg(first.Row)
-                             .arg(first.Column));
+        throw EVexaError(
+            QStringLiteral("Error parsing Nexus file. Expected BEGIN command but got '%1' at line "
+                           "%2 column %3")
+                .arg(first.Pattern)
+                .arg(first.Row)
+                .arg(first.Column));
     // The block's name is the first word after BEGIN outside comments.
     QString name;
     int depth = 0;
@@ -233,7 +241,8 @@ void TNexusFile::ProcessBlock(TNexusTokenList &ATokens)
     case nbData:
     case nbCharacters:
         FCharactersBlocks.push_back(static_cast<TCharactersBlock *>(block));
-        title(kind == nbData ? QStringLiteral("Data Block - ") : QStringLiteral("Characters Block - "),
+        title(kind == nbData ? QStringLiteral("Data Block - ")
+                             : QStringLiteral("Characters Block - "),
               FCharactersBlocks.size());
         if (FCurrentCharactersIndex < 0)
             FCurrentCharactersIndex = 0;
@@ -259,7 +268,8 @@ bool TNexusFile::Validate()
         try {
             ok = block.Validate();
         } catch (const EVexaError &e) {
-            throw EVexaError(QStringLiteral("An error occurred while validating the Nexus file: ") + e.message());
+            throw EVexaError(QStringLiteral("An error occurred while validating the Nexus file: ") +
+                             e.message());
         }
         if (!ok) {
             messages << block.ErrorMsg();

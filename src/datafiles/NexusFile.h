@@ -40,7 +40,10 @@ public:
     int NumCharactersBlocks() const { return int(FCharactersBlocks.size()); }
     TCharactersBlock *GetCharactersBlock(int Index) const;
     // The first CHARACTERS or DATA block, or nullptr.
-    TCharactersBlock *CurrentCharactersBlock() const { return GetCharactersBlock(FCurrentCharactersIndex); }
+    TCharactersBlock *CurrentCharactersBlock() const
+    {
+        return GetCharactersBlock(FCurrentCharactersIndex);
+    }
     int NumTreeBlocks() const { return int(FTreeBlocks.size()); }
     TTreeBlock *GetTreeBlock(int Index) const;
     TTreeBlock *CurrentTreesBlock() const { return GetTreeBlock(FCurrentTreesIndex); }

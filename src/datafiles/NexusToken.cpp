@@ -5,17 +5,26 @@
 QString NexusTokenTypeText(TNexusTokenType AType)
 {
     switch (AType) {
-    case ntBlockBegin: return QStringLiteral("block-begin");
-    case ntBlockEnd: return QStringLiteral("block-end");
-    case ntNexus: return QStringLiteral("format");
-    case ntString: return QStringLiteral("string");
-    case ntInteger: return QStringLiteral("integer");
-    case ntDouble: return QStringLiteral("double");
-    case ntSemicolon: return QStringLiteral("semicolon");
+    case ntBlockBegin:
+        return QStringLiteral("block-begin");
+    case ntBlockEnd:
+        return QStringLiteral("block-end");
+    case ntNexus:
+        return QStringLiteral("format");
+    case ntString:
+        return QStringLiteral("string");
+    case ntInteger:
+        return QStringLiteral("integer");
+    case ntDouble:
+        return QStringLiteral("double");
+    case ntSemicolon:
+        return QStringLiteral("semicolon");
     case ntTaxa:
     case ntCharacters:
-    case ntTrees: return QStringLiteral("blockname");
-    case ntData: return QStringLiteral("unknown");
+    case ntTrees:
+        return QStringLiteral("blockname");
+    case ntData:
+        return QStringLiteral("unknown");
     case ntTitle:
     case ntDimensions:
     case ntNTax:
@@ -30,15 +39,24 @@ QString NexusTokenTypeText(TNexusTokenType AType)
     case ntMatrix:
     case ntTranslate:
     case ntTree:
-    case ntTaxLabel: return QStringLiteral("command");
-    case ntCommentBegin: return QStringLiteral("comment-begin");
-    case ntCommentEnd: return QStringLiteral("comment-end");
-    case ntEquals: return QStringLiteral("equals");
-    case ntWhitespace: return QStringLiteral("whitespace");
-    case ntComma: return QStringLiteral("comma");
-    case ntSingleQuote: return QStringLiteral("snglquote");
-    case ntDoubleQuote: return QStringLiteral("dblquote");
-    case ntUnknown: break;
+    case ntTaxLabel:
+        return QStringLiteral("command");
+    case ntCommentBegin:
+        return QStringLiteral("comment-begin");
+    case ntCommentEnd:
+        return QStringLiteral("comment-end");
+    case ntEquals:
+        return QStringLiteral("equals");
+    case ntWhitespace:
+        return QStringLiteral("whitespace");
+    case ntComma:
+        return QStringLiteral("comma");
+    case ntSingleQuote:
+        return QStringLiteral("snglquote");
+    case ntDoubleQuote:
+        return QStringLiteral("dblquote");
+    case ntUnknown:
+        break;
     }
     return QStringLiteral("unknown");
 }

@@ -2,7 +2,8 @@
 
 #include "datafiles/GTokenizer.h"
 
-enum TNexusTokenType {
+enum TNexusTokenType
+{
     ntBlockBegin = 0,
     ntBlockEnd = 1,
     ntNexus = 2,

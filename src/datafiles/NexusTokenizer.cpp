@@ -14,14 +14,17 @@ struct TKeyword
 };
 
 const TKeyword Keywords[] = {
-    {"BEGIN", ntBlockBegin},     {"END", ntBlockEnd},       {"NEXUS", ntNexus},
-    {"TAXA", ntTaxa},            {"TITLE", ntTitle},        {"DIMENSIONS", ntDimensions},
-    {"NTAX", ntNTax},            {"TAXLABELS", ntTaxLabels}, {"DATA", ntData},
-    {"CHARACTERS", ntCharacters}, {"LINK", ntLink},         {"FORMAT", ntFormat},
-    {"DATATYPE", ntDataType},    {"SYMBOLS", ntSymbols},    {"MISSING", ntMissing},
-    {"GAP", ntGap},              {"NCHAR", ntNChar},        {"MATRIX", ntMatrix},
-    {"TRANSLATE", ntTranslate},  {"TREE", ntTree},          {"TREES", ntTrees},
-    {"TAXLABEL", ntTaxLabel},
+    {"BEGIN", ntBlockBegin},    {"END", ntBlockEnd},
+    {"NEXUS", ntNexus},         {"TAXA", ntTaxa},
+    {"TITLE", ntTitle},         {"DIMENSIONS", ntDimensions},
+    {"NTAX", ntNTax},           {"TAXLABELS", ntTaxLabels},
+    {"DATA", ntData},           {"CHARACTERS", ntCharacters},
+    {"LINK", ntLink},           {"FORMAT", ntFormat},
+    {"DATATYPE", ntDataType},   {"SYMBOLS", ntSymbols},
+    {"MISSING", ntMissing},     {"GAP", ntGap},
+    {"NCHAR", ntNChar},         {"MATRIX", ntMatrix},
+    {"TRANSLATE", ntTranslate}, {"TREE", ntTree},
+    {"TREES", ntTrees},         {"TAXLABEL", ntTaxLabel},
 };
 
 } // namespace
@@ -64,24 +67,47 @@ void TNexusTokenizer::NextToken(TNexusToken &Token)
 void TNexusTokenizer::ClassifyNexusType(TNexusToken &Token) const
 {
     switch (Token.TokenType) {
-    case ttInteger: Token.NexusType = ntInteger; return;
-    case ttReal: Token.NexusType = ntDouble; return;
-    case ttUnknown: Token.NexusType = ntUnknown; return;
+    case ttInteger:
+        Token.NexusType = ntInteger;
+        return;
+    case ttReal:
+        Token.NexusType = ntDouble;
+        return;
+    case ttUnknown:
+        Token.NexusType = ntUnknown;
+        return;
     case ttDelimiter: {
         const QChar c = Token.Pattern.isEmpty() ? QChar() : Token.Pattern[0];
         switch (c.unicode()) {
-        case ';': Token.NexusType = ntSemicolon; break;
-        case '[': Token.NexusType = ntCommentBegin; break;
-        case ']': Token.NexusType = ntCommentEnd; break;
-        case '=': Token.NexusType = ntEquals; break;
-        case ',': Token.NexusType = ntComma; break;
-        case '\'': Token.NexusType = ntSingleQuote; break;
-        case '"': Token.NexusType = ntDoubleQuote; break;
-        default: Token.NexusType = ntWhitespace; break;
+        case ';':
+            Token.NexusType = ntSemicolon;
+            break;
+        case '[':
+            Token.NexusType = ntCommentBegin;
+            break;
+        case ']':
+            Token.NexusType = ntCommentEnd;
+            break;
+        case '=':
+            Token.NexusType = ntEquals;
+            break;
+        case ',':
+            Token.NexusType = ntComma;
+            break;
+        case '\'':
+            Token.NexusType = ntSingleQuote;
+            break;
+        case '"':
+            Token.NexusType = ntDoubleQuote;
+            break;
+        default:
+            Token.NexusType = ntWhitespace;
+            break;
         }
         return;
     }
-    case ttString: break;
+    case ttString:
+        break;
     }
     Token.NexusType = ntString;
     // Keywords are 3 to 10 ASCII letters; other words need no lookup.
@@ -89,7 +115,8 @@ void TNexusTokenizer::ClassifyNexusType(TNexusToken &Token) const
     if (word.length() < 3 || word.length() > 10)
         return;
     for (QChar c : word)
-        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
             return;
     static const QHash<QString, const TKeyword *> byFoldedText = [] {
         QHash<QString, const TKeyword *> table;

@@ -4,7 +4,8 @@
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 
-bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QStringList *ATaxa, QString &AError)
+bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QStringList *ATaxa,
+                          QString &AError)
 {
     ATrees.Clear();
     AError.clear();
@@ -34,8 +35,9 @@ bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QSt
         return false;
     }
     const TNexusRooting rooting = trees.front().Rooting;
-    const bool sameRooting = std::all_of(trees.begin(), trees.end(),
-                                         [rooting](const TNexusTree &t) { return t.Rooting == rooting; });
+    const bool sameRooting =
+        std::all_of(trees.begin(), trees.end(),
+                    [rooting](const TNexusTree &t) { return t.Rooting == rooting; });
     if (sameRooting && rooting != TNexusRooting::Unspecified)
         ATrees.isRooted = rooting == TNexusRooting::Rooted;
     return true;

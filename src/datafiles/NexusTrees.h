@@ -12,4 +12,5 @@ class TTreeList;
 // the same rooting comment ([&R] or [&U]) it sets the list's rooted flag;
 // otherwise the flag is what the tree shapes say. False with AError set when
 // the block holds no tree or a tree cannot be read; the list is then empty.
-bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QStringList *ATaxa, QString &AError);
+bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QStringList *ATaxa,
+                          QString &AError);

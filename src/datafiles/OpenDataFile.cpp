@@ -1,10 +1,10 @@
 #include "datafiles/OpenDataFile.h"
 
+#include "datafiles/DataFileInfo.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataFileRoutes.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataSetBuilders.h"
-#include "datafiles/DataFileInfo.h"
 #include "datafiles/LexDist.h"
 #include "datafiles/LexSeq.h"
 #include "datafiles/ProcessInputData.h"
@@ -51,13 +51,15 @@ void UseGiven(TTokenizer &ALexer, bool AUseGiven, TSnTokenCode ADataType, TSnTok
     }
 }
 
-void ReadSeqDataWithLexer(TLexSeq &ALexer, TRuntimeProgress &AProgress, bool AUseGiven, TSnTokenCode ADataType,
-                          TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap, bool ACreateExplorers)
+void ReadSeqDataWithLexer(TLexSeq &ALexer, TRuntimeProgress &AProgress, bool AUseGiven,
+                          TSnTokenCode ADataType, TSnTokenCode ADataFormat, char AMissing,
+                          char AIdentical, char AGap, bool ACreateExplorers)
 {
     ALexer.ReadHeader();
     if (AUseGiven)
         ApplyGivenFormat(ALexer, ADataType, ADataFormat, AMissing, AIdentical, AGap);
-    AProgress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Reading sequence data"));
+    AProgress.UpdateRunStatusInfo(QStringLiteral("Status"),
+                                  QStringLiteral("Reading sequence data"));
     AProgress.ProcessMessages();
     ALexer.ReadSeqData();
     AProgress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Storing information"));
@@ -88,7 +90,8 @@ bool OpenTreeSession(const QString &AFileName)
 {
     if (ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer)
         return trees->OpenTreeFileInExplorer(AFileName);
-    ShowOpenError(EVexaError(QStringLiteral("Tree session files cannot be opened here: no tree explorer is available.")),
+    ShowOpenError(EVexaError(QStringLiteral(
+                      "Tree session files cannot be opened here: no tree explorer is available.")),
                   AFileName);
     return false;
 }
@@ -116,9 +119,11 @@ void CheckDataFileReadable(const QString &AFileName, bool AIsText)
 {
     QFile file(AFileName);
     if (!QFileInfo::exists(AFileName))
-        throw EVexaError(QStringLiteral("The file ") + AFileName + QStringLiteral(" does not exist."));
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" does not exist."));
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file.errorString());
+        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
+                         file.errorString());
     if (file.size() == 0)
         throw EVexaError(QStringLiteral("The file ") + AFileName + QStringLiteral(" is empty."));
     if (!AIsText)
@@ -128,16 +133,18 @@ void CheckDataFileReadable(const QString &AFileName, bool AIsText)
     const QByteArray head = file.read(65536);
     const qsizetype zero = head.indexOf('\0');
     if (zero >= 0)
-        throw EVexaError(QStringLiteral("The file ") + AFileName +
-                         QStringLiteral(" is not a text file: it holds binary data (a zero byte at byte %1).")
-                             .arg(zero + 1));
+        throw EVexaError(
+            QStringLiteral("The file ") + AFileName +
+            QStringLiteral(" is not a text file: it holds binary data (a zero byte at byte %1).")
+                .arg(zero + 1));
 }
 
 bool OpenDataFile(const QString &AFileName, bool ACreateExplorers)
 {
     const TDataFileRoute route = DataFileRouteOf(AFileName);
     try {
-        CheckDataFileReadable(AFileName, route == TDataFileRoute::Fasta || route == TDataFileRoute::Nexus ||
+        CheckDataFileReadable(AFileName, route == TDataFileRoute::Fasta ||
+                                             route == TDataFileRoute::Nexus ||
                                              route == TDataFileRoute::Native);
     } catch (const EVexaError &E) {
         ShowOpenError(E, AFileName);
@@ -188,8 +195,9 @@ bool OpenNativeDataFile(const QString &AFileName, bool ACreateExplorers)
         switch (info->DataType) {
         case snNucleotide:
         case snProtein:
-            return ReadSeqDataFile(AFileName, true, info->DataType, info->DataFormat, info->MissingSym,
-                                   info->IdenticalSym, info->GapSym, ACreateExplorers);
+            return ReadSeqDataFile(AFileName, true, info->DataType, info->DataFormat,
+                                   info->MissingSym, info->IdenticalSym, info->GapSym,
+                                   ACreateExplorers);
         case snDistance:
             return ReadDistDataFile(AFileName, true, info->DataType, info->DataFormat);
         default:
@@ -209,7 +217,8 @@ std::unique_ptr<TLexSeq> CreateSeqFileLexer(const QString &AFileName, TRuntimePr
     return lexer;
 }
 
-std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines, TRuntimeProgress *AProgress)
+std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines,
+                                               TRuntimeProgress *AProgress)
 {
     auto lexer = NewSeqLexer();
     lexer->OpenStrings(ALines);
@@ -217,10 +226,12 @@ std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines, TRunti
     return lexer;
 }
 
-bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType, TSnTokenCode ADataFormat,
-                     char AMissing, char AIdentical, char AGap, bool ACreateExplorers)
+bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType,
+                     TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap,
+                     bool ACreateExplorers)
 {
-    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), AFileName, QStringLiteral("Reading header"));
+    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), AFileName,
+                                       QStringLiteral("Reading header"));
     std::unique_ptr<TLexSeq> lexer;
     int line = 0, column = 0;
     ReadShowingFailure(
@@ -228,8 +239,8 @@ bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADat
         [&] {
             lexer = CreateSeqFileLexer(AFileName, progress.get());
             try {
-                ReadSeqDataWithLexer(*lexer, *progress, AUseGiven, ADataType, ADataFormat, AMissing, AIdentical, AGap,
-                                     ACreateExplorers);
+                ReadSeqDataWithLexer(*lexer, *progress, AUseGiven, ADataType, ADataFormat, AMissing,
+                                     AIdentical, AGap, ACreateExplorers);
             } catch (...) {
                 line = lexer->SourceLineNo();
                 column = lexer->SourceColumn();
@@ -243,16 +254,18 @@ bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADat
 }
 
 bool ReadSeqDataStrings(const QStringList &ALines, bool AUseGiven, TSnTokenCode ADataType,
-                        TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap, bool ACreateExplorers)
+                        TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap,
+                        bool ACreateExplorers)
 {
-    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), QString(), QStringLiteral("Reading header"));
+    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), QString(),
+                                       QStringLiteral("Reading header"));
     ReadShowingFailure(
         QStringLiteral("Sequence Data"),
         [&] {
             auto lexer = CreateSeqStringsLexer(ALines, progress.get());
             try {
-                ReadSeqDataWithLexer(*lexer, *progress, AUseGiven, ADataType, ADataFormat, AMissing, AIdentical, AGap,
-                                     ACreateExplorers);
+                ReadSeqDataWithLexer(*lexer, *progress, AUseGiven, ADataType, ADataFormat, AMissing,
+                                     AIdentical, AGap, ACreateExplorers);
             } catch (...) {
                 progress->Hide();
                 throw;
@@ -262,9 +275,11 @@ bool ReadSeqDataStrings(const QStringList &ALines, bool AUseGiven, TSnTokenCode 
     return true;
 }
 
-bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType, TSnTokenCode ADataFormat)
+bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType,
+                      TSnTokenCode ADataFormat)
 {
-    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), AFileName, QStringLiteral("Reading header"));
+    auto progress = NewReadingProgress(QLatin1String(ReadingCaption), AFileName,
+                                       QStringLiteral("Reading header"));
     int line = 0, column = 0;
     ReadShowingFailure(
         AFileName,
@@ -278,10 +293,13 @@ bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADa
                 AttachProgress(lexer, progress.get());
                 lexer.ReadHeader();
                 UseGiven(lexer, AUseGiven, ADataType, ADataFormat);
-                progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Reading distance matrix"));
+                progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                              QStringLiteral("Reading distance matrix"));
                 lexer.ReadDistances();
-                progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Data read"));
-                progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Storing information"));
+                progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                              QStringLiteral("Data read"));
+                progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                              QStringLiteral("Storing information"));
                 progress->ProcessMessages();
                 BuildDistDataFromLexer(lexer, progress.get());
                 progress->Hide();
@@ -296,7 +314,8 @@ bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADa
     return true;
 }
 
-void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorers, const QString &AFileName)
+void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorers,
+                                 const QString &AFileName)
 {
     std::shared_ptr<TDataFileInfo> info;
     try {
@@ -313,11 +332,12 @@ void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorer
         switch (info->DataType) {
         case snNucleotide:
         case snProtein:
-            ReadSeqDataStrings(ALines, true, info->DataType, info->DataFormat, info->MissingSym, info->IdenticalSym,
-                               info->GapSym, ACreateExplorers);
+            ReadSeqDataStrings(ALines, true, info->DataType, info->DataFormat, info->MissingSym,
+                               info->IdenticalSym, info->GapSym, ACreateExplorers);
             break;
         case snDistance:
-            RaiseErrorMessage(ErrorCodeNotActivated, QStringLiteral("Selected option is not yet activated."), true);
+            RaiseErrorMessage(ErrorCodeNotActivated,
+                              QStringLiteral("Selected option is not yet activated."), true);
         default:
             throw EVexaError(QString::fromLatin1(UndeterminedDataTypeMessage));
         }
@@ -326,8 +346,8 @@ void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorer
     }
 }
 
-void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat, char AMissing,
-                      char AIdentical, char AGap)
+void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat,
+                      char AMissing, char AIdentical, char AGap)
 {
     const bool hadFormat = ALexer.FormatSeen();
     UseGiven(ALexer, true, ADataType, ADataFormat);

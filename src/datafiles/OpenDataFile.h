@@ -32,12 +32,15 @@ bool OpenNativeDataFile(const QString &AFileName, bool ACreateExplorers);
 // has no "!Format" command, the lexer takes the given data type, layout and
 // symbols. True on success; a failure shows the text in the text editor and
 // raises EVexaError with the reader's message.
-bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType, TSnTokenCode ADataFormat,
-                     char AMissing, char AIdentical, char AGap, bool ACreateExplorers);
+bool ReadSeqDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType,
+                     TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap,
+                     bool ACreateExplorers);
 bool ReadSeqDataStrings(const QStringList &ALines, bool AUseGiven, TSnTokenCode ADataType,
-                        TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap, bool ACreateExplorers);
+                        TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap,
+                        bool ACreateExplorers);
 // A native distance file; as above.
-bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType, TSnTokenCode ADataFormat);
+bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADataType,
+                      TSnTokenCode ADataFormat);
 
 // A sequence lexer with the native keyword list, reading the file or lines,
 // reporting to AProgress (which may be nullptr) and polling its stop flag.
@@ -45,14 +48,16 @@ std::unique_ptr<TLexSeq> CreateSeqFileLexer(const QString &AFileName, TRuntimePr
 // After ReadHeader: the given data type, layout and symbols where the text's
 // "!Format" command did not say them (a command without a data type still
 // takes the given one).
-void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat, char AMissing,
-                      char AIdentical, char AGap);
-std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines, TRuntimeProgress *AProgress);
+void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat,
+                      char AMissing, char AIdentical, char AGap);
+std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines,
+                                               TRuntimeProgress *AProgress);
 
 // Native sequence text held in memory (the joined alignments of a
 // concatenation). AFileName, or the active data file name when empty, only
 // gives the kind by its extension. Distance text is refused.
-void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorers, const QString &AFileName);
+void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorers,
+                                 const QString &AFileName);
 
 // FASTA data files: the file info always comes from the input-data options
 // page, whose answer calls ReadFastaDataFile.

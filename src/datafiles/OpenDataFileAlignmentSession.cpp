@@ -6,9 +6,9 @@
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
+#include "foundation/UserQuestions.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,24 +23,28 @@ bool ReadAlignmentSessionAsData(const QString &AFileName, TRuntimeProgress *APro
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file.errorString());
+        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
+                         file.errorString());
     CheckFileFitsInMemory(AFileName, 3.0);
     QByteArray bytes = file.readAll();
     file.close();
     if (!bytes.startsWith("#VAS"))
-        throw EVexaError(QStringLiteral("The file ") + AFileName + QStringLiteral(" is not an alignment session file."));
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is not an alignment session file."));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TSessionReader in(buffer);
     in.ReadBytes(4, "the file's marker");
     const std::int32_t version = in.ReadInt32("the version");
-    if (version >= FirstVersionWithCrc && !CheckAlignmentSessionIntegrity(bytes, [](const QString &AQuestion) {
+    if (version >= FirstVersionWithCrc &&
+        !CheckAlignmentSessionIntegrity(bytes, [](const QString &AQuestion) {
             return UserQuestions().AskYesNo(AQuestion) == TQuestionAnswer::Yes;
         }))
         return false;
     if (in.ReadInt32("the platform") != SessionPlatformCode)
-        throw EVexaError(QStringLiteral("Wrong platform for opening this session file. VEXA session files can only be "
-                                        "opened on the same platform used to create them"));
+        throw EVexaError(QStringLiteral(
+            "Wrong platform for opening this session file. VEXA session files can only be "
+            "opened on the same platform used to create them"));
     TAlignmentSessionGrid grid;
     ReadAlignmentSessionGrid(in, grid, true);
     if (grid.Sequences.empty())
@@ -53,8 +57,9 @@ bool ReadAlignmentSessionAsData(const QString &AFileName, TRuntimeProgress *APro
     for (std::size_t i = 0; i < grid.Sequences.size(); ++i) {
         const TAlignmentSessionSequence &s = grid.Sequences[i];
         if (s.Residues.size() != length)
-            throw EVexaError(QStringLiteral("Aligned sequences must be of equal lengths. (sequence ") +
-                             QString::number(i + 1) + QStringLiteral(" length is different)"));
+            throw EVexaError(
+                QStringLiteral("Aligned sequences must be of equal lengths. (sequence ") +
+                QString::number(i + 1) + QStringLiteral(" length is different)"));
         auto sequence = std::make_unique<TSequence>();
         sequence->SeqName = s.Name;
         sequence->Comment = s.Info;
@@ -64,7 +69,8 @@ bool ReadAlignmentSessionAsData(const QString &AFileName, TRuntimeProgress *APro
         sequence->OtherInfo = s.TraceFile;
         list.Add(std::move(sequence));
     }
-    BuildSeqDataFromSequenceList(AFileName, grid.IsDNA, list, grid.CodeTableName, grid.CodeTable, AProgress);
+    BuildSeqDataFromSequenceList(AFileName, grid.IsDNA, list, grid.CodeTableName, grid.CodeTable,
+                                 AProgress);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "datafiles/OpenDataFile.h"
 
+#include "datafiles/DataFileInfo.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataSetBuilders.h"
-#include "datafiles/DataFileInfo.h"
 #include "datafiles/FastaParser.h"
-#include "datafiles/ProcessInputData.h"
 #include "datafiles/NexusFile.h"
+#include "datafiles/ProcessInputData.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
@@ -39,7 +39,8 @@ bool ParseNexusDataFile(const TDataFileInfo &AInfo, int &ALine, int &AColumn, QS
         BuildSeqDataFromNexus(std::move(file), AProgress, ACreateExplorers);
         return true;
     } catch (const EVexaError &E) {
-        AMessage = QStringLiteral("Oh no! An error occurred while parsing the NEXUS file: ") + E.message();
+        AMessage =
+            QStringLiteral("Oh no! An error occurred while parsing the NEXUS file: ") + E.message();
     } catch (const std::bad_alloc &) {
         AMessage = OutOfMemoryMessage(AInfo.FileName);
     }
@@ -60,9 +61,11 @@ void RefuseDuplicateNames(const TFastaParser &AParser, int &ALine)
             continue;
         }
         ALine = line;
-        throw EVexaError(QStringLiteral("The sequence name \"") + name + QStringLiteral("\" is used more than once (lines ") +
-                         QString::number(found.value()) + QStringLiteral(" and ") + QString::number(line) +
-                         QStringLiteral(") On line: ") + QString::number(line));
+        throw EVexaError(QStringLiteral("The sequence name \"") + name +
+                         QStringLiteral("\" is used more than once (lines ") +
+                         QString::number(found.value()) + QStringLiteral(" and ") +
+                         QString::number(line) + QStringLiteral(") On line: ") +
+                         QString::number(line));
     }
 }
 
@@ -87,8 +90,9 @@ bool ReadFastaDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
     int line = 1;
     try {
         TFastaParser parser(AInfo, AInfo.FileName);
-        parser.SetFirstCharHint(QStringLiteral("  Make sure your file is aligned before analysis, all sequences must be "
-                                               "the same length."));
+        parser.SetFirstCharHint(QStringLiteral(
+            "  Make sure your file is aligned before analysis, all sequences must be "
+            "the same length."));
         try {
             parser.Parse();
         } catch (...) {
@@ -97,7 +101,8 @@ bool ReadFastaDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
         }
         RefuseDuplicateNames(parser, line);
         progress->ProcessMessages();
-        BuildSeqDataFromFasta(AInfo, parser.Names(), parser.Sequences(), progress.get(), ACreateExplorers);
+        BuildSeqDataFromFasta(AInfo, parser.Names(), parser.Sequences(), progress.get(),
+                              ACreateExplorers);
         progress->Hide();
         return true;
     } catch (const EVexaError &E) {
@@ -130,7 +135,8 @@ bool ReadNexusDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
                                        QStringLiteral("Reading sequence data"));
     int line = 0, column = 0;
     QString message;
-    const bool ok = ParseNexusDataFile(AInfo, line, column, message, progress.get(), ACreateExplorers);
+    const bool ok =
+        ParseNexusDataFile(AInfo, line, column, message, progress.get(), ACreateExplorers);
     progress->ProcessMessages();
     progress->Hide();
     if (!ok) {

@@ -3,16 +3,16 @@
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataFileReading.h"
 #include "datamodel/DataSessionFont.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DomainInfo.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
-#include "datamodel/DomainInfo.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaConsts.h"
@@ -84,7 +84,8 @@ TSessionFont ReadFont(TSessionReader &AIn, bool AWithColor)
 }
 
 // Everything a sequence session holds, read in file order before any of it is used.
-struct TSeqSessionContent {
+struct TSeqSessionContent
+{
     bool IsNuc = false, IsCoding = false, IsAmino = false, IsTranslated = false;
     QStringList Names, Groups;
     std::int32_t NoOfSites = 0, NoOfIncludedSites = 0, MarkSites = 0, NoOfIncludedCodingSites = 0;
@@ -112,15 +113,18 @@ void ReadViewState(TSessionReader &AIn, TVS_SeqDataExplorer &AState)
     AState.DispGroupNames = flag();
     AState.ColorCells = flag();
     using TSetter = void (TVS_SeqDataExplorer::*)(bool);
-    for (TSetter set : {&TVS_SeqDataExplorer::SetHighlightConserved, &TVS_SeqDataExplorer::SetHighlightVariable,
-                        &TVS_SeqDataExplorer::SetHighlightParsimInfo, &TVS_SeqDataExplorer::SetHighlightSingleton,
-                        &TVS_SeqDataExplorer::SetHighlight0FoldDegen, &TVS_SeqDataExplorer::SetHighlight2FoldDegen,
-                        &TVS_SeqDataExplorer::SetHighlight4FoldDegen})
+    for (TSetter set :
+         {&TVS_SeqDataExplorer::SetHighlightConserved, &TVS_SeqDataExplorer::SetHighlightVariable,
+          &TVS_SeqDataExplorer::SetHighlightParsimInfo, &TVS_SeqDataExplorer::SetHighlightSingleton,
+          &TVS_SeqDataExplorer::SetHighlight0FoldDegen,
+          &TVS_SeqDataExplorer::SetHighlight2FoldDegen,
+          &TVS_SeqDataExplorer::SetHighlight4FoldDegen})
         if (flag()) // each setter clears the others, so only the one switched on is set
             (AState.*set)(true);
-    for (bool *field : {&AState.StatsUseHighlightedSites, &AState.StatsUseAllSites, &AState.StatsInXls,
-                        &AState.StatsInCsv, &AState.StatsInText, &AState.FilterDisplayedTaxa, &AState.SpareFlag1,
-                        &AState.SpareFlag2, &AState.SpareFlag3})
+    for (bool *field :
+         {&AState.StatsUseHighlightedSites, &AState.StatsUseAllSites, &AState.StatsInXls,
+          &AState.StatsInCsv, &AState.StatsInText, &AState.FilterDisplayedTaxa, &AState.SpareFlag1,
+          &AState.SpareFlag2, &AState.SpareFlag3})
         *field = flag();
     TSessionFont font = ReadFont(AIn, true);
     font.Bold = flag();
@@ -131,8 +135,8 @@ void ReadViewState(TSessionReader &AIn, TVS_SeqDataExplorer &AState)
         AState.FontDescription = FormatSessionFont(font);
 }
 
-TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize, TVS_SeqDataExplorer &AState,
-                                      TRuntimeProgress &AProgress)
+TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize,
+                                      TVS_SeqDataExplorer &AState, TRuntimeProgress &AProgress)
 {
     TSeqSessionContent c;
     Step(AProgress, AIn, ASize, QStringLiteral("Reading data from saved session"));
@@ -209,14 +213,16 @@ TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize, TVS_Seq
         hit->MatchedText = ReadText(AIn, "a motif search result");
         hit->CoveredText = ReadText(AIn, "a motif search result");
         if (hit->TaxonIndex < 0 || hit->TaxonIndex >= n)
-            Damaged(QStringLiteral("a motif search result names taxon %1.").arg(qint64(hit->TaxonIndex) + 1));
+            Damaged(QStringLiteral("a motif search result names taxon %1.")
+                        .arg(qint64(hit->TaxonIndex) + 1));
         c.Hits.push_back(std::move(hit));
     }
     AState.MotifSearchText = ReadText(AIn, "the explorer state");
     AState.TaxonSearchText = ReadText(AIn, "the explorer state");
     AState.CurRow = AIn.ReadInt32("the explorer state");
     AState.CurCol = AIn.ReadInt32("the explorer state");
-    const QByteArray pass = AIn.ReadBytes(ReadCount(AIn, 1, "the data set's pass flags"), "the data set's pass flags");
+    const QByteArray pass =
+        AIn.ReadBytes(ReadCount(AIn, 1, "the data set's pass flags"), "the data set's pass flags");
     c.DirtyFlags = pass.isEmpty() ? 0 : std::uint8_t(pass[0]);
     return c;
 }
@@ -240,7 +246,8 @@ TBuiltSeqData AssembleSeqData(TSeqSessionContent &C, std::unique_ptr<TVS_SeqData
         otu->Id = i;
         otu->Name = C.Names[i];
         otu->GroupName = i < C.Groups.size() ? C.Groups[i] : QString();
-        otu->IsOutgroup = otu->GroupName.compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0;
+        otu->IsOutgroup =
+            otu->GroupName.compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0;
         otu->IsUsed = C.Used[std::size_t(i)];
         otu->IsHidden = C.Hidden[std::size_t(i)];
         d.SetSequence(*otu, C.Sequences[std::size_t(i)]);
@@ -275,7 +282,8 @@ TBuiltSeqData AssembleSeqData(TSeqSessionContent &C, std::unique_ptr<TVS_SeqData
         d.FirstSeq = d.GetDispTaxaSequence(0);
     }
     // The codon lists and translations are rebuilt from the site attributes when next needed.
-    d.DirtyFlags = C.DirtyFlags | (d.IsCoding ? std::uint8_t(dfCodons | dfTranslation) : std::uint8_t(0));
+    d.DirtyFlags =
+        C.DirtyFlags | (d.IsCoding ? std::uint8_t(dfCodons | dfTranslation) : std::uint8_t(0));
     if (C.CurDomainSite >= 0 && C.CurDomainSite < C.MarkSites)
         d.CurDomain = d.DomainMarks->Items(C.CurDomainSite);
     for (auto &hit : C.Hits)
@@ -293,7 +301,8 @@ TBuiltDistData ReadDistSessionBody(TSessionReader &AIn, qint64 ASize, std::int32
     built.ViewState = std::make_unique<TVS_DistDataExplorer>();
     built.Data = std::make_unique<TD_InputDistdata>(built.ViewState.get());
     TD_InputDistdata &d = *built.Data;
-    Step(AProgress, AIn, ASize, QStringLiteral("Restoring Organizational Taxa Unit info and Distances"));
+    Step(AProgress, AIn, ASize,
+         QStringLiteral("Restoring Organizational Taxa Unit info and Distances"));
     d.OtuInfos = std::make_unique<TAllOtuInfo>();
     d.OtuInfos->ReadFromSessionFile(AIn, AVersion);
     const std::vector<std::int32_t> order = ReadIndexList(AIn, "the display order of taxa");
@@ -330,10 +339,12 @@ bool ReadDataSessionFile(const QString &AFileName)
     try {
         QFile file(AFileName);
         if (!file.open(QIODevice::ReadOnly))
-            throw EVexaError(QStringLiteral("Unable to open Vexa Session file for reading : ") + file.errorString());
+            throw EVexaError(QStringLiteral("Unable to open Vexa Session file for reading : ") +
+                             file.errorString());
         CheckFileFitsInMemory(AFileName, 3.0);
-        progress = NewReadingProgress(QStringLiteral("Reading Saved Session File"), AFileName,
-                                      QStringLiteral("Reading header"), QStringLiteral("Session File"));
+        progress =
+            NewReadingProgress(QStringLiteral("Reading Saved Session File"), AFileName,
+                               QStringLiteral("Reading header"), QStringLiteral("Session File"));
         QByteArray bytes = file.readAll();
         file.close();
         QBuffer buffer(&bytes);
@@ -342,19 +353,21 @@ bool ReadDataSessionFile(const QString &AFileName)
         const qint64 size = bytes.size();
         const QByteArray magic = bytes.left(4);
         if (magic == "#BAD")
-            throw EVexaError(QStringLiteral("The file selected is a VEXA session file, but appears to have been not "
-                                            "fully saved when it was created"));
+            throw EVexaError(QStringLiteral(
+                "The file selected is a VEXA session file, but appears to have been not "
+                "fully saved when it was created"));
         if (magic != "#VDS")
-            throw EVexaError(
-                QStringLiteral("The file selected does not appear to be a Vexa Session File, it may be corrupt"));
+            throw EVexaError(QStringLiteral(
+                "The file selected does not appear to be a Vexa Session File, it may be corrupt"));
         in.ReadBytes(4, "the file's marker");
         const std::int32_t version = in.ReadInt32("the version");
         if (version < DataSessionVersion) {
             progress->Hide();
             if (!IsSessionTest)
-                ShowWarningMessage(QStringLiteral("This Vexa Session file was created with an older version of Vexa; "
-                                                  "only settings that are compatable with this version of Vexa will "
-                                                  "be restored"));
+                ShowWarningMessage(QStringLiteral(
+                    "This Vexa Session file was created with an older version of Vexa; "
+                    "only settings that are compatable with this version of Vexa will "
+                    "be restored"));
         } else {
             QString message;
             if (!CheckSessionPlatform(in.ReadInt32("the platform"), message))
@@ -374,13 +387,15 @@ bool ReadDataSessionFile(const QString &AFileName)
         } else if (kind == DistanceSessionKind) {
             dist = ReadDistSessionBody(in, size, version, *progress);
         } else {
-            throw EVexaError(QStringLiteral("Can not identify Type of Vexa Session, please upgrade to the newest "
-                                            "version of Vexa to open this file"));
+            throw EVexaError(QStringLiteral(
+                "Can not identify Type of Vexa Session, please upgrade to the newest "
+                "version of Vexa to open this file"));
         }
         progress->Hide();
         progress->ProcessMessages();
         if (in.Remaining() < 4 || in.ReadBytes(4, "the end marker") != "#VDS")
-            throw EVexaError(QStringLiteral("Data integrity marker at the end of the file was not found"));
+            throw EVexaError(
+                QStringLiteral("Data integrity marker at the end of the file was not found"));
         // Only a file read to its end becomes the open data.
         if (seq.Data) {
             seq.FileName = AFileName;
@@ -404,12 +419,15 @@ bool ReadDataSessionFile(const QString &AFileName)
     } catch (const EVexaError &E) {
         if (progress)
             progress->Hide();
-        ShowOpenError(EVexaError(QStringLiteral("Unable to open Vexa Session file : ") + E.message(), E.helpContext()),
-                      AFileName);
+        ShowOpenError(
+            EVexaError(QStringLiteral("Unable to open Vexa Session file : ") + E.message(),
+                       E.helpContext()),
+            AFileName);
     } catch (const std::bad_alloc &) {
         if (progress)
             progress->Hide();
-        ShowOpenError(EVexaError(QStringLiteral("Unable to open Vexa Session file : ") + OutOfMemoryMessage(AFileName)),
+        ShowOpenError(EVexaError(QStringLiteral("Unable to open Vexa Session file : ") +
+                                 OutOfMemoryMessage(AFileName)),
                       AFileName);
     }
     return false;

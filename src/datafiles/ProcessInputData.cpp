@@ -1,7 +1,7 @@
 #include "datafiles/ProcessInputData.h"
 
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "foundation/KeywordConsts.h"
 
 #include <QFile>
@@ -128,7 +128,8 @@ std::shared_ptr<TDataFileInfo> GetDataFileInfo(const QString &AFileName, bool AR
     }
 }
 
-std::shared_ptr<TDataFileInfo> GetDataFileInfoFromStrings(const QStringList &ALines, const QString &AFileName)
+std::shared_ptr<TDataFileInfo> GetDataFileInfoFromStrings(const QStringList &ALines,
+                                                          const QString &AFileName)
 {
     QString name = AFileName;
     if (name.isEmpty() && DataOpenHooks().MainWindow)
@@ -162,7 +163,8 @@ bool ShowInputDataOptionsPage(const std::shared_ptr<TDataFileInfo> &AInfo, bool 
             return true;
     } catch (const EVexaError &) {
     }
-    ShowExceptionMessage(EVexaError(QStringLiteral("Oh no! An error occurred when setting up the input data options")));
+    ShowExceptionMessage(EVexaError(
+        QStringLiteral("Oh no! An error occurred when setting up the input data options")));
     return false;
 }
 

@@ -9,7 +9,8 @@ class TDataFileInfo;
 // What the light scan of a native text's "!Format" command found. Without a
 // command the defaults stand: data type "nil", identical ".", missing "?",
 // gap "-". Found only when a command named a data type.
-struct TFormatScan {
+struct TFormatScan
+{
     QString DataType = QStringLiteral("nil");
     QString Identical = QStringLiteral(".");
     QString Missing = QStringLiteral("?");
@@ -33,7 +34,8 @@ std::shared_ptr<TDataFileInfo> GetDataFileInfo(const QString &AFileName, bool AR
 // active data file name when empty) only gives the kind. Text without a
 // usable format command comes back with no data type: the page's answer could
 // not reach text in memory, so it is not asked.
-std::shared_ptr<TDataFileInfo> GetDataFileInfoFromStrings(const QStringList &ALines, const QString &AFileName);
+std::shared_ptr<TDataFileInfo> GetDataFileInfoFromStrings(const QStringList &ALines,
+                                                          const QString &AFileName);
 
 // Asks the registered page; false (after a message) when it cannot be shown.
 bool ShowInputDataOptionsPage(const std::shared_ptr<TDataFileInfo> &AInfo, bool AResumeOnReply);

@@ -1,7 +1,7 @@
 #include "datafiles/Tokenizer.h"
 
-#include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
 #include <QBuffer>
@@ -16,7 +16,16 @@ namespace {
 bool IsSingleCharToken(unsigned char c)
 {
     switch (c) {
-    case 0: case '!': case '"': case '#': case ';': case '=': case '[': case ']': case '{': case '}':
+    case 0:
+    case '!':
+    case '"':
+    case '#':
+    case ';':
+    case '=':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
         return true;
     default:
         return false;
@@ -28,11 +37,20 @@ bool IsLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-bool IsPlainSymbolChar(unsigned char c) { return c == '-' || c == '.' || IsDigit(c) || IsLetter(c); }
+bool IsPlainSymbolChar(unsigned char c)
+{
+    return c == '-' || c == '.' || IsDigit(c) || IsLetter(c);
+}
 
-bool IsNameStart(unsigned char c) { return c == '+' || IsPlainSymbolChar(c); }
+bool IsNameStart(unsigned char c)
+{
+    return c == '+' || IsPlainSymbolChar(c);
+}
 
 bool IsNameChar(unsigned char c)
 {
@@ -62,7 +80,8 @@ QString CharText(char c)
 // ---- EParserError ----
 
 EParserError::EParserError(const QString &AMessage, int ALine, int AColumn)
-    : EVexaError(AMessage + QStringLiteral(" (in line ") + QString::number(ALine) + QLatin1Char(')'),
+    : EVexaError(AMessage + QStringLiteral(" (in line ") + QString::number(ALine) +
+                     QLatin1Char(')'),
                  ParserErrorHelpContext),
       FLine(ALine), FColumn(AColumn)
 {
@@ -82,8 +101,8 @@ void TTokenizer::SetKeywordsFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to read the keyword list ") + AFileName + QStringLiteral(": ") +
-                         file.errorString());
+        throw EVexaError(QStringLiteral("Unable to read the keyword list ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     QStringList lines;
     for (const QByteArray &line : file.readAll().split('\n'))
         lines << QString::fromUtf8(line).trimmed();
@@ -114,7 +133,8 @@ void TTokenizer::OpenFile(const QString &AFileName)
 {
     auto file = std::make_unique<QFile>(AFileName);
     if (!file->open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file->errorString());
+        throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
+                         file->errorString());
     const qint64 size = file->size();
     OpenDevice(std::move(file), AFileName, size);
     FInfo << QStringLiteral("Filename=") + AFileName;
@@ -139,7 +159,8 @@ void TTokenizer::OpenText(const QByteArray &AText)
     FInfo << QStringLiteral("Filename=none");
 }
 
-void TTokenizer::OpenDevice(std::unique_ptr<QIODevice> ADevice, const QString &AFileName, qint64 ASize)
+void TTokenizer::OpenDevice(std::unique_ptr<QIODevice> ADevice, const QString &AFileName,
+                            qint64 ASize)
 {
     FStream = std::move(ADevice);
     FFileName = AFileName;
@@ -174,7 +195,8 @@ void TTokenizer::ProgressStepReached()
     const qint64 position = AbsolutePosition();
     FNextProgressAt = (position / FProgressStep + 1) * FProgressStep;
     if (FProgress) {
-        FProgress->SetPercentProgress(static_cast<int>(std::min<qint64>(100, position / FProgressStep)));
+        FProgress->SetPercentProgress(
+            static_cast<int>(std::min<qint64>(100, position / FProgressStep)));
         FProgress->ProcessMessages();
     }
     if (FStopFlag && FStopFlag->load())
@@ -214,7 +236,8 @@ QString TTokenizer::GetPopulationName(int AIndex) const
 
 bool TTokenizer::IsOutgroup(int AIndex) const
 {
-    return AIndex >= 0 && static_cast<size_t>(AIndex) < FOutgroupFlags.size() && FOutgroupFlags[AIndex];
+    return AIndex >= 0 && static_cast<size_t>(AIndex) < FOutgroupFlags.size() &&
+           FOutgroupFlags[AIndex];
 }
 
 int TTokenizer::SourceColumn() const
@@ -465,8 +488,8 @@ void TTokenizer::ReadCommandText(char ATerminator)
         const unsigned char c = *FSourcePtr;
         if (c == 0) {
             if (!LoadMore())
-                Error(QStringLiteral("Unable to find the command terminator '") + CharText(ATerminator) +
-                      QLatin1Char('\''));
+                Error(QStringLiteral("Unable to find the command terminator '") +
+                      CharText(ATerminator) + QLatin1Char('\''));
             continue;
         }
         // An old-form title line ends at CR or at LF alone.
@@ -488,7 +511,8 @@ void TTokenizer::ReadCommandText(char ATerminator)
             break;
         }
         if (ATerminator == ';' && (c == '!' || c == '#'))
-            Error(QStringLiteral("Do not use # or ! in the Description because they are reserved characters."));
+            Error(QStringLiteral(
+                "Do not use # or ! in the Description because they are reserved characters."));
         text += static_cast<char>(c);
     }
     CheckProgress();
@@ -602,7 +626,8 @@ bool TTokenizer::IsValidValue(const QString &AKeyword, const QString &AValue) co
     if (spec == QLatin1String("name"))
         return !AValue.isEmpty();
     if (spec == QLatin1String("bool"))
-        return SameTextAscii(AValue, QStringLiteral("Yes")) || SameTextAscii(AValue, QStringLiteral("No"));
+        return SameTextAscii(AValue, QStringLiteral("Yes")) ||
+               SameTextAscii(AValue, QStringLiteral("No"));
     return spec.contains(QLatin1Char(',') + AsciiLowerCase(AValue) + QLatin1Char(','));
 }
 

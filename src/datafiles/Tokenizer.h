@@ -130,7 +130,8 @@ protected:
     void ReadOtuName();
 
     // How the header ended.
-    enum class THeaderEnd {
+    enum class THeaderEnd
+    {
         AtToken,       // the first body token is pending
         AtCommand,     // "!" and a command name other than the three: the name is the current token
         AfterOldTitle, // old-form title read; the next token is the "#" of the first taxon

@@ -1,8 +1,8 @@
 #include "datafiles/VexaAlignmentFileLoader.h"
 
+#include "datafiles/DataFileInfo.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/DataFileInfo.h"
 #include "datafiles/InputDataOptions.h"
 #include "datafiles/LexSeq.h"
 #include "datafiles/OpenDataFile.h"
@@ -49,7 +49,8 @@ const TDataFileInfo *TVexaAlignmentFileLoader::DataFileInfo() const
 QString TVexaAlignmentFileLoader::NoFormatMessage(const QString &AFileName)
 {
     return QStringLiteral("The file ") + AFileName +
-           QStringLiteral(" has no !Format command that names its data type (for example \"!Format DataType=DNA;\"), "
+           QStringLiteral(" has no !Format command that names its data type (for example \"!Format "
+                          "DataType=DNA;\"), "
                           "so it cannot be read without asking for the input data options");
 }
 
@@ -97,7 +98,8 @@ bool TVexaAlignmentFileLoader::CheckFormat()
         if (scan.Found) {
             FDataFileInfo->DataType = DataTypeFromString(scan.DataType);
             FDataFileInfo->MissingSym = scan.Missing.isEmpty() ? '?' : scan.Missing[0].toLatin1();
-            FDataFileInfo->IdenticalSym = scan.Identical.isEmpty() ? '.' : scan.Identical[0].toLatin1();
+            FDataFileInfo->IdenticalSym =
+                scan.Identical.isEmpty() ? '.' : scan.Identical[0].toLatin1();
             FDataFileInfo->GapSym = scan.Gap.isEmpty() ? '-' : scan.Gap[0].toLatin1();
             FDataFileInfo->SetResumeOnReply(false);
             return true;
@@ -120,8 +122,9 @@ bool TVexaAlignmentFileLoader::AskInputDataOptions()
 {
     IInputDataOptionsPage *page = DataOpenHooks().OptionsPage;
     if (!page || !page->ShowInputDataOptions(FDataFileInfo))
-        throw EVexaError(page ? QStringLiteral("Oh no! An error occurred when setting up the input data options")
-                              : NoInputDataOptionsWindowMessage());
+        throw EVexaError(
+            page ? QStringLiteral("Oh no! An error occurred when setting up the input data options")
+                 : NoInputDataOptionsWindowMessage());
     return false;
 }
 
@@ -138,14 +141,17 @@ void TVexaAlignmentFileLoader::OnInputDataOptionsDone(const QStringList &AArgs)
         throw EVexaError(QLatin1String(UndeterminedDataTypeMessage));
     const int first = type == snNucleotide ? 0 : 3;
     // The page's symbols are checked as the dialog checks them.
-    const QString problem = TInputDataOptions::ValidateSymbols(type, AArgs.value(first + 1), AArgs.value(first),
-                                                               AArgs.value(first + 2));
+    const QString problem = TInputDataOptions::ValidateSymbols(
+        type, AArgs.value(first + 1), AArgs.value(first), AArgs.value(first + 2));
     if (!problem.isEmpty())
         throw EVexaError(problem);
     FDataFileInfo->DataType = type;
-    FDataFileInfo->MissingSym = AArgs.value(first).isEmpty() ? '?' : AArgs.value(first)[0].toLatin1();
-    FDataFileInfo->GapSym = AArgs.value(first + 1).isEmpty() ? '-' : AArgs.value(first + 1)[0].toLatin1();
-    FDataFileInfo->IdenticalSym = AArgs.value(first + 2).isEmpty() ? '.' : AArgs.value(first + 2)[0].toLatin1();
+    FDataFileInfo->MissingSym =
+        AArgs.value(first).isEmpty() ? '?' : AArgs.value(first)[0].toLatin1();
+    FDataFileInfo->GapSym =
+        AArgs.value(first + 1).isEmpty() ? '-' : AArgs.value(first + 1)[0].toLatin1();
+    FDataFileInfo->IdenticalSym =
+        AArgs.value(first + 2).isEmpty() ? '.' : AArgs.value(first + 2)[0].toLatin1();
     FDataFileInfo->SetResumeOnReply(true);
     if (DoLoadFile() && OnLoadComplete)
         OnLoadComplete(*this);
@@ -163,9 +169,11 @@ bool TVexaAlignmentFileLoader::DoLoadFile()
     };
     try {
         if (progress) {
-            progress->SetCaption(WindowCaptionPrefix() + QStringLiteral(": Reading Input Data File"));
+            progress->SetCaption(WindowCaptionPrefix() +
+                                 QStringLiteral(": Reading Input Data File"));
             progress->UpdateRunStatusInfo(QStringLiteral("Data file"), FFileName);
-            progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Reading header"));
+            progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                          QStringLiteral("Reading header"));
             progress->HideAnalysisOptions();
             progress->Show();
             progress->ProcessMessages();
@@ -173,7 +181,8 @@ bool TVexaAlignmentFileLoader::DoLoadFile()
         lexer = CreateSeqFileLexer(FFileName, progress);
         lexer->ReadHeader();
         const TDataFileInfo &info = *FDataFileInfo;
-        ApplyGivenFormat(*lexer, info.DataType, info.DataFormat, info.MissingSym, info.IdenticalSym, info.GapSym);
+        ApplyGivenFormat(*lexer, info.DataType, info.DataFormat, info.MissingSym, info.IdenticalSym,
+                         info.GapSym);
         status(QStringLiteral("Reading sequence data"));
         lexer->ReadSeqData();
         status(QStringLiteral("Storing information"));
@@ -219,6 +228,7 @@ void TVexaAlignmentFileLoader::TransferToSeqData(TLexSeq &ALexer)
     // own load names the active file to the main window.
     if (!FSilent) {
         if (IDataOpenMainWindow *window = DataOpenHooks().MainWindow)
-            window->SetActiveDataInfo(FFileName, ALexer.Title(), ALexer.Description(), ALexer.DataType());
+            window->SetActiveDataInfo(FFileName, ALexer.Title(), ALexer.Description(),
+                                      ALexer.DataType());
     }
 }

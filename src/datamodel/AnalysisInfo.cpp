@@ -2,19 +2,19 @@
 
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/GroupInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/NameLookup.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/NameLookup.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
@@ -59,7 +59,10 @@ IAnalysisPrefs *SetAnalysisPrefs(IAnalysisPrefs *APrefs)
     return previous;
 }
 
-IAnalysisPrefs *AnalysisPrefs() { return GAnalysisPrefs; }
+IAnalysisPrefs *AnalysisPrefs()
+{
+    return GAnalysisPrefs;
+}
 
 IAnalysisDataFacts *SetAnalysisDataFacts(IAnalysisDataFacts *AFacts)
 {
@@ -138,7 +141,8 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
     SarvikTargetSequence = ASource.SarvikTargetSequence;
     SarvikTargetName = ASource.SarvikTargetName;
     SiteLabelsCaption = ASource.SiteLabelsCaption;
-    FGeneDupsInfo = ASource.FGeneDupsInfo ? std::make_unique<TGeneDupsInfo>(*ASource.FGeneDupsInfo) : nullptr;
+    FGeneDupsInfo =
+        ASource.FGeneDupsInfo ? std::make_unique<TGeneDupsInfo>(*ASource.FGeneDupsInfo) : nullptr;
 
     NoOfSeqs = ASource.NoOfSeqs;
     NoOfSites = ASource.NoOfSites;
@@ -185,7 +189,8 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
         MyTreePack->Assign(*ASource.MyTreePack);
     }
     MyMLAnalyzer = ASource.MyMLAnalyzer ? ASource.MyMLAnalyzer->CopyForRecord(*this) : nullptr;
-    MyRelTimeComputer = ASource.MyRelTimeComputer ? ASource.MyRelTimeComputer->CopyForRecord(*this) : nullptr;
+    MyRelTimeComputer =
+        ASource.MyRelTimeComputer ? ASource.MyRelTimeComputer->CopyForRecord(*this) : nullptr;
 
     NumThreads = ASource.NumThreads;
     MLInitialTreeMethod = ASource.MLInitialTreeMethod;
@@ -210,7 +215,8 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
     MyBootD = ASource.MyBootD;
     if (ASource.MyOriTree) {
         const TTreeData &tree = *ASource.MyOriTree;
-        MyOriTree = std::make_unique<TTreeData>(tree.NoOfOTUs(), tree.isBLen(), tree.isSE(), tree.isStats());
+        MyOriTree = std::make_unique<TTreeData>(tree.NoOfOTUs(), tree.isBLen(), tree.isSE(),
+                                                tree.isStats());
         MyOriTree->Assign(tree);
     } else {
         MyOriTree.reset();
@@ -223,8 +229,8 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
         FMyOriTreeList.reset();
     }
     if (ASource.MyBootPartitions) {
-        MyBootPartitions = std::make_unique<TPartitionList>(ASource.MyBootPartitions->NoOfOTUs(),
-                                                            ASource.MyBootPartitions->MaxNoOfTrees());
+        MyBootPartitions = std::make_unique<TPartitionList>(
+            ASource.MyBootPartitions->NoOfOTUs(), ASource.MyBootPartitions->MaxNoOfTrees());
         MyBootPartitions->CopyFrom(*ASource.MyBootPartitions);
     } else {
         MyBootPartitions.reset();
@@ -298,15 +304,23 @@ void TAnalysisInfo::SetTaxaNamesFromTreeList()
 QString TAnalysisInfo::BuiltInSpeciesTree()
 {
     return QStringLiteral(
-        "(((((((((((((((((Human:6.39,Chimp:6.39):2.32,Gorilla:8.71):7.53,Orangutan:16.24):13.36,(Rhesus:13.2,"
-        "Baboon:13.2):16.4):14.6,Marmoset:44.2):26.9,Tarsier:71.1):6.4,(Mouse_Lemur:69.22,Bushbaby:69.22):8.28)"
-        "Primates:11.6,Tree_Shrew:89.1):1.9,(((((Mouse:36.95,Rat:36.95):41.95,Kangaroo_Rat:78.9):3.9,"
-        "Guinea_Pig:82.8):2.34,Squirrel:85.14):1.26,(Rabbit:39.6,Pika:39.6):46.8):4.6):6.4,(((Alpaca:67.3,"
-        "(Dolphin:59.1,Cow:59.1):8.2):17.3,((Horse:82.5,(Cat:52.9,Dog:52.9):29.6):1.7,(Microbat:62.0,"
+        "(((((((((((((((((Human:6.39,Chimp:6.39):2.32,Gorilla:8.71):7.53,Orangutan:16.24):13.36,("
+        "Rhesus:13.2,"
+        "Baboon:13.2):16.4):14.6,Marmoset:44.2):26.9,Tarsier:71.1):6.4,(Mouse_Lemur:69.22,Bushbaby:"
+        "69.22):8.28)"
+        "Primates:11.6,Tree_Shrew:89.1):1.9,(((((Mouse:36.95,Rat:36.95):41.95,Kangaroo_Rat:78.9):3."
+        "9,"
+        "Guinea_Pig:82.8):2.34,Squirrel:85.14):1.26,(Rabbit:39.6,Pika:39.6):46.8):4.6):6.4,((("
+        "Alpaca:67.3,"
+        "(Dolphin:59.1,Cow:59.1):8.2):17.3,((Horse:82.5,(Cat:52.9,Dog:52.9):29.6):1.7,(Microbat:62."
+        "0,"
         "Megabat:62.0):22.2):0.4):2.6,(Hedgehog:66.2,Shrew:66.2):21.0):10.2):7.3,(((Elephant:61.1,"
-        "Rock_Hyrax:61.1):16.7,Tenrec:77.8):25.5,(Armadillo:70.5,Sloth:70.5):32.8):1.4):71.4,(Opossum:70.6,"
-        "Wallaby:70.6):105.5):44.1,Platypus:220.2)Mammals:104.3,((Chicken:97.3,Zebra_Finch:97.3):177.6,"
-        "Lizard:274.9):49.6):36.5,X_tropicalis:361):94,(((Tetraodon:44.1,Fugu:44.1):79.8,(Stickleback:62,"
+        "Rock_Hyrax:61.1):16.7,Tenrec:77.8):25.5,(Armadillo:70.5,Sloth:70.5):32.8):1.4):71.4,("
+        "Opossum:70.6,"
+        "Wallaby:70.6):105.5):44.1,Platypus:220.2)Mammals:104.3,((Chicken:97.3,Zebra_Finch:97.3):"
+        "177.6,"
+        "Lizard:274.9):49.6):36.5,X_tropicalis:361):94,(((Tetraodon:44.1,Fugu:44.1):79.8,("
+        "Stickleback:62,"
         "Medaka:62):61.9):183.1,Zebrafish:307.0):148):153,Lamprey:608);");
 }
 
@@ -359,8 +373,8 @@ bool TAnalysisInfo::IngroupDefined() const
 bool TAnalysisInfo::IsPairwiseStyleAnalysis() const
 {
     const int op = int(InitialUsrOperation);
-    return (op >= 0 && op <= 4) || (op >= 6 && op <= 14) || (op >= 18 && op <= 24) || op == 26 || op == 28
-           || op == 39 || op == 44;
+    return (op >= 0 && op <= 4) || (op >= 6 && op <= 14) || (op >= 18 && op <= 24) || op == 26 ||
+           op == 28 || op == 39 || op == 44;
 }
 
 bool TAnalysisInfo::IsCoding() const
@@ -402,33 +416,53 @@ QString TAnalysisInfo::DistComputationTypeTitleCaption() const
     if (!MyDistPack)
         return QString();
     switch (MyDistPack->DistComponent()) {
-    case gdCommonSites: return QStringLiteral("Numbers of Common Sites used");
-    case gdNoOfSynSites: return QStringLiteral("Estimates of the numbers of Synonymous Sites");
-    case gdNoOfNonsynSites: return QStringLiteral("Estimates of the Numbers of Nonsynonymous Sites");
-    case gdNoOf0FoldSites: return QStringLiteral("Estimates of the Numbers of Zerofold Degenerate Sites");
-    case gdNoOf4FoldSites: return QStringLiteral("Estimates of the Numbers of Fourfold Degenerate Sites");
-    default: break;
+    case gdCommonSites:
+        return QStringLiteral("Numbers of Common Sites used");
+    case gdNoOfSynSites:
+        return QStringLiteral("Estimates of the numbers of Synonymous Sites");
+    case gdNoOfNonsynSites:
+        return QStringLiteral("Estimates of the Numbers of Nonsynonymous Sites");
+    case gdNoOf0FoldSites:
+        return QStringLiteral("Estimates of the Numbers of Zerofold Degenerate Sites");
+    case gdNoOf4FoldSites:
+        return QStringLiteral("Estimates of the Numbers of Fourfold Degenerate Sites");
+    default:
+        break;
     }
     const bool codon = MyDistPack->DoesContain(gdThreeNuc) && !MyDistPack->DoesContain(gdAmino);
-    struct TRow { TDistType Type; const char *Codon; const char *Plain; };
+    struct TRow
+    {
+        TDistType Type;
+        const char *Codon;
+        const char *Plain;
+    };
     static const TRow rows[] = {
         {gdPairwise, "Estimates of Codon-based Evolutionary Divergence between Sequences",
          "Estimates of Evolutionary Divergence between Sequences"},
-        {gdOverallMean, "Estimates of Average Codon-based Evolutionary Divergence over all Sequence Pairs",
+        {gdOverallMean,
+         "Estimates of Average Codon-based Evolutionary Divergence over all Sequence Pairs",
          "Estimates of Average Evolutionary Divergence over all Sequence Pairs"},
-        {gdWithinGroupMean, "Estimates of Average Codon-based Evolutionary Divergence over Sequence Pairs within Groups",
+        {gdWithinGroupMean,
+         "Estimates of Average Codon-based Evolutionary Divergence over Sequence Pairs within "
+         "Groups",
          "Estimates of Average Evolutionary Divergence over Sequence Pairs within Groups"},
-        {gdBetweenGroupMean, "Estimates of Codon-based Evolutionary Divergence over Sequence Pairs between Groups",
+        {gdBetweenGroupMean,
+         "Estimates of Codon-based Evolutionary Divergence over Sequence Pairs between Groups",
          "Estimates of Evolutionary Divergence over Sequence Pairs between Groups"},
-        {gdNetGroupMean, "Estimates of Codon-based Net Evolutionary Divergence between Groups of Sequences",
+        {gdNetGroupMean,
+         "Estimates of Codon-based Net Evolutionary Divergence between Groups of Sequences",
          "Estimates of Net Evolutionary Divergence between Groups of Sequences"},
-        {gdAvgDiversityWithinSubPops, "Estimates of Mean Codon-based Evolutionary Diversity within Subpopulations",
+        {gdAvgDiversityWithinSubPops,
+         "Estimates of Mean Codon-based Evolutionary Diversity within Subpopulations",
          "Estimates of the Mean Evolutionary Diversity within Subpopulations"},
-        {gdAvgDiversityForEntirePop, "Estimate of the Mean Codon-based Evolutionary Diversity for the Entire Population",
+        {gdAvgDiversityForEntirePop,
+         "Estimate of the Mean Codon-based Evolutionary Diversity for the Entire Population",
          "Estimate of the Mean Evolutionary Diversity for the Entire Population"},
-        {gdInterPopDiversity, "Estimates of Mean Codon-based Interpopulational Evolutionary Diversity",
+        {gdInterPopDiversity,
+         "Estimates of Mean Codon-based Interpopulational Evolutionary Diversity",
          "Estimates of the Mean Interpopulational Evolutionary Diversity"},
-        {gdPropOfInterPopDiversity, "Estimate of Codon-based Coefficient of Evolutionary Differentiation",
+        {gdPropOfInterPopDiversity,
+         "Estimate of Codon-based Coefficient of Evolutionary Differentiation",
          "Estimate of the Coefficient of Evolutionary Differentiation"},
     };
     const TDistType type = MyDistPack->ComputationType();
@@ -443,16 +477,26 @@ QString TAnalysisInfo::DistComputationTypeShortCaption() const
     if (!MyDistPack)
         return QString();
     switch (MyDistPack->ComputationType()) {
-    case gdPairwise: return QStringLiteral("between sequences");
-    case gdOverallMean: return QStringLiteral("averaging over all sequence pairs");
-    case gdWithinGroupMean: return QStringLiteral("averaging over all sequence pairs within each group");
-    case gdBetweenGroupMean: return QStringLiteral("averaging over all sequence pairs between groups");
-    case gdNetGroupMean: return QStringLiteral("estimation of net average between groups of sequences");
-    case gdAvgDiversityWithinSubPops: return QStringLiteral("mean diversity calculations within subpopulations");
-    case gdAvgDiversityForEntirePop: return QStringLiteral("mean diversity calculations for the entire population");
-    case gdInterPopDiversity: return QStringLiteral("mean interpopulational diversity calculations");
-    case gdPropOfInterPopDiversity: return QStringLiteral("estimation of coefficient of evolutionary differentiation");
-    default: return QString();
+    case gdPairwise:
+        return QStringLiteral("between sequences");
+    case gdOverallMean:
+        return QStringLiteral("averaging over all sequence pairs");
+    case gdWithinGroupMean:
+        return QStringLiteral("averaging over all sequence pairs within each group");
+    case gdBetweenGroupMean:
+        return QStringLiteral("averaging over all sequence pairs between groups");
+    case gdNetGroupMean:
+        return QStringLiteral("estimation of net average between groups of sequences");
+    case gdAvgDiversityWithinSubPops:
+        return QStringLiteral("mean diversity calculations within subpopulations");
+    case gdAvgDiversityForEntirePop:
+        return QStringLiteral("mean diversity calculations for the entire population");
+    case gdInterPopDiversity:
+        return QStringLiteral("mean interpopulational diversity calculations");
+    case gdPropOfInterPopDiversity:
+        return QStringLiteral("estimation of coefficient of evolutionary differentiation");
+    default:
+        return QString();
     }
 }
 
@@ -471,57 +515,82 @@ QString NucUnitCaption(TDistType AModel, TDistType AComponent)
         case gdNucTvOnly:
             return perSite ? QStringLiteral("number of transversional differences per site")
                            : QStringLiteral("number of transversional differences per sequence");
-        case gdNucRatioTsTv: return QStringLiteral("ratio of transitional to transversional differences");
+        case gdNucRatioTsTv:
+            return QStringLiteral("ratio of transitional to transversional differences");
         default:
             return perSite ? QStringLiteral("number of base differences per site")
                            : QStringLiteral("number of base differences per sequence");
         }
     }
     switch (AComponent) {
-    case gdNucTsOnly: return QStringLiteral("number of transitional substitutions per site");
-    case gdNucTvOnly: return QStringLiteral("number of transversional substitutions per site");
-    case gdNucRatioTsTv: return QStringLiteral("ratio of transitional to transversional distances per site (R)");
-    default: return QStringLiteral("number of base substitutions per site");
+    case gdNucTsOnly:
+        return QStringLiteral("number of transitional substitutions per site");
+    case gdNucTvOnly:
+        return QStringLiteral("number of transversional substitutions per site");
+    case gdNucRatioTsTv:
+        return QStringLiteral("ratio of transitional to transversional distances per site (R)");
+    default:
+        return QStringLiteral("number of base substitutions per site");
     }
 }
 
 QString AminoUnitCaption(TDistType ACorrection)
 {
     switch (ACorrection) {
-    case gdNoOfDiff: return QStringLiteral("number of amino acid differences per sequence");
-    case gdPropDist: return QStringLiteral("number of amino acid differences per site");
-    case gdCommonSites: return QStringLiteral("number of comparable sites between sequences");
-    default: return QStringLiteral("number of amino acid substitutions per site");
+    case gdNoOfDiff:
+        return QStringLiteral("number of amino acid differences per sequence");
+    case gdPropDist:
+        return QStringLiteral("number of amino acid differences per site");
+    case gdCommonSites:
+        return QStringLiteral("number of comparable sites between sequences");
+    default:
+        return QStringLiteral("number of amino acid substitutions per site");
     }
 }
 
 QString CodonUnitCaption(TDistType AComponent, TDistType ACorrection)
 {
     // Columns: number of differences, proportion, any other correction.
-    struct TRow { TDistType Component; const char *Text[3]; };
+    struct TRow
+    {
+        TDistType Component;
+        const char *Text[3];
+    };
     static const TRow rows[] = {
-        {gdSynOnly, {"number of synonymous differences per sequence", "number of synonymous differences per synonymous site",
-                     "number of synonymous substitutions per synonymous site"}},
-        {gdNonsynOnly, {"number of nonsynonymous differences per sequence",
-                        "number of nonsynonymous differences per nonsynonymous site",
-                        "number of nonsynonymous substitutions per nonsynonymous site"}},
-        {gdDiffSynNonsyn, {"", "difference between the synonymous and nonsynonymous differences per site",
-                           "difference between the synonymous and nonsynonymous distances per site"}},
-        {gdDiffNonsynSyn, {"", "difference between the nonsynonymous and synonymous differences per site",
-                           "difference between the nonsynonymous and synonymous distances per site"}},
-        {gdNoOfSynSites, {"number of synonymous sites", "number of synonymous sites", "number of synonymous sites"}},
+        {gdSynOnly,
+         {"number of synonymous differences per sequence",
+          "number of synonymous differences per synonymous site",
+          "number of synonymous substitutions per synonymous site"}},
+        {gdNonsynOnly,
+         {"number of nonsynonymous differences per sequence",
+          "number of nonsynonymous differences per nonsynonymous site",
+          "number of nonsynonymous substitutions per nonsynonymous site"}},
+        {gdDiffSynNonsyn,
+         {"", "difference between the synonymous and nonsynonymous differences per site",
+          "difference between the synonymous and nonsynonymous distances per site"}},
+        {gdDiffNonsynSyn,
+         {"", "difference between the nonsynonymous and synonymous differences per site",
+          "difference between the nonsynonymous and synonymous distances per site"}},
+        {gdNoOfSynSites,
+         {"number of synonymous sites", "number of synonymous sites",
+          "number of synonymous sites"}},
         {gdNoOfNonsynSites,
-         {"number of nonsynonymous sites", "number of nonsynonymous sites", "number of nonsynonymous sites"}},
-        {gdNonsyn0Fold, {"number of differences at the zerofold-degenerate codon positions",
-                         "number of differences per site at the zerofold-degenerate codon positions",
-                         "number of substitutions per site at the zerofold-degenerate codon positions"}},
-        {gdSyn4Fold, {"number of differences at the fourfold-degenerate codon positions",
-                      "number of differences per site at the fourfold-denegrate codon positions",
-                      "number of substitutions per site at the fourfold-degenerate codon positons"}},
-        {gdNoOf0FoldSites, {"number of zerofold-degenerate sites", "number of zerofold-degenerate sites",
-                            "number of zerofold-degenerate sites"}},
-        {gdNoOf4FoldSites, {"number of fourfold-degenerate sites", "number of fourfold-degenerate sites",
-                            "number of fourfold-degenerate sites"}},
+         {"number of nonsynonymous sites", "number of nonsynonymous sites",
+          "number of nonsynonymous sites"}},
+        {gdNonsyn0Fold,
+         {"number of differences at the zerofold-degenerate codon positions",
+          "number of differences per site at the zerofold-degenerate codon positions",
+          "number of substitutions per site at the zerofold-degenerate codon positions"}},
+        {gdSyn4Fold,
+         {"number of differences at the fourfold-degenerate codon positions",
+          "number of differences per site at the fourfold-denegrate codon positions",
+          "number of substitutions per site at the fourfold-degenerate codon positons"}},
+        {gdNoOf0FoldSites,
+         {"number of zerofold-degenerate sites", "number of zerofold-degenerate sites",
+          "number of zerofold-degenerate sites"}},
+        {gdNoOf4FoldSites,
+         {"number of fourfold-degenerate sites", "number of fourfold-degenerate sites",
+          "number of fourfold-degenerate sites"}},
     };
     const int column = ACorrection == gdNoOfDiff ? 0 : (ACorrection == gdPropDist ? 1 : 2);
     for (const TRow &row : rows)
@@ -538,27 +607,32 @@ QString TAnalysisInfo::DistUnitCaption() const
         return QString();
     const TDistPack &pack = *MyDistPack;
     switch (pack.BasicAnalysisType()) {
-    case gdOneNuc: return NucUnitCaption(pack.DistModel(), pack.DistComponent());
-    case gdAmino: return AminoUnitCaption(pack.DistCorrection());
+    case gdOneNuc:
+        return NucUnitCaption(pack.DistModel(), pack.DistComponent());
+    case gdAmino:
+        return AminoUnitCaption(pack.DistCorrection());
     case gdThreeNuc:
-        return pack.DoesContain(gdAmino) ? AminoUnitCaption(pack.DistCorrection())
-                                         : CodonUnitCaption(pack.DistComponent(), pack.DistCorrection());
-    default: return QString();
+        return pack.DoesContain(gdAmino)
+                   ? AminoUnitCaption(pack.DistCorrection())
+                   : CodonUnitCaption(pack.DistComponent(), pack.DistCorrection());
+    default:
+        return QString();
     }
 }
 
 QString TAnalysisInfo::DistGammaParaCaption() const
 {
     if (MyDistPack && MyDistPack->GammaParameter() > 0)
-        return QStringLiteral("The rate variation among sites was modeled with a gamma distribution");
+        return QStringLiteral(
+            "The rate variation among sites was modeled with a gamma distribution");
     return QString();
 }
 
 QString TAnalysisInfo::DistHeteroPatternCaption() const
 {
     if (MyDistPack && MyDistPack->DoesContain(gdHetero))
-        return QStringLiteral(
-            "The differences in the composition bias among sequences were considered in evolutionary comparisons");
+        return QStringLiteral("The differences in the composition bias among sequences were "
+                              "considered in evolutionary comparisons");
     return QString();
 }
 
@@ -584,8 +658,8 @@ QString TAnalysisInfo::DistModelName() const
         return QString();
     QString name = MyDistPack->SimpleName();
     if (MyDistPack->DoesContain(gdIna))
-        name += QStringLiteral(" (assumed transition/transversion bias = ")
-                + FloatToStrGeneral(MyDistPack->InaRValue(), 15) + QLatin1Char(')');
+        name += QStringLiteral(" (assumed transition/transversion bias = ") +
+                FloatToStrGeneral(MyDistPack->InaRValue(), 15) + QLatin1Char(')');
     return name;
 }
 
@@ -608,7 +682,8 @@ QStringList TAnalysisInfo::AnalysisPrefsChosen() const
 
 namespace {
 
-struct TRecordProperty {
+struct TRecordProperty
+{
     const char *Name;
     QVariant (*Get)(const TAnalysisInfo &);
     // Null for a read-only property; false when the value does not fit.
@@ -641,17 +716,26 @@ bool ConvertDouble(const QVariant &AValue, double &AOut)
     return ok;
 }
 
-#define STR_FIELD(F)                                                                                                 \
-    {#F, [](const TAnalysisInfo &r) { return QVariant(r.F); },                                                       \
-     [](TAnalysisInfo &r, const QVariant &v) { return Convert(v, r.F); }}
-#define RO(NAME, EXPR)                                                                                               \
-    {NAME, [](const TAnalysisInfo &r) { return QVariant(EXPR); }, nullptr}
-#define GENEDUP_INT(F)                                                                                               \
-    {#F, [](const TAnalysisInfo &r) { return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->F : 0); },               \
-     [](TAnalysisInfo &r, const QVariant &v) { return ConvertInt(v, r.EnsureGeneDupsInfo().F); }}
-#define GENEDUP_BOOL(F)                                                                                              \
-    {#F, [](const TAnalysisInfo &r) { return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->F : false); },           \
-     [](TAnalysisInfo &r, const QVariant &v) { return Convert(v, r.EnsureGeneDupsInfo().F); }}
+#define STR_FIELD(F)                                                                               \
+    {                                                                                              \
+#F, [](const TAnalysisInfo &                                                               \
+                   r) { return QVariant(r.F); }, [](TAnalysisInfo & r,                             \
+                                                    const QVariant &v) { return Convert(v, r.F); } \
+    }
+#define RO(NAME, EXPR)                                                                             \
+    {                                                                                              \
+        NAME, [](const TAnalysisInfo &r) { return QVariant(EXPR); }, nullptr                       \
+    }
+#define GENEDUP_INT(F)                                                                                           \
+    {                                                                                                            \
+#F, [](const TAnalysisInfo &r) { return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->F : 0); },               \
+     [](TAnalysisInfo &r, const QVariant &v) { return ConvertInt(v, r.EnsureGeneDupsInfo().F); } \
+    }
+#define GENEDUP_BOOL(F)                                                                                          \
+    {                                                                                                            \
+#F, [](const TAnalysisInfo &r) { return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->F : false); },           \
+     [](TAnalysisInfo &r, const QVariant &v) { return Convert(v, r.EnsureGeneDupsInfo().F); } \
+    }
 
 QStringList TaxaNamesOf(const TAnalysisInfo &r)
 {
@@ -689,8 +773,13 @@ const TRecordProperty RecordProperties[] = {
      }},
     GENEDUP_INT(NumSpeciations),
     GENEDUP_INT(NumGeneDups),
-    {"GeneDupsRootIndex", [](const TAnalysisInfo &r) { return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->GeneDupsRootIndex : -1); },
-     [](TAnalysisInfo &r, const QVariant &v) { return ConvertInt(v, r.EnsureGeneDupsInfo().GeneDupsRootIndex); }},
+    {"GeneDupsRootIndex",
+     [](const TAnalysisInfo &r) {
+         return QVariant(r.GeneDupsInfo() ? r.GeneDupsInfo()->GeneDupsRootIndex : -1);
+     },
+     [](TAnalysisInfo &r, const QVariant &v) {
+         return ConvertInt(v, r.EnsureGeneDupsInfo().GeneDupsRootIndex);
+     }},
     GENEDUP_BOOL(UsedSpeciesTree),
     GENEDUP_BOOL(GeneTreeRooted),
     GENEDUP_BOOL(SpeciesTreeRooted),
@@ -699,7 +788,8 @@ const TRecordProperty RecordProperties[] = {
     RO("GeneDupsFound", r.GeneDupsFound()),
     {"IsDrovaAnalysis", [](const TAnalysisInfo &r) { return QVariant(r.IsDrovaAnalysis); },
      [](TAnalysisInfo &r, const QVariant &v) { return Convert(v, r.IsDrovaAnalysis); }},
-    {"InitialUsrOperation", [](const TAnalysisInfo &r) { return QVariant(DistTreeDlgOptionName(r.InitialUsrOperation)); },
+    {"InitialUsrOperation",
+     [](const TAnalysisInfo &r) { return QVariant(DistTreeDlgOptionName(r.InitialUsrOperation)); },
      [](TAnalysisInfo &r, const QVariant &v) {
          bool ok = false;
          const int ordinal = v.toInt(&ok);
@@ -829,7 +919,8 @@ bool TAnalysisInfo::SetPublishedProperty(const QString &AName, const QVariant &A
 
 // ---- options and taxa ------------------------------------------------------
 
-void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const std::vector<TOtuInfo *> &ATaxa)
+void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation,
+                                         const std::vector<TOtuInfo *> &ATaxa)
 {
     NoOfSeqs = 0;
     NoOfGps = 0;
@@ -857,29 +948,38 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const st
     };
     switch (AOperation) {
     case dtdoWithinGroupMean:
-    case dtdoSelectionZGpTest: needGroups(1, QStringLiteral("At least one group must be defined.")); break;
+    case dtdoSelectionZGpTest:
+        needGroups(1, QStringLiteral("At least one group must be defined."));
+        break;
     case dtdoBetweenGroupMean:
-    case dtdoNetGroupMean: needGroups(2, QStringLiteral("At least two groups must be defined.")); break;
+    case dtdoNetGroupMean:
+        needGroups(2, QStringLiteral("At least two groups must be defined."));
+        break;
     case dtdoAvgDiversityWithinSubPops:
     case dtdoInterPopDiversity:
     case dtdoPropOfInterPopDiversity:
         needGroups(2, QStringLiteral("At least two groups (subpopulations) must be defined."));
         break;
     case dtdoAvgDiversityForEntirePop:
-        needGroups(1, QStringLiteral("At least one group must be defined to use this option.  If you wish to "
-                                     "calculate mean distance, please use the \"Overall mean...\" option in the "
-                                     "Distances menu."));
+        needGroups(1,
+                   QStringLiteral(
+                       "At least one group must be defined to use this option.  If you wish to "
+                       "calculate mean distance, please use the \"Overall mean...\" option in the "
+                       "Distances menu."));
         break;
-    default: break;
+    default:
+        break;
     }
 
     const int minimum = MinTaxaForOperation(AOperation);
     if (NoOfSeqs < minimum) {
         const QString n = QString::number(minimum);
         if (AOperation == dtdoWithinGroupMean)
-            RaiseWarningMessage(QStringLiteral("At least ") + n + QStringLiteral(" taxa are required to be in the groups analyzed"));
+            RaiseWarningMessage(QStringLiteral("At least ") + n +
+                                QStringLiteral(" taxa are required to be in the groups analyzed"));
         if (AOperation == dtdoMLCodonOmega)
-            throw EVexaError(QStringLiteral("At least ") + n + QStringLiteral(" taxa are required for the codon selection analysis"));
+            throw EVexaError(QStringLiteral("At least ") + n +
+                             QStringLiteral(" taxa are required for the codon selection analysis"));
         RaiseWarningMessage(QStringLiteral("At least ") + n + QStringLiteral(" taxa are required"));
     }
 
@@ -890,7 +990,8 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const st
     if (MyProgress) {
         MyProgress->AddAnalysisOptions(QStringLiteral("No. of Taxa"), QString::number(NoOfSeqs));
         if (NoOfGps > 0)
-            MyProgress->AddAnalysisOptions(QStringLiteral("No. of Groups"), QString::number(NoOfGps));
+            MyProgress->AddAnalysisOptions(QStringLiteral("No. of Groups"),
+                                           QString::number(NoOfGps));
     }
 }
 
@@ -917,10 +1018,12 @@ void TAnalysisInfo::UpdateGroupsFromOtuInfos()
 
 namespace {
 
-bool ReadGroupsFileOutgroup(TGroupInfo &AGroups, const QString &AFileName, const QStringList &ATaxaNames)
+bool ReadGroupsFileOutgroup(TGroupInfo &AGroups, const QString &AFileName,
+                            const QStringList &ATaxaNames)
 {
     if (!QFile::exists(AFileName))
-        throw EVexaError(QStringLiteral("The specified groups file does not exist (") + AFileName + QLatin1Char(')'));
+        throw EVexaError(QStringLiteral("The specified groups file does not exist (") + AFileName +
+                         QLatin1Char(')'));
     AGroups.LoadFromFile(AFileName);
     // The lines as read, before the refreshed list drops those without a
     // group: a taxon the file leaves without a group is reported, not skipped.
@@ -949,7 +1052,8 @@ bool ReadGroupsFileOutgroup(TGroupInfo &AGroups, const QString &AFileName, const
 
 bool TAnalysisInfo::LoadGroupsFile(const QString &AFileName, const QStringList &ATaxaNames)
 {
-    const QString prefix = QStringLiteral("An error occurred when loading the groups information: ");
+    const QString prefix =
+        QStringLiteral("An error occurred when loading the groups information: ");
     try {
         return ReadGroupsFileOutgroup(GroupInfo(), AFileName, ATaxaNames);
     } catch (const EVexaError &E) {
@@ -959,7 +1063,8 @@ bool TAnalysisInfo::LoadGroupsFile(const QString &AFileName, const QStringList &
     }
 }
 
-void TAnalysisInfo::TakeSiteLabelChoice(const IAnalysisPrefs &APrefs, const IAnalysisDataFacts &AFacts)
+void TAnalysisInfo::TakeSiteLabelChoice(const IAnalysisPrefs &APrefs,
+                                        const IAnalysisDataFacts &AFacts)
 {
     SiteLabelsCaption.clear();
     MyIncludedLabels.reset();
@@ -1000,9 +1105,11 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     IAnalysisDataFacts *facts = AnalysisDataFacts();
     if (!prefs)
         throw EVexaError(QStringLiteral("The analysis preferences are not available."));
-    if ((AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest)
-        && !(facts && facts->IsNuc() && facts->IsCoding()))
-        RaiseErrorMessage(ErrorCodeNotCodingData, QStringLiteral("Codon-based tests Of selection require coding sequences."), true);
+    if ((AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest) &&
+        !(facts && facts->IsNuc() && facts->IsCoding()))
+        RaiseErrorMessage(
+            ErrorCodeNotCodingData,
+            QStringLiteral("Codon-based tests Of selection require coding sequences."), true);
     // Without any open taxa list the dispatcher has refused the request
     // already; the prototyper's template data choose their own taxa.
     const bool haveTaxa = GetCurrentAllOtuInfo() != nullptr;
@@ -1015,8 +1122,8 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     if (facts) {
         prefs->SetIsNuc(facts->IsNuc());
         prefs->SetIsCoding(facts->IsNuc() && facts->IsCoding());
-        prefs->SetHasGroups(facts->NoOfGroups() > 0
-                            && (AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest));
+        prefs->SetHasGroups(facts->NoOfGroups() > 0 && (AOperation == dtdoSelectionZTest ||
+                                                        AOperation == dtdoSelectionExactTest));
         prefs->SetHasSiteLabels(facts->HasSiteLabels());
         SiteLabelsCaption.clear();
         if (facts->HasSiteLabels())
@@ -1047,14 +1154,15 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
         for (const QString &line : chosen)
             FAnalysisSummary->AddSetting(line);
 
-    if (AOperation == dtdoSelectionZTest && haveTaxa && prefs->DistPack().DoesContain(gdWithinGroupMean))
+    if (AOperation == dtdoSelectionZTest && haveTaxa &&
+        prefs->DistPack().DoesContain(gdWithinGroupMean))
         PrepareTaxaAndGroups(dtdoSelectionZGpTest);
 
     if (AOperation == dtdoMLClockTest) {
         ClockType = ctGlobal;
         BootReps = 0;
-    } else if (IsOneOf(AOperation, {dtdoMLClockTestLocal, dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS,
-                                    dtdoCorrTestBlens, dtdoCorrTestML})) {
+    } else if (IsOneOf(AOperation, {dtdoMLClockTestLocal, dtdoRelTimeML, dtdoRelTimeBLens,
+                                    dtdoRelTimeLS, dtdoCorrTestBlens, dtdoCorrTestML})) {
         ClockType = ctLocal;
         ClockLevel = prefs->GetClockLevel();
         MergeRates = false;
@@ -1084,23 +1192,26 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
         const bool coding = facts->IsNuc() && facts->IsCoding();
         TDistPack &dist = *MyDistPack;
         const bool distanceGroup =
-            InRange(AOperation, dtdoPairwiseDist, dtdoNetGroupMean)
-            || InRange(AOperation, dtdoAvgDiversityWithinSubPops, dtdoTajimaClockTest)
-            || InRange(AOperation, dtdoCompositionDistance, dtdoMETree)
-            || IsOneOf(AOperation, {dtdoUPGMATree, dtdoOLSInteriorBranchTest, dtdoOLSComputeUserTreeBLens,
-                                    dtdoRelTimeLS, dtdoSarvik});
+            InRange(AOperation, dtdoPairwiseDist, dtdoNetGroupMean) ||
+            InRange(AOperation, dtdoAvgDiversityWithinSubPops, dtdoTajimaClockTest) ||
+            InRange(AOperation, dtdoCompositionDistance, dtdoMETree) ||
+            IsOneOf(AOperation, {dtdoUPGMATree, dtdoOLSInteriorBranchTest,
+                                 dtdoOLSComputeUserTreeBLens, dtdoRelTimeLS, dtdoSarvik});
         const bool parsimonyGroup =
-            IsOneOf(AOperation, {dtdoMPTree, dtdoMPInferAncSeq, dtdoMPComputeUserTreeBLens, dtdoMPInferAncSeqDrova});
-        const bool likelihoodGroup = IsOneOf(
-            AOperation, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoMLModelTest, dtdoMLTree, dtdoMLInferAncSeq,
-                         dtdoMLPredictLivingSeq, dtdoMLComputePattern, dtdoMLTsTvBias, dtdoMLGammRates,
-                         dtdoMLInferSiteBySiteRates, dtdoMLComputeUserTreeBLens, dtdoRelTimeML,
-                         dtdoMLInferAncSeqDrova, dtdoCalTest, dtdoCorrTestML, dtdoEpML});
+            IsOneOf(AOperation, {dtdoMPTree, dtdoMPInferAncSeq, dtdoMPComputeUserTreeBLens,
+                                 dtdoMPInferAncSeqDrova});
+        const bool likelihoodGroup =
+            IsOneOf(AOperation, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoMLModelTest, dtdoMLTree,
+                                 dtdoMLInferAncSeq, dtdoMLPredictLivingSeq, dtdoMLComputePattern,
+                                 dtdoMLTsTvBias, dtdoMLGammRates, dtdoMLInferSiteBySiteRates,
+                                 dtdoMLComputeUserTreeBLens, dtdoRelTimeML, dtdoMLInferAncSeqDrova,
+                                 dtdoCalTest, dtdoCorrTestML, dtdoEpML});
         if (distanceGroup) {
             if (IsOneOf(AOperation, {dtdoNJTree, dtdoMETree, dtdoUPGMATree}))
                 NumThreads = prefs->GetNumThreads();
-            if (IsOneOf(AOperation, {dtdoNJTree, dtdoMETree, dtdoUPGMATree, dtdoOLSComputeUserTreeBLens, dtdoSarvik})
-                && !dist.DoesContain(gdPairwise))
+            if (IsOneOf(AOperation, {dtdoNJTree, dtdoMETree, dtdoUPGMATree,
+                                     dtdoOLSComputeUserTreeBLens, dtdoSarvik}) &&
+                !dist.DoesContain(gdPairwise))
                 dist.AddType(gdPairwise);
             Flags |= Distance;
             if (dist.DoesContain(gdOneNuc)) {
@@ -1138,8 +1249,9 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
                 NumThreads = prefs->GetNumThreads();
                 MLInitialTreeMethod = prefs->GetMLInitialTreeMethod();
             }
-            if (IsOneOf(AOperation, {dtdoMLComputeUserTreeBLens, dtdoMLModelTest, dtdoMLClockTestLocal,
-                                     dtdoMLClockTest, dtdoCalTest, dtdoCorrTestML, dtdoRelTimeML}))
+            if (IsOneOf(AOperation,
+                        {dtdoMLComputeUserTreeBLens, dtdoMLModelTest, dtdoMLClockTestLocal,
+                         dtdoMLClockTest, dtdoCalTest, dtdoCorrTestML, dtdoRelTimeML}))
                 NumThreads = prefs->GetNumThreads();
             Flags |= Likelihood;
             if (dist.DoesContain(gdOneNuc)) {
@@ -1171,8 +1283,8 @@ void TAnalysisInfo::GetRelativeRateTaxa(std::vector<const TOtuInfo *> &AList) co
     GAnalysisPrefs->GetRelativeRateTaxa(a, b, outgroup);
     for (int index : {a, b, outgroup}) {
         if (index < 0 || index >= int(MyUsedOtuInfos.size()))
-            throw EVexaError(QStringLiteral("The selected taxon ") + QString::number(index)
-                             + QStringLiteral(" is not among the taxa of the analysis"));
+            throw EVexaError(QStringLiteral("The selected taxon ") + QString::number(index) +
+                             QStringLiteral(" is not among the taxa of the analysis"));
         AList.push_back(&MyUsedOtuInfos[std::size_t(index)]);
     }
 }
@@ -1198,8 +1310,9 @@ void TSarvikAnalysisInfo::AddQueryToDistanceMatrix()
 {
     const std::size_t n = MyD.size();
     if (QueryDistances.size() != n)
-        throw EVexaError(QStringLiteral("The query has ") + QString::number(QueryDistances.size())
-                         + QStringLiteral(" distances for ") + QString::number(n) + QStringLiteral(" reference sequences"));
+        throw EVexaError(QStringLiteral("The query has ") + QString::number(QueryDistances.size()) +
+                         QStringLiteral(" distances for ") + QString::number(n) +
+                         QStringLiteral(" reference sequences"));
     std::vector<std::vector<double>> extended(n + 1, std::vector<double>(n + 1, 0.0));
     for (std::size_t i = 0; i < n; ++i) {
         extended[0][i + 1] = extended[i + 1][0] = QueryDistances[i];

@@ -1,8 +1,8 @@
 // The analysis record's block of a tree session file.
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
-#include "datamodel/TreeData.h"
 #include "datamodel/GroupInfo.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 
@@ -52,8 +52,7 @@ QStringList ReadStringList(TSessionReader &F, const char *AWhat, bool AKeepEmpty
     return list;
 }
 
-template <typename E>
-E ReadOrdinal(TSessionReader &F, int ALast, const char *AWhat)
+template <typename E> E ReadOrdinal(TSessionReader &F, int ALast, const char *AWhat)
 {
     const int v = F.ReadByte(AWhat);
     if (v > ALast)
@@ -95,7 +94,8 @@ void TAnalysisInfo::WriteToSessionFile(TSessionWriter &F, std::int32_t AVersion)
     F.WriteInt32(NoOfSites);
     F.WriteInt32(0);
     F.WriteInt32(0);
-    for (const std::int32_t v : {NoOfStates, NoOfInfoSites, ConstContribute, TvWeight, SearchFactor, SearchLevel, NoOfGps})
+    for (const std::int32_t v :
+         {NoOfStates, NoOfInfoSites, ConstContribute, TvWeight, SearchFactor, SearchLevel, NoOfGps})
         F.WriteInt32(v);
     WriteIntArray(F, MyGroupIndices);
     F.WriteInt32(AuxValue);
@@ -115,8 +115,9 @@ void TAnalysisInfo::WriteToSessionFile(TSessionWriter &F, std::int32_t AVersion)
         F.WriteBool(FGeneDupsInfo->GeneTreeRooted);
         F.WriteBool(FGeneDupsInfo->SpeciesTreeRooted);
         F.WriteBool(FGeneDupsInfo->UsedSpeciesTree);
-        for (const std::int32_t v : {FGeneDupsInfo->NumConfigs, FGeneDupsInfo->NumGeneDups, FGeneDupsInfo->NumSpeciations,
-                                     FGeneDupsInfo->NumSpecies, FGeneDupsInfo->GeneDupsRootIndex})
+        for (const std::int32_t v :
+             {FGeneDupsInfo->NumConfigs, FGeneDupsInfo->NumGeneDups, FGeneDupsInfo->NumSpeciations,
+              FGeneDupsInfo->NumSpecies, FGeneDupsInfo->GeneDupsRootIndex})
             F.WriteInt32(v);
     }
     if (AVersion <= 699)
@@ -157,14 +158,16 @@ bool TAnalysisInfo::ReadFromSessionFile(TSessionReader &F, std::int32_t AVersion
         NoOfSites = F.ReadInt32(what);
         F.ReadInt32(what);
         F.ReadInt32(what);
-        for (std::int32_t *v : {&NoOfStates, &NoOfInfoSites, &ConstContribute, &TvWeight, &SearchFactor, &SearchLevel, &NoOfGps})
+        for (std::int32_t *v : {&NoOfStates, &NoOfInfoSites, &ConstContribute, &TvWeight,
+                                &SearchFactor, &SearchLevel, &NoOfGps})
             *v = F.ReadInt32(what);
         ReadIntArray(F, MyGroupIndices, what);
         AuxValue = F.ReadInt32(what);
         ReadIntArray(F, AuxArray, what);
         if (layout == 1) {
             const QByteArray low = F.ReadBytes(2, what);
-            Flags = std::uint32_t(std::uint8_t(low[0])) | (std::uint32_t(std::uint8_t(low[1])) << 8);
+            Flags =
+                std::uint32_t(std::uint8_t(low[0])) | (std::uint32_t(std::uint8_t(low[1])) << 8);
         } else {
             Flags = std::uint32_t(F.ReadInt32(what));
         }
@@ -181,7 +184,8 @@ bool TAnalysisInfo::ReadFromSessionFile(TSessionReader &F, std::int32_t AVersion
             g.GeneTreeRooted = F.ReadBool(what);
             g.SpeciesTreeRooted = F.ReadBool(what);
             g.UsedSpeciesTree = F.ReadBool(what);
-            for (std::int32_t *v : {&g.NumConfigs, &g.NumGeneDups, &g.NumSpeciations, &g.NumSpecies, &g.GeneDupsRootIndex})
+            for (std::int32_t *v : {&g.NumConfigs, &g.NumGeneDups, &g.NumSpeciations, &g.NumSpecies,
+                                    &g.GeneDupsRootIndex})
                 *v = F.ReadInt32(what);
         }
         if (AVersion > 699) {

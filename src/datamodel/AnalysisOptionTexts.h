@@ -159,7 +159,8 @@ inline constexpr QLatin1String ObtainByNJMethod{"Obtain by Neighbor-Joining Meth
 inline constexpr QLatin1String AutomaticNJTree{"Automatic (Neighbor-joining tree)"};
 inline constexpr QLatin1String UseTreeFromFile{"Use tree from file"};
 inline constexpr QLatin1String UseTopologyEditor{"Use Topology Editor"};
-inline constexpr QLatin1String MLInitialDefault{"Make initial tree automatically (Default - NJ/BioNJ)"};
+inline constexpr QLatin1String MLInitialDefault{
+    "Make initial tree automatically (Default - NJ/BioNJ)"};
 inline constexpr QLatin1String MLInitialMP{"Make initial tree automatically (Maximum Parsimony)"};
 inline constexpr QLatin1String MLInitialNJ{"Make initial tree automatically (Neighbor Joining)"};
 inline constexpr QLatin1String MLInitialBioNJ{"Make initial tree automatically (BioNJ)"};
@@ -167,7 +168,8 @@ inline constexpr QLatin1String MLInitialBioNJ{"Make initial tree automatically (
 // Searches.
 inline constexpr QLatin1String NNISearch{"Nearest-Neighbor-Interchange (NNI)"};
 inline constexpr QLatin1String SPRFastSearch{"Subtree-Pruning-Regrafting - Fast (SPR level 3)"};
-inline constexpr QLatin1String SPRExtensiveSearch{"Subtree-Pruning-Regrafting - Extensive (SPR level 5)"};
+inline constexpr QLatin1String SPRExtensiveSearch{
+    "Subtree-Pruning-Regrafting - Extensive (SPR level 5)"};
 inline constexpr QLatin1String SPRSearch{"Subtree-Pruning-Regrafting (SPR)"};
 inline constexpr QLatin1String TBRSearch{"Tree-Bisection-Reconnection (TBR)"};
 inline constexpr QLatin1String MinMiniSearch{"Min-Mini Heuristic"};
@@ -187,75 +189,88 @@ inline constexpr QLatin1String UseAllSites{"Use all sites"};
 // settings know. The dialog builds its pick-list texts from these.
 namespace AnalysisPickList {
 namespace C = AnalysisChoice;
-inline constexpr std::array DistNuc = {C::NoOfDifferences,  C::PDistance,      C::JukesCantorModel,
-                                       C::Kimura2ParaModel, C::TajimaNeiModel, C::Tamura3ParaModel,
-                                       C::TamuraNeiModel,   C::MaxCompositeLikelihood, C::LogDetDistance};
+inline constexpr std::array DistNuc = {
+    C::NoOfDifferences, C::PDistance,        C::JukesCantorModel, C::Kimura2ParaModel,
+    C::TajimaNeiModel,  C::Tamura3ParaModel, C::TamuraNeiModel,   C::MaxCompositeLikelihood,
+    C::LogDetDistance};
 inline constexpr std::array DistAmino = {C::NoOfDifferences, C::PDistance,    C::PoissonModel,
                                          C::EqualInputModel, C::DayhoffModel, C::JTTModel};
 inline constexpr std::array MLNuc = {C::JukesCantorModel, C::Kimura2ParaModel, C::Tamura3ParaModel,
                                      C::HKYModel,         C::TamuraNeiModel,   C::GTRModel};
-inline constexpr std::array MLTsTvNuc = {C::Kimura2ParaModel, C::Tamura3ParaModel, C::HKYModel, C::TamuraNeiModel,
-                                         C::GTRModel};
-inline constexpr std::array DistSynNonsyn = {C::NGNoOfDiff,       C::NGProportion, C::NGJukesCantor,
-                                             C::ModNGProportion,  C::ModNGJukesCantor, C::LWLMethod,
-                                             C::PBLMethod,        C::ComeronMethod};
-inline constexpr std::array ZTestMethods = {C::NGProportion,     C::NGJukesCantor, C::ModNGProportion,
-                                            C::ModNGJukesCantor, C::LWLMethod,     C::PBLMethod,
-                                            C::ComeronMethod};
+inline constexpr std::array MLTsTvNuc = {C::Kimura2ParaModel, C::Tamura3ParaModel, C::HKYModel,
+                                         C::TamuraNeiModel, C::GTRModel};
+inline constexpr std::array DistSynNonsyn = {
+    C::NGNoOfDiff,       C::NGProportion, C::NGJukesCantor, C::ModNGProportion,
+    C::ModNGJukesCantor, C::LWLMethod,    C::PBLMethod,     C::ComeronMethod};
+inline constexpr std::array ZTestMethods = {
+    C::NGProportion, C::NGJukesCantor, C::ModNGProportion, C::ModNGJukesCantor,
+    C::LWLMethod,    C::PBLMethod,     C::ComeronMethod};
 inline constexpr std::array DistFisherSelTestModel = {C::NGProportion, C::ModNGProportion};
-inline constexpr std::array MLAmino = {C::PoissonModel, C::EqualInputModel, C::DayhoffModel, C::DayhoffFModel,
-                                       C::JTTModel,     C::JTTFModel,       C::WAGModel,     C::WAGFModel,
-                                       C::LGModel,      C::LGFModel,        C::MtRevModel,   C::MtRevFModel,
-                                       C::CpRevModel,   C::CpRevFModel,     C::RtRevModel,   C::RtRevFModel};
+inline constexpr std::array MLAmino = {
+    C::PoissonModel, C::EqualInputModel, C::DayhoffModel, C::DayhoffFModel,
+    C::JTTModel,     C::JTTFModel,       C::WAGModel,     C::WAGFModel,
+    C::LGModel,      C::LGFModel,        C::MtRevModel,   C::MtRevFModel,
+    C::CpRevModel,   C::CpRevFModel,     C::RtRevModel,   C::RtRevFModel};
 inline constexpr std::array AlleleFreqDistances = {C::AlleleDisparityDistance, C::RogersDistance,
                                                    C::BhattacharyaDistance,    C::Nei1983Distance,
                                                    C::AlleleDisparityIndex,    C::ProvostiDistance};
-inline constexpr std::array CompPairwisePartialDel = {C::CompleteDeletion, C::PairwiseDeletion, C::PartialDeletion};
-inline constexpr std::array CompAllPartialDel = {C::CompleteDeletion, C::UseAllSites, C::PartialDeletion};
-inline constexpr std::array DistNucComponents = {C::TransitionsPlusTransversions, C::TransitionsOnly,
-                                                 C::TransversionsOnly, C::RatioTsTv};
-inline constexpr std::array TreeNucComponents = {C::TransitionsPlusTransversions, C::TransitionsOnly,
-                                                 C::TransversionsOnly};
-inline constexpr std::array TajimaNucComponents = {C::All, C::TransitionsOnly, C::TransversionsOnly, C::SeparateTsTv};
+inline constexpr std::array CompPairwisePartialDel = {C::CompleteDeletion, C::PairwiseDeletion,
+                                                      C::PartialDeletion};
+inline constexpr std::array CompAllPartialDel = {C::CompleteDeletion, C::UseAllSites,
+                                                 C::PartialDeletion};
+inline constexpr std::array DistNucComponents = {
+    C::TransitionsPlusTransversions, C::TransitionsOnly, C::TransversionsOnly, C::RatioTsTv};
+inline constexpr std::array TreeNucComponents = {C::TransitionsPlusTransversions,
+                                                 C::TransitionsOnly, C::TransversionsOnly};
+inline constexpr std::array TajimaNucComponents = {C::All, C::TransitionsOnly, C::TransversionsOnly,
+                                                   C::SeparateTsTv};
 inline constexpr std::array AllOnly = {C::All};
 inline constexpr std::array SynonymousTwo = {C::SynonymousOnly, C::NonsynonymousOnly};
-inline constexpr std::array SynonymousWithDifferences = {C::SynonymousOnly, C::NonsynonymousOnly, C::DiffSynNonsyn,
-                                                         C::DiffNonsynSyn};
-inline constexpr std::array SynonymousWithDegenerateSites = {C::SynonymousOnly, C::NonsynonymousOnly,
-                                                             C::FourFoldSitesOnly, C::ZeroFoldSitesOnly};
-inline constexpr std::array SynonymousFull = {C::SynonymousOnly,    C::NonsynonymousOnly, C::FourFoldSitesOnly,
-                                              C::ZeroFoldSitesOnly, C::DiffSynNonsyn,     C::DiffNonsynSyn};
+inline constexpr std::array SynonymousWithDifferences = {C::SynonymousOnly, C::NonsynonymousOnly,
+                                                         C::DiffSynNonsyn, C::DiffNonsynSyn};
+inline constexpr std::array SynonymousWithDegenerateSites = {
+    C::SynonymousOnly, C::NonsynonymousOnly, C::FourFoldSitesOnly, C::ZeroFoldSitesOnly};
+inline constexpr std::array SynonymousFull = {C::SynonymousOnly,    C::NonsynonymousOnly,
+                                              C::FourFoldSitesOnly, C::ZeroFoldSitesOnly,
+                                              C::DiffSynNonsyn,     C::DiffNonsynSyn};
 inline constexpr std::array NucSynAmino = {C::Nucleotide, C::SynNonsynonymous, C::AminoAcid};
 inline constexpr std::array NucAmino = {C::Nucleotide, C::AminoAcid};
-inline constexpr std::array SelWithGp = {C::InSequencePairs, C::AverageWithinGroups, C::OverallAverage};
+inline constexpr std::array SelWithGp = {C::InSequencePairs, C::AverageWithinGroups,
+                                         C::OverallAverage};
 inline constexpr std::array SelWithNoGp = {C::InSequencePairs, C::OverallAverage};
 inline constexpr std::array SelTestHypo = {C::HypoNeutrality, C::HypoPositive, C::HypoPurifying};
 inline constexpr std::array RateAmongSites = {C::UniformRates, C::GammaRates};
-inline constexpr std::array RateAmongSitesGamma = {C::UniformRates, C::GammaRates, C::InvariantSites, C::GammaInvariant};
-inline constexpr std::array RateAmongSitesNoUniform = {C::GammaRates, C::InvariantSites, C::GammaInvariant};
+inline constexpr std::array RateAmongSitesGamma = {C::UniformRates, C::GammaRates,
+                                                   C::InvariantSites, C::GammaInvariant};
+inline constexpr std::array RateAmongSitesNoUniform = {C::GammaRates, C::InvariantSites,
+                                                       C::GammaInvariant};
 inline constexpr std::array PatternAmongLineages = {C::SamePattern, C::DifferentPattern};
 // The variance list the dialog builds first; its update replaces it with one of the two after it.
 inline constexpr std::array StdErrComputation = {C::Bootstrap, C::Analytical};
-inline constexpr std::array VarianceWithAnalytical = {C::None, C::BootstrapMethod, C::AnalyticalMethod};
+inline constexpr std::array VarianceWithAnalytical = {C::None, C::BootstrapMethod,
+                                                      C::AnalyticalMethod};
 inline constexpr std::array TestBoot = {C::None, C::BootstrapMethod};
-inline constexpr std::array TestBootIntBranch = {C::None, C::BootstrapMethod, C::InteriorBranchTest};
+inline constexpr std::array TestBootIntBranch = {C::None, C::BootstrapMethod,
+                                                 C::InteriorBranchTest};
 inline constexpr std::array TreeToUsePrototyper = {C::AutomaticNJTree, C::UseTreeFromFile};
-inline constexpr std::array TreeToUse = {C::AutomaticNJTree, C::UseTreeFromFile, C::UseTopologyEditor};
+inline constexpr std::array TreeToUse = {C::AutomaticNJTree, C::UseTreeFromFile,
+                                         C::UseTopologyEditor};
 inline constexpr std::array UserTreeSources = {C::UseTreeFromFile, C::UseTopologyEditor};
 inline constexpr std::array KeepUserTreeBLens = {C::Yes, C::No};
 inline constexpr std::array MolClock = {C::No, C::Yes};
-inline constexpr std::array MPSearch = {C::SPRSearch, C::TBRSearch, C::MinMiniSearch, C::MaxMiniBranchBound};
+inline constexpr std::array MPSearch = {C::SPRSearch, C::TBRSearch, C::MinMiniSearch,
+                                        C::MaxMiniBranchBound};
 inline constexpr std::array MLSearch = {C::NNISearch, C::SPRFastSearch, C::SPRExtensiveSearch};
-inline constexpr std::array MLInitialTreesPrototyper = {C::MLInitialDefault, C::MLInitialMP, C::MLInitialNJ,
-                                                        C::MLInitialBioNJ, C::UseTreeFromFile};
-inline constexpr std::array MLInitialTrees = {C::MLInitialDefault, C::MLInitialMP,     C::MLInitialNJ,
-                                              C::MLInitialBioNJ,   C::UseTreeFromFile, C::UseTopologyEditor};
+inline constexpr std::array MLInitialTreesPrototyper = {
+    C::MLInitialDefault, C::MLInitialMP, C::MLInitialNJ, C::MLInitialBioNJ, C::UseTreeFromFile};
+inline constexpr std::array MLInitialTrees = {C::MLInitialDefault, C::MLInitialMP,
+                                              C::MLInitialNJ,      C::MLInitialBioNJ,
+                                              C::UseTreeFromFile,  C::UseTopologyEditor};
 } // namespace AnalysisPickList
 
 // The items joined by "," without blanks: the form in which the settings
 // compare pick lists once their double quotes are removed.
-template <std::size_t N>
-QString JoinPickListItems(const std::array<QLatin1String, N> &AItems)
+template <std::size_t N> QString JoinPickListItems(const std::array<QLatin1String, N> &AItems)
 {
     QString text;
     for (const QLatin1String &item : AItems) {
@@ -268,8 +283,7 @@ QString JoinPickListItems(const std::array<QLatin1String, N> &AItems)
 
 // The pick-list text the dialog gives a row: each item in double quotes,
 // joined by commas.
-template <std::size_t N>
-QString QuotedPickListText(const std::array<QLatin1String, N> &AItems)
+template <std::size_t N> QString QuotedPickListText(const std::array<QLatin1String, N> &AItems)
 {
     QString text;
     for (const QLatin1String &item : AItems) {

@@ -13,9 +13,13 @@
 
 namespace {
 
-constexpr const char *SettingTypeNames[] = {"stInteger", "stFloat", "stString", "stPicklist", "stNone"};
+constexpr const char *SettingTypeNames[] = {"stInteger", "stFloat", "stString", "stPicklist",
+                                            "stNone"};
 
-[[noreturn]] void Fail(const QString &AMessage) { throw EVexaError(AMessage, ErrorCodeUnexpected); }
+[[noreturn]] void Fail(const QString &AMessage)
+{
+    throw EVexaError(AMessage, ErrorCodeUnexpected);
+}
 
 QJsonObject ParseObject(const QString &AJson, const QString &AMessage)
 {
@@ -54,7 +58,8 @@ double ReadNumber(const QJsonObject &AObject, const char *AName, const char *AMi
 int ReadInt(const QJsonObject &AObject, const char *AName, const char *AMissing)
 {
     const double d = ReadNumber(AObject, AName, AMissing);
-    if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+    if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
         Fail(QStringLiteral("%1 must be a whole number").arg(QString::fromLatin1(AName)));
     return static_cast<int>(d);
 }
@@ -150,23 +155,32 @@ QString TOrderedJsonObject::ToJson() const
             text += QLatin1Char(',');
         first = false;
         // Each member goes through the platform's writer so that quoting and numbers are its own.
-        QString encodedName = QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
-        QString encodedValue = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-        text += encodedName.mid(1, encodedName.size() - 2) + QLatin1Char(':')
-                + encodedValue.mid(1, encodedValue.size() - 2);
+        QString encodedName =
+            QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
+        QString encodedValue =
+            QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+        text += encodedName.mid(1, encodedName.size() - 2) + QLatin1Char(':') +
+                encodedValue.mid(1, encodedValue.size() - 2);
     }
     return text + QLatin1Char('}');
 }
 
 // ---- Common part ------------------------------------------------------------
 
-TAnalysisSetting::TAnalysisSetting(TSettingType AType, int AIndentLevel) : FSettingType(AType), FIndentLevel(AIndentLevel)
+TAnalysisSetting::TAnalysisSetting(TSettingType AType, int AIndentLevel)
+    : FSettingType(AType), FIndentLevel(AIndentLevel)
 {
 }
 
-QString TAnalysisSetting::GetLongCmdFlag() { return FLongCmdFlag; }
+QString TAnalysisSetting::GetLongCmdFlag()
+{
+    return FLongCmdFlag;
+}
 
-QString TAnalysisSetting::GetShortCmdFlag() { return FShortCmdFlag; }
+QString TAnalysisSetting::GetShortCmdFlag()
+{
+    return FShortCmdFlag;
+}
 
 void TAnalysisSetting::SetReadOnlyAndApplicable(bool AReadOnly, bool AApplicable)
 {
@@ -181,20 +195,35 @@ void TAnalysisSetting::SetName(const QString &AName)
         FDisplayName = AName;
 }
 
-void TAnalysisSetting::SetDisplayName(const QString &AName) { FDisplayName = AName; }
+void TAnalysisSetting::SetDisplayName(const QString &AName)
+{
+    FDisplayName = AName;
+}
 
-void TAnalysisSetting::SetDescription(const QString &AText) { Description = AText; }
+void TAnalysisSetting::SetDescription(const QString &AText)
+{
+    Description = AText;
+}
 
-void TAnalysisSetting::SetShortCmdFlag(const QString &AFlag) { FShortCmdFlag = AFlag; }
+void TAnalysisSetting::SetShortCmdFlag(const QString &AFlag)
+{
+    FShortCmdFlag = AFlag;
+}
 
-void TAnalysisSetting::SetLongCmdFlag(const QString &AFlag) { FLongCmdFlag = AFlag; }
+void TAnalysisSetting::SetLongCmdFlag(const QString &AFlag)
+{
+    FLongCmdFlag = AFlag;
+}
 
 QString TAnalysisSetting::GetDisplayName() const
 {
     return QString(3 * std::max(FIndentLevel, 0), QLatin1Char(' ')) + FDisplayName;
 }
 
-QString TAnalysisSetting::GetOptionLine() const { return FName + QLatin1Char('=') + GetDisplayValue(); }
+QString TAnalysisSetting::GetOptionLine() const
+{
+    return FName + QLatin1Char('=') + GetDisplayValue();
+}
 
 QString TAnalysisSetting::FormatWithValue(const QString &AFormat) const
 {
@@ -238,7 +267,8 @@ void TAnalysisSetting::LoadCommonFromJson(const QJsonObject &AObject)
     const QString typeName = ReadString(AObject, "FSettingType", "missing setting type");
     TSettingType type;
     if (!SettingTypeFromName(typeName, type) || type != FSettingType)
-        Fail(QStringLiteral("setting type %1 does not match a setting of type %2").arg(typeName, SettingTypeName(FSettingType)));
+        Fail(QStringLiteral("setting type %1 does not match a setting of type %2")
+                 .arg(typeName, SettingTypeName(FSettingType)));
     FShortCmdFlag = ReadString(AObject, "FShortCmdFlag", "missing short command flag");
     FLongCmdFlag = ReadString(AObject, "FLongCmdFlag", "missing long command flag");
     const int indent = ReadInt(AObject, "FIndentLevel", "missing indent level");
@@ -257,14 +287,20 @@ int GetLongestSettingNameLength(const std::vector<std::unique_ptr<TAnalysisSetti
 
 // ---- Integer ---------------------------------------------------------------
 
-TIntegerAnalysisSetting::TIntegerAnalysisSetting(int AIndentLevel) : TAnalysisSetting(stInteger, AIndentLevel) {}
+TIntegerAnalysisSetting::TIntegerAnalysisSetting(int AIndentLevel)
+    : TAnalysisSetting(stInteger, AIndentLevel)
+{
+}
 
 QString TIntegerAnalysisSetting::GetDisplayValue() const
 {
     return FIsApplicable ? QString::number(FValue) : QString(AnalysisChoice::NotApplicable);
 }
 
-QString TIntegerAnalysisSetting::GetValueString() const { return QString::number(FValue); }
+QString TIntegerAnalysisSetting::GetValueString() const
+{
+    return QString::number(FValue);
+}
 
 std::unique_ptr<TAnalysisSetting> TIntegerAnalysisSetting::Clone() const
 {
@@ -330,14 +366,20 @@ bool TIntegerAnalysisSetting::LoadFromJson(const QString &AJson)
 
 // ---- Float -------------------------------------------------------------------
 
-TFloatAnalysisSetting::TFloatAnalysisSetting(int AIndentLevel) : TAnalysisSetting(stFloat, AIndentLevel) {}
+TFloatAnalysisSetting::TFloatAnalysisSetting(int AIndentLevel)
+    : TAnalysisSetting(stFloat, AIndentLevel)
+{
+}
 
 QString TFloatAnalysisSetting::GetDisplayValue() const
 {
     return FIsApplicable ? GetValueString() : QString(AnalysisChoice::NotApplicable);
 }
 
-QString TFloatAnalysisSetting::GetValueString() const { return FormatFixed(FValue, FPrecision); }
+QString TFloatAnalysisSetting::GetValueString() const
+{
+    return FormatFixed(FValue, FPrecision);
+}
 
 std::unique_ptr<TAnalysisSetting> TFloatAnalysisSetting::Clone() const
 {
@@ -396,18 +438,23 @@ bool TFloatAnalysisSetting::LoadFromJson(const QString &AJson)
     staged.FMax = ReadNumber(object, "FMax", "missing max value");
     staged.FPrecision = ReadInt(object, "FPrecision", "missing precision value");
     if (staged.FPrecision < 0 || staged.FPrecision > 15)
-        Fail(QStringLiteral("the precision %1 of %2 is not from 0 to 15").arg(staged.FPrecision).arg(staged.FName));
+        Fail(QStringLiteral("the precision %1 of %2 is not from 0 to 15")
+                 .arg(staged.FPrecision)
+                 .arg(staged.FName));
     if (staged.FMin > staged.FMax || staged.FValue < staged.FMin || staged.FValue > staged.FMax)
         Fail(QStringLiteral("the value %1 of %2 lies outside its range %3 to %4")
-                 .arg(FloatToStrGeneral(staged.FValue), staged.FName, FloatToStrGeneral(staged.FMin),
-                      FloatToStrGeneral(staged.FMax)));
+                 .arg(FloatToStrGeneral(staged.FValue), staged.FName,
+                      FloatToStrGeneral(staged.FMin), FloatToStrGeneral(staged.FMax)));
     *this = staged;
     return true;
 }
 
 // ---- String ------------------------------------------------------------------
 
-TStringAnalysisSetting::TStringAnalysisSetting(int AIndentLevel) : TAnalysisSetting(stString, AIndentLevel) {}
+TStringAnalysisSetting::TStringAnalysisSetting(int AIndentLevel)
+    : TAnalysisSetting(stString, AIndentLevel)
+{
+}
 
 QString TStringAnalysisSetting::GetDisplayValue() const
 {
@@ -462,7 +509,10 @@ bool TStringAnalysisSetting::LoadFromJson(const QString &AJson)
 
 // ---- Pick list -----------------------------------------------------------------
 
-TPickListAnalysisSetting::TPickListAnalysisSetting(int AIndentLevel) : TAnalysisSetting(stPicklist, AIndentLevel) {}
+TPickListAnalysisSetting::TPickListAnalysisSetting(int AIndentLevel)
+    : TAnalysisSetting(stPicklist, AIndentLevel)
+{
+}
 
 std::unique_ptr<TAnalysisSetting> TPickListAnalysisSetting::Clone() const
 {
@@ -559,13 +609,17 @@ void TPickListAnalysisSetting::SetLongCmdFlagPickList(const QString &AText)
     FLongCmdFlags = SplitList(AText);
 }
 
-QStringList TPickListAnalysisSetting::GetPickListItems() const { return SplitList(FPickListString); }
+QStringList TPickListAnalysisSetting::GetPickListItems() const
+{
+    return SplitList(FPickListString);
+}
 
 QString TPickListAnalysisSetting::GetDefaultValue() const
 {
     namespace L = AnalysisPickList;
     namespace C = AnalysisChoice;
-    struct TDefault {
+    struct TDefault
+    {
         QString Items;
         QLatin1String Default;
     };
@@ -635,9 +689,12 @@ bool TPickListAnalysisSetting::LoadFromJson(const QString &AJson)
     staged.LoadCommonFromJson(object);
     staged.FValue = ReadString(object, "FValue", "missing FValue");
     const int itemIndex = ReadInt(object, "FItemIndex", "missing item index");
-    staged.FPickListString = NoQuotes(ReadString(object, "FPickListString", "missing picklist string"));
-    staged.SetShortCmdFlagPickList(ReadString(object, "FShortCmdFlagPickList", "missing short cmd picklist string"));
-    staged.SetLongCmdFlagPickList(ReadString(object, "FLongCmdFlagPickList", "missing long cmd picklist string"));
+    staged.FPickListString =
+        NoQuotes(ReadString(object, "FPickListString", "missing picklist string"));
+    staged.SetShortCmdFlagPickList(
+        ReadString(object, "FShortCmdFlagPickList", "missing short cmd picklist string"));
+    staged.SetLongCmdFlagPickList(
+        ReadString(object, "FLongCmdFlagPickList", "missing long cmd picklist string"));
     // The item list is kept in step with its text, so that the index below can be checked.
     staged.FPickList = SplitList(staged.FPickListString);
     if (itemIndex < -1 || itemIndex >= staged.FPickList.size())
@@ -669,10 +726,18 @@ std::unique_ptr<TAnalysisSetting> CreateAnalysisSettingFromJson(const QString &A
     if (!SettingTypeFromName(type.toString(), kind) || kind == stNone)
         Fail(QStringLiteral("unknown setting type \"%1\"").arg(type.toString()));
     switch (kind) {
-    case stInteger: setting = std::make_unique<TIntegerAnalysisSetting>(indentLevel); break;
-    case stFloat: setting = std::make_unique<TFloatAnalysisSetting>(indentLevel); break;
-    case stString: setting = std::make_unique<TStringAnalysisSetting>(indentLevel); break;
-    default: setting = std::make_unique<TPickListAnalysisSetting>(indentLevel); break;
+    case stInteger:
+        setting = std::make_unique<TIntegerAnalysisSetting>(indentLevel);
+        break;
+    case stFloat:
+        setting = std::make_unique<TFloatAnalysisSetting>(indentLevel);
+        break;
+    case stString:
+        setting = std::make_unique<TStringAnalysisSetting>(indentLevel);
+        break;
+    default:
+        setting = std::make_unique<TPickListAnalysisSetting>(indentLevel);
+        break;
     }
     if (!setting->LoadFromJson(AJson))
         Fail(QStringLiteral("Failed to load analysis setting from JSON"));

@@ -10,7 +10,14 @@
 class QJsonObject;
 
 // The kinds of value a setting holds; their names are written into the JSON form.
-enum TSettingType : int { stInteger = 0, stFloat, stString, stPicklist, stNone };
+enum TSettingType : int
+{
+    stInteger = 0,
+    stFloat,
+    stString,
+    stPicklist,
+    stNone
+};
 QString SettingTypeName(TSettingType AType);
 
 // A JSON object whose members keep the order in which they were added, as
@@ -18,7 +25,10 @@ QString SettingTypeName(TSettingType AType);
 class TOrderedJsonObject
 {
 public:
-    void Add(const QString &AName, const QJsonValue &AValue) { FMembers.emplace_back(AName, AValue); }
+    void Add(const QString &AName, const QJsonValue &AValue)
+    {
+        FMembers.emplace_back(AName, AValue);
+    }
     const std::vector<std::pair<QString, QJsonValue>> &Members() const { return FMembers; }
     // Compact JSON text with the members in order.
     QString ToJson() const;

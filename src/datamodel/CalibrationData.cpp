@@ -1,13 +1,13 @@
 #include "datamodel/CalibrationData.h"
 
-#include "datamodel/CalibrationsValidator.h"
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationsValidator.h"
+#include "datamodel/NameLookup.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/TextFileIO.h"
 #include "foundation/SessionStream.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
@@ -41,8 +41,8 @@ bool SameTime(double A, double B)
 
 QString EntryPosition(int ALineNo, int AParam)
 {
-    return QStringLiteral("  Error on line# ") + QString::number(ALineNo) + QStringLiteral(". Parameter #") +
-           QString::number(AParam);
+    return QStringLiteral("  Error on line# ") + QString::number(ALineNo) +
+           QStringLiteral(". Parameter #") + QString::number(AParam);
 }
 
 std::vector<TCalibrationTime *> Observed(const TCalibrationTimeList &AList)
@@ -122,7 +122,8 @@ QString TCalibrationTime::GetCalibrationName() const
         return CalibrationName;
     if (IsSampleTime) {
         const QString name = TaxonA + QStringLiteral("-sample_time");
-        return name.size() > 90 ? AbbreviateMiddle(TaxonA, 80) + QStringLiteral("-sample_time") : name;
+        return name.size() > 90 ? AbbreviateMiddle(TaxonA, 80) + QStringLiteral("-sample_time")
+                                : name;
     }
     const QString name = TaxonA + QStringLiteral("-") + TaxonB + QStringLiteral("-split");
     if (name.size() > 90)
@@ -163,7 +164,8 @@ QString TCalibrationTime::TimesText() const
     const bool hasMin = MinTime > 0.0;
     const bool hasMax = MaxTime > 0.0;
     if (hasMin && hasMax && !SameTime(MinTime, MaxTime))
-        s = QStringLiteral(" MinTime=") + TimeText(MinTime) + QStringLiteral(" MaxTime=") + TimeText(MaxTime);
+        s = QStringLiteral(" MinTime=") + TimeText(MinTime) + QStringLiteral(" MaxTime=") +
+            TimeText(MaxTime);
     else if (hasMin && hasMax)
         s = QStringLiteral(" Time=") + TimeText(MinTime);
     else if (hasMin)
@@ -199,9 +201,10 @@ QString TCalibrationTime::GetDescription() const
     QString times = TimesText();
     for (const double t : {MinTime, MaxTime})
         if (t > 0.0)
-            times.replace(QStringLiteral("=") + TimeText(t), QStringLiteral("=") + FloatToStrNumber(t, 15, 8));
-    return QStringLiteral(" TaxonA='") + TaxonA + QStringLiteral("' TaxonB='") + TaxonB + QStringLiteral("'") +
-           times;
+            times.replace(QStringLiteral("=") + TimeText(t),
+                          QStringLiteral("=") + FloatToStrNumber(t, 15, 8));
+    return QStringLiteral(" TaxonA='") + TaxonA + QStringLiteral("' TaxonB='") + TaxonB +
+           QStringLiteral("'") + times;
 }
 
 void TCalibrationTime::WriteToFile(TSessionWriter &F, std::int32_t AVersion) const
@@ -251,10 +254,7 @@ void TCalibrationTime::ReadFromFile(TSessionReader &F, std::int32_t AVersion)
 
 // ---- TCalibrationReader ---------------------------------------------------
 
-TCalibrationReader::TCalibrationReader(std::int32_t ANoOfTaxa)
-    : FNoOfTaxa(ANoOfTaxa)
-{
-}
+TCalibrationReader::TCalibrationReader(std::int32_t ANoOfTaxa) : FNoOfTaxa(ANoOfTaxa) {}
 
 bool TCalibrationReader::ParseFile(const QString &AFileName, TCalibrationTimeList &AList)
 {
@@ -284,20 +284,23 @@ void TCalibrationReader::ParseLines(const QStringList &ALines, TCalibrationTimeL
 namespace {
 
 // One time key of a calibration line: its messages and what it may follow.
-struct TTimeKey {
+struct TTimeKey
+{
     const char *Duplicate;
     const char *Empty;
     const char *NotNumber;
     const char *NotPositive;
 };
 
-const TTimeKey MinTimeKey = {"Duplicate minTime specified.", "No time specified for the mintime entry.",
+const TTimeKey MinTimeKey = {"Duplicate minTime specified.",
+                             "No time specified for the mintime entry.",
                              "Minimum time was not a valid number format.   Error on line#",
                              "Minimum time is required to be a number larger than 0."};
 const TTimeKey TimeKey = {"Duplicate time specified.", "No value specified for the time entry.",
                           "The time value was not a valid number format.   Error on line#",
                           "The time value is required to be a number larger than 0."};
-const TTimeKey MaxTimeKey = {"Duplicate maxTime specified.", "No time specified for the maxTime entry.",
+const TTimeKey MaxTimeKey = {"Duplicate maxTime specified.",
+                             "No time specified for the maxTime entry.",
                              "Maximum time was not a valid number format.   Error on line#",
                              "Maximum time is required to be a number larger than 0."};
 
@@ -325,14 +328,15 @@ void ParseTaxon(QString &ATaxon, const QString &AOther, const QString &AValue, c
         Raise(QStringLiteral("No name specified for ") + name);
     const QString cleaned = CleanedName(AValue);
     if (!AOther.isEmpty() && SameTextAscii(cleaned, AOther))
-        Raise(name + QStringLiteral(" refers to the same name as Taxon ") + QString::fromLatin1(AOtherName) +
-              QStringLiteral("."));
+        Raise(name + QStringLiteral(" refers to the same name as Taxon ") +
+              QString::fromLatin1(AOtherName) + QStringLiteral("."));
     ATaxon = cleaned;
 }
 
 } // namespace
 
-std::unique_ptr<TCalibrationTime> TCalibrationReader::ParseLine(const QString &ALine, int ALineNo) const
+std::unique_ptr<TCalibrationTime> TCalibrationReader::ParseLine(const QString &ALine,
+                                                                int ALineNo) const
 {
     QString text = TrimBlanks(ALine);
     if (!text.startsWith(QLatin1Char('!')))
@@ -341,8 +345,10 @@ std::unique_ptr<TCalibrationTime> TCalibrationReader::ParseLine(const QString &A
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     const QStringList words = SplitQuotedWords(text);
-    const QString command = words.isEmpty() ? QString() : words.first().section(QLatin1Char('='), 0, 0);
-    if (!SameTextAscii(command, QStringLiteral("MRCA")) && !SameTextAscii(command, QStringLiteral("NodeName")) &&
+    const QString command =
+        words.isEmpty() ? QString() : words.first().section(QLatin1Char('='), 0, 0);
+    if (!SameTextAscii(command, QStringLiteral("MRCA")) &&
+        !SameTextAscii(command, QStringLiteral("NodeName")) &&
         !SameTextAscii(command, QStringLiteral("Taxon")))
         Raise(QStringLiteral("Invalid command, expecting MRCA or NodeName."));
 
@@ -404,10 +410,7 @@ std::unique_ptr<TCalibrationTime> TCalibrationReader::ParseLine(const QString &A
 
 // ---- TCalibrations --------------------------------------------------------
 
-TCalibrations::TCalibrations()
-    : FValidator(CreateCalibrationsValidator())
-{
-}
+TCalibrations::TCalibrations() : FValidator(CreateCalibrationsValidator()) {}
 
 TCalibrations::~TCalibrations() = default;
 
@@ -449,10 +452,12 @@ bool TCalibrations::LoadFromFile(const QString &AFileName)
         return true;
     // The kinds are checked before anything is appended, so a refused file
     // leaves the list as it was.
-    const std::uint8_t kind = FList.empty() ? parsed.front()->CalibrationCategory : FList.front()->CalibrationCategory;
+    const std::uint8_t kind =
+        FList.empty() ? parsed.front()->CalibrationCategory : FList.front()->CalibrationCategory;
     for (const auto &c : parsed)
         if (c->CalibrationCategory != kind)
-            Raise(QStringLiteral("Invalid calibrations - cannot mix tip dates with divergence times"));
+            Raise(QStringLiteral(
+                "Invalid calibrations - cannot mix tip dates with divergence times"));
     for (auto &c : parsed)
         FList.push_back(std::move(c));
     CalibrationType = kind;
@@ -555,8 +560,9 @@ void TCalibrations::GetCalibrationTypes(bool &AHasDivTimes, bool &AHasTipDates) 
             (c->IsSampleTime ? AHasTipDates : AHasDivTimes) = true;
 }
 
-void TCalibrations::PrepareDivTimeArrays(std::vector<double> &AMinTimes, std::vector<double> &AMaxTimes,
-                                         int ANoOfTaxa, bool AUseMapIndex) const
+void TCalibrations::PrepareDivTimeArrays(std::vector<double> &AMinTimes,
+                                         std::vector<double> &AMaxTimes, int ANoOfTaxa,
+                                         bool AUseMapIndex) const
 {
     const size_t size = size_t(std::max(2 * ANoOfTaxa - 1, 0));
     AMinTimes.assign(size, 0.0);
@@ -564,7 +570,9 @@ void TCalibrations::PrepareDivTimeArrays(std::vector<double> &AMinTimes, std::ve
     for (const auto &c : FList) {
         if (!c->IsValid || !c->IsSelected)
             continue;
-        const std::int32_t index = AUseMapIndex ? c->MapNodeIndex : c->IsSampleTime ? c->NodeId : c->GetTreeIndex();
+        const std::int32_t index = AUseMapIndex      ? c->MapNodeIndex
+                                   : c->IsSampleTime ? c->NodeId
+                                                     : c->GetTreeIndex();
         if (index < 0 || size_t(index) >= size)
             continue;
         if (c->MinTime > 0.0)
@@ -574,13 +582,15 @@ void TCalibrations::PrepareDivTimeArrays(std::vector<double> &AMinTimes, std::ve
     }
 }
 
-void TCalibrations::PrepareSampleTimeArray(std::vector<double> &ATimes, const QStringList &ANames) const
+void TCalibrations::PrepareSampleTimeArray(std::vector<double> &ATimes,
+                                           const QStringList &ANames) const
 {
     TCalibrationTimeList unused;
     PrepareSampleTimeArrays(ATimes, unused, ANames);
 }
 
-void TCalibrations::PrepareSampleTimeArrays(std::vector<double> &ATimes, TCalibrationTimeList &ACalibrations,
+void TCalibrations::PrepareSampleTimeArrays(std::vector<double> &ATimes,
+                                            TCalibrationTimeList &ACalibrations,
                                             const QStringList &ANames) const
 {
     ATimes.assign(size_t(ANames.size()), 0.0);
@@ -610,7 +620,9 @@ int TCalibrations::FindByKey(std::int32_t AKey) const
 
 void TCalibrations::ReportListed(QString &W)
 {
-    W = QStringLiteral("The following divergence time constraints were disregarded because they are invalid:") + CRLF;
+    W = QStringLiteral("The following divergence time constraints were disregarded because they "
+                       "are invalid:") +
+        CRLF;
     const std::vector<std::int32_t> &indices = FValidator->InvalidIndices();
     // Only what the last check added: earlier entries were reported, or
     // count positions of checks that mark nothing here.
@@ -640,13 +652,15 @@ bool TCalibrations::Validate(QString &AMsg)
         RunValidation(AMsg, result);
     } catch (const EVexaError &E) {
         result = false;
-        AMsg = TrimBlanks(AMsg + QStringLiteral(" Oh no! An error occurred when validating calibrations: ") +
-                          E.message());
+        AMsg = TrimBlanks(
+            AMsg + QStringLiteral(" Oh no! An error occurred when validating calibrations: ") +
+            E.message());
         return false;
     } catch (const std::exception &E) {
         result = false;
-        AMsg = TrimBlanks(AMsg + QStringLiteral(" Oh no! An error occurred when validating calibrations: ") +
-                          QString::fromUtf8(E.what()));
+        AMsg = TrimBlanks(
+            AMsg + QStringLiteral(" Oh no! An error occurred when validating calibrations: ") +
+            QString::fromUtf8(E.what()));
         return false;
     }
     AMsg = TrimBlanks(AMsg);
@@ -712,7 +726,9 @@ void TCalibrations::RunValidation(QString &AMsg, bool &AResult)
         passed = FValidator->CheckSampleTimesComplete(W);
         if (!passed) {
             FailureBits |= CalibrationFailureInvalid;
-            W += CRLF + QStringLiteral("Aborting analysis because sample times are required for all ingroup taxa.");
+            W += CRLF +
+                 QStringLiteral(
+                     "Aborting analysis because sample times are required for all ingroup taxa.");
             TakeBits();
         }
     }
@@ -744,8 +760,9 @@ void TCalibrations::RunValidation(QString &AMsg, bool &AResult)
     if (!passed) {
         ReportListed(W);
         TakeBits();
-        abortWhenNoneLeft(QStringLiteral("Aborting analysis because all constraints are invalid. Try running the "
-                                         "analysis without using divergence time constraints"));
+        abortWhenNoneLeft(
+            QStringLiteral("Aborting analysis because all constraints are invalid. Try running the "
+                           "analysis without using divergence time constraints"));
         AMsg += W;
         AResult = false;
     }

@@ -13,7 +13,8 @@ class TCalibrationTime;
 // Failure kinds a validator records: the calibrations cannot be used, some
 // were disregarded (outgroup cluster, root, sample time out of range), and
 // minimum and maximum times are both present.
-enum : std::uint8_t {
+enum : std::uint8_t
+{
     CalibrationFailureInvalid = 1,
     CalibrationFailureDisregarded = 2,
     CalibrationFailureMinMaxPresent = 4,

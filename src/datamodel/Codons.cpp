@@ -14,11 +14,17 @@ namespace {
 int BaseCode(QChar C)
 {
     switch (C.toUpper().unicode()) {
-    case u'T': case u'U': return 0;
-    case u'C': return 1;
-    case u'A': return 2;
-    case u'G': return 3;
-    default: return -1;
+    case u'T':
+    case u'U':
+        return 0;
+    case u'C':
+        return 1;
+    case u'A':
+        return 2;
+    case u'G':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -91,7 +97,8 @@ QString TCodons::CodonToString(std::uint8_t ACodon)
     return s;
 }
 
-std::uint8_t TCodons::ReplaceBaseAtPosition(std::uint8_t ACodon, std::uint8_t ASource, int APosition) const
+std::uint8_t TCodons::ReplaceBaseAtPosition(std::uint8_t ACodon, std::uint8_t ASource,
+                                            int APosition) const
 {
     const std::uint8_t mask = PositionMask[APosition];
     return static_cast<std::uint8_t>(((ACodon & ~mask) | (ASource & mask)) & CodonMask);
@@ -133,8 +140,8 @@ int TCodons::SimpleClass(int ACodon, int APosition) const
     for (int base = 0; base < 4; ++base) {
         if (base == BaseAt(ACodon, APosition))
             continue;
-        const int alt = ReplaceBaseAtPosition(ACodon, static_cast<std::uint8_t>(base << PositionShift[APosition]),
-                                              APosition);
+        const int alt = ReplaceBaseAtPosition(
+            ACodon, static_cast<std::uint8_t>(base << PositionShift[APosition]), APosition);
         if (FLetters[alt] != '*' && FLetters[alt] == own)
             ++synonymous;
     }
@@ -150,8 +157,8 @@ int TCodons::ExtendedClass(int ACodon, int APosition) const
     for (int base = 0; base < 4; ++base) {
         if (base == own)
             continue;
-        const int alt = ReplaceBaseAtPosition(ACodon, static_cast<std::uint8_t>(base << PositionShift[APosition]),
-                                              APosition);
+        const int alt = ReplaceBaseAtPosition(
+            ACodon, static_cast<std::uint8_t>(base << PositionShift[APosition]), APosition);
         if (FLetters[alt] == FLetters[ACodon])
             return IsTransitionBases(own, base) ? 2 : 1;
     }
@@ -201,7 +208,8 @@ double TCodons::GetNoOfSynSites(std::uint8_t ACodon, double ATransitionWeight) c
         for (int base = 0; base < 4; ++base) {
             if (base == ownBase)
                 continue;
-            const int alt = ReplaceBaseAtPosition(ACodon, static_cast<std::uint8_t>(base << PositionShift[p]), p);
+            const int alt = ReplaceBaseAtPosition(
+                ACodon, static_cast<std::uint8_t>(base << PositionShift[p]), p);
             if (FLetters[alt] == '*')
                 continue;
             const double weight = IsTransitionBases(ownBase, base) ? ATransitionWeight : 1.0;
@@ -288,7 +296,8 @@ TCodonInfo::TPairCounts TCodonInfo::Counts(int A, int B) const
             Raise(QString());
         StoreCounts(hi, lo, ComputePair(hi, lo));
     }
-    return {FTransitions[hi][lo], FTransitions[lo][hi], FTransversions[hi][lo], FTransversions[lo][hi]};
+    return {FTransitions[hi][lo], FTransitions[lo][hi], FTransversions[hi][lo],
+            FTransversions[lo][hi]};
 }
 
 TCodonInfo::TPairCounts TCodonInfo::ComputePair(int AHi, int ALo) const
@@ -359,20 +368,28 @@ double TCodonInfo::GetNoOfNonsynDiffs(std::uint8_t A, std::uint8_t B) const
 
 double TCodonInfo::GetNoOfSynTransitions(std::uint8_t A, std::uint8_t B) const
 {
-    return IsInvalidCodon(A) || IsInvalidCodon(B) ? 0.0 : MeanPerPathway(A, B, Counts(A, B).SynTransitions);
+    return IsInvalidCodon(A) || IsInvalidCodon(B)
+               ? 0.0
+               : MeanPerPathway(A, B, Counts(A, B).SynTransitions);
 }
 
 double TCodonInfo::GetNoOfNonsynTransitions(std::uint8_t A, std::uint8_t B) const
 {
-    return IsInvalidCodon(A) || IsInvalidCodon(B) ? 0.0 : MeanPerPathway(A, B, Counts(A, B).NonsynTransitions);
+    return IsInvalidCodon(A) || IsInvalidCodon(B)
+               ? 0.0
+               : MeanPerPathway(A, B, Counts(A, B).NonsynTransitions);
 }
 
 double TCodonInfo::GetNoOfSynTransversions(std::uint8_t A, std::uint8_t B) const
 {
-    return IsInvalidCodon(A) || IsInvalidCodon(B) ? 0.0 : MeanPerPathway(A, B, Counts(A, B).SynTransversions);
+    return IsInvalidCodon(A) || IsInvalidCodon(B)
+               ? 0.0
+               : MeanPerPathway(A, B, Counts(A, B).SynTransversions);
 }
 
 double TCodonInfo::GetNoOfNonsynTransversions(std::uint8_t A, std::uint8_t B) const
 {
-    return IsInvalidCodon(A) || IsInvalidCodon(B) ? 0.0 : MeanPerPathway(A, B, Counts(A, B).NonsynTransversions);
+    return IsInvalidCodon(A) || IsInvalidCodon(B)
+               ? 0.0
+               : MeanPerPathway(A, B, Counts(A, B).NonsynTransversions);
 }

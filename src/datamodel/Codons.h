@@ -32,7 +32,8 @@ public:
     static QString CodonToString(std::uint8_t ACodon);
     static bool IsInvalidCodon(std::uint8_t ACodon) { return ACodon > CodonMask; }
 
-    std::uint8_t ReplaceBaseAtPosition(std::uint8_t ACodon, std::uint8_t ASource, int APosition) const;
+    std::uint8_t ReplaceBaseAtPosition(std::uint8_t ACodon, std::uint8_t ASource,
+                                       int APosition) const;
     int GetNoOfDiffs(std::uint8_t A, std::uint8_t B) const;
     bool DiffersAtPosition(std::uint8_t A, std::uint8_t B, int APosition) const;
     bool IsTransitionAt(std::uint8_t A, std::uint8_t B, int APosition) const;
@@ -103,12 +104,16 @@ public:
     double GetNoOfNonsynTransversions(std::uint8_t A, std::uint8_t B) const;
 
 private:
-    struct TPairCounts {
+    struct TPairCounts
+    {
         int SynTransitions = 0;
         int NonsynTransitions = 0;
         int SynTransversions = 0;
         int NonsynTransversions = 0;
-        int Sum() const { return SynTransitions + NonsynTransitions + SynTransversions + NonsynTransversions; }
+        int Sum() const
+        {
+            return SynTransitions + NonsynTransitions + SynTransversions + NonsynTransversions;
+        }
         TPairCounts &operator+=(const TPairCounts &o);
     };
     // The pair's counts, computed first when they are not there yet, so a

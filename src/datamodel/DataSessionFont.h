@@ -10,7 +10,8 @@ inline constexpr std::int32_t DistanceSessionKind = 2;
 
 // A font description (family, point size, weight, style, underline, strike-out,
 // comma-separated as the grids keep it) in the fields a data session stores.
-struct TSessionFont {
+struct TSessionFont
+{
     QString Name;
     std::int32_t Charset = 1; // the default character set
     std::int32_t Color = 0;   // black
@@ -23,5 +24,6 @@ struct TSessionFont {
 
 // Fields the description does not give keep their defaults.
 TSessionFont ParseSessionFont(const QString &AFontDescription);
-// The font description of AFont, which ParseSessionFont reads back; empty for a font without a name.
+// The font description of AFont, which ParseSessionFont reads back; empty for a font without a
+// name.
 QString FormatSessionFont(const TSessionFont &AFont);

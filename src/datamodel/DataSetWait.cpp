@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-TPassWait::TPassWait(const QString &ACaption, const QString &AAction, std::int64_t ASteps, std::int64_t AThreshold)
+TPassWait::TPassWait(const QString &ACaption, const QString &AAction, std::int64_t ASteps,
+                     std::int64_t AThreshold)
 {
     const std::int64_t perPercent = ASteps / 100;
     if (perPercent <= AThreshold)

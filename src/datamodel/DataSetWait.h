@@ -13,7 +13,8 @@ class TPleaseWait;
 class TPassWait
 {
 public:
-    TPassWait(const QString &ACaption, const QString &AAction, std::int64_t ASteps, std::int64_t AThreshold);
+    TPassWait(const QString &ACaption, const QString &AAction, std::int64_t ASteps,
+              std::int64_t AThreshold);
     ~TPassWait();
     TPassWait(const TPassWait &) = delete;
     TPassWait &operator=(const TPassWait &) = delete;

@@ -8,7 +8,8 @@
 class TAllOtuInfo;
 
 // The distance data explorer's menu items that its saved state mirrors.
-enum class TDistExplorerItem {
+enum class TDistExplorerItem
+{
     DispSelTaxaItem, // "&Show only Selected Taxa"
     DispGpNamesItem, // "Show &Group Names"
 };

@@ -21,9 +21,12 @@ std::optional<QString> DistModelCitationKey(TDistType AType);
 void ReportUnknownDistType(const char *ALookupPrefix, TDistType AType, bool ACitationLookup);
 
 // Lookup prefixes of the failure texts.
-inline constexpr const char *CorrectionNameLookup = "TDistPack.GetNameWithoutDistComponent.DistCorrectionName; The value ";
-inline constexpr const char *CorrectionKeyLookup = "TDistPack.GetMethodCitation.DistCorrectionName; The value ";
-inline constexpr const char *ModelKeyLookup = "TDistPack.GetMethodCitation.DistModelName; The value ";
+inline constexpr const char *CorrectionNameLookup =
+    "TDistPack.GetNameWithoutDistComponent.DistCorrectionName; The value ";
+inline constexpr const char *CorrectionKeyLookup =
+    "TDistPack.GetMethodCitation.DistCorrectionName; The value ";
+inline constexpr const char *ModelKeyLookup =
+    "TDistPack.GetMethodCitation.DistModelName; The value ";
 
 // The citation key of the textbook that several methods share.
 inline constexpr const char *TextbookCitationKey = "Felsenstein_2004";

@@ -15,121 +15,121 @@
 
 namespace {
 
-constexpr std::array<const char *, DistTypeCount> DistTypeNames = {
-    "gdNone",
-    "gdOneNuc",
-    "gdThreeNuc",
-    "gdAmino",
-    "gdSynNonSyn",
-    "gdNeiGojobori",
-    "gdIna",
-    "gdLWL",
-    "gdPBL",
-    "gdComeronSynNonsyn",
-    "gdGamma",
-    "gdInvar",
-    "gdHetero",
-    "gdNoOfDiff",
-    "gdPropDist",
-    "gdJukesCantor",
-    "gdTajimaNei",
-    "gdFelsenstein81",
-    "gdKimura2para",
-    "gdTamura",
-    "gdHKY",
-    "gdREV",
-    "gdTamuraNei",
-    "gdLogDet",
-    "gdMCL",
-    "gdGlobalPara",
-    "gdEmbryoWhole",
-    "gdEmbryoExpression",
-    "gdEmbryoWtd",
-    "gdModel",
-    "gdPoisson",
-    "gdEqualInput",
-    "gdJones",
-    "gdJonesPi",
-    "gdDayhoff",
-    "gdDayhoffPi",
-    "gdMtRev24",
-    "gdMtRev24Pi",
-    "gdCpRev",
-    "gdCpRevPi",
-    "gdRtRev",
-    "gdRtRevPi",
-    "gdWAG",
-    "gdWAGPi",
-    "gdLG",
-    "gdLGPi",
-    "gdModelAAFreq",
-    "gdDataAAFreq",
-    "gdNJ",
-    "gdUserSpecified",
-    "gdAll",
-    "gdNucTsOnly",
-    "gdNucTvOnly",
-    "gdNucRatioTsTv",
-    "gdNucSeparateTsTv",
-    "gdCommonSites",
-    "gdTestRandom",
-    "gdSynOnly",
-    "gdNonsynOnly",
-    "gdRatioSynNonsyn",
-    "gdRatioNonsynSyn",
-    "gdDiffSynNonsyn",
-    "gdDiffNonsynSyn",
-    "gdNoOfSynSites",
-    "gdNoOfNonsynSites",
-    "gdNonsyn0Fold",
-    "gdSyn4Fold",
-    "gdNoOf0FoldSites",
-    "gdNoOf4FoldSites",
-    "gdAlleleFreqDist",
-    "gdBhattacharyaDist",
-    "gdManhattanDist",
-    "gdProvostiDist",
-    "gdRogersDist",
-    "gdNei1983Dist",
-    "gdAlleleDisparityDist",
-    "gdAlleleDisparityIndex",
-    "gdChordDist",
-    "gdFstDist",
-    "gdNei1972Dist",
-    "gdDeltaMuSqrDist",
-    "gdPairwise",
-    "gdOverallMean",
-    "gdUpdate",
-    "gdWithinGroupMean",
-    "gdBetweenGroupMean",
-    "gdNetGroupMean",
-    "gdAvgDiversityWithinSubPops",
-    "gdAvgDiversityForEntirePop",
-    "gdInterPopDiversity",
-    "gdPropOfInterPopDiversity",
-    "gdAnalyticalVar",
-    "gdBootstrapVar",
-    "gdJacknifeVar",
-    "gdMonteCarloTest",
-    "gdExactTest",
-    "gdZSelectionTest",
-    "gdMcdonaldKreitmanTest",
-    "gdNeutralEvolTest",
-    "gdPosSelTest",
-    "gdPurifySelTest",
-    "gdChiSqrTajimaClockTest",
-    "gdBinomialSelectionTest",
-    "gdChiSqrSelectionTest",
-    "gdTajimaNeutralityTest",
-    "gdTajimaClockTest",
-    "gdDisparityIndexTest",
-    "gdCompositionDistance",
-    "gdDisparityIndex",
-    "gdMCLComputePattern",
-    "gdMCLTsTvBias"};
+constexpr std::array<const char *, DistTypeCount> DistTypeNames = {"gdNone",
+                                                                   "gdOneNuc",
+                                                                   "gdThreeNuc",
+                                                                   "gdAmino",
+                                                                   "gdSynNonSyn",
+                                                                   "gdNeiGojobori",
+                                                                   "gdIna",
+                                                                   "gdLWL",
+                                                                   "gdPBL",
+                                                                   "gdComeronSynNonsyn",
+                                                                   "gdGamma",
+                                                                   "gdInvar",
+                                                                   "gdHetero",
+                                                                   "gdNoOfDiff",
+                                                                   "gdPropDist",
+                                                                   "gdJukesCantor",
+                                                                   "gdTajimaNei",
+                                                                   "gdFelsenstein81",
+                                                                   "gdKimura2para",
+                                                                   "gdTamura",
+                                                                   "gdHKY",
+                                                                   "gdREV",
+                                                                   "gdTamuraNei",
+                                                                   "gdLogDet",
+                                                                   "gdMCL",
+                                                                   "gdGlobalPara",
+                                                                   "gdEmbryoWhole",
+                                                                   "gdEmbryoExpression",
+                                                                   "gdEmbryoWtd",
+                                                                   "gdModel",
+                                                                   "gdPoisson",
+                                                                   "gdEqualInput",
+                                                                   "gdJones",
+                                                                   "gdJonesPi",
+                                                                   "gdDayhoff",
+                                                                   "gdDayhoffPi",
+                                                                   "gdMtRev24",
+                                                                   "gdMtRev24Pi",
+                                                                   "gdCpRev",
+                                                                   "gdCpRevPi",
+                                                                   "gdRtRev",
+                                                                   "gdRtRevPi",
+                                                                   "gdWAG",
+                                                                   "gdWAGPi",
+                                                                   "gdLG",
+                                                                   "gdLGPi",
+                                                                   "gdModelAAFreq",
+                                                                   "gdDataAAFreq",
+                                                                   "gdNJ",
+                                                                   "gdUserSpecified",
+                                                                   "gdAll",
+                                                                   "gdNucTsOnly",
+                                                                   "gdNucTvOnly",
+                                                                   "gdNucRatioTsTv",
+                                                                   "gdNucSeparateTsTv",
+                                                                   "gdCommonSites",
+                                                                   "gdTestRandom",
+                                                                   "gdSynOnly",
+                                                                   "gdNonsynOnly",
+                                                                   "gdRatioSynNonsyn",
+                                                                   "gdRatioNonsynSyn",
+                                                                   "gdDiffSynNonsyn",
+                                                                   "gdDiffNonsynSyn",
+                                                                   "gdNoOfSynSites",
+                                                                   "gdNoOfNonsynSites",
+                                                                   "gdNonsyn0Fold",
+                                                                   "gdSyn4Fold",
+                                                                   "gdNoOf0FoldSites",
+                                                                   "gdNoOf4FoldSites",
+                                                                   "gdAlleleFreqDist",
+                                                                   "gdBhattacharyaDist",
+                                                                   "gdManhattanDist",
+                                                                   "gdProvostiDist",
+                                                                   "gdRogersDist",
+                                                                   "gdNei1983Dist",
+                                                                   "gdAlleleDisparityDist",
+                                                                   "gdAlleleDisparityIndex",
+                                                                   "gdChordDist",
+                                                                   "gdFstDist",
+                                                                   "gdNei1972Dist",
+                                                                   "gdDeltaMuSqrDist",
+                                                                   "gdPairwise",
+                                                                   "gdOverallMean",
+                                                                   "gdUpdate",
+                                                                   "gdWithinGroupMean",
+                                                                   "gdBetweenGroupMean",
+                                                                   "gdNetGroupMean",
+                                                                   "gdAvgDiversityWithinSubPops",
+                                                                   "gdAvgDiversityForEntirePop",
+                                                                   "gdInterPopDiversity",
+                                                                   "gdPropOfInterPopDiversity",
+                                                                   "gdAnalyticalVar",
+                                                                   "gdBootstrapVar",
+                                                                   "gdJacknifeVar",
+                                                                   "gdMonteCarloTest",
+                                                                   "gdExactTest",
+                                                                   "gdZSelectionTest",
+                                                                   "gdMcdonaldKreitmanTest",
+                                                                   "gdNeutralEvolTest",
+                                                                   "gdPosSelTest",
+                                                                   "gdPurifySelTest",
+                                                                   "gdChiSqrTajimaClockTest",
+                                                                   "gdBinomialSelectionTest",
+                                                                   "gdChiSqrSelectionTest",
+                                                                   "gdTajimaNeutralityTest",
+                                                                   "gdTajimaClockTest",
+                                                                   "gdDisparityIndexTest",
+                                                                   "gdCompositionDistance",
+                                                                   "gdDisparityIndex",
+                                                                   "gdMCLComputePattern",
+                                                                   "gdMCLTsTvBias"};
 
 // Option texts and the flags each adds; one text may belong to several groups.
-struct TDistTranslation {
+struct TDistTranslation
+{
     QLatin1String Text;
     TDistType First;
     TDistType Second;
@@ -212,24 +212,42 @@ constexpr TDistTranslation Translations[] = {
 TDistType ScopeForOperation(TDistTreeDlgOption AOperation)
 {
     switch (AOperation) {
-    case dtdoOverallMean: return gdOverallMean;
-    case dtdoWithinGroupMean: return gdWithinGroupMean;
-    case dtdoBetweenGroupMean: return gdBetweenGroupMean;
-    case dtdoNetGroupMean: return gdNetGroupMean;
-    case dtdoAvgDiversityWithinSubPops: return gdAvgDiversityWithinSubPops;
-    case dtdoAvgDiversityForEntirePop: return gdAvgDiversityForEntirePop;
-    case dtdoInterPopDiversity: return gdInterPopDiversity;
-    case dtdoPropOfInterPopDiversity: return gdPropOfInterPopDiversity;
-    case dtdoSelectionExactTest: return gdExactTest;
-    case dtdoSelectionZTest: return gdZSelectionTest;
-    case dtdoTajimaNeutralityTest: return gdTajimaNeutralityTest;
-    case dtdoTajimaClockTest: return gdTajimaClockTest;
-    case dtdoCompositionDistance: return gdCompositionDistance;
-    case dtdoDisparityIndex: return gdDisparityIndex;
-    case dtdoDisparityIndexTest: return gdDisparityIndexTest;
-    case dtdoMCLComputePattern: return gdMCLComputePattern;
-    case dtdoMCLTsTvBias: return gdMCLTsTvBias;
-    default: return gdPairwise;
+    case dtdoOverallMean:
+        return gdOverallMean;
+    case dtdoWithinGroupMean:
+        return gdWithinGroupMean;
+    case dtdoBetweenGroupMean:
+        return gdBetweenGroupMean;
+    case dtdoNetGroupMean:
+        return gdNetGroupMean;
+    case dtdoAvgDiversityWithinSubPops:
+        return gdAvgDiversityWithinSubPops;
+    case dtdoAvgDiversityForEntirePop:
+        return gdAvgDiversityForEntirePop;
+    case dtdoInterPopDiversity:
+        return gdInterPopDiversity;
+    case dtdoPropOfInterPopDiversity:
+        return gdPropOfInterPopDiversity;
+    case dtdoSelectionExactTest:
+        return gdExactTest;
+    case dtdoSelectionZTest:
+        return gdZSelectionTest;
+    case dtdoTajimaNeutralityTest:
+        return gdTajimaNeutralityTest;
+    case dtdoTajimaClockTest:
+        return gdTajimaClockTest;
+    case dtdoCompositionDistance:
+        return gdCompositionDistance;
+    case dtdoDisparityIndex:
+        return gdDisparityIndex;
+    case dtdoDisparityIndexTest:
+        return gdDisparityIndexTest;
+    case dtdoMCLComputePattern:
+        return gdMCLComputePattern;
+    case dtdoMCLTsTvBias:
+        return gdMCLTsTvBias;
+    default:
+        return gdPairwise;
     }
 }
 
@@ -244,7 +262,10 @@ QString DistTypeName(TDistType AType)
     return QString::fromLatin1(DistTypeNames[AType]);
 }
 
-TDistPack::TDistPack() { FTypes.fill(gdNone); }
+TDistPack::TDistPack()
+{
+    FTypes.fill(gdNone);
+}
 
 void TDistPack::Clear()
 {
@@ -296,7 +317,8 @@ void TDistPack::TranslateOption(const QString &AValue, bool AIsCodingData)
     }
 }
 
-void TDistPack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringList &AOptions, bool AIsCodingData)
+void TDistPack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringList &AOptions,
+                                 bool AIsCodingData)
 {
     namespace O = AnalysisOption;
     Clear();
@@ -319,9 +341,11 @@ void TDistPack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
     }
 
     if (FindOptionValue(AOptions, O::RatesAmongSites, value)) {
-        if (OptionTextMatchesLoosely(value, C::GammaRates) || OptionTextMatchesLoosely(value, C::GammaInvariant))
+        if (OptionTextMatchesLoosely(value, C::GammaRates) ||
+            OptionTextMatchesLoosely(value, C::GammaInvariant))
             AddType(gdGamma);
-        if (OptionTextMatchesLoosely(value, C::InvariantSites) || OptionTextMatchesLoosely(value, C::GammaInvariant))
+        if (OptionTextMatchesLoosely(value, C::InvariantSites) ||
+            OptionTextMatchesLoosely(value, C::GammaInvariant))
             AddType(gdInvar);
         if (FindOptionValue(AOptions, O::GammaParameter, value))
             FGammaParameter = StrToFloatWithDefault(value, -1.0);
@@ -329,7 +353,8 @@ void TDistPack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
             FNoOfGammaCategories = StrToIntWithDefault(value, -1);
     }
 
-    if (FindOptionValue(AOptions, O::PatternAmongLineages, value) && OptionTextMatchesLoosely(value, C::DifferentPattern))
+    if (FindOptionValue(AOptions, O::PatternAmongLineages, value) &&
+        OptionTextMatchesLoosely(value, C::DifferentPattern))
         AddType(gdHetero);
 
     if (FindOptionValue(AOptions, O::VarianceMethod, value)) {
@@ -337,7 +362,9 @@ void TDistPack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
         if (value == C::BootstrapMethod || value == C::Bootstrap) {
             AddType(gdBootstrapVar);
             QString reps;
-            FBootReps = FindOptionValue(AOptions, O::NoOfBootReps, reps) ? StrToIntWithDefault(reps, -1) : -1;
+            FBootReps = FindOptionValue(AOptions, O::NoOfBootReps, reps)
+                            ? StrToIntWithDefault(reps, -1)
+                            : -1;
             FRandSeed = static_cast<std::int32_t>(QRandomGenerator::global()->bounded(100));
         } else if (value == C::AnalyticalMethod || value == C::Analytical) {
             AddType(gdAnalyticalVar);
@@ -384,10 +411,12 @@ bool TDistPack::ReadFromFile(TSessionReader &AReader)
 {
     const std::int32_t version = AReader.ReadInt32(StreamWhat);
     if (version != StreamVersion)
-        throw EVexaError(QStringLiteral("The distance-method options in this file have format version %1, which this "
-                                        "version of VEXA cannot read.")
-                             .arg(version),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral(
+                "The distance-method options in this file have format version %1, which this "
+                "version of VEXA cannot read.")
+                .arg(version),
+            ErrorCodeUnexpected);
     const QByteArray slotBytes = AReader.ReadBytes(SlotCount, StreamWhat);
     const double gamma = AReader.ReadDouble(StreamWhat);
     const double inaR = AReader.ReadDouble(StreamWhat);
@@ -401,10 +430,12 @@ bool TDistPack::ReadFromFile(TSessionReader &AReader)
     int filled = 0;
     for (int i = 0; i < SlotCount; ++i) {
         const auto ordinal = static_cast<std::uint8_t>(slotBytes.at(i));
-        const bool bad = ordinal >= DistTypeCount || (ordinal != gdNone && filled != i)
-                         || (ordinal != gdNone && std::find(types.begin(), types.begin() + i, ordinal) != types.begin() + i);
+        const bool bad = ordinal >= DistTypeCount || (ordinal != gdNone && filled != i) ||
+                         (ordinal != gdNone && std::find(types.begin(), types.begin() + i,
+                                                         ordinal) != types.begin() + i);
         if (bad)
-            throw EVexaError(QStringLiteral("The distance-method options in this file are damaged (method slot %1 holds %2).")
+            throw EVexaError(QStringLiteral("The distance-method options in this file are damaged "
+                                            "(method slot %1 holds %2).")
                                  .arg(i + 1)
                                  .arg(ordinal),
                              ErrorCodeUnexpected);
@@ -413,11 +444,13 @@ bool TDistPack::ReadFromFile(TSessionReader &AReader)
             ++filled;
     }
     if (count != filled)
-        throw EVexaError(QStringLiteral("The distance-method options in this file are damaged (%1 methods counted, %2 "
-                                        "stored).")
-                             .arg(count)
-                             .arg(filled),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral(
+                "The distance-method options in this file are damaged (%1 methods counted, %2 "
+                "stored).")
+                .arg(count)
+                .arg(filled),
+            ErrorCodeUnexpected);
     FTypes = types;
     FGammaParameter = gamma;
     FInaRValue = inaR;
@@ -434,24 +467,26 @@ TDistType TDistPack::BasicAnalysisType() const
 
 TDistType TDistPack::ComputationType() const
 {
-    return FirstPresent({gdPairwise, gdOverallMean, gdWithinGroupMean, gdBetweenGroupMean, gdNetGroupMean,
-                         gdAvgDiversityWithinSubPops, gdAvgDiversityForEntirePop, gdInterPopDiversity,
-                         gdPropOfInterPopDiversity});
+    return FirstPresent({gdPairwise, gdOverallMean, gdWithinGroupMean, gdBetweenGroupMean,
+                         gdNetGroupMean, gdAvgDiversityWithinSubPops, gdAvgDiversityForEntirePop,
+                         gdInterPopDiversity, gdPropOfInterPopDiversity});
 }
 
 TDistType TDistPack::DistModel() const
 {
     if (DoesContain(gdOneNuc))
-        return FirstPresent({gdNoOfDiff, gdPropDist, gdTestRandom, gdJukesCantor, gdTajimaNei, gdKimura2para, gdTamura,
-                             gdTamuraNei, gdMCL, gdLogDet, gdGlobalPara, gdREV, gdHKY, gdEmbryoWhole,
-                             gdEmbryoExpression, gdEmbryoWtd, gdAlleleFreqDist});
+        return FirstPresent({gdNoOfDiff, gdPropDist, gdTestRandom, gdJukesCantor, gdTajimaNei,
+                             gdKimura2para, gdTamura, gdTamuraNei, gdMCL, gdLogDet, gdGlobalPara,
+                             gdREV, gdHKY, gdEmbryoWhole, gdEmbryoExpression, gdEmbryoWtd,
+                             gdAlleleFreqDist});
     if (DoesContain(gdSynNonSyn))
-        return FirstPresent({gdNeiGojobori, gdIna, gdLWL, gdPBL, gdComeronSynNonsyn, gdTamuraNei, gdFelsenstein81,
-                             gdREV, gdHKY});
+        return FirstPresent({gdNeiGojobori, gdIna, gdLWL, gdPBL, gdComeronSynNonsyn, gdTamuraNei,
+                             gdFelsenstein81, gdREV, gdHKY});
     if (DoesContain(gdAmino))
-        return FirstPresent({gdNoOfDiff, gdPropDist, gdPoisson, gdEqualInput, gdTestRandom, gdJones, gdJonesPi,
-                             gdDayhoff, gdDayhoffPi, gdWAG, gdWAGPi, gdLG, gdLGPi, gdMtRev24, gdMtRev24Pi, gdCpRev,
-                             gdCpRevPi, gdRtRev, gdRtRevPi, gdAlleleFreqDist});
+        return FirstPresent({gdNoOfDiff, gdPropDist, gdPoisson, gdEqualInput, gdTestRandom,
+                             gdJones,    gdJonesPi,  gdDayhoff, gdDayhoffPi,  gdWAG,
+                             gdWAGPi,    gdLG,       gdLGPi,    gdMtRev24,    gdMtRev24Pi,
+                             gdCpRev,    gdCpRevPi,  gdRtRev,   gdRtRevPi,    gdAlleleFreqDist});
     return gdNone;
 }
 
@@ -467,14 +502,16 @@ TDistType TDistPack::DistCorrection() const
 TDistType TDistPack::DistComponent() const
 {
     if (DoesContain(gdAlleleFreqDist))
-        return FirstPresent({gdBhattacharyaDist, gdManhattanDist, gdProvostiDist, gdRogersDist, gdNei1983Dist,
-                             gdAlleleDisparityDist, gdAlleleDisparityIndex});
+        return FirstPresent({gdBhattacharyaDist, gdManhattanDist, gdProvostiDist, gdRogersDist,
+                             gdNei1983Dist, gdAlleleDisparityDist, gdAlleleDisparityIndex});
     if (DoesContain(gdOneNuc))
-        return FirstPresent({gdAll, gdNucTsOnly, gdNucTvOnly, gdNucRatioTsTv, gdNucSeparateTsTv, gdCommonSites});
+        return FirstPresent(
+            {gdAll, gdNucTsOnly, gdNucTvOnly, gdNucRatioTsTv, gdNucSeparateTsTv, gdCommonSites});
     if (DoesContain(gdSynNonSyn))
-        return FirstPresent({gdSynOnly, gdNonsynOnly, gdRatioSynNonsyn, gdRatioNonsynSyn, gdDiffSynNonsyn,
-                             gdDiffNonsynSyn, gdNonsyn0Fold, gdSyn4Fold, gdNoOfSynSites, gdNoOfNonsynSites,
-                             gdNoOf0FoldSites, gdNoOf4FoldSites, gdNeutralEvolTest, gdPosSelTest, gdPurifySelTest});
+        return FirstPresent({gdSynOnly, gdNonsynOnly, gdRatioSynNonsyn, gdRatioNonsynSyn,
+                             gdDiffSynNonsyn, gdDiffNonsynSyn, gdNonsyn0Fold, gdSyn4Fold,
+                             gdNoOfSynSites, gdNoOfNonsynSites, gdNoOf0FoldSites, gdNoOf4FoldSites,
+                             gdNeutralEvolTest, gdPosSelTest, gdPurifySelTest});
     if (DoesContain(gdAmino))
         return FirstPresent({gdCommonSites, gdAll});
     return gdNone;
@@ -507,30 +544,43 @@ bool TDistPack::AllowsHeterogeneousPattern() const
     if (DoesContain(gdCommonSites))
         return false;
     if (DoesContain(gdOneNuc))
-        return AnyPresent({gdTajimaNei, gdTamura, gdTamuraNei, gdMCL, gdLogDet}) && !DoesContain(gdNucRatioTsTv);
+        return AnyPresent({gdTajimaNei, gdTamura, gdTamuraNei, gdMCL, gdLogDet}) &&
+               !DoesContain(gdNucRatioTsTv);
     return DoesContain(gdAmino) && DoesContain(gdEqualInput);
 }
 
-bool TDistPack::CanSeparateTsTv() const { return !AnyPresent({gdTajimaNei, gdJukesCantor, gdLogDet}); }
+bool TDistPack::CanSeparateTsTv() const
+{
+    return !AnyPresent({gdTajimaNei, gdJukesCantor, gdLogDet});
+}
 
-bool TDistPack::IsNeiGojoboriFamily() const { return !AnyPresent({gdLWL, gdPBL, gdComeronSynNonsyn}); }
+bool TDistPack::IsNeiGojoboriFamily() const
+{
+    return !AnyPresent({gdLWL, gdPBL, gdComeronSynNonsyn});
+}
 
-bool TDistPack::UsesFixedTsTvRatio() const { return DoesContain(gdIna); }
+bool TDistPack::UsesFixedTsTvRatio() const
+{
+    return DoesContain(gdIna);
+}
 
 bool TDistPack::SupportsGammaAndInvariant() const
 {
     if (DoesContain(gdOneNuc))
-        return AnyPresent({gdJukesCantor, gdKimura2para, gdTamura, gdHKY, gdTajimaNei, gdTamuraNei, gdMCL, gdREV});
+        return AnyPresent({gdJukesCantor, gdKimura2para, gdTamura, gdHKY, gdTajimaNei, gdTamuraNei,
+                           gdMCL, gdREV});
     if (DoesContain(gdAmino))
-        return AnyPresent({gdPoisson, gdEqualInput, gdDayhoff, gdDayhoffPi, gdJones, gdJonesPi, gdMtRev24,
-                           gdMtRev24Pi, gdCpRev, gdCpRevPi, gdWAG, gdWAGPi, gdLG, gdLGPi, gdRtRev, gdRtRevPi});
+        return AnyPresent({gdPoisson, gdEqualInput, gdDayhoff, gdDayhoffPi, gdJones, gdJonesPi,
+                           gdMtRev24, gdMtRev24Pi, gdCpRev, gdCpRevPi, gdWAG, gdWAGPi, gdLG, gdLGPi,
+                           gdRtRev, gdRtRevPi});
     return false;
 }
 
 bool TDistPack::SupportsGammaRates() const
 {
     if (DoesContain(gdOneNuc))
-        return AnyPresent({gdJukesCantor, gdKimura2para, gdTamura, gdTajimaNei, gdTamuraNei, gdMCL});
+        return AnyPresent(
+            {gdJukesCantor, gdKimura2para, gdTamura, gdTajimaNei, gdTamuraNei, gdMCL});
     if (DoesContain(gdAmino))
         return AnyPresent({gdPoisson, gdDayhoff, gdJones, gdEqualInput});
     return false;
@@ -562,8 +612,8 @@ bool TDistPack::OffersRatesForOperation(TDistTreeDlgOption AOperation) const
 
 bool TDistPack::IsVarianceApplicable() const
 {
-    return !AnyPresent({gdCommonSites, gdNoOfSynSites, gdNoOfNonsynSites, gdNonsyn0Fold, gdSyn4Fold, gdNoOf0FoldSites,
-                        gdNoOf4FoldSites});
+    return !AnyPresent({gdCommonSites, gdNoOfSynSites, gdNoOfNonsynSites, gdNonsyn0Fold, gdSyn4Fold,
+                        gdNoOf0FoldSites, gdNoOf4FoldSites});
 }
 
 bool TDistPack::HasAnalyticalVariance() const
@@ -571,11 +621,12 @@ bool TDistPack::HasAnalyticalVariance() const
     if (ComputationType() != gdPairwise || DoesContain(gdCommonSites) || DoesContain(gdHetero))
         return false;
     if (DoesContain(gdOneNuc))
-        return AnyPresent({gdNoOfDiff, gdPropDist, gdJukesCantor, gdTajimaNei, gdKimura2para, gdTamura, gdTamuraNei});
+        return AnyPresent({gdNoOfDiff, gdPropDist, gdJukesCantor, gdTajimaNei, gdKimura2para,
+                           gdTamura, gdTamuraNei});
     if (DoesContain(gdSynNonSyn))
-        return AnyPresent({gdNeiGojobori, gdIna, gdLWL, gdPBL, gdComeronSynNonsyn})
-               && !AnyPresent({gdRatioSynNonsyn, gdRatioNonsynSyn, gdNoOfSynSites, gdNoOfNonsynSites, gdNoOf0FoldSites,
-                               gdNoOf4FoldSites});
+        return AnyPresent({gdNeiGojobori, gdIna, gdLWL, gdPBL, gdComeronSynNonsyn}) &&
+               !AnyPresent({gdRatioSynNonsyn, gdRatioNonsynSyn, gdNoOfSynSites, gdNoOfNonsynSites,
+                            gdNoOf0FoldSites, gdNoOf4FoldSites});
     if (DoesContain(gdAmino))
         return AnyPresent({gdNoOfDiff, gdPropDist, gdPoisson, gdEqualInput});
     return false;
@@ -586,7 +637,8 @@ bool TDistPack::HasAnalyticalVariance() const
 namespace {
 
 // A type without a name or key is reported and leaves the text empty.
-QString NameOrReport(std::optional<QString> AName, const char *ALookupPrefix, TDistType AType, bool ACitationLookup)
+QString NameOrReport(std::optional<QString> AName, const char *ALookupPrefix, TDistType AType,
+                     bool ACitationLookup)
 {
     if (AName)
         return *AName;
@@ -636,7 +688,8 @@ QString TDistPack::NameWithoutDistComponent() const
     if (const QString name = CompositionMeasureName(*this); !name.isEmpty())
         return name;
     if (DoesContain(gdOneNuc))
-        return QStringLiteral("Nucleotide: ") + CorrectionNameOrReport(DistCorrection()) + RatePart();
+        return QStringLiteral("Nucleotide: ") + CorrectionNameOrReport(DistCorrection()) +
+               RatePart();
     if (DoesContain(gdSynNonSyn)) {
         QString name = QStringLiteral("Codon: ") + DistMethodName(DistModel());
         const QString correction = CorrectionNameOrReport(DistCorrection());
@@ -660,7 +713,8 @@ QString TDistPack::Name() const
 QString TDistPack::FullDescription() const
 {
     QString text = Name();
-    struct TScopeText {
+    struct TScopeText
+    {
         TDistType Type;
         const char *Text;
     };
@@ -680,9 +734,9 @@ QString TDistPack::FullDescription() const
             break;
         }
     }
-    const QString replications = QStringLiteral(" (Replications = ") + QString::number(FBootReps) + QStringLiteral(" and")
-                                 + QStringLiteral(" random number seed = ") + QString::number(FRandSeed)
-                                 + QLatin1Char(')');
+    const QString replications = QStringLiteral(" (Replications = ") + QString::number(FBootReps) +
+                                 QStringLiteral(" and") + QStringLiteral(" random number seed = ") +
+                                 QString::number(FRandSeed) + QLatin1Char(')');
     const TDistType variance = VarType();
     if (variance == gdBootstrapVar)
         text += QStringLiteral(" Standard Error estimated by bootstrap method") + replications;
@@ -722,15 +776,18 @@ QString TDistPack::Acronym() const
         return QStringLiteral("d");
     }
     if (DoesContain(gdSynNonSyn)) {
-        struct TAcronym {
+        struct TAcronym
+        {
             TDistType Type;
             const char *Text;
         };
         static constexpr TAcronym Acronyms[] = {
-            {gdSynOnly, "dS"},          {gdNonsynOnly, "dN"},         {gdRatioSynNonsyn, "dS/dN"},
-            {gdRatioNonsynSyn, "dN/dS"}, {gdDiffSynNonsyn, "dS-dN"},   {gdDiffNonsynSyn, "dN-dS"},
-            {gdNoOfSynSites, "Lsyn"},   {gdNoOfNonsynSites, "Lnonsyn"}, {gdNonsyn0Fold, "d0f"},
-            {gdSyn4Fold, "d4f"},        {gdNoOf0FoldSites, "L0"},     {gdNoOf4FoldSites, "L4"},
+            {gdSynOnly, "dS"},           {gdNonsynOnly, "dN"},
+            {gdRatioSynNonsyn, "dS/dN"}, {gdRatioNonsynSyn, "dN/dS"},
+            {gdDiffSynNonsyn, "dS-dN"},  {gdDiffNonsynSyn, "dN-dS"},
+            {gdNoOfSynSites, "Lsyn"},    {gdNoOfNonsynSites, "Lnonsyn"},
+            {gdNonsyn0Fold, "d0f"},      {gdSyn4Fold, "d4f"},
+            {gdNoOf0FoldSites, "L0"},    {gdNoOf4FoldSites, "L4"},
         };
         for (const TAcronym &a : Acronyms)
             if (DoesContain(a.Type))
@@ -753,17 +810,19 @@ QString TDistPack::MethodCitation() const
     if (AnyPresent({gdCompositionDistance, gdDisparityIndex, gdDisparityIndexTest})) {
         key.clear();
     } else if (DoesContain(gdOneNuc)) {
-        key = KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup, DistCorrection());
+        key = KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup,
+                          DistCorrection());
     } else if (DoesContain(gdThreeNuc)) {
         key = KeyOrReport(DistModelCitationKey(DistModel()), ModelKeyLookup, DistModel());
     } else if (DoesContain(gdSynNonSyn)) {
         key = KeyOrReport(DistModelCitationKey(DistModel()), ModelKeyLookup, DistModel());
-        const QString correction =
-            KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup, DistCorrection());
+        const QString correction = KeyOrReport(DistCorrectionCitationKey(DistCorrection()),
+                                               CorrectionKeyLookup, DistCorrection());
         if (!correction.isEmpty())
             key += QStringLiteral(" (") + correction + QLatin1Char(')');
     } else if (DoesContain(gdAmino)) {
-        key = KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup, DistCorrection());
+        key = KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup,
+                          DistCorrection());
     }
     return key.isEmpty() ? QStringLiteral("None") : key;
 }
@@ -774,15 +833,21 @@ namespace {
 
 const TPublishedProperty<TDistPack> DistProperties[] = {
     {"IsValid", [](const TDistPack &p) { return QVariant(p.IsValid()); }},
-    {"BasicAnalysisType", [](const TDistPack &p) { return QVariant(DistTypeName(p.BasicAnalysisType())); }},
-    {"ComputationType", [](const TDistPack &p) { return QVariant(DistTypeName(p.ComputationType())); }},
+    {"BasicAnalysisType",
+     [](const TDistPack &p) { return QVariant(DistTypeName(p.BasicAnalysisType())); }},
+    {"ComputationType",
+     [](const TDistPack &p) { return QVariant(DistTypeName(p.ComputationType())); }},
     {"DistModel", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistModel())); }},
-    {"DistCorrection", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistCorrection())); }},
+    {"DistCorrection",
+     [](const TDistPack &p) { return QVariant(DistTypeName(p.DistCorrection())); }},
     {"DistComponent", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistComponent())); }},
-    {"SelectionTestType", [](const TDistPack &p) { return QVariant(DistTypeName(p.SelectionTestType())); }},
+    {"SelectionTestType",
+     [](const TDistPack &p) { return QVariant(DistTypeName(p.SelectionTestType())); }},
     {"VarType", [](const TDistPack &p) { return QVariant(DistTypeName(p.VarType())); }},
-    {"ComputeGammaParameter", [](const TDistPack &p) { return QVariant(p.ComputeGammaParameter()); }},
-    {"ComputeInvarParameter", [](const TDistPack &p) { return QVariant(p.ComputeInvarParameter()); }},
+    {"ComputeGammaParameter",
+     [](const TDistPack &p) { return QVariant(p.ComputeGammaParameter()); }},
+    {"ComputeInvarParameter",
+     [](const TDistPack &p) { return QVariant(p.ComputeInvarParameter()); }},
     {"NoOfGammaCategories", [](const TDistPack &p) { return QVariant(p.NoOfGammaCategories()); }},
     {"GammaParameter", [](const TDistPack &p) { return QVariant(p.GammaParameter()); }},
     {"InaRValue", [](const TDistPack &p) { return QVariant(p.InaRValue()); }},
@@ -791,7 +856,8 @@ const TPublishedProperty<TDistPack> DistProperties[] = {
     {"GeneticCode", [](const TDistPack &p) { return QVariant(p.GeneticCode()); }},
     {"Acronym", [](const TDistPack &p) { return QVariant(p.Acronym()); }},
     {"Name", [](const TDistPack &p) { return QVariant(p.Name()); }},
-    {"NameWithoutDistComponent", [](const TDistPack &p) { return QVariant(p.NameWithoutDistComponent()); }},
+    {"NameWithoutDistComponent",
+     [](const TDistPack &p) { return QVariant(p.NameWithoutDistComponent()); }},
     {"SimpleName", [](const TDistPack &p) { return QVariant(p.SimpleName()); }},
     {"FullDescription", [](const TDistPack &p) { return QVariant(p.FullDescription()); }},
     {"MethodCitation", [](const TDistPack &p) { return QVariant(p.MethodCitation()); }},

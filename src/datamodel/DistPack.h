@@ -3,19 +3,20 @@
 #include "foundation/ProcessTypes.h"
 
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 
 class TSessionReader;
 class TSessionWriter;
 
 // Method codes of the distance options. The ordinals are stored in tree
 // sessions, so the order is fixed.
-enum TDistType : std::uint8_t {
+enum TDistType : std::uint8_t
+{
     gdNone = 0,
     gdOneNuc = 1,
     gdThreeNuc = 2,
@@ -126,7 +127,8 @@ enum TDistType : std::uint8_t {
     gdCompositionDistance = 107,
     gdDisparityIndex = 108,
     gdMCLComputePattern = 109,
-    gdMCLTsTvBias = 110,};
+    gdMCLTsTvBias = 110,
+};
 inline constexpr int DistTypeCount = 111;
 
 // The value name ("gdTamuraNei"); empty for an ordinal outside the enumeration.
@@ -150,7 +152,8 @@ public:
     TDistType TypeAt(int AIndex) const { return FTypes.at(static_cast<std::size_t>(AIndex)); }
 
     // Rebuilds the pack from the dialog's "name=value" lines for one operation.
-    void SetupFromOptions(TDistTreeDlgOption AOperation, const QStringList &AOptions, bool AIsCodingData);
+    void SetupFromOptions(TDistTreeDlgOption AOperation, const QStringList &AOptions,
+                          bool AIsCodingData);
     void Assign(const TDistPack &ASource);
 
     void WriteToFile(TSessionWriter &AWriter) const;

@@ -11,7 +11,8 @@ constexpr std::int32_t MaxSessionText = 1 << 20;
 
 [[noreturn]] void RaiseLabelIndexError(QChar ALabel)
 {
-    throw EVexaError(QStringLiteral("List index out of bounds: the label %1 is not in use").arg(ALabel));
+    throw EVexaError(
+        QStringLiteral("List index out of bounds: the label %1 is not in use").arg(ALabel));
 }
 
 } // namespace
@@ -70,7 +71,8 @@ int TDomainInfo::GetUsedState() const
 {
     if (!IsGene || Children.empty())
         return IsUsed ? 0 : 1;
-    const auto used = std::count_if(Children.begin(), Children.end(), [](const TDomainInfo *d) { return d->IsUsed; });
+    const auto used = std::count_if(Children.begin(), Children.end(),
+                                    [](const TDomainInfo *d) { return d->IsUsed; });
     if (used == 0)
         return 1;
     if (used == std::ptrdiff_t(Children.size()))
@@ -113,16 +115,18 @@ std::unique_ptr<TDomainInfo> TDomainInfo::ReadFromSessionFile(TSessionReader &AS
     d->IsUsed = AStream.ReadBool("a gene or domain");
     if (d->CodonStart < 0 || d->CodonStart > 2 || d->FromSite < -1 || d->ToSite < -1 ||
         (d->FromSite >= 0 && d->ToSite >= 0 && d->ToSite < d->FromSite))
-        throw EVexaError(QStringLiteral("The data session file is damaged: the gene or domain \"%1\" has invalid sites.")
-                             .arg(d->Name));
+        throw EVexaError(
+            QStringLiteral(
+                "The data session file is damaged: the gene or domain \"%1\" has invalid sites.")
+                .arg(d->Name));
     return d;
 }
 
 bool TDomainInfo::SameRecord(const TDomainInfo &AOther) const
 {
     return Name == AOther.Name && GeneName == AOther.GeneName && IsGene == AOther.IsGene &&
-           IsCoding == AOther.IsCoding && CodonStart == AOther.CodonStart && FromSite == AOther.FromSite &&
-           ToSite == AOther.ToSite && IsUsed == AOther.IsUsed;
+           IsCoding == AOther.IsCoding && CodonStart == AOther.CodonStart &&
+           FromSite == AOther.FromSite && ToSite == AOther.ToSite && IsUsed == AOther.IsUsed;
 }
 
 // ---- TAllDomainInfo ----
@@ -148,7 +152,8 @@ TDomainInfo *TAllDomainInfo::Add(std::unique_ptr<TDomainInfo> ADomain)
 
 std::unique_ptr<TDomainInfo> TAllDomainInfo::Remove(TDomainInfo *ADomain)
 {
-    auto it = std::find_if(FItems.begin(), FItems.end(), [ADomain](const auto &d) { return d.get() == ADomain; });
+    auto it = std::find_if(FItems.begin(), FItems.end(),
+                           [ADomain](const auto &d) { return d.get() == ADomain; });
     if (it == FItems.end())
         return nullptr;
     auto taken = std::move(*it);
@@ -194,7 +199,8 @@ void TAllSiteDomainMark::SetSiteLabel(int ASite, QChar ALabel)
 
 bool TAllSiteDomainMark::HasCodingDomain() const
 {
-    return std::any_of(FDomains.begin(), FDomains.end(), [](const TDomainInfo *d) { return d && d->IsCoding; });
+    return std::any_of(FDomains.begin(), FDomains.end(),
+                       [](const TDomainInfo *d) { return d && d->IsCoding; });
 }
 
 bool TAllSiteDomainMark::IsSiteIncluded(int ASite) const
@@ -310,22 +316,28 @@ void TAllSiteDomainMark::ReadFromSessionFile(TSessionReader &AStream, TAllDomain
     constexpr qint64 MinRecordBytes = 4 + 4 + 3 + 12;
     const std::int32_t runs = AStream.ReadInt32("the number of genes and domains");
     if (runs < 0 || runs * MinRecordBytes > AStream.Remaining())
-        throw EVexaError(QStringLiteral("The data session file is damaged: it holds %1 genes and domains.").arg(runs));
+        throw EVexaError(
+            QStringLiteral("The data session file is damaged: it holds %1 genes and domains.")
+                .arg(runs));
     std::vector<TDomainInfo *> read;
     for (int r = 0; r < runs; ++r) {
         auto d = TDomainInfo::ReadFromSessionFile(AStream);
-        auto same = std::find_if(read.begin(), read.end(), [&](const TDomainInfo *x) { return x->SameRecord(*d); });
+        auto same = std::find_if(read.begin(), read.end(),
+                                 [&](const TDomainInfo *x) { return x->SameRecord(*d); });
         if (same == read.end())
             read.push_back(ADomains.Add(std::move(d)));
     }
     const std::int32_t sites = AStream.ReadInt32("the number of sites");
     if (sites < 0 || sites > AStream.Remaining())
-        throw EVexaError(QStringLiteral("The data session file is damaged: it holds %1 site labels.").arg(sites));
+        throw EVexaError(
+            QStringLiteral("The data session file is damaged: it holds %1 site labels.")
+                .arg(sites));
     SetNoOfSites(sites);
     const QByteArray labels = AStream.ReadBytes(sites, "the site labels");
     for (TDomainInfo *d : read)
         if (d->FromSite < 0 || d->ToSite >= sites)
-            throw EVexaError(QStringLiteral("The data session file is damaged: the gene or domain \"%1\" lies outside the sites.")
+            throw EVexaError(QStringLiteral("The data session file is damaged: the gene or domain "
+                                            "\"%1\" lies outside the sites.")
                                  .arg(d->Name));
     // A gene's range spans its domains: the domains are marked after it, so
     // that they keep their own sites.
@@ -345,25 +357,29 @@ void TAllSiteDomainMark::ReadFromSessionFile(TSessionReader &AStream, TAllDomain
     for (int i = 0; i < text.size();) {
         char c;
         if (text[i] == '"') {
-            if (i + 3 < text.size() && text[i + 1] == '"' && text[i + 2] == '"' && text[i + 3] == '"') {
+            if (i + 3 < text.size() && text[i + 1] == '"' && text[i + 2] == '"' &&
+                text[i + 3] == '"') {
                 c = '"';
                 i += 4;
             } else if (i + 2 < text.size() && text[i + 2] == '"') {
                 c = text[i + 1];
                 i += 3;
             } else {
-                throw EVexaError(QStringLiteral("The data session file is damaged: the label list cannot be read."));
+                throw EVexaError(QStringLiteral(
+                    "The data session file is damaged: the label list cannot be read."));
             }
         } else {
             c = text[i++];
         }
         if (i < text.size() && text[i] == ',')
             ++i;
-        if (std::none_of(ordered.begin(), ordered.end(), [c](const TLabelEntry &e) { return e.Label == c; }))
+        if (std::none_of(ordered.begin(), ordered.end(),
+                         [c](const TLabelEntry &e) { return e.Label == c; }))
             ordered.push_back({c, true});
     }
     for (const TLabelEntry &e : FLabelList)
-        if (std::none_of(ordered.begin(), ordered.end(), [&e](const TLabelEntry &x) { return x.Label == e.Label; }))
+        if (std::none_of(ordered.begin(), ordered.end(),
+                         [&e](const TLabelEntry &x) { return x.Label == e.Label; }))
             ordered.push_back(e);
     FLabelList = ordered;
 }

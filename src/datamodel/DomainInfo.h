@@ -77,7 +77,10 @@ public:
     void SetNoOfSites(int n);
 
     TDomainInfo *Items(int ASite) const { return FDomains[static_cast<std::size_t>(ASite)]; }
-    void SetItems(int ASite, TDomainInfo *ADomain) { FDomains[static_cast<std::size_t>(ASite)] = ADomain; }
+    void SetItems(int ASite, TDomainInfo *ADomain)
+    {
+        FDomains[static_cast<std::size_t>(ASite)] = ADomain;
+    }
     // "_" for an unlabelled site.
     QChar SiteLabel(int ASite) const;
     void SetSiteLabel(int ASite, QChar ALabel);
@@ -106,7 +109,8 @@ public:
     void ReadFromSessionFile(TSessionReader &AStream, TAllDomainInfo &ADomains);
 
 private:
-    struct TLabelEntry {
+    struct TLabelEntry
+    {
         char Label;
         bool Used;
     };

@@ -1,9 +1,9 @@
 #include "datamodel/GroupInfo.h"
 
+#include "datamodel/NameLookup.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
@@ -27,10 +27,7 @@ int IndexOfName(const QStringList &ALines, const QString &AName)
 
 } // namespace
 
-TGroupInfo::TGroupInfo(TTreeList *ATreeList)
-    : FTreeList(ATreeList)
-{
-}
+TGroupInfo::TGroupInfo(TTreeList *ATreeList) : FTreeList(ATreeList) {}
 
 TGroupInfo::~TGroupInfo() = default;
 
@@ -241,5 +238,6 @@ void TGroupInfo::LoadFromLines(const QStringList &ALines)
             FTreeList->SetIsOutgroupMember(taxon, true);
     }
     if (!rejected.isEmpty())
-        throw EVexaError(QStringLiteral("invalid taxon name in groups file: ") + rejected.join(QStringLiteral(", ")));
+        throw EVexaError(QStringLiteral("invalid taxon name in groups file: ") +
+                         rejected.join(QStringLiteral(", ")));
 }

@@ -1,10 +1,10 @@
 #include "datamodel/InputDistData.h"
 
 #include "datamodel/DataSessionFont.h"
-#include "datamodel/LongintList.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
@@ -60,36 +60,42 @@ public:
             // so that short names never run the headings together.
             const int width = std::max(FLongestName + 1, 10);
             lines << QString();
-            lines << PadRight(QStringLiteral("Species 1"), width) + PadRight(QStringLiteral("Species 2"), width) +
+            lines << PadRight(QStringLiteral("Species 1"), width) +
+                         PadRight(QStringLiteral("Species 2"), width) +
                          PadRight(QStringLiteral("Distance"), FLongestName);
             for (int r = 1; r < n; ++r)
                 for (int c = 0; c < r; ++c)
-                    lines << PadRight(FNames[c], width) + PadRight(FNames[r], width) + Value(Cell(r, c), 0);
+                    lines << PadRight(FNames[c], width) + PadRight(FNames[r], width) +
+                                 Value(Cell(r, c), 0);
             return lines;
         }
         lines << QString();
         for (int r = 0; r < n; ++r)
-            lines << QStringLiteral("[") + IntToStrWidth(r + 1, FNumberWidth) + QStringLiteral("] #") +
-                         SpacesToUnderscores(FNames[r]);
+            lines << QStringLiteral("[") + IntToStrWidth(r + 1, FNumberWidth) +
+                         QStringLiteral("] #") + SpacesToUnderscores(FNames[r]);
         lines << QString();
-        const int perBlock = FOptions.ColumnsPerBlock > 0 ? FOptions.ColumnsPerBlock : std::max(n, 1);
+        const int perBlock =
+            FOptions.ColumnsPerBlock > 0 ? FOptions.ColumnsPerBlock : std::max(n, 1);
         for (int first = 0; first < n; first += perBlock) {
             const int last = std::min(n, first + perBlock) - 1;
-            QString heading = QStringLiteral("[") + SpacesString(FNumberWidth + 1) + QLatin1Char(' ');
+            QString heading =
+                QStringLiteral("[") + SpacesString(FNumberWidth + 1) + QLatin1Char(' ');
             for (int c = first; c <= last; ++c)
                 heading += IntToStrWidth(c + 1, FCellWidth) + QLatin1Char(' ');
             lines << heading + QLatin1Char(']');
             for (int r = 0; r < n; ++r) {
                 if (FOptions.IsLowerLeft ? r < first : r > last)
                     continue;
-                QString line = QStringLiteral("[") + IntToStrWidth(r + 1, FNumberWidth) + QStringLiteral("]  ");
+                QString line = QStringLiteral("[") + IntToStrWidth(r + 1, FNumberWidth) +
+                               QStringLiteral("]  ");
                 for (int c = first; c <= last; ++c) {
                     if (c == r) {
                         line += SpacesString(FCellWidth + 1);
                         if (FOptions.IsLowerLeft)
                             break;
                     } else if (c < r) {
-                        line += FOptions.IsLowerLeft ? Value(Cell(r, c), FCellWidth) : SpacesString(FCellWidth);
+                        line += FOptions.IsLowerLeft ? Value(Cell(r, c), FCellWidth)
+                                                     : SpacesString(FCellWidth);
                         line += QLatin1Char(' ');
                     } else {
                         line += Value(Cell(c, r), FCellWidth) + QLatin1Char(' ');
@@ -106,7 +112,8 @@ public:
     {
         QStringList lines;
         lines << QStringLiteral("Title: ") + FOptions.Title << QString();
-        lines << SpacesString(FLongestName + 1) + QLatin1Char(' ') + PadRight(FOptions.ValueColumnTitle, FCellWidth);
+        lines << SpacesString(FLongestName + 1) + QLatin1Char(' ') +
+                     PadRight(FOptions.ValueColumnTitle, FCellWidth);
         for (int r = 0; r < FNames.size(); ++r) {
             const auto &row = FValues[std::size_t(r)];
             lines << PadRight(FNames[r], FLongestName + 1) + QLatin1Char(' ') +
@@ -118,7 +125,8 @@ public:
 private:
     bool IsMissing(double AValue) const
     {
-        return IsMissingDistance(AValue) || std::isnan(AValue) || (!FOptions.ShowNegativeValues && AValue < 0);
+        return IsMissingDistance(AValue) || std::isnan(AValue) ||
+               (!FOptions.ShowNegativeValues && AValue < 0);
     }
     double Cell(int ARow, int ACol) const { return FValues[std::size_t(ARow)][std::size_t(ACol)]; }
     QString Value(double AValue, int AWidth) const
@@ -131,11 +139,13 @@ private:
     {
         QStringList lines;
         if (FOptions.OutputFormat == 5) {
-            lines << QStringLiteral("#vexa") << QStringLiteral("!Title: ") + FOptions.Title + QLatin1Char(';')
+            lines << QStringLiteral("#vexa")
+                  << QStringLiteral("!Title: ") + FOptions.Title + QLatin1Char(';')
                   << QStringLiteral("!Format DataType=Distance") +
                          (FOptions.IsLowerLeft ? QStringLiteral(" DataFormat=LowerLeft")
                                                : QStringLiteral(" DataFormat=UpperRight")) +
-                         QStringLiteral(" NTaxa=") + QString::number(FNames.size()) + QLatin1Char(';');
+                         QStringLiteral(" NTaxa=") + QString::number(FNames.size()) +
+                         QLatin1Char(';');
         } else if (!FOptions.Title.isEmpty()) {
             lines << QStringLiteral("Title: ") + FOptions.Title;
         }
@@ -177,8 +187,9 @@ void TD_InputDistdata::Initialize()
     for (int i = 0; i < NoOfTaxa; ++i) {
         const TOtuInfo *o = OtuInfos->Otu(i);
         if (!o || !o->DistRow() || o->Id < 0 || o->Id >= NoOfTaxa)
-            throw EVexaError(QStringLiteral("Taxon %1 of the distance data has no valid distances.").arg(i + 1),
-                             ErrorCodeUnexpected);
+            throw EVexaError(
+                QStringLiteral("Taxon %1 of the distance data has no valid distances.").arg(i + 1),
+                ErrorCodeUnexpected);
     }
     DispTaxaList = std::make_unique<TLongintList>();
     UpdateDispTaxaList();
@@ -233,8 +244,9 @@ bool TD_InputDistdata::GetDispTaxaUsed(int ARow) const
 double TD_InputDistdata::GetDistance(int i, int j) const
 {
     if (i < 0 || j < 0 || i >= NoOfTaxa || j >= NoOfTaxa)
-        throw EVexaError(QStringLiteral("List index out of bounds (%1)").arg(i < 0 || i >= NoOfTaxa ? i : j),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("List index out of bounds (%1)").arg(i < 0 || i >= NoOfTaxa ? i : j),
+            ErrorCodeUnexpected);
     return OtuInfos->Otu(i)->DistRow()[OtuInfos->Otu(j)->Id];
 }
 
@@ -265,7 +277,8 @@ void TD_InputDistdata::ComputeMaxDistance()
 
 double TD_InputDistdata::GetOverallMean() const
 {
-    // A plain sum over count: scaling by the largest distance gives nothing when every distance is 0.
+    // A plain sum over count: scaling by the largest distance gives nothing when every distance is
+    // 0.
     double sum = 0;
     long long count = 0;
     for (int i = 1; i < NoOfTaxa; ++i) {
@@ -288,12 +301,13 @@ void TD_InputDistdata::FillUsedDistMatrix(std::vector<std::vector<double>> *AMat
                                           const std::vector<TOtuInfo *> &AUsedTaxa) const
 {
     if (!AMatrix || AMatrix->size() < AUsedTaxa.size())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Caller function did not send enough memory."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Caller function did not send enough memory."), true);
     for (std::size_t i = 0; i < AUsedTaxa.size(); ++i) {
         auto &row = (*AMatrix)[i];
         if (row.size() < i)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Caller function did not send enough memory."),
-                              true);
+            RaiseErrorMessage(ErrorCodeUnexpected,
+                              QStringLiteral("Caller function did not send enough memory."), true);
         for (std::size_t j = 0; j < i; ++j)
             row[j] = AUsedTaxa[i]->DistRow()[AUsedTaxa[j]->Id];
     }
@@ -304,7 +318,8 @@ std::unique_ptr<TResultsWindowSetupOptions> TD_InputDistdata::ComputeGroupAverag
     const bool within = AKind == gdWithinGroupMean || AKind == gdNetGroupMean;
     const bool between = AKind == gdBetweenGroupMean || AKind == gdNetGroupMean;
     if (!within && !between)
-        throw EVexaError(QStringLiteral("Unknown kind of group average (%1).").arg(AKind), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("Unknown kind of group average (%1).").arg(AKind),
+                         ErrorCodeUnexpected);
 
     std::vector<TOtuInfo *> grouped;
     OtuInfos->GetUsedOtuInfos(grouped, true);
@@ -312,13 +327,15 @@ std::unique_ptr<TResultsWindowSetupOptions> TD_InputDistdata::ComputeGroupAverag
     NumberGroups(grouped, groupOf);
     const int g = grouped.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
     if (AKind == gdWithinGroupMean && g < 1)
-        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("At least one group must be defined and selected."),
-                          true);
+        RaiseErrorMessage(ErrorCodeTooFewGroups,
+                          QStringLiteral("At least one group must be defined and selected."), true);
     if (between && g < 2)
-        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("At least two groups must be defined and selected."),
+        RaiseErrorMessage(ErrorCodeTooFewGroups,
+                          QStringLiteral("At least two groups must be defined and selected."),
                           true);
     if (grouped.size() < 2)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least two taxa need to be selected."), true);
+        RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                          QStringLiteral("At least two taxa need to be selected."), true);
 
     // Group number of each taxon of this data set, -1 when it takes no part.
     std::vector<int> taxonGroup(std::size_t(NoOfTaxa), -1);
@@ -335,7 +352,8 @@ std::unique_ptr<TResultsWindowSetupOptions> TD_InputDistdata::ComputeGroupAverag
                 result->GroupNames << grouped[t]->GroupName;
                 break;
             }
-    std::vector<std::vector<double>> betweenSum(static_cast<std::size_t>(g)), betweenCount(static_cast<std::size_t>(g));
+    std::vector<std::vector<double>> betweenSum(static_cast<std::size_t>(g)),
+        betweenCount(static_cast<std::size_t>(g));
     for (int a = 0; a < g; ++a) {
         betweenSum[std::size_t(a)].assign(std::size_t(a) + 1, 0.0);
         betweenCount[std::size_t(a)].assign(std::size_t(a) + 1, 0.0);
@@ -388,9 +406,11 @@ std::unique_ptr<TResultsWindowSetupOptions> TD_InputDistdata::ComputeGroupAverag
             }
         }
     }
-    result->Caption = QStringLiteral("VX") + (AKind == gdWithinGroupMean    ? QStringLiteral(": Avg. distance within groups")
-                                              : AKind == gdBetweenGroupMean ? QStringLiteral(": Avg. distance between groups")
-                                                                            : QStringLiteral(": Avg. net distance between groups"));
+    result->Caption =
+        QStringLiteral("VX") +
+        (AKind == gdWithinGroupMean    ? QStringLiteral(": Avg. distance within groups")
+         : AKind == gdBetweenGroupMean ? QStringLiteral(": Avg. distance between groups")
+                                       : QStringLiteral(": Avg. net distance between groups"));
     return result;
 }
 
@@ -404,30 +424,41 @@ QStringList TD_InputDistdata::ExportDistances(const TDistExportOptions &AOptions
     std::vector<std::vector<double>> values(used.size());
     for (std::size_t r = 0; r < used.size(); ++r) {
         const TOtuInfo *o = used[r];
-        names << (o->GroupName.isEmpty() ? o->Name : o->Name + QStringLiteral("_{") + o->GroupName + QLatin1Char('}'));
+        names << (o->GroupName.isEmpty()
+                      ? o->Name
+                      : o->Name + QStringLiteral("_{") + o->GroupName + QLatin1Char('}'));
         values[r].resize(r);
     }
     FillUsedDistMatrix(&values, used);
     return ExportDistanceTable(AOptions, names, values, ViewState().NoOfSelTaxa);
 }
 
-QStringList TD_InputDistdata::ExportDistanceTable(const TDistExportOptions &AOptions, const QStringList &ANames,
-                                                  const std::vector<std::vector<double>> &AValues, int ANoOfSelTaxa)
+QStringList TD_InputDistdata::ExportDistanceTable(const TDistExportOptions &AOptions,
+                                                  const QStringList &ANames,
+                                                  const std::vector<std::vector<double>> &AValues,
+                                                  int ANoOfSelTaxa)
 {
     if (AValues.empty())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("No Distance Data Given, unable to export"), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("No Distance Data Given, unable to export"), true);
     if (ANames.isEmpty())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Names not provided, unable to export"), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Names not provided, unable to export"), true);
     const std::size_t need = std::size_t(ANames.size());
     bool shapeOk = AValues.size() >= need;
     for (std::size_t r = 0; shapeOk && r < need; ++r)
-        shapeOk = AValues[r].size() >= (AOptions.IsSingleValueColumn ? std::min<std::size_t>(r, 1) : r);
+        shapeOk =
+            AValues[r].size() >= (AOptions.IsSingleValueColumn ? std::min<std::size_t>(r, 1) : r);
     if (!shapeOk)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("No Distance Data Given, unable to export"), true);
-    if (AOptions.IsSpreadsheetFormat())
-        // The workbook writer is not part of the program yet; say so instead of writing a wrong file.
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Spreadsheet output of distances is not available; choose text output."), true);
+                          QStringLiteral("No Distance Data Given, unable to export"), true);
+    if (AOptions.IsSpreadsheetFormat())
+        // The workbook writer is not part of the program yet; say so instead of writing a wrong
+        // file.
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("Spreadsheet output of distances is not available; choose text output."),
+            true);
     const TDistanceTableWriter writer(AOptions, ANames, AValues, ANoOfSelTaxa);
     return AOptions.IsSingleValueColumn ? writer.SingleValues() : writer.Matrix();
 }
@@ -470,7 +501,8 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
             throw EVexaError(file.errorString());
     } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to save Distance Data Input Session: \"") +
-                             QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") + E.message(),
+                             QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") +
+                             E.message(),
                          E.helpContext());
     }
 }

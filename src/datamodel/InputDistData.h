@@ -13,7 +13,10 @@ class TVS_DistDataExplorer;
 
 // A distance or mean with no data behind it; any value at or below it is missing.
 inline constexpr double MissingDistanceValue = -214748364.0;
-inline bool IsMissingDistance(double AValue) { return AValue <= MissingDistanceValue; }
+inline bool IsMissingDistance(double AValue)
+{
+    return AValue <= MissingDistanceValue;
+}
 
 // How a distance export is laid out.
 class TDistExportOptions
@@ -87,7 +90,8 @@ public:
     // Mean of the non-negative distances between used taxa; the missing value when there is none.
     double GetOverallMean() const;
     // AMatrix: one row per used taxon (row i with at least i entries).
-    void FillUsedDistMatrix(std::vector<std::vector<double>> *AMatrix, const std::vector<TOtuInfo *> &AUsedTaxa) const;
+    void FillUsedDistMatrix(std::vector<std::vector<double>> *AMatrix,
+                            const std::vector<TOtuInfo *> &AUsedTaxa) const;
     // AKind: gdWithinGroupMean, gdBetweenGroupMean or gdNetGroupMean.
     std::unique_ptr<TResultsWindowSetupOptions> ComputeGroupAverages(int AKind) const;
     // The export text; spreadsheet forms other than CSV are saved to the options' file.
@@ -98,7 +102,8 @@ public:
 
     // The layouts of a distance export for any names and lower-triangle values
     // (row r holding at least r values; single-value layout: at least one).
-    static QStringList ExportDistanceTable(const TDistExportOptions &AOptions, const QStringList &ANames,
+    static QStringList ExportDistanceTable(const TDistExportOptions &AOptions,
+                                           const QStringList &ANames,
                                            const std::vector<std::vector<double>> &AValues,
                                            int ANoOfSelTaxa = -1);
 

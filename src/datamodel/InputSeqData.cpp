@@ -1,16 +1,16 @@
 #include "datamodel/InputSeqData.h"
 
-#include "datamodel/DataSetWait.h"
 #include "datamodel/Codons.h"
-#include "datamodel/Sequences.h"
+#include "datamodel/DataSetWait.h"
 #include "datamodel/DomainInfo.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
+#include "datamodel/Sequences.h"
 #include "datamodel/SiteAttributeKernels.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaConsts.h"
 
 #include <algorithm>
@@ -36,10 +36,7 @@ QString UpperAscii(const QString &AText)
 
 } // namespace
 
-TD_InputSeqData::TD_InputSeqData(TVS_SeqDataExplorer *AViewState)
-    : FViewState(AViewState)
-{
-}
+TD_InputSeqData::TD_InputSeqData(TVS_SeqDataExplorer *AViewState) : FViewState(AViewState) {}
 
 TD_InputSeqData::~TD_InputSeqData()
 {
@@ -59,10 +56,11 @@ TD_InputSeqData::~TD_InputSeqData()
         IncludedSites.clear();
         FSearchResults.clear();
     } catch (const std::exception &e) {
-        ShowWarningMessage(QStringLiteral("VEXA Encountered an error while closing the file.  Please submit a bug "
-                                          "report with details about how this happened, the data file, and this "
-                                          "information: \n\r") +
-                           QString::fromUtf8(e.what()));
+        ShowWarningMessage(
+            QStringLiteral("VEXA Encountered an error while closing the file.  Please submit a bug "
+                           "report with details about how this happened, the data file, and this "
+                           "information: \n\r") +
+            QString::fromUtf8(e.what()));
     }
 }
 
@@ -128,7 +126,8 @@ void TD_InputSeqData::CheckFilled() const
     for (int i = 0; i < NoOfTaxa; ++i) {
         const TOtuInfo *o = OtuInfos->Otu(i);
         if (!o || !o->Data)
-            throw EVexaError(QStringLiteral("Taxon %1 of the data set has no sequence.").arg(i + 1));
+            throw EVexaError(
+                QStringLiteral("Taxon %1 of the data set has no sequence.").arg(i + 1));
     }
     if (DomainMarks && DomainMarks->NoOfSites() != NoOfSites)
         throw EVexaError(QStringLiteral("The genes and domains cover %1 sites, the data %2.")
@@ -206,10 +205,22 @@ QString TD_InputSeqData::DispText(int ARow, QString TOtuInfo::*AField) const
     return o ? o->*AField : QString();
 }
 
-QString TD_InputSeqData::GetDispTaxaName(int ARow) const { return DispText(ARow, &TOtuInfo::Name); }
-QString TD_InputSeqData::GetDispTaxaGroupName(int ARow) const { return DispText(ARow, &TOtuInfo::GroupName); }
-QString TD_InputSeqData::GetDispTaxaSpName(int ARow) const { return DispText(ARow, &TOtuInfo::SpeciesName); }
-QString TD_InputSeqData::GetDispTaxaPopName(int ARow) const { return DispText(ARow, &TOtuInfo::PopulationName); }
+QString TD_InputSeqData::GetDispTaxaName(int ARow) const
+{
+    return DispText(ARow, &TOtuInfo::Name);
+}
+QString TD_InputSeqData::GetDispTaxaGroupName(int ARow) const
+{
+    return DispText(ARow, &TOtuInfo::GroupName);
+}
+QString TD_InputSeqData::GetDispTaxaSpName(int ARow) const
+{
+    return DispText(ARow, &TOtuInfo::SpeciesName);
+}
+QString TD_InputSeqData::GetDispTaxaPopName(int ARow) const
+{
+    return DispText(ARow, &TOtuInfo::PopulationName);
+}
 
 bool TD_InputSeqData::GetDispTaxaUsed(int ARow) const
 {
@@ -284,7 +295,8 @@ std::unique_ptr<TSequenceList> TD_InputSeqData::CreateSequenceList(const QString
         auto seq = std::make_unique<TSequence>();
         seq->SeqName = o->Name;
         seq->GroupName = o->GroupName;
-        seq->SetRawText(QString::fromLatin1(o->SeqData(), NoOfNucSites >= 0 && IsNuc ? NoOfNucSites : NoOfSites));
+        seq->SetRawText(QString::fromLatin1(o->SeqData(),
+                                            NoOfNucSites >= 0 && IsNuc ? NoOfNucSites : NoOfSites));
         list->Add(std::move(seq));
     }
     return list;
@@ -292,8 +304,8 @@ std::unique_ptr<TSequenceList> TD_InputSeqData::CreateSequenceList(const QString
 
 // ---- search ----
 
-int TD_InputSeqData::Find(const QString &AQuery, int ARow, TRuntimeProgress *AProgress, bool AGroups,
-                          bool AForward) const
+int TD_InputSeqData::Find(const QString &AQuery, int ARow, TRuntimeProgress *AProgress,
+                          bool AGroups, bool AForward) const
 {
     const int rows = DispTaxaList ? DispTaxaList->Count() : 0;
     if (rows == 0 || AQuery.isEmpty())
@@ -305,16 +317,19 @@ int TD_InputSeqData::Find(const QString &AQuery, int ARow, TRuntimeProgress *APr
     const QString query = UpperAscii(AQuery);
     const QString anywhere = AGroups ? QStringLiteral("For query anywhere in Group")
                                      : QStringLiteral("For query anywhere in Taxa");
-    const QString phases[3] = {QStringLiteral("For an exact match ..."), QStringLiteral("For \"begins with\" ..."),
-                               anywhere};
+    const QString phases[3] = {QStringLiteral("For an exact match ..."),
+                               QStringLiteral("For \"begins with\" ..."), anywhere};
     for (int phase = 0; phase < 3; ++phase) {
         if (AProgress) {
             AProgress->SetPercentProgress(0);
             AProgress->UpdateRunStatusInfo(QStringLiteral("Searching"), phases[phase]);
         }
         for (int row = start; AForward ? row <= rows : row >= 1; row += AForward ? 1 : -1) {
-            const QString name = UpperAscii(AGroups ? GetDispTaxaGroupName(row - 1) : GetDispTaxaName(row - 1));
-            const bool match = phase == 0 ? name == query : phase == 1 ? name.startsWith(query) : name.contains(query);
+            const QString name =
+                UpperAscii(AGroups ? GetDispTaxaGroupName(row - 1) : GetDispTaxaName(row - 1));
+            const bool match = phase == 0   ? name == query
+                               : phase == 1 ? name.startsWith(query)
+                                            : name.contains(query);
             if (match)
                 return row;
             if (AProgress)
@@ -324,22 +339,26 @@ int TD_InputSeqData::Find(const QString &AQuery, int ARow, TRuntimeProgress *APr
     return -1;
 }
 
-int TD_InputSeqData::FindTaxonForward(const QString &AQuery, int ARow, TRuntimeProgress *AProgress) const
+int TD_InputSeqData::FindTaxonForward(const QString &AQuery, int ARow,
+                                      TRuntimeProgress *AProgress) const
 {
     return Find(AQuery, ARow, AProgress, false, true);
 }
 
-int TD_InputSeqData::FindTaxonBackward(const QString &AQuery, int ARow, TRuntimeProgress *AProgress) const
+int TD_InputSeqData::FindTaxonBackward(const QString &AQuery, int ARow,
+                                       TRuntimeProgress *AProgress) const
 {
     return Find(AQuery, ARow, AProgress, false, false);
 }
 
-int TD_InputSeqData::FindGroupForward(const QString &AQuery, int ARow, TRuntimeProgress *AProgress) const
+int TD_InputSeqData::FindGroupForward(const QString &AQuery, int ARow,
+                                      TRuntimeProgress *AProgress) const
 {
     return Find(AQuery, ARow, AProgress, true, true);
 }
 
-int TD_InputSeqData::FindGroupBackward(const QString &AQuery, int ARow, TRuntimeProgress *AProgress) const
+int TD_InputSeqData::FindGroupBackward(const QString &AQuery, int ARow,
+                                       TRuntimeProgress *AProgress) const
 {
     return Find(AQuery, ARow, AProgress, true, false);
 }
@@ -349,7 +368,8 @@ int TD_InputSeqData::FindGroupBackward(const QString &AQuery, int ARow, TRuntime
 void TD_InputSeqData::SetCodeTable(const QString &ACodeTable)
 {
     auto info = CodonInfo ? nullptr : std::make_unique<TCodonInfo>();
-    (CodonInfo ? *CodonInfo : *info).SetCodeTable(ACodeTable); // refuses a table that is not 64 letters
+    (CodonInfo ? *CodonInfo : *info)
+        .SetCodeTable(ACodeTable); // refuses a table that is not 64 letters
     if (info)
         CodonInfo = std::move(info);
     const QByteArray letters = ACodeTable.toLatin1();
@@ -396,7 +416,8 @@ void TD_InputSeqData::IdentifyCodons()
     SecondPosSites->Clear();
     ThirdPosSites->Clear();
     {
-        TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Identifying codons"), NoOfNucSites, 0);
+        TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Identifying codons"),
+                       NoOfNucSites, 0);
         for (int s1 = 0; s1 < NoOfNucSites; ++s1) {
             if (!HasAttr(AttrSet(s1), saFirstPos))
                 continue;
@@ -449,14 +470,17 @@ void TD_InputSeqData::TranslateBuffers()
     if (DirtyFlags & dfCodons)
         IdentifyCodons();
     if (NoOfCodons() == 0)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("There are 0 full codons in the data, so no translation is possible."), true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("There are 0 full codons in the data, so no translation is possible."),
+            true);
     const std::int64_t codons = NoOfCodons();
     TPassWait wait(QString(), QStringLiteral("Translating..."), std::int64_t(NoOfTaxa) * codons, 0);
     for (int i = 0; i < NoOfTaxa; ++i) {
         TOtuInfo *o = OtuInfos->Otu(i);
         SiteKernels::TranslateRow(o->SeqData(), FirstPosSites->Values(), SecondPosSites->Values(),
-                                  ThirdPosSites->Values(), CodeTable.data(), GapSym, o->TranslatedData);
+                                  ThirdPosSites->Values(), CodeTable.data(), GapSym,
+                                  o->TranslatedData);
         wait.StepsDone((i + 1) * codons);
     }
     DirtyFlags &= std::uint8_t(~dfTranslation);
@@ -465,12 +489,16 @@ void TD_InputSeqData::TranslateBuffers()
 bool TD_InputSeqData::Translate()
 {
     if (!IsNuc || !IsCoding || !FirstPosSites)
-        RaiseErrorMessage(ErrorCodeNotCodingData, QStringLiteral("Only protein-coding nucleotide data can be translated."), true);
+        RaiseErrorMessage(ErrorCodeNotCodingData,
+                          QStringLiteral("Only protein-coding nucleotide data can be translated."),
+                          true);
     if (DirtyFlags & dfTranslation)
         TranslateBuffers();
     if (NoOfCodons() == 0)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("There are 0 full codons in the data, so no translation possible."), true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("There are 0 full codons in the data, so no translation possible."),
+            true);
     NoOfSites = NoOfCodons();
     ViewState().IsTranslated = true;
     FirstSeq = GetDispTaxaSequence(0);
@@ -549,7 +577,8 @@ void TD_InputSeqData::UpdateSitePositionTypes()
         return;
     const int sites = IsNuc ? NoOfNucSites : NoOfSites;
     {
-        TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Site/Codon position types"), sites, 0);
+        TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Site/Codon position types"),
+                       sites, 0);
         for (int s = 0; s < sites; ++s) {
             std::uint8_t *set = AttrSet(s);
             TSiteAttrMask m = LoadAttrSet(set) & ~PositionMembers;
@@ -569,12 +598,12 @@ void TD_InputSeqData::UpdateSitePositionTypes()
 void TD_InputSeqData::UpdateNucVariability()
 {
     const std::int64_t taxa = NoOfTaxa;
-    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Nucleotide variability"), std::int64_t(NoOfSites) * taxa,
-                   400);
+    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Nucleotide variability"),
+                   std::int64_t(NoOfSites) * taxa, 400);
     SiteKernels::ComputeVariability(
         UsedRows(false), NoOfSites, SiteKernels::NucleotideClasses(GapSym),
-        {saNucGap, saNucMissing, saNucConserved, saNucVariable, saNucParsimInfo, saNucSingleton}, SiteAttrs.data(),
-        [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); });
+        {saNucGap, saNucMissing, saNucConserved, saNucVariable, saNucParsimInfo, saNucSingleton},
+        SiteAttrs.data(), [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); });
 }
 
 void TD_InputSeqData::UpdateAminoVariability()
@@ -584,10 +613,12 @@ void TD_InputSeqData::UpdateAminoVariability()
         TranslateBuffers();
     const int sites = coding ? NoOfCodons() : NoOfSites;
     const std::int64_t taxa = NoOfTaxa;
-    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Amino acid variability"), std::int64_t(sites) * taxa, 0);
+    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Amino acid variability"),
+                   std::int64_t(sites) * taxa, 0);
     SiteKernels::ComputeVariability(
         UsedRows(coding), sites, SiteKernels::AminoAcidClasses(GapSym),
-        {saAminoGap, saAminoMissing, saAminoConserved, saAminoVariable, saAminoParsimInfo, saAminoSingleton},
+        {saAminoGap, saAminoMissing, saAminoConserved, saAminoVariable, saAminoParsimInfo,
+         saAminoSingleton},
         SiteAttrs.data(), [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); });
 }
 
@@ -602,13 +633,15 @@ void TD_InputSeqData::UpdateDegeneracy()
     SiteKernels::TRedundancyTable redundancy{};
     for (int codon = 0; codon < 64; ++codon)
         for (int k = 0; k < 3; ++k)
-            redundancy[std::size_t(codon)][std::size_t(k)] = std::int8_t(CodonInfo->GetRedundancy(std::uint8_t(codon), k));
+            redundancy[std::size_t(codon)][std::size_t(k)] =
+                std::int8_t(CodonInfo->GetRedundancy(std::uint8_t(codon), k));
     const std::int64_t taxa = NoOfTaxa;
     TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Codon position degeneracy"),
                    std::int64_t(NoOfCodons()) * taxa, 133);
-    SiteKernels::ComputeDegeneracy(UsedRows(false), FirstPosSites->Values(), SecondPosSites->Values(),
-                                   ThirdPosSites->Values(), redundancy, {saNucZeroFold, saNucTwoFold, saNucFourFold},
-                                   SiteAttrs.data(), [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); });
+    SiteKernels::ComputeDegeneracy(
+        UsedRows(false), FirstPosSites->Values(), SecondPosSites->Values(), ThirdPosSites->Values(),
+        redundancy, {saNucZeroFold, saNucTwoFold, saNucFourFold}, SiteAttrs.data(),
+        [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); });
 }
 
 void TD_InputSeqData::UpdateCoverage()
@@ -623,7 +656,8 @@ void TD_InputSeqData::UpdateCoverage()
     // The thresholds count the taxa that are counted: the used ones.
     const double used = UsedTaxaCount();
     const std::int64_t taxa = NoOfTaxa;
-    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Partial Deletion"), std::int64_t(NoOfSites) * taxa, 0);
+    TPassWait wait(SiteAttributesWaitCaption(), QStringLiteral("Partial Deletion"),
+                   std::int64_t(NoOfSites) * taxa, 0);
     const auto progress = [&wait, taxa](std::int64_t ADone) { wait.StepsDone(ADone * taxa); };
 
     std::vector<std::int32_t> nonResidues;
@@ -631,7 +665,8 @@ void TD_InputSeqData::UpdateCoverage()
     if (kind == saCoverage) {
         const auto classes = (IsNuc && !translated) ? SiteKernels::NucleotideClasses(GapSym)
                                                     : SiteKernels::AminoAcidClasses(GapSym);
-        SiteKernels::CountNonResidues(UsedRows(translated), NoOfSites, classes, nonResidues, progress);
+        SiteKernels::CountNonResidues(UsedRows(translated), NoOfSites, classes, nonResidues,
+                                      progress);
     } else if (kind == saCpG && IsNucleotideView()) {
         SiteKernels::CountDinucleotides(UsedRows(false), NoOfSites, pairs, progress);
     }
@@ -649,7 +684,8 @@ void TD_InputSeqData::UpdateCoverage()
             if (allowedMissing >= nonResidues[std::size_t(s)])
                 AddAttr(set, saCoverage);
         } else if (kind == saCpG && !pairs.CpG.empty() && !secondOfPair && s + 1 < NoOfSites) {
-            const std::int32_t best = std::max({pairs.CpG[std::size_t(s)], pairs.TpG[std::size_t(s)], pairs.CpA[std::size_t(s)]});
+            const std::int32_t best = std::max(
+                {pairs.CpG[std::size_t(s)], pairs.TpG[std::size_t(s)], pairs.CpA[std::size_t(s)]});
             if (best > 0 && best >= neededPairs) {
                 AddAttr(set, saCpG);
                 previousMatched = true;
@@ -664,7 +700,8 @@ void TD_InputSeqData::UpdateCoverage()
 
 void TD_InputSeqData::SummariseVariability(const std::array<int, 6> &AFrom)
 {
-    static constexpr int To[6] = {saConserved, saVariable, saParsimInfo, saSingleton, saGap, saMissing};
+    static constexpr int To[6] = {saConserved, saVariable, saParsimInfo,
+                                  saSingleton, saGap,      saMissing};
     NoOfIncludedSites = 0;
     for (int s = 0; s < NoOfSites; ++s) {
         std::uint8_t *set = AttrSet(s);
@@ -684,7 +721,8 @@ void TD_InputSeqData::UpdateSummary()
 {
     const bool translated = IsTranslatedView();
     if (IsNucleotideView())
-        SummariseVariability({saNucConserved, saNucVariable, saNucParsimInfo, saNucSingleton, saNucGap, saNucMissing});
+        SummariseVariability({saNucConserved, saNucVariable, saNucParsimInfo, saNucSingleton,
+                              saNucGap, saNucMissing});
     if (IsNuc && IsCoding) {
         NoOfIncludedCodingSites = 0;
         for (int s = 0; s < NoOfSites; ++s) {
@@ -702,8 +740,8 @@ void TD_InputSeqData::UpdateSummary()
         CountAttrs(saZeroFold, saFourFold);
     }
     if (IsAminoAcidView())
-        SummariseVariability(
-            {saAminoConserved, saAminoVariable, saAminoParsimInfo, saAminoSingleton, saAminoGap, saAminoMissing});
+        SummariseVariability({saAminoConserved, saAminoVariable, saAminoParsimInfo,
+                              saAminoSingleton, saAminoGap, saAminoMissing});
     DirtyFlags &= std::uint8_t(~dfSummary);
 }
 
@@ -738,8 +776,8 @@ bool TD_InputSeqData::HasEnoughDataForML(const QStringList &ASequences, QString 
         AMessage = QStringLiteral("at least 3 sequences are needed for ML analysis");
         return false;
     }
-    const QString insufficient =
-        QStringLiteral("insufficient data available for ML analysis. Please validate your sequence data");
+    const QString insufficient = QStringLiteral(
+        "insufficient data available for ML analysis. Please validate your sequence data");
     // Blanks and control characters at either end do not count.
     QStringList trimmed;
     int longest = 0;

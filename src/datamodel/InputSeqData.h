@@ -165,7 +165,8 @@ public:
     // when complete, so a failed save leaves the previous file as it was. A
     // failure is shown to the user and answered with false. Raises the view
     // state's current row and column to at least 1.
-    bool SaveSession(const QString &AFileName, const QString &ADataTitle, const QString &ADataDescription);
+    bool SaveSession(const QString &AFileName, const QString &ADataTitle,
+                     const QString &ADataDescription);
     // The only writers of texts and integers into a sequence session; a failed
     // write raises EVexaError naming the value.
     static void WriteSessionString(TSessionWriter &AStream, const QString &AText);
@@ -179,8 +180,8 @@ public:
     // Writes the used taxa, in display order, over the sites the options let
     // through, to AFileName (through a temporary file). ALines is cleared.
     // Reports through OnProgress; true from it stops the export with an error.
-    bool ExportSequenceData(const TSeqExportOptions &AOptions, const QString &AFileName, QStringList &ALines,
-                            TExcelWrite *AWriter = nullptr);
+    bool ExportSequenceData(const TSeqExportOptions &AOptions, const QString &AFileName,
+                            QStringList &ALines, TExcelWrite *AWriter = nullptr);
     // Appends a NEXUS text of the sequences (display rows 0..count-1) to ALines.
     void WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,
                                int ANoOfSites) const;
@@ -190,8 +191,14 @@ private:
     QString DispText(int ARow, QString TOtuInfo::*AField) const;
     std::vector<const char *> UsedRows(bool ATranslated) const;
     int UsedTaxaCount() const;
-    std::uint8_t *AttrSet(int ASite) { return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes; }
-    const std::uint8_t *AttrSet(int ASite) const { return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes; }
+    std::uint8_t *AttrSet(int ASite)
+    {
+        return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes;
+    }
+    const std::uint8_t *AttrSet(int ASite) const
+    {
+        return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes;
+    }
     void CountAttrs(int AFirst, int ALast);
     void CheckFilled() const;
     void WriteSessionBody(TSessionWriter &AStream);
@@ -205,7 +212,8 @@ private:
     // members (in that order) of included sites to the summary members.
     void SummariseVariability(const std::array<int, 6> &AFrom);
     bool CodonPartner(int AFrom, int APrevious, TSiteAttr AMember, int &AFound) const;
-    int Find(const QString &AQuery, int ARow, TRuntimeProgress *AProgress, bool AGroups, bool AForward) const;
+    int Find(const QString &AQuery, int ARow, TRuntimeProgress *AProgress, bool AGroups,
+             bool AForward) const;
 
     TVS_SeqDataExplorer *FViewState;
     std::unique_ptr<TVS_SeqDataExplorer> FOwnViewState;

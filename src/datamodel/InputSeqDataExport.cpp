@@ -29,7 +29,10 @@ const QString NexusTaxaBlockReplacedChars = QStringLiteral("()[]{}/\\,;:=*\"'`<>
 constexpr int PhylipNameWidth = 10;
 constexpr int NexusNameLimit = 32;
 
-QString Num(std::int64_t AValue) { return IntToStrWidth(AValue, 0); }
+QString Num(std::int64_t AValue)
+{
+    return IntToStrWidth(AValue, 0);
+}
 
 // NEXUS punctuation, which ends an unquoted word.
 const QString NexusPunctuation = QStringLiteral("()[]{}/\\,;:=*\"'`<>^+-");
@@ -63,7 +66,10 @@ void MakeNamesUnique(QStringList &ANames, int AMaxLength)
     }
 }
 
-QString Blanks(int ACount) { return QString(std::max(0, ACount), QLatin1Char(' ')); }
+QString Blanks(int ACount)
+{
+    return QString(std::max(0, ACount), QLatin1Char(' '));
+}
 
 // Comments of a NEXUS header must not close early.
 QString NexusCommentText(QString AText)
@@ -76,7 +82,8 @@ class TSeqDataExporter
 {
 public:
     // ASheet: the workbook of a spreadsheet export (not owned), else nullptr.
-    TSeqDataExporter(const TD_InputSeqData &AData, const TSeqExportOptions &AOptions, TExcelWrite *ASheet)
+    TSeqDataExporter(const TD_InputSeqData &AData, const TSeqExportOptions &AOptions,
+                     TExcelWrite *ASheet)
         : D(AData), O(AOptions), VS(AData.ViewState()), FSheet(ASheet)
     {
     }
@@ -86,11 +93,13 @@ public:
     {
         FindExportedSites();
         if (FNoOfExported == 0)
-            RaiseErrorMessage(ErrorCodeUnexpected,
-                              QStringLiteral("Error: There are 0 selected sites in the currently chosen data subset.\r\n"
-                                             "If there is data then check your export settings for excluding gaps and "
-                                             "ambiguous data.  This may cause there to be no valid sites."),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeUnexpected,
+                QStringLiteral(
+                    "Error: There are 0 selected sites in the currently chosen data subset.\r\n"
+                    "If there is data then check your export settings for excluding gaps and "
+                    "ambiguous data.  This may cause there to be no valid sites."),
+                true);
     }
 
     QStringList Run()
@@ -98,8 +107,8 @@ public:
         if (FExported.empty())
             CheckSites();
         if (O.Format == TSeqExportOptions::Text || (O.IsSpreadsheet() && !FSheet))
-            throw EVexaError(
-                QStringLiteral("Sequence data can be exported as native, NEXUS, PHYLIP, FASTA or spreadsheet files only."));
+            throw EVexaError(QStringLiteral("Sequence data can be exported as native, NEXUS, "
+                                            "PHYLIP, FASTA or spreadsheet files only."));
         if (FSheet)
             FSheet->AddWorksheet(QStringLiteral("Info"));
         for (int r = 0; D.DispTaxaList && r < D.DispTaxaList->Count(); ++r)
@@ -112,11 +121,13 @@ public:
         // A table is read row by row: it holds each sequence whole on one
         // row, with no blanks among the sites (a workbook wraps only at its
         // last column).
-        FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
+        FGroupColumn =
+            FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
         // A table row holds the name, the group and at most this many sites;
         // longer sequences take the blocked layout.
         const int rowSites = TExcelWrite::MaxRowCells - 1 - (FGroupColumn ? 1 : 0);
-        FOneRowPerTaxon = (Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) && FNoOfExported <= rowSites;
+        FOneRowPerTaxon = (Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) &&
+                          FNoOfExported <= rowSites;
         if (FOneRowPerTaxon) {
             FInterleaved = false;
             FLineLength = std::max(1, FNoOfExported);
@@ -149,7 +160,12 @@ public:
     }
 
 private:
-    enum TLineKind { TaxonLine, DigitLine, LabelLine };
+    enum TLineKind
+    {
+        TaxonLine,
+        DigitLine,
+        LabelLine
+    };
 
     bool Is(TSeqExportOptions::TFormat AFormat) const { return O.Format == AFormat; }
     void Out(const QString &ALine) { FLines.append(ALine); }
@@ -169,7 +185,8 @@ private:
             return false;
         if (O.ExcludeMissingAndAmbiguous && D.HasSiteAttribute(ASite, saMissing))
             return false;
-        if (O.IncludeHighlighted != O.IncludeUnhighlighted && VS.IsSiteHighlighted(D, ASite) != O.IncludeHighlighted)
+        if (O.IncludeHighlighted != O.IncludeUnhighlighted &&
+            VS.IsSiteHighlighted(D, ASite) != O.IncludeHighlighted)
             return false;
         return true;
     }
@@ -194,7 +211,10 @@ private:
         return -1;
     }
 
-    TDomainInfo *DomainOf(int ASite) const { return FDomainAware ? D.GetSiteDomainMark(ASite) : nullptr; }
+    TDomainInfo *DomainOf(int ASite) const
+    {
+        return FDomainAware ? D.GetSiteDomainMark(ASite) : nullptr;
+    }
 
     bool ExportedSitesSpanDomains() const
     {
@@ -207,10 +227,13 @@ private:
 
     QString DecoratedName(int ARow) const
     {
-        QString name = O.AnonymousNames ? QStringLiteral("TX") + Num(ARow) : D.GetDispTaxaName(ARow);
+        QString name =
+            O.AnonymousNames ? QStringLiteral("TX") + Num(ARow) : D.GetDispTaxaName(ARow);
         const bool native = Is(TSeqExportOptions::Native);
-        const QString group = native || (FSheet && VS.DispGroupNames) ? D.GetDispTaxaGroupName(ARow) : QString();
-        const QString species = native || (FSheet && VS.DispSpeciesNames) ? D.GetDispTaxaSpName(ARow) : QString();
+        const QString group =
+            native || (FSheet && VS.DispGroupNames) ? D.GetDispTaxaGroupName(ARow) : QString();
+        const QString species =
+            native || (FSheet && VS.DispSpeciesNames) ? D.GetDispTaxaSpName(ARow) : QString();
         const QString population =
             native || (FSheet && VS.DispPopulationNames) ? D.GetDispTaxaPopName(ARow) : QString();
         if (!group.isEmpty() || !species.isEmpty() || !population.isEmpty()) {
@@ -238,9 +261,12 @@ private:
             for (const QString &n : names)
                 for (QChar c : n)
                     if (c.unicode() >= 128)
-                        throw EVexaError(QStringLiteral("The taxon name \"%1\" holds letters beyond plain ASCII, which "
-                                                        "PHYLIP readers count differently; choose another format or "
-                                                        "rename the taxon.").arg(n));
+                        throw EVexaError(
+                            QStringLiteral(
+                                "The taxon name \"%1\" holds letters beyond plain ASCII, which "
+                                "PHYLIP readers count differently; choose another format or "
+                                "rename the taxon.")
+                                .arg(n));
             FWidth = PhylipNameWidth;
             CutNames(names, PhylipNameWidth);
         } else if (O.IsNexus()) {
@@ -287,9 +313,11 @@ private:
 
     QString FormatLine() const
     {
-        QString line = QStringLiteral("format missing=") + QLatin1Char(D.MissSym) + QStringLiteral(" gap=") +
-                       QLatin1Char(D.GapSym) + QStringLiteral(" matchchar=") + QLatin1Char(D.IdenSym) +
-                       (O.IsNucData ? QStringLiteral(" datatype=nucleotide") : QStringLiteral(" datatype=protein"));
+        QString line = QStringLiteral("format missing=") + QLatin1Char(D.MissSym) +
+                       QStringLiteral(" gap=") + QLatin1Char(D.GapSym) +
+                       QStringLiteral(" matchchar=") + QLatin1Char(D.IdenSym) +
+                       (O.IsNucData ? QStringLiteral(" datatype=nucleotide")
+                                    : QStringLiteral(" datatype=protein"));
         if (FInterleaved)
             line += QStringLiteral(" interleave=yes");
         return QStringLiteral("   ") + line + QLatin1Char(';');
@@ -306,13 +334,16 @@ private:
             if (!O.Description.isEmpty())
                 Out(QStringLiteral("!Description ") + O.Description + QLatin1Char(';'));
             Out(QStringLiteral("!Format"));
-            QString type = O.IsNucData ? QStringLiteral("   DataType=Nucleotide") : QStringLiteral("   DataType=Protein");
+            QString type = O.IsNucData ? QStringLiteral("   DataType=Nucleotide")
+                                       : QStringLiteral("   DataType=Protein");
             if (O.CodonMode)
-                type += QStringLiteral(" CodeTable=") + ReplaceBlanks(D.CodeTableName, QLatin1Char('_'));
+                type += QStringLiteral(" CodeTable=") +
+                        ReplaceBlanks(D.CodeTableName, QLatin1Char('_'));
             Out(type);
             Out(QStringLiteral("   NSeqs=") + n + QStringLiteral(" NSites=") + s);
-            Out(QStringLiteral("   Identical=") + QLatin1Char(D.IdenSym) + QStringLiteral(" Missing=") +
-                QLatin1Char(D.MissSym) + QStringLiteral(" Indel=") + QLatin1Char(D.GapSym) + QLatin1Char(';'));
+            Out(QStringLiteral("   Identical=") + QLatin1Char(D.IdenSym) +
+                QStringLiteral(" Missing=") + QLatin1Char(D.MissSym) + QStringLiteral(" Indel=") +
+                QLatin1Char(D.GapSym) + QLatin1Char(';'));
             Out(QString());
             break;
         }
@@ -321,10 +352,12 @@ private:
             Out(QStringLiteral("#NEXUS"));
             Out(QStringLiteral("[ Title ") + NexusCommentText(O.Title) + QLatin1Char(']'));
             if (!O.Description.isEmpty())
-                Out(QStringLiteral("[Description ") + NexusCommentText(O.Description) + QLatin1Char(']'));
+                Out(QStringLiteral("[Description ") + NexusCommentText(O.Description) +
+                    QLatin1Char(']'));
             if (Is(TSeqExportOptions::NexusDataBlock)) {
                 Out(QStringLiteral("begin data;"));
-                Out(QStringLiteral("   dimensions ntax=") + n + QStringLiteral(" nchar=") + s + QLatin1Char(';'));
+                Out(QStringLiteral("   dimensions ntax=") + n + QStringLiteral(" nchar=") + s +
+                    QLatin1Char(';'));
             } else {
                 Out(QStringLiteral("begin taxa;"));
                 Out(QStringLiteral("   dimensions ntax= ") + n + QLatin1Char(';'));
@@ -357,12 +390,15 @@ private:
             FSheet->WriteKeyValueRow(QStringLiteral("Description"), O.Description, info);
         FSheet->Add(QStringLiteral("Format"));
         FSheet->WriteLine(info);
-        FSheet->WriteKeyValueRow(QStringLiteral("DataType"), O.IsNucData ? QStringLiteral("Nucleotide") : QStringLiteral("Protein"), info);
+        FSheet->WriteKeyValueRow(
+            QStringLiteral("DataType"),
+            O.IsNucData ? QStringLiteral("Nucleotide") : QStringLiteral("Protein"), info);
         if (O.CodonMode)
             FSheet->WriteKeyValueRow(QStringLiteral("CodeTable"), D.CodeTableName, info);
         FSheet->WriteKeyValueRow(QStringLiteral("Number Taxa"), int(FRows.size()), info);
         FSheet->WriteKeyValueRow(QStringLiteral("Number Sites"), FNoOfExported, info);
-        FSheet->WriteKeyValueRow(QStringLiteral("Identical"), QString(QLatin1Char(D.IdenSym)), info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Identical"), QString(QLatin1Char(D.IdenSym)),
+                                 info);
         FSheet->WriteKeyValueRow(QStringLiteral("Missing"), QString(QLatin1Char(D.MissSym)), info);
         FSheet->WriteKeyValueRow(QStringLiteral("Indel"), QString(QLatin1Char(D.GapSym)), info);
     }
@@ -373,7 +409,8 @@ private:
         if (highlightShown && VS.IsSiteHighlighted(D, ASite))
             return TColorWord(VS.HighlightColor);
         if (VS.ColorCells && !highlightShown)
-            return O.IsNucData ? NucleotideBackColor(QLatin1Char(AChar)) : AminoAcidBackColor(QLatin1Char(AChar));
+            return O.IsNucData ? NucleotideBackColor(QLatin1Char(AChar))
+                               : AminoAcidBackColor(QLatin1Char(AChar));
         return ExcelNoColor;
     }
 
@@ -405,7 +442,8 @@ private:
     void TaxonSheetRow(int AIndex, bool AWithName)
     {
         const int row = FRows[std::size_t(AIndex)];
-        SheetRow(AWithName ? FNames[AIndex] : QString(), AWithName ? D.GetDispTaxaGroupName(row) : QString(), true);
+        SheetRow(AWithName ? FNames[AIndex] : QString(),
+                 AWithName ? D.GetDispTaxaGroupName(row) : QString(), true);
     }
 
     // The domain line wrapped as the format shows it; nothing in formats without domain lines.
@@ -464,7 +502,9 @@ private:
         // PHYLIP readers differ on blanks among the sites: none there.
         const bool thirdPosBlanks =
             O.CodonMode && !O.IsNexus() && !Is(TSeqExportOptions::Phylip) && !FOneRowPerTaxon;
-        const int group = FOneRowPerTaxon ? 0 : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize : 0;
+        const int group = FOneRowPerTaxon                             ? 0
+                          : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize
+                                                                      : 0;
         int taken = 0;
         int inGroup = 0;
         int s = first;
@@ -485,7 +525,8 @@ private:
             ALast = s;
             ++taken;
             ++inGroup;
-            if ((thirdPosBlanks && D.HasSiteAttribute(s, saThirdPos)) || (group > 0 && inGroup == group)) {
+            if ((thirdPosBlanks && D.HasSiteAttribute(s, saThirdPos)) ||
+                (group > 0 && inGroup == group)) {
                 FBuffer.append(' ');
                 FBufferSites.push_back(-1);
                 inGroup = 0;
@@ -520,7 +561,8 @@ private:
     {
         if (!D.OnProgress)
             return;
-        const int percent = int(std::min<std::int64_t>(100, ADone * 100 / std::max(1, D.NoOfSites)));
+        const int percent =
+            int(std::min<std::int64_t>(100, ADone * 100 / std::max(1, D.NoOfSites)));
         if (D.OnProgress(percent, ExportStatus))
             throw EVexaError(QStringLiteral("Aborting sequence data export"));
     }
@@ -529,7 +571,7 @@ private:
     {
         FBuffer.reserve(std::size_t(D.NoOfSites) * 2 + 1);
         TDomainInfo *open = nullptr;
-        const QString prefix = Is(TSeqExportOptions::Native) ? QStringLiteral("#")
+        const QString prefix = Is(TSeqExportOptions::Native)  ? QStringLiteral("#")
                                : Is(TSeqExportOptions::Fasta) ? QStringLiteral(">")
                                                               : QString();
         bool firstBlock = true;
@@ -544,14 +586,16 @@ private:
                     FSheet->Add(QStringLiteral("domainend"));
                     FSheet->WriteLine(0);
                 }
-                OutDomainLine(QStringLiteral("!domain=") + name + QStringLiteral(" property=domainend;"));
+                OutDomainLine(QStringLiteral("!domain=") + name +
+                              QStringLiteral(" property=domainend;"));
                 open = nullptr;
             }
             // PHYLIP readers take no empty line between the counts and the first row.
             if (FSheet) {
                 if (!FOneRowPerTaxon)
                     FSheet->IncRow(0);
-            } else if (!Is(TSeqExportOptions::Fasta) && !(Is(TSeqExportOptions::Phylip) && firstBlock))
+            } else if (!Is(TSeqExportOptions::Fasta) &&
+                       !(Is(TSeqExportOptions::Phylip) && firstBlock))
                 Out(QString());
             if (domain && domain != open) {
                 open = domain;
@@ -563,7 +607,8 @@ private:
             int next = b;
             const int rows = int(FRows.size());
             for (int k = 0; k < rows; ++k) {
-                if (k == 0 && O.SiteNumbersAboveSites && FInterleaved && !Is(TSeqExportOptions::Phylip))
+                if (k == 0 && O.SiteNumbersAboveSites && FInterleaved &&
+                    !Is(TSeqExportOptions::Phylip))
                     WriteSiteNumberHeader(b);
                 QString line = prefix;
                 // Later blocks name no taxon; their sites stand under the first block's.
@@ -583,7 +628,8 @@ private:
                     }
                     line += BufferText();
                     if (O.SiteNumbersAtLineEnd && !Is(TSeqExportOptions::Phylip))
-                        line += QStringLiteral(" [") + IntToStrWidth(last + 1, FSiteDigits) + QLatin1Char(']');
+                        line += QStringLiteral(" [") + IntToStrWidth(last + 1, FSiteDigits) +
+                                QLatin1Char(']');
                     Out(line);
                     continue;
                 }
@@ -619,7 +665,8 @@ private:
                 if (FSheet)
                     SheetRow(QStringLiteral("!Label"), QString(), false);
                 else
-                    Out(QStringLiteral("!Label") + Blanks(FWidth - 4) + BufferText() + QLatin1Char(';'));
+                    Out(QStringLiteral("!Label") + Blanks(FWidth - 4) + BufferText() +
+                        QLatin1Char(';'));
             }
             firstBlock = false;
             b = NextExported(next);
@@ -652,8 +699,9 @@ private:
 
 } // namespace
 
-bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions, const QString &AFileName,
-                                         QStringList &ALines, TExcelWrite *AWriter)
+bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions,
+                                         const QString &AFileName, QStringList &ALines,
+                                         TExcelWrite *AWriter)
 {
     ALines.clear();
     // The gap and missing-data choices read the summary members.
@@ -682,8 +730,9 @@ bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions, cons
     return AWriter->SaveFile(AFileName, kind, true);
 }
 
-void WriteSequencesAsNexus(QStringList &ALines, const QStringList &ANames, const std::vector<const char *> &ASequences,
-                           int ANoOfSites, char AGapSymbol, char AMissingSymbol)
+void WriteSequencesAsNexus(QStringList &ALines, const QStringList &ANames,
+                           const std::vector<const char *> &ASequences, int ANoOfSites,
+                           char AGapSymbol, char AMissingSymbol)
 {
     const auto quoted = [&ANames](int ARow) {
         QString name = ANames.value(ARow);
@@ -704,17 +753,20 @@ void WriteSequencesAsNexus(QStringList &ALines, const QStringList &ANames, const
            << indent8 + QStringLiteral("DIMENSIONS NCHAR=") + Num(ANoOfSites) + QLatin1Char(';')
            << indent8 + QStringLiteral("FORMAT") << indent16 + QStringLiteral("DATATYPE=DNA")
            << indent16 + QStringLiteral("GAP=") + QLatin1Char(AGapSymbol)
-           << indent16 + QStringLiteral("MISSING=") + QLatin1Char(AMissingSymbol) << indent8 + QLatin1Char(';')
-           << QString() << QStringLiteral("MATRIX");
+           << indent16 + QStringLiteral("MISSING=") + QLatin1Char(AMissingSymbol)
+           << indent8 + QLatin1Char(';') << QString() << QStringLiteral("MATRIX");
     for (int j = 0; j < count; ++j) {
         const char *seq = ASequences[std::size_t(j)];
-        const qsizetype n = seq ? qsizetype(qstrnlen(seq, std::size_t(std::max(0, ANoOfSites)))) : 0;
-        ALines << QStringLiteral("      ") + quoted(j) + QLatin1Char(' ') + QString::fromLatin1(seq, n);
+        const qsizetype n =
+            seq ? qsizetype(qstrnlen(seq, std::size_t(std::max(0, ANoOfSites)))) : 0;
+        ALines << QStringLiteral("      ") + quoted(j) + QLatin1Char(' ') +
+                      QString::fromLatin1(seq, n);
     }
     ALines << indent8 + QLatin1Char(';') << QStringLiteral("END;");
 }
 
-void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,
+void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines,
+                                            const std::vector<const char *> &ASequences,
                                             int ANoOfSites) const
 {
     QStringList names;

@@ -1,8 +1,8 @@
 #include "datamodel/InputSeqData.h"
 
 #include "datamodel/LongintList.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/MotifSearch.h"
+#include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataReports.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaConsts.h"
@@ -13,7 +13,8 @@
 // The data set owns the motif hits; the search, ordering, renumbering and
 // table writing themselves live in MotifSearch and SeqDataReports.
 
-bool TD_InputSeqData::MatchMotifAt(const QString &AMotif, int ARow, int ASite, int AMaxMismatches, bool AStore)
+bool TD_InputSeqData::MatchMotifAt(const QString &AMotif, int ARow, int ASite, int AMaxMismatches,
+                                   bool AStore)
 {
     auto hit = std::make_unique<TSearchResult>();
     if (!MatchMotifInDataSet(*this, AMotif, ARow, ASite, AMaxMismatches, *hit))
@@ -31,7 +32,8 @@ void TD_InputSeqData::AddSearchResult(std::unique_ptr<TSearchResult> AHit)
 TSearchResult *TD_InputSeqData::GetSearchResult(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= NoOfSearchResults())
-        throw EVexaError(QStringLiteral("Out of Bounds error, accessing invalid index of FSearchResults"));
+        throw EVexaError(
+            QStringLiteral("Out of Bounds error, accessing invalid index of FSearchResults"));
     return FSearchResults[size_t(AIndex)].get();
 }
 
@@ -52,7 +54,8 @@ void TD_InputSeqData::MoveSearchResults(int AFromRow, int AToRow)
     ::MoveSearchResults(FSearchResults, order, AFromRow, AToRow);
 }
 
-void TD_InputSeqData::WriteSearchResults(QStringList &ALines, const QString &AFileName, TExportType AExportType,
+void TD_InputSeqData::WriteSearchResults(QStringList &ALines, const QString &AFileName,
+                                         TExportType AExportType,
                                          const std::function<void(int)> &AProgress)
 {
     if (AExportType == EXTextDisplay)

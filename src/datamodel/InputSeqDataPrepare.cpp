@@ -1,14 +1,14 @@
 #include "datamodel/InputSeqDataPrepare.h"
 
 #include "datamodel/Codons.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SiteAttributes.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,9 +17,15 @@ namespace {
 
 using namespace AnalysisFlag;
 
-bool Has(std::uint32_t AFlags, std::uint32_t ABit) { return (AFlags & ABit) != 0; }
+bool Has(std::uint32_t AFlags, std::uint32_t ABit)
+{
+    return (AFlags & ABit) != 0;
+}
 
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
+char UpperAscii(char C)
+{
+    return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C;
+}
 
 char CellOf(QByteArrayView ASeq, int ASite)
 {
@@ -27,7 +33,8 @@ char CellOf(QByteArrayView ASeq, int ASite)
     return ASite < ASeq.size() ? UpperAscii(ASeq[ASite]) : '?';
 }
 
-bool LabelAndDomainTest(const IAnalysisSiteSource &AData, std::uint32_t AFlags, const QStringList *ALabels, int ASite)
+bool LabelAndDomainTest(const IAnalysisSiteSource &AData, std::uint32_t AFlags,
+                        const QStringList *ALabels, int ASite)
 {
     if (Has(AFlags, SelectedLabels))
         return AData.IsLabelledSiteIncluded(ASite, ALabels != nullptr);
@@ -40,7 +47,10 @@ bool LabelAndDomainTest(const IAnalysisSiteSource &AData, std::uint32_t AFlags, 
 class TLabelChoice
 {
 public:
-    TLabelChoice(IAnalysisSiteSource &AData, const QStringList *ALabels) : FData(AData) { FData.SetUsedLabels(ALabels); }
+    TLabelChoice(IAnalysisSiteSource &AData, const QStringList *ALabels) : FData(AData)
+    {
+        FData.SetUsedLabels(ALabels);
+    }
     ~TLabelChoice() { FData.SetUsedLabels(nullptr); }
     TLabelChoice(const TLabelChoice &) = delete;
     TLabelChoice &operator=(const TLabelChoice &) = delete;
@@ -61,7 +71,8 @@ public:
     {
         if (!FProgress || AIndex % FStep != 0)
             return;
-        const int percent = FTotal > 1 ? int(std::lround(double(AIndex) / (FTotal - 1) * 100.0)) : 100;
+        const int percent =
+            FTotal > 1 ? int(std::lround(double(AIndex) / (FTotal - 1) * 100.0)) : 100;
         FProgress->UpdatePercentProgress(percent);
         FProgress->ProcessMessages();
     }
@@ -72,17 +83,22 @@ private:
     int FStep;
 };
 
-struct TRecoding {
+struct TRecoding
+{
     bool Active = false;
     TResidueGroupTable Table{};
-    char Map(char C) const { return Active ? char(MapResidueByGroup(QChar(C), Table).toLatin1()) : C; }
+    char Map(char C) const
+    {
+        return Active ? char(MapResidueByGroup(QChar(C), Table).toLatin1()) : C;
+    }
 };
 
 TRecoding MakeRecoding(const TSitePrepRequest &ARequest)
 {
     TRecoding r;
     if (Has(ARequest.Flags, Recoded) && !ARequest.RecodeScheme.isEmpty()) {
-        BuildResidueGroupTable(ARequest.RecodeScheme, r.Table, Has(ARequest.Flags, AminoAcid) ? u'X' : u'N');
+        BuildResidueGroupTable(ARequest.RecodeScheme, r.Table,
+                               Has(ARequest.Flags, AminoAcid) ? u'X' : u'N');
         r.Active = true;
     }
     return r;
@@ -110,8 +126,8 @@ int GetMaxMissingTaxa(std::uint32_t AFlags, int ANoOfTaxa, int ACoverage)
     return ANoOfTaxa;
 }
 
-bool IsAnalysisSite(const IAnalysisSiteSource &AData, std::uint32_t AFlags, const QStringList *ALabels, int ASite1,
-                    int ASite2, int ASite3)
+bool IsAnalysisSite(const IAnalysisSiteSource &AData, std::uint32_t AFlags,
+                    const QStringList *ALabels, int ASite1, int ASite2, int ASite3)
 {
     if (!LabelAndDomainTest(AData, AFlags, ALabels, ASite1))
         return false;
@@ -119,15 +135,20 @@ bool IsAnalysisSite(const IAnalysisSiteSource &AData, std::uint32_t AFlags, cons
         return true;
     if (Has(AFlags, Nucleotide)) {
         switch (AData.CodonPosition(ASite1)) {
-        case TSiteCodonPosition::First: return Has(AFlags, FirstPos);
-        case TSiteCodonPosition::Second: return Has(AFlags, SecondPos);
-        case TSiteCodonPosition::Third: return Has(AFlags, ThirdPos);
-        case TSiteCodonPosition::NonCoding: return Has(AFlags, NonCoding);
+        case TSiteCodonPosition::First:
+            return Has(AFlags, FirstPos);
+        case TSiteCodonPosition::Second:
+            return Has(AFlags, SecondPos);
+        case TSiteCodonPosition::Third:
+            return Has(AFlags, ThirdPos);
+        case TSiteCodonPosition::NonCoding:
+            return Has(AFlags, NonCoding);
         }
         return false;
     }
     if (Has(AFlags, CodonBased))
-        return AData.IsSiteIncluded(ASite1) && AData.IsSiteIncluded(ASite2) && AData.IsSiteIncluded(ASite3);
+        return AData.IsSiteIncluded(ASite1) && AData.IsSiteIncluded(ASite2) &&
+               AData.IsSiteIncluded(ASite3);
     return true;
 }
 
@@ -151,7 +172,8 @@ int CountAnalysisSites(IAnalysisSiteSource &AData, std::uint32_t AFlags, const Q
     return count;
 }
 
-TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData,
+                                          const std::vector<QByteArrayView> &ATaxa,
                                           const TSitePrepRequest &ARequest)
 {
     TPreparedSites result;
@@ -174,7 +196,8 @@ TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData, const std:
 
     auto storeAmino = [&](int AIndex) {
         for (int t = 0; t < n; ++t)
-            result.Rows[t][AIndex] = stateCodes ? char(AminoAcidCharToCode(QChar(column[t]))) : column[t];
+            result.Rows[t][AIndex] =
+                stateCodes ? char(AminoAcidCharToCode(QChar(column[t]))) : column[t];
     };
 
     if (codonBased) {
@@ -189,21 +212,25 @@ TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData, const std:
                 continue;
             progress.At(j);
             for (int t = 0; t < n; ++t) {
-                const char bases[3] = {CellOf(ATaxa[t], s1), CellOf(ATaxa[t], s2), CellOf(ATaxa[t], s3)};
+                const char bases[3] = {CellOf(ATaxa[t], s1), CellOf(ATaxa[t], s2),
+                                       CellOf(ATaxa[t], s3)};
                 const QString text = QString::fromLatin1(bases, 3);
                 codes[t] = TCodons::StringToCodon(text);
                 if (Has(flags, AminoAcid)) {
-                    const char aa = TCodons::IsInvalidCodon(codes[t]) ? 'X' : char(codons.GetAminoAcid(codes[t]).toLatin1());
+                    const char aa = TCodons::IsInvalidCodon(codes[t])
+                                        ? 'X'
+                                        : char(codons.GetAminoAcid(codes[t]).toLatin1());
                     column[t] = recoding.Map(aa);
                 }
             }
             if (Has(flags, AminoAcid)) {
-                if (CountNonAminoAcidChars(column.constData(), n) > maxMissing || HasStopChar(column.constData(), n))
+                if (CountNonAminoAcidChars(column.constData(), n) > maxMissing ||
+                    HasStopChar(column.constData(), n))
                     continue;
                 storeAmino(i);
             } else {
-                if (CountNonCodonEntries(codes.data(), n) > maxMissing
-                    || HasStopCodon(codes.data(), n, AData.CodeTable()))
+                if (CountNonCodonEntries(codes.data(), n) > maxMissing ||
+                    HasStopCodon(codes.data(), n, AData.CodeTable()))
                     continue;
                 for (int t = 0; t < n; ++t)
                     result.Rows[t][i] = char(codes[t]);
@@ -224,9 +251,11 @@ TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData, const std:
                 if (CountNonNucleotideChars(column.constData(), n) > maxMissing)
                     continue;
                 for (int t = 0; t < n; ++t)
-                    result.Rows[t][i] = stateCodes ? char(NucleotideCharToCode(QChar(column[t]))) : column[t];
+                    result.Rows[t][i] =
+                        stateCodes ? char(NucleotideCharToCode(QChar(column[t]))) : column[t];
             } else if (Has(flags, AminoAcid)) {
-                if (CountNonAminoAcidChars(column.constData(), n) > maxMissing || HasStopChar(column.constData(), n))
+                if (CountNonAminoAcidChars(column.constData(), n) > maxMissing ||
+                    HasStopChar(column.constData(), n))
                     continue;
                 storeAmino(i);
             } else {
@@ -262,8 +291,9 @@ TPreparedParsimSites PrepareDataForParsimAnalysis(IAnalysisSiteSource &AData,
         for (int t = 0; t < n; ++t)
             column[t] = UpperAscii(plain.Rows[t][i]);
         int minChanges = 0;
-        const bool informative = amino ? IsParsimonyInformativeAmino(column.constData(), n, minChanges)
-                                       : IsParsimonyInformativeNuc(column.constData(), n, minChanges);
+        const bool informative =
+            amino ? IsParsimonyInformativeAmino(column.constData(), n, minChanges)
+                  : IsParsimonyInformativeNuc(column.constData(), n, minChanges);
         if (informative)
             ++result.NoOfInfoSites;
         else
@@ -282,7 +312,8 @@ TPreparedParsimSites PrepareDataForParsimAnalysis(IAnalysisSiteSource &AData,
     return result;
 }
 
-QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData,
+                                     const std::vector<QByteArrayView> &ATaxa,
                                      const TSitePrepRequest &ARequest, TMLDataCheck ACheck,
                                      std::vector<std::int32_t> *AIncludedSites)
 {
@@ -299,7 +330,8 @@ QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vect
     return lines;
 }
 
-TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData,
+                                                 const std::vector<QByteArrayView> &ATaxa,
                                                  const TSitePrepRequest &ARequest)
 {
     TPreparedCodonSites result;
@@ -310,8 +342,9 @@ TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, con
     for (int j = 0; j < codonCount; ++j) {
         int s1, s2, s3;
         AData.CodonSites(j, s1, s2, s3);
-        if (LabelAndDomainTest(AData, flags, ARequest.Labels, s1) && LabelAndDomainTest(AData, flags, ARequest.Labels, s2)
-            && LabelAndDomainTest(AData, flags, ARequest.Labels, s3))
+        if (LabelAndDomainTest(AData, flags, ARequest.Labels, s1) &&
+            LabelAndDomainTest(AData, flags, ARequest.Labels, s2) &&
+            LabelAndDomainTest(AData, flags, ARequest.Labels, s3))
             candidates.push_back(j);
     }
     const int cells = 3 * int(candidates.size());
@@ -340,7 +373,8 @@ TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, con
             continue;
         bool allGaps = true;
         for (int t = 0; t < n; ++t) {
-            const char bases[3] = {CellOf(ATaxa[t], sites[0]), CellOf(ATaxa[t], sites[1]), CellOf(ATaxa[t], sites[2])};
+            const char bases[3] = {CellOf(ATaxa[t], sites[0]), CellOf(ATaxa[t], sites[1]),
+                                   CellOf(ATaxa[t], sites[2])};
             codes[t] = TCodons::StringToCodon(QString::fromLatin1(bases, 3));
             allGaps = allGaps && bases[0] == gap && bases[1] == gap && bases[2] == gap;
         }
@@ -367,9 +401,18 @@ TSeqDataSiteSource::TSeqDataSiteSource(TD_InputSeqData &AData) : FData(AData)
         FData.UpdateSitePositionTypes();
 }
 
-bool TSeqDataSiteSource::IsNuc() const { return FData.IsNuc; }
-bool TSeqDataSiteSource::IsCoding() const { return FData.IsCoding; }
-int TSeqDataSiteSource::SiteCount() const { return std::max(0, FData.IsNuc ? FData.NoOfNucSites : FData.NoOfSites); }
+bool TSeqDataSiteSource::IsNuc() const
+{
+    return FData.IsNuc;
+}
+bool TSeqDataSiteSource::IsCoding() const
+{
+    return FData.IsCoding;
+}
+int TSeqDataSiteSource::SiteCount() const
+{
+    return std::max(0, FData.IsNuc ? FData.NoOfNucSites : FData.NoOfSites);
+}
 
 int TSeqDataSiteSource::CodonCount()
 {
@@ -416,23 +459,33 @@ void TSeqDataSiteSource::SetUsedLabels(const QStringList *ALabels)
         FData.DomainMarks->SetUsedLabels(ALabels);
 }
 
-QString TSeqDataSiteSource::CodeTable() const { return FData.GetCodeTable(); }
-char TSeqDataSiteSource::GapSymbol() const { return FData.GapSym; }
+QString TSeqDataSiteSource::CodeTable() const
+{
+    return FData.GetCodeTable();
+}
+char TSeqDataSiteSource::GapSymbol() const
+{
+    return FData.GapSym;
+}
 
-std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus)
+std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData,
+                                        const std::vector<TOtuInfo *> &AUsedOtus)
 {
     const int length = std::max(0, AData.IsNuc ? AData.NoOfNucSites : AData.NoOfSites);
     std::vector<QByteArrayView> seqs;
     seqs.reserve(AUsedOtus.size());
     for (const TOtuInfo *otu : AUsedOtus)
-        seqs.emplace_back(otu && otu->SeqData() ? QByteArrayView(otu->SeqData(), length) : QByteArrayView());
+        seqs.emplace_back(otu && otu->SeqData() ? QByteArrayView(otu->SeqData(), length)
+                                                : QByteArrayView());
     return seqs;
 }
 
-TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus,
+TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData,
+                                          const std::vector<TOtuInfo *> &AUsedOtus,
                                           TSitePrepRequest ARequest)
 {
-    struct TClearProgress {
+    struct TClearProgress
+    {
         TD_InputSeqData &Data;
         ~TClearProgress() { Data.Progress = nullptr; }
     } clearProgress{AData};
@@ -440,7 +493,8 @@ TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData, const std::vec
         ARequest.Progress = AData.Progress;
     AData.IncludedSites.clear();
     TSeqDataSiteSource source(AData);
-    TPreparedSites result = PrepareDataForDistAnalysis(source, SequencesOf(AData, AUsedOtus), ARequest);
+    TPreparedSites result =
+        PrepareDataForDistAnalysis(source, SequencesOf(AData, AUsedOtus), ARequest);
     AData.IncludedSites = result.IncludedSites;
     return result;
 }

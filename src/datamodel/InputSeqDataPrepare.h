@@ -32,7 +32,13 @@ inline constexpr std::uint32_t Recoded = 0x40000;
 inline constexpr std::uint32_t CopiedBits = 0x7FFFF;
 } // namespace AnalysisFlag
 
-enum class TSiteCodonPosition { NonCoding, First, Second, Third };
+enum class TSiteCodonPosition
+{
+    NonCoding,
+    First,
+    Second,
+    Third
+};
 
 // What the site preparation asks of the open sequence data set: its kind, its
 // sites with their codon positions, its codons, and the label and domain
@@ -61,17 +67,19 @@ public:
 };
 
 // What one analysis asks for.
-struct TSitePrepRequest {
+struct TSitePrepRequest
+{
     std::uint32_t Flags = 0;
     const QStringList *Labels = nullptr; // chosen label characters, or none
     QString RecodeScheme;
-    int Coverage = 0;                    // percent, read with partial deletion
+    int Coverage = 0; // percent, read with partial deletion
     TRuntimeProgress *Progress = nullptr;
 };
 
 // The prepared data: one row per used taxon, of which the first NoOfSites
 // cells are used (rows keep the size of the upper bound plus one).
-struct TPreparedSites {
+struct TPreparedSites
+{
     std::vector<QByteArray> Rows;
     int NoOfSeqs = 0;
     int NoOfSites = 0;
@@ -79,7 +87,8 @@ struct TPreparedSites {
     std::vector<std::int32_t> IncludedSites;
 };
 
-struct TPreparedParsimSites : TPreparedSites {
+struct TPreparedParsimSites : TPreparedSites
+{
     int NoOfInfoSites = 0;
     int ConstContribute = 0;
     // 4-byte cells (native order) for amino-acid parsimony, else 1 byte.
@@ -92,14 +101,16 @@ struct TPreparedParsimSites : TPreparedSites {
 int GetMaxMissingTaxa(std::uint32_t AFlags, int ANoOfTaxa, int ACoverage);
 
 // The label, domain, codon-position and codon tests of one site (or codon).
-bool IsAnalysisSite(const IAnalysisSiteSource &AData, std::uint32_t AFlags, const QStringList *ALabels, int ASite1,
-                    int ASite2 = -1, int ASite3 = -1);
+bool IsAnalysisSite(const IAnalysisSiteSource &AData, std::uint32_t AFlags,
+                    const QStringList *ALabels, int ASite1, int ASite2 = -1, int ASite3 = -1);
 // Upper bound of the sites (codons for codon-based coding data) taken.
-int CountAnalysisSites(IAnalysisSiteSource &AData, std::uint32_t AFlags, const QStringList *ALabels);
+int CountAnalysisSites(IAnalysisSiteSource &AData, std::uint32_t AFlags,
+                       const QStringList *ALabels);
 
 // ATaxa holds the sequence of each used taxon, in data order. The chosen
 // labels are unchosen afterwards, also after an error.
-TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+TPreparedSites PrepareDataForDistAnalysis(IAnalysisSiteSource &AData,
+                                          const std::vector<QByteArrayView> &ATaxa,
                                           const TSitePrepRequest &ARequest);
 TPreparedParsimSites PrepareDataForParsimAnalysis(IAnalysisSiteSource &AData,
                                                   const std::vector<QByteArrayView> &ATaxa,
@@ -110,17 +121,20 @@ using TMLDataCheck = bool (*)(const QStringList &ASequences, QString &AMessage);
 
 // One text line per used taxon, checked with ACheck; raises EVexaError with
 // the check's message when the data do not suffice.
-QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData,
+                                     const std::vector<QByteArrayView> &ATaxa,
                                      const TSitePrepRequest &ARequest, TMLDataCheck ACheck,
                                      std::vector<std::int32_t> *AIncludedSites = nullptr);
 
 // Whole codons without stop codons for the codon-by-codon selection upload;
 // characters are kept. SiteNumbers gets the 1-based first site of each codon
 // taken (its real site, so a consumer can name it in the alignment).
-struct TPreparedCodonSites : TPreparedSites {
+struct TPreparedCodonSites : TPreparedSites
+{
     std::vector<std::int32_t> SiteNumbers;
 };
-TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData,
+                                                 const std::vector<QByteArrayView> &ATaxa,
                                                  const TSitePrepRequest &ARequest);
 
 class TD_InputSeqData;
@@ -150,9 +164,11 @@ private:
 };
 
 // The nucleotide (or protein) text of each used taxon, in list order.
-std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus);
+std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData,
+                                        const std::vector<TOtuInfo *> &AUsedOtus);
 
 // Prepares the used taxa of AData: the data set's IncludedSites receive the
 // sites taken, and its Progress is cleared afterwards, also after an error.
-TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus,
+TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData,
+                                          const std::vector<TOtuInfo *> &AUsedOtus,
                                           TSitePrepRequest ARequest);

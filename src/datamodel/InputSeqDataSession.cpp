@@ -42,12 +42,27 @@ void WriteFlag(TSessionWriter &AStream, bool AValue)
 void WriteViewState(TSessionWriter &AStream, const TVS_SeqDataExplorer &AState)
 {
     TD_InputSeqData::WriteSessionInteger(AStream, std::int32_t(AState.HighlightColor), 4);
-    for (bool flag : {AState.DispTaxaNames, AState.ShowOnlySelected, AState.UseIdenticalSymbol, AState.DispGroupNames,
-                      AState.ColorCells, AState.HighlightConserved(), AState.HighlightVariable(),
-                      AState.HighlightParsimInfo(), AState.HighlightSingleton(), AState.Highlight0FoldDegen(),
-                      AState.Highlight2FoldDegen(), AState.Highlight4FoldDegen(), AState.StatsUseHighlightedSites,
-                      AState.StatsUseAllSites, AState.StatsInXls, AState.StatsInCsv, AState.StatsInText,
-                      AState.FilterDisplayedTaxa, AState.SpareFlag1, AState.SpareFlag2, AState.SpareFlag3})
+    for (bool flag : {AState.DispTaxaNames,
+                      AState.ShowOnlySelected,
+                      AState.UseIdenticalSymbol,
+                      AState.DispGroupNames,
+                      AState.ColorCells,
+                      AState.HighlightConserved(),
+                      AState.HighlightVariable(),
+                      AState.HighlightParsimInfo(),
+                      AState.HighlightSingleton(),
+                      AState.Highlight0FoldDegen(),
+                      AState.Highlight2FoldDegen(),
+                      AState.Highlight4FoldDegen(),
+                      AState.StatsUseHighlightedSites,
+                      AState.StatsUseAllSites,
+                      AState.StatsInXls,
+                      AState.StatsInCsv,
+                      AState.StatsInText,
+                      AState.FilterDisplayedTaxa,
+                      AState.SpareFlag1,
+                      AState.SpareFlag2,
+                      AState.SpareFlag3})
         WriteFlag(AStream, flag);
     const TSessionFont font = ParseSessionFont(AState.FontDescription);
     TD_InputSeqData::WriteSessionString(AStream, font.Name);
@@ -58,7 +73,8 @@ void WriteViewState(TSessionWriter &AStream, const TVS_SeqDataExplorer &AState)
         WriteFlag(AStream, style);
 }
 
-void WriteSearchHits(TSessionWriter &AStream, const std::vector<std::unique_ptr<TSearchResult>> &AHits)
+void WriteSearchHits(TSessionWriter &AStream,
+                     const std::vector<std::unique_ptr<TSearchResult>> &AHits)
 {
     TD_InputSeqData::WriteSessionInteger(AStream, std::int32_t(AHits.size()), 4);
     for (const auto &hit : AHits) {
@@ -74,7 +90,8 @@ void WriteSearchHits(TSessionWriter &AStream, const std::vector<std::unique_ptr<
 // "<file>": <the system's reason>, for the messages of a failed save.
 QString FileAndReason(const QString &AFileName, const QString &AReason)
 {
-    return QLatin1Char('"') + QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") + AReason;
+    return QLatin1Char('"') + QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") +
+           AReason;
 }
 
 void CommitToFile(const QString &AFileName, const QByteArray &ABytes)
@@ -95,7 +112,8 @@ void TD_InputSeqData::WriteSessionString(TSessionWriter &AStream, const QString 
     try {
         AStream.WriteString(AText.toUtf8());
     } catch (const EVexaError &E) {
-        throw EVexaError(QStringLiteral("Unable to write string \"") + AText + QStringLiteral("\" to file ") + E.message());
+        throw EVexaError(QStringLiteral("Unable to write string \"") + AText +
+                         QStringLiteral("\" to file ") + E.message());
     }
 }
 
@@ -113,8 +131,8 @@ void TD_InputSeqData::WriteSessionInteger(TSessionWriter &AStream, std::int32_t 
             AStream.WriteByte(std::uint8_t(bits >> (8 * b)));
     } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to write integer \"") + QString::number(AValue) +
-                         QStringLiteral(" of size ") + QString::number(AWidth) + QStringLiteral(" to file ") +
-                         E.message());
+                         QStringLiteral(" of size ") + QString::number(AWidth) +
+                         QStringLiteral(" to file ") + E.message());
     }
 }
 
@@ -164,7 +182,8 @@ void TD_InputSeqData::WriteSessionBody(TSessionWriter &AStream)
         WriteFlag(AStream, OtuInfos->Otu(i)->IsHidden);
     // The first four bytes of each site's attribute set; the fifth (degeneracy) is not kept.
     QByteArray attrs(qsizetype(s) * 4, '\0');
-    for (int site = 0; site < s && std::size_t(site + 1) * SiteAttrSetBytes <= SiteAttrs.size(); ++site)
+    for (int site = 0; site < s && std::size_t(site + 1) * SiteAttrSetBytes <= SiteAttrs.size();
+         ++site)
         std::copy_n(AttrSet(site), 4, attrs.data() + qsizetype(site) * 4);
     AStream.WriteBytes(attrs);
     WriteSessionInteger(AStream, NoOfIncludedCodingSites, 4);
@@ -203,11 +222,12 @@ bool TD_InputSeqData::SaveSession(const QString &AFileName, const QString &AData
     try {
         try {
             buffer.open(QIODevice::WriteOnly);
-            const double cells = double(std::max(NoOfSites, 0)) * double(OtuInfos ? OtuInfos->NoOfOtus() : 0);
+            const double cells =
+                double(std::max(NoOfSites, 0)) * double(OtuInfos ? OtuInfos->NoOfOtus() : 0);
             bytes.reserve(qsizetype(std::rint(cells * 1.2)));
         } catch (const std::bad_alloc &) {
-            throw EVexaError(QStringLiteral("Unable to create file \"") + AFileName + QStringLiteral("\" : ") +
-                             QStringLiteral("Out of memory."));
+            throw EVexaError(QStringLiteral("Unable to create file \"") + AFileName +
+                             QStringLiteral("\" : ") + QStringLiteral("Out of memory."));
         }
     } catch (const EVexaError &E) {
         ShowExceptionMessage(E);
@@ -229,13 +249,17 @@ bool TD_InputSeqData::SaveSession(const QString &AFileName, const QString &AData
         return true;
     } catch (const EFileWriteFailed &E) {
         ShowExceptionMessage(EVexaError(
-            QStringLiteral("Unable to fully write file, please make sure hard disk is not full : ") + E.message(),
+            QStringLiteral(
+                "Unable to fully write file, please make sure hard disk is not full : ") +
+                E.message(),
             E.helpContext()));
     } catch (const EVexaError &E) {
         ShowExceptionMessage(
-            EVexaError(QStringLiteral("Unable to write file, please try again : ") + E.message(), E.helpContext()));
+            EVexaError(QStringLiteral("Unable to write file, please try again : ") + E.message(),
+                       E.helpContext()));
     } catch (const std::bad_alloc &) {
-        ShowExceptionMessage(EVexaError(QStringLiteral("Unable to write file, please try again : Out of memory.")));
+        ShowExceptionMessage(
+            EVexaError(QStringLiteral("Unable to write file, please try again : Out of memory.")));
     }
     return false;
 }

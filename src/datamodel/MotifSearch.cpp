@@ -13,22 +13,39 @@ namespace {
 int NucleotideBits(char AChar)
 {
     switch (AChar) {
-    case 'A': return 1;
-    case 'C': return 2;
-    case 'G': return 4;
-    case 'T': case 'U': return 8;
-    case 'R': return 1 | 4;
-    case 'Y': return 2 | 8;
-    case 'K': return 4 | 8;
-    case 'M': return 1 | 2;
-    case 'S': return 2 | 4;
-    case 'W': return 1 | 8;
-    case 'B': return 2 | 4 | 8;
-    case 'D': return 1 | 4 | 8;
-    case 'H': return 1 | 2 | 8;
-    case 'V': return 1 | 2 | 4;
-    case 'N': return 15;
-    default: return 0;
+    case 'A':
+        return 1;
+    case 'C':
+        return 2;
+    case 'G':
+        return 4;
+    case 'T':
+    case 'U':
+        return 8;
+    case 'R':
+        return 1 | 4;
+    case 'Y':
+        return 2 | 8;
+    case 'K':
+        return 4 | 8;
+    case 'M':
+        return 1 | 2;
+    case 'S':
+        return 2 | 4;
+    case 'W':
+        return 1 | 8;
+    case 'B':
+        return 2 | 4 | 8;
+    case 'D':
+        return 1 | 4 | 8;
+    case 'H':
+        return 1 | 2 | 8;
+    case 'V':
+        return 1 | 2 | 4;
+    case 'N':
+        return 15;
+    default:
+        return 0;
     }
 }
 
@@ -41,7 +58,6 @@ int MismatchCount(const QString &AMatched)
 {
     return int(AMatched.count(QLatin1Char('?')));
 }
-
 
 } // namespace
 
@@ -61,7 +77,8 @@ bool MotifLetterMatches(char AS, char AT, bool ANucleotide)
 }
 
 bool MatchMotifAt(const QString &AMotif, const QByteArray &ASequence, int ASite, int AMaxMismatches,
-                  bool ANucleotide, const std::function<bool(int)> &AIsIncluded, TSearchResult &AHit)
+                  bool ANucleotide, const std::function<bool(int)> &AIsIncluded,
+                  TSearchResult &AHit)
 {
     const QByteArray motif = AMotif.toLatin1();
     const int sites = int(ASequence.size());
@@ -101,20 +118,23 @@ bool MatchMotifAt(const QString &AMotif, const QByteArray &ASequence, int ASite,
     return true;
 }
 
-std::vector<const TSearchResult *> SortedSearchResults(const std::vector<std::unique_ptr<TSearchResult>> &AHits)
+std::vector<const TSearchResult *>
+SortedSearchResults(const std::vector<std::unique_ptr<TSearchResult>> &AHits)
 {
     std::vector<const TSearchResult *> sorted;
     sorted.reserve(AHits.size());
     for (const auto &h : AHits)
         sorted.push_back(h.get());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TSearchResult *a, const TSearchResult *b) {
-        return a->TaxonIndex != b->TaxonIndex ? a->TaxonIndex < b->TaxonIndex : a->FirstSite < b->FirstSite;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TSearchResult *a, const TSearchResult *b) {
+                         return a->TaxonIndex != b->TaxonIndex ? a->TaxonIndex < b->TaxonIndex
+                                                               : a->FirstSite < b->FirstSite;
+                     });
     return sorted;
 }
 
-void MoveSearchResults(std::vector<std::unique_ptr<TSearchResult>> &AHits, const std::vector<int> &ADisplayOrder,
-                       int AFromRow, int AToRow)
+void MoveSearchResults(std::vector<std::unique_ptr<TSearchResult>> &AHits,
+                       const std::vector<int> &ADisplayOrder, int AFromRow, int AToRow)
 {
     const int rows = int(ADisplayOrder.size());
     if (AFromRow < 1 || AToRow < 1 || AFromRow > rows || AToRow > rows || AFromRow == AToRow)
@@ -144,12 +164,14 @@ void MoveSearchResults(std::vector<std::unique_ptr<TSearchResult>> &AHits, const
 }
 
 void WriteSearchResults(QStringList &ALines, const QString &AFileName, TExportType AExportType,
-                        const std::vector<std::unique_ptr<TSearchResult>> &AHits, const QStringList &ATaxaNames,
-                        const std::function<void(int)> &AProgress)
+                        const std::vector<std::unique_ptr<TSearchResult>> &AHits,
+                        const QStringList &ATaxaNames, const std::function<void(int)> &AProgress)
 {
     const std::vector<const TSearchResult *> sorted = SortedSearchResults(AHits);
     auto nameOf = [&ATaxaNames](const TSearchResult *h) {
-        return h->TaxonIndex >= 0 && h->TaxonIndex < ATaxaNames.size() ? ATaxaNames.at(h->TaxonIndex) : QString();
+        return h->TaxonIndex >= 0 && h->TaxonIndex < ATaxaNames.size()
+                   ? ATaxaNames.at(h->TaxonIndex)
+                   : QString();
     };
     auto report = [&AProgress](int APercent) {
         if (AProgress)
@@ -169,25 +191,28 @@ void WriteSearchResults(QStringList &ALines, const QString &AFileName, TExportTy
             coveredW = std::max(coveredW, int(h->CoveredText.size()));
             report(int(49 * (i + 1) / sorted.size()));
         }
-        ALines << PadRight(QStringLiteral("Sequence Name"), nameW) + QStringLiteral("  ")
-                      + PadRight(QStringLiteral("User Motif"), motifW) + QStringLiteral("  ")
-                      + PadRight(QStringLiteral("K (ambig)"), kW) + QStringLiteral("  ")
-                      + PadRight(QStringLiteral("Searched Motif"), matchedW)
-                      + PadRight(QStringLiteral("Curr Seq"), coveredW) + QStringLiteral(" Start Location");
+        ALines << PadRight(QStringLiteral("Sequence Name"), nameW) + QStringLiteral("  ") +
+                      PadRight(QStringLiteral("User Motif"), motifW) + QStringLiteral("  ") +
+                      PadRight(QStringLiteral("K (ambig)"), kW) + QStringLiteral("  ") +
+                      PadRight(QStringLiteral("Searched Motif"), matchedW) +
+                      PadRight(QStringLiteral("Curr Seq"), coveredW) +
+                      QStringLiteral(" Start Location");
         for (size_t i = 0; i < sorted.size(); ++i) {
             const TSearchResult *h = sorted[i];
             const QString sep = QStringLiteral(", ");
-            ALines << PadRight(nameOf(h), nameW) + sep + PadRight(h->Motif, motifW) + sep
-                          + PadRight(QString::number(MismatchCount(h->MatchedText)), kW) + sep
-                          + PadRight(h->MatchedText, matchedW) + sep + PadRight(h->CoveredText, coveredW) + sep
-                          + QString::number(h->FirstSite + 1);
+            ALines << PadRight(nameOf(h), nameW) + sep + PadRight(h->Motif, motifW) + sep +
+                          PadRight(QString::number(MismatchCount(h->MatchedText)), kW) + sep +
+                          PadRight(h->MatchedText, matchedW) + sep +
+                          PadRight(h->CoveredText, coveredW) + sep +
+                          QString::number(h->FirstSite + 1);
             report(49 + int(50 * (i + 1) / sorted.size()));
         }
         return;
     }
     TExcelWrite w(nullptr, QStringLiteral("Search Results"));
     w.SetIsSpreadsheetOutput(true);
-    for (const char *h : {"Sequence Name", "User Motif", "K (ambig)", "Searched Motif", "Curr Seq", "Start Location"})
+    for (const char *h : {"Sequence Name", "User Motif", "K (ambig)", "Searched Motif", "Curr Seq",
+                          "Start Location"})
         w.Add(QString::fromLatin1(h));
     w.WriteLine();
     for (size_t i = 0; i < sorted.size(); ++i) {

@@ -16,7 +16,12 @@ const QChar Quote = QLatin1Char('\'');
 
 // What each position of a text is: plain, inside a quoted name (quotes
 // included) or inside a comment in square brackets (brackets included).
-enum : char { Plain = 0, Quoted = 1, Comment = 2 };
+enum : char
+{
+    Plain = 0,
+    Quoted = 1,
+    Comment = 2
+};
 
 std::vector<char> ClassifyText(const QString &AText, bool AWithComments)
 {
@@ -176,7 +181,8 @@ bool MarkSupportValues(QString &AText)
             if (cls[size_t(j)] == Plain && (c == QLatin1Char(',') || c == QLatin1Char(')')))
                 break;
             qsizetype close;
-            if (c == QLatin1Char('[') && cls[size_t(j)] == Comment && BracketHoldsNumber(AText, j, close)) {
+            if (c == QLatin1Char('[') && cls[size_t(j)] == Comment &&
+                BracketHoldsNumber(AText, j, close)) {
                 supportBrackets.push_back(j);
                 j = close;
             }
@@ -220,7 +226,8 @@ bool MarkSupportValues(QString &AText)
     out.reserve(len + len / 8);
     for (qsizetype i = 0; i < len; ++i) {
         out += AText[i];
-        if (AText[i] == QLatin1Char(')') && cls[size_t(i)] == Plain && i + 1 < len && AText[i + 1].isDigit())
+        if (AText[i] == QLatin1Char(')') && cls[size_t(i)] == Plain && i + 1 < len &&
+            AText[i + 1].isDigit())
             out += Tab;
     }
     AText = out;
@@ -276,15 +283,17 @@ QString TNewickReader::MissingSemicolonCaption()
 
 QString TNewickReader::MissingSemicolonText()
 {
-    return QStringLiteral("While reading in your newick tree file we noticed it did not terminate with a "
-                          "semicolon as the newick standard requires.\r\n"
-                          "This could indicate a corrupted file, would you like to continue?");
+    return QStringLiteral(
+        "While reading in your newick tree file we noticed it did not terminate with a "
+        "semicolon as the newick standard requires.\r\n"
+        "This could indicate a corrupted file, would you like to continue?");
 }
 
 QString TNewickReader::EmptyTextMessage()
 {
-    return QStringLiteral("The newick tree file you specified was empty.  Please check that your tree "
-                          "file is valid.");
+    return QStringLiteral(
+        "The newick tree file you specified was empty.  Please check that your tree "
+        "file is valid.");
 }
 
 bool TNewickReader::Fail(const QString &AMessage)
@@ -319,7 +328,8 @@ bool TNewickReader::Import(const QString &ANewickText)
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("There is not enough memory to read the tree."));
     } catch (const std::exception &E) {
-        return Fail(QStringLiteral("The tree could not be read: %1").arg(QString::fromUtf8(E.what())));
+        return Fail(
+            QStringLiteral("The tree could not be read: %1").arg(QString::fromUtf8(E.what())));
     }
 }
 
@@ -328,10 +338,12 @@ bool TNewickReader::ImportCleanText(QString AText)
     AText.remove(Tab);
     AText = RemoveBlanksOutsideQuotes(AText);
     if (!IsValidNewickText(AText))
-        return Fail(QStringLiteral("The tree text is not valid Newick: its parentheses do not pair up, "
-                                   "or a clade has only one member."));
+        return Fail(
+            QStringLiteral("The tree text is not valid Newick: its parentheses do not pair up, "
+                           "or a clade has only one member."));
     FList.MaxStats = 0.0;
-    if (!AText.contains(QStringLiteral("[GeneDuplication]")) && !AText.contains(QStringLiteral("[Speciation]"))) {
+    if (!AText.contains(QStringLiteral("[GeneDuplication]")) &&
+        !AText.contains(QStringLiteral("[Speciation]"))) {
         if (MarkSupportValues(AText))
             FList.StatsName = QStringLiteral("Unknown");
     }
@@ -384,10 +396,11 @@ namespace {
 class TTreeTextParser
 {
 public:
-    TTreeTextParser(const QString &T, TTreeList &AList, TTreeData &ATree, const QStringList *ANameList,
-                    QHash<QString, int> &AKnownNames, bool AFirstTree)
-        : s(T), len(T.size()), FList(AList), FTree(ATree), FNameList(ANameList), FKnownNames(AKnownNames),
-          FFirstTree(AFirstTree), n(ATree.NoOfOTUs()), FSeen(size_t(n), false)
+    TTreeTextParser(const QString &T, TTreeList &AList, TTreeData &ATree,
+                    const QStringList *ANameList, QHash<QString, int> &AKnownNames, bool AFirstTree)
+        : s(T), len(T.size()), FList(AList), FTree(ATree), FNameList(ANameList),
+          FKnownNames(AKnownNames), FFirstTree(AFirstTree), n(ATree.NoOfOTUs()),
+          FSeen(size_t(n), false)
     {
         if (FNameList)
             for (int i = FNameList->size() - 1; i >= 0; --i)
@@ -455,8 +468,9 @@ int TTreeTextParser::ParseTaxon()
         const qsizetype start = pos;
         while (pos < len) {
             const QChar c = s[pos];
-            if (c == QLatin1Char(':') || c == Tab || c == QLatin1Char(',') || c == QLatin1Char(')') ||
-                c == QLatin1Char(';') || c == QLatin1Char('(') || c == Quote)
+            if (c == QLatin1Char(':') || c == Tab || c == QLatin1Char(',') ||
+                c == QLatin1Char(')') || c == QLatin1Char(';') || c == QLatin1Char('(') ||
+                c == Quote)
                 break;
             ++pos;
         }
@@ -474,25 +488,29 @@ int TTreeTextParser::ParseTaxon()
             found = FNameListIndex.constFind(name);
         }
         if (found == FNameListIndex.constEnd())
-            throw EVexaError(QStringLiteral("The taxon %1 of the tree is not among the given taxa.").arg(name));
+            throw EVexaError(
+                QStringLiteral("The taxon %1 of the tree is not among the given taxa.").arg(name));
         number = found.value();
         if (number >= n)
-            throw EVexaError(QStringLiteral("The taxon %1 is numbered beyond the %2 taxa of the tree.")
-                                 .arg(name)
-                                 .arg(n));
+            throw EVexaError(
+                QStringLiteral("The taxon %1 is numbered beyond the %2 taxa of the tree.")
+                    .arg(name)
+                    .arg(n));
         FList.SetOTUName(number, name);
     } else if (FFirstTree) {
         if (FTaxa >= n)
             Bad(QStringLiteral("the tree has more taxa than it seemed to have"));
         if (FKnownNames.contains(name))
-            throw EVexaError(QStringLiteral("The taxon name %1 occurs twice in the tree.").arg(name));
+            throw EVexaError(
+                QStringLiteral("The taxon name %1 occurs twice in the tree.").arg(name));
         number = FTaxa;
         FKnownNames.insert(name, number);
         FList.SetOTUName(number, name);
     } else {
         const auto found = FKnownNames.constFind(name);
         if (found == FKnownNames.constEnd())
-            throw EVexaError(QStringLiteral("The taxon %1 is not in the first tree of the text.").arg(name));
+            throw EVexaError(
+                QStringLiteral("The taxon %1 is not in the first tree of the text.").arg(name));
         number = found.value();
     }
     if (FSeen[size_t(number)])
@@ -515,21 +533,23 @@ void TTreeTextParser::ReadBranchInfo(int ANode)
         } else if (c == QLatin1Char(':') || c == Tab) {
             const bool length = c == QLatin1Char(':');
             const qsizetype start = ++pos;
-            while (pos < len && !IsBranchInfoEnd(s[pos]) && s[pos] != (length ? Tab : QLatin1Char(':')) &&
-                   s[pos] != Quote)
+            while (pos < len && !IsBranchInfoEnd(s[pos]) &&
+                   s[pos] != (length ? Tab : QLatin1Char(':')) && s[pos] != Quote)
                 ++pos;
             const QString number = s.mid(start, pos - start);
             double value;
             if (!ParseNumber(number, value))
                 throw EVexaError(QStringLiteral("The %1 \"%2\" in the tree is not a number.")
-                                     .arg(length ? QStringLiteral("branch length") : QStringLiteral("support value"),
+                                     .arg(length ? QStringLiteral("branch length")
+                                                 : QStringLiteral("support value"),
                                           number));
             if (length) {
                 FTree.SetBLen(ANode, value);
             } else {
                 FTree.SetStats(ANode, value);
                 if (number.contains(QLatin1Char('.')) && value > FList.MaxStats)
-                    FList.MaxStats = value < 1.0 ? 1.0 : std::pow(10.0, std::ceil(std::log10(value)));
+                    FList.MaxStats =
+                        value < 1.0 ? 1.0 : std::pow(10.0, std::ceil(std::log10(value)));
             }
         } else {
             ++pos;
@@ -552,7 +572,8 @@ int TTreeTextParser::ParseRoot(const std::function<void()> &ACladeDone)
     // One frame per open clade: its first child until the second arrives,
     // then the clade made so far. An explicit stack keeps deep nesting off
     // the call stack.
-    struct Frame {
+    struct Frame
+    {
         int first = -1;
         int clade = -1;
     };
@@ -662,17 +683,20 @@ void TNewickReader::PostPass()
         FList.SetIsBLen(false);
 }
 
-bool TTreeList::ImportFromNewick(const QString &ANewickText, const QStringList *ANameList, bool AShowProgress,
-                                 const TAskYesNo &AAsk, const std::function<void(int)> &AProgress)
+bool TTreeList::ImportFromNewick(const QString &ANewickText, const QStringList *ANameList,
+                                 bool AShowProgress, const TAskYesNo &AAsk,
+                                 const std::function<void(int)> &AProgress)
 {
-    TNewickReader reader(*this, ANameList, AAsk, AShowProgress ? AProgress : std::function<void(int)>());
+    TNewickReader reader(*this, ANameList, AAsk,
+                         AShowProgress ? AProgress : std::function<void(int)>());
     const bool ok = reader.Import(ANewickText);
     FImportError = reader.Error();
     return ok;
 }
 
-bool TTreeList::ImportFromNewickFile(const QString &AFileName, const QStringList *ANameList, bool AShowProgress,
-                                     const TAskYesNo &AAsk, const std::function<void(int)> &AProgress)
+bool TTreeList::ImportFromNewickFile(const QString &AFileName, const QStringList *ANameList,
+                                     bool AShowProgress, const TAskYesNo &AAsk,
+                                     const std::function<void(int)> &AProgress)
 {
     QFile file(AFileName);
     if (!file.exists()) {
@@ -680,10 +704,12 @@ bool TTreeList::ImportFromNewickFile(const QString &AFileName, const QStringList
         return false;
     }
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("The tree file %1 could not be read: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The tree file %1 could not be read: %2")
+                             .arg(AFileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("The tree file %1 could not be read: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The tree file %1 could not be read: %2")
+                             .arg(AFileName, file.errorString()));
     // The lines are joined without a separator.
     QString text = QString::fromUtf8(bytes);
     text.remove(QLatin1Char('\n'));

@@ -1,9 +1,9 @@
 #include "datamodel/OtuInfo.h"
 
+#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
@@ -143,9 +143,11 @@ TAllOtuInfo::~TAllOtuInfo() = default;
 void TAllOtuInfo::SetNoOfOtus(int n)
 {
     if (FNoOfOtus > 0)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Memory error in TAllOtuInfo.SetNoOfOtus"), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Memory error in TAllOtuInfo.SetNoOfOtus"), true);
     if (n < 0)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Memory error in TAllOtuInfo.SetNoOfOtus"), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Memory error in TAllOtuInfo.SetNoOfOtus"), true);
     FItems.clear();
     FItems.resize(static_cast<std::size_t>(n));
     FDistRows.clear();
@@ -178,7 +180,8 @@ void TAllOtuInfo::Move(int AFromIndex, int AToIndex)
 
 int TAllOtuInfo::GetNoOfSelOtus() const
 {
-    return int(std::count_if(FItems.begin(), FItems.end(), [](const auto &o) { return o && o->IsUsed; }));
+    return int(
+        std::count_if(FItems.begin(), FItems.end(), [](const auto &o) { return o && o->IsUsed; }));
 }
 
 void TAllOtuInfo::GetUsedOtuInfos(std::vector<TOtuInfo *> &AList, bool AOnlyWithGroup) const
@@ -208,7 +211,8 @@ TOtuInfo *TAllOtuInfo::FindOtuInfo(const QString &AName) const
 
 bool TAllOtuInfo::GetOutgroupDefined() const
 {
-    return std::any_of(FItems.begin(), FItems.end(), [](const auto &o) { return o && o->IsOutgroup; });
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [](const auto &o) { return o && o->IsOutgroup; });
 }
 
 bool TAllOtuInfo::GetUsedOutgroupDefined() const
@@ -230,9 +234,13 @@ void TAllOtuInfo::Sort(const std::function<bool(const TOtuInfo &, const TOtuInfo
 void TAllOtuInfo::SortByText(QString TOtuInfo::*AField, bool AAscending)
 {
     if (AAscending)
-        Sort([AField](const TOtuInfo &a, const TOtuInfo &b) { return LessOptionalName(a.*AField, b.*AField); });
+        Sort([AField](const TOtuInfo &a, const TOtuInfo &b) {
+            return LessOptionalName(a.*AField, b.*AField);
+        });
     else
-        Sort([AField](const TOtuInfo &a, const TOtuInfo &b) { return LessOptionalName(b.*AField, a.*AField); });
+        Sort([AField](const TOtuInfo &a, const TOtuInfo &b) {
+            return LessOptionalName(b.*AField, a.*AField);
+        });
 }
 
 void TAllOtuInfo::SortById()
@@ -242,20 +250,40 @@ void TAllOtuInfo::SortById()
 
 void TAllOtuInfo::SortByNameAsc()
 {
-    Sort([](const TOtuInfo &a, const TOtuInfo &b) { return CompareNamesAscii(a.Name, b.Name) < 0; });
+    Sort(
+        [](const TOtuInfo &a, const TOtuInfo &b) { return CompareNamesAscii(a.Name, b.Name) < 0; });
 }
 
 void TAllOtuInfo::SortByNameDesc()
 {
-    Sort([](const TOtuInfo &a, const TOtuInfo &b) { return CompareNamesAscii(b.Name, a.Name) < 0; });
+    Sort(
+        [](const TOtuInfo &a, const TOtuInfo &b) { return CompareNamesAscii(b.Name, a.Name) < 0; });
 }
 
-void TAllOtuInfo::SortByGroupNameAsc() { SortByText(&TOtuInfo::GroupName, true); }
-void TAllOtuInfo::SortByGroupNameDesc() { SortByText(&TOtuInfo::GroupName, false); }
-void TAllOtuInfo::SortBySpeciesNameAsc() { SortByText(&TOtuInfo::SpeciesName, true); }
-void TAllOtuInfo::SortBySpeciesNameDesc() { SortByText(&TOtuInfo::SpeciesName, false); }
-void TAllOtuInfo::SortByPopulationNameAsc() { SortByText(&TOtuInfo::PopulationName, true); }
-void TAllOtuInfo::SortByPopulationNameDesc() { SortByText(&TOtuInfo::PopulationName, false); }
+void TAllOtuInfo::SortByGroupNameAsc()
+{
+    SortByText(&TOtuInfo::GroupName, true);
+}
+void TAllOtuInfo::SortByGroupNameDesc()
+{
+    SortByText(&TOtuInfo::GroupName, false);
+}
+void TAllOtuInfo::SortBySpeciesNameAsc()
+{
+    SortByText(&TOtuInfo::SpeciesName, true);
+}
+void TAllOtuInfo::SortBySpeciesNameDesc()
+{
+    SortByText(&TOtuInfo::SpeciesName, false);
+}
+void TAllOtuInfo::SortByPopulationNameAsc()
+{
+    SortByText(&TOtuInfo::PopulationName, true);
+}
+void TAllOtuInfo::SortByPopulationNameDesc()
+{
+    SortByText(&TOtuInfo::PopulationName, false);
+}
 
 void TAllOtuInfo::SortByGroupAndName()
 {
@@ -322,7 +350,8 @@ double *TAllOtuInfo::AllocateDistRow(int AIndex)
 void TAllOtuInfo::ReadFromSessionFile(TSessionReader &AStream, int ASessionVersion)
 {
     auto readNames = [&AStream](const char *AWhat) {
-        const auto limit = static_cast<std::int32_t>(std::min<qint64>(AStream.Remaining(), INT32_MAX));
+        const auto limit =
+            static_cast<std::int32_t>(std::min<qint64>(AStream.Remaining(), INT32_MAX));
         return SplitNames(QString::fromUtf8(AStream.ReadString(AWhat, limit)));
     };
     const QStringList names = readNames("the taxa names");
@@ -335,7 +364,10 @@ void TAllOtuInfo::ReadFromSessionFile(TSessionReader &AStream, int ASessionVersi
     const qint64 n = names.size();
     // Ids, used flags and the distance rows must all be there before anything is allocated.
     if (n * (4 + 1) + n * n * 8 > AStream.Remaining())
-        throw EVexaError(QStringLiteral("The data session file is damaged: it ends inside the taxa (%1 taxa named).").arg(n));
+        throw EVexaError(
+            QStringLiteral(
+                "The data session file is damaged: it ends inside the taxa (%1 taxa named).")
+                .arg(n));
     SetNoOfOtus(int(n));
     for (int i = 0; i < n; ++i) {
         auto o = std::make_unique<TOtuInfo>();

@@ -100,7 +100,10 @@ quint64 TPartition::Hash() const
     return h;
 }
 
-TTopology::TTopology(int ANoOfOTUs) : Indices(size_t(qMax(ANoOfOTUs - 3, 0)), 0), NoOfOTUs(ANoOfOTUs) {}
+TTopology::TTopology(int ANoOfOTUs)
+    : Indices(size_t(qMax(ANoOfOTUs - 3, 0)), 0), NoOfOTUs(ANoOfOTUs)
+{
+}
 
 void TTopology::Assign(const TTopology &AOther)
 {

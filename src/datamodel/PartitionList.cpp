@@ -18,8 +18,8 @@ class TSplitJoiner
 {
 public:
     TSplitJoiner(int ANoOfOTUs, std::vector<const TPartition *> ASplits)
-        : n(ANoOfOTUs), FSplits(std::move(ASplits)), FRep(size_t(n)), FRemoved(size_t((n + 31) / 32), 0u),
-          FCount(FSplits.size()), FDone(FSplits.size(), false)
+        : n(ANoOfOTUs), FSplits(std::move(ASplits)), FRep(size_t(n)),
+          FRemoved(size_t((n + 31) / 32), 0u), FCount(FSplits.size()), FDone(FSplits.size(), false)
     {
         for (int t = 0; t < n; ++t)
             FRep[size_t(t)] = t;
@@ -101,7 +101,8 @@ private:
 
 // Descending by frequency with the partitioning that decides the order of
 // equal frequencies (Hoare's scheme, middle pivot).
-void SortByDescendingFreq(std::vector<int> &AOrder, const std::vector<double> &AFreq, int lo, int hi)
+void SortByDescendingFreq(std::vector<int> &AOrder, const std::vector<double> &AFreq, int lo,
+                          int hi)
 {
     while (lo < hi) {
         const double pivot = AFreq[size_t(AOrder[size_t((lo + hi) / 2)])];
@@ -137,7 +138,8 @@ QString PercentText(double AValue)
 
 TPartitionList::TPartitionList(int ANoOfOTUs, int AMaxNoOfTrees)
     : FNoOfOTUs(qMax(ANoOfOTUs, 0)), FMaxNoOfTrees(qMax(AMaxNoOfTrees, 0)),
-      FWorkTopology(std::make_unique<TTopology>(FNoOfOTUs)), FTerminalLengths(size_t(FNoOfOTUs), 0.0)
+      FWorkTopology(std::make_unique<TTopology>(FNoOfOTUs)),
+      FTerminalLengths(size_t(FNoOfOTUs), 0.0)
 {
     const int slotCount = qMax(FNoOfOTUs - 3, 0);
     for (int k = 0; k < slotCount; ++k) {
@@ -203,7 +205,8 @@ int TPartitionList::FindPartition(const TPartition &AKey, int ALimit) const
     const auto range = FPartitionIndex.equal_range(AKey.Hash());
     int best = -1;
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second < ALimit && (best < 0 || it->second < best) && FPartitions[size_t(it->second)]->Equals(AKey))
+        if (it->second < ALimit && (best < 0 || it->second < best) &&
+            FPartitions[size_t(it->second)]->Equals(AKey))
             best = it->second;
     return best;
 }
@@ -317,7 +320,8 @@ bool TPartitionList::Decompose(const std::vector<TNodeInfo> &ANodes)
     return true;
 }
 
-void TPartitionList::UpdateTerminalLengths(const TTreeData &ATree, double AEarlierWeight, double AWeight)
+void TPartitionList::UpdateTerminalLengths(const TTreeData &ATree, double AEarlierWeight,
+                                           double AWeight)
 {
     const double total = AEarlierWeight + AWeight;
     if (total <= 0.0)
@@ -383,7 +387,8 @@ bool TPartitionList::AddTree(const std::vector<TNodeInfo> &ANodes, double AWeigh
         for (int k = 0; k < slotCount; ++k) {
             TPartition &p = *FPartitions[size_t(slotIndex[size_t(k)])];
             if (ALengths)
-                p.MeanBLen = mean(p.MeanBLen, p.Freq, ALengths->BLen(FWorkNode[size_t(k)]), AWeight);
+                p.MeanBLen =
+                    mean(p.MeanBLen, p.Freq, ALengths->BLen(FWorkNode[size_t(k)]), AWeight);
             p.Freq += AWeight;
         }
         stored = true;
@@ -403,7 +408,8 @@ bool TPartitionList::AddTreeData(const TTreeData &ATree, bool AUniqueOnly)
 {
     if (ATree.NoOfOTUs() != FNoOfOTUs)
         return false;
-    return AddTree(ATree.Nodes(), ATree.Freq, ATree.Value, ATree.isBLen() ? &ATree : nullptr, AUniqueOnly);
+    return AddTree(ATree.Nodes(), ATree.Freq, ATree.Value, ATree.isBLen() ? &ATree : nullptr,
+                   AUniqueOnly);
 }
 
 void TPartitionList::AddTreeList(const TTreeList &AList, bool AUniqueOnly)
@@ -430,7 +436,8 @@ int TPartitionList::IndexOfTree(const std::vector<TNodeInfo> &ANodes, std::vecto
         AValues->assign(size_t(n - 2), 0.0);
         for (int k = 0; k < slotCount; ++k) {
             const int v = FWorkNode[size_t(k)];
-            (*AValues)[size_t(v - n)] = found[size_t(k)] >= 0 ? FPartitions[size_t(found[size_t(k)])]->Freq : 0.0;
+            (*AValues)[size_t(v - n)] =
+                found[size_t(k)] >= 0 ? FPartitions[size_t(found[size_t(k)])]->Freq : 0.0;
         }
         const TNodeInfo root = ANodes[size_t(n - 2)];
         const int other = FRootChildX == root.des1 ? root.des2 : root.des1;

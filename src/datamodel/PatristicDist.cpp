@@ -54,7 +54,8 @@ std::vector<double> ComputePatristicDistances(const TTreeData &ATree)
 
     // For each clade, its taxa with their distance to the clade's node; at
     // each node every pair across its two children meets for the first time.
-    struct Tip {
+    struct Tip
+    {
         int taxon;
         double depth;
     };

@@ -12,26 +12,33 @@ namespace {
 IAnalysisLaunchers *Launchers = nullptr;
 IGroupAverageDisplay *GroupAverages = nullptr;
 
-[[noreturn]] void Fail(const QString &AMessage) { throw EVexaError(AMessage); }
+[[noreturn]] void Fail(const QString &AMessage)
+{
+    throw EVexaError(AMessage);
+}
 
 [[noreturn]] void NeedsData(const char *AKind)
 {
-    Fail(QStringLiteral("VEXA needs ") + QLatin1String(AKind) + QStringLiteral(" data to perform this analysis"));
+    Fail(QStringLiteral("VEXA needs ") + QLatin1String(AKind) +
+         QStringLiteral(" data to perform this analysis"));
 }
 
 IAnalysisLaunchers &TheLaunchers()
 {
     if (!Launchers)
-        throw EVexaError(QStringLiteral("The analysis could not be started: no analysis launcher is installed."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("The analysis could not be started: no analysis launcher is installed."),
+            ErrorCodeUnexpected);
     return *Launchers;
 }
 
 void ShowGroupAverages(TDistType AKind)
 {
     if (!GroupAverages)
-        throw EVexaError(QStringLiteral("The group averages could not be shown: no distance data explorer is installed."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral(
+                "The group averages could not be shown: no distance data explorer is installed."),
+            ErrorCodeUnexpected);
     GroupAverages->ShowGroupAverageDistances(AKind);
 }
 
@@ -49,12 +56,16 @@ IGroupAverageDisplay *SetGroupAverageDisplay(IGroupAverageDisplay *ADisplay)
     return ADisplay;
 }
 
-TProcessPack::TProcessPack() { FProcessTypes.fill(ppNone); }
+TProcessPack::TProcessPack()
+{
+    FProcessTypes.fill(ppNone);
+}
 
 void TProcessPack::AddProcessType(TProcessType AType)
 {
     if (FCount >= MaxProcessTypes)
-        throw EVexaError(QStringLiteral("An analysis request holds at most %1 process types.").arg(MaxProcessTypes),
+        throw EVexaError(QStringLiteral("An analysis request holds at most %1 process types.")
+                             .arg(MaxProcessTypes),
                          ErrorCodeUnexpected);
     FProcessTypes[static_cast<std::size_t>(FCount++)] = AType;
 }
@@ -74,7 +85,8 @@ int TProcessPack::NumProcessTypes() const
 
 bool TProcessPack::HasProcessType(TProcessType AType) const
 {
-    return std::find(FProcessTypes.begin(), FProcessTypes.begin() + FCount, AType) != FProcessTypes.begin() + FCount;
+    return std::find(FProcessTypes.begin(), FProcessTypes.begin() + FCount, AType) !=
+           FProcessTypes.begin() + FCount;
 }
 
 bool TProcessPack::ContainsProcessType(TProcessType AType) const
@@ -102,7 +114,8 @@ QString TProcessPack::DefaultResultFileName(const QString &ADataFileName) const
     } else {
         result = ProcessTypeKeyword(FProcessTypes[0]);
         for (int i = 1; i < n; ++i)
-            result += QLatin1Char('_') + ProcessTypeKeyword(FProcessTypes[static_cast<std::size_t>(i)]);
+            result +=
+                QLatin1Char('_') + ProcessTypeKeyword(FProcessTypes[static_cast<std::size_t>(i)]);
         const bool hasName = std::any_of(ADataFileName.begin(), ADataFileName.end(),
                                          [](QChar c) { return c.unicode() >= 33; });
         if (hasName) {
@@ -119,13 +132,25 @@ QString TProcessPack::DefaultResultFileName(const QString &ADataFileName) const
     return result;
 }
 
-bool TProcessPack::IsSeqDataLoaded() { return ActiveDataInfo().IsSeqDataLoaded(); }
+bool TProcessPack::IsSeqDataLoaded()
+{
+    return ActiveDataInfo().IsSeqDataLoaded();
+}
 
-bool TProcessPack::IsDistDataLoaded() { return ActiveDataInfo().IsDistDataLoaded(); }
+bool TProcessPack::IsDistDataLoaded()
+{
+    return ActiveDataInfo().IsDistDataLoaded();
+}
 
-bool TProcessPack::IsNucDataLoaded() { return IsSeqDataLoaded() && ActiveDataInfo().IsNucleotideData(); }
+bool TProcessPack::IsNucDataLoaded()
+{
+    return IsSeqDataLoaded() && ActiveDataInfo().IsNucleotideData();
+}
 
-bool TProcessPack::IsCodingDataLoaded() { return IsNucDataLoaded() && ActiveDataInfo().IsCodingData(); }
+bool TProcessPack::IsCodingDataLoaded()
+{
+    return IsNucDataLoaded() && ActiveDataInfo().IsCodingData();
+}
 
 bool TProcessPack::IsAminoOrCodingDataLoaded()
 {
@@ -173,16 +198,22 @@ void TProcessPack::PerformAnalysis() const
     switch (first) {
     case ppInfer:
         switch (second) {
-        case ppNJ: return seqOrDistTree(dtdoNJTree);
-        case ppME: return seqOrDistTree(dtdoMETree);
-        case ppUPGMA: return seqOrDistTree(dtdoUPGMATree);
+        case ppNJ:
+            return seqOrDistTree(dtdoNJTree);
+        case ppME:
+            return seqOrDistTree(dtdoMETree);
+        case ppUPGMA:
+            return seqOrDistTree(dtdoUPGMATree);
         case ppMP:
             if (!HasProcessType(ppFindClones) && seq)
                 TheLaunchers().ProcessParsimTreeCommands(dtdoMPTree, *this);
             return;
-        case ppML: return TheLaunchers().ProcessMLTreeCommands(dtdoMLTree, *this);
+        case ppML:
+            return TheLaunchers().ProcessMLTreeCommands(dtdoMLTree, *this);
         default:
-            Fail(QStringLiteral("Unable to determine what Statistical Method to use to perform a ") + ProcessTypeName(second));
+            Fail(
+                QStringLiteral("Unable to determine what Statistical Method to use to perform a ") +
+                ProcessTypeName(second));
         }
     case ppZtest:
         requireCoding();
@@ -208,7 +239,8 @@ void TProcessPack::PerformAnalysis() const
     case ppRelTimeML:
         requireSeq();
         return TheLaunchers().ProcessRelTimeMLCommands(dtdoRelTimeML, *this);
-    case ppRelTimeBLens: return TheLaunchers().ProcessRelTimeBLensCommands(dtdoRelTimeBLens, *this);
+    case ppRelTimeBLens:
+        return TheLaunchers().ProcessRelTimeBLensCommands(dtdoRelTimeBLens, *this);
     case ppRelTimeLS:
         if (seq)
             return TheLaunchers().ProcessRelTimeLSCommands(dtdoRelTimeLS, *this);
@@ -222,7 +254,8 @@ void TProcessPack::PerformAnalysis() const
             if (third == ppPredictLivingSeq)
                 return TheLaunchers().ProcessParsimTreeCommands(dtdoMPPredictLivingSeq, *this);
             return TheLaunchers().ProcessParsimTreeCommands(
-                HasProcessType(ppDrovaAncestInfer) ? dtdoMPInferAncSeqDrova : dtdoMPInferAncSeq, *this);
+                HasProcessType(ppDrovaAncestInfer) ? dtdoMPInferAncSeqDrova : dtdoMPInferAncSeq,
+                *this);
         case ppML:
             requireSeq();
             if (third == ppPredictLivingSeq)
@@ -230,9 +263,12 @@ void TProcessPack::PerformAnalysis() const
             if (third == ppEpML)
                 return TheLaunchers().ProcessMLTreeCommands(dtdoEpML, *this);
             return TheLaunchers().ProcessMLTreeCommands(
-                HasProcessType(ppDrovaAncestInfer) ? dtdoMLInferAncSeqDrova : dtdoMLInferAncSeq, *this);
+                HasProcessType(ppDrovaAncestInfer) ? dtdoMLInferAncSeqDrova : dtdoMLInferAncSeq,
+                *this);
         default:
-            Fail(QStringLiteral("Unable to determine what Statistical Method to use to perform an ") + ProcessTypeName(second));
+            Fail(QStringLiteral(
+                     "Unable to determine what Statistical Method to use to perform an ") +
+                 ProcessTypeName(second));
         }
     case ppModelSelML:
         requireSeq();
@@ -267,31 +303,44 @@ void TProcessPack::PerformAnalysis() const
         return TheLaunchers().ProcessPatternHomogeneityCommands(dtdoDisparityIndex, *this);
     case ppDistEst:
         switch (second) {
-        case ppPairTaxa: return seqDistance(dtdoPairwiseDist);
-        case ppWithinGpAvg: return groupMean(dtdoWithinGroupMean, gdWithinGroupMean);
-        case ppBetweenGpAvg: return groupMean(dtdoBetweenGroupMean, gdBetweenGroupMean);
-        case ppNetBetweenGpAvg: return groupMean(dtdoNetGroupMean, gdNetGroupMean);
+        case ppPairTaxa:
+            return seqDistance(dtdoPairwiseDist);
+        case ppWithinGpAvg:
+            return groupMean(dtdoWithinGroupMean, gdWithinGroupMean);
+        case ppBetweenGpAvg:
+            return groupMean(dtdoBetweenGroupMean, gdBetweenGroupMean);
+        case ppNetBetweenGpAvg:
+            return groupMean(dtdoNetGroupMean, gdNetGroupMean);
         case ppOverallMean:
             if (seq)
                 TheLaunchers().ProcessDistanceCommands(dtdoOverallMean, *this);
             else if (dist)
-                MessageSink().ShowInformation(QStringLiteral("Information"),
-                                              QStringLiteral("The overall average is ")
-                                                  + FloatToStrFixed(ActiveDataInfo().GetOverallMean(), 14, 10));
+                MessageSink().ShowInformation(
+                    QStringLiteral("Information"),
+                    QStringLiteral("The overall average is ") +
+                        FloatToStrFixed(ActiveDataInfo().GetOverallMean(), 14, 10));
             return;
-        case ppAvgInSubPops: return seqDistance(dtdoAvgDiversityWithinSubPops);
-        case ppAvgOverallPops: return seqDistance(dtdoAvgDiversityForEntirePop);
-        case ppInterPopDiversity: return seqDistance(dtdoInterPopDiversity);
-        case ppPorportionInterDiversity: return seqDistance(dtdoPropOfInterPopDiversity);
-        default: Fail(QStringLiteral("Unable to determine what Scope to use to perform a ") + ProcessTypeName(second));
+        case ppAvgInSubPops:
+            return seqDistance(dtdoAvgDiversityWithinSubPops);
+        case ppAvgOverallPops:
+            return seqDistance(dtdoAvgDiversityForEntirePop);
+        case ppInterPopDiversity:
+            return seqDistance(dtdoInterPopDiversity);
+        case ppPorportionInterDiversity:
+            return seqDistance(dtdoPropOfInterPopDiversity);
+        default:
+            Fail(QStringLiteral("Unable to determine what Scope to use to perform a ") +
+                 ProcessTypeName(second));
         }
     case ppAnalyzeUserTree:
         switch (second) {
-        case ppMP: return TheLaunchers().ProcessParsimTreeCommands(dtdoMPComputeUserTreeBLens, *this);
+        case ppMP:
+            return TheLaunchers().ProcessParsimTreeCommands(dtdoMPComputeUserTreeBLens, *this);
         case ppML:
             requireSeq();
             return TheLaunchers().ProcessMLTreeCommands(dtdoMLComputeUserTreeBLens, *this);
-        case ppLeastSquares: return seqOrDistTree(dtdoOLSComputeUserTreeBLens);
+        case ppLeastSquares:
+            return seqOrDistTree(dtdoOLSComputeUserTreeBLens);
         default:
             if (third == ppSarvik) {
                 IsSarvikMode = true;
@@ -299,16 +348,19 @@ void TProcessPack::PerformAnalysis() const
                     Fail(QStringLiteral("Sarvik analysis requires sequence data."));
                 return TheLaunchers().ProcessSarvikCommands(*this);
             }
-            Fail(QStringLiteral("Unable to determine which Statistical Method to use to ") + ProcessTypeName(second));
+            Fail(QStringLiteral("Unable to determine which Statistical Method to use to ") +
+                 ProcessTypeName(second));
         }
     case ppOLSInteriorBranchTest:
         requireSeq();
         return TheLaunchers().ProcessSeqDistTreeCommands(dtdoOLSInteriorBranchTest, *this);
-    case ppCorrTestBlens: return TheLaunchers().ProcessRelTimeBLensCommands(dtdoCorrTestBlens, *this);
+    case ppCorrTestBlens:
+        return TheLaunchers().ProcessRelTimeBLensCommands(dtdoCorrTestBlens, *this);
     case ppCorrTestML:
         requireSeq();
         return TheLaunchers().ProcessRelTimeMLCommands(dtdoCorrTestML, *this);
     default:
-        Fail(QStringLiteral("Unable to recognize type of Analysis. Please report this bug at ") + BugReportSiteAddress());
+        Fail(QStringLiteral("Unable to recognize type of Analysis. Please report this bug at ") +
+             BugReportSiteAddress());
     }
 }

@@ -17,20 +17,31 @@ class IAnalysisLaunchers
 {
 public:
     virtual ~IAnalysisLaunchers() = default;
-    virtual void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessRelTimeMLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessSeqDistTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessRelTimeLSCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessDistTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
+    virtual void ProcessMLTreeCommands(TDistTreeDlgOption AOperation,
+                                       const TProcessPack &ARequest) = 0;
+    virtual void ProcessRelTimeMLCommands(TDistTreeDlgOption AOperation,
+                                          const TProcessPack &ARequest) = 0;
+    virtual void ProcessSeqDistTreeCommands(TDistTreeDlgOption AOperation,
+                                            const TProcessPack &ARequest) = 0;
+    virtual void ProcessRelTimeLSCommands(TDistTreeDlgOption AOperation,
+                                          const TProcessPack &ARequest) = 0;
+    virtual void ProcessDistTreeCommands(TDistTreeDlgOption AOperation,
+                                         const TProcessPack &ARequest) = 0;
     virtual void ProcessSarvikCommands(const TProcessPack &ARequest) = 0;
-    virtual void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
+    virtual void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation,
+                                             const TProcessPack &ARequest) = 0;
+    virtual void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation,
+                                           const TProcessPack &ARequest) = 0;
+    virtual void ProcessDistanceCommands(TDistTreeDlgOption AOperation,
+                                         const TProcessPack &ARequest) = 0;
     virtual void ProcessTajimaClockTestCommands(const TProcessPack &ARequest) = 0;
     virtual void ProcessTajimaNeutralityCommands(const TProcessPack &ARequest) = 0;
-    virtual void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessMCLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
-    virtual void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest) = 0;
+    virtual void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation,
+                                                   const TProcessPack &ARequest) = 0;
+    virtual void ProcessMCLCommands(TDistTreeDlgOption AOperation,
+                                    const TProcessPack &ARequest) = 0;
+    virtual void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation,
+                                               const TProcessPack &ARequest) = 0;
 };
 
 // The distance data explorer's display of group averages of the open distance

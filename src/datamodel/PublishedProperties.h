@@ -12,8 +12,8 @@
 // listed, e.g.
 //   const TPublishedProperty<TDistPack> DistProperties[] = {
 //       {"IsValid", [](const TDistPack &p) { return QVariant(p.IsValid()); }}, ...};
-template <typename TOwner>
-struct TPublishedProperty {
+template <typename TOwner> struct TPublishedProperty
+{
     const char *Name; // Latin-1
     QVariant (*Get)(const TOwner &);
 };
@@ -32,8 +32,8 @@ QStringList PublishedNames(const TPublishedProperty<TOwner> (&ATable)[N])
 // The value of the property named AName (ASCII case ignored) on AOwner, or
 // nothing when the table has no such name.
 template <typename TOwner, std::size_t N>
-std::optional<QVariant> PublishedValue(const TPublishedProperty<TOwner> (&ATable)[N], const TOwner &AOwner,
-                                       const QString &AName)
+std::optional<QVariant> PublishedValue(const TPublishedProperty<TOwner> (&ATable)[N],
+                                       const TOwner &AOwner, const QString &AName)
 {
     for (const TPublishedProperty<TOwner> &p : ATable)
         if (SameTextAscii(AName, QString::fromLatin1(p.Name)))

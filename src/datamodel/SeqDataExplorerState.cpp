@@ -94,7 +94,8 @@ void TVS_SeqDataExplorer::UpdateCodeTable(TD_InputSeqData &AData, ISeqDataExplor
     }
 }
 
-void TVS_SeqDataExplorer::Reconcile(ISeqDataExplorer &AExplorer, TSeqExplorerAction AAction, bool &AField)
+void TVS_SeqDataExplorer::Reconcile(ISeqDataExplorer &AExplorer, TSeqExplorerAction AAction,
+                                    bool &AField)
 {
     if (AExplorer.IsActionChecked(AAction) == AField)
         return;

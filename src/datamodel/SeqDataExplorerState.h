@@ -10,7 +10,8 @@
 class TD_InputSeqData;
 
 // The switches of the sequence data explorer that its saved state mirrors.
-enum class TSeqExplorerAction {
+enum class TSeqExplorerAction
+{
     Translate,
     ShowOnlySelected,
     UseIdenticalSymbol,
@@ -122,14 +123,38 @@ public:
     bool Highlight4FoldDegen() const { return FHighlight4FoldDegen; }
     bool HighlightSpecial() const { return FHighlightSpecial; }
     // Each clears every highlight, then sets its own; nothing while IsRestoring.
-    void SetHighlightConserved(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlightConserved, AValue); }
-    void SetHighlightVariable(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlightVariable, AValue); }
-    void SetHighlightParsimInfo(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlightParsimInfo, AValue); }
-    void SetHighlightSingleton(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlightSingleton, AValue); }
-    void SetHighlight0FoldDegen(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlight0FoldDegen, AValue); }
-    void SetHighlight2FoldDegen(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlight2FoldDegen, AValue); }
-    void SetHighlight4FoldDegen(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlight4FoldDegen, AValue); }
-    void SetHighlightSpecial(bool AValue) { SetHighlight(&TVS_SeqDataExplorer::FHighlightSpecial, AValue); }
+    void SetHighlightConserved(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlightConserved, AValue);
+    }
+    void SetHighlightVariable(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlightVariable, AValue);
+    }
+    void SetHighlightParsimInfo(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlightParsimInfo, AValue);
+    }
+    void SetHighlightSingleton(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlightSingleton, AValue);
+    }
+    void SetHighlight0FoldDegen(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlight0FoldDegen, AValue);
+    }
+    void SetHighlight2FoldDegen(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlight2FoldDegen, AValue);
+    }
+    void SetHighlight4FoldDegen(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlight4FoldDegen, AValue);
+    }
+    void SetHighlightSpecial(bool AValue)
+    {
+        SetHighlight(&TVS_SeqDataExplorer::FHighlightSpecial, AValue);
+    }
     void ClearHighlights();
 
     // The explorer's status-bar texts; every change calls OnStatusTextsChange.

@@ -1,16 +1,16 @@
 #include "datamodel/SeqDataReports.h"
 
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
+#include "datamodel/MotifSearch.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
-#include "datamodel/MotifSearch.h"
 #include "datamodel/SeqDataStatistics.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaConsts.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <map>
 
@@ -31,8 +31,8 @@ TOutputFileKind StatsForm(const TVS_SeqDataExplorer &V)
 
 // The report's wait window, its build and its delivery.
 template <typename F>
-void RunReport(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlightSummary, const QString &AAction,
-               QStringList &AResult, const QString &AFileName, F ABuild)
+void RunReport(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlightSummary,
+               const QString &AAction, QStringList &AResult, const QString &AFileName, F ABuild)
 {
     TPleaseWait wait;
     wait.SetCaption(VexaCaption(QStringLiteral("Statistics")));
@@ -49,7 +49,8 @@ void RunReport(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlig
 
 } // namespace
 
-TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlightSummary)
+TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated,
+                                  const QString &AHighlightSummary)
 {
     TStatsInput in;
     const TVS_SeqDataExplorer &view = AData.ViewState();
@@ -62,7 +63,8 @@ TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, cons
     if (AData.CodeTable[0] != 0)
         in.CodeTable = QString::fromLatin1(AData.CodeTable.data(), 64);
 
-    const bool codons = ATranslated && AData.FirstPosSites && AData.SecondPosSites && AData.ThirdPosSites;
+    const bool codons =
+        ATranslated && AData.FirstPosSites && AData.SecondPosSites && AData.ThirdPosSites;
     const int nucSites = AData.NoOfNucSites > 0 ? AData.NoOfNucSites : AData.NoOfSites;
     const int sites = codons ? AData.NoOfCodons() : nucSites;
     for (int t = 0; t < AData.NoOfTaxa; ++t) {
@@ -79,8 +81,8 @@ TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, cons
         // By the nucleotide site itself: the data set's own lookup reads codon
         // numbers while the view is translated.
         const TDomainInfo *d = AData.DomainMarks && ns >= 0 && ns < AData.DomainMarks->NoOfSites()
-            ? AData.DomainMarks->Items(ns)
-            : nullptr;
+                                   ? AData.DomainMarks->Items(ns)
+                                   : nullptr;
         int index = -1;
         if (d) {
             auto found = domainIndex.find(d);
@@ -97,27 +99,30 @@ TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, cons
                 if (AData.HasSiteAttribute(ns, saFirstPos + p))
                     pos = p + 1;
         in.SiteCodonPosition.push_back(pos);
-        in.SiteHighlighted.push_back(view.HighlightBit != 0 && AData.HasSiteAttribute(s, view.HighlightBit));
+        in.SiteHighlighted.push_back(view.HighlightBit != 0 &&
+                                     AData.HasSiteAttribute(s, view.HighlightBit));
     }
     if (!codons && AData.FirstPosSites && AData.SecondPosSites && AData.ThirdPosSites)
         for (int c = 0; c < AData.FirstPosSites->Count(); ++c)
-            in.Codons.push_back(
-                {AData.FirstPosSites->Items(c), AData.SecondPosSites->Items(c), AData.ThirdPosSites->Items(c)});
+            in.Codons.push_back({AData.FirstPosSites->Items(c), AData.SecondPosSites->Items(c),
+                                 AData.ThirdPosSites->Items(c)});
     return in;
 }
 
-void AminoAcidCompositionReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
-                                const QString &AHighlightSummary)
+void AminoAcidCompositionReport(TD_InputSeqData &AData, QStringList &AResult,
+                                const QString &AFileName, const QString &AHighlightSummary)
 {
     const bool translated = AData.IsNuc && AData.IsTranslatedView();
-    RunReport(AData, translated, AHighlightSummary, QStringLiteral("Computing amino acid frequencies..."), AResult,
-              AFileName, [](const TStatsInput &I, TStatsReport &R) { BuildAminoAcidCompositionReport(I, R); });
+    RunReport(AData, translated, AHighlightSummary,
+              QStringLiteral("Computing amino acid frequencies..."), AResult, AFileName,
+              [](const TStatsInput &I, TStatsReport &R) { BuildAminoAcidCompositionReport(I, R); });
 }
 
 void NucCompositionReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
                           const QString &AHighlightSummary)
 {
-    RunReport(AData, false, AHighlightSummary, QStringLiteral("Computing base frequencies..."), AResult, AFileName,
+    RunReport(AData, false, AHighlightSummary, QStringLiteral("Computing base frequencies..."),
+              AResult, AFileName,
               [](const TStatsInput &I, TStatsReport &R) { BuildNucCompositionReport(I, R); });
 }
 
@@ -125,15 +130,17 @@ void CodonUsageReport(TD_InputSeqData &AData, QStringList &AResult, const QStrin
                       const QString &AHighlightSummary)
 {
     AData.IdentifyCodons();
-    RunReport(AData, false, AHighlightSummary, QStringLiteral("Computing codon usage..."), AResult, AFileName,
+    RunReport(AData, false, AHighlightSummary, QStringLiteral("Computing codon usage..."), AResult,
+              AFileName,
               [](const TStatsInput &I, TStatsReport &R) { BuildCodonUsageReport(I, R); });
 }
 
-void NucPairFrequencyReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName, bool ADirectional,
-                            const QString &AHighlightSummary)
+void NucPairFrequencyReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
+                            bool ADirectional, const QString &AHighlightSummary)
 {
-    RunReport(AData, false, AHighlightSummary, QStringLiteral("Computing nucleotide pair frequencies..."), AResult,
-              AFileName, [ADirectional](const TStatsInput &I, TStatsReport &R) {
+    RunReport(AData, false, AHighlightSummary,
+              QStringLiteral("Computing nucleotide pair frequencies..."), AResult, AFileName,
+              [ADirectional](const TStatsInput &I, TStatsReport &R) {
                   BuildNucPairFrequencyReport(I, ADirectional, R);
               });
 }
@@ -148,8 +155,9 @@ bool MatchMotifInDataSet(const TD_InputSeqData &AData, const QString &AMotif, in
         return false;
     const bool nucleotide = AData.IsNuc && !AData.IsTranslatedView();
     const QByteArray sequence(seq, AData.NoOfSites);
-    if (!MatchMotifAt(AMotif, sequence, ASite, AMaxMismatches, nucleotide,
-                      [&AData](int s) { return AData.IsSiteIncluded(s); }, AHit))
+    if (!MatchMotifAt(
+            AMotif, sequence, ASite, AMaxMismatches, nucleotide,
+            [&AData](int s) { return AData.IsSiteIncluded(s); }, AHit))
         return false;
     // The hit names its taxon by its place in the taxa list, which stays right
     // when the display order is sorted or filtered.

@@ -14,16 +14,18 @@ struct TStatsInput;
 
 // AHighlightSummary: the explorer's status text of the shown highlight. With
 // ATranslated the taxa give their translated sequences and the sites are codons.
-TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlightSummary);
+TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated,
+                                  const QString &AHighlightSummary);
 
-void AminoAcidCompositionReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
+void AminoAcidCompositionReport(TD_InputSeqData &AData, QStringList &AResult,
+                                const QString &AFileName,
                                 const QString &AHighlightSummary = QString());
 void NucCompositionReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
                           const QString &AHighlightSummary = QString());
 void CodonUsageReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
                       const QString &AHighlightSummary = QString());
-void NucPairFrequencyReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName, bool ADirectional,
-                            const QString &AHighlightSummary = QString());
+void NucPairFrequencyReport(TD_InputSeqData &AData, QStringList &AResult, const QString &AFileName,
+                            bool ADirectional, const QString &AHighlightSummary = QString());
 
 // Whether AMotif occurs in the sequence of display row ARow from ASite (a used
 // taxon only; sites outside included domains end the test). AHit's

@@ -34,11 +34,22 @@ int DigitCount(int AValue)
 int BaseIndex(char AChar)
 {
     switch (AChar) {
-    case 'T': case 't': case 'U': case 'u': return 0;
-    case 'C': case 'c': return 1;
-    case 'A': case 'a': return 2;
-    case 'G': case 'g': return 3;
-    default: return -1;
+    case 'T':
+    case 't':
+    case 'U':
+    case 'u':
+        return 0;
+    case 'C':
+    case 'c':
+        return 1;
+    case 'A':
+    case 'a':
+        return 2;
+    case 'G':
+    case 'g':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -114,7 +125,8 @@ void CompositionHeader(const TStatsInput &I, TStatsReport &R, const QString &ATi
 {
     R.Lines << QString() << QStringLiteral("Data Filename: ") + QFileInfo(I.DataFileName).fileName()
             << QStringLiteral("Data Title: ") + I.DataTitle << ATitle
-            << QStringLiteral("Sites Used: ") + SitesUsedText(I) << QStringLiteral("All frequencies are given in percent.");
+            << QStringLiteral("Sites Used: ") + SitesUsedText(I)
+            << QStringLiteral("All frequencies are given in percent.");
     TExcelWrite &W = *R.Writer;
     W.WriteKeyValueRow(QStringLiteral("Data Filename:"), QFileInfo(I.DataFileName).fileName(), 1);
     W.WriteKeyValueRow(QStringLiteral("Data Title:"), I.DataTitle, 1);
@@ -152,7 +164,8 @@ void NucGroupText(QString &AText, TExcelWrite &W, const double *ACounts, int AT)
     AddTotalCell(W, total);
 }
 
-void NucRow(QString AText, TExcelWrite &W, const TNucGroups &G, bool ACoding, int AT, QStringList &ALines)
+void NucRow(QString AText, TExcelWrite &W, const TNucGroups &G, bool ACoding, int AT,
+            QStringList &ALines)
 {
     double all[4];
     for (int b = 0; b < 4; ++b)
@@ -167,10 +180,12 @@ void NucRow(QString AText, TExcelWrite &W, const TNucGroups &G, bool ACoding, in
 
 QString NucHeaderText(int AW, bool ACoding)
 {
-    QString h = SpacesString(AW) + QStringLiteral("  ") + QStringLiteral(" T(U)   C     A     G    Total ");
+    QString h =
+        SpacesString(AW) + QStringLiteral("  ") + QStringLiteral(" T(U)   C     A     G    Total ");
     if (ACoding)
-        h += QStringLiteral(" T-1   C-1   A-1   G-1  Pos #1 ") + QStringLiteral(" T-2   C-2   A-2   G-2  Pos #2 ")
-             + QStringLiteral(" T-3   C-3   A-3   G-3  Pos #3 ");
+        h += QStringLiteral(" T-1   C-1   A-1   G-1  Pos #1 ") +
+             QStringLiteral(" T-2   C-2   A-2   G-2  Pos #2 ") +
+             QStringLiteral(" T-3   C-3   A-3   G-3  Pos #3 ");
     return h;
 }
 
@@ -234,19 +249,21 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
         }
         W.WriteLine(0, 'A');
         R.Lines << NucHeaderText(NW, coding);
-        QStringList heads = {QStringLiteral("T(U)"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("G"),
-                             QStringLiteral("Total")};
+        QStringList heads = {QStringLiteral("T(U)"), QStringLiteral("C"), QStringLiteral("A"),
+                             QStringLiteral("G"), QStringLiteral("Total")};
         if (coding)
             for (int p = 1; p <= 3; ++p)
-                heads << QStringLiteral("T-%1").arg(p) << QStringLiteral("C-%1").arg(p) << QStringLiteral("A-%1").arg(p)
-                      << QStringLiteral("G-%1").arg(p) << QStringLiteral("Pos #%1").arg(p);
+                heads << QStringLiteral("T-%1").arg(p) << QStringLiteral("C-%1").arg(p)
+                      << QStringLiteral("A-%1").arg(p) << QStringLiteral("G-%1").arg(p)
+                      << QStringLiteral("Pos #%1").arg(p);
         for (const QString &h : heads)
             W.Add(h);
         W.WriteLine(0, 'B');
         TNucGroups avg{};
         for (size_t u = 0; u < used.size(); ++u) {
             W.Add(I.TaxaNames[used[u]]);
-            NucRow(PadRight(I.TaxaNames[used[u]], NW) + QStringLiteral("  "), W, counts[slot][u], coding, T, R.Lines);
+            NucRow(PadRight(I.TaxaNames[used[u]], NW) + QStringLiteral("  "), W, counts[slot][u],
+                   coding, T, R.Lines);
             for (size_t k = 0; k < avg.size(); ++k)
                 avg[k] += counts[slot][u][k];
         }
@@ -255,10 +272,12 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
                 v /= double(used.size());
         if (used.size() > 1) {
             W.Add(QStringLiteral("Avg."));
-            NucRow(PadRight(QStringLiteral("Avg."), NW) + QStringLiteral("  "), W, avg, coding, T, R.Lines);
+            NucRow(PadRight(QStringLiteral("Avg."), NW) + QStringLiteral("  "), W, avg, coding, T,
+                   R.Lines);
         }
         for (int b = 0; b < 4; ++b)
-            overallAll[size_t(b)] += coding ? avg[size_t(b)] + avg[size_t(4 + b)] + avg[size_t(8 + b)] : avg[size_t(b)];
+            overallAll[size_t(b)] +=
+                coding ? avg[size_t(b)] + avg[size_t(4 + b)] + avg[size_t(8 + b)] : avg[size_t(b)];
         if (coding)
             for (size_t k = 0; k < 12; ++k)
                 overallPos[k] += avg[k];
@@ -283,8 +302,9 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
 namespace {
 
 const char *const AminoLetters = "ACDEFGHIKLMNPQRSTVWY";
-const char *const AminoNames[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
-                                    "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
+const char *const AminoNames[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His",
+                                    "Ile", "Lys", "Leu", "Met", "Asn", "Pro", "Gln",
+                                    "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
 
 using TAminoCounts = std::array<double, 26>;
 
@@ -357,7 +377,8 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
         if (d >= 0) {
             W.Add(QStringLiteral("Domain: ") + I.Domains[size_t(d)].Name);
             if (!I.Domains[size_t(d)].GeneName.isEmpty())
-                W.Add(QStringLiteral(" (Gene: ") + I.Domains[size_t(d)].GeneName + QLatin1Char(')'));
+                W.Add(QStringLiteral(" (Gene: ") + I.Domains[size_t(d)].GeneName +
+                      QLatin1Char(')'));
         } else {
             W.Add(QStringLiteral("Independent Sites"));
         }
@@ -366,7 +387,8 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
         TAminoCounts avg{};
         for (size_t u = 0; u < used.size(); ++u) {
             W.Add(I.TaxaNames[used[u]]);
-            AminoRow(PadRight(I.TaxaNames[used[u]], NW) + QStringLiteral("  "), W, counts[slot][u], T, R.Lines);
+            AminoRow(PadRight(I.TaxaNames[used[u]], NW) + QStringLiteral("  "), W, counts[slot][u],
+                     T, R.Lines);
             for (size_t k = 0; k < avg.size(); ++k)
                 avg[k] += counts[slot][u][k];
         }
@@ -375,7 +397,8 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
                 v /= double(used.size());
         if (used.size() > 1) {
             W.Add(QStringLiteral("Avg."));
-            AminoRow(PadRight(QStringLiteral("Avg"), NW) + QStringLiteral("  "), W, avg, T, R.Lines);
+            AminoRow(PadRight(QStringLiteral("Avg"), NW) + QStringLiteral("  "), W, avg, T,
+                     R.Lines);
         }
         for (size_t k = 0; k < overall.size(); ++k)
             overall[k] += avg[k];
@@ -383,14 +406,16 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
     if (domains.Order.size() > 1) {
         AminoHeader(R, NW, T, false);
         W.Add(QStringLiteral("All"));
-        AminoRow(PadRight(QStringLiteral("All"), NW) + QStringLiteral("  "), W, overall, T, R.Lines);
+        AminoRow(PadRight(QStringLiteral("All"), NW) + QStringLiteral("  "), W, overall, T,
+                 R.Lines);
     }
     R.Lines << QString() << QString();
 }
 
 // ---- Codon usage -------------------------------------------------------------
 
-std::array<double, 64> RelativeSynonymousCodonUsage(const std::array<double, 64> &AValues, const QString &ACodeTable)
+std::array<double, 64> RelativeSynonymousCodonUsage(const std::array<double, 64> &AValues,
+                                                    const QString &ACodeTable)
 {
     std::array<double, 64> rscu{};
     std::array<bool, 64> done{};
@@ -414,7 +439,8 @@ std::array<double, 64> RelativeSynonymousCodonUsage(const std::array<double, 64>
 
 namespace {
 
-void CodonTable(const std::array<double, 64> &V, const QString &ACodeTable, int ACW, TStatsReport &R)
+void CodonTable(const std::array<double, 64> &V, const QString &ACodeTable, int ACW,
+                TStatsReport &R)
 {
     TExcelWrite &W = *R.Writer;
     double total = 0;
@@ -432,11 +458,14 @@ void CodonTable(const std::array<double, 64> &V, const QString &ACodeTable, int 
             QString line;
             for (int b2 = 0; b2 < 4; ++b2) {
                 const int codon = b1 * 16 + b2 * 4 + b3;
-                const QString name = TCodons::CodonToString(std::uint8_t(codon)) + QLatin1Char('(')
-                                     + (codon < ACodeTable.size() ? ACodeTable.at(codon) : QChar(u'*')) + QLatin1Char(')');
+                const QString name =
+                    TCodons::CodonToString(std::uint8_t(codon)) + QLatin1Char('(') +
+                    (codon < ACodeTable.size() ? ACodeTable.at(codon) : QChar(u'*')) +
+                    QLatin1Char(')');
                 const QString value = FormatFixed(V[size_t(codon)], 1, ACW + 2);
                 const QString ratio = FormatFixed(rscu[size_t(codon)], 2, 4);
-                line += name + value + QLatin1Char('(') + ratio + QStringLiteral(")") + QStringLiteral(" | ");
+                line += name + value + QLatin1Char('(') + ratio + QStringLiteral(")") +
+                        QStringLiteral(" | ");
                 W.Add(name);
                 W.Add(RoundToDecimals(V[size_t(codon)], 1));
                 W.Add(RoundToDecimals(rscu[size_t(codon)], 2));
@@ -465,23 +494,25 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
 {
     const std::vector<int> used = UsedTaxa(I);
     if (used.empty())
-        throw EVexaError(QStringLiteral("You need to select at least one sequence."), ErrorCodeNone);
+        throw EVexaError(QStringLiteral("You need to select at least one sequence."),
+                         ErrorCodeNone);
     TDomainList domains;
     std::vector<std::array<double, 64>> counts;
     for (const std::array<int, 3> &codon : I.Codons) {
         const int d = I.SiteDomain[size_t(codon[0])];
         if (d >= 0 && !I.Domains[size_t(d)].IsUsed)
             continue;
-        if (I.HighlightedOnly && !I.SiteHighlighted[size_t(codon[0])] && !I.SiteHighlighted[size_t(codon[1])]
-            && !I.SiteHighlighted[size_t(codon[2])])
+        if (I.HighlightedOnly && !I.SiteHighlighted[size_t(codon[0])] &&
+            !I.SiteHighlighted[size_t(codon[1])] && !I.SiteHighlighted[size_t(codon[2])])
             continue;
         const size_t slot = domains.SlotOf(d);
         if (slot >= counts.size())
             counts.emplace_back();
         for (int t : used) {
             const QByteArray &seq = I.Sequences[size_t(t)];
-            const QString bases = QString(QChar::fromLatin1(seq.at(codon[0]))) + QChar::fromLatin1(seq.at(codon[1]))
-                                  + QChar::fromLatin1(seq.at(codon[2]));
+            const QString bases = QString(QChar::fromLatin1(seq.at(codon[0]))) +
+                                  QChar::fromLatin1(seq.at(codon[1])) +
+                                  QChar::fromLatin1(seq.at(codon[2]));
             const std::uint8_t c = TCodons::StringToCodon(bases);
             if (!TCodons::IsInvalidCodon(c))
                 counts[slot][c] += 1.0;
@@ -491,8 +522,10 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
     StartWriter(I, R, QStringLiteral("Codon Usage"));
     TExcelWrite &W = *R.Writer;
     const int n = int(used.size());
-    R.Lines << QString() << QStringLiteral("Codon Usage") << QStringLiteral("Code Table: ") + I.CodeTableName
-            << QStringLiteral("Codons Used: All selected") << QStringLiteral("No. of sequences used: ") + QString::number(n)
+    R.Lines << QString() << QStringLiteral("Codon Usage")
+            << QStringLiteral("Code Table: ") + I.CodeTableName
+            << QStringLiteral("Codons Used: All selected")
+            << QStringLiteral("No. of sequences used: ") + QString::number(n)
             << QStringLiteral("Sequences used");
     for (int t : used)
         R.Lines << QStringLiteral("  ") + I.TaxaNames[t];
@@ -510,14 +543,16 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
         W.WriteFirstColumnCell(I.TaxaNames[t], 1);
     if (n > 1)
         MergedTextRow(W, QStringLiteral("All frequencies are averages over all taxa."));
-    MergedTextRow(W, QStringLiteral("Relative synonymous codon usage is given in parentheses following the codon frequency"));
+    MergedTextRow(W, QStringLiteral("Relative synonymous codon usage is given in parentheses "
+                                    "following the codon frequency"));
     W.IncRow(0);
 
     const int CW = DigitCount(int(I.Codons.size())) + 1;
     std::array<double, 64> overall{};
     for (size_t slot = 0; slot < domains.Order.size(); ++slot) {
         const int d = domains.Order[slot];
-        const QString title = DomainTitleText(I, d, QStringLiteral("Sites with no domain definition"));
+        const QString title =
+            DomainTitleText(I, d, QStringLiteral("Sites with no domain definition"));
         R.Lines << QString() << title;
         MergedTextRow(W, title);
         std::array<double, 64> values{};
@@ -539,7 +574,8 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
 
 // ---- Delivery -------------------------------------------------------------
 
-void DeliverStatisticsReport(TStatsReport &R, TOutputFileKind AForm, QStringList &AResult, const QString &AFileName)
+void DeliverStatisticsReport(TStatsReport &R, TOutputFileKind AForm, QStringList &AResult,
+                             const QString &AFileName)
 {
     switch (AForm) {
     case ofkCsv: {
@@ -606,7 +642,8 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
     const std::vector<int> used = UsedTaxa(I);
     const int n = int(used.size());
     if (n < 2)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("You need to select at least two sequences."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("You need to select at least two sequences."), true);
 
     const int nSites = I.NoOfSites();
     TDomainList domains;
@@ -634,14 +671,18 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
     }
 
     const QString fileName = QFileInfo(I.DataFileName).fileName();
-    R.Lines << QString() << QStringLiteral("Data Filename: ") + fileName << QStringLiteral("Data Title: ") + I.DataTitle
-            << QStringLiteral("Nucleotide Pair Frequencies") << QStringLiteral("Sites Used: ") + SitesUsedText(I)
-            << QStringLiteral("No. of sequences used: ") + QString::number(n) << QStringLiteral("Sequences used");
+    R.Lines << QString() << QStringLiteral("Data Filename: ") + fileName
+            << QStringLiteral("Data Title: ") + I.DataTitle
+            << QStringLiteral("Nucleotide Pair Frequencies")
+            << QStringLiteral("Sites Used: ") + SitesUsedText(I)
+            << QStringLiteral("No. of sequences used: ") + QString::number(n)
+            << QStringLiteral("Sequences used");
     for (int t : used)
         R.Lines << QStringLiteral("  ") + I.TaxaNames[t];
-    const QStringList notes = {QStringLiteral("All frequencies are averages (rounded) over all taxa."),
-                               QStringLiteral("ii = Identical Pairs"), QStringLiteral("si = Transitional Pairs"),
-                               QStringLiteral("sv = Transversional Pairs"), QStringLiteral("R  = si/sv")};
+    const QStringList notes = {
+        QStringLiteral("All frequencies are averages (rounded) over all taxa."),
+        QStringLiteral("ii = Identical Pairs"), QStringLiteral("si = Transitional Pairs"),
+        QStringLiteral("sv = Transversional Pairs"), QStringLiteral("R  = si/sv")};
     R.Lines << notes;
 
     W.WriteKeyValueRow(QStringLiteral("Data Filename:"), fileName, 1);
@@ -696,8 +737,9 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
         auto averages = [&](int APart) {
             TPairAverages a{};
             for (size_t k = 0; k < 16; ++k) {
-                const double c = APart < 0 ? counts[slot][k] + counts[slot][16 + k] + counts[slot][32 + k]
-                                           : counts[slot][size_t(APart) * 16 + k];
+                const double c = APart < 0
+                                     ? counts[slot][k] + counts[slot][16 + k] + counts[slot][32 + k]
+                                     : counts[slot][size_t(APart) * 16 + k];
                 a[k] = c / pairs;
             }
             return a;

@@ -67,7 +67,8 @@ void BuildAminoAcidCompositionReport(const TStatsInput &AInput, TStatsReport &AR
 void BuildCodonUsageReport(const TStatsInput &AInput, TStatsReport &AReport);
 // Raises EVexaError "You need to select at least two sequences." with fewer
 // than two used taxa.
-void BuildNucPairFrequencyReport(const TStatsInput &AInput, bool ADirectional, TStatsReport &AReport);
+void BuildNucPairFrequencyReport(const TStatsInput &AInput, bool ADirectional,
+                                 TStatsReport &AReport);
 
 // Delivers a built report in the chosen form: text lines into AResult and the
 // file; CSV text into AResult and the file; a workbook file otherwise.
@@ -76,4 +77,5 @@ void DeliverStatisticsReport(TStatsReport &AReport, TOutputFileKind AForm, QStri
 
 // The relative synonymous codon usage of 64 values (TCAG order) grouped by
 // the letters of ACodeTable; all stop codons form one group.
-std::array<double, 64> RelativeSynonymousCodonUsage(const std::array<double, 64> &AValues, const QString &ACodeTable);
+std::array<double, 64> RelativeSynonymousCodonUsage(const std::array<double, 64> &AValues,
+                                                    const QString &ACodeTable);

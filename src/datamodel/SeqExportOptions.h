@@ -8,7 +8,8 @@ class TSeqExportOptions
 {
 public:
     // NEXUS comes in two layouts: separate taxa and characters blocks, or one data block.
-    enum TFormat : std::uint8_t {
+    enum TFormat : std::uint8_t
+    {
         NexusTaxaAndCharacters = 0,
         NexusDataBlock = 1,
         Native = 2,

@@ -13,20 +13,38 @@ const QString Undefined = QStringLiteral("undefined");
 QChar ComplementOf(QChar AUpper)
 {
     switch (AUpper.unicode()) {
-    case u'A': return QLatin1Char('T');
-    case u'T': case u'U': return QLatin1Char('A');
-    case u'C': return QLatin1Char('G');
-    case u'G': return QLatin1Char('C');
-    case u'R': return QLatin1Char('Y');
-    case u'Y': return QLatin1Char('R');
-    case u'K': return QLatin1Char('M');
-    case u'M': return QLatin1Char('K');
-    case u'B': return QLatin1Char('V');
-    case u'V': return QLatin1Char('B');
-    case u'D': return QLatin1Char('H');
-    case u'H': return QLatin1Char('D');
-    case u'S': case u'W': case u'N': case u'-': return AUpper;
-    default: return QLatin1Char('?');
+    case u'A':
+        return QLatin1Char('T');
+    case u'T':
+    case u'U':
+        return QLatin1Char('A');
+    case u'C':
+        return QLatin1Char('G');
+    case u'G':
+        return QLatin1Char('C');
+    case u'R':
+        return QLatin1Char('Y');
+    case u'Y':
+        return QLatin1Char('R');
+    case u'K':
+        return QLatin1Char('M');
+    case u'M':
+        return QLatin1Char('K');
+    case u'B':
+        return QLatin1Char('V');
+    case u'V':
+        return QLatin1Char('B');
+    case u'D':
+        return QLatin1Char('H');
+    case u'H':
+        return QLatin1Char('D');
+    case u'S':
+    case u'W':
+    case u'N':
+    case u'-':
+        return AUpper;
+    default:
+        return QLatin1Char('?');
     }
 }
 
@@ -37,7 +55,8 @@ QString NativeCommandText(const QString &AText)
     QString text;
     text.reserve(AText.size());
     for (const QChar c : AText)
-        if (c != QLatin1Char(';') && c != QLatin1Char('!') && c != QLatin1Char('#') && c.unicode() != 0)
+        if (c != QLatin1Char(';') && c != QLatin1Char('!') && c != QLatin1Char('#') &&
+            c.unicode() != 0)
             text += c;
     return text;
 }
@@ -54,8 +73,9 @@ QChar TSequence::Base(int AIndex) const
 void TSequence::SetBase(int AIndex, QChar AValue)
 {
     if (AIndex < 1 || AIndex > FRaw.size())
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Site %1 lies outside the sequence %2").arg(AIndex).arg(SeqName), true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("Site %1 lies outside the sequence %2").arg(AIndex).arg(SeqName), true);
     FRaw[AIndex - 1] = AValue;
 }
 
@@ -106,14 +126,16 @@ void TSequence::Translate()
 
 QString TSequence::GetReverse(int AFrom, int ATo) const
 {
-    QString part = SeqData().mid(std::max(AFrom, 1) - 1, std::max(0, ATo - std::max(AFrom, 1) + 1)).toUpper();
+    QString part =
+        SeqData().mid(std::max(AFrom, 1) - 1, std::max(0, ATo - std::max(AFrom, 1) + 1)).toUpper();
     std::reverse(part.begin(), part.end());
     return part;
 }
 
 QString TSequence::GetComplement(int AFrom, int ATo) const
 {
-    QString part = SeqData().mid(std::max(AFrom, 1) - 1, std::max(0, ATo - std::max(AFrom, 1) + 1)).toUpper();
+    QString part =
+        SeqData().mid(std::max(AFrom, 1) - 1, std::max(0, ATo - std::max(AFrom, 1) + 1)).toUpper();
     for (QChar &c : part)
         c = ComplementOf(c);
     return part;
@@ -143,20 +165,23 @@ void TSequenceList::SetItems(int AIndex, std::unique_ptr<TSequence> ASequence)
     else if (AIndex >= 0 && AIndex < Count())
         FItems[AIndex] = std::move(ASequence);
     else
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
 }
 
 void TSequenceList::Insert(int AIndex, std::unique_ptr<TSequence> ASequence)
 {
     if (AIndex < 0 || AIndex > Count())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
     FItems.insert(FItems.begin() + AIndex, std::move(ASequence));
 }
 
 std::unique_ptr<TSequence> TSequenceList::Take(int AIndex)
 {
     if (AIndex < 0 || AIndex >= Count())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
     std::unique_ptr<TSequence> seq = std::move(FItems[std::size_t(AIndex)]);
     FItems.erase(FItems.begin() + AIndex);
     return seq;
@@ -172,7 +197,8 @@ std::unique_ptr<TSequence> TSequenceList::Release(int AIndex)
 void TSequenceList::Move(int AFrom, int ATo)
 {
     if (AFrom < 0 || AFrom >= Count() || ATo < 0 || ATo >= Count())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(ATo), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("List index out of bounds (%1)").arg(ATo), true);
     if (AFrom < ATo)
         std::rotate(FItems.begin() + AFrom, FItems.begin() + AFrom + 1, FItems.begin() + ATo + 1);
     else if (AFrom > ATo)
@@ -200,7 +226,8 @@ int TSequenceList::IndexOfName(const QString &AName) const
 
 bool TSequenceList::HasGroupNames() const
 {
-    return std::any_of(FItems.begin(), FItems.end(), [](const auto &s) { return !s->GroupName.isEmpty(); });
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [](const auto &s) { return !s->GroupName.isEmpty(); });
 }
 
 int TSequenceList::GetMaxNoOfSites() const
@@ -232,7 +259,8 @@ bool TSequenceList::HasTwoNonGapSequences() const
     int found = 0;
     for (const auto &s : FItems) {
         const QString &text = s->SeqData();
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c != QLatin1Char('-'); }) && ++found >= 2)
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c != QLatin1Char('-'); }) &&
+            ++found >= 2)
             return true;
     }
     return false;
@@ -367,14 +395,15 @@ bool TSequenceList::AppendByName(const TSequenceList &ASource, QChar AFill, bool
     return true;
 }
 
-QStringList TSequenceList::ToNativeFormat(const QString &ADescription, QChar AIndel, QChar AIdentical,
-                                          QChar AMissing) const
+QStringList TSequenceList::ToNativeFormat(const QString &ADescription, QChar AIndel,
+                                          QChar AIdentical, QChar AMissing) const
 {
     QStringList lines;
-    lines << QStringLiteral("#vexa") << QStringLiteral("!TITLE ") + NativeCommandText(Title) + QLatin1Char(';') << QString()
-          << QStringLiteral("!FORMAT DataType=") + GetDataTypeString() + QStringLiteral(" Indel=") + AIndel
-                 + QStringLiteral(" Identical=") + AIdentical + QStringLiteral(" Missing=") + AMissing
-                 + QLatin1Char(';')
+    lines << QStringLiteral("#vexa")
+          << QStringLiteral("!TITLE ") + NativeCommandText(Title) + QLatin1Char(';') << QString()
+          << QStringLiteral("!FORMAT DataType=") + GetDataTypeString() + QStringLiteral(" Indel=") +
+                 AIndel + QStringLiteral(" Identical=") + AIdentical + QStringLiteral(" Missing=") +
+                 AMissing + QLatin1Char(';')
           << QStringLiteral("!DESCRIPTION - ") + NativeCommandText(ADescription) + QLatin1Char(';');
     QStringList rows;
     for (const auto &s : FItems) {
@@ -450,7 +479,8 @@ int TFastSequenceList::MaxSequenceLength() const
 {
     qint64 result = 0;
     for (size_t i = 0; i < FItems.size(); ++i)
-        result = std::max(result, i < FLengths.size() ? FLengths[i] : qint64(FItems[i]->NoOfSites()));
+        result =
+            std::max(result, i < FLengths.size() ? FLengths[i] : qint64(FItems[i]->NoOfSites()));
     return static_cast<int>(result);
 }
 
@@ -492,8 +522,9 @@ bool IsFastaResidueLine(const QString &ALine)
 {
     for (QChar c : ALine) {
         const QChar upper = c.toUpper();
-        const bool ok = c == QLatin1Char('*') || c == QLatin1Char('-')
-            || (IsAsciiLetter(c) && upper != QLatin1Char('J') && upper != QLatin1Char('O'));
+        const bool ok =
+            c == QLatin1Char('*') || c == QLatin1Char('-') ||
+            (IsAsciiLetter(c) && upper != QLatin1Char('J') && upper != QLatin1Char('O'));
         if (!ok)
             return false;
     }
@@ -504,7 +535,8 @@ bool IsFastaResidueLine(const QString &ALine)
 QString PieceAfter(const QStringList &APieces, const QString &ATag)
 {
     const qsizetype i = APieces.indexOf(ATag);
-    return i >= 0 && i + 1 < APieces.size() && !APieces.at(i + 1).isEmpty() ? APieces.at(i + 1) : Undefined;
+    return i >= 0 && i + 1 < APieces.size() && !APieces.at(i + 1).isEmpty() ? APieces.at(i + 1)
+                                                                            : Undefined;
 }
 
 QString QuotedText(const QString &AText)
@@ -521,14 +553,16 @@ QString QuotedText(const QString &AText)
 
 QString GenBankLabel(const TSequence &ASeq)
 {
-    return ASeq.SeqName.isEmpty() ? QStringLiteral("The GenBank record")
-                                  : QStringLiteral("The GenBank record ") + QuotedText(ASeq.SeqName);
+    return ASeq.SeqName.isEmpty()
+               ? QStringLiteral("The GenBank record")
+               : QStringLiteral("The GenBank record ") + QuotedText(ASeq.SeqName);
 }
 
 bool EndsDefinition(const QString &ALine)
 {
-    static const char *const Sections[] = {"ACCESSION", "VERSION", "KEYWORDS", "SOURCE",    "ORGANISM", "AUTHORS",
-                                           "TITLE",     "JOURNAL", "PUBMED",   "REMARK",    "REFERENCE"};
+    static const char *const Sections[] = {"ACCESSION", "VERSION", "KEYWORDS", "SOURCE",
+                                           "ORGANISM",  "AUTHORS", "TITLE",    "JOURNAL",
+                                           "PUBMED",    "REMARK",  "REFERENCE"};
     // Every section keyword stands in the first column; continuation lines are indented.
     if (!ALine.isEmpty() && !ALine.at(0).isSpace())
         return true;
@@ -578,8 +612,8 @@ QString QualifierValue(const QStringList &ALines, int AIndex, qsizetype AEnd, in
 
 // Finds the first of AQualifiers on line AIndex; returns its index in the
 // list (or -1) and its value.
-int FindQualifier(const QStringList &ALines, int &AIndex, const std::vector<const char *> &AQualifiers,
-                  QString &AValue)
+int FindQualifier(const QStringList &ALines, int &AIndex,
+                  const std::vector<const char *> &AQualifiers, QString &AValue)
 {
     const QString &line = ALines.at(AIndex);
     for (size_t q = 0; q < AQualifiers.size(); ++q) {
@@ -603,23 +637,44 @@ bool IsOrigin(const QString &ALine)
 int ParseSourceFeature(const QStringList &ALines, int AIndex, TSequence &ASeq)
 {
     static const std::vector<const char *> Qualifiers = {
-        "/organism=", "/sub_species=", "/cultivar=", "/variety=", "/serovar=", "/strain=",
-        "/ecotype=",  "/pop_variant=", "/specimen_voucher=",      "/isolate=", "/host=",
-        "/serotype="};
+        "/organism=",         "/sub_species=", "/cultivar=", "/variety=",
+        "/serovar=",          "/strain=",      "/ecotype=",  "/pop_variant=",
+        "/specimen_voucher=", "/isolate=",     "/host=",     "/serotype="};
     int i = AIndex;
     for (; i < ALines.size(); ++i) {
         const QString trimmed = ALines.at(i).trimmed();
-        if (IsOrigin(ALines.at(i)) || trimmed.startsWith(QLatin1String("gene")) || trimmed.startsWith(QLatin1String("CDS")))
+        if (IsOrigin(ALines.at(i)) || trimmed.startsWith(QLatin1String("gene")) ||
+            trimmed.startsWith(QLatin1String("CDS")))
             break;
         QString value;
         switch (FindQualifier(ALines, i, Qualifiers, value)) {
-        case 0: ASeq.SpeciesName = value; break;
-        case 1: case 2: case 3: case 4: ASeq.SubspeciesName = value; break;
-        case 5: case 6: case 7: case 8: ASeq.StrainName = value; break;
-        case 9: if (ASeq.StrainName.isEmpty()) ASeq.StrainName = value; break;
-        case 10: ASeq.HostName = value; break;
-        case 11: ASeq.SerotypeName = value; break;
-        default: break;
+        case 0:
+            ASeq.SpeciesName = value;
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            ASeq.SubspeciesName = value;
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            ASeq.StrainName = value;
+            break;
+        case 9:
+            if (ASeq.StrainName.isEmpty())
+                ASeq.StrainName = value;
+            break;
+        case 10:
+            ASeq.HostName = value;
+            break;
+        case 11:
+            ASeq.SerotypeName = value;
+            break;
+        default:
+            break;
         }
     }
     return i;
@@ -627,22 +682,33 @@ int ParseSourceFeature(const QStringList &ALines, int AIndex, TSequence &ASeq)
 
 int ParseGeneFeature(const QStringList &ALines, int AIndex, TSequence &ASeq)
 {
-    static const std::vector<const char *> Qualifiers = {"/gene=", "/locus_tag", "/product", "/allele=",
-                                                         "/haplotype="};
+    static const std::vector<const char *> Qualifiers = {"/gene=", "/locus_tag", "/product",
+                                                         "/allele=", "/haplotype="};
     ASeq.GeneName.clear();
     ASeq.AlleleName.clear();
     int i = AIndex;
     for (; i < ALines.size(); ++i) {
         const QString trimmed = ALines.at(i).trimmed();
-        const bool nextFeature = trimmed.startsWith(QLatin1String("CDS")) || trimmed.startsWith(QLatin1String("misc_feature"));
+        const bool nextFeature = trimmed.startsWith(QLatin1String("CDS")) ||
+                                 trimmed.startsWith(QLatin1String("misc_feature"));
         if (IsOrigin(ALines.at(i)) || (nextFeature && !ASeq.GeneName.isEmpty()))
             break;
         QString value;
         switch (FindQualifier(ALines, i, Qualifiers, value)) {
-        case 0: ASeq.GeneName = value; break;
-        case 1: case 2: if (ASeq.GeneName.isEmpty()) ASeq.GeneName = value; break;
-        case 3: case 4: ASeq.AlleleName = value; break;
-        default: break;
+        case 0:
+            ASeq.GeneName = value;
+            break;
+        case 1:
+        case 2:
+            if (ASeq.GeneName.isEmpty())
+                ASeq.GeneName = value;
+            break;
+        case 3:
+        case 4:
+            ASeq.AlleleName = value;
+            break;
+        default:
+            break;
         }
     }
     return i;
@@ -661,8 +727,8 @@ int ParseFeatures(const QStringList &ALines, int AIndex, TSequence &ASeq)
         const QString key = ALines.at(i).trimmed().section(QLatin1Char(' '), 0, 0);
         if (key.contains(QLatin1String("source")))
             i = ParseSourceFeature(ALines, i + 1, ASeq);
-        else if (key.startsWith(QLatin1String("gene")) || key.startsWith(QLatin1String("mRNA"))
-                 || key.startsWith(QLatin1String("CDS")))
+        else if (key.startsWith(QLatin1String("gene")) || key.startsWith(QLatin1String("mRNA")) ||
+                 key.startsWith(QLatin1String("CDS")))
             i = ParseGeneFeature(ALines, i + 1, ASeq);
         else
             ++i;
@@ -685,8 +751,11 @@ int ParseOrigin(const QStringList &ALines, int AIndex, TSequence &ASeq)
             if (c.isSpace() || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
                 continue;
             if (!IsAsciiLetter(c))
-                RefuseRecord(GenBankLabel(ASeq) + QStringLiteral(" has the character ") + QuotedText(QString(c))
-                             + QStringLiteral(" in its sequence (line %1), which is not a residue letter.").arg(i + 1));
+                RefuseRecord(
+                    GenBankLabel(ASeq) + QStringLiteral(" has the character ") +
+                    QuotedText(QString(c)) +
+                    QStringLiteral(" in its sequence (line %1), which is not a residue letter.")
+                        .arg(i + 1));
             text += c.toUpper();
         }
     }
@@ -699,11 +768,14 @@ int ParseOrigin(const QStringList &ALines, int AIndex, TSequence &ASeq)
 bool TSequenceFactory::IsFastaText(QStringList &ALines)
 {
     ALines.erase(std::remove_if(ALines.begin(), ALines.end(),
-                                [](const QString &l) { return ContainsText(l, QStringLiteral("External link")); }),
+                                [](const QString &l) {
+                                    return ContainsText(l, QStringLiteral("External link"));
+                                }),
                  ALines.end());
     for (const QString &line : ALines) {
         const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('>')) && !IsFastaResidueLine(trimmed))
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('>')) &&
+            !IsFastaResidueLine(trimmed))
             return false;
     }
     return true;
@@ -723,12 +795,15 @@ bool TSequenceFactory::IsGenBankText(const QStringList &ALines)
     return false;
 }
 
-std::unique_ptr<TSequence> TSequenceFactory::ParseFastaRecord(const QString &AHeader, const QString &ASequence)
+std::unique_ptr<TSequence> TSequenceFactory::ParseFastaRecord(const QString &AHeader,
+                                                              const QString &ASequence)
 {
     const QString header = AHeader.trimmed();
     if (!header.startsWith(QLatin1Char('>')))
-        RefuseRecord(QStringLiteral("A FASTA record must begin with a header line that starts with \">\"; found ")
-                     + QuotedText(header.left(60)) + QLatin1Char('.'));
+        RefuseRecord(
+            QStringLiteral(
+                "A FASTA record must begin with a header line that starts with \">\"; found ") +
+            QuotedText(header.left(60)) + QLatin1Char('.'));
     auto seq = std::make_unique<TSequence>();
 
     // The name: the last non-empty piece between bars, else the whole header.
@@ -743,7 +818,8 @@ std::unique_ptr<TSequence> TSequenceFactory::ParseFastaRecord(const QString &AHe
     if (name.isEmpty() || name == Undefined)
         name = AHeader.trimmed().mid(1);
     if (name.trimmed().isEmpty())
-        RefuseRecord(QStringLiteral("The FASTA header ") + QuotedText(header) + QStringLiteral(" gives no sequence name."));
+        RefuseRecord(QStringLiteral("The FASTA header ") + QuotedText(header) +
+                     QStringLiteral(" gives no sequence name."));
     seq->SeqName = name;
 
     // The source database and the record's identifier in it.
@@ -762,8 +838,9 @@ std::unique_ptr<TSequence> TSequenceFactory::ParseFastaRecord(const QString &AHe
                 break;
             }
     }
-    seq->DbId = seq->DbName == Undefined || pieces.size() < 2 ? Undefined
-                                                               : PieceAfter(pieces, QLatin1Char('>') + seq->DbName);
+    seq->DbId = seq->DbName == Undefined || pieces.size() < 2
+                    ? Undefined
+                    : PieceAfter(pieces, QLatin1Char('>') + seq->DbName);
 
     // The residues: line breaks and blanks inside are layout, not data.
     QString text;
@@ -773,16 +850,18 @@ std::unique_ptr<TSequence> TSequenceFactory::ParseFastaRecord(const QString &AHe
         if (c.isSpace())
             continue;
         ++position;
-        const bool residue = IsAsciiLetter(c) || c == QLatin1Char('-') || c == QLatin1Char('*')
-            || c == QLatin1Char('?') || c == QLatin1Char('.');
+        const bool residue = IsAsciiLetter(c) || c == QLatin1Char('-') || c == QLatin1Char('*') ||
+                             c == QLatin1Char('?') || c == QLatin1Char('.');
         if (!residue)
-            RefuseRecord(QStringLiteral("The FASTA record ") + QuotedText(name) + QStringLiteral(" has the character ")
-                         + QuotedText(QString(c))
-                         + QStringLiteral(" at site %1, which is not a residue letter.").arg(position));
+            RefuseRecord(
+                QStringLiteral("The FASTA record ") + QuotedText(name) +
+                QStringLiteral(" has the character ") + QuotedText(QString(c)) +
+                QStringLiteral(" at site %1, which is not a residue letter.").arg(position));
         text += c;
     }
     if (text.isEmpty())
-        RefuseRecord(QStringLiteral("The FASTA record ") + QuotedText(name) + QStringLiteral(" has no sequence."));
+        RefuseRecord(QStringLiteral("The FASTA record ") + QuotedText(name) +
+                     QStringLiteral(" has no sequence."));
     seq->SetSeqData(text);
     return seq;
 }
@@ -800,7 +879,8 @@ std::unique_ptr<TSequence> TSequenceFactory::ParseGenBank(const QStringList &ALi
                 if (!ALines.at(i).trimmed().isEmpty())
                     name += QLatin1Char(' ') + ALines.at(i).trimmed();
             seq->SeqName = name;
-        } else if (line.startsWith(QLatin1String("VERSION")) && line.toUpper().contains(QLatin1String("GI:"))) {
+        } else if (line.startsWith(QLatin1String("VERSION")) &&
+                   line.toUpper().contains(QLatin1String("GI:"))) {
             const QString rest = line.mid(line.toUpper().indexOf(QLatin1String("GI:")) + 3);
             qsizetype n = 0;
             while (n < rest.size() && rest.at(n).isDigit())
@@ -822,9 +902,12 @@ std::unique_ptr<TSequence> TSequenceFactory::ParseGenBank(const QStringList &ALi
         }
     }
     if (!sawOrigin)
-        RefuseRecord(GenBankLabel(*seq) + QStringLiteral(" has no ORIGIN section, so it holds no sequence."));
+        RefuseRecord(GenBankLabel(*seq) +
+                     QStringLiteral(" has no ORIGIN section, so it holds no sequence."));
     if (!closed)
-        RefuseRecord(GenBankLabel(*seq) + QStringLiteral(" is cut short: its sequence does not end with a \"//\" line."));
+        RefuseRecord(
+            GenBankLabel(*seq) +
+            QStringLiteral(" is cut short: its sequence does not end with a \"//\" line."));
     if (seq->SeqData().isEmpty())
         RefuseRecord(GenBankLabel(*seq) + QStringLiteral(" has no sequence after ORIGIN."));
     return seq;

@@ -119,7 +119,8 @@ public:
     // description at ";", refuses "!" and "#" inside it and stops at a NUL,
     // and it has no way to quote them, so those characters are left out of
     // the title and description written; all other text is written as is.
-    QStringList ToNativeFormat(const QString &ADescription, QChar AIndel, QChar AIdentical, QChar AMissing) const;
+    QStringList ToNativeFormat(const QString &ADescription, QChar AIndel, QChar AIdentical,
+                               QChar AMissing) const;
 
 protected:
     // Hooks of AppendByName: append to sequence AIndex, and add a source
@@ -168,7 +169,8 @@ public:
     // rest is FASTA text.
     static bool IsFastaText(QStringList &ALines);
     static bool IsGenBankText(const QStringList &ALines);
-    static std::unique_ptr<TSequence> ParseFastaRecord(const QString &AHeader, const QString &ASequence);
+    static std::unique_ptr<TSequence> ParseFastaRecord(const QString &AHeader,
+                                                       const QString &ASequence);
     static std::unique_ptr<TSequence> ParseGenBank(const QStringList &ALines);
     // 2 for nucleotide text, 3 for protein text.
     static int GuessDataType(const QString &AText);

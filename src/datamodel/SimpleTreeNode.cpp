@@ -31,12 +31,14 @@ void TSimpleTreeNode::SetHasPatristicDistances(bool AValue)
 void CopySimpleTreeNodeArray(const TSimpleTreeNodeArray &ASource, TSimpleTreeNodeArray &ADest)
 {
     if (ASource.size() < ADest.size())
-        throw EVexaError(QStringLiteral("A node array cannot be copied into a longer one."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("A node array cannot be copied into a longer one."),
+                         ErrorCodeUnexpected);
     // A link names the node by its index; one outside the array is refused
     // rather than followed.
     auto linked = [&](const TSimpleTreeNode *ANode) -> TSimpleTreeNode * {
         if (ANode->NodeIndex < 0 || size_t(ANode->NodeIndex) >= ADest.size())
-            throw EVexaError(QStringLiteral("A node array links outside itself."), ErrorCodeUnexpected);
+            throw EVexaError(QStringLiteral("A node array links outside itself."),
+                             ErrorCodeUnexpected);
         return ADest[size_t(ANode->NodeIndex)].get();
     };
     for (size_t i = 0; i < ADest.size(); ++i) {

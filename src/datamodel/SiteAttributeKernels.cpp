@@ -18,16 +18,28 @@ constexpr const char *AminoAcids = "ACDEFGHIKLMNPQRSTVWY";
 int BaseIndex(unsigned char c)
 {
     switch (c) {
-    case 'A': case 'a': return 2;
-    case 'C': case 'c': return 1;
-    case 'G': case 'g': return 3;
-    case 'T': case 't': case 'U': case 'u': return 0;
-    default: return -1;
+    case 'A':
+    case 'a':
+        return 2;
+    case 'C':
+    case 'c':
+        return 1;
+    case 'G':
+    case 'g':
+        return 3;
+    case 'T':
+    case 't':
+    case 'U':
+    case 'u':
+        return 0;
+    default:
+        return -1;
     }
 }
 
 // BaseIndex of every character, -1 for the rest: one load in the loops.
-struct TBaseTable {
+struct TBaseTable
+{
     std::array<std::int8_t, 256> Index;
     TBaseTable()
     {
@@ -64,15 +76,16 @@ TCharClasses AminoAcidClasses(char AGapSym)
     return c;
 }
 
-void ComputeVariability(const std::vector<const char *> &ARows, int ANoOfSites, const TCharClasses &AClasses,
-                        const TVariabilityMembers &AMembers, std::uint8_t *AAttrs, const TSitesDone &AProgress)
+void ComputeVariability(const std::vector<const char *> &ARows, int ANoOfSites,
+                        const TCharClasses &AClasses, const TVariabilityMembers &AMembers,
+                        std::uint8_t *AAttrs, const TSitesDone &AProgress)
 {
     const int width = AClasses.ResidueClasses + 2;
     const int blockSites = AClasses.ResidueClasses <= 4 ? NucBlockSites : AminoBlockSites;
     std::vector<std::int32_t> counts(static_cast<std::size_t>(blockSites) * width);
-    const TSiteAttrMask cleared = AttrBit(AMembers.Gap) | AttrBit(AMembers.Missing) | AttrBit(AMembers.Conserved) |
-                                  AttrBit(AMembers.Variable) | AttrBit(AMembers.ParsimInfo) |
-                                  AttrBit(AMembers.Singleton);
+    const TSiteAttrMask cleared = AttrBit(AMembers.Gap) | AttrBit(AMembers.Missing) |
+                                  AttrBit(AMembers.Conserved) | AttrBit(AMembers.Variable) |
+                                  AttrBit(AMembers.ParsimInfo) | AttrBit(AMembers.Singleton);
     const auto *classOf = AClasses.ClassOf.data();
     for (int b = 0; b < ANoOfSites; b += blockSites) {
         const int n = std::min(blockSites, ANoOfSites - b);
@@ -115,8 +128,9 @@ void ComputeVariability(const std::vector<const char *> &ARows, int ANoOfSites, 
     }
 }
 
-void CountNonResidues(const std::vector<const char *> &ARows, int ANoOfSites, const TCharClasses &AClasses,
-                      std::vector<std::int32_t> &ACounts, const TSitesDone &AProgress)
+void CountNonResidues(const std::vector<const char *> &ARows, int ANoOfSites,
+                      const TCharClasses &AClasses, std::vector<std::int32_t> &ACounts,
+                      const TSitesDone &AProgress)
 {
     ACounts.assign(static_cast<std::size_t>(std::max(ANoOfSites, 0)), 0);
     std::array<std::uint8_t, 256> other{};
@@ -135,8 +149,8 @@ void CountNonResidues(const std::vector<const char *> &ARows, int ANoOfSites, co
     }
 }
 
-void CountDinucleotides(const std::vector<const char *> &ARows, int ANoOfSites, TDinucleotideCounts &ACounts,
-                        const TSitesDone &AProgress)
+void CountDinucleotides(const std::vector<const char *> &ARows, int ANoOfSites,
+                        TDinucleotideCounts &ACounts, const TSitesDone &AProgress)
 {
     const std::size_t sites = static_cast<std::size_t>(std::max(ANoOfSites, 0));
     ACounts.CpG.assign(sites, 0);
@@ -164,19 +178,26 @@ void CountDinucleotides(const std::vector<const char *> &ARows, int ANoOfSites, 
     }
 }
 
-void ComputeDegeneracy(const std::vector<const char *> &ARows, const std::vector<std::int32_t> &AFirst,
-                       const std::vector<std::int32_t> &ASecond, const std::vector<std::int32_t> &AThird,
-                       const TRedundancyTable &ARedundancy, const TDegeneracyMembers &AMembers, std::uint8_t *AAttrs,
+void ComputeDegeneracy(const std::vector<const char *> &ARows,
+                       const std::vector<std::int32_t> &AFirst,
+                       const std::vector<std::int32_t> &ASecond,
+                       const std::vector<std::int32_t> &AThird, const TRedundancyTable &ARedundancy,
+                       const TDegeneracyMembers &AMembers, std::uint8_t *AAttrs,
                        const TSitesDone &AProgress)
 {
     const std::size_t codons = std::min({AFirst.size(), ASecond.size(), AThird.size()});
-    const TSiteAttrMask classes = AttrBit(AMembers.ZeroFold) | AttrBit(AMembers.TwoFold) | AttrBit(AMembers.FourFold);
+    const TSiteAttrMask classes =
+        AttrBit(AMembers.ZeroFold) | AttrBit(AMembers.TwoFold) | AttrBit(AMembers.FourFold);
     auto memberOf = [&AMembers](int ARedundancyClass) -> TSiteAttrMask {
         switch (ARedundancyClass) {
-        case 0: return AttrBit(AMembers.ZeroFold);
-        case 2: return AttrBit(AMembers.TwoFold);
-        case 4: return AttrBit(AMembers.FourFold);
-        default: return 0;
+        case 0:
+            return AttrBit(AMembers.ZeroFold);
+        case 2:
+            return AttrBit(AMembers.TwoFold);
+        case 4:
+            return AttrBit(AMembers.FourFold);
+        default:
+            return 0;
         }
     };
     constexpr std::size_t ReportEvery = 1024;
@@ -218,13 +239,15 @@ void ComputeDegeneracy(const std::vector<const char *> &ARows, const std::vector
         AProgress(std::int64_t(codons));
 }
 
-void TranslateRow(const char *ARow, const std::vector<std::int32_t> &AFirst, const std::vector<std::int32_t> &ASecond,
-                  const std::vector<std::int32_t> &AThird, const char *ACodeTable, char AGapSym, char *AOut)
+void TranslateRow(const char *ARow, const std::vector<std::int32_t> &AFirst,
+                  const std::vector<std::int32_t> &ASecond, const std::vector<std::int32_t> &AThird,
+                  const char *ACodeTable, char AGapSym, char *AOut)
 {
     auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     const std::size_t codons = std::min({AFirst.size(), ASecond.size(), AThird.size()});
     for (std::size_t j = 0; j < codons; ++j)
-        AOut[j] = CodonToAmino(up(ARow[AFirst[j]]), up(ARow[ASecond[j]]), up(ARow[AThird[j]]), ACodeTable, AGapSym);
+        AOut[j] = CodonToAmino(up(ARow[AFirst[j]]), up(ARow[ASecond[j]]), up(ARow[AThird[j]]),
+                               ACodeTable, AGapSym);
 }
 
 } // namespace SiteKernels

@@ -5,7 +5,8 @@
 
 // Members of a site's attribute set. The set is 5 bytes, member k in bit
 // k mod 8 of byte k div 8; data session files store it that way.
-enum TSiteAttr : std::uint8_t {
+enum TSiteAttr : std::uint8_t
+{
     saNone = 0,
     saNonCoding = 2,
     saFirstPos = 3,
@@ -44,7 +45,10 @@ inline constexpr int NoOfAttrCounts = 36;
 
 // A whole set as an integer: bit k is member k.
 using TSiteAttrMask = std::uint64_t;
-constexpr TSiteAttrMask AttrBit(int AMember) { return TSiteAttrMask(1) << AMember; }
+constexpr TSiteAttrMask AttrBit(int AMember)
+{
+    return TSiteAttrMask(1) << AMember;
+}
 constexpr TSiteAttrMask AttrRange(int AFirst, int ALast)
 {
     return ((TSiteAttrMask(1) << (ALast + 1)) - 1) & ~((TSiteAttrMask(1) << AFirst) - 1);
@@ -78,7 +82,8 @@ inline void RemoveAttrs(std::uint8_t *ASet, TSiteAttrMask AMask)
 }
 
 // Which derived data of the sequence data set are out of date.
-enum TDirtyFlag : std::uint8_t {
+enum TDirtyFlag : std::uint8_t
+{
     dfPositionTypes = 0x01,
     dfNucVariability = 0x02,
     dfAminoVariability = 0x04,

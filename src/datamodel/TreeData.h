@@ -9,7 +9,8 @@ class TSessionWriter;
 class TCalibrations;
 
 // The two children of an internal node, by node number.
-struct TNodeInfo {
+struct TNodeInfo
+{
     qint32 des1 = 0;
     qint32 des2 = 0;
 };

@@ -364,7 +364,8 @@ TOutgroupNameValuePairArray TTreeList::OutgroupNameValuePairs(int ATreeIndex) co
 
 // ---- Newick output ----
 
-QString TTreeList::OutputNewickTree(int AIndex, bool AWithBranchLengths, bool AWithStats, double ACutoff)
+QString TTreeList::OutputNewickTree(int AIndex, bool AWithBranchLengths, bool AWithStats,
+                                    double ACutoff)
 {
     if (AIndex < 0 || AIndex >= NoOfTrees())
         return QString();
@@ -397,7 +398,8 @@ QString TTreeList::NewickOfTree(TTreeData &ATree, const QStringList &ANames)
     return WriteNewick(ATree, ATree.isBLen() && ATree.SBL() > 1e-13, false, 0.0);
 }
 
-QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShowStats, double ACutoff) const
+QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShowStats,
+                               double ACutoff) const
 {
     const int n = T.NoOfOTUs();
     const int root = T.RootIndex();
@@ -438,8 +440,17 @@ QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShow
 
     // An explicit stack instead of recursion: a caterpillar of 100,000 taxa
     // is as deep as it is wide.
-    enum Kind { Child, Comma, Close, OpenText, CloseMergedRoot, TaxonWithRootSum };
-    struct Task {
+    enum Kind
+    {
+        Child,
+        Comma,
+        Close,
+        OpenText,
+        CloseMergedRoot,
+        TaxonWithRootSum
+    };
+    struct Task
+    {
         Kind kind;
         int node;
     };
@@ -565,8 +576,8 @@ bool CommitLines(QSaveFile &AFile, const QStringList &ALines)
 
 } // namespace
 
-bool TTreeList::ExportTreeToNewickFile(int AIndex, const QString &AFileName, bool AWithBranchLengths,
-                                       bool AWithStats, double ACutoff)
+bool TTreeList::ExportTreeToNewickFile(int AIndex, const QString &AFileName,
+                                       bool AWithBranchLengths, bool AWithStats, double ACutoff)
 {
     const QString text = OutputNewickTree(AIndex, AWithBranchLengths, AWithStats, ACutoff);
     if (text.isEmpty())
@@ -577,8 +588,8 @@ bool TTreeList::ExportTreeToNewickFile(int AIndex, const QString &AFileName, boo
     return CommitLines(file, {text});
 }
 
-bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLengths, bool AWithStats,
-                                   double ACutoff, int AMaxTrees)
+bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLengths,
+                                   bool AWithStats, double ACutoff, int AMaxTrees)
 {
     const bool placement = IsSarvikMode;
     int count = NoOfTrees();
@@ -615,7 +626,13 @@ bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLen
 
 namespace {
 
-enum : qint32 { FlagBLen = 1, FlagSE = 2, FlagStats = 4, FlagRooted = 8 };
+enum : qint32
+{
+    FlagBLen = 1,
+    FlagSE = 2,
+    FlagStats = 4,
+    FlagRooted = 8
+};
 
 void WriteText(TSessionWriter &F, const QString &AText)
 {
@@ -697,7 +714,8 @@ void TTreeList::ReadFromSessionFile(TSessionReader &F, int ASessionVersion)
         // The smallest stored tree: three values and its node pairs.
         CheckSessionCount(F, trees, 24 + 8 * qint64(qMax(n - 1, 1)), "the trees");
         for (int i = 0; i < trees; ++i) {
-            auto tree = std::make_unique<TTreeData>(n, flags & FlagBLen, flags & FlagSE, flags & FlagStats);
+            auto tree =
+                std::make_unique<TTreeData>(n, flags & FlagBLen, flags & FlagSE, flags & FlagStats);
             tree->ReadFromFile(F, ASessionVersion);
             FTrees.push_back(std::move(tree));
         }

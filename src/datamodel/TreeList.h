@@ -15,7 +15,8 @@ class TCalibrations;
 class TCalibrationTime;
 
 // The choices of a Newick export, in the order the export dialog fills them.
-struct TNewickExportOptions {
+struct TNewickExportOptions
+{
     bool BranchLengths = true;
     bool BootstrapVals = false;
     bool NodeLabels = false;
@@ -30,7 +31,8 @@ struct TNewickExportOptions {
 QString NameAt(const QStringList &AList, int i);
 void SetNameAt(QStringList &AList, int i, const QString &AName);
 
-struct TOutgroupNameValuePair {
+struct TOutgroupNameValuePair
+{
     QString TaxonName;
     bool IsOutgroup = false;
 };
@@ -113,7 +115,8 @@ public:
 
     // Newick output; an empty text means the tree could not be written.
     QString OutputNewickTree(int AIndex, bool AWithBranchLengths, bool AWithStats, double ACutoff);
-    QString OutputNewickTreeWithOptions(int AIndex, const TNewickExportOptions &AOptions, double ACutoff);
+    QString OutputNewickTreeWithOptions(int AIndex, const TNewickExportOptions &AOptions,
+                                        double ACutoff);
     QStringList NewickStrings(const TNewickExportOptions &AOptions, double ACutoff);
     // Writes ATree (not taken) under ANames; the list is cleared first.
     QString NewickOfTree(TTreeData &ATree, const QStringList &ANames);
@@ -155,7 +158,8 @@ private:
     friend class TNewickReader;
     bool Accepts(const TTreeData &ATree) const;
     void ResolveCalibrationCore(TCalibrationTime &C);
-    QString WriteNewick(const TTreeData &T, bool AShowLengths, bool AShowStats, double ACutoff) const;
+    QString WriteNewick(const TTreeData &T, bool AShowLengths, bool AShowStats,
+                        double ACutoff) const;
 
     std::vector<std::unique_ptr<TTreeData>> FTrees;
     std::unique_ptr<QStringList> FSpeciesNames;

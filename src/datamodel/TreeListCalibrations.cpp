@@ -1,8 +1,8 @@
 // Tying calibrations to the nodes of trees.
 #include "datamodel/CalibrationData.h"
+#include "datamodel/NameLookup.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 
@@ -33,8 +33,8 @@ void TTreeList::ResolveCalibrations(TCalibrations &ACalibrations)
         try {
             ResolveCalibrationCore(*ACalibrations.GetCalibration(i));
         } catch (const EVexaError &E) {
-            Raise(QStringLiteral("Error parsing calibration #") + QString::number(i) + QStringLiteral(": ") +
-                  E.message());
+            Raise(QStringLiteral("Error parsing calibration #") + QString::number(i) +
+                  QStringLiteral(": ") + E.message());
         }
     }
 }

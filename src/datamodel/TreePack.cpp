@@ -12,23 +12,71 @@
 #include <algorithm>
 #include <vector>
 
-static_assert(ttUserTree == 10 && ttCNI == 20 && ttNucParsim == 30 && ttPattern == 40 && ttEpML == 50);
+static_assert(ttUserTree == 10 && ttCNI == 20 && ttNucParsim == 30 && ttPattern == 40 &&
+              ttEpML == 50);
 
 namespace {
 
 constexpr std::array<const char *, TreeTypeCount> TreeTypeNames = {
-    "ttNone", "ttNJ", "ttUPGMA", "ttME", "ttBioNJ", "ttMP", "ttML", "ttMCL", "ttInferTree", "ttUseInitialTree",
-    "ttUserTree", "ttBranchBound", "ttMPMinMini", "ttRandomAddition", "ttRzhetskyNei", "ttPurdomHeuristic",
-    "ttLeadingTaxon", "ttFixedSearchFactor", "ttPropSearchFactor", "ttDtSearch", "ttCNI", "ttNNI", "ttSPR", "ttTBR",
-    "ttSPRFast", "ttSPRExtensive", "ttOptimizePreBLens", "ttUseOLS", "ttWtParsim", "ttTvParsim", "ttNucParsim",
-    "ttAminoParsim", "ttBootstrap", "ttCPTest", "ttFourCluster", "ttClock", "ttClockTest", "ttModelTest", "ttBLens",
-    "ttAncState", "ttPattern", "ttTsTvBias", "ttCodonOmega", "ttSiteRates", "ttGamma", "ttEstimateVar",
-    "ttPredictLivingSeq", "ttKeepUserTreeBLens", "tt46SpeciesTree", "ttTumorTree", "ttEpML",
+    "ttNone",
+    "ttNJ",
+    "ttUPGMA",
+    "ttME",
+    "ttBioNJ",
+    "ttMP",
+    "ttML",
+    "ttMCL",
+    "ttInferTree",
+    "ttUseInitialTree",
+    "ttUserTree",
+    "ttBranchBound",
+    "ttMPMinMini",
+    "ttRandomAddition",
+    "ttRzhetskyNei",
+    "ttPurdomHeuristic",
+    "ttLeadingTaxon",
+    "ttFixedSearchFactor",
+    "ttPropSearchFactor",
+    "ttDtSearch",
+    "ttCNI",
+    "ttNNI",
+    "ttSPR",
+    "ttTBR",
+    "ttSPRFast",
+    "ttSPRExtensive",
+    "ttOptimizePreBLens",
+    "ttUseOLS",
+    "ttWtParsim",
+    "ttTvParsim",
+    "ttNucParsim",
+    "ttAminoParsim",
+    "ttBootstrap",
+    "ttCPTest",
+    "ttFourCluster",
+    "ttClock",
+    "ttClockTest",
+    "ttModelTest",
+    "ttBLens",
+    "ttAncState",
+    "ttPattern",
+    "ttTsTvBias",
+    "ttCodonOmega",
+    "ttSiteRates",
+    "ttGamma",
+    "ttEstimateVar",
+    "ttPredictLivingSeq",
+    "ttKeepUserTreeBLens",
+    "tt46SpeciesTree",
+    "ttTumorTree",
+    "ttEpML",
 };
 
 const char *const StreamWhat = "the tree-method options";
 
-bool IsAcceptedInitialTreesMethod(int AValue) { return AValue == 0 || AValue == 1 || AValue == 3 || AValue == 4; }
+bool IsAcceptedInitialTreesMethod(int AValue)
+{
+    return AValue == 0 || AValue == 1 || AValue == 3 || AValue == 4;
+}
 
 TTreeType MethodForOperation(TDistTreeDlgOption AOperation)
 {
@@ -48,21 +96,29 @@ TTreeType MethodForOperation(TDistTreeDlgOption AOperation)
     case dtdoRelTimeML:
     case dtdoMLInferAncSeqDrova:
     case dtdoCorrTestML:
-    case dtdoEpML: return ttML;
+    case dtdoEpML:
+        return ttML;
     case dtdoMCLComputePattern:
-    case dtdoMCLTsTvBias: return ttMCL;
-    case dtdoNJTree: return ttNJ;
-    case dtdoMETree: return ttME;
+    case dtdoMCLTsTvBias:
+        return ttMCL;
+    case dtdoNJTree:
+        return ttNJ;
+    case dtdoMETree:
+        return ttME;
     case dtdoMPTree:
     case dtdoMPInferAncSeq:
     case dtdoMPComputeUserTreeBLens:
-    case dtdoMPInferAncSeqDrova: return ttMP;
-    case dtdoUPGMATree: return ttUPGMA;
+    case dtdoMPInferAncSeqDrova:
+        return ttMP;
+    case dtdoUPGMATree:
+        return ttUPGMA;
     case dtdoOLSInteriorBranchTest:
     case dtdoOLSComputeUserTreeBLens:
     case dtdoRelTimeLS:
-    case dtdoSarvik: return ttUseOLS;
-    default: return ttNone;
+    case dtdoSarvik:
+        return ttUseOLS;
+    default:
+        return ttNone;
     }
 }
 
@@ -74,31 +130,45 @@ std::vector<TTreeType> AnalysisFlagsForOperation(TDistTreeDlgOption AOperation)
     case dtdoMETree:
     case dtdoMPTree:
     case dtdoUPGMATree:
-    case dtdoMLTree: return {ttInferTree};
-    case dtdoOLSInteriorBranchTest: return {ttCPTest};
+    case dtdoMLTree:
+        return {ttInferTree};
+    case dtdoOLSInteriorBranchTest:
+        return {ttCPTest};
     case dtdoMPComputeUserTreeBLens:
     case dtdoOLSComputeUserTreeBLens:
     case dtdoMLComputeUserTreeBLens:
-    case dtdoSarvik: return {ttBLens};
+    case dtdoSarvik:
+        return {ttBLens};
     case dtdoMCLComputePattern:
-    case dtdoMLComputePattern: return {ttPattern};
+    case dtdoMLComputePattern:
+        return {ttPattern};
     case dtdoMCLTsTvBias:
-    case dtdoMLTsTvBias: return {ttTsTvBias};
+    case dtdoMLTsTvBias:
+        return {ttTsTvBias};
     case dtdoMPInferAncSeq:
     case dtdoMLInferAncSeq:
     case dtdoMPInferAncSeqDrova:
-    case dtdoMLInferAncSeqDrova: return {ttAncState};
-    case dtdoMLPredictLivingSeq: return {ttAncState, ttPredictLivingSeq};
-    case dtdoEpML: return {ttAncState, ttPredictLivingSeq, ttUserTree};
-    case dtdoMLGammRates: return {ttGamma};
+    case dtdoMLInferAncSeqDrova:
+        return {ttAncState};
+    case dtdoMLPredictLivingSeq:
+        return {ttAncState, ttPredictLivingSeq};
+    case dtdoEpML:
+        return {ttAncState, ttPredictLivingSeq, ttUserTree};
+    case dtdoMLGammRates:
+        return {ttGamma};
     case dtdoMLClockTest:
     case dtdoMLClockTestLocal:
     case dtdoRelTimeML:
-    case dtdoCorrTestML: return {ttClockTest};
-    case dtdoMLCodonOmega: return {ttCodonOmega};
-    case dtdoMLModelTest: return {ttModelTest};
-    case dtdoMLInferSiteBySiteRates: return {ttSiteRates};
-    default: return {};
+    case dtdoCorrTestML:
+        return {ttClockTest};
+    case dtdoMLCodonOmega:
+        return {ttCodonOmega};
+    case dtdoMLModelTest:
+        return {ttModelTest};
+    case dtdoMLInferSiteBySiteRates:
+        return {ttSiteRates};
+    default:
+        return {};
     }
 }
 
@@ -111,7 +181,10 @@ QString TreeTypeName(TTreeType AType)
     return QString::fromLatin1(TreeTypeNames[AType]);
 }
 
-TTreePack::TTreePack() { Clear(); }
+TTreePack::TTreePack()
+{
+    Clear();
+}
 
 void TTreePack::Clear()
 {
@@ -156,7 +229,8 @@ TTreeType TTreePack::TestType() const
 void TTreePack::SetMLInitialTreesMethod(int AValue)
 {
     if (!IsAcceptedInitialTreesMethod(AValue))
-        throw EVexaError(QStringLiteral("Invalid value given for TTreePack.FMLInitialTreesMethod."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("Invalid value given for TTreePack.FMLInitialTreesMethod."),
+                         ErrorCodeUnexpected);
     FMLInitialTreesMethod = AValue;
 }
 
@@ -205,8 +279,8 @@ void TTreePack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
 
     if (working == C::InitialTreeByME)
         add(ttME);
-    else if (working == C::InitialTreeByNJ || working == C::ObtainByNJMethod || working == C::AutomaticNJTree
-             || working == C::MLInitialNJ)
+    else if (working == C::InitialTreeByNJ || working == C::ObtainByNJMethod ||
+             working == C::AutomaticNJTree || working == C::MLInitialNJ)
         add(ttNJ);
     else if (working == C::UseTreeFromFile || working == C::UseTopologyEditor)
         add(ttUserTree);
@@ -220,7 +294,8 @@ void TTreePack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
     for (QLatin1String name : {O::MEHeuristicMethod, O::MPSearchMethod, O::MLHeuristicMethod})
         if (FindOptionValue(AOptions, name, value))
             working = value;
-    struct TSearchFlags {
+    struct TSearchFlags
+    {
         QLatin1String Text;
         TTreeType First;
         TTreeType Second;
@@ -251,7 +326,8 @@ void TTreePack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
     if (FindOptionValue(AOptions, O::MPSearchLevel, value)) {
         if (working == C::MinMiniSearch) {
             FSearchFactor = StrToIntWithDefault(value, -1);
-        } else if (working == C::SPRSearch || working == C::TBRSearch || working == C::CNIRandomTrees) {
+        } else if (working == C::SPRSearch || working == C::TBRSearch ||
+                   working == C::CNIRandomTrees) {
             FRandomAddReps = intValue(O::NoOfInitialTrees);
             FSearchLevel = StrToIntWithDefault(value, -1);
         }
@@ -273,7 +349,8 @@ void TTreePack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
         add(ttClock);
     if (FindOptionValue(AOptions, O::DoubleOptimizeBLens, value) && value == C::DoubleOptimizeYes)
         add(ttOptimizePreBLens);
-    if ((DoesContain(ttMP) || DoesContain(ttMCL)) && FindOptionValue(AOptions, O::SubstitutionsType, value)) {
+    if ((DoesContain(ttMP) || DoesContain(ttMCL)) &&
+        FindOptionValue(AOptions, O::SubstitutionsType, value)) {
         if (value == C::Nucleotide)
             add(ttNucParsim);
         else if (value == C::AminoAcid)
@@ -282,10 +359,11 @@ void TTreePack::SetupFromOptions(TDistTreeDlgOption AOperation, const QStringLis
 
     if (full) {
         Clear();
-        throw EVexaError(QStringLiteral("The chosen tree options need more than %1 entries; please report this "
-                                        "combination of options.")
-                             .arg(SlotCount),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("The chosen tree options need more than %1 entries; please report this "
+                           "combination of options.")
+                .arg(SlotCount),
+            ErrorCodeUnexpected);
     }
 }
 
@@ -329,10 +407,12 @@ bool TTreePack::ReadFromFile(TSessionReader &AReader)
 {
     const std::int32_t version = AReader.ReadInt32(StreamWhat);
     if (version < 1 || version > StreamVersion)
-        throw EVexaError(QStringLiteral("The tree-method options in this file have format version %1, which this "
-                                        "version of VEXA cannot read.")
-                             .arg(version),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral(
+                "The tree-method options in this file have format version %1, which this "
+                "version of VEXA cannot read.")
+                .arg(version),
+            ErrorCodeUnexpected);
     const QByteArray slotBytes = AReader.ReadBytes(SlotCount, StreamWhat);
     const std::int32_t bootReps = AReader.ReadInt32(StreamWhat);
     const std::int32_t randSeed = AReader.ReadInt32(StreamWhat);
@@ -348,8 +428,9 @@ bool TTreePack::ReadFromFile(TSessionReader &AReader)
         initialTreesMethod = AReader.ReadInt32(StreamWhat);
 
     auto damaged = [](const QString &AWhat) {
-        return EVexaError(QStringLiteral("The tree-method options in this file are damaged (%1).").arg(AWhat),
-                          ErrorCodeUnexpected);
+        return EVexaError(
+            QStringLiteral("The tree-method options in this file are damaged (%1).").arg(AWhat),
+            ErrorCodeUnexpected);
     };
     if (count < 0 || count > SlotCount)
         throw damaged(QStringLiteral("%1 methods counted").arg(count));
@@ -382,44 +463,69 @@ bool TTreePack::ReadFromFile(TSessionReader &AReader)
 QString TTreePack::NameAcronym() const
 {
     switch (FTypes[0]) {
-    case ttNJ: return QStringLiteral("NJ");
-    case ttUPGMA: return QStringLiteral("UPGMA");
-    case ttME: return QStringLiteral("ME");
-    case ttMP: return QStringLiteral("MP");
-    case ttML: return QStringLiteral("ML");
-    case ttFourCluster: return QStringLiteral("4-C");
-    default: return QStringLiteral("None");
+    case ttNJ:
+        return QStringLiteral("NJ");
+    case ttUPGMA:
+        return QStringLiteral("UPGMA");
+    case ttME:
+        return QStringLiteral("ME");
+    case ttMP:
+        return QStringLiteral("MP");
+    case ttML:
+        return QStringLiteral("ML");
+    case ttFourCluster:
+        return QStringLiteral("4-C");
+    default:
+        return QStringLiteral("None");
     }
 }
 
 QString TTreePack::TreeMethodName() const
 {
     switch (FTypes[0]) {
-    case ttNJ: return QStringLiteral("Neighbor-Joining");
-    case ttUPGMA: return QStringLiteral("UPGMA");
-    case ttME: return QStringLiteral("Minimum Evolution");
-    case ttMP: return QStringLiteral("Maximum Parsimony");
-    case ttML: return QStringLiteral("Maximum Likelihood");
-    case ttUseOLS: return QStringLiteral("Least Squares");
-    case ttFourCluster: return QStringLiteral("Four-cluster analysis");
-    default: return QStringLiteral("None");
+    case ttNJ:
+        return QStringLiteral("Neighbor-Joining");
+    case ttUPGMA:
+        return QStringLiteral("UPGMA");
+    case ttME:
+        return QStringLiteral("Minimum Evolution");
+    case ttMP:
+        return QStringLiteral("Maximum Parsimony");
+    case ttML:
+        return QStringLiteral("Maximum Likelihood");
+    case ttUseOLS:
+        return QStringLiteral("Least Squares");
+    case ttFourCluster:
+        return QStringLiteral("Four-cluster analysis");
+    default:
+        return QStringLiteral("None");
     }
 }
 
 QString TTreePack::TreeMethodCitation() const
 {
     switch (FTypes[0]) {
-    case ttNJ: return QStringLiteral("Saitou_Nei_1987");
-    case ttUPGMA: return QStringLiteral("Sneath_Sokal_1973");
-    case ttME: return QStringLiteral("Rzhetsky_Nei_1992");
-    case ttMP: return QStringLiteral("Eck_Dayhoff_1966");
-    case ttML: return QString::fromLatin1(TextbookCitationKey);
-    case ttUseOLS: return QStringLiteral("Cavalli-Sforza_Edwards_1967");
-    default: return QStringLiteral("None");
+    case ttNJ:
+        return QStringLiteral("Saitou_Nei_1987");
+    case ttUPGMA:
+        return QStringLiteral("Sneath_Sokal_1973");
+    case ttME:
+        return QStringLiteral("Rzhetsky_Nei_1992");
+    case ttMP:
+        return QStringLiteral("Eck_Dayhoff_1966");
+    case ttML:
+        return QString::fromLatin1(TextbookCitationKey);
+    case ttUseOLS:
+        return QStringLiteral("Cavalli-Sforza_Edwards_1967");
+    default:
+        return QStringLiteral("None");
     }
 }
 
-QString TTreePack::DrovaTreeMethodCitation() const { return QStringLiteral("Drova_Tree_Method"); }
+QString TTreePack::DrovaTreeMethodCitation() const
+{
+    return QStringLiteral("Drova_Tree_Method");
+}
 
 QString TTreePack::SearchName() const
 {
@@ -427,16 +533,30 @@ QString TTreePack::SearchName() const
         return QString();
     QString name;
     switch (FTypes[1]) {
-    case ttBranchBound: name = QStringLiteral("Branch-&-Bound"); break;
-    case ttMPMinMini: name = QStringLiteral("Min-Mini"); break;
-    case ttDtSearch: name = QStringLiteral("CNI"); break;
-    default: break;
+    case ttBranchBound:
+        name = QStringLiteral("Branch-&-Bound");
+        break;
+    case ttMPMinMini:
+        name = QStringLiteral("Min-Mini");
+        break;
+    case ttDtSearch:
+        name = QStringLiteral("CNI");
+        break;
+    default:
+        break;
     }
     switch (FTypes[2]) {
-    case ttMPMinMini: name = QStringLiteral("Min-Mini"); break;
-    case ttRzhetskyNei: name = QStringLiteral("CNI"); break;
-    case ttLeadingTaxon: name = QStringLiteral("Leading Taxon algorithm"); break;
-    default: break;
+    case ttMPMinMini:
+        name = QStringLiteral("Min-Mini");
+        break;
+    case ttRzhetskyNei:
+        name = QStringLiteral("CNI");
+        break;
+    case ttLeadingTaxon:
+        name = QStringLiteral("Leading Taxon algorithm");
+        break;
+    default:
+        break;
     }
     return name;
 }
@@ -444,7 +564,8 @@ QString TTreePack::SearchName() const
 QString TTreePack::FullName() const
 {
     const QString search = SearchName();
-    return search.isEmpty() ? TreeMethodName() : TreeMethodName() + QStringLiteral(" (") + search + QLatin1Char(')');
+    return search.isEmpty() ? TreeMethodName()
+                            : TreeMethodName() + QStringLiteral(" (") + search + QLatin1Char(')');
 }
 
 QString TTreePack::HeuristicMethod() const
@@ -464,12 +585,18 @@ QString TTreePack::MPSearchName() const
 {
     for (TTreeType t : FTypes) {
         switch (t) {
-        case ttBranchBound: return QStringLiteral("Branch-&-Bound");
-        case ttMPMinMini: return QStringLiteral("Min-Mini");
-        case ttDtSearch: return QStringLiteral("CNI");
-        case ttSPR: return QStringLiteral("SPR");
-        case ttTBR: return QStringLiteral("TBR");
-        default: break;
+        case ttBranchBound:
+            return QStringLiteral("Branch-&-Bound");
+        case ttMPMinMini:
+            return QStringLiteral("Min-Mini");
+        case ttDtSearch:
+            return QStringLiteral("CNI");
+        case ttSPR:
+            return QStringLiteral("SPR");
+        case ttTBR:
+            return QStringLiteral("TBR");
+        default:
+            break;
         }
     }
     return QString();
@@ -493,32 +620,40 @@ QString TTreePack::TestAttributes() const
         test = QStringLiteral("CP Test");
     else if (DoesContain(ttFourCluster))
         test = QStringLiteral("4-cluster analysis");
-    return test + QStringLiteral(" (") + QString::number(FBootReps) + QStringLiteral(" replications)");
+    return test + QStringLiteral(" (") + QString::number(FBootReps) +
+           QStringLiteral(" replications)");
 }
 
 QString TTreePack::InitialTreeCaption(bool AIsAminoAcid) const
 {
     if (DoesContain(ttUserTree))
-        return QStringLiteral("A user-specified tree was used as an initial tree in the heuristic search.");
-    const QString distances = AIsAminoAcid ? QStringLiteral("a JTT model")
-                                           : QStringLiteral("the Maximum Composite Likelihood (MCL) approach");
+        return QStringLiteral(
+            "A user-specified tree was used as an initial tree in the heuristic search.");
+    const QString distances =
+        AIsAminoAcid ? QStringLiteral("a JTT model")
+                     : QStringLiteral("the Maximum Composite Likelihood (MCL) approach");
     switch (FMLInitialTreesMethod) {
     case 0:
-        return QStringLiteral("Initial tree(s) for the heuristic search were obtained by applying the Neighbor-Joining "
-                              "method to a matrix of pairwise distances estimated using ")
-               + distances + QLatin1Char('.');
+        return QStringLiteral("Initial tree(s) for the heuristic search were obtained by applying "
+                              "the Neighbor-Joining "
+                              "method to a matrix of pairwise distances estimated using ") +
+               distances + QLatin1Char('.');
     case 1:
-        return QStringLiteral("Initial tree(s) for the heuristic search were obtained by applying the BioNJ method to "
-                              "a matrix of pairwise distances estimated using ")
-               + distances + QLatin1Char('.');
+        return QStringLiteral("Initial tree(s) for the heuristic search were obtained by applying "
+                              "the BioNJ method to "
+                              "a matrix of pairwise distances estimated using ") +
+               distances + QLatin1Char('.');
     case 3:
-        return QStringLiteral("Initial tree(s) for the heuristic search were obtained automatically by applying the "
-                              "Maximum Parsimony method.");
+        return QStringLiteral(
+            "Initial tree(s) for the heuristic search were obtained automatically by applying the "
+            "Maximum Parsimony method.");
     case 4:
-        return QStringLiteral("Initial tree(s) for the heuristic search were obtained automatically by applying "
-                              "Neighbor-Join and BioNJ algorithms to a matrix of pairwise distances estimated using ")
-               + distances + QStringLiteral(", and then selecting the topology with ")
-               + QStringLiteral("superior log likelihood value. ");
+        return QStringLiteral("Initial tree(s) for the heuristic search were obtained "
+                              "automatically by applying "
+                              "Neighbor-Join and BioNJ algorithms to a matrix of pairwise "
+                              "distances estimated using ") +
+               distances + QStringLiteral(", and then selecting the topology with ") +
+               QStringLiteral("superior log likelihood value. ");
     default:
         return QString();
     }
@@ -549,7 +684,8 @@ const TPublishedProperty<TTreePack> TreeProperties[] = {
     {"NameAcronym", [](const TTreePack &p) { return QVariant(p.NameAcronym()); }},
     {"TreeMethodName", [](const TTreePack &p) { return QVariant(p.TreeMethodName()); }},
     {"TreeMethodCitation", [](const TTreePack &p) { return QVariant(p.TreeMethodCitation()); }},
-    {"DrovaTreeMethodCitation", [](const TTreePack &p) { return QVariant(p.DrovaTreeMethodCitation()); }},
+    {"DrovaTreeMethodCitation",
+     [](const TTreePack &p) { return QVariant(p.DrovaTreeMethodCitation()); }},
     {"SearchName", [](const TTreePack &p) { return QVariant(p.SearchName()); }},
     {"HeuristicMethod", [](const TTreePack &p) { return QVariant(p.HeuristicMethod()); }},
     {"FullName", [](const TTreePack &p) { return QVariant(p.FullName()); }},

@@ -3,8 +3,8 @@
 #include "foundation/ProcessTypes.h"
 
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,8 @@ class TSessionReader;
 class TSessionWriter;
 
 // Method codes of the tree options; the ordinals are stored in tree sessions.
-enum TTreeType : std::uint8_t {
+enum TTreeType : std::uint8_t
+{
     ttNone = 0,
     ttNJ,
     ttUPGMA,

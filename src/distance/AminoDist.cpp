@@ -13,7 +13,8 @@ namespace {
 constexpr int NoOfResidues = 20;
 constexpr std::uint8_t ResidueOther = 20;
 // Alphabetical residue code -> index in the model order A R N D C Q E G H I L K M F P S T W Y V.
-constexpr int ModelIndex[NoOfResidues] = {0, 4, 3, 6, 13, 7, 8, 9, 11, 10, 12, 2, 14, 5, 1, 15, 16, 19, 17, 18};
+constexpr int ModelIndex[NoOfResidues] = {0,  4, 3,  6, 13, 7,  8,  9,  11, 10,
+                                          12, 2, 14, 5, 1,  15, 16, 19, 17, 18};
 
 constexpr int ErrorCodePoissonGamma = 4503;
 constexpr int ErrorCodePoisson = 4516;
@@ -21,11 +22,14 @@ constexpr int ErrorCodeEqualInput = 4522;
 
 QString NotEstimatedMessage(int I, int J)
 {
-    return QStringLiteral("Some pairwise distances could not be estimated. For example, between sequences ") +
-           QString::number(I + 1) + QStringLiteral(" and ") + QString::number(J + 1) + QLatin1Char('.');
+    return QStringLiteral(
+               "Some pairwise distances could not be estimated. For example, between sequences ") +
+           QString::number(I + 1) + QStringLiteral(" and ") + QString::number(J + 1) +
+           QLatin1Char('.');
 }
 
-struct TAminoPairCounts {
+struct TAminoPairCounts
+{
     double L = 0.0;
     double Nd = 0.0;
     int ResidueCounts[NoOfResidues] = {};
@@ -41,9 +45,11 @@ TAminoDist::~TAminoDist() = default;
 
 void TAminoDist::ComputeDistanceMatrix(TDoubleMatrix &, bool)
 {
-    RaiseErrorMessage(ErrorCodeUnexpected,
-                      QStringLiteral("The maximum composite likelihood estimation is defined for nucleotide data only."),
-                      true);
+    RaiseErrorMessage(
+        ErrorCodeUnexpected,
+        QStringLiteral(
+            "The maximum composite likelihood estimation is defined for nucleotide data only."),
+        true);
 }
 
 bool TAminoDist::UsesPairRandom() const
@@ -51,13 +57,15 @@ bool TAminoDist::UsesPairRandom() const
     return IsDisparityTest(true);
 }
 
-double TAminoDist::EmpiricalModelDistance(const double ACounts[20][20], const TAminoModelTable &ATable, double AAlpha)
+double TAminoDist::EmpiricalModelDistance(const double ACounts[20][20],
+                                          const TAminoModelTable &ATable, double AAlpha)
 {
     const bool gamma = AAlpha > 0.0;
     double t = 10.0, step = 5.0, tPrev = 10.0;
     bool diverged = false;
     // Only the residue pairs that occur enter the likelihood.
-    struct TCell {
+    struct TCell
+    {
         int A, B;
         double Count;
     };
@@ -87,7 +95,8 @@ double TAminoDist::EmpiricalModelDistance(const double ACounts[20][20], const TA
         for (int c = 0; c < noOfCells; ++c) {
             double f = 0.0, f1 = 0.0, f2 = 0.0;
             for (int k = 0; k < NoOfResidues; ++k) {
-                const double x = ATable.Vectors[k][cells[c].A] * ATable.Vectors[k][cells[c].B] * E[k];
+                const double x =
+                    ATable.Vectors[k][cells[c].A] * ATable.Vectors[k][cells[c].B] * E[k];
                 f += x;
                 f1 += x * G[k];
                 f2 += x * H[k];
@@ -165,7 +174,8 @@ bool TAminoDist::ComputePair(int I, int J, TPairResult &AResult) const
         return true;
     }
     if (c.L < 1.0)
-        return fail(ErrorCodeNoCommonSites, NucPairFailureMessage(TNucPairFailure::NoCommonSites, I, J));
+        return fail(ErrorCodeNoCommonSites,
+                    NucPairFailureMessage(TNucPairFailure::NoCommonSites, I, J));
     if (IsCompositionMethod(true))
         return CompositionPair(I, J, c.Nd, c.L, NoOfResidues, ResidueOther, AResult, true);
 
@@ -196,7 +206,8 @@ bool TAminoDist::ComputePair(int I, int J, TPairResult &AResult) const
     case gdPoisson:
         // (L - nd) / L rather than 1 - p: p = 0.99 must fail.
         if ((L - c.Nd) / L <= 0.01)
-            return fail(o.IsGamma ? ErrorCodePoissonGamma : ErrorCodePoisson, NotEstimatedMessage(I, J));
+            return fail(o.IsGamma ? ErrorCodePoissonGamma : ErrorCodePoisson,
+                        NotEstimatedMessage(I, J));
         if (o.IsGamma) {
             AResult.D = alpha * (std::pow(1.0 - p, -InvGammaPara()) - 1.0);
             if (analytical)
@@ -233,9 +244,10 @@ bool TAminoDist::ComputePair(int I, int J, TPairResult &AResult) const
         return true;
     }
     default:
-        return fail(ErrorCodeUnexpected,
-                    QStringLiteral("The distance method \"%1\" is not available for amino-acid sequences.")
-                        .arg(DistanceMethodText(model)));
+        return fail(
+            ErrorCodeUnexpected,
+            QStringLiteral("The distance method \"%1\" is not available for amino-acid sequences.")
+                .arg(DistanceMethodText(model)));
     }
 }
 

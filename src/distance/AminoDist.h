@@ -25,8 +25,8 @@ public:
     // The maximum-likelihood divergence (in substitutions per site) of the
     // 20 x 20 weighted residue-pair counts ACounts (model order) under the
     // model table; -1 when the estimate diverges. AAlpha <= 0: no gamma.
-    static double EmpiricalModelDistance(const double ACounts[20][20], const TAminoModelTable &ATable,
-                                         double AAlpha);
+    static double EmpiricalModelDistance(const double ACounts[20][20],
+                                         const TAminoModelTable &ATable, double AAlpha);
 
 protected:
     bool ComputePair(int I, int J, TPairResult &AResult) const override;

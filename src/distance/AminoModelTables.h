@@ -6,7 +6,8 @@
 // joint probability of residues a and b after divergence t is
 // sum_k Vectors[k][a] Vectors[k][b] exp(Values[k] t); Vectors[0] holds the
 // equilibrium frequencies.
-struct TAminoModelTable {
+struct TAminoModelTable
+{
     double Values[20];
     double Vectors[20][20];
 };

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-double CompositionMeasure(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, const int *AWeights,
-                          int ANoOfSites, std::uint8_t AGapCode, TDistType AComponent, TCompositionScratch &AScratch)
+double CompositionMeasure(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2,
+                          const int *AWeights, int ANoOfSites, std::uint8_t AGapCode,
+                          TDistType AComponent, TCompositionScratch &AScratch)
 {
     int *x = AScratch.Counts1;
     int *y = AScratch.Counts2;
@@ -36,29 +37,43 @@ double CompositionMeasure(int K, const std::uint8_t *ASeq1, const std::uint8_t *
         const double pk = x[k] / X, qk = y[k] / Y;
         const double diff = static_cast<double>(x[k]) - y[k];
         switch (AComponent) {
-        case gdBhattacharyaDist: sum += std::fabs(pk - qk) / (pk + qk); break;
+        case gdBhattacharyaDist:
+            sum += std::fabs(pk - qk) / (pk + qk);
+            break;
         case gdManhattanDist:
-        case gdProvostiDist: sum += std::fabs(pk - qk); break;
-        case gdRogersDist: sum += (pk - qk) * (pk - qk); break;
-        case gdNei1983Dist: sum += std::sqrt(pk * qk); break;
-        default: sum += diff * diff; break;
+        case gdProvostiDist:
+            sum += std::fabs(pk - qk);
+            break;
+        case gdRogersDist:
+            sum += (pk - qk) * (pk - qk);
+            break;
+        case gdNei1983Dist:
+            sum += std::sqrt(pk * qk);
+            break;
+        default:
+            sum += diff * diff;
+            break;
         }
     }
     switch (AComponent) {
-    case gdRogersDist: return std::sqrt(0.5 * sum);
-    case gdNei1983Dist: return 1.0 - sum;
+    case gdRogersDist:
+        return std::sqrt(0.5 * sum);
+    case gdNei1983Dist:
+        return 1.0 - sum;
     case gdAlleleDisparityIndex: {
         const double v = 0.5 * sum - nd;
         return v < 0.0 ? 0.0 : v;
     }
-    default: return 0.5 * sum;
+    default:
+        return 0.5 * sum;
     }
 }
 
 TDisparityTestResult DisparityIndexTestOf(int ADiffs, int ACompared, int K, double AObservedID,
-                                          const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, int ANoOfSites,
-                                          std::uint8_t AGapCode, int ABootReps, TRan1Generator &ARandom,
-                                          TCompositionScratch &AScratch, const std::function<bool()> &AStopRequested)
+                                          const std::uint8_t *ASeq1, const std::uint8_t *ASeq2,
+                                          int ANoOfSites, std::uint8_t AGapCode, int ABootReps,
+                                          TRan1Generator &ARandom, TCompositionScratch &AScratch,
+                                          const std::function<bool()> &AStopRequested)
 {
     TDisparityTestResult result;
     if (AObservedID <= 0.0) {

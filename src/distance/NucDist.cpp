@@ -17,13 +17,14 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
     const int n = NoOfSeqs();
     const bool commonSites = o.DistComponent == gdCommonSites;
     if (!commonSites && o.DistModel != gdMCL && o.DistModel != gdTamuraNei)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("The distance method \"%1\" has no estimation of all pairs at once.")
-                              .arg(DistanceMethodText(o.DistModel)),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("The distance method \"%1\" has no estimation of all pairs at once.")
+                .arg(DistanceMethodText(o.DistModel)),
+            true);
     const TDistType part = o.DistComponent;
-    if (!commonSites && part != gdNone && part != gdAll && part != gdNucTsOnly && part != gdNucTvOnly &&
-        part != gdNucRatioTsTv)
+    if (!commonSites && part != gdNone && part != gdAll && part != gdNucTsOnly &&
+        part != gdNucTvOnly && part != gdNucRatioTsTv)
         RaiseErrorMessage(NucPairFailureCode(TNucPairFailure::UnknownComponent),
                           NucPairFailureMessage(TNucPairFailure::UnknownComponent, 0, 0), true);
 
@@ -48,7 +49,8 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
                 TCompositeLikelihood::TPair &p = mcl.Pair(i, j);
                 p.P1 = (c.N[0][3] + c.N[3][0]) / c.L;
                 p.P2 = (c.N[1][2] + c.N[2][1]) / c.L;
-                p.Q = (c.N[0][1] + c.N[1][0] + c.N[0][2] + c.N[2][0] + c.N[3][1] + c.N[1][3] + c.N[3][2] + c.N[2][3]) /
+                p.Q = (c.N[0][1] + c.N[1][0] + c.N[0][2] + c.N[2][0] + c.N[3][1] + c.N[1][3] +
+                       c.N[3][2] + c.N[2][3]) /
                       c.L;
                 // A sequence's frequencies are those of its pair with the
                 // sequence before it; the first sequence's, of the pair (1, 0).
@@ -69,8 +71,9 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
                               NucPairFailureMessage(TNucPairFailure::BadCode, i, 0), true);
         if (noSitesAt[static_cast<std::size_t>(i)] >= 0)
             RaiseErrorMessage(ErrorCodeNoCommonSites,
-                              QStringLiteral("No common sites found for the sequence pair (") + QString::number(i + 1) +
-                                  QLatin1Char(',') + QString::number(noSitesAt[static_cast<std::size_t>(i)] + 1) +
+                              QStringLiteral("No common sites found for the sequence pair (") +
+                                  QString::number(i + 1) + QLatin1Char(',') +
+                                  QString::number(noSitesAt[static_cast<std::size_t>(i)] + 1) +
                                   QStringLiteral(").") + NoCommonSitesAdvice(),
                               true);
     }
@@ -78,7 +81,9 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
         return;
 
     TCompositeLikelihood::THost host;
-    host.RunRows = [this](const std::function<void(int)> &AJob, bool AProgress) { RunRows(AJob, AProgress); };
+    host.RunRows = [this](const std::function<void(int)> &AJob, bool AProgress) {
+        RunRows(AJob, AProgress);
+    };
     host.Status = [this](const QString &AText) { ReportStatus(AText); };
     host.Percent = [this](int APercent) { ReportPercent(APercent); };
     host.CheckStop = [this] {
@@ -105,17 +110,24 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
             for (int j = 0; j < i; ++j) {
                 double d = InvalidDist;
                 switch (part) {
-                case gdNucTsOnly: d = mcl.TransitionPart(i, j); break;
-                case gdNucTvOnly: d = mcl.TransversionPart(i, j); break;
+                case gdNucTsOnly:
+                    d = mcl.TransitionPart(i, j);
+                    break;
+                case gdNucTvOnly:
+                    d = mcl.TransversionPart(i, j);
+                    break;
                 case gdNucRatioTsTv:
-                    // Without purines or pyrimidines there is no ratio, and no number stands for one.
+                    // Without purines or pyrimidines there is no ratio, and no number stands for
+                    // one.
                     if (!mcl.Ratio(i, j, d)) {
                         d = InvalidDist;
                         if (noRatioAt[static_cast<std::size_t>(i)] < 0)
                             noRatioAt[static_cast<std::size_t>(i)] = j;
                     }
                     break;
-                default: d = mcl.Distance(i, j); break;
+                default:
+                    d = mcl.Distance(i, j);
+                    break;
                 }
                 row[static_cast<std::size_t>(j)] = d;
             }

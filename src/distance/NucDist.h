@@ -1,7 +1,7 @@
 #pragma once
 
-#include "distance/SeqDistBase.h"
 #include "distance/NucPairCounts.h"
+#include "distance/SeqDistBase.h"
 
 #include <QString>
 

@@ -12,7 +12,14 @@ constexpr int A = 0, T = 1, C = 2, G = 3;
 
 // The values of a whole distance, of its transitional and transversional
 // parts and of their ratio; which one a pair yields is the component.
-enum class TPart { Whole, Ts, Tv, Ratio, Unknown };
+enum class TPart
+{
+    Whole,
+    Ts,
+    Tv,
+    Ratio,
+    Unknown
+};
 
 TPart PartOf(TDistType AComponent)
 {
@@ -37,7 +44,8 @@ double Delta(std::initializer_list<double> AValues)
 }
 
 // Proportions of the folded table.
-struct TFolded {
+struct TFolded
+{
     double L;
     double P1, P2, P, Q; // purine and pyrimidine transitions, transitions, transversions
     double g[4];         // base frequencies over both sequences
@@ -64,7 +72,8 @@ TFolded Fold(const TNucPairCounts &C0)
 }
 
 // Frequencies of the unfolded table, for the heterogeneous forms.
-struct THetero {
+struct THetero
+{
     double L;
     double P1, P2, P, Q;
     double g1[4], g2[4], gm[4];
@@ -99,7 +108,8 @@ THetero Unfolded(const TNucPairCounts &C0)
     return h;
 }
 
-struct TResult {
+struct TResult
+{
     double &D;
     double &V;
     bool Var;
@@ -161,7 +171,8 @@ TNucPairFailure JukesCantor(const TNucPairCounts &C0, const TNucFormulaOptions &
     return TNucPairFailure::None;
 }
 
-TNucPairFailure Kimura2Parameter(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart, TResult R)
+TNucPairFailure Kimura2Parameter(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart,
+                                 TResult R)
 {
     if (APart == TPart::Unknown)
         return TNucPairFailure::UnknownComponent;
@@ -218,7 +229,8 @@ TNucPairFailure Kimura2Parameter(const TNucPairCounts &C0, const TNucFormulaOpti
         default: {
             const double e = w2g - 1.0;
             d = (w1g - 1.0) / e - 0.5;
-            v = Delta({2.0 * c1 / (a * e), P, ((c1 - c2) * e - (2.0 * w1g - w2g - 1.0) * c2) / (a * e * e), Q, L});
+            v = Delta({2.0 * c1 / (a * e), P,
+                       ((c1 - c2) * e - (2.0 * w1g - w2g - 1.0) * c2) / (a * e * e), Q, L});
             break;
         }
         }
@@ -286,7 +298,8 @@ TNucPairFailure TajimaNei(const TNucPairCounts &C0, const TNucFormulaOptions &O,
     return TNucPairFailure::None;
 }
 
-TNucPairFailure Tamura3Parameter(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart, TResult R)
+TNucPairFailure Tamura3Parameter(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart,
+                                 TResult R)
 {
     if (APart == TPart::Unknown)
         return TNucPairFailure::UnknownComponent;
@@ -336,7 +349,8 @@ TNucPairFailure Tamura3Parameter(const TNucPairCounts &C0, const TNucFormulaOpti
             break;
         default:
             d = 2.0 * h * l1 / l2 - h;
-            v = Delta({-2.0 / (w1 * l2), P, h * (4.0 * l1 / (w2 * l2 * l2) - 2.0 / (w1 * l2)), Q, L});
+            v = Delta(
+                {-2.0 / (w1 * l2), P, h * (4.0 * l1 / (w2 * l2 * l2) - 2.0 / (w1 * l2)), Q, L});
             break;
         }
     } else {
@@ -359,8 +373,9 @@ TNucPairFailure Tamura3Parameter(const TNucPairCounts &C0, const TNucFormulaOpti
         default: {
             const double e = w2g - 1.0;
             d = h * (2.0 * w1g - w2g - 1.0) / e;
-            v = Delta({2.0 * c1 / (a * e), P, 2.0 * h * ((c1 - c2) * e - (2.0 * w1g - w2g - 1.0) * c2) / (a * e * e),
-                       Q, L});
+            v = Delta({2.0 * c1 / (a * e), P,
+                       2.0 * h * ((c1 - c2) * e - (2.0 * w1g - w2g - 1.0) * c2) / (a * e * e), Q,
+                       L});
             break;
         }
         }
@@ -371,7 +386,8 @@ TNucPairFailure Tamura3Parameter(const TNucPairCounts &C0, const TNucFormulaOpti
     return TNucPairFailure::None;
 }
 
-TNucPairFailure TamuraNei(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart, TResult R)
+TNucPairFailure TamuraNei(const TNucPairCounts &C0, const TNucFormulaOptions &O, TPart APart,
+                          TResult R)
 {
     if (APart == TPart::Unknown)
         return TNucPairFailure::UnknownComponent;
@@ -579,8 +595,8 @@ bool IsCountOnlyNucModel(TDistType AModel)
     }
 }
 
-TNucPairFailure NucPairDistance(const TNucPairCounts &ACounts, const TNucFormulaOptions &AOptions, double &D,
-                                double &V)
+TNucPairFailure NucPairDistance(const TNucPairCounts &ACounts, const TNucFormulaOptions &AOptions,
+                                double &D, double &V)
 {
     const TResult r{D, V, AOptions.AnalyticalVar};
     const TPart part = PartOf(AOptions.Component);
@@ -620,13 +636,20 @@ TNucPairFailure NucPairDistance(const TNucPairCounts &ACounts, const TNucFormula
     }
     if (failure == TNucPairFailure::None && !std::isfinite(D)) {
         switch (AOptions.Model) {
-        case gdJukesCantor: return TNucPairFailure::JukesCantor;
-        case gdKimura2para: return AOptions.IsGamma ? TNucPairFailure::KimuraGamma : TNucPairFailure::Kimura;
-        case gdTajimaNei: return TNucPairFailure::TajimaNei;
-        case gdTamura: return TNucPairFailure::Tamura;
-        case gdTamuraNei: return TNucPairFailure::TamuraNei;
-        case gdLogDet: return TNucPairFailure::LogDet;
-        default: return TNucPairFailure::RatioNoTransversions;
+        case gdJukesCantor:
+            return TNucPairFailure::JukesCantor;
+        case gdKimura2para:
+            return AOptions.IsGamma ? TNucPairFailure::KimuraGamma : TNucPairFailure::Kimura;
+        case gdTajimaNei:
+            return TNucPairFailure::TajimaNei;
+        case gdTamura:
+            return TNucPairFailure::Tamura;
+        case gdTamuraNei:
+            return TNucPairFailure::TamuraNei;
+        case gdLogDet:
+            return TNucPairFailure::LogDet;
+        default:
+            return TNucPairFailure::RatioNoTransversions;
         }
     }
     return failure;
@@ -703,56 +726,84 @@ double DeltaVarianceOf(const double *AValues, int ACount)
 int NucPairFailureCode(TNucPairFailure AFailure)
 {
     switch (AFailure) {
-    case TNucPairFailure::None: return 0;
-    case TNucPairFailure::BadCode: return 1;
-    case TNucPairFailure::NoCommonSites: return ErrorCodeNoCommonSites;
-    case TNucPairFailure::JukesCantor: return 4508;
+    case TNucPairFailure::None:
+        return 0;
+    case TNucPairFailure::BadCode:
+        return 1;
+    case TNucPairFailure::NoCommonSites:
+        return ErrorCodeNoCommonSites;
+    case TNucPairFailure::JukesCantor:
+        return 4508;
     case TNucPairFailure::Kimura:
-    case TNucPairFailure::KimuraGamma: return 4509;
-    case TNucPairFailure::TajimaNei: return 4517;
+    case TNucPairFailure::KimuraGamma:
+        return 4509;
+    case TNucPairFailure::TajimaNei:
+        return 4517;
     case TNucPairFailure::TamuraGCContent:
-    case TNucPairFailure::Tamura: return 4518;
-    case TNucPairFailure::TamuraNei: return 4519;
-    case TNucPairFailure::LogDet: return 4520;
-    default: return ErrorCodeUnexpected;
+    case TNucPairFailure::Tamura:
+        return 4518;
+    case TNucPairFailure::TamuraNei:
+        return 4519;
+    case TNucPairFailure::LogDet:
+        return 4520;
+    default:
+        return ErrorCodeUnexpected;
     }
 }
 
 QString NoCommonSitesAdvice()
 {
-    return QStringLiteral(
-        " If you selected the complete deletion option then you might achieve better results using the "
-        "pairwise deletion option, as complete deletion removes all sites containing a gap in any part of "
-        "the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate "
-        "the distance between one and several of the sequence pairs in the alignment. To identify such "
-        "pairs compute a pairwise distance matrix using the p-distance method and look for the word "
-        "\"n/c\" in place of the pairwise distance value.");
+    return QStringLiteral(" If you selected the complete deletion option then you might achieve "
+                          "better results using the "
+                          "pairwise deletion option, as complete deletion removes all sites "
+                          "containing a gap in any part of "
+                          "the alignment. If you selected the pairwise deletion option then VEXA "
+                          "was unable to calculate "
+                          "the distance between one and several of the sequence pairs in the "
+                          "alignment. To identify such "
+                          "pairs compute a pairwise distance matrix using the p-distance method "
+                          "and look for the word "
+                          "\"n/c\" in place of the pairwise distance value.");
 }
 
 QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J)
 {
     switch (AFailure) {
-    case TNucPairFailure::None: return {};
-    case TNucPairFailure::BadCode: return QStringLiteral("Improperly reading in FSequences.");
+    case TNucPairFailure::None:
+        return {};
+    case TNucPairFailure::BadCode:
+        return QStringLiteral("Improperly reading in FSequences.");
     case TNucPairFailure::NoCommonSites:
-        return QStringLiteral("No common sites were found for the sequence pair (") + QString::number(I + 1) +
-               QLatin1Char(',') + QString::number(J + 1) + QStringLiteral(").") + NoCommonSitesAdvice();
-    case TNucPairFailure::JukesCantor: return QStringLiteral("Jukes-Cantor distance incalculable.");
-    case TNucPairFailure::Kimura: return QStringLiteral("Kimura (1980) distance incalculable.");
+        return QStringLiteral("No common sites were found for the sequence pair (") +
+               QString::number(I + 1) + QLatin1Char(',') + QString::number(J + 1) +
+               QStringLiteral(").") + NoCommonSitesAdvice();
+    case TNucPairFailure::JukesCantor:
+        return QStringLiteral("Jukes-Cantor distance incalculable.");
+    case TNucPairFailure::Kimura:
+        return QStringLiteral("Kimura (1980) distance incalculable.");
     case TNucPairFailure::KimuraGamma:
-        return QStringLiteral("Kimura (1980) distance incalculable. Please check your option parameters.");
-    case TNucPairFailure::TajimaNei: return QStringLiteral("Tajima-Nei distance incalculable.");
-    case TNucPairFailure::TamuraGCContent: return QStringLiteral("G+C content is 0% or 100% for a given pair.");
-    case TNucPairFailure::Tamura: return QStringLiteral("Tamura-distance incalculable for some pairs.");
-    case TNucPairFailure::TamuraNei: return QStringLiteral("Tamura-Nei distance could not be computed");
-    case TNucPairFailure::LogDet: return QStringLiteral("LogDet distance could not be computed");
+        return QStringLiteral(
+            "Kimura (1980) distance incalculable. Please check your option parameters.");
+    case TNucPairFailure::TajimaNei:
+        return QStringLiteral("Tajima-Nei distance incalculable.");
+    case TNucPairFailure::TamuraGCContent:
+        return QStringLiteral("G+C content is 0% or 100% for a given pair.");
+    case TNucPairFailure::Tamura:
+        return QStringLiteral("Tamura-distance incalculable for some pairs.");
+    case TNucPairFailure::TamuraNei:
+        return QStringLiteral("Tamura-Nei distance could not be computed");
+    case TNucPairFailure::LogDet:
+        return QStringLiteral("LogDet distance could not be computed");
     case TNucPairFailure::TwoStateNoSites:
-        return QStringLiteral("The expression distance could not be computed: no site of the pair shows either state.");
+        return QStringLiteral("The expression distance could not be computed: no site of the pair "
+                              "shows either state.");
     case TNucPairFailure::RatioNoTransversions:
-        return QStringLiteral("The transition/transversion ratio could not be computed: the pair has no "
-                              "transversional differences.");
+        return QStringLiteral(
+            "The transition/transversion ratio could not be computed: the pair has no "
+            "transversional differences.");
     case TNucPairFailure::UnknownModel:
-        return QStringLiteral("The chosen distance model is not available for nucleotide sequences.");
+        return QStringLiteral(
+            "The chosen distance model is not available for nucleotide sequences.");
     case TNucPairFailure::UnknownComponent:
         return QStringLiteral("The chosen distance component is not available for this model.");
     case TNucPairFailure::DisparityWithWeights:
@@ -760,9 +811,10 @@ QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J)
     case TNucPairFailure::DisparitySiteMismatch:
         return QStringLiteral("Disparity Index Test has site number mismatch.");
     case TNucPairFailure::DisparityUnreachable:
-        return QStringLiteral("The Disparity Index Test cannot be done for the sequence pair (") + QString::number(I + 1) +
-               QLatin1Char(',') + QString::number(J + 1) +
-               QStringLiteral("): the pair differs at more sites than sequences of their pooled base composition "
+        return QStringLiteral("The Disparity Index Test cannot be done for the sequence pair (") +
+               QString::number(I + 1) + QLatin1Char(',') + QString::number(J + 1) +
+               QStringLiteral("): the pair differs at more sites than sequences of their pooled "
+                              "base composition "
                               "can be made to differ in the simulation.");
     }
     return {};

@@ -7,7 +7,8 @@
 struct TNucPairCounts;
 
 // Why the distance of a pair could not be computed.
-enum class TNucPairFailure {
+enum class TNucPairFailure
+{
     None,
     BadCode,
     NoCommonSites,
@@ -36,7 +37,8 @@ QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J);
 QString NoCommonSitesAdvice();
 
 // The options a nucleotide pair formula reads.
-struct TNucFormulaOptions {
+struct TNucFormulaOptions
+{
     TDistType Model = gdNone;
     TDistType Component = gdNone; // gdNone and gdAll: the whole distance
     bool AnalyticalVar = false;
@@ -52,8 +54,8 @@ struct TNucFormulaOptions {
 // Tamura 3-parameter, Tamura-Nei (each with gamma and heterogeneous forms
 // where they have one), LogDet and the two-state expression distances.
 // ACounts must have L > 0. A distance that is not a finite number is a failure.
-TNucPairFailure NucPairDistance(const TNucPairCounts &ACounts, const TNucFormulaOptions &AOptions, double &D,
-                                double &V);
+TNucPairFailure NucPairDistance(const TNucPairCounts &ACounts, const TNucFormulaOptions &AOptions,
+                                double &D, double &V);
 
 // Whether NucPairDistance knows the model.
 bool IsCountOnlyNucModel(TDistType AModel);

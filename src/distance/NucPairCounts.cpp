@@ -14,8 +14,8 @@ void TNucPairCounts::Finish()
         }
 }
 
-bool CountNucPairs(const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, const int *AWeights, int ANoOfSites,
-                   TNucPairCounts &ACounts)
+bool CountNucPairs(const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, const int *AWeights,
+                   int ANoOfSites, TNucPairCounts &ACounts)
 {
     // A 5 x 5 table indexed by 5a + b keeps the loop free of branches on
     // the code; row and column 4 are dropped at the end.
@@ -74,11 +74,12 @@ void TNucBitPlanes::Clear()
 
 namespace {
 
-using TCountPlanes = void (*)(const std::uint64_t *const *, const std::uint64_t *const *, std::size_t, std::int64_t *);
+using TCountPlanes = void (*)(const std::uint64_t *const *, const std::uint64_t *const *,
+                              std::size_t, std::int64_t *);
 
 [[gnu::always_inline]] inline void CountPlanesBody(const std::uint64_t *const *APlanes1,
-                                                   const std::uint64_t *const *APlanes2, std::size_t AWords,
-                                                   std::int64_t *ACells)
+                                                   const std::uint64_t *const *APlanes2,
+                                                   std::size_t AWords, std::int64_t *ACells)
 {
     // One pass over the words with sixteen running counts keeps both
     // pairs of planes in the first-level cache.
@@ -105,8 +106,8 @@ void CountPlanesPortable(const std::uint64_t *const *APlanes1, const std::uint64
 // by an ordinary test of the processor at first use: a load-time resolver
 // (function multi-versioning) runs before sanitizer run-times are ready.
 [[gnu::target("popcnt")]] void CountPlanesPopcnt(const std::uint64_t *const *APlanes1,
-                                                 const std::uint64_t *const *APlanes2, std::size_t AWords,
-                                                 std::int64_t *ACells)
+                                                 const std::uint64_t *const *APlanes2,
+                                                 std::size_t AWords, std::int64_t *ACells)
 {
     CountPlanesBody(APlanes1, APlanes2, AWords, ACells);
 }
@@ -124,8 +125,8 @@ TCountPlanes ChooseCountPlanes()
 }
 #endif
 
-void CountPlanes(const std::uint64_t *const *APlanes1, const std::uint64_t *const *APlanes2, std::size_t AWords,
-                 std::int64_t *ACells)
+void CountPlanes(const std::uint64_t *const *APlanes1, const std::uint64_t *const *APlanes2,
+                 std::size_t AWords, std::int64_t *ACells)
 {
     static const TCountPlanes chosen = ChooseCountPlanes();
     chosen(APlanes1, APlanes2, AWords, ACells);

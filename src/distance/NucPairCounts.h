@@ -11,7 +11,8 @@ inline constexpr std::uint8_t NucCodeOther = 4;
 
 // Weighted counts of a pair: N[x][y] is the weight of the sites with base x
 // in the first sequence and base y in the second.
-struct TNucPairCounts {
+struct TNucPairCounts
+{
     double N[4][4] = {};
     double L = 0.0;  // valid common sites
     double Nd = 0.0; // differences among them
@@ -21,8 +22,8 @@ struct TNucPairCounts {
 // Counts the first ANoOfSites sites of two code arrays, each site counted
 // AWeights[k] times (every site once when AWeights is null). Returns false,
 // leaving ACounts unfinished, when a code lies outside 0..4.
-bool CountNucPairs(const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, const int *AWeights, int ANoOfSites,
-                   TNucPairCounts &ACounts);
+bool CountNucPairs(const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, const int *AWeights,
+                   int ANoOfSites, TNucPairCounts &ACounts);
 
 // The sequences of an analysis held as one bit plane per base, so that the
 // unweighted counts of a pair are sixteen AND-and-count passes over 64-site

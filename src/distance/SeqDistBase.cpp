@@ -1,8 +1,8 @@
 #include "distance/SeqDistBase.h"
 
 #include "distance/CompositionMeasures.h"
-#include "distance/DistanceError.h"
 #include "distance/DistProgress.h"
+#include "distance/DistanceError.h"
 #include "distance/NucDistFormulas.h"
 #include "distance/PairWorkerTeam.h"
 #include "foundation/ErrorMessages.h"
@@ -81,11 +81,18 @@ TDistOptions DistOptionsFromPack(const TDistPack &APack)
 
 // How a pass reports: the plain pair loop moves the gauge by rows at most
 // every 150 ms; the final pass of the group path counts pairs as work units.
-struct TSeqDistBase::TPassProgress {
+struct TSeqDistBase::TPassProgress
+{
     // Rows: the pass's share of the pairs; Units: steps of the whole
     // computation; Poll: the percent as it stands, so that the caller's
     // window (and its Stop) is looked at during a long pass.
-    enum TKind { None, Rows, Units, Poll } Kind = None;
+    enum TKind
+    {
+        None,
+        Rows,
+        Units,
+        Poll
+    } Kind = None;
     long long NoOfPairs = 1;
     TClock::time_point Last = TClock::now();
     long long UnitsReported = 0;
@@ -93,7 +100,8 @@ struct TSeqDistBase::TPassProgress {
 
 // Prepares the subclass's data for the passes and releases it however the
 // computation ends.
-struct TSeqDistBase::TComputationScope {
+struct TSeqDistBase::TComputationScope
+{
     explicit TComputationScope(TSeqDistBase &AEngine) : Engine(AEngine)
     {
         Engine.PrepareComputation();
@@ -201,7 +209,8 @@ void TSeqDistBase::CheckFreqTable() const
 {
     CheckBasicInfo();
     if (!FFreqTable.empty() && (FFreqTableLength < 1 || FFreqTableLength > FNoOfSites))
-        RaiseUnexpected("Invalid bootstrap resample/site frequency information in distance computation.");
+        RaiseUnexpected(
+            "Invalid bootstrap resample/site frequency information in distance computation.");
 }
 
 void TSeqDistBase::CheckGroupInfo()
@@ -227,13 +236,16 @@ void TSeqDistBase::CheckGroupInfo()
     }
     const TDistType type = FOptions.ComputationType;
     if (type == gdWithinGroupMean && multi < 1)
-        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("No multi-sequence groups found."), true);
+        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("No multi-sequence groups found."),
+                          true);
     if (type == gdNetGroupMean && multi < 2)
-        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("At least two groups with two or more sequences needed."),
+        RaiseErrorMessage(ErrorCodeTooFewGroups,
+                          QStringLiteral("At least two groups with two or more sequences needed."),
                           true);
     if (IsDiversity(type) && multi < 2)
-        RaiseErrorMessage(ErrorCodeTooFewGroups,
-                          QStringLiteral("At least two populations with two or more sequences needed."), true);
+        RaiseErrorMessage(
+            ErrorCodeTooFewGroups,
+            QStringLiteral("At least two populations with two or more sequences needed."), true);
 }
 
 void TSeqDistBase::CheckOutputArrays() const
@@ -247,10 +259,13 @@ void TSeqDistBase::CheckOutputArrays() const
     } else if (IsOverallKind(type)) {
         ok = FOverallMean && (!var || FOverallVar);
     } else if (type == gdWithinGroupMean) {
-        auto fits = [&](const std::vector<double> *A) { return A && static_cast<int>(A->size()) >= FNoOfGps; };
+        auto fits = [&](const std::vector<double> *A) {
+            return A && static_cast<int>(A->size()) >= FNoOfGps;
+        };
         ok = fits(FWithinGpMeans) && (!var || fits(FWithinGpVars));
     } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
-        ok = LowerTriangleFits(FBetweenGpMeans, FNoOfGps) && (!var || LowerTriangleFits(FBetweenGpVars, FNoOfGps));
+        ok = LowerTriangleFits(FBetweenGpMeans, FNoOfGps) &&
+             (!var || LowerTriangleFits(FBetweenGpVars, FNoOfGps));
     }
     if (!ok)
         RaiseUnexpected("Distance computer doesn't have (was not provided with) enough memory.");
@@ -269,11 +284,12 @@ double TSeqDistBase::DeltaVariance(const std::vector<double> &AValues) const
     return DeltaVarianceOf(AValues.data(), static_cast<int>(AValues.size()));
 }
 
-double TSeqDistBase::CompositionDistance(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2,
-                                         std::uint8_t AGapCode, TCompositionScratch &AScratch) const
+double TSeqDistBase::CompositionDistance(int K, const std::uint8_t *ASeq1,
+                                         const std::uint8_t *ASeq2, std::uint8_t AGapCode,
+                                         TCompositionScratch &AScratch) const
 {
-    return CompositionMeasure(K, ASeq1, ASeq2, Weights(), NoOfScannedSites(), AGapCode, FOptions.DistComponent,
-                              AScratch);
+    return CompositionMeasure(K, ASeq1, ASeq2, Weights(), NoOfScannedSites(), AGapCode,
+                              FOptions.DistComponent, AScratch);
 }
 
 bool TSeqDistBase::StopRequested() const
@@ -309,7 +325,8 @@ void TSeqDistBase::IncrementProgress(double AUnits)
 
 int TSeqDistBase::EffectiveThreads() const
 {
-    int threads = FNoOfThreads > 0 ? FNoOfThreads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads =
+        FNoOfThreads > 0 ? FNoOfThreads : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(threads, 1, std::max(1, NoOfSeqs() - 1));
 }
 
@@ -369,7 +386,8 @@ TPairWorkerTeam *TSeqDistBase::PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn)
     return AOwn.get();
 }
 
-void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress)
+void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
+                               TPassProgress &AProgress)
 {
     const int n = NoOfSeqs();
     // A pass outside a computation (a subclass's own use) gets a team of its own.
@@ -382,7 +400,8 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
     std::atomic<bool> stopped{false};
 
     // What each worker saw fail: the earliest and the latest pair in loop order.
-    struct TFailures {
+    struct TFailures
+    {
         long long First = LLONG_MAX;
         int FirstCode = 0;
         QString FirstMessage;
@@ -403,12 +422,14 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
         for (;;) {
             if (AThread == 0 && AProgress.Kind != TPassProgress::None) {
                 const long long done = pairsDone.load(std::memory_order_relaxed);
-                if (AProgress.Kind == TPassProgress::Rows || AProgress.Kind == TPassProgress::Poll) {
+                if (AProgress.Kind == TPassProgress::Rows ||
+                    AProgress.Kind == TPassProgress::Poll) {
                     const auto now = TClock::now();
                     if (FShowProgress && now - AProgress.Last > std::chrono::milliseconds(150)) {
                         ReportProgress(AProgress.Kind == TPassProgress::Poll
                                            ? FPercent
-                                           : static_cast<int>(std::lround(100.0 * done / AProgress.NoOfPairs)));
+                                           : static_cast<int>(
+                                                 std::lround(100.0 * done / AProgress.NoOfPairs)));
                         AProgress.Last = now;
                     }
                 } else {
@@ -540,7 +561,8 @@ void TSeqDistBase::RunRows(const std::function<void(int ARow)> &AJob, bool AProg
             if (AMember == 0 && AProgress && FShowProgress) {
                 const auto now = TClock::now();
                 if (now - last > std::chrono::milliseconds(150)) {
-                    ReportProgress(static_cast<int>(std::lround(100.0 * pairsDone.load() / noOfPairs)));
+                    ReportProgress(
+                        static_cast<int>(std::lround(100.0 * pairsDone.load() / noOfPairs)));
                     last = now;
                 }
             }
@@ -590,9 +612,11 @@ void TSeqDistBase::RunPairLoop()
     if (FShowProgress) {
         ReportProgress(0);
         if (FRuntimeProgress)
-            FRuntimeProgress->SetStatus(QStringLiteral("Status"), QStringLiteral("Computing distances"));
+            FRuntimeProgress->SetStatus(QStringLiteral("Status"),
+                                        QStringLiteral("Computing distances"));
     }
-    const bool storeVar = FOptions.VarType == gdAnalyticalVar || FOptions.VarType == gdMonteCarloTest;
+    const bool storeVar =
+        FOptions.VarType == gdAnalyticalVar || FOptions.VarType == gdMonteCarloTest;
     RunPairPass(*FDistMat, storeVar ? FVarMat : nullptr, progress);
 }
 
@@ -631,7 +655,8 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
     std::vector<double> values;
     // The caller's weights come back however the replicates end; the final
     // pass uses them.
-    struct TWeightsRestorer {
+    struct TWeightsRestorer
+    {
         TSeqDistBase &Engine;
         const std::vector<int> Table;
         ~TWeightsRestorer() { Engine.SetFreqTable(Table); }
@@ -656,11 +681,13 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
         const int scanned = NoOfScannedSites();
         std::vector<int> siteOfDraw;
         for (int k = 0; k < scanned; ++k)
-            siteOfDraw.insert(siteOfDraw.end(),
-                              static_cast<std::size_t>(callerTable.empty() ? 1 : std::max(0, callerTable[k])), k);
+            siteOfDraw.insert(
+                siteOfDraw.end(),
+                static_cast<std::size_t>(callerTable.empty() ? 1 : std::max(0, callerTable[k])), k);
         const int draws = static_cast<int>(siteOfDraw.size());
         if (draws < 1)
-            RaiseUnexpected("Invalid bootstrap resample/site frequency information in distance computation.");
+            RaiseUnexpected(
+                "Invalid bootstrap resample/site frequency information in distance computation.");
         std::vector<int> drawn;
         // One stream per replicate, all drawn in replicate order from one
         // generator seeded with the options' seed: a run depends on the
@@ -708,7 +735,8 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
             ReportPercent(FPercent);
             if (FRuntimeProgress)
                 FRuntimeProgress->SetStatus(QStringLiteral("Bootstrap Rep #"),
-                                            QString::number(r + 1) + QLatin1Char('/') + QString::number(B));
+                                            QString::number(r + 1) + QLatin1Char('/') +
+                                                QString::number(B));
         }
         if (AByMatrix && B > 0)
             for (std::size_t p = 0; p < 6; ++p) {
@@ -737,14 +765,17 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
     StoreMeans(values);
 }
 
-void TSeqDistBase::ComputeGroupAverages(const TDoubleMatrix &APass, std::vector<double> &AValues) const
+void TSeqDistBase::ComputeGroupAverages(const TDoubleMatrix &APass,
+                                        std::vector<double> &AValues) const
 {
     const int n = NoOfSeqs();
     const int g = FNoOfGps;
     const TDistType type = FOptions.ComputationType;
     AValues.assign(static_cast<std::size_t>(NoOfOutputCells()), InvalidDist);
     auto group = [&](int i) { return (*FGpId)[static_cast<std::size_t>(i)]; };
-    auto cell = [&](int i, int j) { return APass[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+    auto cell = [&](int i, int j) {
+        return APass[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    };
 
     if (type == gdPairwise) {
         std::size_t k = 0;
@@ -843,7 +874,8 @@ void TSeqDistBase::StoreVariances(const std::vector<double> &AVars)
 }
 
 void TSeqDistBase::StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs,
-                              std::vector<double> *AWithin, TDoubleMatrix *ABetween, double *AOverall) const
+                              std::vector<double> *AWithin, TDoubleMatrix *ABetween,
+                              double *AOverall) const
 {
     const TDistType type = FOptions.ComputationType;
     auto lower = [&](TDoubleMatrix &M, int N) {
@@ -874,11 +906,13 @@ bool TSeqDistBase::IsCompositionMethod(bool AAnyModel) const
 {
     const TDistOptions &o = FOptions;
     return o.DistModel == gdAlleleFreqDist ||
-           ((AAnyModel || o.DistModel == gdNoOfDiff) && (o.DisparityIndexTest || o.DisparityIndex || o.CompositionDistance));
+           ((AAnyModel || o.DistModel == gdNoOfDiff) &&
+            (o.DisparityIndexTest || o.DisparityIndex || o.CompositionDistance));
 }
 
-bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates, std::uint8_t AGapCode,
-                                   TPairResult &AResult, bool AAnyModel) const
+bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates,
+                                   std::uint8_t AGapCode, TPairResult &AResult,
+                                   bool AAnyModel) const
 {
     const TDistOptions &o = FOptions;
     auto fail = [&](TNucPairFailure AFailure) {
@@ -895,12 +929,13 @@ bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int
         AResult.V = 0.0;
         if (ANd == 0.0)
             return true;
-        const double C = CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
+        const double C =
+            CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
         TRan1Generator fallback(o.RandSeed);
         const TDisparityTestResult t = DisparityIndexTestOf(
-            static_cast<int>(ANd), static_cast<int>(ALength), ANoOfStates, C - ANd, Sequence(I), Sequence(J),
-            NoOfScannedSites(), AGapCode, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch,
-            [this, &AResult] {
+            static_cast<int>(ANd), static_cast<int>(ALength), ANoOfStates, C - ANd, Sequence(I),
+            Sequence(J), NoOfScannedSites(), AGapCode, o.BootReps,
+            AResult.Random ? *AResult.Random : fallback, scratch, [this, &AResult] {
                 if (AResult.Report)
                     (*AResult.Report)();
                 return StopRequested();
@@ -918,7 +953,8 @@ bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int
     AResult.D = 0.0;
     AResult.V = 0.0;
     if (ANd != 0.0) {
-        const double C = CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
+        const double C =
+            CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
         if (o.DisparityIndex && o.DistModel != gdAlleleFreqDist)
             AResult.D = std::max(0.0, (C - ANd) / ALength);
         else

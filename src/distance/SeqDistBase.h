@@ -17,7 +17,8 @@ class TPairWorkerTeam;
 struct TCompositionScratch;
 
 // The method options an engine copies from the distance options record.
-struct TDistOptions {
+struct TDistOptions
+{
     TDistType ComputationType = gdPairwise;
     TDistType DistModel = gdNone;
     TDistType DistCorrection = gdNone;
@@ -131,7 +132,8 @@ public:
 
 protected:
     // The outcome of one pair; D and V start as the failure value.
-    struct TPairResult {
+    struct TPairResult
+    {
         double D = InvalidDist;
         double V = InvalidDist;
         int ErrorCode = 0;
@@ -157,14 +159,18 @@ protected:
     // then ends as stopped.
     bool StopRequested() const;
 
-    const std::uint8_t *Sequence(int I) const { return (*FSequences)[static_cast<std::size_t>(I)].data(); }
+    const std::uint8_t *Sequence(int I) const
+    {
+        return (*FSequences)[static_cast<std::size_t>(I)].data();
+    }
     // Null when every site counts once.
     const int *Weights() const { return FFreqTable.empty() ? nullptr : FFreqTable.data(); }
     int NoOfScannedSites() const { return FFreqTable.empty() ? FNoOfSites : FFreqTableLength; }
 
-    // The composition measure that the component selects, over the scanned sites (CompositionMeasures.h).
-    double CompositionDistance(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, std::uint8_t AGapCode,
-                               TCompositionScratch &AScratch) const;
+    // The composition measure that the component selects, over the scanned sites
+    // (CompositionMeasures.h).
+    double CompositionDistance(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2,
+                               std::uint8_t AGapCode, TCompositionScratch &AScratch) const;
 
     // Whether the options ask for a composition measure, the disparity
     // index or its test; AAnyModel: whatever the model (else only with the
@@ -173,8 +179,8 @@ protected:
     bool IsDisparityTest(bool AAnyModel = false) const;
     // The distance of such a method from the pair's differences ANd over
     // its ALength compared sites (ANd > 0 reaches the composition counts).
-    bool CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates, std::uint8_t AGapCode,
-                         TPairResult &AResult, bool AAnyModel = false) const;
+    bool CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates,
+                         std::uint8_t AGapCode, TPairResult &AResult, bool AAnyModel = false) const;
 
     // For all-pairs estimations: runs AJob(i) for every row i = 1 .. n-1 on
     // the computation's worker threads, rows handed out in increasing order;
@@ -188,7 +194,8 @@ protected:
     bool IsAbortOnFailure() const { return FAbortOnFailure; }
 
     // Estimates of an all-pairs estimation, set by ComputeDistanceMatrix.
-    double Fk1 = 0.0, Fk2 = 0.0, FPiA = 0.0, FPiG = 0.0, FPiC = 0.0, FPiT = 0.0, FPiR = 0.0, FPiY = 0.0;
+    double Fk1 = 0.0, Fk2 = 0.0, FPiA = 0.0, FPiG = 0.0, FPiC = 0.0, FPiT = 0.0, FPiR = 0.0,
+           FPiY = 0.0;
 
 private:
     struct TPassProgress;
@@ -209,8 +216,8 @@ private:
     int NoOfOutputCells() const;
     void StoreMeans(const std::vector<double> &AValues);
     void StoreVariances(const std::vector<double> &AVars);
-    void StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs, std::vector<double> *AWithin,
-                    TDoubleMatrix *ABetween, double *AOverall) const;
+    void StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs,
+                    std::vector<double> *AWithin, TDoubleMatrix *ABetween, double *AOverall) const;
     int EffectiveThreads() const;
     // The computation's team, or a new one held by AOwn for a pass outside a computation.
     TPairWorkerTeam *PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn);

@@ -60,7 +60,8 @@ bool IsTwoQuantityComponent(TDistType A)
 }
 
 // A distance with its variance, or the failure recorded for it.
-struct TCorrected {
+struct TCorrected
+{
     double D = 0.0;
     double V = -1.0;
 };
@@ -68,7 +69,8 @@ struct TCorrected {
 } // namespace
 
 // The recorded failure of a pair: the first check that failed.
-struct TSynNonsynDist::TPairCheck {
+struct TSynNonsynDist::TPairCheck
+{
     TPairResult &Result;
     bool Failed() const { return Result.ErrorCode > 0; }
     bool Fail(int ACode, const QString &AText)
@@ -81,14 +83,18 @@ struct TSynNonsynDist::TPairCheck {
     }
     bool Sites(double AS, bool ASyn)
     {
-        return AS >= 1.0 || Fail(ErrorCodeNoCommonSites, ASyn ? QStringLiteral("Less than 1 total synonymous sites")
-                                                                : QStringLiteral("Less than 1 total nonsynonymous sites"));
+        return AS >= 1.0 || Fail(ErrorCodeNoCommonSites,
+                                 ASyn ? QStringLiteral("Less than 1 total synonymous sites")
+                                      : QStringLiteral("Less than 1 total nonsynonymous sites"));
     }
     bool Proportion(double AP, bool ASyn)
     {
         return AP <= 1.0 ||
-               Fail(ErrorCodeProportion, ASyn ? QStringLiteral("Proportion of synonymous sites different is more than 100%.")
-                                              : QStringLiteral("Proportion of nonsynonymous sites different is more than 100%."));
+               Fail(ErrorCodeProportion,
+                    ASyn ? QStringLiteral(
+                               "Proportion of synonymous sites different is more than 100%.")
+                         : QStringLiteral(
+                               "Proportion of nonsynonymous sites different is more than 100%."));
     }
 };
 
@@ -103,10 +109,12 @@ void TSynNonsynDist::SetCodeTable(const QString &ACodeTable)
         info->SetCodeTable(ACodeTable);
         FCodonInfo = std::move(info);
     } catch (const EVexaError &e) {
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("An error has occured when attempting to set the Code Table (SetCodeTable(") +
-                              ACodeTable + QStringLiteral(")).\n\r") + e.message(),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral(
+                "An error has occured when attempting to set the Code Table (SetCodeTable(") +
+                ACodeTable + QStringLiteral(")).\n\r") + e.message(),
+            true);
     }
 }
 
@@ -117,9 +125,11 @@ QString TSynNonsynDist::CodeTable() const
 
 void TSynNonsynDist::ComputeDistanceMatrix(TDoubleMatrix &, bool)
 {
-    RaiseErrorMessage(ErrorCodeUnexpected,
-                      QStringLiteral("The maximum composite likelihood estimation is defined for nucleotide data only."),
-                      true);
+    RaiseErrorMessage(
+        ErrorCodeUnexpected,
+        QStringLiteral(
+            "The maximum composite likelihood estimation is defined for nucleotide data only."),
+        true);
 }
 
 std::unique_ptr<TSeqDistBase> TSynNonsynDist::NewCopy() const
@@ -134,8 +144,9 @@ std::unique_ptr<TSeqDistBase> TSynNonsynDist::NewCopy() const
 void TSynNonsynDist::PrepareComputation()
 {
     if (!FCodonInfo)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("The genetic code of the codon sequences has not been set."), true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("The genetic code of the codon sequences has not been set."), true);
     const TDistOptions &o = Options();
     TCodonInfo &c = *FCodonInfo;
     switch (o.DistModel) {
@@ -150,8 +161,10 @@ void TSynNonsynDist::PrepareComputation()
     case gdIna:
         FInaR = o.InaRValue;
         if (!(FInaR > 0.0))
-            RaiseErrorMessage(ErrorCodeUnexpected,
-                              QStringLiteral("Ina's method needs a transition/transversion ratio R above 0."), true);
+            RaiseErrorMessage(
+                ErrorCodeUnexpected,
+                QStringLiteral("Ina's method needs a transition/transversion ratio R above 0."),
+                true);
         c.TransitionWeight = 2.0 * FInaR;
         c.GenerateSynSiteTable();
         if (!c.PathwayTablesReady())
@@ -165,10 +178,11 @@ void TSynNonsynDist::PrepareComputation()
         c.GetExtendedRedundancy(0, 0);
         break;
     default:
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("The distance method \"%1\" is not available for codon sequences.")
-                              .arg(DistanceMethodText(o.DistModel)),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("The distance method \"%1\" is not available for codon sequences.")
+                .arg(DistanceMethodText(o.DistModel)),
+            true);
     }
 }
 
@@ -178,18 +192,25 @@ bool TSynNonsynDist::ComputePair(int I, int J, TPairResult &AResult) const
     AResult.ErrorMessage.clear();
     bool ok = false;
     switch (Options().DistModel) {
-    case gdNeiGojobori: ok = CountingPair(I, J, false, AResult); break;
-    case gdIna: ok = CountingPair(I, J, true, AResult); break;
-    default: ok = DegeneracyPair(I, J, AResult); break;
+    case gdNeiGojobori:
+        ok = CountingPair(I, J, false, AResult);
+        break;
+    case gdIna:
+        ok = CountingPair(I, J, true, AResult);
+        break;
+    default:
+        ok = DegeneracyPair(I, J, AResult);
+        break;
     }
     if (ok && AResult.ErrorCode == 0 && std::isfinite(AResult.D))
         return true;
     if (AResult.ErrorCode == 0) {
         AResult.ErrorCode = ErrorCodeInvalidDistances;
-        AResult.ErrorMessage = QStringLiteral("Some pairwise distances could not be estimated. For example, between "
-                                              "sequences ") +
-                               QString::number(I + 1) + QStringLiteral(" and ") + QString::number(J + 1) +
-                               QLatin1Char('.');
+        AResult.ErrorMessage =
+            QStringLiteral("Some pairwise distances could not be estimated. For example, between "
+                           "sequences ") +
+            QString::number(I + 1) + QStringLiteral(" and ") + QString::number(J + 1) +
+            QLatin1Char('.');
     }
     AResult.D = InvalidDist;
     AResult.V = InvalidDist;
@@ -254,7 +275,8 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
             return true;
         case gdJukesCantor: {
             if (AP > 0.74)
-                return check.Fail(ErrorCodeJukesCantor, QStringLiteral("Jukes-Cantor (1969) correction failed."));
+                return check.Fail(ErrorCodeJukesCantor,
+                                  QStringLiteral("Jukes-Cantor (1969) correction failed."));
             const double w = 1.0 - 4.0 * AP / 3.0;
             AOut.D = -0.75 * std::log(w);
             AOut.V = AP * (1.0 - AP) / (w * w * ALength);
@@ -301,8 +323,9 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
             return true;
         }
         default:
-            return check.Fail(ErrorCodeUnexpected, QStringLiteral("Ina's method offers no %1 correction.")
-                                                       .arg(DistanceMethodText(o.DistCorrection)));
+            return check.Fail(ErrorCodeUnexpected,
+                              QStringLiteral("Ina's method offers no %1 correction.")
+                                  .arg(DistanceMethodText(o.DistCorrection)));
         }
     };
     auto synDist = [&](TCorrected &AOut) {
@@ -326,10 +349,13 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
             const double num = AComponent == gdRatioSynNonsyn ? dS.D : dN.D;
             const double den = AComponent == gdRatioSynNonsyn ? dN.D : dS.D;
             if (!(den > 0.0))
-                return check.Fail(ErrorCodeInvalidDistances,
-                                  AComponent == gdRatioSynNonsyn
-                                      ? QStringLiteral("The ratio could not be computed: the nonsynonymous distance is 0.")
-                                      : QStringLiteral("The ratio could not be computed: the synonymous distance is 0."));
+                return check.Fail(
+                    ErrorCodeInvalidDistances,
+                    AComponent == gdRatioSynNonsyn
+                        ? QStringLiteral(
+                              "The ratio could not be computed: the nonsynonymous distance is 0.")
+                        : QStringLiteral(
+                              "The ratio could not be computed: the synonymous distance is 0."));
             AResult.D = num / den;
             return true;
         }
@@ -363,15 +389,18 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
                 return true;
             }
             try {
-                AResult.D = FisherExactTest(static_cast<int>(std::floor(sd)), static_cast<int>(std::floor(sites)),
-                                            static_cast<int>(std::floor(nd)), static_cast<int>(std::floor(nonsites)));
+                AResult.D = FisherExactTest(
+                    static_cast<int>(std::floor(sd)), static_cast<int>(std::floor(sites)),
+                    static_cast<int>(std::floor(nd)), static_cast<int>(std::floor(nonsites)));
             } catch (const EVexaError &) {
-                return check.Fail(ErrorCodeExactTest, QStringLiteral("Fisher's exact test could not be computed."));
+                return check.Fail(ErrorCodeExactTest,
+                                  QStringLiteral("Fisher's exact test could not be computed."));
             }
             return true;
         }
         if (!IsTwoQuantityComponent(component))
-            return check.Fail(ErrorCodeUnexpected, QStringLiteral("The Z-test needs a difference of the distances."));
+            return check.Fail(ErrorCodeUnexpected,
+                              QStringLiteral("The Z-test needs a difference of the distances."));
         return both(component);
     }
 
@@ -405,11 +434,12 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
         AResult.D = N;
         return true;
     default:
-        if (!IsTwoQuantityComponent(component) || component == gdNeutralEvolTest || component == gdPosSelTest ||
-            component == gdPurifySelTest)
-            return check.Fail(ErrorCodeUnexpected,
-                              QStringLiteral("The distance component \"%1\" is not available for this method.")
-                                  .arg(DistanceComponentText(component)));
+        if (!IsTwoQuantityComponent(component) || component == gdNeutralEvolTest ||
+            component == gdPosSelTest || component == gdPurifySelTest)
+            return check.Fail(
+                ErrorCodeUnexpected,
+                QStringLiteral("The distance component \"%1\" is not available for this method.")
+                    .arg(DistanceComponentText(component)));
         if (!check.Sites(S, true) || !check.Sites(N, false))
             return false;
         if (!AIna && (!check.Proportion(pS, true) || !check.Proportion(pN, false)))
@@ -441,7 +471,8 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
         const double w = weights ? weights[k] : 1.0;
         if (weights && w < 1.0)
             continue;
-        if (TCodons::IsInvalidCodon(c1) || TCodons::IsInvalidCodon(c2) || IsStop(codons, c1) || IsStop(codons, c2))
+        if (TCodons::IsInvalidCodon(c1) || TCodons::IsInvalidCodon(c2) || IsStop(codons, c1) ||
+            IsStop(codons, c2))
             continue;
         int di[3], dj[3];
         for (int p = 0; p < 3; ++p) {
@@ -529,7 +560,8 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
         }
     }
 
-    double L0 = (cntI[0] + cntJ[0]) / 2.0, L2 = (cntI[2] + cntJ[2]) / 2.0, L4 = (cntI[4] + cntJ[4]) / 2.0;
+    double L0 = (cntI[0] + cntJ[0]) / 2.0, L2 = (cntI[2] + cntJ[2]) / 2.0,
+           L4 = (cntI[4] + cntJ[4]) / 2.0;
     double Ls = (cntI[1] + cntJ[1] + cntI[3] + cntJ[3]) / 2.0;
     const TDistType component = o.DistComponent;
     if (component == gdNoOf0FoldSites) {
@@ -542,7 +574,8 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
     }
 
     // Kimura's components of each class: transitional A, transversional B.
-    struct TClassResult {
+    struct TClassResult
+    {
         double P = 0.0, Q = 0.0, A = 0.0, B = 0.0, K = 0.0, VA = 0.0, VB = 0.0, VK = 0.0;
     } cls[5];
     TPairCheck check{AResult};
@@ -614,28 +647,33 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
             AV = 9.0 * (L4 * L4 * c4.VK + L2 * L2 * c2.VA) / ((3.0 * L4 + L2) * (3.0 * L4 + L2));
         } else {
             const double M = L2 + Ls + L4;
-            const double e1 = 1.0 / (1.0 - 2.0 * c4.P - c4.Q), e2 = 1.0 / (1.0 - 2.0 * c4.Q), e3 = (e1 - e2) / 2.0;
+            const double e1 = 1.0 / (1.0 - 2.0 * c4.P - c4.Q), e2 = 1.0 / (1.0 - 2.0 * c4.Q),
+                         e3 = (e1 - e2) / 2.0;
             AK = (L4 * c4.A + (L2 + Ls) * c2.A) / M + c4.B;
             AV = (L4 * L4 * c4.VA + (L2 + Ls) * (L2 + Ls) * c2.VA) / (M * M) + c4.VB -
                  (2.0 * e1 * c4.P - (1.0 - c4.Q) * e3) * (e2 * c4.Q) / M;
         }
         return std::isfinite(AK) ? (AK >= 0.0 || check.Fail(ErrorCodeKimura, KimuraText()))
-                                 : check.Fail(ErrorCodeNoCommonSites, QStringLiteral("Less than 1 total synonymous sites"));
+                                 : check.Fail(ErrorCodeNoCommonSites,
+                                              QStringLiteral("Less than 1 total synonymous sites"));
     };
     auto nonsynonymous = [&](double &AK, double &AV) {
         if (method == gdLWL) {
             AK = 3.0 * (L0 * c0.K + L2 * c2.B) / (3.0 * L0 + 2.0 * L2);
-            AV = 9.0 * (L0 * L0 * c0.VK + L2 * L2 * c2.VB) / ((3.0 * L0 + 2.0 * L2) * (3.0 * L0 + 2.0 * L2));
+            AV = 9.0 * (L0 * L0 * c0.VK + L2 * L2 * c2.VB) /
+                 ((3.0 * L0 + 2.0 * L2) * (3.0 * L0 + 2.0 * L2));
         } else {
             const double M = L0 + L2 + Ls;
-            const double e1 = 1.0 / (1.0 - 2.0 * c0.P - c0.Q), e2 = 1.0 / (1.0 - 2.0 * c0.Q), e3 = (e1 - e2) / 2.0;
+            const double e1 = 1.0 / (1.0 - 2.0 * c0.P - c0.Q), e2 = 1.0 / (1.0 - 2.0 * c0.Q),
+                         e3 = (e1 - e2) / 2.0;
             AK = ((L2 + Ls) * c2.B + L0 * c0.B) / M + c0.A;
             AV = (L0 * L0 * c0.VB + (L2 + Ls) * (L2 + Ls) * c2.VB) / (M * M) + c0.VA -
                  (2.0 * e1 * c0.P - (1.0 - c0.Q) * e3) * (e2 * c0.Q) / M;
         }
         return std::isfinite(AK)
                    ? (AK >= 0.0 || check.Fail(ErrorCodeKimura, KimuraText()))
-                   : check.Fail(ErrorCodeNoCommonSites, QStringLiteral("Less than 1 total nonsynonymous sites"));
+                   : check.Fail(ErrorCodeNoCommonSites,
+                                QStringLiteral("Less than 1 total nonsynonymous sites"));
     };
     auto setVar = [&](double AV) {
         if (analytical)
@@ -679,10 +717,13 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
         if (component == gdRatioSynNonsyn || component == gdRatioNonsynSyn) {
             const double den = component == gdRatioSynNonsyn ? ka : ks;
             if (!(den > 0.0))
-                return check.Fail(ErrorCodeInvalidDistances,
-                                  component == gdRatioSynNonsyn
-                                      ? QStringLiteral("The ratio could not be computed: the nonsynonymous distance is 0.")
-                                      : QStringLiteral("The ratio could not be computed: the synonymous distance is 0."));
+                return check.Fail(
+                    ErrorCodeInvalidDistances,
+                    component == gdRatioSynNonsyn
+                        ? QStringLiteral(
+                              "The ratio could not be computed: the nonsynonymous distance is 0.")
+                        : QStringLiteral(
+                              "The ratio could not be computed: the synonymous distance is 0."));
             AResult.D = (component == gdRatioSynNonsyn ? ks : ka) / den;
             return true;
         }
@@ -691,18 +732,22 @@ bool TSynNonsynDist::DegeneracyPair(int I, int J, TPairResult &AResult) const
         return true;
     }
     default:
-        return check.Fail(ErrorCodeUnexpected, QStringLiteral("The distance component \"%1\" is not available for this method.")
-                                                   .arg(DistanceComponentText(component)));
+        return check.Fail(
+            ErrorCodeUnexpected,
+            QStringLiteral("The distance component \"%1\" is not available for this method.")
+                .arg(DistanceComponentText(component)));
     }
 }
 
 std::vector<std::uint8_t> CodonCodesOf(const QString &ALetters)
 {
     if (ALetters.size() % 3 != 0)
-        RaiseErrorMessage(ErrorCodeNotCodingData,
-                          QStringLiteral("The sequence has %1 bases, not a multiple of three: it cannot be read as codons.")
-                              .arg(ALetters.size()),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeNotCodingData,
+            QStringLiteral(
+                "The sequence has %1 bases, not a multiple of three: it cannot be read as codons.")
+                .arg(ALetters.size()),
+            true);
     std::vector<std::uint8_t> codes;
     codes.reserve(static_cast<std::size_t>(ALetters.size() / 3));
     for (qsizetype k = 0; k + 2 < ALetters.size(); k += 3)

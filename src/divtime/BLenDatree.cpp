@@ -9,12 +9,14 @@
 
 #include <vector>
 
-std::unique_ptr<TTreeData> RequiredDatree(std::unique_ptr<TTreeData> ATree, const TReltimeComputer &AComputer)
+std::unique_ptr<TTreeData> RequiredDatree(std::unique_ptr<TTreeData> ATree,
+                                          const TReltimeComputer &AComputer)
 {
     if (ATree)
         return ATree;
-    throw EVexaError(AComputer.Log.isEmpty() ? QStringLiteral("The divergence times could not be computed.")
-                                             : AComputer.Log.last());
+    throw EVexaError(AComputer.Log.isEmpty()
+                         ? QStringLiteral("The divergence times could not be computed.")
+                         : AComputer.Log.last());
 }
 
 double ReltimeMaxRateRatio(const TAnalysisInfo &AInfo, bool APositiveOnly)
@@ -38,7 +40,8 @@ TBLenDatree ComputeBLenDatree(TReltimeComputer &AComputer, const TBLenDatreeInpu
     result.Calibrated = calibrations && calibrations->Count() > 0;
     if (!result.Calibrated) {
         result.Tree = RequiredDatree(
-            AComputer.ComputeRelTimeBLensWithTable(tree, result.Table, AInput.Names, AInput.Labels, AInput.MaxRateRatio),
+            AComputer.ComputeRelTimeBLensWithTable(tree, result.Table, AInput.Names, AInput.Labels,
+                                                   AInput.MaxRateRatio),
             AComputer);
         return result;
     }
@@ -46,12 +49,14 @@ TBLenDatree ComputeBLenDatree(TReltimeComputer &AComputer, const TBLenDatreeInpu
     if (calibrations->IsSampleTimes()) {
         std::vector<double> times;
         calibrations->PrepareSampleTimeArray(times, AInput.TreeNames);
-        result.Tree = RequiredDatree(AComputer.ComputeRelTimeBLensWithVars(tree, times, AInput.MaxRateRatio), AComputer);
+        result.Tree = RequiredDatree(
+            AComputer.ComputeRelTimeBLensWithVars(tree, times, AInput.MaxRateRatio), AComputer);
         AComputer.GenerateSampledDatreeExport(result.Table, AInput.TreeNames, labels, times);
     } else {
-        result.Tree = RequiredDatree(
-            AComputer.ComputeCalibratedTimes(tree, result.Table, AInput.Names, *calibrations, AInput.MaxRateRatio),
-            AComputer);
+        result.Tree =
+            RequiredDatree(AComputer.ComputeCalibratedTimes(tree, result.Table, AInput.Names,
+                                                            *calibrations, AInput.MaxRateRatio),
+                           AComputer);
     }
     return result;
 }

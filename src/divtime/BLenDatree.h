@@ -17,7 +17,8 @@ class TTreeData;
 // that is not above 0 also gives 20.
 double ReltimeMaxRateRatio(const TAnalysisInfo &AInfo, bool APositiveOnly);
 
-struct TBLenDatreeInput {
+struct TBLenDatreeInput
+{
     const TTreeData *Tree = nullptr;
     // The taxon names of the tables.
     QStringList Names;
@@ -31,14 +32,16 @@ struct TBLenDatreeInput {
     double MaxRateRatio = 20.0;
 };
 
-struct TBLenDatree {
+struct TBLenDatree
+{
     std::unique_ptr<TTreeData> Tree;
     std::unique_ptr<QStringList> Table;
     bool Calibrated = false;
 };
 
 // A divergence-time tree the computer could not make fails with its reason.
-std::unique_ptr<TTreeData> RequiredDatree(std::unique_ptr<TTreeData> ATree, const TReltimeComputer &AComputer);
+std::unique_ptr<TTreeData> RequiredDatree(std::unique_ptr<TTreeData> ATree,
+                                          const TReltimeComputer &AComputer);
 
 // Raises EVexaError with the computer's reason when no tree comes out.
 TBLenDatree ComputeBLenDatree(TReltimeComputer &AComputer, const TBLenDatreeInput &AInput);

@@ -1,8 +1,8 @@
 #include "divtime/CalibrationsValidator.h"
 
 #include "datamodel/CalibrationData.h"
-#include "datamodel/TreeData.h"
 #include "datamodel/NameLookup.h"
+#include "datamodel/TreeData.h"
 #include "divtime/TreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
@@ -16,8 +16,8 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 const QString InvalidCalibration = QStringLiteral("Invalid calibration: ");
-const QString OutgroupText =
-    QStringLiteral("At least one calibration refers to a node in the outgroup cluster and this is not allowed");
+const QString OutgroupText = QStringLiteral(
+    "At least one calibration refers to a node in the outgroup cluster and this is not allowed");
 
 void Append(QString &AMsg, const QString &AText)
 {
@@ -53,7 +53,8 @@ QString ExceptionText(const std::exception_ptr &AError)
 TCalibrationsValidator::TCalibrationsValidator() = default;
 TCalibrationsValidator::~TCalibrationsValidator() = default;
 
-void TCalibrationsValidator::Prepare(const TTreeData &ATree, const std::vector<TCalibrationTime *> &ACalibrations,
+void TCalibrationsValidator::Prepare(const TTreeData &ATree,
+                                     const std::vector<TCalibrationTime *> &ACalibrations,
                                      const QStringList *ANames)
 {
     FNoOfOTUs = ATree.NoOfOTUs();
@@ -69,15 +70,15 @@ void TCalibrationsValidator::Prepare(const TTreeData &ATree, const std::vector<T
     FLastProgress.start();
 }
 
-void TCalibrationsValidator::PrepareForValidation(const TTreeData &ATree,
-                                                  const std::vector<TCalibrationTime *> &ACalibrations)
+void TCalibrationsValidator::PrepareForValidation(
+    const TTreeData &ATree, const std::vector<TCalibrationTime *> &ACalibrations)
 {
     Prepare(ATree, ACalibrations, nullptr);
 }
 
-void TCalibrationsValidator::PrepareForValidationWithNames(const TTreeData &ATree,
-                                                           const std::vector<TCalibrationTime *> &ACalibrations,
-                                                           const QStringList &ANames)
+void TCalibrationsValidator::PrepareForValidationWithNames(
+    const TTreeData &ATree, const std::vector<TCalibrationTime *> &ACalibrations,
+    const QStringList &ANames)
 {
     Prepare(ATree, ACalibrations, &ANames);
 }
@@ -101,7 +102,8 @@ void TCalibrationsValidator::ReportProgress(int AIndex, int AStart)
     if (!Progress || FLastProgress.elapsed() < 500)
         return;
     const int n = FNoOfOTUs;
-    Progress->UpdatePercentProgress(n > 1 ? int(std::lround(double(AIndex - AStart) / double(n - 1) * 100.0)) : 0);
+    Progress->UpdatePercentProgress(
+        n > 1 ? int(std::lround(double(AIndex - AStart) / double(n - 1) * 100.0)) : 0);
     FLastProgress.restart();
 }
 
@@ -185,11 +187,13 @@ bool TCalibrationsValidator::CheckSampleTimesComplete(QString &AMsg)
 }
 
 bool TCalibrationsValidator::GuardedPlacementCheck(QString &AMsg,
-                                                   void (TCalibrationsValidator::*ACheck)(QString &, bool &))
+                                                   void (TCalibrationsValidator::*ACheck)(QString &,
+                                                                                          bool &))
 {
     AMsg.clear();
     if (Progress)
-        Progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Validating outgroup constraint"));
+        Progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                      QStringLiteral("Validating outgroup constraint"));
     bool result = true;
     try {
         (this->*ACheck)(AMsg, result);
@@ -216,10 +220,11 @@ void TCalibrationsValidator::CheckSampleTimeRangeCore(QString &AMsg, bool &AResu
         if (InOutgroupCluster(i))
             Append(AMsg, OutgroupText);
         else if (time < LowestSampleYear || time > thisYear)
-            Append(AMsg, QStringLiteral("Sample times must be values between %1 and %2 but at least one "
-                                        "calibration violates this")
-                             .arg(LowestSampleYear)
-                             .arg(thisYear));
+            Append(AMsg,
+                   QStringLiteral("Sample times must be values between %1 and %2 but at least one "
+                                  "calibration violates this")
+                       .arg(LowestSampleYear)
+                       .arg(thisYear));
         else
             continue;
         FFailureKinds |= CalibrationFailureDisregarded;
@@ -251,7 +256,9 @@ void TCalibrationsValidator::CheckOutgroupAndRootCore(QString &AMsg, bool &AResu
         AResult = false;
         FInvalidIndices.push_back(i);
         FFailureKinds |= CalibrationFailureDisregarded;
-        AMsg = isRoot ? QStringLiteral("A calibration refers to the root node and this is not allowed") : OutgroupText;
+        AMsg = isRoot
+                   ? QStringLiteral("A calibration refers to the root node and this is not allowed")
+                   : OutgroupText;
     }
 }
 
@@ -282,7 +289,8 @@ bool TCalibrationsValidator::CheckMinMaxPresent(QString &AMsg)
         FFailureKinds |= CalibrationFailureMinMaxPresent;
         return true;
     }
-    AMsg = QStringLiteral("When calibrations are used, at least one minimum time and one maximum time are required");
+    AMsg = QStringLiteral(
+        "When calibrations are used, at least one minimum time and one maximum time are required");
     FFailureKinds |= CalibrationFailureInvalid;
     return false;
 }
@@ -290,7 +298,8 @@ bool TCalibrationsValidator::CheckMinMaxPresent(QString &AMsg)
 bool TCalibrationsValidator::CheckMinMaxOrder(QString &AMsg)
 {
     if (Progress)
-        Progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Validating min/max times"));
+        Progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                      QStringLiteral("Validating min/max times"));
     RequirePrepared();
     const TSimpleTreeNodeArray &nodes = FAdapter->GetNodes();
     MinTimes.resize(nodes.size(), 0.0);
@@ -314,14 +323,16 @@ bool TCalibrationsValidator::CheckMinMaxOrder(QString &AMsg)
     for (auto it = internal.rbegin(); it != internal.rend(); ++it) {
         TSimpleTreeNode *node = *it;
         double &min = MinTimes[size_t(node->NodeIndex)];
-        min = std::max({min, MinTimes[size_t(node->Des1->NodeIndex)], MinTimes[size_t(node->Des2->NodeIndex)]});
+        min = std::max({min, MinTimes[size_t(node->Des1->NodeIndex)],
+                        MinTimes[size_t(node->Des2->NodeIndex)]});
         ReportProgress(FNoOfOTUs + ++visited, FNoOfOTUs);
     }
     for (TSimpleTreeNode *node : internal) {
         const size_t i = size_t(node->NodeIndex);
         if (MaxTimes[i] > 1e-12 && MaxTimes[i] < MinTimes[i]) {
-            AMsg = QStringLiteral("Calibration(s) are invalid. At least one max time calibration is less than "
-                                  "the min time calibration of a descendent node");
+            AMsg = QStringLiteral(
+                "Calibration(s) are invalid. At least one max time calibration is less than "
+                "the min time calibration of a descendent node");
             FFailureKinds |= CalibrationFailureInvalid;
             return false;
         }

@@ -21,8 +21,10 @@ public:
     // Observed; may stay unset.
     TRuntimeProgress *Progress = nullptr;
 
-    void PrepareForValidation(const TTreeData &ATree, const std::vector<TCalibrationTime *> &ACalibrations) override;
-    void PrepareForValidationWithNames(const TTreeData &ATree, const std::vector<TCalibrationTime *> &ACalibrations,
+    void PrepareForValidation(const TTreeData &ATree,
+                              const std::vector<TCalibrationTime *> &ACalibrations) override;
+    void PrepareForValidationWithNames(const TTreeData &ATree,
+                                       const std::vector<TCalibrationTime *> &ACalibrations,
                                        const QStringList &ANames) override;
     void SetMinTimes(const std::vector<double> &ATimes) override { MinTimes = ATimes; }
     void SetMaxTimes(const std::vector<double> &ATimes) override { MaxTimes = ATimes; }
@@ -58,7 +60,8 @@ private:
     bool InOutgroupCluster(int ANode) const;
     // Empties the message, reports the status, and turns an exception of
     // ACheck into the message; the result keeps what ACheck had reached.
-    bool GuardedPlacementCheck(QString &AMsg, void (TCalibrationsValidator::*ACheck)(QString &, bool &));
+    bool GuardedPlacementCheck(QString &AMsg,
+                               void (TCalibrationsValidator::*ACheck)(QString &, bool &));
     void CheckSampleTimeRangeCore(QString &AMsg, bool &AResult);
     void CheckOutgroupAndRootCore(QString &AMsg, bool &AResult);
 

@@ -50,14 +50,16 @@ double TCorrTestDataList::RankCorrelation()
     });
     for (size_t i = 0; i < Items.size(); ++i)
         Items[i].RankX = double(i + 1);
-    AverageTiedRanks(Items, [](const TCorrTestData &D) { return D.X; },
-                     [](TCorrTestData &D) -> double & { return D.RankX; });
+    AverageTiedRanks(
+        Items, [](const TCorrTestData &D) { return D.X; },
+        [](TCorrTestData &D) -> double & { return D.RankX; });
     std::stable_sort(Items.begin(), Items.end(),
                      [](const TCorrTestData &A, const TCorrTestData &B) { return A.Y < B.Y; });
     for (size_t i = 0; i < Items.size(); ++i)
         Items[i].RankY = double(i + 1);
-    AverageTiedRanks(Items, [](const TCorrTestData &D) { return D.Y; },
-                     [](TCorrTestData &D) -> double & { return D.RankY; });
+    AverageTiedRanks(
+        Items, [](const TCorrTestData &D) { return D.Y; },
+        [](TCorrTestData &D) -> double & { return D.RankY; });
 
     MeanRankX = MeanRankY = 0.0;
     for (const TCorrTestData &d : Items) {
@@ -79,14 +81,14 @@ double TCorrTestDataList::RankCorrelation()
     return std::fabs(denominator) <= 1e-8 ? 0.0 : sxy / denominator;
 }
 
-TCorrelationTest::TCorrelationTest(TCorrTestDataList *AList1, TCorrTestDataList *AList2, TCorrTestDataList *AList3,
-                                   TCorrTestDataList *AList4)
+TCorrelationTest::TCorrelationTest(TCorrTestDataList *AList1, TCorrTestDataList *AList2,
+                                   TCorrTestDataList *AList3, TCorrTestDataList *AList4)
     : FLists{AList1, AList2, AList3, AList4}
 {
 }
 
-double TCorrelationTest::ScoreOf(double ACorrelation1, double ACorrelation2, double ARelChange3, double ARelChange4,
-                                 double *AZ)
+double TCorrelationTest::ScoreOf(double ACorrelation1, double ACorrelation2, double ARelChange3,
+                                 double ARelChange4, double *AZ)
 {
     const double z1 = (ACorrelation1 - 0.436462708) / 0.268015804;
     const double z2 = (ACorrelation2 - 0.828259994) / 0.087506404;
@@ -98,7 +100,8 @@ double TCorrelationTest::ScoreOf(double ACorrelation1, double ACorrelation2, dou
         AZ[2] = z3;
         AZ[3] = z4;
     }
-    const double t = 6.02875922 * z1 - 0.07500227 - 0.29265746 * z2 + 2.30731322 * z3 - 3.2276037 * z4;
+    const double t =
+        6.02875922 * z1 - 0.07500227 - 0.29265746 * z2 + 2.30731322 * z3 - 3.2276037 * z4;
     return 1.0 / (std::exp(-t) + 1.0);
 }
 
@@ -140,32 +143,44 @@ bool TCorrelationTest::Compute()
 QString TCorrelationTest::PValueText() const
 {
     switch (ResultCode) {
-    case 0: return QStringLiteral("p-value &lt; 0.001");
-    case 1: return QStringLiteral("p-value &lt; 0.01");
-    case 2: return QStringLiteral("p-value &lt; 0.05");
-    case 3: return QStringLiteral("p-value &gt; 0.05");
-    default: return QStringLiteral("unknown");
+    case 0:
+        return QStringLiteral("p-value &lt; 0.001");
+    case 1:
+        return QStringLiteral("p-value &lt; 0.01");
+    case 2:
+        return QStringLiteral("p-value &lt; 0.05");
+    case 3:
+        return QStringLiteral("p-value &gt; 0.05");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
 QString TCorrelationTest::PValueTextPlain() const
 {
     switch (ResultCode) {
-    case 0: return QStringLiteral("p-value < 0.001");
-    case 1: return QStringLiteral("p-value < 0.01");
-    case 2: return QStringLiteral("p-value < 0.05");
-    case 3: return QStringLiteral("p-value > 0.05");
-    default: return QStringLiteral("unknown");
+    case 0:
+        return QStringLiteral("p-value < 0.001");
+    case 1:
+        return QStringLiteral("p-value < 0.01");
+    case 2:
+        return QStringLiteral("p-value < 0.05");
+    case 3:
+        return QStringLiteral("p-value > 0.05");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
 QString TCorrelationTest::CaptionString() const
 {
-    const QString opening = QStringLiteral(
-        "The null hypothesis of rate independence of evolutionary rates among lineages in the user-supplied phylogeny ");
+    const QString opening =
+        QStringLiteral("The null hypothesis of rate independence of evolutionary rates among "
+                       "lineages in the user-supplied phylogeny ");
     if (ResultCode <= 2)
         return opening + QStringLiteral("was rejected (") + PValueText() + QStringLiteral(").");
     if (ResultCode == 3)
-        return opening + QStringLiteral(" was not rejected (") + PValueText() + QStringLiteral(").");
+        return opening + QStringLiteral(" was not rejected (") + PValueText() +
+               QStringLiteral(").");
     return QStringLiteral("The rate correlation test did not return a valid result.");
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 // One pair of related lineage rates and their ranks within its list.
-struct TCorrTestData {
+struct TCorrTestData
+{
     double X = 0.0;
     double Y = 0.0;
     double RankX = 0.0;
@@ -35,8 +36,8 @@ class TCorrelationTest
 {
 public:
     // The four lists are observed, not owned.
-    TCorrelationTest(TCorrTestDataList *AList1, TCorrTestDataList *AList2, TCorrTestDataList *AList3,
-                     TCorrTestDataList *AList4);
+    TCorrelationTest(TCorrTestDataList *AList1, TCorrTestDataList *AList2,
+                     TCorrTestDataList *AList3, TCorrTestDataList *AList4);
 
     // False when the parent-child correlation is 0.
     bool Compute();
@@ -64,8 +65,8 @@ public:
     // The logistic score of the four predictors' raw values.
     // Drops the links to the lists once their values are computed.
     void ForgetLists() { FLists[0] = FLists[1] = FLists[2] = FLists[3] = nullptr; }
-    static double ScoreOf(double ACorrelation1, double ACorrelation2, double ARelChange3, double ARelChange4,
-                          double *AZ = nullptr);
+    static double ScoreOf(double ACorrelation1, double ACorrelation2, double ARelChange3,
+                          double ARelChange4, double *AZ = nullptr);
 
 private:
     TCorrTestDataList *FLists[4];

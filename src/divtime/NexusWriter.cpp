@@ -17,7 +17,8 @@ namespace {
 QString NexusLabel(QString AName)
 {
     for (QChar &c : AName)
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+            c == QLatin1Char('\n'))
             c = QLatin1Char('_');
     static const QString punctuation = QStringLiteral("()[]{}/\\,;:=*'\"`<>");
     bool quote = AName.isEmpty();
@@ -32,8 +33,8 @@ QString NexusLabel(QString AName)
 
 } // namespace
 
-void TNexusWriter::Init(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes, const QStringList &ANames,
-                        int ANoOfOTUs)
+void TNexusWriter::Init(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes,
+                        const QStringList &ANames, int ANoOfOTUs)
 {
     Root = ARoot;
     Nodes = &ANodes;
@@ -43,8 +44,9 @@ void TNexusWriter::Init(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &
     IsTimes = false;
 }
 
-void TNexusWriter::InitWithTimeFactor(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes,
-                                      double ATimeFactor, const QStringList &ANames, int ANoOfOTUs)
+void TNexusWriter::InitWithTimeFactor(const TRelDatreeNode *ARoot,
+                                      const TRelDatreeNodeArray &ANodes, double ATimeFactor,
+                                      const QStringList &ANames, int ANoOfOTUs)
 {
     Init(ARoot, ANodes, ANames, ANoOfOTUs);
     TimeFactor = ATimeFactor;
@@ -57,7 +59,8 @@ std::unique_ptr<QStringList> TNexusWriter::BuildNexus()
     for (QString &name : Names)
         name = NexusLabel(name);
     Output << QStringLiteral("#NEXUS") << QString();
-    Output << QStringLiteral("Begin Taxa;") << QStringLiteral("\tDimensions ntax=") + QString::number(NoOfOTUs) + QLatin1Char(';')
+    Output << QStringLiteral("Begin Taxa;")
+           << QStringLiteral("\tDimensions ntax=") + QString::number(NoOfOTUs) + QLatin1Char(';')
            << QStringLiteral("\tTaxLabels");
     for (const QString &name : Names)
         Output << QStringLiteral("\t\t") + name;
@@ -84,8 +87,8 @@ QString TNexusWriter::BranchLength(const TRelDatreeNode &V, const TRelDatreeNode
 
 QString TNexusWriter::Comment(const TRelDatreeNode &C) const
 {
-    QString s = QStringLiteral("[&rate=") + NexusNumber(C.rate()) + QStringLiteral(",branch_length=") +
-                NexusNumber(C.blen());
+    QString s = QStringLiteral("[&rate=") + NexusNumber(C.rate()) +
+                QStringLiteral(",branch_length=") + NexusNumber(C.blen());
     if (!C.IsOtu()) {
         s += QStringLiteral(",reltime=") + NexusNumber(C.height());
         if (WriteReltimeStdErr)
@@ -93,12 +96,13 @@ QString TNexusWriter::Comment(const TRelDatreeNode &C) const
         if (IsTimes && DivTimeFunc)
             s += QStringLiteral(",divtime=") + NexusNumber(DivTimeFunc(C.index));
         if (FirstCIFunc && SecondCIFunc)
-            s += (IsTimes ? QStringLiteral(",divtime_95%_CI={") : QStringLiteral(",reltime_95%_CI={")) +
-                 NexusNumber(FirstCIFunc(C.index)) + QLatin1Char(',') + NexusNumber(SecondCIFunc(C.index)) +
-                 QLatin1Char('}');
+            s += (IsTimes ? QStringLiteral(",divtime_95%_CI={")
+                          : QStringLiteral(",reltime_95%_CI={")) +
+                 NexusNumber(FirstCIFunc(C.index)) + QLatin1Char(',') +
+                 NexusNumber(SecondCIFunc(C.index)) + QLatin1Char('}');
         if (WriteDataCoverage)
-            s += QStringLiteral(",data_coverage=") + QString::number(RoundHalfToEven(C.DataCoverage() * 100.0)) +
-                 QLatin1Char('%');
+            s += QStringLiteral(",data_coverage=") +
+                 QString::number(RoundHalfToEven(C.DataCoverage() * 100.0)) + QLatin1Char('%');
     }
     return s + QLatin1Char(']');
 }

@@ -22,10 +22,10 @@ public:
     std::function<double(int)> FirstCIFunc;
     std::function<double(int)> SecondCIFunc;
 
-    void Init(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes, const QStringList &ANames,
-              int ANoOfOTUs);
-    void InitWithTimeFactor(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes, double ATimeFactor,
-                            const QStringList &ANames, int ANoOfOTUs);
+    void Init(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes,
+              const QStringList &ANames, int ANoOfOTUs);
+    void InitWithTimeFactor(const TRelDatreeNode *ARoot, const TRelDatreeNodeArray &ANodes,
+                            double ATimeFactor, const QStringList &ANames, int ANoOfOTUs);
     void SetWriteDataCoverage(bool AValue) { WriteDataCoverage = AValue; }
     void SetWriteReltimeStdErr(bool AValue) { WriteReltimeStdErr = AValue; }
 

@@ -2,8 +2,8 @@
 // building and rooting of its node tree.
 #include "divtime/ReltimeComputer.h"
 
-#include "divtime/ReltimeInternals.h"
 #include "datamodel/TreeData.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 
@@ -17,8 +17,8 @@ const char *const ValueEnding = " is not a valid value (probably division by zer
 void CheckedStore(double &AField, double AValue, const char *AName, int AIndex, const char *AEnding)
 {
     if (!std::isfinite(AValue))
-        throw EVexaError(QString::fromLatin1(AName) + QStringLiteral(" for node ") + QString::number(AIndex) +
-                         QString::fromLatin1(AEnding));
+        throw EVexaError(QString::fromLatin1(AName) + QStringLiteral(" for node ") +
+                         QString::number(AIndex) + QString::fromLatin1(AEnding));
     AField = AValue;
 }
 
@@ -28,25 +28,70 @@ void CheckedStore(double &AField, double AValue, const char *AName, int AIndex, 
 
 TRelDatreeNode::TRelDatreeNode(int AIndex) : index(AIndex) {}
 
-void TRelDatreeNode::SetRate(double AValue) { CheckedStore(FRate, AValue, "rate", index, NumberEnding); }
-void TRelDatreeNode::SetRtd0(double AValue) { CheckedStore(FRtd0, AValue, "rtd0", index, ValueEnding); }
-void TRelDatreeNode::SetRtd1(double AValue) { CheckedStore(FRtd1, AValue, "rtd1", index, ValueEnding); }
-void TRelDatreeNode::SetVb(double AValue) { CheckedStore(FVb, AValue, "vb", index, ValueEnding); }
-void TRelDatreeNode::SetVh(double AValue) { CheckedStore(FVh, AValue, "Vh", index, ValueEnding); }
-void TRelDatreeNode::SetVh0(double AValue) { CheckedStore(FVh0, AValue, "vh0", index, ValueEnding); }
-void TRelDatreeNode::SetVh1(double AValue) { CheckedStore(FVh1, AValue, "vh1", index, ValueEnding); }
-void TRelDatreeNode::SetVh2(double AValue) { CheckedStore(FVh2, AValue, "vh2", index, ValueEnding); }
-void TRelDatreeNode::SetVr(double AValue) { CheckedStore(FVr, AValue, "vr", index, ValueEnding); }
-void TRelDatreeNode::SetHeight(double AValue) { CheckedStore(FHeight, AValue, "height", index, ValueEnding); }
-void TRelDatreeNode::SetH0(double AValue) { CheckedStore(FH0, AValue, "h0", index, ValueEnding); }
-void TRelDatreeNode::SetBlen(double AValue) { CheckedStore(FBlen, AValue, "blen", index, ValueEnding); }
+void TRelDatreeNode::SetRate(double AValue)
+{
+    CheckedStore(FRate, AValue, "rate", index, NumberEnding);
+}
+void TRelDatreeNode::SetRtd0(double AValue)
+{
+    CheckedStore(FRtd0, AValue, "rtd0", index, ValueEnding);
+}
+void TRelDatreeNode::SetRtd1(double AValue)
+{
+    CheckedStore(FRtd1, AValue, "rtd1", index, ValueEnding);
+}
+void TRelDatreeNode::SetVb(double AValue)
+{
+    CheckedStore(FVb, AValue, "vb", index, ValueEnding);
+}
+void TRelDatreeNode::SetVh(double AValue)
+{
+    CheckedStore(FVh, AValue, "Vh", index, ValueEnding);
+}
+void TRelDatreeNode::SetVh0(double AValue)
+{
+    CheckedStore(FVh0, AValue, "vh0", index, ValueEnding);
+}
+void TRelDatreeNode::SetVh1(double AValue)
+{
+    CheckedStore(FVh1, AValue, "vh1", index, ValueEnding);
+}
+void TRelDatreeNode::SetVh2(double AValue)
+{
+    CheckedStore(FVh2, AValue, "vh2", index, ValueEnding);
+}
+void TRelDatreeNode::SetVr(double AValue)
+{
+    CheckedStore(FVr, AValue, "vr", index, ValueEnding);
+}
+void TRelDatreeNode::SetHeight(double AValue)
+{
+    CheckedStore(FHeight, AValue, "height", index, ValueEnding);
+}
+void TRelDatreeNode::SetH0(double AValue)
+{
+    CheckedStore(FH0, AValue, "h0", index, ValueEnding);
+}
+void TRelDatreeNode::SetBlen(double AValue)
+{
+    CheckedStore(FBlen, AValue, "blen", index, ValueEnding);
+}
 void TRelDatreeNode::SetDataCoverage(double AValue)
 {
     CheckedStore(FDataCoverage, AValue, "DataCoverage", index, ValueEnding);
 }
-void TRelDatreeNode::SetHa0(double AValue) { CheckedStore(FHa0, AValue, "ha0", index, ValueEnding); }
-void TRelDatreeNode::SetMaxh(double AValue) { CheckedStore(FMaxh, AValue, "maxh", index, ValueEnding); }
-void TRelDatreeNode::SetMinh(double AValue) { CheckedStore(FMinh, AValue, "minh", index, ValueEnding); }
+void TRelDatreeNode::SetHa0(double AValue)
+{
+    CheckedStore(FHa0, AValue, "ha0", index, ValueEnding);
+}
+void TRelDatreeNode::SetMaxh(double AValue)
+{
+    CheckedStore(FMaxh, AValue, "maxh", index, ValueEnding);
+}
+void TRelDatreeNode::SetMinh(double AValue)
+{
+    CheckedStore(FMinh, AValue, "minh", index, ValueEnding);
+}
 
 void TRelDatreeNode::Assign(const TRelDatreeNode &ASource)
 {
@@ -220,9 +265,10 @@ void TReltimeComputer::WriteToFile(TSessionWriter &F) const
     F.WriteString(InfoText.toUtf8());
     F.WriteInt32(qint32(FNodes.size()));
     for (const auto &N : FNodes) {
-        for (double x : {N->blen(), N->rate(), N->height(), N->vb(), N->vr(), N->maxh(), N->minh(), N->h0(),
-                         N->ha0(), N->Vh(), N->vh0(), N->vh1(), N->vh2(), N->rtd0(), N->rtd1(), N->sampleTime,
-                         N->DataCoverage(), N->lineageLen1, N->lineageLen2})
+        for (double x :
+             {N->blen(), N->rate(), N->height(), N->vb(), N->vr(), N->maxh(), N->minh(), N->h0(),
+              N->ha0(), N->Vh(), N->vh0(), N->vh1(), N->vh2(), N->rtd0(), N->rtd1(), N->sampleTime,
+              N->DataCoverage(), N->lineageLen1, N->lineageLen2})
             F.WriteDouble(x);
         F.WriteInt32(N->index);
         F.WriteInt32(N->depth);
@@ -259,7 +305,8 @@ void TReltimeComputer::ReadFromFile(TSessionReader &F)
 
     const qint32 m = F.ReadInt32(what);
     if (m != 0 && m != 2 * n - 1)
-        RaiseDamagedSession("the divergence-time results hold a node count that does not match their taxa");
+        RaiseDamagedSession(
+            "the divergence-time results hold a node count that does not match their taxa");
     CheckSessionCount(F, m, NodeBlockSize, what);
     ClearNodes();
     TRelDatreeNodeArray nodes;
@@ -356,7 +403,9 @@ void TReltimeComputer::BuildNodesFromTree(const TTreeData &T)
         nodes.push_back(std::move(N));
     }
     HasBLenVars = T.isSE();
-    const auto invalid = [] { throw EVexaError(QStringLiteral("The tree's structure is invalid")); };
+    const auto invalid = [] {
+        throw EVexaError(QStringLiteral("The tree's structure is invalid"));
+    };
     for (int k = 0; k < n - 1; ++k) {
         TRelDatreeNode *X = nodes[size_t(n + k)].get();
         X->SetDataCoverage(T.DataCoverage(k));

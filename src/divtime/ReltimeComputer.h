@@ -175,7 +175,8 @@ public:
     std::unique_ptr<TTreeData> ComputeRelTimeBLensWithTable(const TTreeData &ATree,
                                                             std::unique_ptr<QStringList> &ATable,
                                                             const QStringList &ANames,
-                                                            const QStringList *ALabels, double AMaxRateRatio);
+                                                            const QStringList *ALabels,
+                                                            double AMaxRateRatio);
     // Own copy of the tree, nodes built and rooted, no times computed.
     void LoadTreeData(const TTreeData &ATree);
 
@@ -188,15 +189,17 @@ public:
     // ---- Absolute times -----------------------------------------------------
     // Calibrations placed by node number (each gets MapNodeIndex = its node
     // id + n). Raises with the reason when the constraints cannot be used.
-    std::unique_ptr<TTreeData> ComputeCalibratedTimes(const TTreeData &ATree, std::unique_ptr<QStringList> &ATable,
-                                                      const QStringList &ANames, TCalibrations &ACalibrations,
+    std::unique_ptr<TTreeData> ComputeCalibratedTimes(const TTreeData &ATree,
+                                                      std::unique_ptr<QStringList> &ATable,
+                                                      const QStringList &ANames,
+                                                      TCalibrations &ACalibrations,
                                                       double AMaxRateRatio);
     // Calibrations placed at the MRCA of their taxa; ALabels gets one label
     // a node. Raises with the reason when the constraints cannot be used.
-    std::unique_ptr<TTreeData> ComputeCalibratedTimesWithLabels(const TTreeData &ATree,
-                                                                std::unique_ptr<QStringList> &ATable,
-                                                                const QStringList &ANames, QStringList &ALabels,
-                                                                TCalibrations &ACalibrations, double AMaxRateRatio);
+    std::unique_ptr<TTreeData>
+    ComputeCalibratedTimesWithLabels(const TTreeData &ATree, std::unique_ptr<QStringList> &ATable,
+                                     const QStringList &ANames, QStringList &ALabels,
+                                     TCalibrations &ACalibrations, double AMaxRateRatio);
     // Times of the last relative-time run anchored to per-node minimum and
     // maximum times (0 = none); both arrays are changed in place by the
     // propagation. Raises "Invalid divergence time constraints" when no
@@ -220,15 +223,18 @@ public:
     double CI_Lower_No_Constraint(int i) const;
 
     // ---- Tables and tree texts ----------------------------------------------
-    void GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                        const QStringList &ALabels, std::vector<double> AMinTimes,
+    void GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                        const QStringList &ANames, const QStringList &ALabels,
+                                        std::vector<double> AMinTimes,
                                         std::vector<double> AMaxTimes);
-    void GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                     const QStringList *ALabels);
-    void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                     const QStringList &ALabels, const std::vector<double> &ASampleTimes);
+    void GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                     const QStringList &ANames, const QStringList *ALabels);
+    void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                     const QStringList &ANames, const QStringList &ALabels,
+                                     const std::vector<double> &ASampleTimes);
     QString GetNewickString(const QStringList &ANames, bool AScaled) const;
-    std::unique_ptr<QStringList> GenerateNexusDatreeExport(const QStringList &ANames, bool AUseTimeFactor,
+    std::unique_ptr<QStringList> GenerateNexusDatreeExport(const QStringList &ANames,
+                                                           bool AUseTimeFactor,
                                                            bool AWriteDataCoverage) const;
 
 private:
@@ -262,7 +268,8 @@ private:
     void CapCalibratedVariances();
 
     void PropagateConstraints(TDivTimesArray &AMin, TDivTimesArray &AMax) const;
-    void FactorBounds(const TDivTimesArray &AMin, const TDivTimesArray &AMax, double &A, double &B) const;
+    void FactorBounds(const TDivTimesArray &AMin, const TDivTimesArray &AMax, double &A,
+                      double &B) const;
     void ConstraintsToRelTime(const TDivTimesArray &AMin, const TDivTimesArray &AMax);
     void HeightsUnderConstraints();
     void Shift(TRelDatreeNode *N, double AShift);

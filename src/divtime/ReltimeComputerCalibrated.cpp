@@ -1,9 +1,9 @@
 // Relative times anchored to absolute times by calibration constraints.
 #include "divtime/ReltimeComputer.h"
 
-#include "divtime/ReltimeInternals.h"
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeData.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"
@@ -28,8 +28,7 @@ namespace {
 namespace {
 
 // Runs ACompute and passes every failure on as an EVexaError with its message.
-template <typename TCompute>
-std::unique_ptr<TTreeData> PassingFailuresOn(TCompute ACompute)
+template <typename TCompute> std::unique_ptr<TTreeData> PassingFailuresOn(TCompute ACompute)
 {
     try {
         return ACompute();
@@ -42,11 +41,9 @@ std::unique_ptr<TTreeData> PassingFailuresOn(TCompute ACompute)
 
 } // namespace
 
-std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimes(const TTreeData &ATree,
-                                                                    std::unique_ptr<QStringList> &ATable,
-                                                                    const QStringList &ANames,
-                                                                    TCalibrations &ACalibrations,
-                                                                    double AMaxRateRatio)
+std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimes(
+    const TTreeData &ATree, std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+    TCalibrations &ACalibrations, double AMaxRateRatio)
 {
     const int n = ATree.NoOfOTUs();
     for (int c = 0; c < ACalibrations.Count(); ++c) {
@@ -76,12 +73,9 @@ std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimes(const TTreeD
     });
 }
 
-std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimesWithLabels(const TTreeData &ATree,
-                                                                              std::unique_ptr<QStringList> &ATable,
-                                                                              const QStringList &ANames,
-                                                                              QStringList &ALabels,
-                                                                              TCalibrations &ACalibrations,
-                                                                              double AMaxRateRatio)
+std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimesWithLabels(
+    const TTreeData &ATree, std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+    QStringList &ALabels, TCalibrations &ACalibrations, double AMaxRateRatio)
 {
     const std::unique_ptr<TTreeData> relative = ComputeRelTimeBLens(ATree, AMaxRateRatio);
     if (!relative)
@@ -109,7 +103,9 @@ std::unique_ptr<TTreeData> TReltimeComputer::ComputeCalibratedTimesWithLabels(co
 
 void TReltimeComputer::PropagateConstraints(TDivTimesArray &AMin, TDivTimesArray &AMax) const
 {
-    const auto at = [](TDivTimesArray &A, const TRelDatreeNode *N) -> double & { return A[size_t(N->index)]; };
+    const auto at = [](TDivTimesArray &A, const TRelDatreeNode *N) -> double & {
+        return A[size_t(N->index)];
+    };
     const std::vector<TRelDatreeNode *> internal = InternalPostOrder(FRoot);
     // A maximum holds for everything below it ...
     for (auto it = internal.rbegin(); it != internal.rend(); ++it) {
@@ -134,8 +130,8 @@ void TReltimeComputer::PropagateConstraints(TDivTimesArray &AMin, TDivTimesArray
     }
 }
 
-void TReltimeComputer::FactorBounds(const TDivTimesArray &AMin, const TDivTimesArray &AMax, double &A,
-                                    double &B) const
+void TReltimeComputer::FactorBounds(const TDivTimesArray &AMin, const TDivTimesArray &AMax,
+                                    double &A, double &B) const
 {
     const int n = FNoOfOTUs;
     const auto ratio = [this](const TDivTimesArray &T, int i) {
@@ -167,7 +163,8 @@ void TReltimeComputer::ConstraintsToRelTime(const TDivTimesArray &AMin, const TD
     }
 }
 
-std::unique_ptr<TTreeData> TReltimeComputer::AnchorTimes(TDivTimesArray &AMinTimes, TDivTimesArray &AMaxTimes)
+std::unique_ptr<TTreeData> TReltimeComputer::AnchorTimes(TDivTimesArray &AMinTimes,
+                                                         TDivTimesArray &AMaxTimes)
 {
     if (IsEmpty() || !FTreeData)
         throw EVexaError(QStringLiteral("No relative times have been computed to anchor"));
@@ -237,7 +234,9 @@ void TReltimeComputer::HeightsUnderConstraints()
             N->SetHa0(N->h0());
             continue;
         }
-        const auto lower = [](const TRelDatreeNode *D) { return D->calibrated ? D->minh() : D->ha0(); };
+        const auto lower = [](const TRelDatreeNode *D) {
+            return D->calibrated ? D->minh() : D->ha0();
+        };
         N->SetHa0(std::max(lower(N->des1), lower(N->des2)));
     }
     for (TRelDatreeNode *X : PostOrder(I)) {

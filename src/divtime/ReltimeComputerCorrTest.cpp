@@ -75,7 +75,8 @@ void AddDistantPairs(const TRelDatreeNodeArray &ANodes, int AGenerations, TCorrT
 
 } // namespace
 
-std::unique_ptr<TCorrelationTest> TReltimeComputer::ComputeCorrTest(const TTreeData &ATree, double AMaxRateRatio)
+std::unique_ptr<TCorrelationTest> TReltimeComputer::ComputeCorrTest(const TTreeData &ATree,
+                                                                    double AMaxRateRatio)
 {
     // Without relative times the pairs would come from stale nodes and the
     // test would look valid; the reason is raised instead.
@@ -86,7 +87,8 @@ std::unique_ptr<TCorrelationTest> TReltimeComputer::ComputeCorrTest(const TTreeD
     AddParentChildPairs(FNodes, parentChild);
     AddDistantPairs(FNodes, 2, grandchildren);
     AddDistantPairs(FNodes, 3, greatGrandchildren);
-    auto test = std::make_unique<TCorrelationTest>(&sisters, &parentChild, &grandchildren, &greatGrandchildren);
+    auto test = std::make_unique<TCorrelationTest>(&sisters, &parentChild, &grandchildren,
+                                                   &greatGrandchildren);
     test->Compute();
     // The test keeps only its computed values; the lists end here.
     test->ForgetLists();

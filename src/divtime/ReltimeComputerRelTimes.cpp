@@ -1,8 +1,8 @@
 // Relative rates and times from branch lengths, and the tip-dated variant.
 #include "divtime/ReltimeComputer.h"
 
-#include "divtime/ReltimeInternals.h"
 #include "datamodel/TreeData.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>
@@ -21,7 +21,8 @@ void CheckMaxRateRatio(double ARatio)
 // Runs ACompute; a failure adds APrefix and its message to ALog and gives
 // no tree.
 template <typename TCompute>
-std::unique_ptr<TTreeData> LoggingFailures(QStringList &ALog, const char *APrefix, TCompute ACompute)
+std::unique_ptr<TTreeData> LoggingFailures(QStringList &ALog, const char *APrefix,
+                                           TCompute ACompute)
 {
     try {
         return ACompute();
@@ -35,10 +36,12 @@ std::unique_ptr<TTreeData> LoggingFailures(QStringList &ALog, const char *APrefi
 
 } // namespace
 
-double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMaxRateRatio, bool &AUnbalanced)
+double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMaxRateRatio,
+                         bool &AUnbalanced)
 {
     AUnbalanced = false;
-    if (d1 > RelTimeZero && d2 > RelTimeZero && std::max(d1, d2) / std::min(d1, d2) < AMaxRateRatio) {
+    if (d1 > RelTimeZero && d2 > RelTimeZero &&
+        std::max(d1, d2) / std::min(d1, d2) < AMaxRateRatio) {
         const double g = std::fabs(o1 - o2);
         const double h = std::min(o1, o2);
         return h + (g + std::sqrt(g * g + 4.0 * d1 * d2)) / 2.0;
@@ -53,7 +56,8 @@ double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMax
     return std::max(q1, q2);
 }
 
-std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLens(const TTreeData &ATree, double AMaxRateRatio)
+std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLens(const TTreeData &ATree,
+                                                                 double AMaxRateRatio)
 {
     TimeOffset = 0.0;
     MaxRateRatio = AMaxRateRatio;
@@ -69,14 +73,13 @@ std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLens(const TTreeData
 
 void TReltimeComputer::RaiseLastLogLine() const
 {
-    throw EVexaError(Log.isEmpty() ? QStringLiteral("Error when computing Reltime branch lengths") : Log.last());
+    throw EVexaError(Log.isEmpty() ? QStringLiteral("Error when computing Reltime branch lengths")
+                                   : Log.last());
 }
 
-std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithTable(const TTreeData &ATree,
-                                                                          std::unique_ptr<QStringList> &ATable,
-                                                                          const QStringList &ANames,
-                                                                          const QStringList *ALabels,
-                                                                          double AMaxRateRatio)
+std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithTable(
+    const TTreeData &ATree, std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+    const QStringList *ALabels, double AMaxRateRatio)
 {
     auto result = ComputeRelTimeBLens(ATree, AMaxRateRatio);
     if (!result)
@@ -85,9 +88,8 @@ std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithTable(const 
     return result;
 }
 
-std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithVars(const TTreeData &ATree,
-                                                                         const std::vector<double> &ASampleTimes,
-                                                                         double AMaxRateRatio)
+std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithVars(
+    const TTreeData &ATree, const std::vector<double> &ASampleTimes, double AMaxRateRatio)
 {
     return LoggingFailures(Log, "Error when computing Reltime tree: ", [&] {
         TimeOffset = 0.0;
@@ -106,7 +108,8 @@ std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimeBLensWithVars(const T
 
 std::unique_ptr<TTreeData> TReltimeComputer::ComputeRelTimes()
 {
-    return LoggingFailures(Log, "Error when computing node heights: ", [this] { return RelTimesCore(); });
+    return LoggingFailures(
+        Log, "Error when computing node heights: ", [this] { return RelTimesCore(); });
 }
 
 std::unique_ptr<TTreeData> TReltimeComputer::NewResultTree() const
@@ -192,7 +195,8 @@ void TReltimeComputer::OutgroupHeights()
     TRelDatreeNode *O = FRoot->des2;
     if (!O || O->IsOtu())
         return;
-    struct TKept {
+    struct TKept
+    {
         TRelDatreeNode *Node;
         double Rate, Len1, Len2;
         bool Mark;
@@ -285,7 +289,8 @@ void TReltimeComputer::PlaceRoot()
 
 namespace {
 
-struct TLine {
+struct TLine
+{
     double b = 0.0;
     double a = 0.0;
     bool ok = false;

@@ -2,9 +2,9 @@
 #include "divtime/ReltimeComputer.h"
 
 #include "divtime/NexusWriter.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
-#include "divtime/ReltimeInternals.h"
 #include "foundation/VexaFormat.h"
 
 #include <algorithm>
@@ -90,7 +90,8 @@ int Longest(const QStringList &AList)
 
 } // namespace
 
-int TReltimeComputer::LabelWidth(const QStringList &ANames, const QStringList *ALabels, bool ANamesOnly) const
+int TReltimeComputer::LabelWidth(const QStringList &ANames, const QStringList *ALabels,
+                                 bool ANamesOnly) const
 {
     if (ANamesOnly) {
         const int W = WidthRule(Longest(ANames));
@@ -99,7 +100,8 @@ int TReltimeComputer::LabelWidth(const QStringList &ANames, const QStringList *A
     return WidthRule(std::max(Longest(ANames), ALabels ? Longest(*ALabels) : 0));
 }
 
-QString TReltimeComputer::LabelOf(int i, const QStringList &ANames, const QStringList *ALabels) const
+QString TReltimeComputer::LabelOf(int i, const QStringList &ANames,
+                                  const QStringList *ALabels) const
 {
     if (i < FNoOfOTUs)
         return ANames.value(i);
@@ -126,8 +128,8 @@ using TRowFields = std::function<void(TLine &, const TRelDatreeNode &)>;
 // coverage unless the table leaves it out; then, with ATrim, the header and
 // the internal-node lines lose their trailing TAB.
 void WriteTable(QStringList &ATable, const TRelDatreeNodeArray &ANodes, int AWidth,
-                const std::function<QString(int)> &ALabelOf, const QStringList &AHeader, bool ANoCoverage,
-                bool ATrim, const TRowFields &ARow)
+                const std::function<QString(int)> &ALabelOf, const QStringList &AHeader,
+                bool ANoCoverage, bool ATrim, const TRowFields &ARow)
 {
     TLine header;
     header.Add(FitStringWithEllipsis(QStringLiteral("NodeLabel"), AWidth));
@@ -170,8 +172,10 @@ QStringList &TReltimeComputer::StartTable(std::unique_ptr<QStringList> &ATable)
 }
 
 void TReltimeComputer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable,
-                                                      const QStringList &ANames, const QStringList &ALabels,
-                                                      std::vector<double> AMinTimes, std::vector<double> AMaxTimes)
+                                                      const QStringList &ANames,
+                                                      const QStringList &ALabels,
+                                                      std::vector<double> AMinTimes,
+                                                      std::vector<double> AMaxTimes)
 {
     QStringList &table = StartTable(ATable);
     AMinTimes.resize(FNodes.size(), 0.0);
@@ -185,14 +189,20 @@ void TReltimeComputer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringLis
     header << Headers({{"RelTime", 16}, {"StdErr(RelTime)", 16}});
     if (dev)
         header << Right(QStringLiteral("BLen"), 16);
-    header << Headers({{"Rate", 16}, {"DivTime", 16}, {"CI_Lower", 16}, {"CI_Upper", 16},
-                       {"CI_Lower_No_Constraint", 23}, {"CI_Upper_No_Constraint", 23}, {"MinTime", 16},
+    header << Headers({{"Rate", 16},
+                       {"DivTime", 16},
+                       {"CI_Lower", 16},
+                       {"CI_Upper", 16},
+                       {"CI_Lower_No_Constraint", 23},
+                       {"CI_Upper_No_Constraint", 23},
+                       {"MinTime", 16},
                        {"MaxTime", 16}});
     const auto row = [&](TLine &line, const TRelDatreeNode &N) {
         const int i = N.index;
         const bool tip = N.IsOtu();
         if (dev)
-            line.Add(tip || size_t(i) >= OrigHeights.size() ? Right(Dash, 16) : Fixed(OrigHeights[size_t(i)]));
+            line.Add(tip || size_t(i) >= OrigHeights.size() ? Right(Dash, 16)
+                                                            : Fixed(OrigHeights[size_t(i)]));
         line.Add(tip ? Right(Dash, 16) : Fixed(N.height()));
         line.Add(tip ? Right(Dash, 16) : Fixed(std::sqrt(N.Vh())));
         if (dev)
@@ -208,16 +218,20 @@ void TReltimeComputer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringLis
         line.Add(Fixed(GetDivTime(i)));
         line.Add(Fixed(CI_Lower(i)));
         line.Add(Fixed(CI_Upper(i)));
-        line.Add(minTime <= RelTimeZero ? Right(Dash, 23) : Fixed(CI_Lower_No_Constraint(i), 6, 23));
-        line.Add(maxTime <= RelTimeZero ? Right(Dash, 23) : Fixed(CI_Upper_No_Constraint(i), 6, 23));
+        line.Add(minTime <= RelTimeZero ? Right(Dash, 23)
+                                        : Fixed(CI_Lower_No_Constraint(i), 6, 23));
+        line.Add(maxTime <= RelTimeZero ? Right(Dash, 23)
+                                        : Fixed(CI_Upper_No_Constraint(i), 6, 23));
         line.Add(timeOrDash(minTime));
         line.Add(timeOrDash(maxTime));
     };
-    WriteTable(table, FNodes, LabelWidth(ANames, &ALabels, false),
-               [&](int i) { return LabelOf(i, ANames, &ALabels); }, header, NoDataCoverage, true, row);
+    WriteTable(
+        table, FNodes, LabelWidth(ANames, &ALabels, false),
+        [&](int i) { return LabelOf(i, ANames, &ALabels); }, header, NoDataCoverage, true, row);
 }
 
-void TReltimeComputer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+void TReltimeComputer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                                   const QStringList &ANames,
                                                    const QStringList *ALabels)
 {
     QStringList &table = StartTable(ATable);
@@ -235,12 +249,15 @@ void TReltimeComputer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> 
             line.Add(Fixed(N.blen()));
         line.Add(Fixed(N.rate()));
     };
-    WriteTable(table, FNodes, LabelWidth(ANames, ALabels, false),
-               [&](int i) { return LabelOf(i, ANames, ALabels); }, header, NoDataCoverage, true, row);
+    WriteTable(
+        table, FNodes, LabelWidth(ANames, ALabels, false),
+        [&](int i) { return LabelOf(i, ANames, ALabels); }, header, NoDataCoverage, true, row);
 }
 
-void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                                   const QStringList &ALabels, const std::vector<double> &)
+void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                                   const QStringList &ANames,
+                                                   const QStringList &ALabels,
+                                                   const std::vector<double> &)
 {
     QStringList &table = StartTable(ATable);
     const bool dev = IsDeveloper;
@@ -254,7 +271,8 @@ void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> 
     header << Headers({{"RelTime", 16}, {"StdErr(RelTime)", 16}});
     if (dev)
         header << Right(QStringLiteral("BLen"), 16);
-    header << Headers({{"Rate", 16}, {"DivTime", 16}, {"CI_Lower", 16}, {"CI_Upper", 16}, {"Sample_Time", 16}});
+    header << Headers(
+        {{"Rate", 16}, {"DivTime", 16}, {"CI_Lower", 16}, {"CI_Upper", 16}, {"Sample_Time", 16}});
     const auto row = [&](TLine &line, const TRelDatreeNode &N) {
         const int i = N.index;
         const bool tip = N.IsOtu();
@@ -282,8 +300,9 @@ void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> 
             line.Add(dash);
         }
     };
-    WriteTable(table, FNodes, LabelWidth(ANames, &ALabels, true),
-               [&](int i) { return LabelOf(i, ANames, &ALabels); }, header, NoDataCoverage, false, row);
+    WriteTable(
+        table, FNodes, LabelWidth(ANames, &ALabels, true),
+        [&](int i) { return LabelOf(i, ANames, &ALabels); }, header, NoDataCoverage, false, row);
 }
 
 QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScaled) const
@@ -307,13 +326,15 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
     QString text;
     AppendNewickForm(
         FRoot, text, [&](const TRelDatreeNode &N) { return quoted(ANames.value(N.index)); },
-        [&](const TRelDatreeNode &X, const TRelDatreeNode &D) { return QLatin1Char(':') + length(X, D); });
+        [&](const TRelDatreeNode &X, const TRelDatreeNode &D) {
+            return QLatin1Char(':') + length(X, D);
+        });
     return text + QLatin1Char(';');
 }
 
-std::unique_ptr<QStringList> TReltimeComputer::GenerateNexusDatreeExport(const QStringList &ANames,
-                                                                         bool AUseTimeFactor,
-                                                                         bool AWriteDataCoverage) const
+std::unique_ptr<QStringList>
+TReltimeComputer::GenerateNexusDatreeExport(const QStringList &ANames, bool AUseTimeFactor,
+                                            bool AWriteDataCoverage) const
 {
     TNexusWriter writer;
     if (AUseTimeFactor)

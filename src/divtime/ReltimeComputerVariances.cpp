@@ -50,7 +50,9 @@ void TReltimeComputer::InheritedVariances()
 {
     PrunedPreOrder(
         FRoot->des1,
-        [](TRelDatreeNode *N) { return !N->IsOtu() && !N->mark && N->height() - N->ha0() >= RelTimeZero; },
+        [](TRelDatreeNode *N) {
+            return !N->IsOtu() && !N->mark && N->height() - N->ha0() >= RelTimeZero;
+        },
         [](TRelDatreeNode *X) {
             const double f = CappedSquare((X->height() - X->ha0()) / (X->anc->height() - X->ha0()));
             SetInheritedVariance(X, f);
@@ -91,7 +93,8 @@ void TReltimeComputer::ComputeVariances()
     for (TRelDatreeNode *X : internal) {
         const TRelDatreeNode *D1 = X->des1;
         const TRelDatreeNode *D2 = X->des2;
-        if (!(D1->blen() > RelTimeZero && D2->blen() > RelTimeZero && D1->rate() < 10.0 && D2->rate() < 10.0))
+        if (!(D1->blen() > RelTimeZero && D2->blen() > RelTimeZero && D1->rate() < 10.0 &&
+              D2->rate() < 10.0))
             continue;
         for (const TRelDatreeNode *D : {D1, D2}) {
             SV += D->vr();
@@ -134,7 +137,8 @@ void TReltimeComputer::ComputeVariances()
 
 void TReltimeComputer::CapCalibratedVariances()
 {
-    struct TCapped {
+    struct TCapped
+    {
         double Vh, vh1, vh2;
     };
     std::vector<TCapped> capped(FNodes.size());
@@ -176,7 +180,8 @@ void TReltimeComputer::CapCalibratedVariances()
                 },
                 [H](TRelDatreeNode *N) {
                     const double g = CappedSquare((H - N->height()) / (H - N->ha0()));
-                    const double f = CappedSquare((N->height() - N->ha0()) / (N->anc->height() - N->ha0()));
+                    const double f =
+                        CappedSquare((N->height() - N->ha0()) / (N->anc->height() - N->ha0()));
                     SetInheritedVariance(N, f);
                     N->SetVh(N->Vh() * g);
                     N->SetVh1(N->vh1() * g);
@@ -253,7 +258,19 @@ double TReltimeComputer::TimeBound(int i, bool AUpper, bool AConstrained) const
     return free ? minTime : std::max(rawLower, minTime);
 }
 
-double TReltimeComputer::CI_Upper(int i) const { return TimeBound(i, true, true); }
-double TReltimeComputer::CI_Lower(int i) const { return TimeBound(i, false, true); }
-double TReltimeComputer::CI_Upper_No_Constraint(int i) const { return TimeBound(i, true, false); }
-double TReltimeComputer::CI_Lower_No_Constraint(int i) const { return TimeBound(i, false, false); }
+double TReltimeComputer::CI_Upper(int i) const
+{
+    return TimeBound(i, true, true);
+}
+double TReltimeComputer::CI_Lower(int i) const
+{
+    return TimeBound(i, false, true);
+}
+double TReltimeComputer::CI_Upper_No_Constraint(int i) const
+{
+    return TimeBound(i, true, false);
+}
+double TReltimeComputer::CI_Lower_No_Constraint(int i) const
+{
+    return TimeBound(i, false, false);
+}

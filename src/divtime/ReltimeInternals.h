@@ -10,7 +10,8 @@
 // geometric mean). When they differ by the maximum ratio or more, or one has
 // no length, the longer one is slowed to that ratio, the height never falls
 // below either offset, and AUnbalanced is set.
-double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMaxRateRatio, bool &AUnbalanced);
+double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMaxRateRatio,
+                         bool &AUnbalanced);
 
 // Walks over RelTime node trees without recursion, so that a deep
 // (caterpillar) tree cannot exhaust a worker thread's stack. Both orders
@@ -18,8 +19,7 @@ double RelTimeJoinHeight(double d1, double o1, double d2, double o2, double AMax
 
 // Depth first from ATop, each node before its descendants, the first or the
 // second descendant's clade first.
-template <typename TNode>
-std::vector<TNode *> DepthFirst(TNode *ATop, bool ADes1First)
+template <typename TNode> std::vector<TNode *> DepthFirst(TNode *ATop, bool ADes1First)
 {
     std::vector<TNode *> order;
     std::vector<TNode *> stack;
@@ -40,15 +40,13 @@ std::vector<TNode *> DepthFirst(TNode *ATop, bool ADes1First)
 }
 
 // ATop, then the clade of des1, then the clade of des2.
-template <typename TNode>
-std::vector<TNode *> PreOrder(TNode *ATop)
+template <typename TNode> std::vector<TNode *> PreOrder(TNode *ATop)
 {
     return DepthFirst(ATop, true);
 }
 
 // The clade of des1, then the clade of des2, then ATop.
-template <typename TNode>
-std::vector<TNode *> PostOrder(TNode *ATop)
+template <typename TNode> std::vector<TNode *> PostOrder(TNode *ATop)
 {
     std::vector<TNode *> order = DepthFirst(ATop, false);
     return {order.rbegin(), order.rend()};
@@ -92,7 +90,8 @@ void PrunedPreOrder(TRelDatreeNode *ATop, TEnter AEnter, TVisit AVisit)
 template <typename TTip, typename TAfter>
 void AppendNewickForm(const TRelDatreeNode *ATop, QString &AOut, TTip ATip, TAfter AAfter)
 {
-    struct TFrame {
+    struct TFrame
+    {
         const TRelDatreeNode *N;
         int Stage;
     };

@@ -18,7 +18,12 @@ namespace {
 
 using TSiteMask = std::vector<std::uint64_t>;
 
-enum class TCoding { Text, Distance, Parsimony };
+enum class TCoding
+{
+    Text,
+    Distance,
+    Parsimony
+};
 
 // The sites at which one taxon has data, one bit a site.
 TSiteMask DataMask(const QByteArray &ASeq, TCoding ACoding, bool AIsAmino, int ASites)
@@ -69,12 +74,14 @@ void TSiteCoverageComputer::ComputeSiteCoverage(TAnalysisInfo &AInfo, int ATreeI
     const int n = AInfo.NoOfSeqs;
     const int sites = AInfo.NoOfSites;
     if (Progress) {
-        Progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing Data Coverage"));
+        Progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                      QStringLiteral("Computing Data Coverage"));
         Progress->UpdatePercentProgress(1);
     }
     TTreeList *trees = AInfo.MyOriTreeList();
     if (!trees || ATreeIndex < 0 || ATreeIndex >= trees->NoOfTrees())
-        throw EVexaError(QStringLiteral("There is no tree to compute the data coverage for."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("There is no tree to compute the data coverage for."),
+                         ErrorCodeUnexpected);
     TTreeData &tree = *trees->Items(ATreeIndex);
     if (tree.NoOfOTUs() != n)
         throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences.")

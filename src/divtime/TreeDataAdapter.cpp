@@ -60,7 +60,8 @@ void TSimpleTreeDataAdapter::SetTreeData(const TTreeData &ATree, bool AKeepRootB
         const TNodeInfo &pair = ATree.NodeArray(i);
         for (const int d : {pair.des1, pair.des2})
             // A node named twice, or a pair naming itself, cannot be linked.
-            if (d < 0 || d >= count || d == n + i || FNodes[size_t(d)]->Ancestor || pair.des1 == pair.des2)
+            if (d < 0 || d >= count || d == n + i || FNodes[size_t(d)]->Ancestor ||
+                pair.des1 == pair.des2)
                 RaiseInvalidStructure();
         p->Des1 = FNodes[size_t(pair.des1)].get();
         p->Des2 = FNodes[size_t(pair.des2)].get();
@@ -155,7 +156,8 @@ std::vector<TSimpleTreeNode *> TSimpleTreeDataAdapter::Subtree(TSimpleTreeNode *
     return result;
 }
 
-void TSimpleTreeDataAdapter::CollectTaxa(TSimpleTreeNode *ANode, std::vector<TSimpleTreeNode *> &AList)
+void TSimpleTreeDataAdapter::CollectTaxa(TSimpleTreeNode *ANode,
+                                         std::vector<TSimpleTreeNode *> &AList)
 {
     for (TSimpleTreeNode *node : Subtree(ANode))
         if (!node->Des1 && !node->Des2)
@@ -247,7 +249,8 @@ bool TSimpleTreeDataAdapter::RemoveTaxa(const QStringList &ANames)
     bool result = true;
     for (const QString &name : ANames) {
         TSimpleTreeNode *taxon = FindNodeByName(name);
-        if (!taxon || !taxon->Ancestor || (taxon->Ancestor != FRoot && !taxon->Ancestor->Ancestor)) {
+        if (!taxon || !taxon->Ancestor ||
+            (taxon->Ancestor != FRoot && !taxon->Ancestor->Ancestor)) {
             result = false;
             continue;
         }
@@ -299,7 +302,8 @@ void TSimpleTreeDataAdapter::MarkOutgroupCluster()
         node->Mark = true;
 }
 
-void TSimpleTreeDataAdapter::AddCurrentTree(std::vector<std::unique_ptr<TTreeData>> &ATrees, QStringList &ATexts,
+void TSimpleTreeDataAdapter::AddCurrentTree(std::vector<std::unique_ptr<TTreeData>> &ATrees,
+                                            QStringList &ATexts,
                                             std::vector<QStringList> &ANames) const
 {
     auto tree = std::make_unique<TTreeData>(FNoOfOTUs, true, false, false);
@@ -312,8 +316,9 @@ void TSimpleTreeDataAdapter::AddCurrentTree(std::vector<std::unique_ptr<TTreeDat
     ATrees.push_back(std::move(tree));
 }
 
-std::vector<std::unique_ptr<TTreeData>> TSimpleTreeDataAdapter::GenerateNestedTrees(QStringList &ANewickTexts,
-                                                                                    std::vector<QStringList> &ANameLists)
+std::vector<std::unique_ptr<TTreeData>>
+TSimpleTreeDataAdapter::GenerateNestedTrees(QStringList &ANewickTexts,
+                                            std::vector<QStringList> &ANameLists)
 {
     std::vector<std::unique_ptr<TTreeData>> result;
     if (FNodes.empty())

@@ -25,7 +25,8 @@ public:
     // pairs do not link into one binary tree raises "Invalid internal tree
     // structure".
     void SetTreeData(const TTreeData &ATree, bool AKeepRootBranches);
-    void SetTreeDataWithNames(const TTreeData &ATree, bool AKeepRootBranches, const QStringList &ANames);
+    void SetTreeDataWithNames(const TTreeData &ATree, bool AKeepRootBranches,
+                              const QStringList &ANames);
     // Writes pairs, coverage, lengths, errors, value and outgroup marks into
     // ATree, which must already have this adapter's taxon count.
     void WriteTreeData(TTreeData &ATree) const;
@@ -55,8 +56,8 @@ public:
     void MarkOutgroupCluster();
     // The tree and its reductions around taxon 0 (each step removes the
     // anchor's sister clade); every tree comes with its names and Newick text.
-    std::vector<std::unique_ptr<TTreeData>> GenerateNestedTrees(QStringList &ANewickTexts,
-                                                                std::vector<QStringList> &ANameLists);
+    std::vector<std::unique_ptr<TTreeData>>
+    GenerateNestedTrees(QStringList &ANewickTexts, std::vector<QStringList> &ANameLists);
 
     // The taxa below ANode (ANode itself when it is a taxon), depth first,
     // first descendant first.

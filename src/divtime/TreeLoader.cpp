@@ -1,9 +1,9 @@
 #include "divtime/TreeLoader.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/NameLookup.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/NameLookup.h"
 #include "divtime/TreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
@@ -45,7 +45,8 @@ QStringList QtFileDialogFilters(const QString &AFilter)
         for (QString &p : patterns)
             if (p == QLatin1String("*.*"))
                 p = QStringLiteral("*");
-        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')'));
     }
     return filters;
 }
@@ -68,12 +69,13 @@ bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &, const QStrin
     QStringList names;
     adapter.GetNames(names);
     TTreeList scratch;
-    AInfo.UserTreeNewick = scratch.NewickOfTree(pruned, names) ;
+    AInfo.UserTreeNewick = scratch.NewickOfTree(pruned, names);
     return !AInfo.UserTreeNewick.isEmpty();
 }
 
 TGuiTreeLoader::TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver)
-    : FDialog(ADialog), FResolver(AResolver ? std::move(AResolver) : TUserTreeResolver(PruneUserTreeToUsedTaxa))
+    : FDialog(ADialog),
+      FResolver(AResolver ? std::move(AResolver) : TUserTreeResolver(PruneUserTreeToUsedTaxa))
 {
 }
 
@@ -92,7 +94,8 @@ bool TGuiTreeLoader::LoadUserTree(TAnalysisInfo &AInfo)
     } catch (const EVexaError &E) {
         FMessages += QStringLiteral("Oh no! An error has occurred: ") + E.message() + CRLF;
     } catch (const std::exception &E) {
-        FMessages += QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()) + CRLF;
+        FMessages +=
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()) + CRLF;
     }
     return false;
 }
@@ -114,13 +117,17 @@ void TGuiTreeLoader::LoadFile(TAnalysisInfo &AInfo, const QString &AFileName)
     // The reader numbers taxa by the name list, so a tree over only some of
     // the data's taxa is read on its own and its names checked afterwards.
     if (!loaded && haveNames)
-        loaded = trees.ImportFromNewickFile(AFileName, nullptr, true) && !HasNameMissingFrom(trees, names);
+        loaded = trees.ImportFromNewickFile(AFileName, nullptr, true) &&
+                 !HasNameMissingFrom(trees, names);
     if (!loaded || trees.NoOfTrees() < 1) {
         trees.Clear();
-        Raise(haveNames ? QStringLiteral("Failed to load the tree file. Please check that the file is formatted "
-                                         "correctly and taxa names match those in the sequence data")
-                        : QStringLiteral("Failed to load the tree file. Please check that the file is formatted "
-                                         "correctly"));
+        Raise(haveNames
+                  ? QStringLiteral(
+                        "Failed to load the tree file. Please check that the file is formatted "
+                        "correctly and taxa names match those in the sequence data")
+                  : QStringLiteral(
+                        "Failed to load the tree file. Please check that the file is formatted "
+                        "correctly"));
     }
     TNewickExportOptions options;
     options.BranchLengths = trees.isBLen();
@@ -139,9 +146,11 @@ void TGuiTreeLoader::LoadFile(TAnalysisInfo &AInfo, const QString &AFileName)
             if (!trees.ImportFromNewick(AInfo.UserTreeNewick, &names, false))
                 Raise(QStringLiteral("failed to parse tree file"));
             if (hadLabels)
-                FMessages += QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, all "
-                                            "internal node labels in the tree were lost") +
-                             CRLF;
+                FMessages +=
+                    QStringLiteral(
+                        "Note - Unused taxa were pruned from the tree. During this process, all "
+                        "internal node labels in the tree were lost") +
+                    CRLF;
         }
     }
     AInfo.UserTreeFile = AFileName;

@@ -11,15 +11,15 @@ class TAnalysisInfo;
 // "All Files (*)".
 QStringList QtFileDialogFilters(const QString &AFilter);
 
-
 // Asks the user for a file to open; an empty name means cancelled. The
 // filter lists "caption|patterns" pairs separated by "|", patterns by ";".
 class ITreeFileDialog
 {
 public:
     virtual ~ITreeFileDialog() = default;
-    virtual QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter,
-                                    int AFilterIndex, const QString &AStartFolder) = 0;
+    virtual QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt,
+                                    const QString &AFilter, int AFilterIndex,
+                                    const QString &AStartFolder) = 0;
 };
 
 // Loads the user tree of an analysis into its record.
@@ -36,12 +36,13 @@ public:
 // Brings a tree that holds more taxa than the analysis down to the used
 // taxa: on success the record's Newick text holds the reduced tree. False
 // when the user refuses.
-using TUserTreeResolver =
-    std::function<bool(TAnalysisInfo &AInfo, const QString &AFileName, const QStringList &AUsedNames)>;
+using TUserTreeResolver = std::function<bool(TAnalysisInfo &AInfo, const QString &AFileName,
+                                             const QStringList &AUsedNames)>;
 
 // Prunes every taxon that is not used from the record's first tree (node
 // labels and statistics are lost) and stores its Newick text.
-bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &AFileName, const QStringList &AUsedNames);
+bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &AFileName,
+                             const QStringList &AUsedNames);
 
 // The wizard's tree step: a Newick file chosen by the user read into the
 // record's tree list, its text kept, and the tree reduced to the taxa in use.

@@ -85,7 +85,8 @@ int TBirdsEyeLayout::TickX(int AW, int AC, int AL0, int AVc, int ACurrentCol)
 {
     if (AC <= 0)
         return 0;
-    return ViewportBox(AW, AC, AL0, AVc).Left + int(std::lround(double(ACurrentCol - AL0) * AW / AC));
+    return ViewportBox(AW, AC, AL0, AVc).Left +
+           int(std::lround(double(ACurrentCol - AL0) * AW / AC));
 }
 
 TBirdScroll TBirdsEyeLayout::ScrollTo(int AX, int AW, int AC, int AV, int AVc)

@@ -10,7 +10,8 @@ class TDomainInfo;
 
 // One column of the overview strip: a gene, a domain or a run of sites
 // outside every gene and domain (a placeholder, never used).
-struct TBirdColumn {
+struct TBirdColumn
+{
     TDomainInfo *Domain = nullptr; // not owned
     int FirstSite = 0;
     int LastSite = 0;
@@ -18,13 +19,15 @@ struct TBirdColumn {
 };
 
 // The viewport box of the strip: left edge and width in pixels.
-struct TBirdBox {
+struct TBirdBox
+{
     int Left = 0;
     int Width = 0;
 };
 
 // Where the grid goes when the strip is clicked at x.
-struct TBirdScroll {
+struct TBirdScroll
+{
     int LeftCol = 0;
     int CurrentCol = 0;
 };
@@ -56,4 +59,3 @@ private:
     std::vector<TBirdColumn> FColumns;
     std::vector<std::unique_ptr<TDomainInfo>> FPlaceholders;
 };
-

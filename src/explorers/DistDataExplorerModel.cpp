@@ -1,17 +1,18 @@
 #include "explorers/DistDataExplorerModel.h"
 
-#include "datamodel/InputDistData.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
-#include "results/DisplayMatrixExport.h"
 #include "results/DisplayMatrix.h"
+#include "results/DisplayMatrixExport.h"
 
 #include <algorithm>
 
-TDistDataExplorerModel::TDistDataExplorerModel(TD_InputDistdata &AData, TVS_DistDataExplorer &AState)
+TDistDataExplorerModel::TDistDataExplorerModel(TD_InputDistdata &AData,
+                                               TVS_DistDataExplorer &AState)
     : FData(AData), FState(AState)
 {
     if (!FData.DispTaxaList)
@@ -191,15 +192,17 @@ QString TDistDataExplorerModel::OverallMeanText() const
 {
     const double mean = FData.GetOverallMean();
     const int p = Precision();
-    const QString value = IsMissingDistance(mean) ? QStringLiteral("n/c") : FloatToStrFixed(mean, p + 4, p);
+    const QString value =
+        IsMissingDistance(mean) ? QStringLiteral("n/c") : FloatToStrFixed(mean, p + 4, p);
     return QStringLiteral("The overall average is ") + value;
 }
 
 QString TDistDataExplorerModel::AveragesCaption(int AKind)
 {
-    const QString title = AKind == gdWithinGroupMean    ? QStringLiteral(": Avg. distance within groups")
-                          : AKind == gdBetweenGroupMean ? QStringLiteral(": Avg. distance between groups")
-                                                        : QStringLiteral(": Avg. net distance between groups");
+    const QString title =
+        AKind == gdWithinGroupMean    ? QStringLiteral(": Avg. distance within groups")
+        : AKind == gdBetweenGroupMean ? QStringLiteral(": Avg. distance between groups")
+                                      : QStringLiteral(": Avg. net distance between groups");
     return WindowCaptionPrefix() + title;
 }
 
@@ -255,7 +258,8 @@ std::unique_ptr<TD_DisplayMatrix> TDistDataExplorerModel::NewExportMatrix() cons
     return matrix;
 }
 
-std::unique_ptr<TDistExportOptions> TDistDataExplorerModel::ExportOptionsFromReply(const QStringList &AReply) const
+std::unique_ptr<TDistExportOptions>
+TDistDataExplorerModel::ExportOptionsFromReply(const QStringList &AReply) const
 {
     const std::unique_ptr<TD_DisplayMatrix> matrix = NewExportMatrix();
     std::unique_ptr<TDistExportOptions> options = DistExportOptionsFromReply(AReply, *matrix);

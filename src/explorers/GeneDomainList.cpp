@@ -1,7 +1,7 @@
 #include "explorers/GeneDomainList.h"
 
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QDir>
@@ -196,8 +196,9 @@ TDomainInfo *TGeneDomainList::AddDomain(std::unique_ptr<TDomainInfo> ARecord)
         if (!gene->HasDomain(r))
             gene->Children.push_back(r);
         if (r->FromSite >= 0)
-            UpdateGeneExtent(*gene, std::min(gene->FromSite < 0 ? r->FromSite : gene->FromSite, r->FromSite),
-                             std::max(gene->ToSite, r->ToSite));
+            UpdateGeneExtent(
+                *gene, std::min(gene->FromSite < 0 ? r->FromSite : gene->FromSite, r->FromSite),
+                std::max(gene->ToSite, r->ToSite));
         if (FData.IsNuc)
             gene->IsCoding = std::any_of(gene->Children.begin(), gene->Children.end(),
                                          [](const TDomainInfo *d) { return d->IsCoding; });
@@ -277,7 +278,8 @@ QString TGeneDomainList::CheckSites(const TDomainInfo *ARecord, int AFrom, int A
     for (int s = AFrom; s <= ATo; ++s) {
         const TDomainInfo *m = FData.DomainMarks->Items(s);
         if (!MayTake(ARecord, m))
-            return QStringLiteral("Site %1 belongs to the %2 \"%3\"; genes and domains cannot overlap. Please choose "
+            return QStringLiteral("Site %1 belongs to the %2 \"%3\"; genes and domains cannot "
+                                  "overlap. Please choose "
                                   "other sites.")
                 .arg(s + 1)
                 .arg(m->IsGene ? QStringLiteral("gene") : QStringLiteral("domain"))
@@ -421,7 +423,8 @@ TSitePopupStates SitePopupStates(const TDomainInfo *AMark)
     return s;
 }
 
-TPropertiesCheck CheckPropertiesFields(bool AGene, const QString &AName, const QString &AFrom, const QString &ATo)
+TPropertiesCheck CheckPropertiesFields(bool AGene, const QString &AName, const QString &AFrom,
+                                       const QString &ATo)
 {
     const QString kind = AGene ? QStringLiteral("gene") : QStringLiteral("domain");
     bool fromOk = false, toOk = false;
@@ -447,7 +450,8 @@ TPropertiesCheck CheckPropertiesFields(bool AGene, const QString &AName, const Q
     return {};
 }
 
-QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited, int ASite, bool APickingStart)
+QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited, int ASite,
+                        bool APickingStart)
 {
     const TAllSiteDomainMark *marks = AData.DomainMarks.get();
     if (!marks || ASite < 0 || ASite >= marks->NoOfSites())
@@ -456,7 +460,8 @@ QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited
     if (m) {
         if (m == AEdited || (AEdited && m == AEdited->ParentGene))
             return QString();
-        return QStringLiteral("Selected site is used by another domain.  Please choose another site.");
+        return QStringLiteral(
+            "Selected site is used by another domain.  Please choose another site.");
     }
     if (!AEdited)
         return QString();
@@ -469,7 +474,8 @@ QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited
     for (int s = first; s <= last && s < marks->NoOfSites(); ++s) {
         const TDomainInfo *x = marks->Items(s);
         if (x && x != AEdited && x->ParentGene != AEdited && x != AEdited->ParentGene)
-            return QStringLiteral("Current site selection leads to a Noncontinuous domain. Please choose another site.");
+            return QStringLiteral("Current site selection leads to a Noncontinuous domain. Please "
+                                  "choose another site.");
     }
     return QString();
 }
@@ -498,8 +504,8 @@ QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignment
     const QDir dir(AFolder);
     for (int k = 1;; ++k) {
         const QString name =
-            dir.filePath(AAlignmentId + QLatin1Char('_') + QString::number(ASite) + QLatin1Char('_') +
-                         QString::number(k) + QStringLiteral("_result.xml"));
+            dir.filePath(AAlignmentId + QLatin1Char('_') + QString::number(ASite) +
+                         QLatin1Char('_') + QString::number(k) + QStringLiteral("_result.xml"));
         if (!QFileInfo::exists(name))
             return name;
     }

@@ -90,7 +90,8 @@ private:
 };
 
 // The site popup's commands for the record that covers a site.
-struct TSitePopupStates {
+struct TSitePopupStates
+{
     bool AddGene = false;
     bool DeleteGene = false;
     bool EditDomain = false;
@@ -101,15 +102,18 @@ TSitePopupStates SitePopupStates(const TDomainInfo *AMark);
 
 // The properties editor's checks of its fields, in its order: the first
 // failing one, or an empty message. AField: 0 name, 1 start, 2 end.
-struct TPropertiesCheck {
+struct TPropertiesCheck
+{
     QString Message;
     int Field = -1;
 };
-TPropertiesCheck CheckPropertiesFields(bool AGene, const QString &AName, const QString &AFrom, const QString &ATo);
+TPropertiesCheck CheckPropertiesFields(bool AGene, const QString &AName, const QString &AFrom,
+                                       const QString &ATo);
 
 // The site picker's answer for a site: empty when it may be taken, else the
 // refusal. AEdited: the record as it is in the data set.
-QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited, int ASite, bool APickingStart);
+QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited, int ASite,
+                        bool APickingStart);
 
 // The mutation query for a site: twenty lines for "All", else one. AChoice
 // is a menu caption ("All", "A (Alanine)", ...).

@@ -12,21 +12,17 @@ namespace {
 
 const char *const AllFiles = ";;All files (*.*)";
 
-struct TExportKind {
+struct TExportKind
+{
     const char *Filter;
     const char *Extension;
 };
 const TExportKind ExportKinds[] = {
-    {"Paup-Nexus (*.nex)", ".nex"},
-    {"Paup-Nexus (*.nex)", ".nex"},
-    {"VEXA file (*.vex)", ".vex"},
-    {"Fasta file (*.fasta *.fas)", ".fas"},
-    {"Phylip file (*.phy *.Phy)", ".phy"},
-    {"Excel file (*.xlsx *.xls)", ".xls"},
-    {"Excel file (*.xlsx *.xls)", ".xlsx"},
-    {"Open/Libre Office file(*.ods)", ".ods"},
-    {"CSV file (*.csv)", ".csv"},
-    {"Text file (*.txt)", ".txt"},
+    {"Paup-Nexus (*.nex)", ".nex"},         {"Paup-Nexus (*.nex)", ".nex"},
+    {"VEXA file (*.vex)", ".vex"},          {"Fasta file (*.fasta *.fas)", ".fas"},
+    {"Phylip file (*.phy *.Phy)", ".phy"},  {"Excel file (*.xlsx *.xls)", ".xls"},
+    {"Excel file (*.xlsx *.xls)", ".xlsx"}, {"Open/Libre Office file(*.ods)", ".ods"},
+    {"CSV file (*.csv)", ".csv"},           {"Text file (*.txt)", ".txt"},
     {"Paup-Nexus (*.nex)", ".nex"},
 };
 constexpr int ExportKindCount = int(std::size(ExportKinds));
@@ -34,14 +30,16 @@ constexpr int ExportKindCount = int(std::size(ExportKinds));
 const TStatsAction Actions[] = {
     {"ActionNucComposition", "&Nucleotide Composition", "Calculate nucleotide composition",
      "-Nucleotide-Composition.txt", "Nucleotide-Composition"},
-    {"ActionDirectionalPairs", "&Directional (16 Pairs)...", "Calculate nucleotide pair frequencies (directional)",
-     "Directional-Pair-Freqs.txt", "Directional-Pair-Freqs"},
+    {"ActionDirectionalPairs", "&Directional (16 Pairs)...",
+     "Calculate nucleotide pair frequencies (directional)", "Directional-Pair-Freqs.txt",
+     "Directional-Pair-Freqs"},
     {"ActionUnidirectionalPairs", "&Unidirectional (10 pairs)...",
      "Calculate nucleotide pair frequencies (unidirectional)", "-Undirectional-Pair-Freqs.txt",
      "Undirectional-Pair-Freqs"},
-    {"ActionCodonUsage", "&Codon Usage", "Calculate codon usage", "-Codon-Usage.txt", "Codon-Usage"},
-    {"ActionAminoAcidComposition", "&Amino Acid Composition", "CalculateAminoAcidComposition", "-AA-Composition.txt",
-     "AA-Composition"},
+    {"ActionCodonUsage", "&Codon Usage", "Calculate codon usage", "-Codon-Usage.txt",
+     "Codon-Usage"},
+    {"ActionAminoAcidComposition", "&Amino Acid Composition", "CalculateAminoAcidComposition",
+     "-AA-Composition.txt", "AA-Composition"},
 };
 
 } // namespace
@@ -77,7 +75,9 @@ bool IsSpreadsheetExport(int AExportType)
 
 QString WithSessionExtension(const QString &AFileName)
 {
-    return QFileInfo(AFileName).suffix() == QLatin1String("vdsx") ? AFileName : AFileName + QStringLiteral(".vdsx");
+    return QFileInfo(AFileName).suffix() == QLatin1String("vdsx")
+               ? AFileName
+               : AFileName + QStringLiteral(".vdsx");
 }
 
 const TStatsAction *StatsActions(int &ACount)
@@ -109,24 +109,30 @@ bool ReplyBoolean(const QString &AText)
 
 THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APresets)
 {
-    const auto sel = [](const char *AId) { return QStringLiteral("$(\"#") + QLatin1String(AId) + QStringLiteral("\")"); };
+    const auto sel = [](const char *AId) {
+        return QStringLiteral("$(\"#") + QLatin1String(AId) + QStringLiteral("\")");
+    };
     // The page's field is one line: line breaks and tabs become blanks.
     QString description = APresets.Description;
-    description.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    description.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     description.replace(QLatin1Char('\t'), QLatin1Char(' '));
     QStringList lines;
-    lines << sel("seqdata_export_title") + QStringLiteral(".val(") + JsTextLiteral(APresets.Title) + QStringLiteral(");");
-    lines << sel("seqdata_export_description") + QStringLiteral(".val(") + JsTextLiteral(description) +
+    lines << sel("seqdata_export_title") + QStringLiteral(".val(") + JsTextLiteral(APresets.Title) +
                  QStringLiteral(");");
+    lines << sel("seqdata_export_description") + QStringLiteral(".val(") +
+                 JsTextLiteral(description) + QStringLiteral(");");
     bool known = false;
     for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
-        known = known || SeqExportFormatName(TSeqExportOptions::TFormat(f)).compare(APresets.Format, Qt::CaseInsensitive) == 0;
+        known = known || SeqExportFormatName(TSeqExportOptions::TFormat(f))
+                                 .compare(APresets.Format, Qt::CaseInsensitive) == 0;
     if (known)
         lines << sel("seqdata_export_format") + QStringLiteral(".val(") +
                      JsTextLiteral(SeqExportFormatName(SeqExportFormatFromName(APresets.Format))) +
                      QStringLiteral(").trigger(\"change\");");
     if (!APresets.ChooseBases)
-        for (const char *id : {"first_position", "second_position", "third_position", "noncoding_positions"})
+        for (const char *id :
+             {"first_position", "second_position", "third_position", "noncoding_positions"})
             lines << sel(id) + QStringLiteral(".prop(\"disabled\", true);");
     if (!APresets.HasHighlightedSites) {
         lines << QStringLiteral("$(\"#included_sites_row\").hide();");
@@ -143,8 +149,8 @@ THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APrese
     return request;
 }
 
-std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,
-                                                             bool AChooseBases)
+std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply,
+                                                             bool AIsNucData, bool AChooseBases)
 {
     if (AReply.value(0).contains(QLatin1String("RENDER_PROCESS_ERROR")))
         throw EVexaError(AReply.value(0));
@@ -169,7 +175,9 @@ std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &
     o.IncludeSecondPos = ReplyBoolean(AReply[7]);
     o.IncludeThirdPos = ReplyBoolean(AReply[8]);
     o.IncludeNonCoding = ReplyBoolean(AReply[9]);
-    const auto same = [](const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; };
+    const auto same = [](const QString &A, const char *B) {
+        return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0;
+    };
     if (same(AReply[10], "Exclude Sites With Missing/Ambiguous Data And Gaps")) {
         o.ExcludeMissingAndAmbiguous = true;
         o.ExcludeGaps = true;

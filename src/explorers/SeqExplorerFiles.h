@@ -32,7 +32,8 @@ bool IsSpreadsheetExport(int AExportType);
 QString WithSessionExtension(const QString &AFileName);
 
 // One statistics command of the explorer.
-struct TStatsAction {
+struct TStatsAction
+{
     const char *Name;
     const char *Caption;
     const char *Hint;
@@ -44,13 +45,14 @@ const TStatsAction *StatsActions(int &ACount);
 const TStatsAction *FindStatsAction(const QString &AName);
 
 // What the export options page is opened with.
-struct TSeqExportPagePresets {
+struct TSeqExportPagePresets
+{
     QString Title;
     QString Description;
-    bool IsNucData = false;   // nucleotides, not shown translated
-    bool ChooseBases = false; // and protein-coding: the codon positions can be chosen
+    bool IsNucData = false;           // nucleotides, not shown translated
+    bool ChooseBases = false;         // and protein-coding: the codon positions can be chosen
     bool HasHighlightedSites = false; // otherwise the page hides its site choice
-    QString Format; // the page's name of a preset format; empty for none
+    QString Format;                   // the page's name of a preset format; empty for none
 };
 // The page's format names of the explorer's three toolbar presets.
 inline constexpr const char *NativeFormatEntry = "VEXA";
@@ -66,7 +68,7 @@ inline constexpr int SeqExportReplyCount = 12;
 THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APresets);
 // The options of one export from the reply. A page that failed, a short reply,
 // a format name, number or truth value the page does not give raise EVexaError.
-std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,
-                                                             bool AChooseBases);
+std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply,
+                                                             bool AIsNucData, bool AChooseBases);
 
 } // namespace SeqExplorerFiles

@@ -28,8 +28,9 @@ QStringList PopupNames(const TAllOtuInfo &ATaxa, TNameField AField)
             names << name;
     }
     if (AField == GroupField)
-        std::stable_sort(names.begin(), names.end(),
-                         [](const QString &A, const QString &B) { return CompareNamesAscii(A, B) < 0; });
+        std::stable_sort(names.begin(), names.end(), [](const QString &A, const QString &B) {
+            return CompareNamesAscii(A, B) < 0;
+        });
     return names;
 }
 
@@ -38,7 +39,8 @@ QString NameOfItem(const QString &ACaption)
     return QString(ACaption).remove(QLatin1Char('&'));
 }
 
-void AssignName(TD_InputSeqData &AData, int AFirst, int ALast, TNameField AField, const QString &AName)
+void AssignName(TD_InputSeqData &AData, int AFirst, int ALast, TNameField AField,
+                const QString &AName)
 {
     if (!AData.OtuInfos || !AData.DispTaxaList)
         return;
@@ -56,8 +58,9 @@ void AssignName(TD_InputSeqData &AData, int AFirst, int ALast, TNameField AField
 
 QString InvalidRangeMessage()
 {
-    return QStringLiteral("Invalid row or range.  \n\nFor a single row, type the row number (listed next to the taxa "
-                          "name).\nFor a range, type the first row, a dash (-), then the end row. ex. 1-10");
+    return QStringLiteral(
+        "Invalid row or range.  \n\nFor a single row, type the row number (listed next to the taxa "
+        "name).\nFor a range, type the first row, a dash (-), then the end row. ex. 1-10");
 }
 
 } // namespace SeqExplorerGroups

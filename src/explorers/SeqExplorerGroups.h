@@ -10,7 +10,12 @@ class TD_InputSeqData;
 // the names its popups list and their assignment to the taxa of grid rows.
 namespace SeqExplorerGroups {
 
-enum TNameField { GroupField, SpeciesField, PopulationField };
+enum TNameField
+{
+    GroupField,
+    SpeciesField,
+    PopulationField
+};
 
 // The names in use, each once: groups sorted without regard to case, species
 // and populations in the order they first occur. Blank names are left out.
@@ -20,7 +25,8 @@ QString NameOfItem(const QString &ACaption);
 // Gives the taxa of grid rows AFirst..ALast (from 1) the name; a group named
 // "outgroup" in any case makes them outgroup members, any other clears that.
 // Marks the taxa list as changed.
-void AssignName(TD_InputSeqData &AData, int AFirst, int ALast, TNameField AField, const QString &AName);
+void AssignName(TD_InputSeqData &AData, int AFirst, int ALast, TNameField AField,
+                const QString &AName);
 // The message for a row range that is not valid.
 QString InvalidRangeMessage();
 

@@ -33,7 +33,8 @@ QString InvalidMotifMessage(const QString &AMotif, bool ANucleotide)
     for (const QChar c : AMotif)
         if (!letters.contains(c.toUpper()))
             return QStringLiteral("The motif may hold only %1 letters; \"%2\" is not one.")
-                .arg(ANucleotide ? QStringLiteral("nucleotide") : QStringLiteral("amino acid"), QString(c));
+                .arg(ANucleotide ? QStringLiteral("nucleotide") : QStringLiteral("amino acid"),
+                     QString(c));
     return QString();
 }
 

@@ -12,7 +12,8 @@ class TD_InputSeqData;
 // motif still fits.
 namespace SeqExplorerSearch {
 
-struct TMotifPosition {
+struct TMotifPosition
+{
     int Row = -1;
     int Site = -1;
 };

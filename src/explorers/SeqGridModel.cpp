@@ -1,12 +1,12 @@
 #include "explorers/SeqGridModel.h"
 
-#include "datamodel/InputSeqData.h"
+#include "datamodel/ColList.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SiteAttributes.h"
-#include "datamodel/ColList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>
@@ -16,7 +16,13 @@
 namespace {
 
 // The columns of the explorer's list, in list order.
-enum TNameField { nfName, nfGroup, nfSpecies, nfPopulation };
+enum TNameField
+{
+    nfName,
+    nfGroup,
+    nfSpecies,
+    nfPopulation
+};
 
 int DecimalDigits(int AValue)
 {
@@ -28,7 +34,8 @@ int DecimalDigits(int AValue)
 
 } // namespace
 
-TSeqGridModel::TSeqGridModel(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState, TColList &AColumns)
+TSeqGridModel::TSeqGridModel(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState,
+                             TColList &AColumns)
     : FData(AData), FState(AState), FColumns(AColumns)
 {
 }
@@ -75,7 +82,8 @@ QChar TSeqGridModel::DataChar(int ARow, int ASite) const
     const char c = seq[ASite];
     if (FState.UseIdenticalSymbol) {
         const char *ref = FData.GetDispTaxaSequence(0);
-        if (ref && c != FData.GapSym && c != FData.MissSym && QChar::toUpper(uchar(c)) == QChar::toUpper(uchar(ref[ASite])))
+        if (ref && c != FData.GapSym && c != FData.MissSym &&
+            QChar::toUpper(uchar(c)) == QChar::toUpper(uchar(ref[ASite])))
             return QChar::fromLatin1(FData.IdenSym);
     }
     return QChar::fromLatin1(c);
@@ -112,7 +120,8 @@ TGridCell TSeqGridModel::Cell(int ACol, int ARow) const
         if (field == nfName) {
             cell.CheckBox = FData.GetDispTaxaUsed(row) ? 1 : 0;
             const QString name = FData.GetDispTaxaName(row);
-            cell.Text = QString::number(ARow) + QStringLiteral(". ") + (FState.DispTaxaNames ? name : QStringLiteral(" "));
+            cell.Text = QString::number(ARow) + QStringLiteral(". ") +
+                        (FState.DispTaxaNames ? name : QStringLiteral(" "));
             cell.Bold = !FoundTaxonName.isEmpty() && name == FoundTaxonName;
         } else {
             cell.Text = NameColumnText(field, row);
@@ -127,7 +136,8 @@ TGridCell TSeqGridModel::Cell(int ACol, int ARow) const
         cell.Kind = TGridCell::ckSiteHeader;
         cell.Back = GridColors::Header;
         const char *ref = FData.GetDispTaxaSequence(0);
-        cell.Text = (FState.UseIdenticalSymbol && ref) ? QString(QChar::fromLatin1(ref[site])) : QStringLiteral(" ");
+        cell.Text = (FState.UseIdenticalSymbol && ref) ? QString(QChar::fromLatin1(ref[site]))
+                                                       : QStringLiteral(" ");
         if (FData.IsNuc && FData.IsCoding && !FData.IsTranslatedView()) {
             if (FData.HasSiteAttribute(site, saFirstPos))
                 cell.CodonPosition = 1;
@@ -148,13 +158,15 @@ TGridCell TSeqGridModel::Cell(int ACol, int ARow) const
     if (FData.GetDispTaxaUsed(row) && FData.IsSiteIncluded(site)) {
         cell.Fore = GridColors::Black;
         if (FState.HighlightBit != 0) {
-            cell.Back = FData.HasSiteAttribute(site, FState.HighlightBit) ? FState.HighlightColor : GridColors::White;
+            cell.Back = FData.HasSiteAttribute(site, FState.HighlightBit) ? FState.HighlightColor
+                                                                          : GridColors::White;
         } else if (FState.ColorCells) {
             QChar residue = shown;
             const char *ref = FData.GetDispTaxaSequence(0);
             if (shown == QChar::fromLatin1(FData.IdenSym) && FState.UseIdenticalSymbol && ref)
                 residue = QChar::fromLatin1(ref[site]);
-            cell.Back = FData.IsAminoAcidView() ? AminoAcidBackColor(residue) : NucleotideBackColor(residue);
+            cell.Back = FData.IsAminoAcidView() ? AminoAcidBackColor(residue)
+                                                : NucleotideBackColor(residue);
         } else if (IsRowSelected(ARow) || site + 1 == CurrentSite) {
             cell.Back = GridColors::Cyan;
         }
@@ -179,9 +191,9 @@ namespace {
 bool MotifAccepts(char AMotif, char ASeq)
 {
     static const std::pair<char, const char *> Codes[] = {
-        {'T', "TU"},   {'U', "UT"},       {'R', "AGR"},      {'Y', "CTUY"},     {'K', "GTUK"},
-        {'M', "ACM"},  {'S', "CGS"},      {'W', "ATUW"},     {'B', "BCGKSTUY"}, {'D', "ADGKRTUW"},
-        {'H', "ACHMTUWY"}, {'V', "ACGMRSV"},
+        {'T', "TU"},       {'U', "UT"},       {'R', "AGR"},      {'Y', "CTUY"},
+        {'K', "GTUK"},     {'M', "ACM"},      {'S', "CGS"},      {'W', "ATUW"},
+        {'B', "BCGKSTUY"}, {'D', "ADGKRTUW"}, {'H', "ACHMTUWY"}, {'V', "ACGMRSV"},
     };
     if (AMotif == 'N')
         return true;
@@ -240,8 +252,8 @@ TGridMetrics TSeqGridModel::Metrics(const TTextWidth &AWidth, int AFontHeight) c
     return m;
 }
 
-void TSeqGridModel::LayoutNameColumns(const TTextWidth &AWidth, int ACheckBoxWidth, int ADefaultColWidth,
-                                      int AMaxNameWidth)
+void TSeqGridModel::LayoutNameColumns(const TTextWidth &AWidth, int ACheckBoxWidth,
+                                      int ADefaultColWidth, int AMaxNameWidth)
 {
     for (int i = 0; i < FColumns.Count(); ++i)
         if (FColumns.GetItem(i)->Visible)
@@ -258,15 +270,18 @@ void TSeqGridModel::LayoutNameColumns(const TTextWidth &AWidth, int ACheckBoxWid
     TCol *names = FColumns.GetItem(nfName);
     if (FState.DispTaxaNames)
         names->Width = std::min(TaxaNameWidth + prefix + 15, std::max(AMaxNameWidth, 0));
-    struct TOther {
+    struct TOther
+    {
         int Field;
         QString TOtuInfo::*Text;
         bool TVS_SeqDataExplorer::*Shown;
         int TSeqGridModel::*Measured;
     };
     const TOther others[] = {
-        {nfGroup, &TOtuInfo::GroupName, &TVS_SeqDataExplorer::DispGroupNames, &TSeqGridModel::GroupNameWidth},
-        {nfSpecies, &TOtuInfo::SpeciesName, &TVS_SeqDataExplorer::DispSpeciesNames, &TSeqGridModel::SpeciesNameWidth},
+        {nfGroup, &TOtuInfo::GroupName, &TVS_SeqDataExplorer::DispGroupNames,
+         &TSeqGridModel::GroupNameWidth},
+        {nfSpecies, &TOtuInfo::SpeciesName, &TVS_SeqDataExplorer::DispSpeciesNames,
+         &TSeqGridModel::SpeciesNameWidth},
         {nfPopulation, &TOtuInfo::PopulationName, &TVS_SeqDataExplorer::DispPopulationNames,
          &TSeqGridModel::PopulationNameWidth},
     };
@@ -313,7 +328,8 @@ QString TSeqGridModel::SiteStatusText(int ASite) const
                            .arg(FData.NoOfCodons());
         if (labels)
             text += QLatin1Char('(') + QString(FData.DomainMarks->SiteLabel(sites[0])) +
-                    FData.DomainMarks->SiteLabel(sites[1]) + FData.DomainMarks->SiteLabel(sites[2]) + QLatin1Char(')');
+                    FData.DomainMarks->SiteLabel(sites[1]) +
+                    FData.DomainMarks->SiteLabel(sites[2]) + QLatin1Char(')');
         return text;
     }
     if (ASite < 0 || ASite >= SiteCount())
@@ -346,8 +362,9 @@ void TSeqGridModel::UpdateStatusAt(int ACol, int ARow)
 QString TSeqGridModel::ClickSelectAll()
 {
     if (FState.ShowOnlySelected)
-        return QStringLiteral("The \"Select All\" option is not available when \"Show Only Selected Sequences\" is "
-                              "turned on.");
+        return QStringLiteral(
+            "The \"Select All\" option is not available when \"Show Only Selected Sequences\" is "
+            "turned on.");
     if (!FData.OtuInfos || TaxaCount() == 0)
         return QString();
     const bool allUsed = AllTaxaUsed();
@@ -492,7 +509,8 @@ TCodingActionStates CodingActionStates(bool AIsNuc, bool AIsCoding, bool AIsTran
     s.NucComposition = AIsNuc && !AIsTranslated;
     s.AminoAcidComposition = AIsTranslated || !AIsNuc;
     if (AIsNuc && !AIsCoding)
-        s.NotCodingHint = QStringLiteral("Not available: the sequences are not protein-coding. Mark a gene or domain "
-                                         "as protein-coding with \"Select & Edit Genes/Domains\" to use it.");
+        s.NotCodingHint = QStringLiteral(
+            "Not available: the sequences are not protein-coding. Mark a gene or domain "
+            "as protein-coding with \"Select & Edit Genes/Domains\" to use it.");
     return s;
 }

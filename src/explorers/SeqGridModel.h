@@ -26,8 +26,16 @@ inline constexpr TColorWord Header = 0x00F0F0F0;
 } // namespace GridColors
 
 // What one cell of the sequence grid shows; the widget only paints it.
-struct TGridCell {
-    enum TKind { ckOutside, ckNameHeader, ckNameCell, ckSiteHeader, ckDataCell };
+struct TGridCell
+{
+    enum TKind
+    {
+        ckOutside,
+        ckNameHeader,
+        ckNameCell,
+        ckSiteHeader,
+        ckDataCell
+    };
     TKind Kind = ckOutside;
     QString Text;
     TColorWord Fore = GridColors::Black;
@@ -46,7 +54,8 @@ struct TGridCell {
 };
 
 // Sizes measured with the grid's font.
-struct TGridMetrics {
+struct TGridMetrics
+{
     int DefaultColWidth = 0;
     int DefaultRowHeight = 0;
 };
@@ -79,7 +88,8 @@ public:
     // Glyph width: "W" for amino acids and coding data, else the widest of A, T, C, U, G.
     TGridMetrics Metrics(const TTextWidth &AWidth, int AFontHeight) const;
     // Widths and visibility of the name columns; AMaxNameWidth caps column 0.
-    void LayoutNameColumns(const TTextWidth &AWidth, int ACheckBoxWidth, int ADefaultColWidth, int AMaxNameWidth);
+    void LayoutNameColumns(const TTextWidth &AWidth, int ACheckBoxWidth, int ADefaultColWidth,
+                           int AMaxNameWidth);
     int ColumnWidth(int ACol, int ADefaultColWidth) const;
 
     // Status line 0 of a site (from 0): "12/300", "12/300(A)", "34,35,36 [12/100]".
@@ -93,7 +103,10 @@ public:
     void ClickNameCell(int ARow, bool AShift);
     // A click on the pressed header of name column ACol: sorts by its field.
     void ClickNameHeader(int ACol);
-    bool IsRowSelected(int ARow) const { return SelFirst >= 1 && ARow >= SelFirst && ARow <= SelLast; }
+    bool IsRowSelected(int ARow) const
+    {
+        return SelFirst >= 1 && ARow >= SelFirst && ARow <= SelLast;
+    }
     // Whether the cell of display row ARow at ASite (both from 0) lies in a
     // match of the searched motif; gaps inside a match belong to it.
     bool IsMotifAtCell(int ARow, int ASite) const;
@@ -137,11 +150,12 @@ private:
 };
 
 // Which data-kind dependent actions are enabled: N nucleotide data, C coding, T translated.
-struct TCodingActionStates {
-    bool Translate = false;        // and the code-table choice
-    bool DegenerateSites = false;  // the 0-, 2- and 4-fold highlights and codon usage
-    bool NucComposition = false;   // and the pair-frequency submenu
+struct TCodingActionStates
+{
+    bool Translate = false;       // and the code-table choice
+    bool DegenerateSites = false; // the 0-, 2- and 4-fold highlights and codon usage
+    bool NucComposition = false;  // and the pair-frequency submenu
     bool AminoAcidComposition = false;
-    QString NotCodingHint;         // why the codon actions are off for non-coding nucleotide data
+    QString NotCodingHint; // why the codon actions are off for non-coding nucleotide data
 };
 TCodingActionStates CodingActionStates(bool AIsNuc, bool AIsCoding, bool AIsTranslated);

@@ -7,16 +7,17 @@ class TVS_SeqDataExplorer;
 
 // One kind of site the explorer can highlight: its attribute number, its
 // command and toolbar button, and how the status bar counts it.
-struct THighlightKind {
-    int Kind;                 // the site attribute shown
+struct THighlightKind
+{
+    int Kind; // the site attribute shown
     const char *ActionName;
     const char *Caption;
     const char *Hint;
-    const char *Shortcut;     // empty: none
-    const char *ButtonName;   // empty: on the Special button's menu
+    const char *Shortcut;   // empty: none
+    const char *ButtonName; // empty: on the Special button's menu
     const char *StatusLabel;
-    bool CodingTotal;         // counted against the included coding sites
-    bool Toggles;             // false: asks for a percentage and is shown each time
+    bool CodingTotal; // counted against the included coding sites
+    bool Toggles;     // false: asks for a percentage and is shown each time
     bool (TVS_SeqDataExplorer::*Flag)() const;
     void (TVS_SeqDataExplorer::*SetFlag)(bool);
 };

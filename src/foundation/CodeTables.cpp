@@ -9,7 +9,8 @@
 
 namespace {
 
-struct BuiltInCode {
+struct BuiltInCode
+{
     const char *Name;
     const char *Table;
 };
@@ -17,9 +18,11 @@ struct BuiltInCode {
 // Used when the file cannot be read; the order is not the file's.
 constexpr BuiltInCode BuiltInCodes[] = {
     {"Standard", StandardCodeTableText},
-    {"Vertebrate_Mitochondrial", "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSS**VVVVAAAADDEEGGGG"},
+    {"Vertebrate_Mitochondrial",
+     "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSS**VVVVAAAADDEEGGGG"},
     {"Yeast_Mitochondrial", "FFLLSSSSYY**CCWWTTTTPPPPHHQQRRRRIIMMTTTTNNKKSSRRVVVVAAAADDEEGGGG"},
-    {"Invertebrate_Mitochondrial", "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSSSSVVVVAAAADDEEGGGG"},
+    {"Invertebrate_Mitochondrial",
+     "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSSSSVVVVAAAADDEEGGGG"},
 };
 constexpr int BuiltInCount = sizeof(BuiltInCodes) / sizeof(BuiltInCodes[0]);
 

@@ -30,8 +30,8 @@ void Put32(QByteArray &A, qsizetype APos, std::uint32_t V)
     qToLittleEndian(V, A.data() + APos);
 }
 
-void DirectoryEntry(QByteArray &ADir, int AIndex, const QString &AName, std::uint8_t AType, std::uint32_t AChild,
-                    std::uint32_t AStart, std::uint32_t ASize)
+void DirectoryEntry(QByteArray &ADir, int AIndex, const QString &AName, std::uint8_t AType,
+                    std::uint32_t AChild, std::uint32_t AStart, std::uint32_t ASize)
 {
     const qsizetype base = qsizetype(AIndex) * 128;
     const QString name = AName.left(31);
@@ -55,8 +55,10 @@ QByteArray CompoundFileWithStream(const QString &AStreamName, const QByteArray &
     if (stream.size() < qsizetype(MiniStreamCutoff))
         stream.append(QByteArray(qsizetype(MiniStreamCutoff) - stream.size(), '\0'));
     if (quint64(stream.size()) > 0x7FFFFFFFull)
-        throw EVexaError(QStringLiteral("The table is too large for the XLS format."), ErrorCodeNone);
-    const std::uint32_t streamSectors = std::uint32_t((stream.size() + SectorSize - 1) / SectorSize);
+        throw EVexaError(QStringLiteral("The table is too large for the XLS format."),
+                         ErrorCodeNone);
+    const std::uint32_t streamSectors =
+        std::uint32_t((stream.size() + SectorSize - 1) / SectorSize);
 
     // Sectors: the stream, one directory sector, the FAT, then the DIFAT.
     std::uint32_t fatSectors = 1;
@@ -65,8 +67,9 @@ QByteArray CompoundFileWithStream(const QString &AStreamName, const QByteArray &
         const std::uint32_t total = streamSectors + 1 + fatSectors + difatSectors;
         const std::uint32_t needFat = (total + EntriesPerSector - 1) / EntriesPerSector;
         const std::uint32_t needDifat =
-            needFat > HeaderDifatEntries ? (needFat - HeaderDifatEntries + EntriesPerSector - 2) / (EntriesPerSector - 1)
-                                         : 0;
+            needFat > HeaderDifatEntries
+                ? (needFat - HeaderDifatEntries + EntriesPerSector - 2) / (EntriesPerSector - 1)
+                : 0;
         if (needFat == fatSectors && needDifat == difatSectors)
             break;
         fatSectors = needFat;
@@ -106,7 +109,9 @@ QByteArray CompoundFileWithStream(const QString &AStreamName, const QByteArray &
     for (std::uint32_t i = 0; i < HeaderDifatEntries; ++i)
         Put32(out, 76 + qsizetype(i) * 4, i < fatSectors ? firstFat + i : FreeSect);
 
-    auto sectorPos = [](std::uint32_t ASector) { return qsizetype(SectorSize) * (qsizetype(ASector) + 1); };
+    auto sectorPos = [](std::uint32_t ASector) {
+        return qsizetype(SectorSize) * (qsizetype(ASector) + 1);
+    };
     std::memcpy(out.data() + sectorPos(0), stream.constData(), size_t(stream.size()));
 
     QByteArray dir(qsizetype(SectorSize), '\0');
@@ -127,8 +132,10 @@ QByteArray CompoundFileWithStream(const QString &AStreamName, const QByteArray &
     for (std::uint32_t d = 0; d < difatSectors; ++d) {
         const qsizetype pos = sectorPos(firstDifat + d);
         for (std::uint32_t k = 0; k < EntriesPerSector - 1; ++k, ++fatIndex)
-            Put32(out, pos + qsizetype(k) * 4, fatIndex < fatSectors ? firstFat + fatIndex : FreeSect);
-        Put32(out, pos + qsizetype(EntriesPerSector - 1) * 4, d + 1 < difatSectors ? firstDifat + d + 1 : EndOfChain);
+            Put32(out, pos + qsizetype(k) * 4,
+                  fatIndex < fatSectors ? firstFat + fatIndex : FreeSect);
+        Put32(out, pos + qsizetype(EntriesPerSector - 1) * 4,
+              d + 1 < difatSectors ? firstDifat + d + 1 : EndOfChain);
     }
     return out;
 }

@@ -12,13 +12,22 @@
 
 namespace {
 
-const char *const MarkerShapeNames[] = {
-    "msNone",           "msOpenCircle",         "msFilledCircle", "msOpenSquare",   "msFilledSquare",
-    "msOpenUpTriangle", "msFilledUpTriangle",   "msOpenDownTriangle", "msFilledDownTriangle", "msOpenDiamond",
-    "msFilledDiamond"};
-const char *const MarkerShapeSymbols[] = {"&emsp;", "&#9675", "&#9679", "&#9633", "&#9632", "&#9651",
-                                          "&#9650", "&#9661", "&#9660", "&#9671", "&#9670"};
-const char *const BranchOptionNames[] = {"boFullBranch", "boHalfBranch", "boNoBranch", "boBranchOnly"};
+const char *const MarkerShapeNames[] = {"msNone",
+                                        "msOpenCircle",
+                                        "msFilledCircle",
+                                        "msOpenSquare",
+                                        "msFilledSquare",
+                                        "msOpenUpTriangle",
+                                        "msFilledUpTriangle",
+                                        "msOpenDownTriangle",
+                                        "msFilledDownTriangle",
+                                        "msOpenDiamond",
+                                        "msFilledDiamond"};
+const char *const MarkerShapeSymbols[] = {"&emsp;", "&#9675", "&#9679", "&#9633",
+                                          "&#9632", "&#9651", "&#9650", "&#9661",
+                                          "&#9660", "&#9671", "&#9670"};
+const char *const BranchOptionNames[] = {"boFullBranch", "boHalfBranch", "boNoBranch",
+                                         "boBranchOnly"};
 const char *const BracketStyleNames[] = {"brsSquare", "brsLine", "brsNone"};
 const char *const GraphicAlignNames[] = {"gaLeft", "gaRight", "gaTop", "gaBottom"};
 const char *const BrushStyleNames[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
@@ -34,7 +43,8 @@ template <size_t N> int IndexOfName(const char *const (&ANames)[N], const QStrin
     return -1;
 }
 
-template <size_t N> QString NameAt(const char *const (&ANames)[N], int AIndex, const QString &AOutside)
+template <size_t N>
+QString NameAt(const char *const (&ANames)[N], int AIndex, const QString &AOutside)
 {
     return AIndex >= 0 && size_t(AIndex) < N ? QString::fromLatin1(ANames[AIndex]) : AOutside;
 }
@@ -46,20 +56,23 @@ QString TwoHex(int AByte)
 
 bool IsHexDigit(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 bool IsWordChar(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
 }
 
 QString CssQuoted(const QString &AName)
 {
     QString escaped = AName;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
@@ -149,9 +162,9 @@ QString ColorToCssRgb(const QColor &AColor)
 {
     if (!AColor.isValid())
         return QString();
-    return QStringLiteral("rgb(") + QString::number(AColor.red()) + QStringLiteral(", ")
-           + QString::number(AColor.green()) + QStringLiteral(", ") + QString::number(AColor.blue())
-           + QStringLiteral(");");
+    return QStringLiteral("rgb(") + QString::number(AColor.red()) + QStringLiteral(", ") +
+           QString::number(AColor.green()) + QStringLiteral(", ") + QString::number(AColor.blue()) +
+           QStringLiteral(");");
 }
 
 QColor HtmlHexToColor(QString &AText, int &ALength, const QColor &ADefault)
@@ -166,8 +179,9 @@ QColor HtmlHexToColor(QString &AText, int &ALength, const QColor &ADefault)
     ALength = int(AText.size());
     if ((ALength != 3 && ALength != 6) || !std::all_of(AText.begin(), AText.end(), IsHexDigit))
         return ADefault;
-    const QString full = ALength == 6 ? AText
-                                      : QString(AText[0]) + AText[0] + AText[1] + AText[1] + AText[2] + AText[2];
+    const QString full =
+        ALength == 6 ? AText
+                     : QString(AText[0]) + AText[0] + AText[1] + AText[1] + AText[2] + AText[2];
     return QColor(full.mid(0, 2).toInt(nullptr, 16), full.mid(2, 2).toInt(nullptr, 16),
                   full.mid(4, 2).toInt(nullptr, 16));
 }
@@ -182,15 +196,16 @@ QString MarkerShapeHtmlLink(TNodeMarkerShape AShape, const QColor &AColor)
     if (AShape == msNone)
         return QStringLiteral("&emsp;");
     const QString quote = QStringLiteral("\"");
-    return QStringLiteral("<a href=") + quote + QLatin1Char('#') + quote + QStringLiteral(" style=") + quote
-           + QStringLiteral("color: ") + ColorToCssRgb(AColor) + quote + QLatin1Char('>')
-           + MarkerShapeHtmlSymbol(AShape) + QStringLiteral("</a>");
+    return QStringLiteral("<a href=") + quote + QLatin1Char('#') + quote +
+           QStringLiteral(" style=") + quote + QStringLiteral("color: ") + ColorToCssRgb(AColor) +
+           quote + QLatin1Char('>') + MarkerShapeHtmlSymbol(AShape) + QStringLiteral("</a>");
 }
 
 QString FontToCss(const QFont &AFont)
 {
-    QString css = QStringLiteral("font-family: ") + CssQuoted(AFont.family()) + QStringLiteral("; font-size: ")
-                  + QString::number(std::lround(AFont.pointSizeF())) + QStringLiteral("pt;");
+    QString css = QStringLiteral("font-family: ") + CssQuoted(AFont.family()) +
+                  QStringLiteral("; font-size: ") +
+                  QString::number(std::lround(AFont.pointSizeF())) + QStringLiteral("pt;");
     if (AFont.underline() && AFont.strikeOut())
         css += QStringLiteral(" text-decoration: underline line-through;");
     else if (AFont.underline())
@@ -231,7 +246,8 @@ bool CssToFont(QFont &AFont, const QString &ACss)
             bool ok = false;
             const int size = value.left(value.size() - 2).trimmed().toInt(&ok);
             if (!ok || size <= 0)
-                throw EVexaError(QStringLiteral("\"") + value + QStringLiteral("\" is not a valid font size"));
+                throw EVexaError(QStringLiteral("\"") + value +
+                                 QStringLiteral("\" is not a valid font size"));
             copy.setPointSize(size);
         } else if (SameTextAscii(name, QStringLiteral("text-decoration"))) {
             copy.setUnderline(value.contains(QStringLiteral("underline")));
@@ -266,14 +282,14 @@ QString FontPickerScript(const QString &AElementId)
     QStringList families;
     for (const QString &family : QFontDatabase::families()) {
         const QString literal = QLatin1Char('\'') + JsEscapeText(family) + QLatin1Char('\'');
-        families.append(tab + tab + QStringLiteral("{ name: ") + literal + QStringLiteral(", faces: [") + literal
-                        + QStringLiteral("] }"));
+        families.append(tab + tab + QStringLiteral("{ name: ") + literal +
+                        QStringLiteral(", faces: [") + literal + QStringLiteral("] }"));
     }
-    return QStringLiteral("$(\"#") + JsEscapeText(AElementId) + QStringLiteral("\").fontpicker({") + crlf + tab
-           + QStringLiteral("showOn: 'all',") + crlf + tab
-           + QStringLiteral("settings: { 'underline': true, 'line-through': true },") + crlf + tab
-           + QStringLiteral("families: [") + crlf + families.join(QLatin1Char(',') + crlf) + crlf + tab
-           + QStringLiteral("]") + crlf + QStringLiteral("});");
+    return QStringLiteral("$(\"#") + JsEscapeText(AElementId) + QStringLiteral("\").fontpicker({") +
+           crlf + tab + QStringLiteral("showOn: 'all',") + crlf + tab +
+           QStringLiteral("settings: { 'underline': true, 'line-through': true },") + crlf + tab +
+           QStringLiteral("families: [") + crlf + families.join(QLatin1Char(',') + crlf) + crlf +
+           tab + QStringLiteral("]") + crlf + QStringLiteral("});");
 }
 
 int AbsRectWidth(const QRect &ARect)

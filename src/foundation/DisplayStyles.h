@@ -11,33 +11,80 @@ class QRect;
 // option pages of the embedded browser and the program. Text-to-value
 // conversions ignore letter case; unknown names give the defaults stated.
 
-enum TNodeMarkerShape {
-    msNone, msOpenCircle, msFilledCircle, msOpenSquare, msFilledSquare, msOpenUpTriangle, msFilledUpTriangle,
-    msOpenDownTriangle, msFilledDownTriangle, msOpenDiamond, msFilledDiamond
+enum TNodeMarkerShape
+{
+    msNone,
+    msOpenCircle,
+    msFilledCircle,
+    msOpenSquare,
+    msFilledSquare,
+    msOpenUpTriangle,
+    msFilledUpTriangle,
+    msOpenDownTriangle,
+    msFilledDownTriangle,
+    msOpenDiamond,
+    msFilledDiamond
 };
-enum TBranchOption { boFullBranch, boHalfBranch, boNoBranch, boBranchOnly };
-enum TBracketStyle { brsSquare, brsLine, brsNone };
-enum TGraphicAlign { gaLeft, gaRight, gaTop, gaBottom };
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
-enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psinsideFrame, psPattern, psClear };
+enum TBranchOption
+{
+    boFullBranch,
+    boHalfBranch,
+    boNoBranch,
+    boBranchOnly
+};
+enum TBracketStyle
+{
+    brsSquare,
+    brsLine,
+    brsNone
+};
+enum TGraphicAlign
+{
+    gaLeft,
+    gaRight,
+    gaTop,
+    gaBottom
+};
+enum TBrushStyle
+{
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
+enum TPenStyle
+{
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psinsideFrame,
+    psPattern,
+    psClear
+};
 
-TNodeMarkerShape StringToMarkerShape(const QString &AName);   // unknown: msNone
-QString MarkerShapeToString(int AShape);                      // outside the type: "None"
-TBranchOption StringToBranchOption(const QString &AName);      // unknown: raises EVexaError
-QString BranchOptionToString(int AOption);                    // outside the type: ""
-TBracketStyle StringToBracketStyle(const QString &AName);      // unknown: brsNone
-QString BracketStyleToString(int AStyle);                     // anything else: "brsNone"
-TBrushStyle StringToBrushStyle(const QString &AName);          // unknown: bsClear
-QString BrushStyleToString(int AStyle);                       // bsClear and outside: "bsClear"
-TPenStyle StringToPenStyle(const QString &AName);              // unknown: psSolid
-QString PenStyleToString(int AStyle);                         // outside the type: ""
-TGraphicAlign StringToGraphicAlign(const QString &AName);      // unknown: gaLeft
-QString GraphicAlignToString(int AAlign);                     // outside the type: ""
+TNodeMarkerShape StringToMarkerShape(const QString &AName); // unknown: msNone
+QString MarkerShapeToString(int AShape);                    // outside the type: "None"
+TBranchOption StringToBranchOption(const QString &AName);   // unknown: raises EVexaError
+QString BranchOptionToString(int AOption);                  // outside the type: ""
+TBracketStyle StringToBracketStyle(const QString &AName);   // unknown: brsNone
+QString BracketStyleToString(int AStyle);                   // anything else: "brsNone"
+TBrushStyle StringToBrushStyle(const QString &AName);       // unknown: bsClear
+QString BrushStyleToString(int AStyle);                     // bsClear and outside: "bsClear"
+TPenStyle StringToPenStyle(const QString &AName);           // unknown: psSolid
+QString PenStyleToString(int AStyle);                       // outside the type: ""
+TGraphicAlign StringToGraphicAlign(const QString &AName);   // unknown: gaLeft
+QString GraphicAlignToString(int AAlign);                   // outside the type: ""
 QString BoolToLowerStr(bool AValue);
 
 // An invalid QColor stands for "no colour"; both give the empty text for it.
-QString ColorToHtmlHex(const QColor &AColor);                 // "#RRGGBB"
-QString ColorToCssRgb(const QColor &AColor);                  // "rgb(r, g, b);"
+QString ColorToHtmlHex(const QColor &AColor); // "#RRGGBB"
+QString ColorToCssRgb(const QColor &AColor);  // "rgb(r, g, b);"
 // Reads "#rgb" or "#rrggbb" (the "#" optional). AText is cut before its first
 // character that is not a digit, letter or "_" and returned so; ALength is the
 // length of what remains. Anything but 3 or 6 hexadecimal digits gives ADefault.

@@ -103,17 +103,24 @@ QString UnexpectedErrorText(const QString &AExceptionClassName, const QString &A
 {
     const QString crlf = QStringLiteral("\r\n");
     if (AExceptionClassName == QLatin1String("EOutOfMemory")) {
-        return QStringLiteral("The current analysis cannot be completed because Vexa is not able to ") + crlf
-               + QStringLiteral("allocate sufficient memory from the system. This is not an error but ") + crlf
-               + QStringLiteral("rather a limitation due the intensive memory requirements of the calculation ")
-               + crlf + QStringLiteral("requested and the data used.");
+        return QStringLiteral(
+                   "The current analysis cannot be completed because Vexa is not able to ") +
+               crlf +
+               QStringLiteral(
+                   "allocate sufficient memory from the system. This is not an error but ") +
+               crlf +
+               QStringLiteral("rather a limitation due the intensive memory requirements of the "
+                              "calculation ") +
+               crlf + QStringLiteral("requested and the data used.");
     }
-    return QStringLiteral("An error has occured preventing the current action from being completed. ") + crlf
-           + QStringLiteral("Description: ") + AExceptionClassName + crlf
-           + QStringLiteral("Message: ") + AMessage + crlf
-           + QStringLiteral("The authors would greatly appreciate your help in resolving this error. ") + crlf
-           + QStringLiteral("To help, please submit a bug report at ") + BugReportSiteAddress()
-           + QStringLiteral("/bugs");
+    return QStringLiteral(
+               "An error has occured preventing the current action from being completed. ") +
+           crlf + QStringLiteral("Description: ") + AExceptionClassName + crlf +
+           QStringLiteral("Message: ") + AMessage + crlf +
+           QStringLiteral(
+               "The authors would greatly appreciate your help in resolving this error. ") +
+           crlf + QStringLiteral("To help, please submit a bug report at ") +
+           BugReportSiteAddress() + QStringLiteral("/bugs");
 }
 
 void ShowUnexpectedErrorMessage(const QString &AExceptionClassName, const QString &AMessage)

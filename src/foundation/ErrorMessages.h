@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 // Program-wide error codes; each is also the help-topic number of the raised exception.
-enum : int {
+enum : int
+{
     ErrorCodeNone = 0,
     ErrorCodeNotCodingData = 4505,
     ErrorCodeInvalidDistances = 4510,

@@ -1,11 +1,11 @@
 #include "foundation/ExcelWrite.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/PleaseWait.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/OdsWorkbookWriter.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
 #include "foundation/XlsWorkbookWriter.h"
@@ -72,11 +72,13 @@ int DecimalsOfFormat(const QString &AFormat)
     return std::max(0, int(AFormat.size()) - 2);
 }
 
-const QString SaveFailedText = QStringLiteral("Unable to write Excel file.  The following error occured: ");
+const QString SaveFailedText =
+    QStringLiteral("Unable to write Excel file.  The following error occured: ");
 
 } // namespace
 
-TExcelWrite::TExcelWrite(QObject *AOwner, const QString &ASheetName) : FBook(std::make_unique<TWorkbook>()), FOwner(AOwner)
+TExcelWrite::TExcelWrite(QObject *AOwner, const QString &ASheetName)
+    : FBook(std::make_unique<TWorkbook>()), FOwner(AOwner)
 {
     FBook->AddSheet(ASheetName);
     FSheets.resize(1);
@@ -84,8 +86,8 @@ TExcelWrite::TExcelWrite(QObject *AOwner, const QString &ASheetName) : FBook(std
 
 TExcelWrite::~TExcelWrite() = default;
 
-bool TExcelWrite::Store(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor, std::uint8_t ARotation,
-                        int ADecimals, bool AKeepEmpty)
+bool TExcelWrite::Store(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor,
+                        std::uint8_t ARotation, int ADecimals, bool AKeepEmpty)
 {
     if (!FIsSpreadsheetOutput)
         return true;
@@ -93,7 +95,8 @@ bool TExcelWrite::Store(const QVariant &AValue, TColorWord AFontColor, TColorWor
     if (text.isEmpty() && !AKeepEmpty)
         return true;
     if (FCells.size() >= size_t(MaxRowCells))
-        throw EVexaError(QStringLiteral("A table row holds at most 256 cells."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("A table row holds at most 256 cells."),
+                         ErrorCodeUnexpected);
     TBufferedCell cell;
     cell.Value = (IsIntegerValue(AValue) || IsFloatValue(AValue)) ? AValue : QVariant(text);
     cell.FontColor = AFontColor;
@@ -107,12 +110,14 @@ bool TExcelWrite::Store(const QVariant &AValue, TColorWord AFontColor, TColorWor
     return true;
 }
 
-bool TExcelWrite::Add(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor, std::uint8_t ARotation)
+bool TExcelWrite::Add(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor,
+                      std::uint8_t ARotation)
 {
     return Store(AValue, AFontColor, ABackColor, ARotation, -1, false);
 }
 
-bool TExcelWrite::AddP(const QVariant &AValue, int ADecimals, TColorWord AFontColor, TColorWord ABackColor)
+bool TExcelWrite::AddP(const QVariant &AValue, int ADecimals, TColorWord AFontColor,
+                       TColorWord ABackColor)
 {
     return Store(AValue, AFontColor, ABackColor, 0, ADecimals, false);
 }
@@ -125,7 +130,8 @@ bool TExcelWrite::AddBlank(TColorWord AFontColor)
 void TExcelWrite::EnsureSheet(int ASheet)
 {
     if (ASheet < 0 || ASheet >= MaxSheets)
-        throw EVexaError(QStringLiteral("A table can have at most %1 sheets.").arg(MaxSheets), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("A table can have at most %1 sheets.").arg(MaxSheets),
+                         ErrorCodeUnexpected);
     for (int k = 1; FBook->SheetCount() < ASheet + 1; ++k) {
         FBook->AddSheet(QStringLiteral("Sheet ") + QString::number(k));
         FSheets.resize(size_t(FBook->SheetCount()));
@@ -146,7 +152,8 @@ void TExcelWrite::UpdateSheetWidths(int ASheet)
             state.Widths[size_t(c)] = std::max(FWidest[size_t(c)], 2);
 }
 
-void TExcelWrite::WriteLine(int ASheet, char AStartColumn, const QString &ANumberFormat, bool AMergeRow)
+void TExcelWrite::WriteLine(int ASheet, char AStartColumn, const QString &ANumberFormat,
+                            bool AMergeRow)
 {
     if (!FIsSpreadsheetOutput) {
         FCells.clear();
@@ -210,15 +217,16 @@ void TExcelWrite::WriteLine(int ASheet, char AStartColumn, const QString &ANumbe
     ++state.Row;
 }
 
-void TExcelWrite::WriteKeyValueRow(const QVariant &AKey, const QVariant &AValue, int ASheet, char AStartColumn)
+void TExcelWrite::WriteKeyValueRow(const QVariant &AKey, const QVariant &AValue, int ASheet,
+                                   char AStartColumn)
 {
     Add(AKey);
     Add(AValue);
     WriteLine(ASheet, AStartColumn, QString(), false);
 }
 
-void TExcelWrite::WriteFirstColumnCell(const QVariant &AValue, int ASheet, const QString &ANumberFormat,
-                                       TColorWord AFontColor)
+void TExcelWrite::WriteFirstColumnCell(const QVariant &AValue, int ASheet,
+                                       const QString &ANumberFormat, TColorWord AFontColor)
 {
     if (!FIsSpreadsheetOutput)
         return;
@@ -279,9 +287,11 @@ void TExcelWrite::AddWorksheet(const QString &AName)
     if (!FIsSpreadsheetOutput)
         return;
     if (FBook->SheetCount() >= MaxSheets)
-        throw EVexaError(QStringLiteral("A table can have at most %1 sheets.").arg(MaxSheets), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("A table can have at most %1 sheets.").arg(MaxSheets),
+                         ErrorCodeUnexpected);
     const QString name = AName.trimmed();
-    FBook->AddSheet(name.isEmpty() ? QStringLiteral("Sheet") + QString::number(FBook->SheetCount()) : name);
+    FBook->AddSheet(name.isEmpty() ? QStringLiteral("Sheet") + QString::number(FBook->SheetCount())
+                                   : name);
     FSheets.resize(size_t(FBook->SheetCount()));
 }
 
@@ -304,18 +314,36 @@ namespace {
 void ApplyAlignCodes(TCellStyle &S, std::uint8_t AHorz, std::uint8_t AVert)
 {
     switch (AHorz) {
-    case 1: S.HorzAlign = chaCenter; break;
-    case 3: S.HorzAlign = chaLeft; break;
-    case 4: S.HorzAlign = chaRight; break;
-    case 5: S.HorzAlign = chaDefault; break;
-    default: break;
+    case 1:
+        S.HorzAlign = chaCenter;
+        break;
+    case 3:
+        S.HorzAlign = chaLeft;
+        break;
+    case 4:
+        S.HorzAlign = chaRight;
+        break;
+    case 5:
+        S.HorzAlign = chaDefault;
+        break;
+    default:
+        break;
     }
     switch (AVert) {
-    case 0: S.VertAlign = cvaTop; break;
-    case 1: S.VertAlign = cvaCenter; break;
-    case 2: S.VertAlign = cvaBottom; break;
-    case 5: S.VertAlign = cvaDefault; break;
-    default: break;
+    case 0:
+        S.VertAlign = cvaTop;
+        break;
+    case 1:
+        S.VertAlign = cvaCenter;
+        break;
+    case 2:
+        S.VertAlign = cvaBottom;
+        break;
+    case 5:
+        S.VertAlign = cvaDefault;
+        break;
+    default:
+        break;
     }
 }
 
@@ -326,12 +354,14 @@ void TExcelWrite::BoldCells(const TExcelRect &ARect)
     ForEachCell(0, ARect, [](TCellStyle &S) { S.Bold = true; });
 }
 
-void TExcelWrite::AlignCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, std::uint8_t AVertAlign, int ASheet)
+void TExcelWrite::AlignCells(const TExcelRect &ARect, std::uint8_t AHorzAlign,
+                             std::uint8_t AVertAlign, int ASheet)
 {
     ForEachCell(ASheet, ARect, [=](TCellStyle &S) { ApplyAlignCodes(S, AHorzAlign, AVertAlign); });
 }
 
-void TExcelWrite::MergeCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, std::uint8_t AVertAlign)
+void TExcelWrite::MergeCells(const TExcelRect &ARect, std::uint8_t AHorzAlign,
+                             std::uint8_t AVertAlign)
 {
     if (!FIsSpreadsheetOutput)
         return;
@@ -341,7 +371,8 @@ void TExcelWrite::MergeCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, s
     AlignCells(topLeft, AHorzAlign, AVertAlign, 0);
 }
 
-void TExcelWrite::DrawBorders(const TExcelRect &ARect, TColorWord AColor, std::uint8_t ASide, int ASheet)
+void TExcelWrite::DrawBorders(const TExcelRect &ARect, TColorWord AColor, std::uint8_t ASide,
+                              int ASheet)
 {
     if (ASide > 4)
         return;
@@ -358,7 +389,8 @@ void TExcelWrite::WrapTextInRow(int ASheet, int ARow, int ACount)
 {
     if (ACount <= 0)
         return;
-    ForEachCell(ASheet, TExcelRect{0, ARow, ACount - 1, ARow}, [](TCellStyle &S) { S.Wrap = true; });
+    ForEachCell(ASheet, TExcelRect{0, ARow, ACount - 1, ARow},
+                [](TCellStyle &S) { S.Wrap = true; });
 }
 
 void TExcelWrite::SetColumnWidth(int ASheet, int ACol, int AWidth)
@@ -379,12 +411,14 @@ void TExcelWrite::SetColumnWidths(int AFirstCol, int ALastCol, int AWidth, int A
 void TExcelWrite::SetFontSize(int ASheet, int ARow, int ACol, int ASize)
 {
     const std::uint8_t size = std::uint8_t(std::clamp(ASize, 1, 255));
-    ForEachCell(ASheet, TExcelRect{ACol, ARow, ACol, ARow}, [=](TCellStyle &S) { S.FontSize = size; });
+    ForEachCell(ASheet, TExcelRect{ACol, ARow, ACol, ARow},
+                [=](TCellStyle &S) { S.FontSize = size; });
 }
 
 void TExcelWrite::SetBackgroundColor(int ASheet, int ARow, int ACol, TColorWord AColor)
 {
-    ForEachCell(ASheet, TExcelRect{ACol, ARow, ACol, ARow}, [=](TCellStyle &S) { S.BackColor = AColor; });
+    ForEachCell(ASheet, TExcelRect{ACol, ARow, ACol, ARow},
+                [=](TCellStyle &S) { S.BackColor = AColor; });
 }
 
 int TExcelWrite::WidestText(int ACol) const
@@ -435,8 +469,8 @@ void TExcelWrite::WriteWorkbookFile(const QString &AFileName, TOutputFileKind AF
         break;
     case ofkCsv:
     case ofkText: {
-        const QStringList lines =
-            WorkbookSheetDelimitedLines(*FBook, 0, AFormat == ofkCsv ? QLatin1Char(',') : QLatin1Char('\t'));
+        const QStringList lines = WorkbookSheetDelimitedLines(
+            *FBook, 0, AFormat == ofkCsv ? QLatin1Char(',') : QLatin1Char('\t'));
         QByteArray bytes;
         for (const QString &line : lines) {
             bytes += line.toUtf8();
@@ -446,7 +480,8 @@ void TExcelWrite::WriteWorkbookFile(const QString &AFileName, TOutputFileKind AF
         break;
     }
     default:
-        throw EVexaError(QStringLiteral("A table cannot be saved as this kind of file."), ErrorCodeNone);
+        throw EVexaError(QStringLiteral("A table cannot be saved as this kind of file."),
+                         ErrorCodeNone);
     }
     out.Commit();
 }
@@ -531,8 +566,8 @@ TOutputFileKind OutputFileKindFromName(const QString &AExtension)
         return ofkText;
     if (e == QLatin1String(".vex"))
         return ofkNativeData;
-    if (e == QLatin1String(".fas") || e == QLatin1String(".fasta") || e == QLatin1String(".fst")
-        || e == QLatin1String(".fa"))
+    if (e == QLatin1String(".fas") || e == QLatin1String(".fasta") || e == QLatin1String(".fst") ||
+        e == QLatin1String(".fa"))
         return ofkFasta;
     return ofkNone;
 }
@@ -542,12 +577,13 @@ void GetAssociatedProgram(QString &AProgram, const QString &AExtension)
     AProgram.clear();
     if (!AExtension.startsWith(QLatin1Char('.')) || AExtension.size() < 2)
         return;
-    const QMimeType mime =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("file") + AExtension, QMimeDatabase::MatchExtension);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("file") + AExtension,
+                                                           QMimeDatabase::MatchExtension);
     if (!mime.isValid() || mime.isDefault())
         return;
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime.name()});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), mime.name()});
     if (!query.waitForFinished(3000)) {
         query.kill();
         query.waitForFinished(1000);
@@ -613,8 +649,8 @@ void ResultFileNameForDisplay(QString &AFileName, TExportType AExportType)
             AFileName = chosen;
             return;
         }
-        if (UserQuestions().AskYesNo(QStringLiteral("The selected filename already exists. Overwrite it?"))
-            == TQuestionAnswer::Yes) {
+        if (UserQuestions().AskYesNo(QStringLiteral(
+                "The selected filename already exists. Overwrite it?")) == TQuestionAnswer::Yes) {
             AFileName = chosen;
             return;
         }
@@ -625,12 +661,18 @@ void ResultFileNameForDisplay(QString &AFileName, TExportType AExportType)
 TExportType ExportTypeForOutputFileKind(TOutputFileKind AFileKind)
 {
     switch (AFileKind) {
-    case ofkXlsx: return EXXlsxFile;
-    case ofkXls: return EXXlsFile;
-    case ofkOds: return EXOdsFile;
-    case ofkCsv: return EXCsvFile;
-    case ofkText: return EXTextDisplay;
-    default: return EXNoChoice;
+    case ofkXlsx:
+        return EXXlsxFile;
+    case ofkXls:
+        return EXXlsFile;
+    case ofkOds:
+        return EXOdsFile;
+    case ofkCsv:
+        return EXCsvFile;
+    case ofkText:
+        return EXTextDisplay;
+    default:
+        return EXNoChoice;
     }
 }
 
@@ -641,7 +683,8 @@ void ResultFileNameForOutputType(QString &AFileName, TOutputFileKind AFileKind)
 
 void OpenDocumentFile(const QString &AFileName)
 {
-    const QString prefix = QStringLiteral("Oh no! An error occurred when trying to open a document: ");
+    const QString prefix =
+        QStringLiteral("Oh no! An error occurred when trying to open a document: ");
     if (!QFileInfo::exists(AFileName)) {
         ShowWarningMessage(prefix + QStringLiteral("the file %1 does not exist.").arg(AFileName));
         return;

@@ -52,8 +52,8 @@ public:
     // ---- Row buffer -------------------------------------------------------
     // The value is an integer, a floating-point number or a string. A value
     // whose text is empty is not stored. A 257th cell raises EVexaError.
-    bool Add(const QVariant &AValue, TColorWord AFontColor = ExcelNoColor, TColorWord ABackColor = ExcelNoColor,
-             std::uint8_t ARotation = 0);
+    bool Add(const QVariant &AValue, TColorWord AFontColor = ExcelNoColor,
+             TColorWord ABackColor = ExcelNoColor, std::uint8_t ARotation = 0);
     // Also counts ADecimals + 2 toward the column's width.
     bool AddP(const QVariant &AValue, int ADecimals, TColorWord AFontColor = ExcelNoColor,
               TColorWord ABackColor = ExcelNoColor);
@@ -66,10 +66,12 @@ public:
     // AStartColumn ("A".."Z", either case). A non-empty ANumberFormat makes
     // numbers fixed-decimal (when it contains "0.0", with its length - 2
     // decimals) or general. AMergeRow merges the row so a title spans the table.
-    void WriteLine(int ASheet = 0, char AStartColumn = 'A', const QString &ANumberFormat = QString(),
-                   bool AMergeRow = false);
-    void WriteKeyValueRow(const QVariant &AKey, const QVariant &AValue, int ASheet = 0, char AStartColumn = 'A');
-    void WriteFirstColumnCell(const QVariant &AValue, int ASheet = 0, const QString &ANumberFormat = QString(),
+    void WriteLine(int ASheet = 0, char AStartColumn = 'A',
+                   const QString &ANumberFormat = QString(), bool AMergeRow = false);
+    void WriteKeyValueRow(const QVariant &AKey, const QVariant &AValue, int ASheet = 0,
+                          char AStartColumn = 'A');
+    void WriteFirstColumnCell(const QVariant &AValue, int ASheet = 0,
+                              const QString &ANumberFormat = QString(),
                               TColorWord AFontColor = ExcelNoColor);
     void IncRow(int ASheet = 0);
     // The sheet's 1-based row counter.
@@ -81,10 +83,12 @@ public:
     void BoldCells(const TExcelRect &ARect);
     // Horizontal: 1 centre, 3 left, 4 right, 5 default. Vertical: 0 top,
     // 1 centre, 2 bottom, 5 default. Other codes leave the alignment as it is.
-    void AlignCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, std::uint8_t AVertAlign, int ASheet = 0);
+    void AlignCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, std::uint8_t AVertAlign,
+                    int ASheet = 0);
     void MergeCells(const TExcelRect &ARect, std::uint8_t AHorzAlign, std::uint8_t AVertAlign);
     // ASide 0 left, 1 right, 2 top, 3 bottom, 4 all four.
-    void DrawBorders(const TExcelRect &ARect, TColorWord AColor, std::uint8_t ASide, int ASheet = 0);
+    void DrawBorders(const TExcelRect &ARect, TColorWord AColor, std::uint8_t ASide,
+                     int ASheet = 0);
     void WrapTextInRow(int ASheet, int ARow, int ACount);
     // Fixed widths in characters; column fitting leaves them alone.
     void SetColumnWidth(int ASheet, int ACol, int AWidth);
@@ -132,8 +136,8 @@ private:
         TSheetState() { Widths.fill(-1.0); }
     };
 
-    bool Store(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor, std::uint8_t ARotation,
-               int ADecimals, bool AKeepEmpty);
+    bool Store(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor,
+               std::uint8_t ARotation, int ADecimals, bool AKeepEmpty);
     void EnsureSheet(int ASheet);
     void GrowWidest(int ACol, int ALength);
     void UpdateSheetWidths(int ASheet);
@@ -166,7 +170,8 @@ bool HasAssociatedProgram(const QString &AExtension);
 // How the program asks the user for a file to save a result in: the window
 // layer installs one; AFileName is proposed and receives the choice (empty
 // when cancelled). Without one, no file is chosen.
-using TResultFileChooser = std::function<bool(QString &AFileName, const QString &ADefaultExt, const QString &AFilter)>;
+using TResultFileChooser =
+    std::function<bool(QString &AFileName, const QString &ADefaultExt, const QString &AFilter)>;
 void SetResultFileChooser(TResultFileChooser AChooser);
 
 // A file name for a displayed result: a fresh "VEXA-result<n>" file in the

@@ -8,7 +8,8 @@
 // Export kinds chosen in the output-options dialog: the format and whether the
 // result is displayed (a temporary file opened for viewing) or saved to the
 // file the user named.
-enum TExportType : std::uint8_t {
+enum TExportType : std::uint8_t
+{
     EXNone = 0,
     EXNoChoice = 1, // the dialog was closed without a choice
     EXTextDisplay = 2,
@@ -25,7 +26,8 @@ enum TExportType : std::uint8_t {
 };
 
 // The output kinds of the tabular writer.
-enum TOutputFileKind : std::uint8_t {
+enum TOutputFileKind : std::uint8_t
+{
     ofkXlsx = 0,
     ofkXls = 1,
     ofkOds = 2,

@@ -12,7 +12,8 @@ class QObject;
 // runs later, once, when the user pressed OK and the page answered (with the
 // page's texts in its fixed order, or the error form). On cancel only the
 // request's OnCancel runs; nothing runs once AContext has gone.
-struct THtmlOptionsPageRequest {
+struct THtmlOptionsPageRequest
+{
     QString Page;         // relative to the private folder
     QString DomProcedure; // the request that reads the page's fields
     QString Script;       // presets

@@ -17,14 +17,16 @@ namespace {
 [[noreturn]] void RaiseDownloadError(const QString &AUrl, const QString &AReason,
                                      const char *AWhat = "Could not download ")
 {
-    RaiseErrorMessage(ErrorCodeUnexpected, QLatin1String(AWhat) + AUrl + QStringLiteral(": ") + AReason, true);
+    RaiseErrorMessage(ErrorCodeUnexpected,
+                      QLatin1String(AWhat) + AUrl + QStringLiteral(": ") + AReason, true);
 }
 
 void CheckFetchable(const QString &AUrl, const QUrl &AParsed)
 {
     const QString scheme = AParsed.scheme().toLower();
-    if (!AParsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || AParsed.host().isEmpty())
+    if (!AParsed.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        AParsed.host().isEmpty())
         RaiseDownloadError(AUrl, QStringLiteral("only http and https addresses can be fetched"));
 }
 
@@ -32,7 +34,8 @@ void CheckFetchable(const QString &AUrl, const QUrl &AParsed)
 using TBodySink = std::function<QString(const QByteArray &)>;
 
 // What a POST sends: the body and its content type.
-struct TPostBody {
+struct TPostBody
+{
     QByteArray Body;
     QByteArray ContentType;
 };
@@ -118,20 +121,21 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
 
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ")
-                                     + file.errorString());
+        RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName +
+                                     QStringLiteral(": ") + file.errorString());
     const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
         if (file.write(AChunk) == AChunk.size())
             return QString();
-        return QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") + file.errorString();
+        return QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") +
+               file.errorString();
     });
     if (!failure.isEmpty()) {
         file.cancelWriting();
         RaiseDownloadError(AUrl, failure);
     }
     if (!file.commit())
-        RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ")
-                                     + file.errorString());
+        RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName +
+                                     QStringLiteral(": ") + file.errorString());
     return AFileName;
 }
 
@@ -150,7 +154,8 @@ QByteArray FetchBytes(const QString &AUrl, const THttpGetLimits &ALimits, const 
         },
         APost);
     if (!failure.isEmpty())
-        RaiseDownloadError(AUrl, failure, APost ? "Could not send data to " : "Could not download ");
+        RaiseDownloadError(AUrl, failure,
+                           APost ? "Could not send data to " : "Could not download ");
     return body;
 }
 
@@ -161,8 +166,8 @@ QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits)
     return FetchBytes(AUrl, ALimits, nullptr);
 }
 
-QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody, const QByteArray &AContentType,
-                         const THttpGetLimits &ALimits)
+QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody,
+                         const QByteArray &AContentType, const THttpGetLimits &ALimits)
 {
     const TPostBody post{ABody, AContentType};
     return FetchBytes(AUrl, ALimits, &post);

@@ -10,7 +10,8 @@
 // the whole reply takes longer than DeadlineMs (0: no bound), when the body
 // grows beyond MaxBytes, or as soon as IsCancelled (checked every 100 ms)
 // answers true.
-struct THttpGetLimits {
+struct THttpGetLimits
+{
     int TimeoutMs = 60000;
     int DeadlineMs = 0;
     std::int64_t MaxBytes = std::int64_t(256) << 20;
@@ -32,5 +33,5 @@ QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits);
 
 // One POST of ABody with the given content type, returning the reply body;
 // failures as HttpGetBytes.
-QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody, const QByteArray &AContentType,
-                         const THttpGetLimits &ALimits);
+QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody,
+                         const QByteArray &AContentType, const THttpGetLimits &ALimits);

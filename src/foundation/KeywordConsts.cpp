@@ -9,13 +9,53 @@ namespace {
 constexpr int KeywordCount = snCodingDna + 1;
 
 constexpr std::array<const char *, KeywordCount> Keywords = {
-    "none", "data_type", "nucleotide", "protein", "distance", "genotype_freq",
-    "microsatellites", "allele_freq", "restriction_site", "RFLP", "RAPD", "mutation", "tree",
-    "data_format", "continuous", "blockwise", "lower_matrix", "upper_matrix", "column", "linear",
-    "domain_type", "exon", "intron", "domain_end", "coding", "noncoding", "num_otus", "num_sites",
-    "num_loci", "num_alleles", "num_trees", "codon_start", "indel", "missing", "identical",
-    "domain_name", "gene_name", "code_table_name", "locus_name", "mark", "branch_length_name",
-    "confidence_name", "pvalue_name", "std_err_name", "node_freq_name", "otu_freq", "coding_dna",
+    "none",
+    "data_type",
+    "nucleotide",
+    "protein",
+    "distance",
+    "genotype_freq",
+    "microsatellites",
+    "allele_freq",
+    "restriction_site",
+    "RFLP",
+    "RAPD",
+    "mutation",
+    "tree",
+    "data_format",
+    "continuous",
+    "blockwise",
+    "lower_matrix",
+    "upper_matrix",
+    "column",
+    "linear",
+    "domain_type",
+    "exon",
+    "intron",
+    "domain_end",
+    "coding",
+    "noncoding",
+    "num_otus",
+    "num_sites",
+    "num_loci",
+    "num_alleles",
+    "num_trees",
+    "codon_start",
+    "indel",
+    "missing",
+    "identical",
+    "domain_name",
+    "gene_name",
+    "code_table_name",
+    "locus_name",
+    "mark",
+    "branch_length_name",
+    "confidence_name",
+    "pvalue_name",
+    "std_err_name",
+    "node_freq_name",
+    "otu_freq",
+    "coding_dna",
 };
 
 const char *const NucleotideName = "Nucleotide (Non-coding)";
@@ -57,8 +97,8 @@ TSnTokenCode DataTypeFromString(const QString &AText)
     if (AText == QLatin1String(DistanceName))
         return snDistance;
     const QString word = AsciiLowerCase(AText);
-    if (word == QLatin1String("dna") || word == QLatin1String("rna") || word == QLatin1String("nucleotide")
-        || word == QLatin1String("snnucleotide"))
+    if (word == QLatin1String("dna") || word == QLatin1String("rna") ||
+        word == QLatin1String("nucleotide") || word == QLatin1String("snnucleotide"))
         return snNucleotide;
     if (word == QLatin1String("protein") || word == QLatin1String("snprotein"))
         return snProtein;

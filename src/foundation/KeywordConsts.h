@@ -7,7 +7,8 @@
 // Token codes of the native data format. The first values double as the data
 // kinds passed between subsystems (snNucleotide, snProtein, snDistance,
 // snCoding), so the ordinals are fixed.
-enum TSnTokenCode : int {
+enum TSnTokenCode : int
+{
     snNoToken = 0,
     snDataType,
     snNucleotide,

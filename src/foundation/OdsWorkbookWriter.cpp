@@ -44,12 +44,14 @@ void WriteCellStyle(QXmlStreamWriter &X, int AIndex, const TCellStyle &S)
     X.writeAttribute(NsStyle, QStringLiteral("family"), QStringLiteral("table-cell"));
     X.writeAttribute(NsStyle, QStringLiteral("parent-style-name"), QStringLiteral("Default"));
     if (S.Decimals >= 0)
-        X.writeAttribute(NsStyle, QStringLiteral("data-style-name"), QStringLiteral("N%1").arg(int(S.Decimals)));
+        X.writeAttribute(NsStyle, QStringLiteral("data-style-name"),
+                         QStringLiteral("N%1").arg(int(S.Decimals)));
 
     X.writeStartElement(NsStyle, QStringLiteral("table-cell-properties"));
     if (S.BackColor != WorkbookNoColor)
         X.writeAttribute(NsFo, QStringLiteral("background-color"), HexColor(S.BackColor));
-    static const char *sideNames[4] = {"border-left", "border-right", "border-top", "border-bottom"};
+    static const char *sideNames[4] = {"border-left", "border-right", "border-top",
+                                       "border-bottom"};
     for (int side = 0; side < 4; ++side)
         if (S.BorderMask & (1u << side))
             X.writeAttribute(NsFo, QString::fromLatin1(sideNames[side]),
@@ -57,16 +59,30 @@ void WriteCellStyle(QXmlStreamWriter &X, int AIndex, const TCellStyle &S)
     if (S.Wrap)
         X.writeAttribute(NsFo, QStringLiteral("wrap-option"), QStringLiteral("wrap"));
     switch (S.VertAlign) {
-    case cvaTop: X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("top")); break;
-    case cvaCenter: X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("middle")); break;
-    case cvaBottom: X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("bottom")); break;
-    case cvaDefault: break;
+    case cvaTop:
+        X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("top"));
+        break;
+    case cvaCenter:
+        X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("middle"));
+        break;
+    case cvaBottom:
+        X.writeAttribute(NsStyle, QStringLiteral("vertical-align"), QStringLiteral("bottom"));
+        break;
+    case cvaDefault:
+        break;
     }
     switch (S.Rotation) {
-    case crCounterClockwise: X.writeAttribute(NsStyle, QStringLiteral("rotation-angle"), QStringLiteral("90")); break;
-    case crClockwise: X.writeAttribute(NsStyle, QStringLiteral("rotation-angle"), QStringLiteral("270")); break;
-    case crStacked: X.writeAttribute(NsStyle, QStringLiteral("direction"), QStringLiteral("ttb")); break;
-    default: break;
+    case crCounterClockwise:
+        X.writeAttribute(NsStyle, QStringLiteral("rotation-angle"), QStringLiteral("90"));
+        break;
+    case crClockwise:
+        X.writeAttribute(NsStyle, QStringLiteral("rotation-angle"), QStringLiteral("270"));
+        break;
+    case crStacked:
+        X.writeAttribute(NsStyle, QStringLiteral("direction"), QStringLiteral("ttb"));
+        break;
+    default:
+        break;
     }
     if (S.HorzAlign != chaDefault)
         X.writeAttribute(NsStyle, QStringLiteral("text-align-source"), QStringLiteral("fix"));
@@ -74,7 +90,9 @@ void WriteCellStyle(QXmlStreamWriter &X, int AIndex, const TCellStyle &S)
 
     if (S.HorzAlign != chaDefault) {
         X.writeStartElement(NsStyle, QStringLiteral("paragraph-properties"));
-        const char *align = S.HorzAlign == chaLeft ? "start" : S.HorzAlign == chaCenter ? "center" : "end";
+        const char *align = S.HorzAlign == chaLeft     ? "start"
+                            : S.HorzAlign == chaCenter ? "center"
+                                                       : "end";
         X.writeAttribute(NsFo, QStringLiteral("text-align"), QString::fromLatin1(align));
         X.writeEndElement();
     }
@@ -83,7 +101,8 @@ void WriteCellStyle(QXmlStreamWriter &X, int AIndex, const TCellStyle &S)
         if (S.Bold)
             X.writeAttribute(NsFo, QStringLiteral("font-weight"), QStringLiteral("bold"));
         if (S.FontSize > 0)
-            X.writeAttribute(NsFo, QStringLiteral("font-size"), QStringLiteral("%1pt").arg(int(S.FontSize)));
+            X.writeAttribute(NsFo, QStringLiteral("font-size"),
+                             QStringLiteral("%1pt").arg(int(S.FontSize)));
         if (S.FontColor != WorkbookNoColor)
             X.writeAttribute(NsFo, QStringLiteral("color"), HexColor(S.FontColor));
         X.writeEndElement();
@@ -96,7 +115,8 @@ void WriteCell(QXmlStreamWriter &X, const TWorkbook &B, const TWorksheet &S, con
 {
     X.writeStartElement(NsTable, QStringLiteral("table-cell"));
     if (C && C->Style != 0)
-        X.writeAttribute(NsTable, QStringLiteral("style-name"), QStringLiteral("ce%1").arg(C->Style));
+        X.writeAttribute(NsTable, QStringLiteral("style-name"),
+                         QStringLiteral("ce%1").arg(C->Style));
     if (AMergeStart) {
         X.writeAttribute(NsTable, QStringLiteral("number-columns-spanned"),
                          QString::number(AMergeStart->Right - AMergeStart->Left + 1));
@@ -106,7 +126,8 @@ void WriteCell(QXmlStreamWriter &X, const TWorkbook &B, const TWorksheet &S, con
     if (C && C->Kind == wckNumber) {
         X.writeAttribute(NsOffice, QStringLiteral("value-type"), QStringLiteral("float"));
         // The stored value keeps every bit of the number; the cell text shows its format.
-        X.writeAttribute(NsOffice, QStringLiteral("value"), QString::number(C->Number, 'g', QLocale::FloatingPointShortest));
+        X.writeAttribute(NsOffice, QStringLiteral("value"),
+                         QString::number(C->Number, 'g', QLocale::FloatingPointShortest));
         X.writeTextElement(NsText, QStringLiteral("p"), WorkbookCellDisplayText(B, S, *C));
     } else if (C && C->Kind == wckText) {
         X.writeAttribute(NsOffice, QStringLiteral("value-type"), QStringLiteral("string"));
@@ -119,7 +140,8 @@ void WriteCoveredCells(QXmlStreamWriter &X, int ACount)
 {
     X.writeStartElement(NsTable, QStringLiteral("covered-table-cell"));
     if (ACount > 1)
-        X.writeAttribute(NsTable, QStringLiteral("number-columns-repeated"), QString::number(ACount));
+        X.writeAttribute(NsTable, QStringLiteral("number-columns-repeated"),
+                         QString::number(ACount));
     X.writeEndElement();
 }
 
@@ -135,13 +157,15 @@ void WriteSheet(QXmlStreamWriter &X, const TWorkbook &B, int ASheet)
         lastMergeCol = std::max(lastMergeCol, m.Right);
         lastMergeRow = std::max(lastMergeRow, m.Bottom);
     }
-    const int columns = std::max({sheet.ColumnCount(), lastMergeCol + 1, int(sheet.ColumnWidths().size()), 1});
+    const int columns =
+        std::max({sheet.ColumnCount(), lastMergeCol + 1, int(sheet.ColumnWidths().size()), 1});
     const auto &widths = sheet.ColumnWidths();
     for (int c = 0; c < columns; ++c) {
         X.writeStartElement(NsTable, QStringLiteral("table-column"));
         const bool hasWidth = size_t(c) < widths.size() && widths[size_t(c)] >= 0;
         X.writeAttribute(NsTable, QStringLiteral("style-name"),
-                         hasWidth ? QStringLiteral("co%1_%2").arg(ASheet).arg(c) : QStringLiteral("coDefault"));
+                         hasWidth ? QStringLiteral("co%1_%2").arg(ASheet).arg(c)
+                                  : QStringLiteral("coDefault"));
         X.writeEndElement();
     }
 
@@ -164,7 +188,8 @@ void WriteSheet(QXmlStreamWriter &X, const TWorkbook &B, int ASheet)
             WriteCell(X, B, sheet, nullptr, nullptr);
         size_t next = 0;
         for (int c = 0; c < end;) {
-            const TCellRange *m = next < rowMerges.size() && rowMerges[next]->Left == c ? rowMerges[next] : nullptr;
+            const TCellRange *m =
+                next < rowMerges.size() && rowMerges[next]->Left == c ? rowMerges[next] : nullptr;
             const TWorkbookCell *cell = size_t(c) < row.size() ? &row[size_t(c)] : nullptr;
             if (!m) {
                 WriteCell(X, B, sheet, cell, nullptr);
@@ -290,7 +315,8 @@ QByteArray ManifestXml()
 
 [[noreturn]] void FailZip(zip_t *AZip, const QString &AWhat)
 {
-    throw EVexaError(AWhat + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(AZip)), ErrorCodeNone);
+    throw EVexaError(AWhat + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(AZip)),
+                     ErrorCodeNone);
 }
 
 // The archive keeps pointers to the entries' bytes until it is closed.
@@ -314,7 +340,8 @@ void AddEntry(zip_t *AZip, const char *AName, const QByteArray &ABytes, bool ASt
         zip_source_free(src);
         FailZip(AZip, QStringLiteral("The spreadsheet could not be assembled"));
     }
-    if (zip_set_file_compression(AZip, zip_uint64_t(index), AStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
+    if (zip_set_file_compression(AZip, zip_uint64_t(index), AStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 0) != 0)
         FailZip(AZip, QStringLiteral("The spreadsheet could not be assembled"));
 }
 
@@ -335,7 +362,8 @@ void WriteWorkbookAsOds(const TWorkbook &ABook, const QString &APath)
         zip_error_init_with_code(&ze, error);
         const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        throw EVexaError(QStringLiteral("The spreadsheet could not be created: ") + reason, ErrorCodeNone);
+        throw EVexaError(QStringLiteral("The spreadsheet could not be created: ") + reason,
+                         ErrorCodeNone);
     }
     // The media type comes first and uncompressed, so that programs recognise the file.
     AddEntry(archive.Zip, "mimetype", mimetype, true);

@@ -22,7 +22,8 @@ public:
     virtual void ProcessMessages() = 0;
 };
 
-using TPleaseWaitViewFactory = std::function<std::unique_ptr<IPleaseWaitView>(TPleaseWait &AWait, QObject *AOwner)>;
+using TPleaseWaitViewFactory =
+    std::function<std::unique_ptr<IPleaseWaitView>(TPleaseWait &AWait, QObject *AOwner)>;
 // The ui library registers the window; without one nothing is shown.
 void SetPleaseWaitViewFactory(TPleaseWaitViewFactory AFactory);
 

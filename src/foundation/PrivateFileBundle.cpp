@@ -28,7 +28,8 @@ QByteArray TPrivateFileBundleEntry::Bytes() const
     return file.readAll();
 }
 
-void TPrivateFileBundle::Add(const QString &AName, const QString &AType, const QList<QByteArray> &APieces)
+void TPrivateFileBundle::Add(const QString &AName, const QString &AType,
+                             const QList<QByteArray> &APieces)
 {
     if (APieces.isEmpty())
         return;
@@ -40,7 +41,8 @@ void TPrivateFileBundle::Add(const QString &AName, const QString &AType, const Q
     FEntries.append(entry);
 }
 
-const TPrivateFileBundleEntry *TPrivateFileBundle::Find(const QString &AName, const QString &AType) const
+const TPrivateFileBundleEntry *TPrivateFileBundle::Find(const QString &AName,
+                                                        const QString &AType) const
 {
     for (const TPrivateFileBundleEntry &entry : FEntries)
         if (entry.Type == AType && SameTextAscii(entry.Name, AName))

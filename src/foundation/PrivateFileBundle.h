@@ -12,9 +12,9 @@
 class TPrivateFileBundleEntry
 {
 public:
-    QString Name;          // file name up to its first "."
-    QString Type;          // text after the last ".", upper case
-    QString ResourcePath;  // ":/bundle/..." or empty when Data holds the bytes
+    QString Name;         // file name up to its first "."
+    QString Type;         // text after the last ".", upper case
+    QString ResourcePath; // ":/bundle/..." or empty when Data holds the bytes
     QByteArray Data;
 
     QByteArray Bytes() const;

@@ -36,8 +36,8 @@ QString ProgramFolder()
 QStringList FallbackFolders()
 {
     return {FallbackFolder(),
-            WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                + QLatin1String(ApplicationTitle) + QStringLiteral("/temp/")};
+            WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) +
+                QLatin1String(ApplicationTitle) + QStringLiteral("/temp/")};
 }
 
 // A relative private name in the form used on disk: "/" separators and the
@@ -50,8 +50,8 @@ QString NormalisedRelativeName(const QString &AName)
     if (name.startsWith(QLatin1String("private/"), Qt::CaseInsensitive))
         name.replace(0, 7, QStringLiteral("Private"));
     const QStringList parts = name.split(QLatin1Char('/'));
-    const bool escapes = name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name)
-        || parts.contains(QStringLiteral(".."));
+    const bool escapes = name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name) ||
+                         parts.contains(QStringLiteral(".."));
     if (escapes)
         throw EVexaError(QStringLiteral("Invalid private file name: ") + AName);
     return name;
@@ -79,15 +79,15 @@ QByteArray BundleBytes(const QString &AName)
     const TPrivateFileBundleEntry *entry =
         EmbeddedFileBundle().Find(BundleEntryName(AName), BundleEntryType(AName));
     if (!entry)
-        throw EVexaError(QStringLiteral("A needed application resource is missing (") + AName
-                         + QStringLiteral(")"));
+        throw EVexaError(QStringLiteral("A needed application resource is missing (") + AName +
+                         QStringLiteral(")"));
     return entry->Bytes();
 }
 
 [[noreturn]] void RaiseWriteError(const QString &APath, const QString &AReason)
 {
-    throw EVexaError(QStringLiteral("Unable to write the file ") + QDir::toNativeSeparators(APath)
-                     + QStringLiteral(": ") + AReason);
+    throw EVexaError(QStringLiteral("Unable to write the file ") + QDir::toNativeSeparators(APath) +
+                     QStringLiteral(": ") + AReason);
 }
 
 // Writes ABytes beside APath under a temporary name and renames it to APath
@@ -128,7 +128,8 @@ void ExtractIfMissing(const QString &AName, const QString &APath, bool AExtract)
 
 // Steps shared by the private and the global folder: make the folder of
 // AFile, else serve the name from a fallback folder.
-QString ResolveFile(const QString &AName, const QString &ARelative, const QString &AFile, bool AExtract)
+QString ResolveFile(const QString &AName, const QString &ARelative, const QString &AFile,
+                    bool AExtract)
 {
     if (MakeFolder(FolderPart(AFile))) {
         ExtractIfMissing(AName, AFile, AExtract);
@@ -141,11 +142,13 @@ QString ResolveFile(const QString &AName, const QString &ARelative, const QStrin
             return path;
         }
     }
-    throw EVexaError(QStringLiteral("Unable to extract necessary file ") + AName
-                     + QStringLiteral(" from RES file, creation of %appdata% folders, and temp folders failed"));
+    throw EVexaError(
+        QStringLiteral("Unable to extract necessary file ") + AName +
+        QStringLiteral(" from RES file, creation of %appdata% folders, and temp folders failed"));
 }
 
-struct PathParts {
+struct PathParts
+{
     QString Folder;
     QString FileName;
     QString Base;
@@ -163,8 +166,10 @@ PathParts SplitPath(const QString &APath)
     p.Extension = dot >= 0 ? p.FileName.mid(dot) : QString();
     const QString folder = p.Folder.isEmpty() ? QStringLiteral(".") : p.Folder;
     if (!QFileInfo(folder).isDir())
-        throw EVexaError(QStringLiteral("Invalid file path provided to NextAvailableFileName().  Filename provided was: ")
-                         + APath);
+        throw EVexaError(
+            QStringLiteral(
+                "Invalid file path provided to NextAvailableFileName().  Filename provided was: ") +
+            APath);
     return p;
 }
 
@@ -172,8 +177,8 @@ PathParts SplitPath(const QString &APath)
 
 QString GetLocalAppDataDir()
 {
-    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        + QLatin1String(ApplicationTitle) + QLatin1Char('/');
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
+           QLatin1String(ApplicationTitle) + QLatin1Char('/');
 }
 
 QString PrivateRootFolder()
@@ -189,13 +194,15 @@ QString GlobalFolder()
 QString FallbackFolder()
 {
     QMutexLocker lock(&FallbackMutex);
-    return FallbackOverride.isEmpty() ? ProgramFolder() + QStringLiteral("temp/") : FallbackOverride;
+    return FallbackOverride.isEmpty() ? ProgramFolder() + QStringLiteral("temp/")
+                                      : FallbackOverride;
 }
 
 void SetFallbackFolder(const QString &AFolder)
 {
     QMutexLocker lock(&FallbackMutex);
-    FallbackOverride = AFolder.isEmpty() ? QString() : WithSlash(QDir::fromNativeSeparators(AFolder));
+    FallbackOverride =
+        AFolder.isEmpty() ? QString() : WithSlash(QDir::fromNativeSeparators(AFolder));
 }
 
 QString ExePrivateFolder()
@@ -210,7 +217,8 @@ QString PythonFolderPath()
 
 QString GetMyDocumentsFolder()
 {
-    const QString folder = WithSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString folder =
+        WithSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QDir().mkpath(folder);
     return folder;
 }
@@ -245,8 +253,10 @@ QString GetGlobalPrivateFile(const QString &AName, bool AExtract)
         for (const QString &fallback : FallbackFolders())
             if (MakeFolder(fallback))
                 return fallback;
-        throw EVexaError(QStringLiteral("Unable to extract necessary file ") + AName
-                         + QStringLiteral(" from RES file, creation of %appdata% folders, and temp folders failed"));
+        throw EVexaError(
+            QStringLiteral("Unable to extract necessary file ") + AName +
+            QStringLiteral(
+                " from RES file, creation of %appdata% folders, and temp folders failed"));
     }
     return ResolveFile(AName, relative, target, AExtract);
 }
@@ -268,8 +278,9 @@ QString GetInstallationGuid()
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw EVexaError(QStringLiteral("Unable to read the file ") + QDir::toNativeSeparators(path)
-                             + QStringLiteral(": ") + file.errorString());
+            throw EVexaError(QStringLiteral("Unable to read the file ") +
+                             QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                             file.errorString());
         const QString first = QString::fromUtf8(file.readLine()).trimmed();
         // An empty or damaged file would otherwise give a bad identifier forever.
         if (!QUuid::fromString(first).isNull())
@@ -302,12 +313,12 @@ QString NextAvailableFileNameNoDash(const QString &APath)
 
 QString SelectionFastaFileName()
 {
-    return QStringLiteral("SelectedDataFromVexa.txt") + QString::number(QCoreApplication::applicationPid())
-        + QStringLiteral(".fas");
+    return QStringLiteral("SelectedDataFromVexa.txt") +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".fas");
 }
 
 QString MuscleResultFileName()
 {
-    return QStringLiteral("MuscleResultForSelectedData.txt") + QString::number(QCoreApplication::applicationPid())
-        + QStringLiteral(".fas");
+    return QStringLiteral("MuscleResultForSelectedData.txt") +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".fas");
 }

@@ -2,12 +2,14 @@
 
 #include <array>
 
-static_assert(dtdoSelectionExactTest == 10 && dtdoDisparityIndexTest == 20 && dtdoMLInferAncSeq == 30
-              && dtdoMLComputeUserTreeBLens == 40 && dtdoGeneDupInference == 50 && dtdoEpML == 56);
+static_assert(dtdoSelectionExactTest == 10 && dtdoDisparityIndexTest == 20 &&
+              dtdoMLInferAncSeq == 30 && dtdoMLComputeUserTreeBLens == 40 &&
+              dtdoGeneDupInference == 50 && dtdoEpML == 56);
 
 namespace {
 
-struct TProcessTypeText {
+struct TProcessTypeText
+{
     const char *Name;
     const char *Keyword;
 };
@@ -74,25 +76,69 @@ constexpr std::array<TProcessTypeText, ProcessTypeCount> ProcessTypeTexts = {{
 }};
 
 constexpr std::array<const char *, DistTreeDlgOptionCount> DistTreeDlgOptionNames = {
-    "dtdoPairwiseDist", "dtdoOverallMean", "dtdoWithinGroupMean", "dtdoBetweenGroupMean",
-    "dtdoNetGroupMean", "dtdoMetagenomicDist", "dtdoAvgDiversityWithinSubPops",
-    "dtdoAvgDiversityForEntirePop", "dtdoInterPopDiversity", "dtdoPropOfInterPopDiversity",
-    "dtdoSelectionExactTest", "dtdoSelectionZGpTest", "dtdoSelectionZTest",
-    "dtdoTajimaNeutralityTest", "dtdoTajimaClockTest", "dtdoMLClockTest", "dtdoMLClockTestLocal",
-    "dtdoMLModelTest", "dtdoCompositionDistance", "dtdoDisparityIndex", "dtdoDisparityIndexTest",
-    "dtdoMCLComputePattern", "dtdoMCLTsTvBias", "dtdoNJTree", "dtdoMETree", "dtdoMPTree",
-    "dtdoUPGMATree", "dtdoMLTree", "dtdoOLSInteriorBranchTest", "dtdoMPInferAncSeq",
-    "dtdoMLInferAncSeq", "dtdoMPPredictLivingSeq", "dtdoMLPredictLivingSeq",
-    "dtdoMLComputePattern", "dtdoMLTsTvBias", "dtdoMLGammRates", "dtdoMLInferSiteBySiteRates",
-    "dtdoMLCodonOmega", "dtdoMPComputeUserTreeBLens", "dtdoOLSComputeUserTreeBLens",
-    "dtdoMLComputeUserTreeBLens", "dtdoRelTimeML", "dtdoRelTimeBLens", "dtdoRelTimeLS",
-    "dtdoSarvik", "dtdoOLSComputeUserTreeBLensMetagenomics", "dtdoAlign",
-    "dtdoMPInferAncSeqDrova", "dtdoMLInferAncSeqDrova", "dtdoUnknown", "dtdoGeneDupInference",
-    "dtdoCalTest", "dtdoFindClones", "dtdoBuildTumorTree", "dtdoCorrTestBlens",
-    "dtdoCorrTestML", "dtdoEpML",
+    "dtdoPairwiseDist",
+    "dtdoOverallMean",
+    "dtdoWithinGroupMean",
+    "dtdoBetweenGroupMean",
+    "dtdoNetGroupMean",
+    "dtdoMetagenomicDist",
+    "dtdoAvgDiversityWithinSubPops",
+    "dtdoAvgDiversityForEntirePop",
+    "dtdoInterPopDiversity",
+    "dtdoPropOfInterPopDiversity",
+    "dtdoSelectionExactTest",
+    "dtdoSelectionZGpTest",
+    "dtdoSelectionZTest",
+    "dtdoTajimaNeutralityTest",
+    "dtdoTajimaClockTest",
+    "dtdoMLClockTest",
+    "dtdoMLClockTestLocal",
+    "dtdoMLModelTest",
+    "dtdoCompositionDistance",
+    "dtdoDisparityIndex",
+    "dtdoDisparityIndexTest",
+    "dtdoMCLComputePattern",
+    "dtdoMCLTsTvBias",
+    "dtdoNJTree",
+    "dtdoMETree",
+    "dtdoMPTree",
+    "dtdoUPGMATree",
+    "dtdoMLTree",
+    "dtdoOLSInteriorBranchTest",
+    "dtdoMPInferAncSeq",
+    "dtdoMLInferAncSeq",
+    "dtdoMPPredictLivingSeq",
+    "dtdoMLPredictLivingSeq",
+    "dtdoMLComputePattern",
+    "dtdoMLTsTvBias",
+    "dtdoMLGammRates",
+    "dtdoMLInferSiteBySiteRates",
+    "dtdoMLCodonOmega",
+    "dtdoMPComputeUserTreeBLens",
+    "dtdoOLSComputeUserTreeBLens",
+    "dtdoMLComputeUserTreeBLens",
+    "dtdoRelTimeML",
+    "dtdoRelTimeBLens",
+    "dtdoRelTimeLS",
+    "dtdoSarvik",
+    "dtdoOLSComputeUserTreeBLensMetagenomics",
+    "dtdoAlign",
+    "dtdoMPInferAncSeqDrova",
+    "dtdoMLInferAncSeqDrova",
+    "dtdoUnknown",
+    "dtdoGeneDupInference",
+    "dtdoCalTest",
+    "dtdoFindClones",
+    "dtdoBuildTumorTree",
+    "dtdoCorrTestBlens",
+    "dtdoCorrTestML",
+    "dtdoEpML",
 };
 
-bool IsProcessType(int AOrdinal) { return AOrdinal >= 0 && AOrdinal < ProcessTypeCount; }
+bool IsProcessType(int AOrdinal)
+{
+    return AOrdinal >= 0 && AOrdinal < ProcessTypeCount;
+}
 
 } // namespace
 

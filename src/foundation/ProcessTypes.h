@@ -6,7 +6,8 @@
 // concrete operation a launcher performs. Both ordinals are stored (the
 // operation in tree sessions as one byte), so the order is fixed.
 
-enum TProcessType : int {
+enum TProcessType : int
+{
     ppNone = 0,
     ppInfer = 1,
     ppNJ = 2,
@@ -67,7 +68,8 @@ enum TProcessType : int {
 };
 inline constexpr int ProcessTypeCount = 57;
 
-enum TDistTreeDlgOption : int {
+enum TDistTreeDlgOption : int
+{
     dtdoPairwiseDist = 0,
     dtdoOverallMean,
     dtdoWithinGroupMean,

@@ -34,14 +34,16 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
     const QFileInfo target(ATarget);
     const QFileInfo folder(target.absolutePath());
     if (!folder.exists() || !folder.isDir())
-        Fail(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder.filePath())));
+        Fail(QStringLiteral("The folder %1 does not exist.")
+                 .arg(QDir::toNativeSeparators(folder.filePath())));
     if (target.isDir())
-        Fail(QStringLiteral("%1 is a folder, not a file.").arg(QDir::toNativeSeparators(target.filePath())));
+        Fail(QStringLiteral("%1 is a folder, not a file.")
+                 .arg(QDir::toNativeSeparators(target.filePath())));
     if (target.exists() && !target.isWritable())
         Fail(QStringLiteral("The file %1 cannot be replaced: permission denied.")
                  .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
-    QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + target.fileName()
-                        + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
+                        target.fileName() + QStringLiteral(".XXXXXX.part"));
     temp.setAutoRemove(false);
     if (!temp.open())
         Fail(QStringLiteral("Nothing can be written to the folder %1: %2")
@@ -50,7 +52,8 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
     temp.close();
     // The finished file gets the permissions of the one it replaces, or the
     // usual ones of a new file, not the private ones of a temporary file.
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::Permissions perms =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (target.exists())
         perms = QFile::permissions(ATarget);
     QFile::setPermissions(FTempPath, perms);
@@ -71,7 +74,8 @@ void TReplacingFileWrite::WriteAll(const QByteArray &ABytes)
     while (done < ABytes.size()) {
         const qint64 n = file.write(ABytes.constData() + done, ABytes.size() - done);
         if (n <= 0)
-            Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
+            Fail(
+                QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
         done += n;
     }
     if (!file.flush())
@@ -87,13 +91,16 @@ void TReplacingFileWrite::Commit()
     const QByteArray target = QFile::encodeName(QFileInfo(FTarget).absoluteFilePath());
     const int fd = ::open(temp.constData(), O_RDONLY);
     if (fd < 0)
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
+        Fail(
+            QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
     const bool synced = ::fsync(fd) == 0;
     const int syncErr = errno;
     ::close(fd);
     if (!synced)
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(syncErr)));
+        Fail(QStringLiteral("Unable to write the file %1: %2")
+                 .arg(FTarget, SystemErrorText(syncErr)));
     if (std::rename(temp.constData(), target.constData()) != 0)
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
+        Fail(
+            QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
     FCommitted = true;
 }

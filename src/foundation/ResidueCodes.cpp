@@ -18,13 +18,14 @@ bool IsAsciiUpper(char16_t c)
 
 // Bit code of each upper-case letter A..Z; 0 where a letter has none.
 constexpr std::array<std::uint8_t, 26> NucleotideBits = {
-    1,  14, 4, 11, 0, 0, 8, 7, 0, 0, 10, 0, 5, // A B C D E F G H I J K L M
-    0,  0,  0, 0,  9, 12, 2, 2, 13, 3, 0, 6, 0, // N O P Q R S T U V W X Y Z
+    1, 14, 4, 11, 0, 0,  8, 7, 0,  0, 10, 0, 5, // A B C D E F G H I J K L M
+    0, 0,  0, 0,  9, 12, 2, 2, 13, 3, 0,  6, 0, // N O P Q R S T U V W X Y Z
 };
 
 int AminoAcidIndexOfUpper(char16_t c)
 {
-    const char *p = c < 128 && c != 0 ? std::strchr(AminoAcidLetters, static_cast<char>(c)) : nullptr;
+    const char *p =
+        c < 128 && c != 0 ? std::strchr(AminoAcidLetters, static_cast<char>(c)) : nullptr;
     return p ? static_cast<int>(p - AminoAcidLetters) : -1;
 }
 
@@ -54,8 +55,7 @@ bool InformativeSite(const Ch *AData, int ALength, bool (*AIsResidue)(QChar), in
     return false;
 }
 
-template <typename Ch>
-int CountFailing(const Ch *AData, int ALength, bool (*ATest)(QChar))
+template <typename Ch> int CountFailing(const Ch *AData, int ALength, bool (*ATest)(QChar))
 {
     int n = 0;
     for (int i = 0; i < ALength; ++i)
@@ -63,8 +63,7 @@ int CountFailing(const Ch *AData, int ALength, bool (*ATest)(QChar))
     return n;
 }
 
-template <typename Ch>
-bool ContainsStar(const Ch *AData, int ALength)
+template <typename Ch> bool ContainsStar(const Ch *AData, int ALength)
 {
     for (int i = 0; i < ALength; ++i)
         if (QChar(AData[i]) == QLatin1Char('*'))
@@ -77,7 +76,11 @@ bool ContainsStar(const Ch *AData, int ALength)
 bool IsUnambiguousNucleotide(QChar C)
 {
     switch (Upper(C)) {
-    case u'A': case u'C': case u'G': case u'T': case u'U':
+    case u'A':
+    case u'C':
+    case u'G':
+    case u'T':
+    case u'U':
         return true;
     default:
         return false;
@@ -97,18 +100,24 @@ bool IsSingleBaseCode(std::uint8_t ACode)
 bool IsValidLabelChar(QChar C)
 {
     const char16_t c = C.unicode();
-    return c == u'*' || c == u'+' || c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') || IsAsciiUpper(c)
-        || (c >= u'a' && c <= u'z');
+    return c == u'*' || c == u'+' || c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') ||
+           IsAsciiUpper(c) || (c >= u'a' && c <= u'z');
 }
 
 std::uint8_t NucleotideCharToCode(QChar C)
 {
     switch (Upper(C)) {
-    case u'A': return 0;
-    case u'T': case u'U': return 1;
-    case u'C': return 2;
-    case u'G': return 3;
-    default: return OtherNucleotideIndex;
+    case u'A':
+        return 0;
+    case u'T':
+    case u'U':
+        return 1;
+    case u'C':
+        return 2;
+    case u'G':
+        return 3;
+    default:
+        return OtherNucleotideIndex;
     }
 }
 
@@ -167,7 +176,8 @@ QString NucleotideCodeToString(std::int32_t ACode)
     if (ACode >= NucBitMissing)
         return QStringLiteral("?");
     QString s;
-    const std::pair<int, char> bases[] = {{NucBitA, 'A'}, {NucBitT, 'T'}, {NucBitC, 'C'}, {NucBitG, 'G'}};
+    const std::pair<int, char> bases[] = {
+        {NucBitA, 'A'}, {NucBitT, 'T'}, {NucBitC, 'C'}, {NucBitG, 'G'}};
     for (const auto &[bit, letter] : bases)
         if (ACode & bit)
             s += QLatin1Char(letter);
@@ -187,8 +197,9 @@ QString AminoAcidCodeToString(std::int32_t ACode)
 
 QString AminoAcidThreeLetterCode(QChar C)
 {
-    static constexpr const char *Names[] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
-                                            "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
+    static constexpr const char *Names[] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His",
+                                            "Ile", "Lys", "Leu", "Met", "Asn", "Pro", "Gln",
+                                            "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
     const char16_t c = C.unicode(); // lower case has no three-letter name
     const int index = IsAsciiUpper(c) ? AminoAcidIndexOfUpper(c) : -1;
     return QLatin1String(index >= 0 ? Names[index] : "***");
@@ -265,7 +276,8 @@ int CountNonAminoAcidChars(const QChar *AData, int ALength)
 
 int CountNonCodonEntries(const std::uint8_t *AData, int ALength)
 {
-    return static_cast<int>(std::count_if(AData, AData + std::max(ALength, 0), [](std::uint8_t b) { return b > 63; }));
+    return static_cast<int>(
+        std::count_if(AData, AData + std::max(ALength, 0), [](std::uint8_t b) { return b > 63; }));
 }
 
 bool HasStopChar(const char *AData, int ALength)
@@ -281,7 +293,8 @@ bool HasStopChar(const QChar *AData, int ALength)
 bool HasStopCodon(const std::uint8_t *ACodons, int ALength, const QString &ACodeTable)
 {
     for (int i = 0; i < ALength; ++i)
-        if (ACodons[i] < 64 && ACodons[i] < ACodeTable.size() && ACodeTable.at(ACodons[i]) == QLatin1Char('*'))
+        if (ACodons[i] < 64 && ACodons[i] < ACodeTable.size() &&
+            ACodeTable.at(ACodons[i]) == QLatin1Char('*'))
             return true;
     return false;
 }

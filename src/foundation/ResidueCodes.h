@@ -11,7 +11,8 @@ inline constexpr const char *NucleotideLetters = "ABCDGHKMRSTUVWY";
 inline constexpr const char *AminoAcidLetters = "ACDEFGHIKLMNPQRSTVWY";
 
 // Nucleotide bit codes: one bit per base, unions for ambiguity letters.
-enum : std::uint8_t {
+enum : std::uint8_t
+{
     NucBitA = 1,
     NucBitT = 2,
     NucBitC = 4,

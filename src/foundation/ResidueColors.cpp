@@ -23,7 +23,8 @@ char Upper(QChar C)
 }
 
 // The amino-acid colour classes that the three amino-acid schemes share.
-struct AminoScheme {
+struct AminoScheme
+{
     TColorWord Hydrophobic; // A F I L M V
     TColorWord Cys, Acidic, Gly, His, Basic, Polar, Tyr, Other;
 };
@@ -31,30 +32,58 @@ struct AminoScheme {
 TColorWord AminoColor(QChar C, const AminoScheme &S)
 {
     switch (Upper(C)) {
-    case 'A': case 'F': case 'I': case 'L': case 'M': case 'V': return S.Hydrophobic;
-    case 'C': return S.Cys;
-    case 'D': case 'E': return S.Acidic;
-    case 'G': return S.Gly;
-    case 'H': return S.His;
-    case 'K': case 'P': case 'R': return S.Basic;
-    case 'N': case 'Q': case 'S': case 'T': case 'W': return S.Polar;
-    case 'Y': return S.Tyr;
-    default: return S.Other;
+    case 'A':
+    case 'F':
+    case 'I':
+    case 'L':
+    case 'M':
+    case 'V':
+        return S.Hydrophobic;
+    case 'C':
+        return S.Cys;
+    case 'D':
+    case 'E':
+        return S.Acidic;
+    case 'G':
+        return S.Gly;
+    case 'H':
+        return S.His;
+    case 'K':
+    case 'P':
+    case 'R':
+        return S.Basic;
+    case 'N':
+    case 'Q':
+    case 'S':
+    case 'T':
+    case 'W':
+        return S.Polar;
+    case 'Y':
+        return S.Tyr;
+    default:
+        return S.Other;
     }
 }
 
-struct NucleotideScheme {
+struct NucleotideScheme
+{
     TColorWord A, C, G, T, Other;
 };
 
 TColorWord NucleotideColor(QChar C, const NucleotideScheme &S)
 {
     switch (Upper(C)) {
-    case 'A': return S.A;
-    case 'C': return S.C;
-    case 'G': return S.G;
-    case 'T': case 'U': return S.T;
-    default: return S.Other;
+    case 'A':
+        return S.A;
+    case 'C':
+        return S.C;
+    case 'G':
+        return S.G;
+    case 'T':
+    case 'U':
+        return S.T;
+    default:
+        return S.Other;
     }
 }
 
@@ -64,8 +93,8 @@ TColorWord NucleotideBackColor(QChar C)
 {
     if (C == QLatin1Char('-'))
         return White;
-    return NucleotideColor(C, {ColorWordFromRgb(0x3CC63C), ColorWordFromRgb(0x55D7FF), ColorWordFromRgb(0xB652F7),
-                               ColorWordFromRgb(0xF46060), OtherBack});
+    return NucleotideColor(C, {ColorWordFromRgb(0x3CC63C), ColorWordFromRgb(0x55D7FF),
+                               ColorWordFromRgb(0xB652F7), ColorWordFromRgb(0xF46060), OtherBack});
 }
 
 TColorWord NucleotideFontColor(QChar C)
@@ -79,8 +108,9 @@ TColorWord AminoAcidBackColor(QChar C)
 {
     if (C == QLatin1Char('-'))
         return White;
-    return AminoColor(C, {ColorWordFromRgb(0xFFEE52), ColorWordFromRgb(0xD3D385), ColorWordFromRgb(0xF46060),
-                          ColorWordFromRgb(0xB652F7), ColorWordFromRgb(0x61F8FF), ColorWordFromRgb(0x55D7FF),
+    return AminoColor(C, {ColorWordFromRgb(0xFFEE52), ColorWordFromRgb(0xD3D385),
+                          ColorWordFromRgb(0xF46060), ColorWordFromRgb(0xB652F7),
+                          ColorWordFromRgb(0x61F8FF), ColorWordFromRgb(0x55D7FF),
                           ColorWordFromRgb(0x3CC63C), ColorWordFromRgb(0xB9FF55), OtherBack});
 }
 
@@ -88,7 +118,8 @@ TColorWord AminoAcidFontColor(QChar C)
 {
     if (C == QLatin1Char('-'))
         return Black;
-    return AminoColor(C, {ColorWordFromRgb(0xC9BC04), Olive, Red, Fuchsia, Teal, Blue, Green, Lime, GrayTextColor});
+    return AminoColor(C, {ColorWordFromRgb(0xC9BC04), Olive, Red, Fuchsia, Teal, Blue, Green, Lime,
+                          GrayTextColor});
 }
 
 TColorWord AminoAcidExportColor(QChar C)

@@ -57,7 +57,8 @@ QStringList FormatAnalysisOptions(const QStringList &AOptions)
         } else {
             const QStringList parts = line.split(QLatin1Char('='));
             if (parts.size() == 2)
-                result.append(indent + parts[0].leftJustified(width) + QStringLiteral(" : ") + parts[1]);
+                result.append(indent + parts[0].leftJustified(width) + QStringLiteral(" : ") +
+                              parts[1]);
             else
                 result.append(indent + line);
         }
@@ -84,7 +85,8 @@ bool TProgressPanel::ProgressCheckCancel(int APercent, const QString &AStatus)
     if (APercent == -999)
         return Cancelled();
     const qint64 now = FClock();
-    if (now - FLastUpdate < TRuntimeProgress::RedrawIntervalMs && APercent != 100 && AStatus == LabelText())
+    if (now - FLastUpdate < TRuntimeProgress::RedrawIntervalMs && APercent != 100 &&
+        AStatus == LabelText())
         return false;
     FBarPosition = std::min(APercent, 100);
     if (!AStatus.isEmpty())
@@ -100,7 +102,9 @@ bool TProgressPanel::ProgressCheckCancel(int APercent, const QString &AStatus)
 
 TPanelCheckCancel TProgressPanel::CheckCancelCallback()
 {
-    return [this](int APercent, const QString &AStatus) { return ProgressCheckCancel(APercent, AStatus); };
+    return [this](int APercent, const QString &AStatus) {
+        return ProgressCheckCancel(APercent, AStatus);
+    };
 }
 
 // ---------------------------------------------------------------------------
@@ -125,8 +129,9 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
         FView.reset(AFactory(*this, AOwner).release());
     const QLocale locale = QLocale::system();
     AddRunStatusInfo(QStringLiteral("Start time"),
-                     locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+                     locale.toString(QDate::currentDate(), QLocale::ShortFormat) +
+                         QLatin1Char(' ') +
+                         locale.toString(QTime::currentTime(), QLocale::ShortFormat));
 }
 
 TRuntimeProgress::~TRuntimeProgress()
@@ -375,7 +380,8 @@ bool TRuntimeProgress::ProgressCheckCancel(int APercent)
     return GetStopped();
 }
 
-bool TRuntimeProgress::ProgressAndStatusCheckCancel(int APercent, const QString &AName, const QString &AValue)
+bool TRuntimeProgress::ProgressAndStatusCheckCancel(int APercent, const QString &AName,
+                                                    const QString &AValue)
 {
     const bool stopped = GetStopped();
     if (AcceptPercent(APercent, false))
@@ -433,8 +439,9 @@ void TRuntimeProgress::StopBitBtnClick()
     const int completed = FThread->CompletedReplicates();
     if (completed >= TVexaThread::MinRepsToOfferKeeping) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
-            QString::number(completed)
-            + QStringLiteral(" reps completed. Use only completed reps for bootstrap tree construction?"));
+            QString::number(completed) +
+            QStringLiteral(
+                " reps completed. Use only completed reps for bootstrap tree construction?"));
         if (!*alive || !FThread)
             return; // the task ended while the question was open
         if (answer == TQuestionAnswer::Cancel) {
@@ -444,7 +451,8 @@ void TRuntimeProgress::StopBitBtnClick()
         if (answer == TQuestionAnswer::Yes)
             FThread->KeepCompletedReplicates();
     } else {
-        const TQuestionAnswer answer = UserQuestions().AskYesNo(QStringLiteral("Do you want to abort the process?"));
+        const TQuestionAnswer answer =
+            UserQuestions().AskYesNo(QStringLiteral("Do you want to abort the process?"));
         if (!*alive || !FThread)
             return;
         if (answer != TQuestionAnswer::Yes) {

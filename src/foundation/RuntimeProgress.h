@@ -20,7 +20,8 @@ TProgressClock DefaultProgressClock();
 
 // Progress callbacks handed to tasks; each returns the stop flag.
 using TPercentCheckCancel = std::function<bool(int APercent)>;
-using TPercentStatusCheckCancel = std::function<bool(int APercent, const QString &AName, const QString &AValue)>;
+using TPercentStatusCheckCancel =
+    std::function<bool(int APercent, const QString &AName, const QString &AValue)>;
 using TLineCheckCancel = std::function<bool(const QString &ALine)>;
 using TPanelCheckCancel = std::function<bool(int APercent, const QString &AStatus)>;
 
@@ -97,8 +98,8 @@ public:
     virtual void Release() { delete this; }
 };
 
-using TRuntimeProgressViewFactory =
-    std::function<std::unique_ptr<IRuntimeProgressView>(TRuntimeProgress &AProgress, QObject *AOwner)>;
+using TRuntimeProgressViewFactory = std::function<std::unique_ptr<IRuntimeProgressView>(
+    TRuntimeProgress &AProgress, QObject *AOwner)>;
 // The ui library registers the window at start-up; without one the progress
 // object runs without a window (tests, benchmarks, command-line use).
 void SetRuntimeProgressViewFactory(TRuntimeProgressViewFactory AFactory);
@@ -106,7 +107,8 @@ void SetRuntimeProgressViewFactory(TRuntimeProgressViewFactory AFactory);
 // What of a progress object its reporters may hold beyond its life: the
 // stop flag, and whether the object is gone (set in the main thread as it
 // is destroyed).
-struct TProgressState {
+struct TProgressState
+{
     std::atomic<bool> Stopped{false};
     std::atomic<bool> Gone{false};
 };
@@ -120,7 +122,8 @@ public:
     static constexpr int FallingValueIntervalMs = 1000;
 
     explicit TRuntimeProgress(QObject *AOwner = nullptr);
-    TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFactory &AFactory, TProgressClock AClock);
+    TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFactory &AFactory,
+                     TProgressClock AClock);
     ~TRuntimeProgress();
     TRuntimeProgress(const TRuntimeProgress &) = delete;
     TRuntimeProgress &operator=(const TRuntimeProgress &) = delete;
@@ -211,7 +214,8 @@ private:
     void MoveGauge(int APosition);
     void ResumeAfterStop();
 
-    struct ViewRelease {
+    struct ViewRelease
+    {
         void operator()(IRuntimeProgressView *AView) const { AView->Release(); }
     };
 

@@ -7,7 +7,8 @@
 class QByteArray;
 
 // Platform codes written into every binary session file.
-enum : std::int32_t {
+enum : std::int32_t
+{
     PlatformWin32 = 1,
     PlatformWin64 = 2,
     PlatformMac32 = 3,

@@ -11,7 +11,8 @@ TSessionWriter::TSessionWriter(QIODevice &ADevice) : FDevice(ADevice) {}
 void TSessionWriter::Put(const char *AData, qint64 ASize)
 {
     if (FDevice.write(AData, ASize) != ASize)
-        throw EVexaError(QStringLiteral("Unable to write the session data: ") + FDevice.errorString(),
+        throw EVexaError(QStringLiteral("Unable to write the session data: ") +
+                             FDevice.errorString(),
                          ErrorCodeUnexpected);
 }
 
@@ -31,7 +32,10 @@ void TSessionWriter::WriteDouble(double AValue)
     Put(buffer, 8);
 }
 
-void TSessionWriter::WriteBool(bool AValue) { WriteByte(AValue ? 1 : 0); }
+void TSessionWriter::WriteBool(bool AValue)
+{
+    WriteByte(AValue ? 1 : 0);
+}
 
 void TSessionWriter::WriteByte(std::uint8_t AValue)
 {
@@ -39,7 +43,10 @@ void TSessionWriter::WriteByte(std::uint8_t AValue)
     Put(&c, 1);
 }
 
-void TSessionWriter::WriteBytes(const QByteArray &ABytes) { Put(ABytes.constData(), ABytes.size()); }
+void TSessionWriter::WriteBytes(const QByteArray &ABytes)
+{
+    Put(ABytes.constData(), ABytes.size());
+}
 
 void TSessionWriter::WriteString(const QByteArray &AText)
 {

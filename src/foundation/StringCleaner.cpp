@@ -32,8 +32,8 @@ int TStringCleaner::FilterWordsByRegex(QStringList &AList, const QString &APatte
     try {
         FRegex = std::make_unique<QRegularExpression>(APattern);
         if (!FRegex->isValid())
-            throw EVexaError(FRegex->errorString() + QStringLiteral(" at offset ")
-                             + QString::number(FRegex->patternErrorOffset()));
+            throw EVexaError(FRegex->errorString() + QStringLiteral(" at offset ") +
+                             QString::number(FRegex->patternErrorOffset()));
         QStringList words;
         for (int index : AIndexes) {
             CheckIndex(AList, index);
@@ -54,14 +54,15 @@ int TStringCleaner::FilterWordsByRegex(QStringList &AList, const QString &APatte
     return cut;
 }
 
-int TStringCleaner::DropWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes)
+int TStringCleaner::DropWordsByRegex(QStringList &AList, const QString &APattern,
+                                     const std::vector<int> &AIndexes)
 {
     int dropped = 0;
     try {
         FRegex = std::make_unique<QRegularExpression>(APattern);
         if (!FRegex->isValid())
-            throw EVexaError(FRegex->errorString() + QStringLiteral(" at offset ")
-                             + QString::number(FRegex->patternErrorOffset()));
+            throw EVexaError(FRegex->errorString() + QStringLiteral(" at offset ") +
+                             QString::number(FRegex->patternErrorOffset()));
         QStringList words;
         for (int index : AIndexes) {
             CheckIndex(AList, index);
@@ -81,7 +82,8 @@ int TStringCleaner::DropWordsByRegex(QStringList &AList, const QString &APattern
     return dropped;
 }
 
-int TStringCleaner::KeepFirstWords(QStringList &AList, int AMaxWords, const std::vector<int> &AIndexes)
+int TStringCleaner::KeepFirstWords(QStringList &AList, int AMaxWords,
+                                   const std::vector<int> &AIndexes)
 {
     int longer = 0;
     try {

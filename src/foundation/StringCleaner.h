@@ -20,12 +20,14 @@ public:
     // Cuts each line named by AIndexes before its first word in which APattern
     // finds a match; the result is the number of lines that were cut. Every
     // handled line is rewritten with single blanks between its words.
-    int FilterWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes);
+    int FilterWordsByRegex(QStringList &AList, const QString &APattern,
+                           const std::vector<int> &AIndexes);
 
     // Drops from each line named by AIndexes every word in which APattern
     // finds a match, keeping the words after it; the result is the number
     // of words dropped.
-    int DropWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes);
+    int DropWordsByRegex(QStringList &AList, const QString &APattern,
+                         const std::vector<int> &AIndexes);
 
     // Keeps the first AMaxWords words of each line named by AIndexes; the result
     // is the number of lines that had more.

@@ -65,8 +65,8 @@ double PeakMemoryUsageMB()
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Could not query the memory use of VEXA: ")
-                              + QString::fromLocal8Bit(std::strerror(errno)),
+                          QStringLiteral("Could not query the memory use of VEXA: ") +
+                              QString::fromLocal8Bit(std::strerror(errno)),
                           true);
     // Linux reports the peak resident set in KiB.
     return double(usage.ru_maxrss) / 1024.0;

@@ -10,15 +10,15 @@ QStringList ReadTextFileLines(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName + QStringLiteral(": ")
-                         + file.errorString());
+        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName + QStringLiteral(": ")
-                         + file.errorString());
+        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     if (bytes.contains('\0'))
-        throw EVexaError(QStringLiteral("The file ") + AFileName
-                         + QStringLiteral(" is not a text file and could not be read."));
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is not a text file and could not be read."));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -40,7 +40,8 @@ void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
     auto fail = [&]() {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName + QStringLiteral(": ") + reason);
+        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
+                         QStringLiteral(": ") + reason);
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();
@@ -52,6 +53,6 @@ void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
     if (file.write(bytes) != bytes.size())
         fail();
     if (!file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName + QStringLiteral(": ")
-                         + file.errorString());
+        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
 }

@@ -5,20 +5,22 @@
 
 #include <QTimer>
 
-TThreadProgressRelay::TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent)
-    : QObject(AParent), FProgress(AProgress), FProgressState(AProgress ? AProgress->State() : nullptr),
-      FThread(AThread)
+TThreadProgressRelay::TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread,
+                                           QObject *AParent)
+    : QObject(AParent), FProgress(AProgress),
+      FProgressState(AProgress ? AProgress->State() : nullptr), FThread(AThread)
 {
 }
 
 bool TThreadProgressRelay::Passed()
 {
     const bool going = FThread ? FThread->PassPauseGate() : true;
-    return !going || (FProgressState && (FProgressState->Gone.load() || FProgressState->Stopped.load()));
+    return !going ||
+           (FProgressState && (FProgressState->Gone.load() || FProgressState->Stopped.load()));
 }
 
-void TThreadProgressRelay::Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName,
-                                 const QString &AValue)
+void TThreadProgressRelay::Merge(std::vector<std::pair<QString, QString>> &AList,
+                                 const QString &AName, const QString &AValue)
 {
     for (auto &row : AList)
         if (row.first == AName) {
@@ -46,7 +48,8 @@ bool TThreadProgressRelay::ReportPercent(int APercent)
     return stop;
 }
 
-bool TThreadProgressRelay::ReportPercentAndStatus(int APercent, const QString &AName, const QString &AValue)
+bool TThreadProgressRelay::ReportPercentAndStatus(int APercent, const QString &AName,
+                                                  const QString &AValue)
 {
     const bool stop = Passed();
     std::lock_guard lock(FMutex);

@@ -29,7 +29,8 @@ class TThreadProgressRelay : public QObject
     Q_OBJECT
 public:
     // Create in the main thread; neither object is owned.
-    TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent = nullptr);
+    TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread,
+                         QObject *AParent = nullptr);
 
     // Worker side; each returns true once the worker should stop
     // (termination requested, the progress's stop flag raised, or the
@@ -45,16 +46,18 @@ public:
     void Deliver();
 
 private:
-    struct Pending {
+    struct Pending
+    {
         std::optional<int> Percent;
         bool PercentWithStatus = false;
-        std::vector<std::pair<QString, QString>> Status;   // UpdateRunStatusInfo
+        std::vector<std::pair<QString, QString>> Status;    // UpdateRunStatusInfo
         std::vector<std::pair<QString, QString>> AddStatus; // add only when missing
         QStringList Lines;
         std::vector<std::pair<TProgressPanel *, std::pair<int, QString>>> Panels;
         bool Empty() const
         {
-            return !Percent && Status.empty() && AddStatus.empty() && Lines.isEmpty() && Panels.empty();
+            return !Percent && Status.empty() && AddStatus.empty() && Lines.isEmpty() &&
+                   Panels.empty();
         }
     };
     bool Passed();
@@ -63,7 +66,8 @@ private:
     // throttle), and offering it again later.
     bool HeldBack(int APercent) const;
     void RetryPercent(int APercent);
-    static void Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName, const QString &AValue);
+    static void Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName,
+                      const QString &AValue);
 
     TRuntimeProgress *FProgress;
     std::shared_ptr<const TProgressState> FProgressState;

@@ -1,11 +1,11 @@
 #include "foundation/UsageStatistics.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/TextFileIO.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/YesNoSettings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,8 +22,8 @@ QString Underscored(const QString &AText)
 bool LooksLikePath(const QString &APiece)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    return APiece.contains(QLatin1Char('\\')) || APiece.startsWith(QLatin1Char('/'))
-           || APiece.startsWith(QLatin1Char('~')) || drive.match(APiece).hasMatch();
+    return APiece.contains(QLatin1Char('\\')) || APiece.startsWith(QLatin1Char('/')) ||
+           APiece.startsWith(QLatin1Char('~')) || drive.match(APiece).hasMatch();
 }
 
 void ReportOnce(const QString &AMessage)
@@ -72,17 +72,20 @@ TUsageStatistics::TUsageStatistics()
 {
 }
 
-TUsageStatistics::TUsageStatistics(const TUsageIdentity &AIdentity, bool AEnabled) : FEnabled(AEnabled)
+TUsageStatistics::TUsageStatistics(const TUsageIdentity &AIdentity, bool AEnabled)
+    : FEnabled(AEnabled)
 {
-    FVersionKey = QStringLiteral("__version=") + Underscored(AIdentity.EditionName + AIdentity.VersionSuffix);
+    FVersionKey =
+        QStringLiteral("__version=") + Underscored(AIdentity.EditionName + AIdentity.VersionSuffix);
     FBuildKey = QStringLiteral("__build=") + AIdentity.BuildAndArch;
     FIdLine = QStringLiteral("__id=") + AIdentity.Guid;
     FCounts = {FBuildKey, FIdLine, FVersionKey};
     if (!FEnabled)
         return;
-    FFileName = AIdentity.Folder + Underscored(AIdentity.EditionName + AIdentity.VersionSuffix + QLatin1Char('_')
-                                               + AIdentity.BuildAndArch)
-                + QStringLiteral("_UsageStatistics.txt");
+    FFileName = AIdentity.Folder +
+                Underscored(AIdentity.EditionName + AIdentity.VersionSuffix + QLatin1Char('_') +
+                            AIdentity.BuildAndArch) +
+                QStringLiteral("_UsageStatistics.txt");
     if (!QFileInfo::exists(FFileName)) {
         try {
             WriteTextFileLines(FFileName, FCounts);
@@ -96,11 +99,12 @@ TUsageStatistics::TUsageStatistics(const TUsageIdentity &AIdentity, bool AEnable
 bool TUsageStatistics::IsExcludedKey(const QString &AKey)
 {
     static const QStringList prefixes = {
-        "data_subset_to_use", "genetic_code", "rates_and_patterns", "substitution_model",
+        "data_subset_to_use",    "genetic_code",   "rates_and_patterns",     "substitution_model",
         "system_resource_usage", "phylogeny_test", "tree_inference_options", "initial_tree_file",
-        "user_tree_file", "tree_to_use"};
+        "user_tree_file",        "tree_to_use"};
     const QString lower = AsciiLowerCase(AKey);
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return lower.startsWith(p); });
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const QString &p) { return lower.startsWith(p); });
 }
 
 QString TUsageStatistics::OptionLineToKey(const QString &ALine)
@@ -140,7 +144,9 @@ void TUsageStatistics::CountKeys(const QStringList &AKeys)
         if (QFileInfo::exists(FFileName))
             FCounts = ReadTextFileLines(FFileName);
     } catch (const EVexaError &e) {
-        ReportOnce(QStringLiteral("The usage counters could not be read and are left as they are. ") + e.message());
+        ReportOnce(
+            QStringLiteral("The usage counters could not be read and are left as they are. ") +
+            e.message());
         return;
     }
     for (const QString &key : AKeys) {
@@ -159,8 +165,9 @@ void TUsageStatistics::CountKeys(const QStringList &AKeys)
         if (!found)
             FCounts.append(key + QStringLiteral("=1"));
     }
-    std::stable_sort(FCounts.begin(), FCounts.end(),
-                     [](const QString &a, const QString &b) { return AsciiLowerCase(a) < AsciiLowerCase(b); });
+    std::stable_sort(FCounts.begin(), FCounts.end(), [](const QString &a, const QString &b) {
+        return AsciiLowerCase(a) < AsciiLowerCase(b);
+    });
     try {
         WriteTextFileLines(FFileName, FCounts);
     } catch (const EVexaError &e) {

@@ -4,12 +4,13 @@
 #include <QStringList>
 
 // What the usage counters store about this copy of the program.
-struct TUsageIdentity {
+struct TUsageIdentity
+{
     QString EditionName;   // "VEXA X"
     QString VersionSuffix; // ".0.4"
     QString BuildAndArch;  // "10180807-x86_64"
     QString Guid;
-    QString Folder;        // the version-independent folder, ending with "/"
+    QString Folder; // the version-independent folder, ending with "/"
 };
 // This program's identity; asks for the installation GUID (creating it when missing).
 TUsageIdentity CurrentUsageIdentity();

@@ -2,7 +2,12 @@
 
 #include <QString>
 
-enum class TQuestionAnswer { Yes, No, Cancel };
+enum class TQuestionAnswer
+{
+    Yes,
+    No,
+    Cancel
+};
 
 // Questions that engine code puts to the user. The ui library installs real
 // boxes; without them nobody can answer, so every question gets the answer
@@ -16,7 +21,8 @@ public:
     // A question with a check box ("do not ask again"); AChecked is both the
     // box's first state and its final one.
     virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
-                                            const QString &ACheckCaption, bool &AChecked, bool AWithCancel) = 0;
+                                            const QString &ACheckCaption, bool &AChecked,
+                                            bool AWithCancel) = 0;
 };
 
 // Installs the answerer (not owned) and returns the previous one; nullptr restores the default.

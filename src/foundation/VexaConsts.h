@@ -8,7 +8,8 @@
 
 // Program-wide enumerations; their integer values are stored in session files
 // and option texts, so the order never changes.
-enum TReltimeVarianceMethod : int {
+enum TReltimeVarianceMethod : int
+{
     rvmNone = 0,
     rvmBootstrap = 1,
     rvmRates = 2,
@@ -16,15 +17,36 @@ enum TReltimeVarianceMethod : int {
     rvmRatesAndSampling = 4,
 };
 
-enum TTreeStyle : int { tsTraditional = 0, tsRadiation = 1, tsCircle = 2 };
+enum TTreeStyle : int
+{
+    tsTraditional = 0,
+    tsRadiation = 1,
+    tsCircle = 2
+};
 
-enum TBranchStyle : int { bsRectangular = 0, bsCurved = 1, bsStraight = 2 };
+enum TBranchStyle : int
+{
+    bsRectangular = 0,
+    bsCurved = 1,
+    bsStraight = 2
+};
 
-enum TBranchInfoPosition : int { bipAutomatic = 0, bipAboveBranch = 1, bipBelowBranch = 2 };
+enum TBranchInfoPosition : int
+{
+    bipAutomatic = 0,
+    bipAboveBranch = 1,
+    bipBelowBranch = 2
+};
 
-enum TClockType : int { ctGlobal = 0, ctLocal = 1, ctUnknown = 2 };
+enum TClockType : int
+{
+    ctGlobal = 0,
+    ctLocal = 1,
+    ctUnknown = 2
+};
 
-enum TClockLevel : int {
+enum TClockLevel : int
+{
     clNoStdErr = 0,
     clOneStdErr = 1,
     clTwoStdErr = 2,

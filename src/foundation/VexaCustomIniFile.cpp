@@ -38,10 +38,12 @@ bool HasLineBreak(const QString &AText)
 void CheckWritable(const QString &ASection, const QString &AKey, const QString &AValue)
 {
     const QString key = AKey.trimmed();
-    if (HasLineBreak(ASection) || HasLineBreak(AKey) || HasLineBreak(AValue) || AKey.contains(QLatin1Char('='))
-        || key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
-        throw EVexaError(QStringLiteral("The setting \"") + AKey + QStringLiteral("\" of section \"") + ASection
-                         + QStringLiteral("\" cannot be stored in an ini file."));
+    if (HasLineBreak(ASection) || HasLineBreak(AKey) || HasLineBreak(AValue) ||
+        AKey.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
+        key.startsWith(QLatin1Char('[')))
+        throw EVexaError(QStringLiteral("The setting \"") + AKey +
+                         QStringLiteral("\" of section \"") + ASection +
+                         QStringLiteral("\" cannot be stored in an ini file."));
 }
 
 } // namespace
@@ -105,7 +107,8 @@ void TVexaCustomIniFile::FillSections(QStringList ALines)
             FSections.push_back({line, true, {}});
             continue;
         }
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) &&
+            line.size() >= 2) {
             FSections.push_back({line.mid(1, line.size() - 2), false, {}});
             current = &FSections.back();
             continue;
@@ -129,7 +132,8 @@ bool TVexaCustomIniFile::SectionExists(const QString &ASection) const
     const TVexaIniSection *section = FindSection(ASection);
     if (!section)
         return false;
-    return std::any_of(section->Keys.begin(), section->Keys.end(), [](const TVexaIniKey &k) { return !k.IsComment; });
+    return std::any_of(section->Keys.begin(), section->Keys.end(),
+                       [](const TVexaIniKey &k) { return !k.IsComment; });
 }
 
 bool TVexaCustomIniFile::ValueExists(const QString &ASection, const QString &AKey) const
@@ -137,7 +141,8 @@ bool TVexaCustomIniFile::ValueExists(const QString &ASection, const QString &AKe
     return FindKey(ASection, AKey) != nullptr;
 }
 
-int TVexaCustomIniFile::ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const
+int TVexaCustomIniFile::ReadInteger(const QString &ASection, const QString &AKey,
+                                    int ADefault) const
 {
     bool ok = false;
     const int value = ReadString(ASection, AKey, QString()).trimmed().toInt(&ok, 10);
@@ -162,7 +167,8 @@ void TVexaCustomIniFile::WriteBool(const QString &ASection, const QString &AKey,
     WriteString(ASection, AKey, AValue ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QDate TVexaCustomIniFile::ReadDate(const QString &ASection, const QString &AKey, const QDate &ADefault) const
+QDate TVexaCustomIniFile::ReadDate(const QString &ASection, const QString &AKey,
+                                   const QDate &ADefault) const
 {
     const QDate d = QDate::fromString(ReadString(ASection, AKey, QString()).trimmed(), DateFormat);
     return d.isValid() ? d : ADefault;
@@ -171,29 +177,35 @@ QDate TVexaCustomIniFile::ReadDate(const QString &ASection, const QString &AKey,
 QDateTime TVexaCustomIniFile::ReadDateTime(const QString &ASection, const QString &AKey,
                                            const QDateTime &ADefault) const
 {
-    const QDateTime d = QDateTime::fromString(ReadString(ASection, AKey, QString()).trimmed(), DateTimeFormat);
+    const QDateTime d =
+        QDateTime::fromString(ReadString(ASection, AKey, QString()).trimmed(), DateTimeFormat);
     return d.isValid() ? d : ADefault;
 }
 
-double TVexaCustomIniFile::ReadFloat(const QString &ASection, const QString &AKey, double ADefault) const
+double TVexaCustomIniFile::ReadFloat(const QString &ASection, const QString &AKey,
+                                     double ADefault) const
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(ReadString(ASection, AKey, QString()).trimmed(), &ok);
+    const double value =
+        QLocale::c().toDouble(ReadString(ASection, AKey, QString()).trimmed(), &ok);
     return ok ? value : ADefault;
 }
 
-QTime TVexaCustomIniFile::ReadTime(const QString &ASection, const QString &AKey, const QTime &ADefault) const
+QTime TVexaCustomIniFile::ReadTime(const QString &ASection, const QString &AKey,
+                                   const QTime &ADefault) const
 {
     const QTime t = QTime::fromString(ReadString(ASection, AKey, QString()).trimmed(), TimeFormat);
     return t.isValid() ? t : ADefault;
 }
 
-void TVexaCustomIniFile::WriteDate(const QString &ASection, const QString &AKey, const QDate &AValue)
+void TVexaCustomIniFile::WriteDate(const QString &ASection, const QString &AKey,
+                                   const QDate &AValue)
 {
     WriteString(ASection, AKey, AValue.toString(DateFormat));
 }
 
-void TVexaCustomIniFile::WriteDateTime(const QString &ASection, const QString &AKey, const QDateTime &AValue)
+void TVexaCustomIniFile::WriteDateTime(const QString &ASection, const QString &AKey,
+                                       const QDateTime &AValue)
 {
     WriteString(ASection, AKey, AValue.toString(DateTimeFormat));
 }
@@ -204,12 +216,14 @@ void TVexaCustomIniFile::WriteFloat(const QString &ASection, const QString &AKey
     WriteString(ASection, AKey, QLocale::c().toString(AValue, 'g', QLocale::FloatingPointShortest));
 }
 
-void TVexaCustomIniFile::WriteTime(const QString &ASection, const QString &AKey, const QTime &AValue)
+void TVexaCustomIniFile::WriteTime(const QString &ASection, const QString &AKey,
+                                   const QTime &AValue)
 {
     WriteString(ASection, AKey, AValue.toString(TimeFormat));
 }
 
-int TVexaCustomIniFile::ReadBinaryStream(const QString &ASection, const QString &AKey, QIODevice &AStream) const
+int TVexaCustomIniFile::ReadBinaryStream(const QString &ASection, const QString &AKey,
+                                         QIODevice &AStream) const
 {
     const QString text = ReadString(ASection, AKey, QString());
     const qsizetype count = text.size() / 2;
@@ -224,12 +238,13 @@ int TVexaCustomIniFile::ReadBinaryStream(const QString &ASection, const QString 
         bytes.append(char(high * 16 + low));
     }
     if (!bytes.isEmpty() && AStream.write(bytes) != bytes.size())
-        throw EVexaError(QStringLiteral("Unable to store the value of ") + AKey + QStringLiteral(": ")
-                         + AStream.errorString());
+        throw EVexaError(QStringLiteral("Unable to store the value of ") + AKey +
+                         QStringLiteral(": ") + AStream.errorString());
     return int(bytes.size());
 }
 
-void TVexaCustomIniFile::WriteBinaryStream(const QString &ASection, const QString &AKey, QIODevice &AStream)
+void TVexaCustomIniFile::WriteBinaryStream(const QString &ASection, const QString &AKey,
+                                           QIODevice &AStream)
 {
     if (!AStream.isSequential())
         AStream.seek(0);
@@ -272,7 +287,8 @@ QString TVexaIniFile::Unquoted(const QString &AValue) const
     return AValue;
 }
 
-QString TVexaIniFile::ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const
+QString TVexaIniFile::ReadString(const QString &ASection, const QString &AKey,
+                                 const QString &ADefault) const
 {
     const TVexaIniKey *key = FindKey(ASection, AKey);
     return key ? Unquoted(key->Value) : ADefault;
@@ -288,8 +304,9 @@ void TVexaIniFile::WriteString(const QString &ASection, const QString &AKey, con
         FSections.push_back({ASection, false, {}});
         section = &FSections.back();
     }
-    auto it = std::find_if(section->Keys.begin(), section->Keys.end(),
-                           [&](const TVexaIniKey &k) { return !k.IsComment && SameName(k.Ident, AKey); });
+    auto it = std::find_if(section->Keys.begin(), section->Keys.end(), [&](const TVexaIniKey &k) {
+        return !k.IsComment && SameName(k.Ident, AKey);
+    });
     if (it == section->Keys.end())
         section->Keys.push_back({AKey, AValue, false});
     else
@@ -319,13 +336,15 @@ void TVexaIniFile::ReadSectionValues(const QString &ASection, QStringList &AList
     AList.clear();
     if (const TVexaIniSection *section = FindSection(ASection))
         for (const TVexaIniKey &k : section->Keys)
-            AList.append(k.Ident.isEmpty() ? Unquoted(k.Value) : k.Ident + QLatin1Char('=') + Unquoted(k.Value));
+            AList.append(k.Ident.isEmpty() ? Unquoted(k.Value)
+                                           : k.Ident + QLatin1Char('=') + Unquoted(k.Value));
 }
 
 void TVexaIniFile::EraseSection(const QString &ASection)
 {
-    auto it = std::find_if(FSections.begin(), FSections.end(),
-                           [&](const TVexaIniSection &s) { return !s.IsComment && SameName(s.Name, ASection); });
+    auto it = std::find_if(FSections.begin(), FSections.end(), [&](const TVexaIniSection &s) {
+        return !s.IsComment && SameName(s.Name, ASection);
+    });
     if (it != FSections.end())
         FSections.erase(it);
     MaybeUpdateFile();
@@ -336,8 +355,9 @@ void TVexaIniFile::DeleteKey(const QString &ASection, const QString &AKey)
     TVexaIniSection *section = FindSection(ASection);
     if (!section)
         return;
-    auto it = std::find_if(section->Keys.begin(), section->Keys.end(),
-                           [&](const TVexaIniKey &k) { return !k.IsComment && SameName(k.Ident, AKey); });
+    auto it = std::find_if(section->Keys.begin(), section->Keys.end(), [&](const TVexaIniKey &k) {
+        return !k.IsComment && SameName(k.Ident, AKey);
+    });
     if (it == section->Keys.end())
         return;
     section->Keys.erase(it);

@@ -11,7 +11,8 @@ class QIODevice;
 
 // One line of a section: a key=value pair, a value without a key (empty
 // identifier), or a comment kept in place (identifier = the whole line).
-struct TVexaIniKey {
+struct TVexaIniKey
+{
     QString Ident;
     QString Value;
     bool IsComment = false;
@@ -19,7 +20,8 @@ struct TVexaIniKey {
 
 // A section and its keys in file order. A comment that comes before the first
 // section is kept as a section of its own, named by the comment line.
-struct TVexaIniSection {
+struct TVexaIniSection
+{
     QString Name;
     bool IsComment = false;
     std::vector<TVexaIniKey> Keys;
@@ -35,24 +37,32 @@ public:
     virtual ~TVexaCustomIniFile();
 
     virtual bool SectionExists(const QString &ASection) const;
-    virtual QString ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const = 0;
-    virtual void WriteString(const QString &ASection, const QString &AKey, const QString &AValue) = 0;
+    virtual QString ReadString(const QString &ASection, const QString &AKey,
+                               const QString &ADefault) const = 0;
+    virtual void WriteString(const QString &ASection, const QString &AKey,
+                             const QString &AValue) = 0;
     virtual int ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const;
     virtual void WriteInteger(const QString &ASection, const QString &AKey, int AValue);
     virtual bool ReadBool(const QString &ASection, const QString &AKey, bool ADefault) const;
     virtual void WriteBool(const QString &ASection, const QString &AKey, bool AValue);
-    virtual QDate ReadDate(const QString &ASection, const QString &AKey, const QDate &ADefault) const;
-    virtual QDateTime ReadDateTime(const QString &ASection, const QString &AKey, const QDateTime &ADefault) const;
+    virtual QDate ReadDate(const QString &ASection, const QString &AKey,
+                           const QDate &ADefault) const;
+    virtual QDateTime ReadDateTime(const QString &ASection, const QString &AKey,
+                                   const QDateTime &ADefault) const;
     virtual double ReadFloat(const QString &ASection, const QString &AKey, double ADefault) const;
-    virtual QTime ReadTime(const QString &ASection, const QString &AKey, const QTime &ADefault) const;
+    virtual QTime ReadTime(const QString &ASection, const QString &AKey,
+                           const QTime &ADefault) const;
     // Appends the decoded bytes at the device's current position; returns their count.
-    virtual int ReadBinaryStream(const QString &ASection, const QString &AKey, QIODevice &AStream) const;
+    virtual int ReadBinaryStream(const QString &ASection, const QString &AKey,
+                                 QIODevice &AStream) const;
     virtual void WriteDate(const QString &ASection, const QString &AKey, const QDate &AValue);
-    virtual void WriteDateTime(const QString &ASection, const QString &AKey, const QDateTime &AValue);
+    virtual void WriteDateTime(const QString &ASection, const QString &AKey,
+                               const QDateTime &AValue);
     virtual void WriteFloat(const QString &ASection, const QString &AKey, double AValue);
     virtual void WriteTime(const QString &ASection, const QString &AKey, const QTime &AValue);
     // Writes the whole device, from its start, as upper-case hexadecimal pairs.
-    virtual void WriteBinaryStream(const QString &ASection, const QString &AKey, QIODevice &AStream);
+    virtual void WriteBinaryStream(const QString &ASection, const QString &AKey,
+                                   QIODevice &AStream);
     virtual void ReadSection(const QString &ASection, QStringList &AList) const = 0;
     virtual void ReadSections(QStringList &AList) const = 0;
     virtual void ReadSectionValues(const QString &ASection, QStringList &AList) const = 0;
@@ -93,7 +103,8 @@ public:
     TVexaIniFile(const QString &AFileName, bool AEscapeLineFeeds = false);
     ~TVexaIniFile() override;
 
-    QString ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const override;
+    QString ReadString(const QString &ASection, const QString &AKey,
+                       const QString &ADefault) const override;
     void WriteString(const QString &ASection, const QString &AKey, const QString &AValue) override;
     void ReadSection(const QString &ASection, QStringList &AList) const override;
     void ReadSections(QStringList &AList) const override;

@@ -24,13 +24,15 @@ void CheckLength(int ALength, const char *ARoutine)
 {
     if (ALength >= MaxFormattedLength)
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QString::fromLatin1(ARoutine) + QStringLiteral(" asked to write too long a string."),
+                          QString::fromLatin1(ARoutine) +
+                              QStringLiteral(" asked to write too long a string."),
                           true);
 }
 
 // A decimal: the significant digits (no leading or trailing zeros; empty for zero),
 // the power of ten of the first digit, and the sign.
-struct TDecimal {
+struct TDecimal
+{
     bool Negative = false;
     std::string Digits;
     int Exponent = 0;
@@ -155,7 +157,8 @@ std::string GeneralText(const TDecimal &d, int APrecision)
     return FixedText(d, std::max(0, count - 1 - d.Exponent), false);
 }
 
-QString FixedOrGeneral(double AValue, int APrecision, int ADecimals, bool AGrouped, const char *ARoutine)
+QString FixedOrGeneral(double AValue, int APrecision, int ADecimals, bool AGrouped,
+                       const char *ARoutine)
 {
     QString special;
     if (SpecialText(AValue, special))
@@ -183,7 +186,8 @@ QByteArray NumberBytes(const QString &AText)
     QByteArray bytes = AText.trimmed().toUtf8();
     if (bytes.startsWith('+')) {
         bytes.remove(0, 1);
-        if (bytes.isEmpty() || !(std::isdigit(static_cast<unsigned char>(bytes[0])) || bytes[0] == '.'))
+        if (bytes.isEmpty() ||
+            !(std::isdigit(static_cast<unsigned char>(bytes[0])) || bytes[0] == '.'))
             return QByteArray();
     }
     return bytes;
@@ -269,8 +273,10 @@ std::int64_t RoundHalfToEven(double AValue)
 QString IntToStrZeroPadded(std::int64_t AValue, int ADigits)
 {
     CheckLength(ADigits, "IntToStrZeroPadded");
-    const QString digits = QString::number(AValue < 0 ? -static_cast<quint64>(AValue) : static_cast<quint64>(AValue));
-    return (AValue < 0 ? QStringLiteral("-") : QString()) + digits.rightJustified(ADigits, QLatin1Char('0'));
+    const QString digits =
+        QString::number(AValue < 0 ? -static_cast<quint64>(AValue) : static_cast<quint64>(AValue));
+    return (AValue < 0 ? QStringLiteral("-") : QString()) +
+           digits.rightJustified(ADigits, QLatin1Char('0'));
 }
 
 QString IntToStrWidth(std::int64_t AValue, int AWidth)
@@ -283,7 +289,8 @@ QString FloatToStrWidth(double AValue, int AWidth, int ADecimals)
 {
     CheckLength(AWidth, "FloatToStrWidth");
     const int precision = AWidth < 1 ? MaxSignificantDigits : AWidth;
-    return RightAligned(FixedOrGeneral(AValue, precision, ADecimals, false, "FloatToStrWidth"), AWidth);
+    return RightAligned(FixedOrGeneral(AValue, precision, ADecimals, false, "FloatToStrWidth"),
+                        AWidth);
 }
 
 QString FormatDoubleSafe(double AValue, int ADecimals, int AWidth, bool AAllowNaN)
@@ -345,7 +352,8 @@ double StrToFloatWithDefault(const QString &AText, double ADefault)
 double RoundToDecimals(double AValue, int ADecimals)
 {
     double value = 0.0;
-    return TryStrToFloat(FloatToStrFixed(AValue, MaxSignificantDigits, ADecimals), value) ? value : AValue;
+    return TryStrToFloat(FloatToStrFixed(AValue, MaxSignificantDigits, ADecimals), value) ? value
+                                                                                          : AValue;
 }
 
 QString SpacesString(int N)
@@ -389,8 +397,8 @@ QString AbbreviateMiddle(const QString &AText, int AMaxLength)
     if (AText.size() <= AMaxLength)
         return AText;
     const int count = AMaxLength / 2 - 2;
-    const QString result = AText.left(std::max(count, 0)) + QStringLiteral("...")
-                           + AText.right(std::max(count + 1, 0));
+    const QString result = AText.left(std::max(count, 0)) + QStringLiteral("...") +
+                           AText.right(std::max(count + 1, 0));
     // Too short a limit for the mark: never return more than was allowed.
     return result.size() > AMaxLength ? AText.left(std::max(AMaxLength, 0)) : result;
 }
@@ -412,12 +420,13 @@ QString SpacesToUnderscores(const QString &AText)
 
 QStringList ExceptionReportLines(const std::exception *E)
 {
-    QStringList lines{QStringLiteral("Program exception! "), QStringLiteral("Stacktrace:"), QString()};
+    QStringList lines{QStringLiteral("Program exception! "), QStringLiteral("Stacktrace:"),
+                      QString()};
     if (E) {
         lines << QStringLiteral("Exception class: ") + ExceptionClassName(*E);
         const auto *vexaError = dynamic_cast<const EVexaError *>(E);
-        lines << QStringLiteral("Message: ")
-                     + (vexaError ? vexaError->message() : QString::fromUtf8(E->what()));
+        lines << QStringLiteral("Message: ") +
+                     (vexaError ? vexaError->message() : QString::fromUtf8(E->what()));
     }
     void *frames[64];
     const int count = backtrace(frames, 64);

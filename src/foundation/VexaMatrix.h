@@ -26,9 +26,11 @@ void CopyDistMatrix(int N, TDoubleMatrix &ADest, const TDoubleMatrix &ASource, b
 
 // Releases the rows and the row array; M is left empty.
 void FreeMatrix(TDoubleMatrix &M);
-inline void FreeMatrixAndNil(TDoubleMatrix &M) { FreeMatrix(M); }
-template <typename T>
-void FreeMemAndNil(std::unique_ptr<T> &P)
+inline void FreeMatrixAndNil(TDoubleMatrix &M)
+{
+    FreeMatrix(M);
+}
+template <typename T> void FreeMemAndNil(std::unique_ptr<T> &P)
 {
     P.reset();
 }

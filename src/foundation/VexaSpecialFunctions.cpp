@@ -150,10 +150,9 @@ double Betai(double A, double B, double X)
 {
     if (!(X >= 0 && X <= 1) || !(A > 0) || !(B > 0))
         RaiseNumericError("Error in Betai function");
-    const double bt = (X == 0 || X == 1)
-                          ? 0.0
-                          : std::exp(GammLn(A + B) - GammLn(A) - GammLn(B) + A * std::log(X)
-                                     + B * std::log(1 - X));
+    const double bt = (X == 0 || X == 1) ? 0.0
+                                         : std::exp(GammLn(A + B) - GammLn(A) - GammLn(B) +
+                                                    A * std::log(X) + B * std::log(1 - X));
     if (X < (A + 1) / (A + B + 2))
         return bt * BetaCfn(A, B, X) / A;
     return 1 - bt * BetaCfn(B, A, 1 - X) / B;

@@ -50,8 +50,8 @@ double FisherExactTest(int X1, int N1, int X2, int N2)
 {
     // Sums and products of counts can pass 32 bits.
     std::int64_t a = X1, b = std::int64_t(N1) - X1, c = X2, d = std::int64_t(N2) - X2;
-    const double K = Factln(N1) + Factln(N2) + Factln(a + c) + Factln(b + d)
-                     - Factln(std::int64_t(N1) + N2);
+    const double K =
+        Factln(N1) + Factln(N2) + Factln(a + c) + Factln(b + d) - Factln(std::int64_t(N1) + N2);
     const int step = (a * d - b * c < 0) ? -1 : 1;
     double sum = 0;
     for (;;) {

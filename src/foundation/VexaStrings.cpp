@@ -34,8 +34,16 @@ bool IsNameLineChar(char32_t c)
     if (IsAsciiDigit(c) || IsNameLetter(c))
         return true;
     switch (c) {
-    case '(': case ')': case '*': case '+': case '-': case '.': case '/':
-    case ':': case '\\': case '|':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case '\\':
+    case '|':
         return true;
     default:
         return false;
@@ -78,8 +86,8 @@ void CleanNameLine(QString &ALine, bool AExtraTrim)
         return;
     }
     size_t i = 0;
-    while (i < s.size() && !(s[i] == '+' || s[i] == '-' || s[i] == '.' || IsAsciiDigit(s[i])
-                             || IsNameLetter(s[i])))
+    while (i < s.size() &&
+           !(s[i] == '+' || s[i] == '-' || s[i] == '.' || IsAsciiDigit(s[i]) || IsNameLetter(s[i])))
         s[i++] = ' ';
     TrimBlanks32(s);
     for (size_t k = 1; k < s.size(); ++k)
@@ -143,8 +151,7 @@ bool IsBlankChar(QChar AChar)
 
 namespace {
 
-template <typename TIsTrimmed>
-QString TrimmedBy(const QString &AText, TIsTrimmed AIsTrimmed)
+template <typename TIsTrimmed> QString TrimmedBy(const QString &AText, TIsTrimmed AIsTrimmed)
 {
     qsizetype first = 0;
     qsizetype last = AText.size();
@@ -157,7 +164,10 @@ QString TrimmedBy(const QString &AText, TIsTrimmed AIsTrimmed)
 
 } // namespace
 
-QString TrimBlanks(const QString &AText) { return TrimmedBy(AText, IsBlankChar); }
+QString TrimBlanks(const QString &AText)
+{
+    return TrimmedBy(AText, IsBlankChar);
+}
 
 QString TrimControlChars(const QString &AText)
 {
@@ -206,7 +216,8 @@ QStringList SplitToNewStringList(const QString &AText, QChar ADelimiter, bool AS
     return list;
 }
 
-bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AList, bool AAlsoBlanks)
+bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AList,
+                         bool AAlsoBlanks)
 {
     AList.clear();
     const QString s = AAlsoBlanks ? TrimBlanks(AText) : AText;
@@ -266,10 +277,9 @@ QStringList SplitQuotedWords(const QString &AText)
         }
     }
     if (quoted)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("A quoted name is not closed by a single quote (') in: ")
-                              + AText,
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("A quoted name is not closed by a single quote (') in: ") + AText, true);
     if (!word.isEmpty())
         words.append(word);
     return words;
@@ -414,8 +424,9 @@ int CompareTrimmedLines(const QStringList &AList, int AIndex1, int AIndex2)
 
 void SortByTrimmedLines(QStringList &AList)
 {
-    std::stable_sort(AList.begin(), AList.end(),
-                     [](const QString &a, const QString &b) { return CompareTrimmedTexts(a, b) < 0; });
+    std::stable_sort(AList.begin(), AList.end(), [](const QString &a, const QString &b) {
+        return CompareTrimmedTexts(a, b) < 0;
+    });
 }
 
 // ---- Encoding ----
@@ -426,8 +437,8 @@ QString UrlEncodeText(const QString &AText)
     QString result;
     for (const char ch : AText.toUtf8()) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        if (IsAsciiLetter(b) || IsAsciiDigit(b) || b == '-' || b == '.' || b == '/' || b == ':'
-            || b == '_' || b == '~') {
+        if (IsAsciiLetter(b) || IsAsciiDigit(b) || b == '-' || b == '.' || b == '/' || b == ':' ||
+            b == '_' || b == '~') {
             result += QLatin1Char(char(b));
         } else {
             result += QLatin1Char('%');
@@ -480,8 +491,8 @@ QStringList RegexReplaceInLines(const QStringList &AList, const QString &APatter
     const QRegularExpression regex(APattern);
     if (!regex.isValid())
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Invalid regular expression \"") + APattern
-                              + QStringLiteral("\": ") + regex.errorString(),
+                          QStringLiteral("Invalid regular expression \"") + APattern +
+                              QStringLiteral("\": ") + regex.errorString(),
                           true);
     QStringList result;
     result.reserve(AList.size());
@@ -490,8 +501,8 @@ QStringList RegexReplaceInLines(const QStringList &AList, const QString &APatter
         if (eq < 0) {
             result.append(ReplaceLiterally(line, regex, AReplacement));
         } else {
-            result.append(ReplaceLiterally(line.left(eq), regex, AReplacement) + QLatin1Char('=')
-                          + ReplaceLiterally(line.mid(eq + 1), regex, AReplacement));
+            result.append(ReplaceLiterally(line.left(eq), regex, AReplacement) + QLatin1Char('=') +
+                          ReplaceLiterally(line.mid(eq + 1), regex, AReplacement));
         }
     }
     return result;
@@ -501,7 +512,9 @@ QString FormatTextPattern(const QString &APattern, const QStringList &AArgs)
 {
     auto refuse = [&](const QString &why) {
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Invalid text pattern \"") + APattern + QStringLiteral("\": ") + why, true);
+                          QStringLiteral("Invalid text pattern \"") + APattern +
+                              QStringLiteral("\": ") + why,
+                          true);
     };
     QString result;
     qsizetype next = 0;
@@ -598,12 +611,13 @@ bool CheckNewickTextSemicolon(const QString &ATreeText, const TAskYesNo &AAsk)
     QString text = RemoveBlankChars(ATreeText);
     if (!text.contains(QLatin1Char(';'))) {
         const bool goOn =
-            AAsk && AAsk(QStringLiteral("Semicolon Missing"),
-                         QStringLiteral("While reading in your newick tree file we noticed it did not "
-                                        "terminate with a semicolon as the newick standard requires.")
-                             + QStringLiteral("\r\n")
-                             + QStringLiteral("This could indicate a corrupted file, would you like to "
-                                              "continue?"));
+            AAsk &&
+            AAsk(QStringLiteral("Semicolon Missing"),
+                 QStringLiteral("While reading in your newick tree file we noticed it did not "
+                                "terminate with a semicolon as the newick standard requires.") +
+                     QStringLiteral("\r\n") +
+                     QStringLiteral("This could indicate a corrupted file, would you like to "
+                                    "continue?"));
         if (!goOn)
             return false;
         text += QLatin1Char(';');
@@ -618,8 +632,8 @@ bool CheckNewickSemicolon(const QString &AFileName, const TAskYesNo &AAsk)
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Could not read the tree file ") + AFileName
-                              + QStringLiteral(": ") + file.errorString(),
+                          QStringLiteral("Could not read the tree file ") + AFileName +
+                              QStringLiteral(": ") + file.errorString(),
                           true);
     // The lines are joined and every blank dropped, so reading the bytes whole
     // gives the same text.
@@ -632,5 +646,6 @@ QString AddTaxonToNewick(const QString &AName, const QString &ATree)
     const qsizetype semicolon = tree.indexOf(Semicolon);
     if (semicolon < 0)
         RaiseWarningMessage(QStringLiteral("Invalid Newick tree; no semi-colon found."));
-    return QLatin1Char('(') + tree.left(semicolon) + QLatin1Char(',') + AName + QStringLiteral(");");
+    return QLatin1Char('(') + tree.left(semicolon) + QLatin1Char(',') + AName +
+           QStringLiteral(");");
 }

@@ -42,7 +42,8 @@ QStringList SplitToNewStringList(const QString &AText, QChar ADelimiter, bool AS
 // a separator that is the very last character stays in the last fragment
 // ("a;b;" gives "a" and "b;"). With AAlsoBlanks every blank is a separator too
 // and the text is trimmed first. Fragments are trimmed.
-bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AList, bool AAlsoBlanks);
+bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AList,
+                         bool AAlsoBlanks);
 
 // The blank-separated words of AText (AList is cleared first); empty words are
 // never added.

@@ -13,7 +13,8 @@ TVexaThread::~TVexaThread()
     // Waiting here would be too late: the derived parts the worker uses are
     // destroyed already.
     if (isRunning())
-        qFatal("A worker thread was deleted while it was running; it must be stopped and waited for first.");
+        qFatal("A worker thread was deleted while it was running; it must be stopped and waited "
+               "for first.");
 }
 
 void TVexaThread::StopAndWait()
@@ -41,7 +42,8 @@ void TVexaThread::WatchParent()
     disconnect(FParentWatch);
     // A parent emits destroyed before it deletes its children.
     if (QObject *owner = parent())
-        FParentWatch = connect(owner, &QObject::destroyed, this, [this] { StopAndWait(); }, Qt::DirectConnection);
+        FParentWatch = connect(
+            owner, &QObject::destroyed, this, [this] { StopAndWait(); }, Qt::DirectConnection);
 }
 
 void TVexaThread::Start()
@@ -50,8 +52,8 @@ void TVexaThread::Start()
     start();
     // A thread that could not be created is neither running nor finished.
     if (!isRunning() && !isFinished()) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ")
-                                    + QStringLiteral("the system could not create a new thread."),
+        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") +
+                                    QStringLiteral("the system could not create a new thread."),
                                 0);
         throw EVexaError(QString(), 0);
     }

@@ -68,8 +68,7 @@ public:
     // commits change, and it stays so until Resume: no worker waits at the
     // gate holding ALock, and Stop's question and the kept result count
     // the same replicates.
-    template <typename TCommit>
-    bool CommitUnlessPaused(std::mutex &ALock, TCommit &&ACommit)
+    template <typename TCommit> bool CommitUnlessPaused(std::mutex &ALock, TCommit &&ACommit)
     {
         for (;;) {
             {

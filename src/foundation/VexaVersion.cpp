@@ -43,8 +43,8 @@ QString MajorVersionString()
 
 QString VersionSuffix()
 {
-    return QLatin1Char('.') + QString::number(VexaMinorVersion) + QLatin1Char('.')
-           + QString::number(VexaRelease);
+    return QLatin1Char('.') + QString::number(VexaMinorVersion) + QLatin1Char('.') +
+           QString::number(VexaRelease);
 }
 
 QString VersionSuffixAlt()
@@ -60,15 +60,15 @@ QString WindowCaptionPrefix()
 QString VersionInfoText()
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("VEXA version ") + MajorVersionString() + VersionSuffix() + crlf
-           + QStringLiteral("For 64-bit ") + OperatingSystemText() + crlf + QStringLiteral("Build ")
-           + QString::number(VexaBuildNumber);
+    return QStringLiteral("VEXA version ") + MajorVersionString() + VersionSuffix() + crlf +
+           QStringLiteral("For 64-bit ") + OperatingSystemText() + crlf + QStringLiteral("Build ") +
+           QString::number(VexaBuildNumber);
 }
 
 QString VersionedFolderName()
 {
-    return QStringLiteral("VEXA") + MajorVersionString() + QLatin1Char('_') + BuildAndArchString()
-           + QLatin1Char('/');
+    return QStringLiteral("VEXA") + MajorVersionString() + QLatin1Char('_') + BuildAndArchString() +
+           QLatin1Char('/');
 }
 
 QString UpdateCheckProductName()
@@ -112,22 +112,32 @@ QString SessionVersionToProductName(int AKind, int AVersion, const QString &AUnc
     switch (AKind) {
     case 0:
         switch (AVersion) {
-        case 110: return QStringLiteral("VEXA 4");
-        case 111: return QStringLiteral("VEXA 5");
-        case 112: return QStringLiteral("VEXA 6");
-        default: return AUnchanged;
+        case 110:
+            return QStringLiteral("VEXA 4");
+        case 111:
+            return QStringLiteral("VEXA 5");
+        case 112:
+            return QStringLiteral("VEXA 6");
+        default:
+            return AUnchanged;
         }
     case 1:
         switch (AVersion) {
-        case 1: return QStringLiteral("VEXA 5");
-        case 2: return QStringLiteral("VEXA 6");
-        default: return AUnchanged;
+        case 1:
+            return QStringLiteral("VEXA 5");
+        case 2:
+            return QStringLiteral("VEXA 6");
+        default:
+            return AUnchanged;
         }
     case 2:
         switch (AVersion) {
-        case 500: return QStringLiteral("VEXA 4");
-        case 600: return QStringLiteral("VEXA 5");
-        default: return QStringLiteral("VEXA 6");
+        case 500:
+            return QStringLiteral("VEXA 4");
+        case 600:
+            return QStringLiteral("VEXA 5");
+        default:
+            return QStringLiteral("VEXA 6");
         }
     default:
         return AUnchanged;

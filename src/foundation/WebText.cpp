@@ -6,11 +6,19 @@ namespace {
 
 bool StaysUnencoded(unsigned char AByte)
 {
-    if ((AByte >= 'A' && AByte <= 'Z') || (AByte >= 'a' && AByte <= 'z') || (AByte >= '0' && AByte <= '9'))
+    if ((AByte >= 'A' && AByte <= 'Z') || (AByte >= 'a' && AByte <= 'z') ||
+        (AByte >= '0' && AByte <= '9'))
         return true;
     switch (AByte) {
-    case '-': case '.': case '/': case ':': case '_': case '~': return true;
-    default: return false;
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case '_':
+    case '~':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -40,7 +48,8 @@ QString StripJsonWhitespace(const QString &AText)
     QString result;
     result.reserve(AText.size());
     for (const QChar c : AText)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n'))
             result.append(c);
     return result;
 }
@@ -55,8 +64,8 @@ QString JsTextLiteral(const QString &AText)
         if (c == '"' || c == '\\') {
             s += QLatin1Char('\\');
             s += ch;
-        } else if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || c == '<' || c == '>' || c == '&' ||
-                   c == '\'') {
+        } else if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || c == '<' || c == '>' ||
+                   c == '&' || c == '\'') {
             s += QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
         } else {
             s += ch;

@@ -8,11 +8,13 @@
 
 bool TCellStyle::operator==(const TCellStyle &AOther) const
 {
-    return FontColor == AOther.FontColor && BackColor == AOther.BackColor && Bold == AOther.Bold
-           && Wrap == AOther.Wrap && FontSize == AOther.FontSize && HorzAlign == AOther.HorzAlign
-           && VertAlign == AOther.VertAlign && Rotation == AOther.Rotation && BorderMask == AOther.BorderMask
-           && std::equal(std::begin(BorderColor), std::end(BorderColor), std::begin(AOther.BorderColor))
-           && Decimals == AOther.Decimals;
+    return FontColor == AOther.FontColor && BackColor == AOther.BackColor && Bold == AOther.Bold &&
+           Wrap == AOther.Wrap && FontSize == AOther.FontSize && HorzAlign == AOther.HorzAlign &&
+           VertAlign == AOther.VertAlign && Rotation == AOther.Rotation &&
+           BorderMask == AOther.BorderMask &&
+           std::equal(std::begin(BorderColor), std::end(BorderColor),
+                      std::begin(AOther.BorderColor)) &&
+           Decimals == AOther.Decimals;
 }
 
 TWorksheet::TWorksheet(const QString &AName) : FName(AName) {}
@@ -70,7 +72,8 @@ void TWorksheet::AddMerge(const TCellRange &ARange)
     if (r.Top > r.Bottom)
         std::swap(r.Top, r.Bottom);
     if (r.Left < 0 || r.Top < 0 || r.Right >= TWorkbook::MaxColumns)
-        throw EVexaError(QStringLiteral("Cells to merge lie outside the sheet."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("Cells to merge lie outside the sheet."),
+                         ErrorCodeUnexpected);
     if (r.Left == r.Right && r.Top == r.Bottom)
         return;
     // Overlapping merges make a file that spreadsheet programs repair or refuse;
@@ -125,9 +128,10 @@ QString TWorkbook::UniqueSheetName(const QString &AName) const
         base = QStringLiteral("Sheet");
     base.truncate(MaxSheetNameLength);
     auto taken = [this](const QString &n) {
-        return std::any_of(FSheets.begin(), FSheets.end(), [&n](const std::unique_ptr<TWorksheet> &s) {
-            return s->Name().compare(n, Qt::CaseInsensitive) == 0;
-        });
+        return std::any_of(FSheets.begin(), FSheets.end(),
+                           [&n](const std::unique_ptr<TWorksheet> &s) {
+                               return s->Name().compare(n, Qt::CaseInsensitive) == 0;
+                           });
     };
     QString name = base;
     for (int k = 2; taken(name); ++k) {
@@ -149,20 +153,23 @@ std::uint16_t TWorkbook::InternStyle(const TCellStyle &AStyle)
         if (FStyles[i] == AStyle)
             return std::uint16_t(i);
     if (FStyles.size() >= 4000)
-        throw EVexaError(QStringLiteral("The table uses more cell formats than a workbook can hold."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("The table uses more cell formats than a workbook can hold."),
+            ErrorCodeUnexpected);
     FStyles.push_back(AStyle);
     return std::uint16_t(FStyles.size() - 1);
 }
 
-QString WorkbookCellDisplayText(const TWorkbook &ABook, const TWorksheet &ASheet, const TWorkbookCell &ACell)
+QString WorkbookCellDisplayText(const TWorkbook &ABook, const TWorksheet &ASheet,
+                                const TWorkbookCell &ACell)
 {
     switch (ACell.Kind) {
     case wckText:
         return ASheet.TextOf(ACell);
     case wckNumber: {
         const int decimals = ABook.Style(ACell.Style).Decimals;
-        return decimals >= 0 ? FloatToStrFixed(ACell.Number, 15, decimals) : FloatToStr(ACell.Number);
+        return decimals >= 0 ? FloatToStrFixed(ACell.Number, 15, decimals)
+                             : FloatToStr(ACell.Number);
     }
     case wckEmpty:
         break;
@@ -202,9 +209,10 @@ QStringList WorkbookSheetDelimitedLines(const TWorkbook &ABook, int ASheet, QCha
             if (size_t(c) >= row.size())
                 continue;
             QString field = WorkbookCellDisplayText(ABook, sheet, row[size_t(c)]);
-            const bool needsQuotes = field.contains(ADelimiter) || field.contains(quote)
-                                     || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))
-                                     || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+            const bool needsQuotes =
+                field.contains(ADelimiter) || field.contains(quote) ||
+                field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
+                (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
             if (needsQuotes) {
                 field.replace(quote, QStringLiteral("\"\""));
                 line += quote + field + quote;

@@ -17,12 +17,36 @@
 // A colour word (0x00BBGGRR) that means "not set"; white is never applied.
 inline constexpr TColorWord WorkbookNoColor = 0xFFFFFF;
 
-enum TCellHorzAlign : std::uint8_t { chaDefault = 0, chaLeft, chaCenter, chaRight };
-enum TCellVertAlign : std::uint8_t { cvaDefault = 0, cvaTop, cvaCenter, cvaBottom };
+enum TCellHorzAlign : std::uint8_t
+{
+    chaDefault = 0,
+    chaLeft,
+    chaCenter,
+    chaRight
+};
+enum TCellVertAlign : std::uint8_t
+{
+    cvaDefault = 0,
+    cvaTop,
+    cvaCenter,
+    cvaBottom
+};
 // Text rotation codes: 90 turns counter-clockwise, 180 clockwise, 255 stacks the letters.
-enum TCellRotation : std::uint8_t { crNone = 0, crCounterClockwise = 90, crClockwise = 180, crStacked = 255 };
+enum TCellRotation : std::uint8_t
+{
+    crNone = 0,
+    crCounterClockwise = 90,
+    crClockwise = 180,
+    crStacked = 255
+};
 
-enum TCellBorderSide : std::uint8_t { cbsLeft = 0, cbsRight = 1, cbsTop = 2, cbsBottom = 3 };
+enum TCellBorderSide : std::uint8_t
+{
+    cbsLeft = 0,
+    cbsRight = 1,
+    cbsTop = 2,
+    cbsBottom = 3
+};
 
 struct TCellStyle
 {
@@ -43,7 +67,12 @@ struct TCellStyle
     bool IsDefault() const { return *this == TCellStyle(); }
 };
 
-enum TWorkbookCellKind : std::uint8_t { wckEmpty = 0, wckNumber, wckText };
+enum TWorkbookCellKind : std::uint8_t
+{
+    wckEmpty = 0,
+    wckNumber,
+    wckText
+};
 
 struct TWorkbookCell
 {
@@ -84,7 +113,10 @@ public:
     int ColumnCount() const { return FColumnCount; }
     const std::vector<TWorkbookCell> &Row(int ARow) const { return FRows[size_t(ARow)]; }
     const TWorkbookCell *Cell(int ARow, int ACol) const;
-    const QString &TextOf(const TWorkbookCell &ACell) const { return FTexts[qsizetype(ACell.Text)]; }
+    const QString &TextOf(const TWorkbookCell &ACell) const
+    {
+        return FTexts[qsizetype(ACell.Text)];
+    }
     const std::vector<TCellRange> &Merges() const { return FMerges; }
     // Widths by 0-based column, negative where none is set.
     const std::vector<double> &ColumnWidths() const { return FColumnWidths; }
@@ -144,7 +176,8 @@ private:
 
 // The text a cell shows: its text, or its number in the cell's format
 // (fixed decimals, or the general form), "." as decimal separator.
-QString WorkbookCellDisplayText(const TWorkbook &ABook, const TWorksheet &ASheet, const TWorkbookCell &ACell);
+QString WorkbookCellDisplayText(const TWorkbook &ABook, const TWorksheet &ASheet,
+                                const TWorkbookCell &ACell);
 
 // The number format mask of a style for the formats that take masks: "General",
 // "0" or "0.00...".

@@ -21,7 +21,8 @@ constexpr int FirstCellXf = 16; // 0-14 style records, 15 the default cell forma
 constexpr std::uint16_t AutoColor = 0x7FFF;
 
 // Records of the workbook stream.
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     rtBof = 0x0809,
     rtEof = 0x000A,
     rtCodepage = 0x0042,
@@ -45,12 +46,13 @@ enum : std::uint16_t {
 
 // The 56 colours of the default palette, as 0xRRGGBB.
 constexpr std::array<std::uint32_t, 56> DefaultPalette = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 class TRecordBuffer
@@ -165,12 +167,14 @@ QByteArray FontRecord(int ASizePoints, bool ABold, std::uint16_t AColor)
 }
 
 QByteArray XfRecord(std::uint16_t AFont, std::uint16_t AFormat, bool AStyleXf, std::uint8_t AAlign,
-                    std::uint8_t ARotation, std::uint32_t ABorder1, std::uint32_t ABorder2, std::uint16_t AFill)
+                    std::uint8_t ARotation, std::uint32_t ABorder1, std::uint32_t ABorder2,
+                    std::uint16_t AFill)
 {
     QByteArray d;
     R::U16(d, AFont);
     R::U16(d, AFormat);
-    R::U16(d, AStyleXf ? 0xFFF5 : 0x0001); // style: parent none, locked; cell: parent Normal, locked
+    R::U16(d,
+           AStyleXf ? 0xFFF5 : 0x0001); // style: parent none, locked; cell: parent Normal, locked
     R::U8(d, AAlign);
     R::U8(d, ARotation);
     R::U8(d, 0);
@@ -233,7 +237,10 @@ struct TFontKey
     int Size;
     bool Bold;
     std::uint16_t Color;
-    bool operator<(const TFontKey &o) const { return std::tie(Size, Bold, Color) < std::tie(o.Size, o.Bold, o.Color); }
+    bool operator<(const TFontKey &o) const
+    {
+        return std::tie(Size, Bold, Color) < std::tie(o.Size, o.Bold, o.Color);
+    }
 };
 
 } // namespace
@@ -242,11 +249,13 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
 {
     for (int s = 0; s < ABook.SheetCount(); ++s)
         if (ABook.Sheet(s).RowCount() > MaxRows)
-            throw EVexaError(QStringLiteral("The sheet \"%1\" has %2 rows, but the XLS format holds at most 65,536 "
-                                            "rows per sheet. Please save it as XLSX or ODS instead.")
-                                 .arg(ABook.Sheet(s).Name())
-                                 .arg(ABook.Sheet(s).RowCount()),
-                             ErrorCodeNone);
+            throw EVexaError(
+                QStringLiteral(
+                    "The sheet \"%1\" has %2 rows, but the XLS format holds at most 65,536 "
+                    "rows per sheet. Please save it as XLSX or ODS instead.")
+                    .arg(ABook.Sheet(s).Name())
+                    .arg(ABook.Sheet(s).RowCount()),
+                ErrorCodeNone);
 
     TPalette palette;
     // Fonts 0-3 are the default font; index 4 does not exist in this format.
@@ -254,7 +263,8 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
     std::vector<TFontKey> fonts;
     auto fontOf = [&](const TCellStyle &S) -> std::uint16_t {
         const TFontKey key{S.FontSize > 0 ? int(S.FontSize) : 10, S.Bold,
-                           S.FontColor != WorkbookNoColor ? palette.IndexOf(S.FontColor) : AutoColor};
+                           S.FontColor != WorkbookNoColor ? palette.IndexOf(S.FontColor)
+                                                          : AutoColor};
         if (key.Size == 10 && !key.Bold && key.Color == AutoColor)
             return 0;
         auto found = fontIndex.find(key);
@@ -300,26 +310,42 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
         const TCellStyle &S = ABook.Style(std::uint16_t(i));
         std::uint8_t align = 0;
         switch (S.HorzAlign) {
-        case chaLeft: align = 1; break;
-        case chaCenter: align = 2; break;
-        case chaRight: align = 3; break;
-        case chaDefault: break;
+        case chaLeft:
+            align = 1;
+            break;
+        case chaCenter:
+            align = 2;
+            break;
+        case chaRight:
+            align = 3;
+            break;
+        case chaDefault:
+            break;
         }
         if (S.Wrap)
             align |= 0x08;
         std::uint8_t vert = 2;
         switch (S.VertAlign) {
-        case cvaTop: vert = 0; break;
-        case cvaCenter: vert = 1; break;
+        case cvaTop:
+            vert = 0;
+            break;
+        case cvaCenter:
+            vert = 1;
+            break;
         case cvaBottom:
-        case cvaDefault: break;
+        case cvaDefault:
+            break;
         }
         align |= std::uint8_t(vert << 4);
-        const std::uint8_t rotation =
-            (S.Rotation == crCounterClockwise || S.Rotation == crClockwise || S.Rotation == crStacked) ? S.Rotation : 0;
+        const std::uint8_t rotation = (S.Rotation == crCounterClockwise ||
+                                       S.Rotation == crClockwise || S.Rotation == crStacked)
+                                          ? S.Rotation
+                                          : 0;
         std::uint32_t b1 = 0;
         std::uint32_t b2 = 0;
-        auto bcolor = [&](int side) -> std::uint32_t { return palette.IndexOf(S.BorderColor[side]); };
+        auto bcolor = [&](int side) -> std::uint32_t {
+            return palette.IndexOf(S.BorderColor[side]);
+        };
         if (S.BorderMask & (1u << cbsLeft))
             b1 |= 0x1u | (bcolor(cbsLeft) << 16);
         if (S.BorderMask & (1u << cbsRight))
@@ -351,10 +377,12 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
                 if (cell.Kind == wckText) {
                     const QString &text = sheet.TextOf(cell);
                     if (text.size() > MaxTextLength)
-                        throw EVexaError(QStringLiteral("A cell holds %1 characters, more than the 32,767 the XLS "
-                                                        "format allows. Please save it as XLSX or ODS instead.")
-                                             .arg(text.size()),
-                                         ErrorCodeNone);
+                        throw EVexaError(
+                            QStringLiteral(
+                                "A cell holds %1 characters, more than the 32,767 the XLS "
+                                "format allows. Please save it as XLSX or ODS instead.")
+                                .arg(text.size()),
+                            ErrorCodeNone);
                     auto &map = sheetStringMap[size_t(s)];
                     if (map.size() <= cell.Text)
                         map.resize(size_t(cell.Text) + 1, 0xFFFFFFFF);
@@ -412,7 +440,8 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
             const auto &row = sheet.Row(r);
             for (size_t c = 0; c < row.size(); ++c) {
                 const TWorkbookCell &cell = row[c];
-                const std::uint16_t xf = cell.Style == 0 ? 15 : std::uint16_t(FirstCellXf - 1 + cell.Style);
+                const std::uint16_t xf =
+                    cell.Style == 0 ? 15 : std::uint16_t(FirstCellXf - 1 + cell.Style);
                 if (cell.Kind == wckEmpty && cell.Style == 0)
                     continue;
                 d.clear();
@@ -474,9 +503,9 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
     R::U16(d, 1200); // UTF-16 texts
     g.Record(rtCodepage, d);
     d.clear();
-    for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(0), std::uint16_t(0x4000), std::uint16_t(0x2000),
-                            std::uint16_t(0x0038), std::uint16_t(0), std::uint16_t(0), std::uint16_t(1),
-                            std::uint16_t(0x0258)})
+    for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(0), std::uint16_t(0x4000),
+                            std::uint16_t(0x2000), std::uint16_t(0x0038), std::uint16_t(0),
+                            std::uint16_t(0), std::uint16_t(1), std::uint16_t(0x0258)})
         R::U16(d, v);
     g.Record(rtWindow1, d);
     for (int i = 0; i < 4; ++i)

@@ -15,14 +15,16 @@ namespace {
 
 [[noreturn]] void FailWith(const QString &AWhat, lxw_error AError)
 {
-    throw EVexaError(AWhat + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(AError)), ErrorCodeNone);
+    throw EVexaError(AWhat + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(AError)),
+                     ErrorCodeNone);
 }
 
 lxw_format *MakeFormat(lxw_workbook *ABook, const TCellStyle &S)
 {
     lxw_format *f = workbook_add_format(ABook);
     if (!f)
-        throw EVexaError(QStringLiteral("Out of memory while preparing the workbook."), ErrorCodeNone);
+        throw EVexaError(QStringLiteral("Out of memory while preparing the workbook."),
+                         ErrorCodeNone);
     if (S.Decimals >= 0)
         format_set_num_format(f, WorkbookNumberFormatMask(S).toUtf8().constData());
     if (S.Bold)
@@ -36,30 +38,51 @@ lxw_format *MakeFormat(lxw_workbook *ABook, const TCellStyle &S)
         format_set_bg_color(f, lxw_color_t(ColorWordToRgb(S.BackColor)));
     }
     switch (S.HorzAlign) {
-    case chaLeft: format_set_align(f, LXW_ALIGN_LEFT); break;
-    case chaCenter: format_set_align(f, LXW_ALIGN_CENTER); break;
-    case chaRight: format_set_align(f, LXW_ALIGN_RIGHT); break;
-    case chaDefault: break;
+    case chaLeft:
+        format_set_align(f, LXW_ALIGN_LEFT);
+        break;
+    case chaCenter:
+        format_set_align(f, LXW_ALIGN_CENTER);
+        break;
+    case chaRight:
+        format_set_align(f, LXW_ALIGN_RIGHT);
+        break;
+    case chaDefault:
+        break;
     }
     switch (S.VertAlign) {
-    case cvaTop: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
-    case cvaCenter: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
-    case cvaBottom: format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM); break;
-    case cvaDefault: break;
+    case cvaTop:
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        break;
+    case cvaCenter:
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        break;
+    case cvaBottom:
+        format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+        break;
+    case cvaDefault:
+        break;
     }
     switch (S.Rotation) {
-    case crCounterClockwise: format_set_rotation(f, 90); break;
-    case crClockwise: format_set_rotation(f, -90); break;
-    case crStacked: format_set_rotation(f, 270); break;
-    default: break;
+    case crCounterClockwise:
+        format_set_rotation(f, 90);
+        break;
+    case crClockwise:
+        format_set_rotation(f, -90);
+        break;
+    case crStacked:
+        format_set_rotation(f, 270);
+        break;
+    default:
+        break;
     }
     if (S.Wrap)
         format_set_text_wrap(f);
     using Setter = void (*)(lxw_format *, uint8_t);
     using ColorSetter = void (*)(lxw_format *, lxw_color_t);
     const Setter sides[4] = {format_set_left, format_set_right, format_set_top, format_set_bottom};
-    const ColorSetter colors[4] = {format_set_left_color, format_set_right_color, format_set_top_color,
-                                   format_set_bottom_color};
+    const ColorSetter colors[4] = {format_set_left_color, format_set_right_color,
+                                   format_set_top_color, format_set_bottom_color};
     for (int side = 0; side < 4; ++side)
         if (S.BorderMask & (1u << side)) {
             sides[side](f, LXW_BORDER_THIN);
@@ -103,7 +126,8 @@ void WriteWorkbookAsXlsx(const TWorkbook &ABook, const QString &APath)
         const TWorksheet &sheet = ABook.Sheet(s);
         lxw_worksheet *ws = workbook_add_worksheet(book, sheet.Name().toUtf8().constData());
         if (!ws)
-            throw EVexaError(QStringLiteral("The sheet name \"%1\" cannot be used in a workbook.").arg(sheet.Name()),
+            throw EVexaError(QStringLiteral("The sheet name \"%1\" cannot be used in a workbook.")
+                                 .arg(sheet.Name()),
                              ErrorCodeNone);
         const auto &widths = sheet.ColumnWidths();
         for (size_t c = 0; c < widths.size(); ++c)
@@ -112,8 +136,8 @@ void WriteWorkbookAsXlsx(const TWorkbook &ABook, const QString &APath)
         for (const TCellRange &m : sheet.Merges()) {
             const TWorkbookCell *first = sheet.Cell(m.Top, m.Left);
             lxw_format *f = first ? formats[first->Style] : nullptr;
-            lxw_error e = worksheet_merge_range(ws, lxw_row_t(m.Top), lxw_col_t(m.Left), lxw_row_t(m.Bottom),
-                                                lxw_col_t(m.Right), "", f);
+            lxw_error e = worksheet_merge_range(ws, lxw_row_t(m.Top), lxw_col_t(m.Left),
+                                                lxw_row_t(m.Bottom), lxw_col_t(m.Right), "", f);
             if (e != LXW_NO_ERROR)
                 FailWith(QStringLiteral("Cells could not be merged"), e);
         }

@@ -1,14 +1,15 @@
 #include "foundation/YesNoSettings.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/VexaStrings.h"
 #include "foundation/VexaCustomIniFile.h"
+#include "foundation/VexaStrings.h"
 
 const QString TYesNoSettings::SettingsSection = QStringLiteral("settings");
 const QString TYesNoSettings::CheckedSection = QStringLiteral("checked");
 const QString TYesNoSettings::PrototyperNoticeText =
     QStringLiteral("Protoyper: Do not display a Protoyper mode notification again.");
-const QString TYesNoSettings::UsageDataText = QStringLiteral("Global: Allow Vexa to collect anonymous usage data.");
+const QString TYesNoSettings::UsageDataText =
+    QStringLiteral("Global: Allow Vexa to collect anonymous usage data.");
 
 namespace {
 
@@ -50,9 +51,10 @@ void TYesNoSettings::Load(const QString &AFileName)
         // An ini object without a file name keeps the settings in memory only.
         FIni = std::make_unique<TVexaIniFile>(QString(), false);
         FWriteFailureReported = true;
-        ShowWarningMessage(QStringLiteral("The settings file could not be read, so the default settings are used "
-                                          "and changes to them will not be saved. ")
-                           + e.message());
+        ShowWarningMessage(
+            QStringLiteral("The settings file could not be read, so the default settings are used "
+                           "and changes to them will not be saved. ") +
+            e.message());
     }
     if (FIni->SectionExists(SettingsSection) && FIni->SectionExists(CheckedSection)) {
         for (const TVexaIniSection &section : FIni->Sections()) {
@@ -63,7 +65,8 @@ void TYesNoSettings::Load(const QString &AFileName)
                     continue;
                 bool checked = CheckedValueToBool(key.Value);
                 if (SameTextAscii(key.Ident, UsageDataText))
-                    checked = checked && IsTrueAnswer(FIni->ReadString(SettingsSection, key.Ident, QString()));
+                    checked = checked &&
+                              IsTrueAnswer(FIni->ReadString(SettingsSection, key.Ident, QString()));
                 AddItem(key.Ident, checked);
             }
             break;
@@ -128,7 +131,8 @@ void TYesNoSettings::Save()
         const qsizetype amp = caption.indexOf(QLatin1Char('&'));
         if (amp >= 0)
             caption.remove(amp, 1);
-        Write(CheckedSection, caption, item.Checked ? QStringLiteral("True") : QStringLiteral("False"));
+        Write(CheckedSection, caption,
+              item.Checked ? QStringLiteral("True") : QStringLiteral("False"));
     }
 }
 
@@ -145,8 +149,8 @@ bool TYesNoSettings::IsPrototyperNoticeSuppressed()
 bool TYesNoSettings::UsageDataCollectionAllowed() const
 {
     const int index = IndexOf(UsageDataText);
-    return index >= 0 && FItems[index].Checked && FIni
-           && IsTrueAnswer(FIni->ReadString(SettingsSection, UsageDataText, QString()));
+    return index >= 0 && FItems[index].Checked && FIni &&
+           IsTrueAnswer(FIni->ReadString(SettingsSection, UsageDataText, QString()));
 }
 
 void TYesNoSettings::ItemClicked(int AIndex, bool AChecked)
@@ -156,7 +160,8 @@ void TYesNoSettings::ItemClicked(int AIndex, bool AChecked)
     FItems[AIndex].Checked = AChecked;
     // The user's own tick is the consent to collect usage data; it is stored at once.
     if (SameTextAscii(FItems[AIndex].Caption, UsageDataText))
-        Write(SettingsSection, FItems[AIndex].Caption, AChecked ? QStringLiteral("True") : QStringLiteral("False"));
+        Write(SettingsSection, FItems[AIndex].Caption,
+              AChecked ? QStringLiteral("True") : QStringLiteral("False"));
     Changed();
 }
 

@@ -9,7 +9,8 @@ class TVexaIniFile;
 
 // One remembered choice as the settings menu shows it: its full text is both
 // the menu caption and the ini key.
-struct TYesNoSettingItem {
+struct TYesNoSettingItem
+{
     QString Caption;
     bool Checked = false;
     bool Enabled = true;

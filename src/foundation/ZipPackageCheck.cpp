@@ -19,10 +19,12 @@ namespace {
                      ErrorCodeNone);
 }
 
-struct TZipClose {
+struct TZipClose
+{
     void operator()(zip_t *AZip) const { zip_discard(AZip); }
 };
-struct TZipFileClose {
+struct TZipFileClose
+{
     void operator()(zip_file_t *AFile) const { zip_fclose(AFile); }
 };
 
@@ -66,7 +68,8 @@ bool XmlClosed(const QByteArray &AHead, const QByteArray &ATail)
 void CheckZipPackageComplete(const QString &APath)
 {
     int code = 0;
-    std::unique_ptr<zip_t, TZipClose> zip(zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    std::unique_ptr<zip_t, TZipClose> zip(
+        zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!zip)
         Incomplete(QStringLiteral("its archive cannot be read back"));
     const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
@@ -74,10 +77,12 @@ void CheckZipPackageComplete(const QString &APath)
         Incomplete(QStringLiteral("its archive is empty"));
     for (zip_int64_t i = 0; i < entries; ++i) {
         const QString name = QString::fromUtf8(zip_get_name(zip.get(), zip_uint64_t(i), 0));
-        std::unique_ptr<zip_file_t, TZipFileClose> file(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
+        std::unique_ptr<zip_file_t, TZipFileClose> file(
+            zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
         if (!file)
             Incomplete(name + QStringLiteral(" cannot be read back"));
-        const bool xml = name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"));
+        const bool xml =
+            name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"));
         // Parts can be large: only their start and their end are kept.
         constexpr qsizetype Keep = 4096;
         QByteArray head;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "launch/AnalysisPrefTexts.h"
-#include "launch/AnalysisPrefModel.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
@@ -11,6 +9,8 @@
 #include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
+#include "launch/AnalysisPrefModel.h"
+#include "launch/AnalysisPrefTexts.h"
 
 #include <QFileInfo>
 
@@ -21,20 +21,68 @@ namespace P = AnalysisPrefChoice;
 
 namespace {
 
-const char *const SnTokenCodeNames[] = {
-    "snNoToken",      "snDataType",       "snNucleotide",     "snProtein",         "snDistance",
-    "snGenotypeFreq", "snMicrosatellites", "snAlleleFreq",     "snRestrictionSite", "snRFLP",
-    "snRAPD",         "snMutation",       "snTree",           "snDataFormat",      "snContinuous",
-    "snBlockwise",    "snLowerMatrix",    "snUpperMatrix",    "snColumn",          "snLinear",
-    "snDomainType",   "snExon",           "snIntron",         "snDomainEnd",       "snCoding",
-    "snNoncoding",    "snNOtus",          "snNSites",         "snNLoci",           "snNAlleles",
-    "snNTrees",       "snCodonStart",     "snIndel",          "snMissing",         "snIdentical",
-    "snDomainName",   "snGeneName",       "snCodeTableName",  "snLocusName",       "snMark",
-    "snBLenName",     "snConfidenceName", "snPValueName",     "snStdErrName",      "snNodeFreqName",
-    "snOtuFreq",      "snCodingDna",      "snVariable",       "snOption",          "snCommand",
-    "snSymbol",       "snString",         "snTreeType",       "snTreeFormat",      "snInvalidBase",
-    "snBase",         "snInteger",        "snJustChar",       "snFloat",           "snRooted",
-    "snUnrooted",     "snBoolean"};
+const char *const SnTokenCodeNames[] = {"snNoToken",
+                                        "snDataType",
+                                        "snNucleotide",
+                                        "snProtein",
+                                        "snDistance",
+                                        "snGenotypeFreq",
+                                        "snMicrosatellites",
+                                        "snAlleleFreq",
+                                        "snRestrictionSite",
+                                        "snRFLP",
+                                        "snRAPD",
+                                        "snMutation",
+                                        "snTree",
+                                        "snDataFormat",
+                                        "snContinuous",
+                                        "snBlockwise",
+                                        "snLowerMatrix",
+                                        "snUpperMatrix",
+                                        "snColumn",
+                                        "snLinear",
+                                        "snDomainType",
+                                        "snExon",
+                                        "snIntron",
+                                        "snDomainEnd",
+                                        "snCoding",
+                                        "snNoncoding",
+                                        "snNOtus",
+                                        "snNSites",
+                                        "snNLoci",
+                                        "snNAlleles",
+                                        "snNTrees",
+                                        "snCodonStart",
+                                        "snIndel",
+                                        "snMissing",
+                                        "snIdentical",
+                                        "snDomainName",
+                                        "snGeneName",
+                                        "snCodeTableName",
+                                        "snLocusName",
+                                        "snMark",
+                                        "snBLenName",
+                                        "snConfidenceName",
+                                        "snPValueName",
+                                        "snStdErrName",
+                                        "snNodeFreqName",
+                                        "snOtuFreq",
+                                        "snCodingDna",
+                                        "snVariable",
+                                        "snOption",
+                                        "snCommand",
+                                        "snSymbol",
+                                        "snString",
+                                        "snTreeType",
+                                        "snTreeFormat",
+                                        "snInvalidBase",
+                                        "snBase",
+                                        "snInteger",
+                                        "snJustChar",
+                                        "snFloat",
+                                        "snRooted",
+                                        "snUnrooted",
+                                        "snBoolean"};
 static_assert(std::size(SnTokenCodeNames) == SnTokenCodeCount);
 
 const QString VexaInfoSection = QStringLiteral("[ VEXAinfo ]");
@@ -91,7 +139,8 @@ QString CodeTableOf(const QString &AName)
 
 QString SnTokenCodeName(TSnTokenCode ACode)
 {
-    return ACode >= 0 && ACode < SnTokenCodeCount ? QString::fromLatin1(SnTokenCodeNames[ACode]) : QString();
+    return ACode >= 0 && ACode < SnTokenCodeCount ? QString::fromLatin1(SnTokenCodeNames[ACode])
+                                                  : QString();
 }
 
 QString TAnalysisOptionsFile::ValueOf(const TEntries &AEntries, const QString &AKey)
@@ -107,7 +156,8 @@ TAnalysisOptionsFile TAnalysisOptionsFile::Parse(const QStringList &ALines)
     if (ALines.size() > MaxLines)
         Damaged(QStringLiteral("it has more lines than an options file can have."));
     TAnalysisOptionsFile file;
-    const QStringList sections{VexaInfoSection, DataSettingsSection, ProcessTypesSection, AnalysisSettingsSection};
+    const QStringList sections{VexaInfoSection, DataSettingsSection, ProcessTypesSection,
+                               AnalysisSettingsSection};
     int section = -1;
     bool haveVersion = false;
     for (int n = 0; n < ALines.size(); ++n) {
@@ -122,15 +172,17 @@ TAnalysisOptionsFile TAnalysisOptionsFile::Parse(const QStringList &ALines)
             if (next < 0)
                 Damaged(QStringLiteral("line %1 names an unknown section.").arg(lineNo));
             if (next != section + 1)
-                Damaged(QStringLiteral("the section %1 on line %2 is out of place.").arg(line.trimmed(), lineNo));
+                Damaged(QStringLiteral("the section %1 on line %2 is out of place.")
+                            .arg(line.trimmed(), lineNo));
             if (next == 1 && !haveVersion)
                 Damaged(QStringLiteral("it names no version."));
             section = next;
             continue;
         }
         if (section < 0)
-            throw EVexaError(QStringLiteral("This is not a VEXA analysis options file: it does not begin with the "
-                                            "\"[ VEXAinfo ]\" section."));
+            throw EVexaError(QStringLiteral(
+                "This is not a VEXA analysis options file: it does not begin with the "
+                "\"[ VEXAinfo ]\" section."));
         const qsizetype eq = line.indexOf(QStringLiteral(" = "));
         if (eq < 0)
             Damaged(QStringLiteral("line %1 is not a \"key = value\" line.").arg(lineNo));
@@ -148,36 +200,44 @@ TAnalysisOptionsFile TAnalysisOptionsFile::Parse(const QStringList &ALines)
             if (!ok || number <= 0 || build.isEmpty() || !build.at(0).isDigit())
                 Damaged(QStringLiteral("its version \"%1\" is not readable.").arg(value));
             if (number > VexaBuildNumber)
-                throw EVexaError(QStringLiteral("The analysis options file was written by a newer version of VEXA "
-                                                "(build %1) than this one (build %2) and cannot be read.")
-                                     .arg(number)
-                                     .arg(VexaBuildNumber));
+                throw EVexaError(
+                    QStringLiteral(
+                        "The analysis options file was written by a newer version of VEXA "
+                        "(build %1) than this one (build %2) and cannot be read.")
+                        .arg(number)
+                        .arg(VexaBuildNumber));
             file.Version = value;
             file.BuildNumber = number;
             haveVersion = true;
             break;
         }
-        case 1: file.DataSettings.emplace_back(key, value); break;
+        case 1:
+            file.DataSettings.emplace_back(key, value);
+            break;
         case 2: {
             TProcessType type = ppNone;
-            if (!ProcessTypeFromName(key, type) || value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+            if (!ProcessTypeFromName(key, type) ||
+                value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
                 Damaged(QStringLiteral("line %1 is not a process type.").arg(lineNo));
             if (file.ProcessTypes.size() >= static_cast<std::size_t>(TProcessPack::MaxProcessTypes))
                 Damaged(QStringLiteral("it lists more process types than a request can hold."));
             file.ProcessTypes.push_back(type);
             break;
         }
-        default: file.AnalysisSettings.emplace_back(key, value); break;
+        default:
+            file.AnalysisSettings.emplace_back(key, value);
+            break;
         }
     }
     if (section < 0)
-        throw EVexaError(QStringLiteral("This is not a VEXA analysis options file: it does not begin with the "
-                                        "\"[ VEXAinfo ]\" section."));
+        throw EVexaError(
+            QStringLiteral("This is not a VEXA analysis options file: it does not begin with the "
+                           "\"[ VEXAinfo ]\" section."));
     if (section != 3)
         Damaged(QStringLiteral("it ends before the \"[ AnalysisSettings ]\" section."));
     // The aligners' option files carry their settings without an analysis title.
-    const bool alignerOptions =
-        std::find(file.ProcessTypes.begin(), file.ProcessTypes.end(), ppAlign) != file.ProcessTypes.end();
+    const bool alignerOptions = std::find(file.ProcessTypes.begin(), file.ProcessTypes.end(),
+                                          ppAlign) != file.ProcessTypes.end();
     if (!alignerOptions && ValueOf(file.AnalysisSettings, QStringLiteral("Analysis")).isNull())
         Damaged(QStringLiteral("it does not name its analysis."));
     if (ValueOf(file.DataSettings, QStringLiteral("datatype")).isNull())
@@ -207,27 +267,33 @@ void SaveAnalysisOptionsFile(const QString &AFileName, const QStringList &ALines
     try {
         WriteTextFileLines(AnalysisOptionsFileName(AFileName), lines);
     } catch (const EVexaError &e) {
-        throw EVexaError(QStringLiteral("Unable to save Analysis Preferences file Error: ") + e.message());
+        throw EVexaError(QStringLiteral("Unable to save Analysis Preferences file Error: ") +
+                         e.message());
     }
 }
 
 // ---- the model's side --------------------------------------------------------
 
-QStringList TAnalysisPrefModel::BuildAnalysisOptionsText(TSnTokenCode ADataType, bool AContainsCodingNuc) const
+QStringList TAnalysisPrefModel::BuildAnalysisOptionsText(TSnTokenCode ADataType,
+                                                         bool AContainsCodingNuc) const
 {
     int longest = GetLongestSettingNameLength(FSettings);
     const int width = longest < 5 ? 10 : longest + 5;
     const QString format = QStringLiteral("%-%1s = %-%1s").arg(width);
-    auto line = [&](const QString &AKey, const QString &AValue) { return FormatTextPattern(format, {AKey, AValue}); };
+    auto line = [&](const QString &AKey, const QString &AValue) {
+        return FormatTextPattern(format, {AKey, AValue});
+    };
 
     QStringList lines;
     WriteAnalysisOptionsHeader(lines, format);
     lines << DataSettingsSection << line(QStringLiteral("datatype"), SnTokenCodeName(ADataType));
     if (ADataType == snNucleotide)
-        lines << line(QStringLiteral("containsCodingNuc"), AContainsCodingNuc ? QStringLiteral("True") : QStringLiteral("False"));
+        lines << line(QStringLiteral("containsCodingNuc"),
+                      AContainsCodingNuc ? QStringLiteral("True") : QStringLiteral("False"));
     if (ADataType != snTree)
         lines << line(QStringLiteral("MissingBaseSymbol"), MissingSymbol)
-              << line(QStringLiteral("IdenticalBaseSymbol"), IdenticalSymbol) << line(QStringLiteral("GapSymbol"), GapSymbol);
+              << line(QStringLiteral("IdenticalBaseSymbol"), IdenticalSymbol)
+              << line(QStringLiteral("GapSymbol"), GapSymbol);
 
     lines << ProcessTypesSection;
     TProcessPack empty;
@@ -253,11 +319,14 @@ QStringList TAnalysisPrefModel::BuildAnalysisOptionsText(TSnTokenCode ADataType,
     }
     if (const TAnalysisSetting *code = FindSetting(QString(O::GeneticCodeTable))) {
         lines << line(QString(O::GeneticCodeTable), code->GetDisplayValue());
-        lines << line(QString(R::GeneticCode),
-                      code->GetIsApplicable() ? CodeTableOf(code->GetValueString()) : QString(C::NotApplicable));
+        lines << line(QString(R::GeneticCode), code->GetIsApplicable()
+                                                   ? CodeTableOf(code->GetValueString())
+                                                   : QString(C::NotApplicable));
     }
-    lines << line(QString(R::HasTimeLimit), HasTimeLimit ? QStringLiteral("True") : QStringLiteral("False"));
-    lines << line(QString(R::MaxExecutionTime), HasTimeLimit ? MaxExecutionHours.trimmed() : QStringLiteral("-1"));
+    lines << line(QString(R::HasTimeLimit),
+                  HasTimeLimit ? QStringLiteral("True") : QStringLiteral("False"));
+    lines << line(QString(R::MaxExecutionTime),
+                  HasTimeLimit ? MaxExecutionHours.trimmed() : QStringLiteral("-1"));
     return lines;
 }
 
@@ -265,27 +334,31 @@ QStringList TAnalysisPrefModel::ApplyAnalysisOptions(const TAnalysisOptionsFile 
 {
     const QString expected = AnalysisTitle(AnalysisKind);
     const QString title = AFile.AnalysisTitle();
-    const QString method = TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::StatisticalMethod));
-    const bool otherMethod = !method.isNull() && SettingExists(QString(R::StatisticalMethod))
-                             && method != Value(QString(R::StatisticalMethod));
+    const QString method =
+        TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::StatisticalMethod));
+    const bool otherMethod = !method.isNull() && SettingExists(QString(R::StatisticalMethod)) &&
+                             method != Value(QString(R::StatisticalMethod));
     bool otherRequest = false;
     if (ProcessPack && ProcessPack->Count() > 0 && !AFile.ProcessTypes.empty()) {
         for (TProcessType type : AFile.ProcessTypes)
             otherRequest = otherRequest || !ProcessPack->HasProcessType(type);
-        otherRequest = otherRequest || static_cast<int>(AFile.ProcessTypes.size()) != ProcessPack->NumProcessTypes();
+        otherRequest = otherRequest || static_cast<int>(AFile.ProcessTypes.size()) !=
+                                           ProcessPack->NumProcessTypes();
     }
     if (title != expected || otherMethod || otherRequest)
-        throw EVexaError(QStringLiteral("These analysis options are for another analysis (\"%1\"%2) and cannot be "
-                                        "used for \"%3\"%4.")
-                             .arg(title, method.isEmpty() ? QString() : QStringLiteral(", ") + method, expected,
-                                  Value(QString(R::StatisticalMethod)).isEmpty()
-                                      ? QString()
-                                      : QStringLiteral(", ") + Value(QString(R::StatisticalMethod))));
+        throw EVexaError(
+            QStringLiteral(
+                "These analysis options are for another analysis (\"%1\"%2) and cannot be "
+                "used for \"%3\"%4.")
+                .arg(title, method.isEmpty() ? QString() : QStringLiteral(", ") + method, expected,
+                     Value(QString(R::StatisticalMethod)).isEmpty()
+                         ? QString()
+                         : QStringLiteral(", ") + Value(QString(R::StatisticalMethod))));
 
     QStringList dropped;
     for (const auto &[key, value] : AFile.AnalysisSettings) {
-        if (key == R::Analysis || key == R::GeneticCode || key == R::HasTimeLimit || key == R::MaxExecutionTime
-            || value == P::HeaderValue || value == C::NotApplicable)
+        if (key == R::Analysis || key == R::GeneticCode || key == R::HasTimeLimit ||
+            key == R::MaxExecutionTime || value == P::HeaderValue || value == C::NotApplicable)
             continue;
         const TAnalysisSetting *row = FindSetting(key);
         if (key == R::CodonPositions) {
@@ -319,14 +392,18 @@ QStringList TAnalysisPrefModel::ApplyAnalysisOptions(const TAnalysisOptionsFile 
             dropped << key;
     }
     if (TimeLimitPanelShown()) {
-        HasTimeLimit = TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::HasTimeLimit)) == QLatin1String("True");
-        const QString hours = TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::MaxExecutionTime));
+        HasTimeLimit =
+            TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::HasTimeLimit)) ==
+            QLatin1String("True");
+        const QString hours =
+            TAnalysisOptionsFile::ValueOf(AFile.AnalysisSettings, QString(R::MaxExecutionTime));
         if (!hours.isNull())
             MaxExecutionHours = hours;
     }
-    const std::pair<QString, QString *> symbols[] = {{QStringLiteral("MissingBaseSymbol"), &MissingSymbol},
-                                                     {QStringLiteral("IdenticalBaseSymbol"), &IdenticalSymbol},
-                                                     {QStringLiteral("GapSymbol"), &GapSymbol}};
+    const std::pair<QString, QString *> symbols[] = {
+        {QStringLiteral("MissingBaseSymbol"), &MissingSymbol},
+        {QStringLiteral("IdenticalBaseSymbol"), &IdenticalSymbol},
+        {QStringLiteral("GapSymbol"), &GapSymbol}};
     for (const auto &[key, target] : symbols) {
         const QString value = TAnalysisOptionsFile::ValueOf(AFile.DataSettings, key);
         if (!value.isEmpty())

@@ -16,8 +16,9 @@ inline bool KindIsOneOf(TDistTreeDlgOption AKind, std::initializer_list<TDistTre
 
 inline bool IsDistanceKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoPairwiseDist, dtdoOverallMean, dtdoWithinGroupMean, dtdoBetweenGroupMean,
-                               dtdoNetGroupMean, dtdoAvgDiversityWithinSubPops, dtdoAvgDiversityForEntirePop,
+    return KindIsOneOf(AKind, {dtdoPairwiseDist, dtdoOverallMean, dtdoWithinGroupMean,
+                               dtdoBetweenGroupMean, dtdoNetGroupMean,
+                               dtdoAvgDiversityWithinSubPops, dtdoAvgDiversityForEntirePop,
                                dtdoInterPopDiversity, dtdoPropOfInterPopDiversity});
 }
 
@@ -34,42 +35,46 @@ inline bool IsSelectionTestKind(TDistTreeDlgOption AKind)
 
 inline bool IsMLKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoMLModelTest, dtdoMLTree, dtdoMLInferAncSeq,
-                               dtdoMLPredictLivingSeq, dtdoMLComputePattern, dtdoMLTsTvBias, dtdoMLGammRates,
-                               dtdoMLInferSiteBySiteRates, dtdoMLComputeUserTreeBLens, dtdoRelTimeML,
-                               dtdoMLInferAncSeqDrova, dtdoCorrTestML, dtdoEpML});
+    return KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoMLModelTest, dtdoMLTree,
+                               dtdoMLInferAncSeq, dtdoMLPredictLivingSeq, dtdoMLComputePattern,
+                               dtdoMLTsTvBias, dtdoMLGammRates, dtdoMLInferSiteBySiteRates,
+                               dtdoMLComputeUserTreeBLens, dtdoRelTimeML, dtdoMLInferAncSeqDrova,
+                               dtdoCorrTestML, dtdoEpML});
 }
 
 inline bool IsPatternKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoCompositionDistance, dtdoDisparityIndex, dtdoDisparityIndexTest});
+    return KindIsOneOf(AKind,
+                       {dtdoCompositionDistance, dtdoDisparityIndex, dtdoDisparityIndexTest});
 }
 
 inline bool IsMPKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoMPTree, dtdoMPInferAncSeq, dtdoMPComputeUserTreeBLens, dtdoMPInferAncSeqDrova});
+    return KindIsOneOf(
+        AKind, {dtdoMPTree, dtdoMPInferAncSeq, dtdoMPComputeUserTreeBLens, dtdoMPInferAncSeqDrova});
 }
 
 // The kinds that choose a user tree ("Tree to Use" with or without a list).
 inline bool IsUserTreeKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoOLSInteriorBranchTest, dtdoMPInferAncSeq,
-                               dtdoMLInferAncSeq, dtdoMPPredictLivingSeq, dtdoMLPredictLivingSeq,
-                               dtdoMPComputeUserTreeBLens, dtdoOLSComputeUserTreeBLens, dtdoMLComputeUserTreeBLens,
-                               dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens, dtdoCorrTestML,
-                               dtdoEpML});
+    return KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoOLSInteriorBranchTest,
+                               dtdoMPInferAncSeq, dtdoMLInferAncSeq, dtdoMPPredictLivingSeq,
+                               dtdoMLPredictLivingSeq, dtdoMPComputeUserTreeBLens,
+                               dtdoOLSComputeUserTreeBLens, dtdoMLComputeUserTreeBLens,
+                               dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens,
+                               dtdoCorrTestML, dtdoEpML});
 }
 
 // The kinds whose tree comes from the divergence-time wizard.
 inline bool IsWizardTreeKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens, dtdoCorrTestML,
-                               dtdoEpML});
+    return KindIsOneOf(AKind, {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens,
+                               dtdoCorrTestML, dtdoEpML});
 }
 
 // The kinds that offer an automatic tree or one from a file.
 inline bool IsTreeToUseListKind(TDistTreeDlgOption AKind)
 {
-    return KindIsOneOf(AKind, {dtdoMLModelTest, dtdoMLComputePattern, dtdoMLTsTvBias, dtdoMLGammRates,
-                               dtdoMLInferSiteBySiteRates});
+    return KindIsOneOf(AKind, {dtdoMLModelTest, dtdoMLComputePattern, dtdoMLTsTvBias,
+                               dtdoMLGammRates, dtdoMLInferSiteBySiteRates});
 }

@@ -1,11 +1,11 @@
 #include "launch/AnalysisPrefModel.h"
 
-#include "launch/AnalysisPrefTexts.h"
-#include "launch/AnalysisPrefKinds.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
+#include "launch/AnalysisPrefKinds.h"
+#include "launch/AnalysisPrefTexts.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -46,7 +46,10 @@ void TAnalysisPrefModel::SetIsAmino(bool AValue)
     FContainsCodingNuc = FContainsCodingNuc && FIsNucleotide;
 }
 
-void TAnalysisPrefModel::SetContainsCodingNuc(bool AValue) { FContainsCodingNuc = AValue && FIsNucleotide; }
+void TAnalysisPrefModel::SetContainsCodingNuc(bool AValue)
+{
+    FContainsCodingNuc = AValue && FIsNucleotide;
+}
 
 void TAnalysisPrefModel::SetIsDistanceData(bool AValue)
 {
@@ -64,7 +67,10 @@ void TAnalysisPrefModel::SetHasSiteLabels(bool AValue)
     FSiteLabels.clear();
 }
 
-void TAnalysisPrefModel::AddSiteLabel(QChar ALabel) { FSiteLabels.emplace_back(ALabel, true); }
+void TAnalysisPrefModel::AddSiteLabel(QChar ALabel)
+{
+    FSiteLabels.emplace_back(ALabel, true);
+}
 
 void TAnalysisPrefModel::SetTaxaNames(const QStringList &AList)
 {
@@ -79,7 +85,8 @@ void TAnalysisPrefModel::SetTaxaNames(const QStringList &AList)
         }
         const QString name = entry.left(eq);
         const QString value = entry.mid(eq + 1);
-        FTaxaNames << (value.isEmpty() ? name : name + QStringLiteral(" {") + value + QLatin1Char('}'));
+        FTaxaNames << (value.isEmpty() ? name
+                                       : name + QStringLiteral(" {") + value + QLatin1Char('}'));
     }
 }
 
@@ -111,7 +118,8 @@ QString TAnalysisPrefModel::Value(const QString &AName) const
     return row ? row->GetDisplayValue() : QString();
 }
 
-TAnalysisSetting *TAnalysisPrefModel::FindRememberedSetting(const QString &AName, TSettingType AType) const
+TAnalysisSetting *TAnalysisPrefModel::FindRememberedSetting(const QString &AName,
+                                                            TSettingType AType) const
 {
     for (const auto &row : FRemembered)
         if (row->GetName() == AName && (AType == stNone || row->GetSettingType() == AType))
@@ -124,7 +132,8 @@ QString TAnalysisPrefModel::RememberedValue(const QString &AName) const
     // A row's memory of its own kind first: a row that was a text and later
     // became a list keeps both memories.
     const TAnalysisSetting *row = FindSetting(AName);
-    const TAnalysisSetting *remembered = row ? FindRememberedSetting(AName, row->GetSettingType()) : nullptr;
+    const TAnalysisSetting *remembered =
+        row ? FindRememberedSetting(AName, row->GetSettingType()) : nullptr;
     if (!remembered)
         remembered = FindRememberedSetting(AName);
     return remembered ? remembered->GetValueString() : QString();
@@ -140,7 +149,8 @@ void TAnalysisPrefModel::ForgetRememberedSetting(const QString &AName)
 void TAnalysisPrefModel::RememberSetting(const TAnalysisSetting &ARow)
 {
     for (auto &remembered : FRemembered) {
-        if (remembered->GetName() == ARow.GetName() && remembered->GetSettingType() == ARow.GetSettingType()) {
+        if (remembered->GetName() == ARow.GetName() &&
+            remembered->GetSettingType() == ARow.GetSettingType()) {
             remembered = ARow.Clone();
             return;
         }
@@ -209,8 +219,8 @@ TAnalysisSetting *TAnalysisPrefModel::AddSetting(std::unique_ptr<TAnalysisSettin
     return FSettings.back().get();
 }
 
-TAnalysisSetting *TAnalysisPrefModel::AddStringSetting(const QString &AName, const QString &AValue, bool AReadOnly,
-                                                      bool AApplicable)
+TAnalysisSetting *TAnalysisPrefModel::AddStringSetting(const QString &AName, const QString &AValue,
+                                                       bool AReadOnly, bool AApplicable)
 {
     auto row = std::make_unique<TStringAnalysisSetting>(IndentLevelOf(AName));
     QString value = AValue;
@@ -229,7 +239,8 @@ TAnalysisSetting *TAnalysisPrefModel::AddHeader(const QString &AName)
 
 namespace {
 
-struct TNumericDefault {
+struct TNumericDefault
+{
     QLatin1String Name;
     double Min, Max, Step, Default;
 };
@@ -259,11 +270,15 @@ const TNumericDefault *NumericDefaultOf(const QString &AName)
     return nullptr;
 }
 
-bool IsDeepSearch(const QString &AMethod) { return AMethod == C::SPRSearch || AMethod == C::TBRSearch; }
+bool IsDeepSearch(const QString &AMethod)
+{
+    return AMethod == C::SPRSearch || AMethod == C::TBRSearch;
+}
 
 } // namespace
 
-TAnalysisSetting *TAnalysisPrefModel::AddIntegerSetting(const QString &AName, bool AReadOnly, bool AApplicable)
+TAnalysisSetting *TAnalysisPrefModel::AddIntegerSetting(const QString &AName, bool AReadOnly,
+                                                        bool AApplicable)
 {
     auto row = std::make_unique<TIntegerAnalysisSetting>(IndentLevelOf(AName));
     row->SetName(AName);
@@ -277,13 +292,15 @@ TAnalysisSetting *TAnalysisPrefModel::AddIntegerSetting(const QString &AName, bo
         row->SetMax(5);
     if (AName == R::NumberOfThreads)
         row->SetValue(std::max(1, Environment.LogicalProcessors - 1));
-    if (const auto *remembered = dynamic_cast<const TIntegerAnalysisSetting *>(FindRememberedSetting(AName, stInteger)))
+    if (const auto *remembered =
+            dynamic_cast<const TIntegerAnalysisSetting *>(FindRememberedSetting(AName, stInteger)))
         row->SetValue(std::clamp(remembered->GetValue(), row->GetMin(), row->GetMax()));
     row->SetReadOnlyAndApplicable(AReadOnly, AApplicable);
     return AddSetting(std::move(row));
 }
 
-TAnalysisSetting *TAnalysisPrefModel::AddFloatSetting(const QString &AName, bool AReadOnly, bool AApplicable)
+TAnalysisSetting *TAnalysisPrefModel::AddFloatSetting(const QString &AName, bool AReadOnly,
+                                                      bool AApplicable)
 {
     auto row = std::make_unique<TFloatAnalysisSetting>(IndentLevelOf(AName));
     row->SetName(AName);
@@ -295,19 +312,22 @@ TAnalysisSetting *TAnalysisPrefModel::AddFloatSetting(const QString &AName, bool
     } else {
         row->SetValue(row->GetMin());
     }
-    if (const auto *remembered = dynamic_cast<const TFloatAnalysisSetting *>(FindRememberedSetting(AName, stFloat)))
+    if (const auto *remembered =
+            dynamic_cast<const TFloatAnalysisSetting *>(FindRememberedSetting(AName, stFloat)))
         row->SetValue(std::clamp(remembered->GetValue(), row->GetMin(), row->GetMax()));
     row->SetReadOnlyAndApplicable(AReadOnly, AApplicable);
     return AddSetting(std::move(row));
 }
 
-TAnalysisSetting *TAnalysisPrefModel::AddPickListSetting(const QString &AName, const QString &APickList)
+TAnalysisSetting *TAnalysisPrefModel::AddPickListSetting(const QString &AName,
+                                                         const QString &APickList)
 {
     auto row = std::make_unique<TPickListAnalysisSetting>(IndentLevelOf(AName));
     row->SetNameAndPickList(AName, APickList);
-    const auto *remembered = dynamic_cast<const TPickListAnalysisSetting *>(FindRememberedSetting(AName, stPicklist));
-    if (remembered && remembered->GetPickListString() == row->GetPickListString()
-        && row->GetPickListItems().contains(remembered->GetValueString()))
+    const auto *remembered =
+        dynamic_cast<const TPickListAnalysisSetting *>(FindRememberedSetting(AName, stPicklist));
+    if (remembered && remembered->GetPickListString() == row->GetPickListString() &&
+        row->GetPickListItems().contains(remembered->GetValueString()))
         row->SetValue(remembered->GetValueString());
     else if (remembered)
         ForgetRememberedSetting(AName);
@@ -364,7 +384,8 @@ void TAnalysisPrefModel::ReplacePickList(const QString &AName, const QString &AP
         // A list of one item is fixed; a longer one is as editable as before.
         if (pick->GetPickListItems().size() > 1)
             pick->SetIsReadOnly(readOnly && !pick->GetIsApplicable());
-        if (auto *remembered = dynamic_cast<TPickListAnalysisSetting *>(FindRememberedSetting(AName, stPicklist)))
+        if (auto *remembered =
+                dynamic_cast<TPickListAnalysisSetting *>(FindRememberedSetting(AName, stPicklist)))
             remembered->SetPickListString(APickList);
         return;
     }
@@ -400,11 +421,13 @@ bool TAnalysisPrefModel::ChangeRow(const QString &AName, const QString &AValue)
     } else if (AValue == C::NotApplicable || !row->SetValueFromString(AValue)) {
         return false;
     } else if (auto *number = dynamic_cast<TFloatAnalysisSetting *>(row);
-               number && (number->GetValue() < number->GetMin() || number->GetValue() > number->GetMax())) {
+               number &&
+               (number->GetValue() < number->GetMin() || number->GetValue() > number->GetMax())) {
         // The float rows take any number; the grid's editor keeps to the range.
         const TAnalysisSetting *remembered = FindRememberedSetting(AName, stFloat);
-        number->SetValue(remembered ? StrToFloatWithDefault(remembered->GetValueString(), number->GetMin())
-                                    : number->GetMin());
+        number->SetValue(remembered
+                             ? StrToFloatWithDefault(remembered->GetValueString(), number->GetMin())
+                             : number->GetMin());
         return false;
     }
     if (TAnalysisSetting *remembered = FindRememberedSetting(AName, row->GetSettingType()))
@@ -425,9 +448,9 @@ void TAnalysisPrefModel::SetupPacks()
 QString TAnalysisPrefModel::Accept()
 {
     SetupPacks();
-    if (FTreePack.DoesContain(ttUserTree)
-        && (SettingValueIs(QString(O::TreeToUse), QString(C::UseTreeFromFile))
-            || SettingValueIs(QString(O::InitialTreeForML), QString(C::UseTreeFromFile)))) {
+    if (FTreePack.DoesContain(ttUserTree) &&
+        (SettingValueIs(QString(O::TreeToUse), QString(C::UseTreeFromFile)) ||
+         SettingValueIs(QString(O::InitialTreeForML), QString(C::UseTreeFromFile)))) {
         const QString file = FTreePack.TreeFile().trimmed();
         if (file.isEmpty())
             return QStringLiteral("You need must specify a tree file in order to continue.");
@@ -460,8 +483,8 @@ QString TAnalysisPrefModel::SetCodonPosition(int APosition, bool AChecked)
         return QStringLiteral("Please select at least one type of position.");
     FCodonPositions = next;
     // The boxes are the choice; the row shows what they hold.
-    if (TAnalysisSetting *row = FindSetting(QString(R::CodonPositions)); row && row->GetIsApplicable()
-                                                                         && Value(QString(O::SubstitutionsType)) == C::Nucleotide)
+    if (TAnalysisSetting *row = FindSetting(QString(R::CodonPositions));
+        row && row->GetIsApplicable() && Value(QString(O::SubstitutionsType)) == C::Nucleotide)
         row->SetValueFromString(CodonPositionsText());
     return QString();
 }
@@ -474,13 +497,16 @@ bool TAnalysisPrefModel::CodonPanelShown() const
 
 QString TAnalysisPrefModel::SetSiteLabelChecked(QChar ALabel, bool AChecked)
 {
-    auto it = std::find_if(FSiteLabels.begin(), FSiteLabels.end(), [&](const auto &l) { return l.first == ALabel; });
+    auto it = std::find_if(FSiteLabels.begin(), FSiteLabels.end(),
+                           [&](const auto &l) { return l.first == ALabel; });
     if (it == FSiteLabels.end())
         return QString();
     if (!AChecked) {
-        const auto checked = std::count_if(FSiteLabels.begin(), FSiteLabels.end(), [](const auto &l) { return l.second; });
+        const auto checked = std::count_if(FSiteLabels.begin(), FSiteLabels.end(),
+                                           [](const auto &l) { return l.second; });
         if (it->second && checked <= 1)
-            return QStringLiteral("Unchecking all Labels will result in an empty dataset. Please select at least one label");
+            return QStringLiteral("Unchecking all Labels will result in an empty dataset. Please "
+                                  "select at least one label");
     }
     it->second = AChecked;
     return QString();
@@ -488,11 +514,14 @@ QString TAnalysisPrefModel::SetSiteLabelChecked(QChar ALabel, bool AChecked)
 
 bool TAnalysisPrefModel::LabelsPanelShown() const
 {
-    return SettingExists(QString(R::LabelsToInclude))
-           && SettingValueIs(QString(R::LabelledSites), QString(P::SitesWithSelectedLabels));
+    return SettingExists(QString(R::LabelsToInclude)) &&
+           SettingValueIs(QString(R::LabelledSites), QString(P::SitesWithSelectedLabels));
 }
 
-bool TAnalysisPrefModel::TimeLimitPanelShown() const { return SettingExists(QString(R::MaxExecutionTime)); }
+bool TAnalysisPrefModel::TimeLimitPanelShown() const
+{
+    return SettingExists(QString(R::MaxExecutionTime));
+}
 
 // ---- data symbols ----------------------------------------------------------
 
@@ -511,11 +540,13 @@ QString TAnalysisPrefModel::ValidateSymbols(TSnTokenCode ADataType) const
             return true;
         if (c.unicode() > 127 || !c.isLetter())
             return false;
-        const QString refused = sequenceKind ? QStringLiteral("ABCDGHKMRSTUVWY") : QStringLiteral("JOUX");
+        const QString refused =
+            sequenceKind ? QStringLiteral("ABCDGHKMRSTUVWY") : QStringLiteral("JOUX");
         return !refused.contains(c);
     };
     auto first = [](const QString &s) { return s.isEmpty() ? QChar() : s.at(0); };
-    const QChar missing = first(MissingSymbol), identical = first(IdenticalSymbol), gap = first(GapSymbol);
+    const QChar missing = first(MissingSymbol), identical = first(IdenticalSymbol),
+                gap = first(GapSymbol);
     const QString crlf = QStringLiteral("\r\n");
     QString message;
     if (!valid(missing))
@@ -525,9 +556,9 @@ QString TAnalysisPrefModel::ValidateSymbols(TSnTokenCode ADataType) const
     if (!valid(gap))
         message += QStringLiteral("Invalid alignment gap symbol: ") + gap + crlf;
     if (missing == identical || identical == gap || missing == gap)
-        message += QStringLiteral("Three symbols must be different. Found: Missing(") + missing
-                   + QStringLiteral("),Identical(") + identical + QStringLiteral("),Gap(") + gap + QLatin1Char(')')
-                   + crlf;
+        message += QStringLiteral("Three symbols must be different. Found: Missing(") + missing +
+                   QStringLiteral("),Identical(") + identical + QStringLiteral("),Gap(") + gap +
+                   QLatin1Char(')') + crlf;
     return message;
 }
 
@@ -535,14 +566,14 @@ QString TAnalysisPrefModel::ValidateSymbols(TSnTokenCode ADataType) const
 
 bool TAnalysisPrefModel::GetLabelledSitesOnly() const
 {
-    return SettingExists(QString(R::LabelsToInclude))
-           && SettingValueIs(QString(R::LabelledSites), QString(P::SitesWithSelectedLabels));
+    return SettingExists(QString(R::LabelsToInclude)) &&
+           SettingValueIs(QString(R::LabelledSites), QString(P::SitesWithSelectedLabels));
 }
 
 bool TAnalysisPrefModel::GetUnlabelledSitesOnly() const
 {
-    return SettingExists(QString(R::LabelsToInclude))
-           && SettingValueIs(QString(R::LabelledSites), QString(P::UnlabelledSites));
+    return SettingExists(QString(R::LabelsToInclude)) &&
+           SettingValueIs(QString(R::LabelledSites), QString(P::UnlabelledSites));
 }
 
 bool TAnalysisPrefModel::IsSiteLabelChecked(QChar ALabel) const
@@ -555,7 +586,8 @@ bool TAnalysisPrefModel::IsSiteLabelChecked(QChar ALabel) const
 
 int TAnalysisPrefModel::GetBootReps() const
 {
-    const auto *row = dynamic_cast<const TIntegerAnalysisSetting *>(FindSetting(QString(O::NoOfBootReps)));
+    const auto *row =
+        dynamic_cast<const TIntegerAnalysisSetting *>(FindSetting(QString(O::NoOfBootReps)));
     return row && row->GetIsApplicable() ? row->GetValue() : 0;
 }
 
@@ -602,8 +634,11 @@ double TAnalysisPrefModel::GetBLensFilter() const
     const QString v = row->GetDisplayValue();
     if (v == C::None)
         return 2147483647.0;
-    const std::pair<QLatin1String, double> filters[] = {
-        {P::VeryStrong, 2.5}, {P::Strong, 3.0}, {P::Moderate, 3.5}, {P::Weak, 4.0}, {P::VeryWeak, 4.5}};
+    const std::pair<QLatin1String, double> filters[] = {{P::VeryStrong, 2.5},
+                                                        {P::Strong, 3.0},
+                                                        {P::Moderate, 3.5},
+                                                        {P::Weak, 4.0},
+                                                        {P::VeryWeak, 4.5}};
     for (const auto &f : filters)
         if (v == f.first)
             return f.second;
@@ -613,15 +648,16 @@ double TAnalysisPrefModel::GetBLensFilter() const
 void TAnalysisPrefModel::GetTaxaTriplet(int &A, int &B, int &AOutgroup) const
 {
     auto indexOf = [&](QLatin1String AName) -> int {
-        const auto *row = dynamic_cast<const TPickListAnalysisSetting *>(FindSetting(QString(AName)));
+        const auto *row =
+            dynamic_cast<const TPickListAnalysisSetting *>(FindSetting(QString(AName)));
         return row ? row->GetItemIndex() : -1;
     };
     A = indexOf(R::TaxonA);
     B = indexOf(R::TaxonB);
     AOutgroup = indexOf(R::Outgroup);
     if (A == B || B == AOutgroup || A == AOutgroup)
-        throw EVexaError(QStringLiteral(
-            "The three selected taxa (A, B, and Outgroup) are not unique. Please ensure they are unique."));
+        throw EVexaError(QStringLiteral("The three selected taxa (A, B, and Outgroup) are not "
+                                        "unique. Please ensure they are unique."));
 }
 
 int TAnalysisPrefModel::GetNumThreads() const
@@ -673,7 +709,8 @@ double TAnalysisPrefModel::GetMaxRateRatio() const
     bool ok = false;
     const double v = Value(QString(R::MaxRateRatio)).trimmed().toDouble(&ok);
     if (!ok)
-        throw EVexaError(QStringLiteral("Invalid value for Max Relative Rate Ratio. Must be a numeric value"));
+        throw EVexaError(
+            QStringLiteral("Invalid value for Max Relative Rate Ratio. Must be a numeric value"));
     return v;
 }
 

@@ -20,7 +20,8 @@ class TProcessPack;
 // What the preferences depend on beyond the data: the program's modes, the
 // machine and the main window's run markers. The caller fills it before each
 // showing.
-struct TAnalysisPrefEnvironment {
+struct TAnalysisPrefEnvironment
+{
     bool Prototyper = false;
     bool Developer = false;
     int LogicalProcessors = 1;
@@ -83,7 +84,10 @@ public:
     // Codon positions 0..3 (first, second, third, non-coding). Refuses to
     // clear the last one with the message to show; empty when done.
     QString SetCodonPosition(int APosition, bool AChecked);
-    bool CodonPosition(int APosition) const { return FCodonPositions[static_cast<std::size_t>(APosition)]; }
+    bool CodonPosition(int APosition) const
+    {
+        return FCodonPositions[static_cast<std::size_t>(APosition)];
+    }
     bool CodonPanelShown() const;
     const std::vector<std::pair<QChar, bool>> &SiteLabels() const { return FSiteLabels; }
     // Refuses to clear the last checked label with the message to show.
@@ -108,7 +112,8 @@ public:
     bool SettingExists(const QString &AName) const { return FindSetting(AName) != nullptr; }
     bool SettingValueIs(const QString &AName, const QString &AText) const;
     // Any kind when AType is stNone.
-    TAnalysisSetting *FindRememberedSetting(const QString &AName, TSettingType AType = stNone) const;
+    TAnalysisSetting *FindRememberedSetting(const QString &AName,
+                                            TSettingType AType = stNone) const;
     QString RememberedValue(const QString &AName) const;
     void ForgetRememberedSetting(const QString &AName);
     void RememberAllSettings();
@@ -153,11 +158,13 @@ public:
 private:
     // row store
     TAnalysisSetting *AddSetting(std::unique_ptr<TAnalysisSetting> ARow);
-    TAnalysisSetting *AddStringSetting(const QString &AName, const QString &AValue, bool AReadOnly = true,
-                                       bool AApplicable = true);
+    TAnalysisSetting *AddStringSetting(const QString &AName, const QString &AValue,
+                                       bool AReadOnly = true, bool AApplicable = true);
     TAnalysisSetting *AddHeader(const QString &AName);
-    TAnalysisSetting *AddIntegerSetting(const QString &AName, bool AReadOnly = false, bool AApplicable = true);
-    TAnalysisSetting *AddFloatSetting(const QString &AName, bool AReadOnly = false, bool AApplicable = true);
+    TAnalysisSetting *AddIntegerSetting(const QString &AName, bool AReadOnly = false,
+                                        bool AApplicable = true);
+    TAnalysisSetting *AddFloatSetting(const QString &AName, bool AReadOnly = false,
+                                      bool AApplicable = true);
     TAnalysisSetting *AddPickListSetting(const QString &AName, const QString &APickList);
     void SetSettingValue(const QString &AName, const QString &AValue);
     void ReplacePickList(const QString &AName, const QString &APickList);

@@ -1,7 +1,7 @@
 #include "launch/AnalysisPrefModel.h"
 
-#include "launch/AnalysisPrefTexts.h"
 #include "launch/AnalysisPrefKinds.h"
+#include "launch/AnalysisPrefTexts.h"
 
 namespace O = AnalysisOption;
 namespace C = AnalysisChoice;
@@ -31,88 +31,130 @@ QString TAnalysisPrefModel::AnalysisTitle(TDistTreeDlgOption AKind)
     case dtdoOverallMean:
     case dtdoWithinGroupMean:
     case dtdoBetweenGroupMean:
-    case dtdoNetGroupMean: return QStringLiteral("Distance Estimation");
+    case dtdoNetGroupMean:
+        return QStringLiteral("Distance Estimation");
     case dtdoAvgDiversityWithinSubPops:
     case dtdoAvgDiversityForEntirePop:
     case dtdoInterPopDiversity:
-    case dtdoPropOfInterPopDiversity: return QStringLiteral("Diversity Estimation");
-    case dtdoSelectionExactTest: return QStringLiteral("Fisher's Exact Test of Selection");
-    case dtdoSelectionZTest: return QStringLiteral("Z-test of Selection");
-    case dtdoTajimaNeutralityTest: return QStringLiteral("Tajima's Test of Neutrality");
-    case dtdoTajimaClockTest: return QStringLiteral("Tajima's Relative Rate Test");
-    case dtdoMLClockTest: return QStringLiteral("ML Clock Test");
-    case dtdoMLClockTestLocal: return QStringLiteral("ML Identify Local Clocks");
-    case dtdoMLModelTest: return QStringLiteral("Model Selection (ML)");
-    case dtdoCompositionDistance: return QStringLiteral("Estimate Composition Distance");
-    case dtdoDisparityIndex: return QStringLiteral("Estimate Disparity Index");
-    case dtdoDisparityIndexTest: return QStringLiteral("Disparity Index Test of Substitution Pattern Homogeneity");
-    case dtdoMCLComputePattern: return QStringLiteral("Substitution Pattern Estimation (MCL)");
-    case dtdoMCLTsTvBias: return QStringLiteral("Estimate Transition/Transversion Bias (MCL)");
+    case dtdoPropOfInterPopDiversity:
+        return QStringLiteral("Diversity Estimation");
+    case dtdoSelectionExactTest:
+        return QStringLiteral("Fisher's Exact Test of Selection");
+    case dtdoSelectionZTest:
+        return QStringLiteral("Z-test of Selection");
+    case dtdoTajimaNeutralityTest:
+        return QStringLiteral("Tajima's Test of Neutrality");
+    case dtdoTajimaClockTest:
+        return QStringLiteral("Tajima's Relative Rate Test");
+    case dtdoMLClockTest:
+        return QStringLiteral("ML Clock Test");
+    case dtdoMLClockTestLocal:
+        return QStringLiteral("ML Identify Local Clocks");
+    case dtdoMLModelTest:
+        return QStringLiteral("Model Selection (ML)");
+    case dtdoCompositionDistance:
+        return QStringLiteral("Estimate Composition Distance");
+    case dtdoDisparityIndex:
+        return QStringLiteral("Estimate Disparity Index");
+    case dtdoDisparityIndexTest:
+        return QStringLiteral("Disparity Index Test of Substitution Pattern Homogeneity");
+    case dtdoMCLComputePattern:
+        return QStringLiteral("Substitution Pattern Estimation (MCL)");
+    case dtdoMCLTsTvBias:
+        return QStringLiteral("Estimate Transition/Transversion Bias (MCL)");
     case dtdoNJTree:
     case dtdoMETree:
     case dtdoMPTree:
     case dtdoUPGMATree:
-    case dtdoMLTree: return QStringLiteral("Phylogeny Reconstruction");
-    case dtdoOLSInteriorBranchTest: return QStringLiteral("Interior Branch Test of User Tree");
+    case dtdoMLTree:
+        return QStringLiteral("Phylogeny Reconstruction");
+    case dtdoOLSInteriorBranchTest:
+        return QStringLiteral("Interior Branch Test of User Tree");
     case dtdoMPInferAncSeq:
     case dtdoMLInferAncSeq:
     case dtdoMPInferAncSeqDrova:
-    case dtdoMLInferAncSeqDrova: return QStringLiteral("Ancestral Sequence Inference");
+    case dtdoMLInferAncSeqDrova:
+        return QStringLiteral("Ancestral Sequence Inference");
     case dtdoMPPredictLivingSeq:
-    case dtdoMLPredictLivingSeq: return QStringLiteral("Ancestral Sequence Inference to Predict Living Sequences");
-    case dtdoMLComputePattern: return QStringLiteral("Substitution Pattern Estimation (ML)");
-    case dtdoMLTsTvBias: return QStringLiteral("Estimate Transition/Transversion Bias (ML)");
-    case dtdoMLGammRates: return QStringLiteral("Estimate Rate Variation among Sites (ML)");
-    case dtdoMLInferSiteBySiteRates: return QStringLiteral("Estimate Rate at Each Site (ML)");
-    case dtdoMLCodonOmega: return QStringLiteral("Estimate Selection at Codons (via HyPhy)");
+    case dtdoMLPredictLivingSeq:
+        return QStringLiteral("Ancestral Sequence Inference to Predict Living Sequences");
+    case dtdoMLComputePattern:
+        return QStringLiteral("Substitution Pattern Estimation (ML)");
+    case dtdoMLTsTvBias:
+        return QStringLiteral("Estimate Transition/Transversion Bias (ML)");
+    case dtdoMLGammRates:
+        return QStringLiteral("Estimate Rate Variation among Sites (ML)");
+    case dtdoMLInferSiteBySiteRates:
+        return QStringLiteral("Estimate Rate at Each Site (ML)");
+    case dtdoMLCodonOmega:
+        return QStringLiteral("Estimate Selection at Codons (via HyPhy)");
     case dtdoMPComputeUserTreeBLens:
     case dtdoOLSComputeUserTreeBLens:
-    case dtdoMLComputeUserTreeBLens: return QStringLiteral("Analyze a User Tree");
-    case dtdoRelTimeML: return QStringLiteral("Estimate Divergence Times (ML)");
-    case dtdoRelTimeBLens: return QStringLiteral("Estimate Divergence Times (Branch Lengths)");
-    case dtdoRelTimeLS: return QStringLiteral("Estimate Divergence Times (LS)");
-    case dtdoCorrTestBlens: return QStringLiteral("Rate Correlation Test (BLens)");
-    case dtdoCorrTestML: return QStringLiteral("Rate Correlation Test (ML)");
-    case dtdoEpML: return QStringLiteral("Evolutionary Probabilities (ML)");
-    default: return QString();
+    case dtdoMLComputeUserTreeBLens:
+        return QStringLiteral("Analyze a User Tree");
+    case dtdoRelTimeML:
+        return QStringLiteral("Estimate Divergence Times (ML)");
+    case dtdoRelTimeBLens:
+        return QStringLiteral("Estimate Divergence Times (Branch Lengths)");
+    case dtdoRelTimeLS:
+        return QStringLiteral("Estimate Divergence Times (LS)");
+    case dtdoCorrTestBlens:
+        return QStringLiteral("Rate Correlation Test (BLens)");
+    case dtdoCorrTestML:
+        return QStringLiteral("Rate Correlation Test (ML)");
+    case dtdoEpML:
+        return QStringLiteral("Evolutionary Probabilities (ML)");
+    default:
+        return QString();
     }
 }
 
 int TAnalysisPrefModel::HelpContext(TDistTreeDlgOption AKind)
 {
-    if (IsDistanceKind(AKind) || KindIsOneOf(AKind, {dtdoMCLTsTvBias, dtdoOLSComputeUserTreeBLens, dtdoRelTimeLS}))
+    if (IsDistanceKind(AKind) ||
+        KindIsOneOf(AKind, {dtdoMCLTsTvBias, dtdoOLSComputeUserTreeBLens, dtdoRelTimeLS}))
         return 2502;
     if (IsPatternKind(AKind))
         return 2507;
-    if (KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLModelTest, dtdoMLTree, dtdoMLInferAncSeq, dtdoMLTsTvBias,
-                            dtdoMLGammRates, dtdoMLInferSiteBySiteRates, dtdoMLComputeUserTreeBLens, dtdoRelTimeML,
-                            dtdoMLInferAncSeqDrova, dtdoCorrTestML}))
+    if (KindIsOneOf(AKind, {dtdoMLClockTest, dtdoMLModelTest, dtdoMLTree, dtdoMLInferAncSeq,
+                            dtdoMLTsTvBias, dtdoMLGammRates, dtdoMLInferSiteBySiteRates,
+                            dtdoMLComputeUserTreeBLens, dtdoRelTimeML, dtdoMLInferAncSeqDrova,
+                            dtdoCorrTestML}))
         return 2585;
     if (KindIsOneOf(AKind, {dtdoMPTree, dtdoMPInferAncSeq, dtdoMPComputeUserTreeBLens}))
         return 2501;
     switch (AKind) {
-    case dtdoSelectionExactTest: return 2505;
-    case dtdoSelectionZTest: return 2506;
-    case dtdoTajimaNeutralityTest: return 3040;
-    case dtdoTajimaClockTest: return 3038;
+    case dtdoSelectionExactTest:
+        return 2505;
+    case dtdoSelectionZTest:
+        return 2506;
+    case dtdoTajimaNeutralityTest:
+        return 3040;
+    case dtdoTajimaClockTest:
+        return 3038;
     case dtdoNJTree:
-    case dtdoUPGMATree: return 2503;
-    case dtdoMETree: return 2504;
-    case dtdoMLCodonOmega: return 2588;
-    default: return 6010;
+    case dtdoUPGMATree:
+        return 2503;
+    case dtdoMETree:
+        return 2504;
+    case dtdoMLCodonOmega:
+        return 2588;
+    default:
+        return 6010;
     }
 }
 
 int TAnalysisPrefModel::IndentLevelOf(const QString &AName)
 {
-    for (QLatin1String header : {R::RelTimeSettings, R::ChooseTaxaTriplet, R::DataSubset, R::DistanceEstimation,
-                                 R::EstimateVariance, R::SubstitutionModel, R::RatesAndPatterns, R::PhylogenyTest,
-                                 R::TreeInference, R::SystemResources, R::Analysis})
+    for (QLatin1String header :
+         {R::RelTimeSettings, R::ChooseTaxaTriplet, R::DataSubset, R::DistanceEstimation,
+          R::EstimateVariance, R::SubstitutionModel, R::RatesAndPatterns, R::PhylogenyTest,
+          R::TreeInference, R::SystemResources, R::Analysis})
         if (AName == header)
             return 0;
-    for (QLatin1String sub : {O::GeneticCodeTable, O::NoOfBootReps, O::NoOfGammaCategories, R::SiteCoverage,
-                              O::InitialTreeFile, O::GammaParameter, R::LabelsToInclude, R::MaxRateRatio,
-                              O::UserTreeFile})
+    for (QLatin1String sub : {O::GeneticCodeTable, O::NoOfBootReps, O::NoOfGammaCategories,
+                              R::SiteCoverage, O::InitialTreeFile, O::GammaParameter,
+                              R::LabelsToInclude, R::MaxRateRatio, O::UserTreeFile})
         if (AName == sub)
             return 2;
     return 1;
@@ -146,7 +188,10 @@ void TAnalysisPrefModel::Activate()
     }
 }
 
-void TAnalysisPrefModel::AddAnalysisRow() { AddHeader(S(R::Analysis)); }
+void TAnalysisPrefModel::AddAnalysisRow()
+{
+    AddHeader(S(R::Analysis));
+}
 
 void TAnalysisPrefModel::AddScopeRows()
 {
@@ -161,7 +206,8 @@ void TAnalysisPrefModel::AddScopeRows()
                                              "Average for overall population",
                                              "Interpopulation diversity",
                                              "Proportion of Interpopulation diversity"};
-        const int index = k <= dtdoNetGroupMean ? k - dtdoPairwiseDist : 5 + (k - dtdoAvgDiversityWithinSubPops);
+        const int index =
+            k <= dtdoNetGroupMean ? k - dtdoPairwiseDist : 5 + (k - dtdoAvgDiversityWithinSubPops);
         AddStringSetting(S(O::Scope), QString::fromLatin1(Scopes[index]));
     } else if (k == dtdoSelectionExactTest || IsPatternKind(k)) {
         AddStringSetting(S(O::Scope), S(C::InSequencePairs));
@@ -191,14 +237,15 @@ void TAnalysisPrefModel::AddScopeRows()
                 FRememberedTriplet << (remembered ? remembered->GetValueString() : QString());
             }
             for (int i = 0; i < 3; ++i) {
-                auto *row = static_cast<TPickListAnalysisSetting *>(AddPickListSetting(S(rows[i]), names));
+                auto *row =
+                    static_cast<TPickListAnalysisSetting *>(AddPickListSetting(S(rows[i]), names));
                 if (i < FTaxaNames.size())
                     row->SetItemIndex(i);
             }
         }
     } else if (IsTreeToUseListKind(k)) {
-        AddPickListSetting(S(O::TreeToUse),
-                           Environment.Prototyper ? List(L::TreeToUsePrototyper) : List(L::TreeToUse));
+        AddPickListSetting(S(O::TreeToUse), Environment.Prototyper ? List(L::TreeToUsePrototyper)
+                                                                   : List(L::TreeToUse));
         if (!Environment.Prototyper)
             AddStringSetting(S(O::UserTreeFile), S(C::NotApplicable), true, false);
     } else if (IsUserTreeKind(k)) {
@@ -209,7 +256,8 @@ void TAnalysisPrefModel::AddScopeRows()
 void TAnalysisPrefModel::AddUserTreeRows()
 {
     const TDistTreeDlgOption k = AnalysisKind;
-    if (Environment.Prototyper || KindIsOneOf(k, {dtdoRelTimeML, dtdoRelTimeLS, dtdoCorrTestML, dtdoEpML}))
+    if (Environment.Prototyper ||
+        KindIsOneOf(k, {dtdoRelTimeML, dtdoRelTimeLS, dtdoCorrTestML, dtdoEpML}))
         AddStringSetting(S(O::TreeToUse), S(C::UseTreeFromFile));
     else
         AddPickListSetting(S(O::TreeToUse), List(L::UserTreeSources));
@@ -227,14 +275,21 @@ void TAnalysisPrefModel::AddRelTimeRows()
     if (KindIsOneOf(AnalysisKind, {dtdoRelTimeML, dtdoRelTimeLS, dtdoCorrTestML, dtdoEpML}))
         AddHeader(S(R::RelTimeSettings));
     switch (AnalysisKind) {
-    case dtdoMLClockTest: AddStringSetting(S(R::ClockType), S(P::GlobalClocks)); break;
+    case dtdoMLClockTest:
+        AddStringSetting(S(R::ClockType), S(P::GlobalClocks));
+        break;
     case dtdoRelTimeML:
         AddStringSetting(S(R::ClockType), S(P::LocalClocks));
         AddStringSetting(S(O::VarianceMethod), S(C::AnalyticalMethod));
         break;
-    case dtdoRelTimeLS: AddStringSetting(S(R::ClockType), S(P::LocalClocks)); break;
-    case dtdoCorrTestML: AddStringSetting(S(R::ClockType), S(P::RelativeRateFramework)); break;
-    default: break;
+    case dtdoRelTimeLS:
+        AddStringSetting(S(R::ClockType), S(P::LocalClocks));
+        break;
+    case dtdoCorrTestML:
+        AddStringSetting(S(R::ClockType), S(P::RelativeRateFramework));
+        break;
+    default:
+        break;
     }
     if (Environment.Developer || Environment.Prototyper)
         AddIntegerSetting(S(R::MaxRateRatio));
@@ -243,7 +298,9 @@ void TAnalysisPrefModel::AddRelTimeRows()
 void TAnalysisPrefModel::AddStatisticalRows()
 {
     const TDistTreeDlgOption k = AnalysisKind;
-    auto method = [&](const char *AText) { AddStringSetting(S(R::StatisticalMethod), QString::fromLatin1(AText)); };
+    auto method = [&](const char *AText) {
+        AddStringSetting(S(R::StatisticalMethod), QString::fromLatin1(AText));
+    };
     auto testRows = [&](const QString &AList) {
         AddHeader(S(R::PhylogenyTest));
         AddPickListSetting(S(O::TestOfPhylogeny), AList);
@@ -274,7 +331,9 @@ void TAnalysisPrefModel::AddStatisticalRows()
         break;
     case dtdoMPInferAncSeq:
     case dtdoMPComputeUserTreeBLens:
-    case dtdoMPInferAncSeqDrova: method("Maximum Parsimony"); break;
+    case dtdoMPInferAncSeqDrova:
+        method("Maximum Parsimony");
+        break;
     case dtdoMLClockTest:
     case dtdoMLClockTestLocal:
     case dtdoMLModelTest:
@@ -287,14 +346,25 @@ void TAnalysisPrefModel::AddStatisticalRows()
     case dtdoMLCodonOmega:
     case dtdoMLComputeUserTreeBLens:
     case dtdoRelTimeML:
-    case dtdoMLInferAncSeqDrova: method("Maximum Likelihood"); break;
+    case dtdoMLInferAncSeqDrova:
+        method("Maximum Likelihood");
+        break;
     case dtdoMCLComputePattern:
-    case dtdoMCLTsTvBias: method("Maximum Composite Likelihood"); break;
+    case dtdoMCLTsTvBias:
+        method("Maximum Composite Likelihood");
+        break;
     case dtdoOLSComputeUserTreeBLens:
-    case dtdoRelTimeLS: method("Ordinary Least Squares"); break;
-    case dtdoCorrTestML: method("Corrtest (ML)"); break;
-    case dtdoEpML: method("Reltime/Bayesian"); break;
-    default: break;
+    case dtdoRelTimeLS:
+        method("Ordinary Least Squares");
+        break;
+    case dtdoCorrTestML:
+        method("Corrtest (ML)");
+        break;
+    case dtdoEpML:
+        method("Reltime/Bayesian");
+        break;
+    default:
+        break;
     }
 }
 
@@ -333,8 +403,9 @@ void TAnalysisPrefModel::AddGeneticCodeRow()
 {
     if (!FContainsCodingNuc)
         return;
-    AddPickListSetting(S(O::GeneticCodeTable),
-                       AnalysisKind == dtdoMLCodonOmega ? List(PL::UploadGeneticCodes) : List(PL::GeneticCodes));
+    AddPickListSetting(S(O::GeneticCodeTable), AnalysisKind == dtdoMLCodonOmega
+                                                   ? List(PL::UploadGeneticCodes)
+                                                   : List(PL::GeneticCodes));
     UpdateGeneticCode();
 }
 
@@ -421,9 +492,10 @@ void TAnalysisPrefModel::AddSubstitutionRows()
             return;
         AddModelMethodRow();
         AddHeader(S(R::RatesAndPatterns));
-        AddPickListSetting(S(O::RatesAmongSites), KindIsOneOf(k, {dtdoMLGammRates, dtdoMLInferSiteBySiteRates})
-                                                      ? List(L::RateAmongSitesNoUniform)
-                                                      : List(L::RateAmongSitesGamma));
+        AddPickListSetting(S(O::RatesAmongSites),
+                           KindIsOneOf(k, {dtdoMLGammRates, dtdoMLInferSiteBySiteRates})
+                               ? List(L::RateAmongSitesNoUniform)
+                               : List(L::RateAmongSitesGamma));
         AddIntegerSetting(S(O::NoOfGammaCategories), true, false);
         if (k == dtdoMLComputeUserTreeBLens) {
             AddPickListSetting(S(O::AssumeMolecularClock), List(L::MolClock));
@@ -467,7 +539,8 @@ void TAnalysisPrefModel::AddDataSubsetRows()
         if (FContainsCodingNuc)
             AddStringSetting(codons, S(C::NotApplicable), true, false);
     };
-    if (IsDistanceKind(k) || IsDistanceTreeKind(k) || KindIsOneOf(k, {dtdoMCLComputePattern, dtdoMCLTsTvBias})) {
+    if (IsDistanceKind(k) || IsDistanceTreeKind(k) ||
+        KindIsOneOf(k, {dtdoMCLComputePattern, dtdoMCLTsTvBias})) {
         AddPickListSetting(gaps, List(L::CompPairwisePartialDel));
         AddIntegerSetting(coverage, true, false);
         if (FContainsCodingNuc)
@@ -518,13 +591,14 @@ void TAnalysisPrefModel::AddTreeInferenceRows()
     } else if (k == dtdoMLTree) {
         AddHeader(header);
         AddPickListSetting(S(O::MLHeuristicMethod), List(L::MLSearch));
-        AddPickListSetting(S(O::InitialTreeForML),
-                           Environment.Prototyper ? List(L::MLInitialTreesPrototyper) : List(L::MLInitialTrees));
+        AddPickListSetting(S(O::InitialTreeForML), Environment.Prototyper
+                                                       ? List(L::MLInitialTreesPrototyper)
+                                                       : List(L::MLInitialTrees));
         if (!Environment.Prototyper)
             AddStringSetting(S(O::InitialTreeFile), S(C::NotApplicable), true, false);
     }
-    if (KindIsOneOf(k, {dtdoMLModelTest, dtdoMLTree, dtdoMLComputePattern, dtdoMLTsTvBias, dtdoMLGammRates,
-                        dtdoMLInferSiteBySiteRates}))
+    if (KindIsOneOf(k, {dtdoMLModelTest, dtdoMLTree, dtdoMLComputePattern, dtdoMLTsTvBias,
+                        dtdoMLGammRates, dtdoMLInferSiteBySiteRates}))
         AddPickListSetting(S(R::BranchSwapFilter), List(PL::BLensFilter));
 }
 
@@ -535,7 +609,8 @@ void TAnalysisPrefModel::AddSystemResourceRows()
     if (KindIsOneOf(k, {dtdoMLClockTest, dtdoMLClockTestLocal, dtdoMLModelTest, dtdoMLTree,
                         dtdoMLComputeUserTreeBLens, dtdoRelTimeML, dtdoCorrTestML})) {
         AddHeader(S(R::SystemResources));
-        const bool locked = Environment.LogicalProcessors < 2 || Environment.NumSingleThreadedMLAnalyses > 0;
+        const bool locked =
+            Environment.LogicalProcessors < 2 || Environment.NumSingleThreadedMLAnalyses > 0;
         AddIntegerSetting(threads, locked, true);
     } else if (KindIsOneOf(k, {dtdoNJTree, dtdoMETree, dtdoMPTree, dtdoUPGMATree})) {
         AddHeader(S(R::SystemResources));

@@ -1,7 +1,7 @@
 #include "launch/AnalysisPrefModel.h"
 
-#include "launch/AnalysisPrefTexts.h"
 #include "launch/AnalysisPrefKinds.h"
+#include "launch/AnalysisPrefTexts.h"
 
 #include <QFileInfo>
 
@@ -16,7 +16,10 @@ using AnalysisPrefText::S;
 
 namespace {
 
-bool FileExists(const QString &AName) { return !AName.trimmed().isEmpty() && QFileInfo(AName.trimmed()).isFile(); }
+bool FileExists(const QString &AName)
+{
+    return !AName.trimmed().isEmpty() && QFileInfo(AName.trimmed()).isFile();
+}
 
 } // namespace
 
@@ -58,7 +61,8 @@ void TAnalysisPrefModel::UpdateTreeToUseRows()
                 SetSettingValue(keep, S(C::NotApplicable));
         }
     } else if (IsTreeToUseListKind(k)) {
-        if (SettingValueIs(S(O::TreeToUse), S(C::UseTreeFromFile)) || FileExists(UserTreeFileName) || proto) {
+        if (SettingValueIs(S(O::TreeToUse), S(C::UseTreeFromFile)) ||
+            FileExists(UserTreeFileName) || proto) {
             if (!proto) {
                 SetSettingValue(userTree, rememberedFile());
                 SetFlags(userTree, false, true);
@@ -77,7 +81,8 @@ void TAnalysisPrefModel::UpdateTaxaTriplet()
     if (Environment.Prototyper) {
         const QLatin1String texts[] = {P::ProtoTaxonA, P::ProtoTaxonB, P::ProtoOutgroup};
         for (int i = 0; i < 3; ++i)
-            if (TAnalysisSetting *row = FindSetting(S(rows[i])); row && row->GetSettingType() == stString)
+            if (TAnalysisSetting *row = FindSetting(S(rows[i]));
+                row && row->GetSettingType() == stString)
                 row->SetValueFromString(S(texts[i]));
         return;
     }
@@ -240,7 +245,8 @@ void TAnalysisPrefModel::UpdateNumberOfThreads()
         SetFlags(threads, true, false);
         return;
     }
-    if ((IsMLKind(k) && Environment.NumSingleThreadedMLAnalyses > 0) || Environment.MultithreadedCalcIsRunning) {
+    if ((IsMLKind(k) && Environment.NumSingleThreadedMLAnalyses > 0) ||
+        Environment.MultithreadedCalcIsRunning) {
         ReplaceWithString(threads, S(P::ThreadsLocked));
         return;
     }
@@ -273,7 +279,8 @@ void TAnalysisPrefModel::UpdateDependentSettings(const QString &AName)
         UpdateModel(AName);
         SetupPacks();
         UpdateRates();
-    } else if (AName == O::MEHeuristicMethod || AName == O::MPSearchMethod || AName == O::MLHeuristicMethod) {
+    } else if (AName == O::MEHeuristicMethod || AName == O::MPSearchMethod ||
+               AName == O::MLHeuristicMethod) {
         UpdateTreeInference();
     } else if (AName == O::InitialTreeForML) {
         UpdateInitialTreeFile();
@@ -298,9 +305,11 @@ void TAnalysisPrefModel::UpdateGammaRows()
         if (!row)
             continue;
         row->SetReadOnlyAndApplicable(noGamma, !noGamma);
-        if (auto *f = dynamic_cast<TFloatAnalysisSetting *>(row); f && (f->GetValue() < f->GetMin() || f->GetValue() > f->GetMax()))
+        if (auto *f = dynamic_cast<TFloatAnalysisSetting *>(row);
+            f && (f->GetValue() < f->GetMin() || f->GetValue() > f->GetMax()))
             f->SetValue(name == O::GammaParameter ? 1.0 : f->GetMin());
-        if (auto *i = dynamic_cast<TIntegerAnalysisSetting *>(row); i && (i->GetValue() < i->GetMin() || i->GetValue() > i->GetMax()))
+        if (auto *i = dynamic_cast<TIntegerAnalysisSetting *>(row);
+            i && (i->GetValue() < i->GetMin() || i->GetValue() > i->GetMax()))
             i->SetValue(5);
     }
 }
@@ -314,7 +323,8 @@ void TAnalysisPrefModel::UpdateBootRepsForTests()
         const bool off = test == C::None || test == C::AnalyticalMethod || variance == C::None;
         SetFlags(boot, off, !off);
     }
-    if (SettingExists(S(R::NumberOfThreads)) && FindSetting(S(R::NumberOfThreads))->GetSettingType() == stInteger) {
+    if (SettingExists(S(R::NumberOfThreads)) &&
+        FindSetting(S(R::NumberOfThreads))->GetSettingType() == stInteger) {
         const bool off = test == C::None;
         SetFlags(S(R::NumberOfThreads), off || Environment.LogicalProcessors < 2,
                  !off && Environment.LogicalProcessors >= 2);
@@ -329,7 +339,8 @@ void TAnalysisPrefModel::UpdateGeneticCode()
     if (!SettingExists(code))
         return;
     const QString type = Value(S(O::SubstitutionsType));
-    const bool applies = type == C::AminoAcid || type == C::SynNonsynonymous || AnalysisKind == dtdoMLCodonOmega;
+    const bool applies =
+        type == C::AminoAcid || type == C::SynNonsynonymous || AnalysisKind == dtdoMLCodonOmega;
     SetFlags(code, !applies, applies);
 }
 
@@ -375,14 +386,16 @@ void TAnalysisPrefModel::UpdateRates()
         } else if (IsDistanceKind(k) || IsDistanceTreeKind(k)) {
             const bool tree = IsDistanceTreeKind(k);
             if (type == C::Nucleotide)
-                list = allele                   ? List(L::AlleleFreqDistances)
+                list = allele                    ? List(L::AlleleFreqDistances)
                        : !pack.CanSeparateTsTv() ? List(L::AllOnly)
-                       : tree                   ? List(L::TreeNucComponents)
-                                                : List(L::DistNucComponents);
+                       : tree                    ? List(L::TreeNucComponents)
+                                                 : List(L::DistNucComponents);
             else if (type == C::SynNonsynonymous)
-                list = pack.IsNeiGojoboriFamily()
-                           ? (tree || pack.DoesContain(gdNoOfDiff) ? List(L::SynonymousTwo) : List(L::SynonymousWithDifferences))
-                           : (tree ? List(L::SynonymousWithDegenerateSites) : List(L::SynonymousFull));
+                list = pack.IsNeiGojoboriFamily() ? (tree || pack.DoesContain(gdNoOfDiff)
+                                                         ? List(L::SynonymousTwo)
+                                                         : List(L::SynonymousWithDifferences))
+                                                  : (tree ? List(L::SynonymousWithDegenerateSites)
+                                                          : List(L::SynonymousFull));
             else if (type == C::AminoAcid)
                 list = allele ? List(L::AlleleFreqDistances) : List(L::AllOnly);
         }
@@ -481,8 +494,9 @@ void TAnalysisPrefModel::UpdateVarianceRows()
         }
         return;
     }
-    ReplacePickList(method, k == dtdoPairwiseDist && pack.HasAnalyticalVariance() ? List(L::VarianceWithAnalytical)
-                                                                                   : List(L::TestBoot));
+    ReplacePickList(method, k == dtdoPairwiseDist && pack.HasAnalyticalVariance()
+                                ? List(L::VarianceWithAnalytical)
+                                : List(L::TestBoot));
     SetFlags(method, false, true);
     Restore(method);
     const QString chosen = Value(method);

@@ -72,8 +72,10 @@ namespace AnalysisPrefPickList {
 namespace C = AnalysisChoice;
 namespace P = AnalysisPrefChoice;
 inline constexpr std::array DistTreeTaxa = {P::AllSelectedTaxa, P::AllGroups};
-inline constexpr std::array LabelledSites = {P::AllSites, P::SitesWithSelectedLabels, P::UnlabelledSites};
-inline constexpr std::array BLensFilter = {C::None, P::VeryStrong, P::Strong, P::Moderate, P::Weak, P::VeryWeak};
+inline constexpr std::array LabelledSites = {P::AllSites, P::SitesWithSelectedLabels,
+                                             P::UnlabelledSites};
+inline constexpr std::array BLensFilter = {C::None,     P::VeryStrong, P::Strong,
+                                           P::Moderate, P::Weak,       P::VeryWeak};
 inline constexpr std::array CompleteOnly = {C::CompleteDeletion};
 inline constexpr std::array AllSitesOnly = {C::UseAllSites};
 inline constexpr std::array UniformOnly = {C::UniformRates};
@@ -122,10 +124,12 @@ inline constexpr std::array UploadGeneticCodes = {
 
 // Short forms the builders and rules use for the shared texts.
 namespace AnalysisPrefText {
-inline QString S(QLatin1String AText) { return QString(AText); }
+inline QString S(QLatin1String AText)
+{
+    return QString(AText);
+}
 
-template <std::size_t N>
-QString List(const std::array<QLatin1String, N> &AItems)
+template <std::size_t N> QString List(const std::array<QLatin1String, N> &AItems)
 {
     return QuotedPickListText(AItems);
 }

@@ -15,16 +15,23 @@ TEpThread::TEpThread(std::unique_ptr<TAnalysisInfo> AInfo, QObject *AParent)
 {
 }
 
-TEpThread::TEpThread(TAnalysisInfo &AInfo, QObject *AParent) : TTreeSearchThread(AParent), FInfo(&AInfo) {}
+TEpThread::TEpThread(TAnalysisInfo &AInfo, QObject *AParent)
+    : TTreeSearchThread(AParent), FInfo(&AInfo)
+{
+}
 
-TEpThread::~TEpThread() { StopAndWait(); }
+TEpThread::~TEpThread()
+{
+    StopAndWait();
+}
 
 std::unique_ptr<TEpComputer> TEpThread::MakeComputer()
 {
     TAnalysisInfo &info = *FInfo;
     TTreeList *list = info.MyOriTreeList();
     if (!list || list->NoOfTrees() == 0 || !list->isRooted)
-        throw EVexaError(QStringLiteral("EP calculation requires a rooted tree but the input tree is not rooted"));
+        throw EVexaError(QStringLiteral(
+            "EP calculation requires a rooted tree but the input tree is not rooted"));
     if (!info.MyMLSeqs || info.MyMLSeqs->isEmpty())
         throw EVexaError(QStringLiteral("EP calculation needs the sequences of the tree's taxa."));
     const TTreeData &tree = *list->Items(0);
@@ -40,18 +47,21 @@ std::unique_ptr<TEpComputer> TEpThread::MakeComputer()
     QStringList outgroup;
     for (const QString &line : info.MyGpNames()) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.mid(eq + 1).trimmed().compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
+        if (eq > 0 &&
+            line.mid(eq + 1).trimmed().compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
             outgroup << line.left(eq).trimmed();
     }
     for (const TOtuInfo &otu : info.MyUsedOtuInfos)
         if (otu.IsOutgroup && !outgroup.contains(otu.Name))
             outgroup << otu.Name;
-    auto model = CreateSubstitutionModel(info, [this](int, const QString &) { return Terminated(); });
+    auto model =
+        CreateSubstitutionModel(info, [this](int, const QString &) { return Terminated(); });
     // The caption names the model every pruned tree was fitted under.
     TModelInfo described;
     model->GetInfo(&described);
     info.FullModelName = described.FullName;
-    auto computer = std::make_unique<TEpComputer>(tree, names, seqs, std::move(model), outgroup, info.MaxRateRatio);
+    auto computer = std::make_unique<TEpComputer>(tree, names, seqs, std::move(model), outgroup,
+                                                  info.MaxRateRatio);
     computer->NoOfThreads = info.NumThreads;
     return computer;
 }
@@ -85,6 +95,7 @@ void TEpThread::Search()
     } catch (const EVexaError &e) {
         FLog << QStringLiteral("An error occurred while calculating EP values: ") + e.message();
     } catch (const std::exception &e) {
-        FLog << QStringLiteral("An error occurred while calculating EP values: ") + QString::fromLocal8Bit(e.what());
+        FLog << QStringLiteral("An error occurred while calculating EP values: ") +
+                    QString::fromLocal8Bit(e.what());
     }
 }

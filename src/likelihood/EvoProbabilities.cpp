@@ -1,8 +1,8 @@
 #include "likelihood/EvoProbabilities.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/TreeDataAdapter.h"
 #include "divtime/ReltimeComputer.h"
+#include "divtime/TreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelFactory.h"
@@ -19,7 +19,8 @@ int RoundedPercent(size_t AIndex, size_t ACount)
 
 } // namespace
 
-double EpUngappedTime(const TTreeData &ADatree, const QStringList &ANames, const QStringList &AGapped)
+double EpUngappedTime(const TTreeData &ADatree, const QStringList &ANames,
+                      const QStringList &AGapped)
 {
     if (ANames.size() - AGapped.size() < 2)
         return 0.0;
@@ -31,22 +32,25 @@ double EpUngappedTime(const TTreeData &ADatree, const QStringList &ANames, const
     return adapter.SumOfBranchLengths();
 }
 
-std::vector<std::vector<double>> EpUngappedTimes(const std::vector<std::unique_ptr<TTreeData>> &ADatrees,
-                                                 const std::vector<QStringList> &ATaxaLists, const QStringList &ASeqs,
-                                                 const TMLProgressEvent &AProgress)
+std::vector<std::vector<double>>
+EpUngappedTimes(const std::vector<std::unique_ptr<TTreeData>> &ADatrees,
+                const std::vector<QStringList> &ATaxaLists, const QStringList &ASeqs,
+                const TMLProgressEvent &AProgress)
 {
     const qsizetype L = ASeqs.isEmpty() ? 0 : ASeqs[0].size();
     std::vector<std::vector<double>> U(ADatrees.size(), std::vector<double>(size_t(L), 0.0));
     const QStringList &all = ATaxaLists.at(0);
     for (size_t k = 0; k < ADatrees.size(); ++k) {
-        if (AProgress && AProgress(RoundedPercent(k, ADatrees.size()), QStringLiteral("Getting ungapped times")))
+        if (AProgress &&
+            AProgress(RoundedPercent(k, ADatrees.size()), QStringLiteral("Getting ungapped times")))
             RaiseUserStopped();
         const QStringList &names = ATaxaLists.at(k);
         std::vector<const QString *> seqs;
         for (const QString &name : names) {
             const qsizetype i = all.indexOf(name);
             if (i < 0 || i >= ASeqs.size())
-                throw EVexaError(QStringLiteral("The taxon %1 of a pruned tree has no sequence.").arg(name));
+                throw EVexaError(
+                    QStringLiteral("The taxon %1 of a pruned tree has no sequence.").arg(name));
             seqs.push_back(&ASeqs[i]);
         }
         QStringList lastPattern;
@@ -73,7 +77,8 @@ std::vector<std::vector<double>> EpUngappedTimes(const std::vector<std::unique_p
     return U;
 }
 
-std::vector<std::vector<double>> EpWeights(const std::vector<std::vector<double>> &AUngappedTimes, int ANoOfSites)
+std::vector<std::vector<double>> EpWeights(const std::vector<std::vector<double>> &AUngappedTimes,
+                                           int ANoOfSites)
 {
     std::vector<std::vector<double>> W(size_t(std::max(0, ANoOfSites)));
     for (size_t s = 0; s < W.size(); ++s) {
@@ -91,10 +96,11 @@ std::vector<std::vector<double>> EpWeights(const std::vector<std::vector<double>
 }
 
 std::vector<std::vector<double>> EpWeightedValues(const TAncStateRecArrayArrayArray &AStateProbs,
-                                                  const std::vector<std::vector<double>> &AWeights, int ANoOfStates,
-                                                  int ANoOfSites)
+                                                  const std::vector<std::vector<double>> &AWeights,
+                                                  int ANoOfStates, int ANoOfSites)
 {
-    std::vector<std::vector<double>> values(size_t(ANoOfStates), std::vector<double>(size_t(ANoOfSites), 0.0));
+    std::vector<std::vector<double>> values(size_t(ANoOfStates),
+                                            std::vector<double>(size_t(ANoOfSites), 0.0));
     for (size_t s = 0; s < size_t(ANoOfSites); ++s)
         for (size_t j = 0; j < size_t(ANoOfStates); ++j) {
             double W = 0.0, P = 0.0;
@@ -110,11 +116,12 @@ std::vector<std::vector<double>> EpWeightedValues(const TAncStateRecArrayArrayAr
 
 // ---- TCalcPosteriorProbsThread ---------------------------------------------------------
 
-TCalcPosteriorProbsThread::TCalcPosteriorProbsThread(const std::vector<std::unique_ptr<TTreeData>> &APrunedTrees,
-                                                     const std::vector<QStringList> &ATaxaLists,
-                                                     const QStringList &ANames, const QStringList &ASeqs,
-                                                     const TGammaRateVariationModel &AModel)
-    : FPrunedTrees(APrunedTrees), FTaxaLists(ATaxaLists), FNames(ANames), FSeqs(ASeqs), FModel(AModel)
+TCalcPosteriorProbsThread::TCalcPosteriorProbsThread(
+    const std::vector<std::unique_ptr<TTreeData>> &APrunedTrees,
+    const std::vector<QStringList> &ATaxaLists, const QStringList &ANames, const QStringList &ASeqs,
+    const TGammaRateVariationModel &AModel)
+    : FPrunedTrees(APrunedTrees), FTaxaLists(ATaxaLists), FNames(ANames), FSeqs(ASeqs),
+      FModel(AModel)
 {
 }
 
@@ -130,14 +137,16 @@ void TCalcPosteriorProbsThread::Execute()
     FittedTrees.clear();
     FittedTrees.resize(m);
     for (size_t i = 0; i < m; ++i) {
-        if (StopAsked(RoundedPercent(i, m), QStringLiteral("Analyzing pruned tree %1 of %2").arg(i + 1).arg(m)))
+        if (StopAsked(RoundedPercent(i, m),
+                      QStringLiteral("Analyzing pruned tree %1 of %2").arg(i + 1).arg(m)))
             RaiseUserStopped();
         try {
             FitTree(i);
         } catch (const EVexaStopped &) {
             throw;
         } catch (const EVexaError &e) {
-            throw EVexaError(QStringLiteral("An error occurred when analyzing pruned trees: ") + e.message());
+            throw EVexaError(QStringLiteral("An error occurred when analyzing pruned trees: ") +
+                             e.message());
         }
     }
 }
@@ -177,25 +186,29 @@ void TCalcPosteriorProbsThread::FitTree(size_t i)
 
 // ---- TEpComputer ----------------------------------------------------------------------
 
-TEpComputer::TEpComputer(const TTreeData &ATree, const QStringList &ANames, const QStringList &ASeqs,
-                         std::unique_ptr<TGammaRateVariationModel> AModel, const QStringList &AOutgroup,
-                         double AMaxRateRatio)
-    : FTree(ATree.Clone()), FNames(ANames), FSeqs(ASeqs), FOutgroup(AOutgroup), FModel(std::move(AModel)),
-      FMaxRateRatio(AMaxRateRatio),
+TEpComputer::TEpComputer(const TTreeData &ATree, const QStringList &ANames,
+                         const QStringList &ASeqs, std::unique_ptr<TGammaRateVariationModel> AModel,
+                         const QStringList &AOutgroup, double AMaxRateRatio)
+    : FTree(ATree.Clone()), FNames(ANames), FSeqs(ASeqs), FOutgroup(AOutgroup),
+      FModel(std::move(AModel)), FMaxRateRatio(AMaxRateRatio),
       FNoOfStates(FModel && FModel->SeqDataType == SeqDataTypeAminoAcid ? 20 : 4)
 {
     if (!FModel)
         throw EVexaError(QStringLiteral("EP calculation needs a substitution model."));
     if (FNames.size() != FTree->NoOfOTUs() || FSeqs.size() != FTree->NoOfOTUs())
-        throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences; the tree does not "
-                                        "match the data.")
-                             .arg(FTree->NoOfOTUs())
-                             .arg(FSeqs.size()));
+        throw EVexaError(
+            QStringLiteral("The tree has %1 taxa but the data have %2 sequences; the tree does not "
+                           "match the data.")
+                .arg(FTree->NoOfOTUs())
+                .arg(FSeqs.size()));
 }
 
 TEpComputer::~TEpComputer() = default;
 
-int TEpComputer::NoOfSites() const { return FSeqs.isEmpty() ? 0 : int(FSeqs[0].size()); }
+int TEpComputer::NoOfSites() const
+{
+    return FSeqs.isEmpty() ? 0 : int(FSeqs[0].size());
+}
 
 void TEpComputer::CheckStop(int APercent, const QString &AStatus)
 {
@@ -229,8 +242,9 @@ void TEpComputer::ComputeDatrees()
         TReltimeComputer computer;
         auto datree = computer.ComputeRelTimeBLens(*fitted, FMaxRateRatio);
         if (!datree)
-            throw EVexaError(computer.Log.isEmpty() ? QStringLiteral("Error when computing Reltime branch lengths")
-                                                    : computer.Log.last());
+            throw EVexaError(computer.Log.isEmpty()
+                                 ? QStringLiteral("Error when computing Reltime branch lengths")
+                                 : computer.Log.last());
         FDatrees.push_back(std::move(datree));
     }
 }

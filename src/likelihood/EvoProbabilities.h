@@ -21,27 +21,30 @@ class TTreeData;
 // taxa not in AGapped: 0 when fewer than two remain, the whole tree's length
 // without gaps, else the length of what remains once the gapped tips are
 // pruned.
-double EpUngappedTime(const TTreeData &ADatree, const QStringList &ANames, const QStringList &AGapped);
+double EpUngappedTime(const TTreeData &ADatree, const QStringList &ANames,
+                      const QStringList &AGapped);
 
 // [tree][site] ungapped times of every divergence-time tree; ATaxaLists[k]
 // names tree k's taxa (entry 0 the full tree's, in the order of ASeqs). Only
 // "-" counts as a gap; a site with the gap pattern of the last gapped site
 // reuses its time. AProgress, when set, gets (percent, status) per tree and
 // a true answer raises EVexaStopped.
-std::vector<std::vector<double>> EpUngappedTimes(const std::vector<std::unique_ptr<TTreeData>> &ADatrees,
-                                                 const std::vector<QStringList> &ATaxaLists, const QStringList &ASeqs,
-                                                 const TMLProgressEvent &AProgress = {});
+std::vector<std::vector<double>>
+EpUngappedTimes(const std::vector<std::unique_ptr<TTreeData>> &ADatrees,
+                const std::vector<QStringList> &ATaxaLists, const QStringList &ASeqs,
+                const TMLProgressEvent &AProgress = {});
 
 // [site][tree] weights: each site's times divided by their sum; a row whose
 // sum is not above 1e-7 keeps its raw times.
-std::vector<std::vector<double>> EpWeights(const std::vector<std::vector<double>> &AUngappedTimes, int ANoOfSites);
+std::vector<std::vector<double>> EpWeights(const std::vector<std::vector<double>> &AUngappedTimes,
+                                           int ANoOfSites);
 
 // [state][site] the weighted state probabilities over the trees of
 // AStateProbs ([tree][site][state], states sorted by name); a site whose
 // weights add up to nothing keeps the unweighted sum (0 when all are 0).
 std::vector<std::vector<double>> EpWeightedValues(const TAncStateRecArrayArrayArray &AStateProbs,
-                                                  const std::vector<std::vector<double>> &AWeights, int ANoOfStates,
-                                                  int ANoOfSites);
+                                                  const std::vector<std::vector<double>> &AWeights,
+                                                  int ANoOfStates, int ANoOfSites);
 
 // One ML fit (branch lengths and model parameters) per pruned tree, with
 // the focal species' predicted state probabilities of each. It runs on the
@@ -96,7 +99,8 @@ public:
     // every fit copies (its parameters are set from each tree's sequences).
     // AOutgroup: the taxa of the group "outgroup".
     TEpComputer(const TTreeData &ATree, const QStringList &ANames, const QStringList &ASeqs,
-                std::unique_ptr<TGammaRateVariationModel> AModel, const QStringList &AOutgroup, double AMaxRateRatio);
+                std::unique_ptr<TGammaRateVariationModel> AModel, const QStringList &AOutgroup,
+                double AMaxRateRatio);
     ~TEpComputer();
     TEpComputer(const TEpComputer &) = delete;
     TEpComputer &operator=(const TEpComputer &) = delete;

@@ -12,7 +12,13 @@
 
 namespace {
 
-enum : int { A = 0, T = 1, C = 2, G = 3 };
+enum : int
+{
+    A = 0,
+    T = 1,
+    C = 2,
+    G = 3
+};
 
 // SubstRate index (0-based) of each unordered state pair.
 int RateIndex(int i, int j)
@@ -31,8 +37,9 @@ int RateIndex(int i, int j)
     return 5; // C<->G
 }
 
-const QStringList RateNames = {QStringLiteral("RateAG"), QStringLiteral("RateTC"), QStringLiteral("RateAT"),
-                               QStringLiteral("RateAC"), QStringLiteral("RateTG"), QStringLiteral("RateCG")};
+const QStringList RateNames = {QStringLiteral("RateAG"), QStringLiteral("RateTC"),
+                               QStringLiteral("RateAT"), QStringLiteral("RateAC"),
+                               QStringLiteral("RateTG"), QStringLiteral("RateCG")};
 
 } // namespace
 
@@ -41,7 +48,8 @@ TGTRModel::TGTRModel(double AGamma, bool AUseInvar, int ANoOfRates)
 {
     NoOfStates = 4;
     SeqDataType = SeqDataTypeNucleotide;
-    for (TDoubleMatrix *m : {&EigenVectors, &InvEigenVectors, &ExpDiag, &UDProduct, &SymWork, &SymMatrix, &QMatrix})
+    for (TDoubleMatrix *m :
+         {&EigenVectors, &InvEigenVectors, &ExpDiag, &UDProduct, &SymWork, &SymMatrix, &QMatrix})
         CreateMatrix(*m, 4);
     SetFrequencies(0.25, 0.25, 0.25, 0.25);
 }
@@ -153,7 +161,8 @@ void TGTRModel::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillProb(P, e, false);
 }
 
-bool TGTRModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+bool TGTRModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                                std::vector<double> &AV) const
 {
     if (!(Scale > 0.0))
         return false;
@@ -249,7 +258,8 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             if (SubstRate[k] < 0.0)
                 SubstRate[k] = 0.0;
             ATree.LogL = evaluate(SubstRate);
-            NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k], ATree.LogL);
+            NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k],
+                          ATree.LogL);
             if (Lc > ATree.LogL) {
                 SubstRate[k] = kept;
                 ATree.LogL = evaluate(SubstRate);
@@ -258,7 +268,8 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             }
         }
         if (AProgress)
-            AProgress(static_cast<int>(std::nearbyint(double(i) / MaxIter * 100.0)), QStringLiteral("Optimizing parameters"));
+            AProgress(static_cast<int>(std::nearbyint(double(i) / MaxIter * 100.0)),
+                      QStringLiteral("Optimizing parameters"));
         if (std::fabs(ATree.LogL - L0) < Delta || i >= MaxIter)
             break;
     }
@@ -311,8 +322,9 @@ void TGTRModel::GetInfo(TModelInfo *AInfo) const
             if (i != j)
                 AInfo->RateMatrix[i][j] = Freq[j] * SubstRate[RateIndex(i, j)];
     const auto &r = SubstRate;
-    AInfo->TsTv = (FreqT * FreqC * r[1] + FreqA * FreqG * r[0]) /
-                  (FreqC * FreqG * r[5] + FreqT * FreqG * r[4] + FreqA * FreqC * r[3] + FreqA * FreqT * r[2]);
+    AInfo->TsTv =
+        (FreqT * FreqC * r[1] + FreqA * FreqG * r[0]) /
+        (FreqC * FreqG * r[5] + FreqT * FreqG * r[4] + FreqA * FreqC * r[3] + FreqA * FreqT * r[2]);
 }
 
 QString TGTRModel::GetDescription() const
@@ -379,7 +391,9 @@ void TGTRModel::SetParameter(const QString &AName, double AValue)
         return;
     }
     if (!(AValue >= 0.0) || !std::isfinite(AValue))
-        RaiseNumericError(QStringLiteral("The rate %1 must be a number not below 0 (it is %2).").arg(AName).arg(AValue));
+        RaiseNumericError(QStringLiteral("The rate %1 must be a number not below 0 (it is %2).")
+                              .arg(AName)
+                              .arg(AValue));
     SubstRate[k] = AValue;
     SetRates(SubstRate);
 }

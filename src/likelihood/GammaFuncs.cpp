@@ -23,10 +23,12 @@ double LogGamma(double x)
 
 using TGridColumns = std::array<double, GammaGridSize>;
 
-struct TGammaTables {
-    TGridColumns X{};                                     // ln(alpha_g)
-    std::array<TGridColumns, GammaPercentileBins> T{};    // bin values per grid point
-    std::array<TGridColumns, GammaPercentileBins> M{};    // one sixth of the spline's second derivatives
+struct TGammaTables
+{
+    TGridColumns X{};                                  // ln(alpha_g)
+    std::array<TGridColumns, GammaPercentileBins> T{}; // bin values per grid point
+    std::array<TGridColumns, GammaPercentileBins>
+        M{}; // one sixth of the spline's second derivatives
 };
 
 // The series of P(a, x) without its prefactor x^a e^-x / Gamma(a); for x < a + 1.
@@ -78,7 +80,8 @@ double LogGammaPrefactor(double a, double x)
 // Both regularised incomplete gamma functions, P(a, x) and Q(a, x) = 1 - P,
 // each accurate also where it is tiny: the smaller tail is computed, the
 // other is its complement.
-struct TGammaTails {
+struct TGammaTails
+{
     double P = 0.0;
     double Q = 1.0;
 };
@@ -205,8 +208,9 @@ const TGammaTables &Tables()
 void CheckShape(double alpha)
 {
     if (!(alpha > 0.0))
-        RaiseNumericError(QStringLiteral("The gamma shape parameter must be a positive number (it is %1).")
-                              .arg(FloatToStr(alpha)));
+        RaiseNumericError(
+            QStringLiteral("The gamma shape parameter must be a positive number (it is %1).")
+                .arg(FloatToStr(alpha)));
 }
 
 } // namespace
@@ -245,7 +249,8 @@ std::vector<double> PercentileValues(double alpha)
     for (int i = 0; i < GammaPercentileBins; ++i) {
         const auto &t = tables.T[i];
         const auto &m = tables.M[i];
-        v[i] = a * t[lo] + b * t[lo + 1] + hx * hx * ((a * a * a - a) * m[lo] + (b * b * b - b) * m[lo + 1]);
+        v[i] = a * t[lo] + b * t[lo + 1] +
+               hx * hx * ((a * a * a - a) * m[lo] + (b * b * b - b) * m[lo + 1]);
     }
     return v;
 }
@@ -253,13 +258,16 @@ std::vector<double> PercentileValues(double alpha)
 void DiscreteGammaRates(double alpha, int n, std::vector<double> &ARates)
 {
     if (n < 1 || n > MaxGammaRateCategories)
-        RaiseNumericError(QStringLiteral("The number of gamma rate categories must be between 1 and %1 (it is %2).")
-                              .arg(MaxGammaRateCategories)
-                              .arg(n));
+        RaiseNumericError(
+            QStringLiteral(
+                "The number of gamma rate categories must be between 1 and %1 (it is %2).")
+                .arg(MaxGammaRateCategories)
+                .arg(n));
     CheckShape(alpha);
     if (!(alpha >= MinGammaShape && alpha <= MaxGammaShape))
-        RaiseNumericError(QStringLiteral("The gamma shape parameter must lie between %1 and %2 (it is %3).")
-                              .arg(FloatToStr(MinGammaShape), FloatToStr(MaxGammaShape), FloatToStr(alpha)));
+        RaiseNumericError(
+            QStringLiteral("The gamma shape parameter must lie between %1 and %2 (it is %3).")
+                .arg(FloatToStr(MinGammaShape), FloatToStr(MaxGammaShape), FloatToStr(alpha)));
     ARates.assign(n, 1.0);
     if (n == 1)
         return;
@@ -271,7 +279,8 @@ void DiscreteGammaRates(double alpha, int n, std::vector<double> &ARates)
     for (int c = 0; c < n; ++c) {
         TGammaTails upper{1.0, 0.0};
         if (c + 1 < n)
-            upper = RegularizedGammaTails(alpha + 1.0, GammaQuantileUnitScale(alpha, double(c + 1) / n));
+            upper = RegularizedGammaTails(alpha + 1.0,
+                                          GammaQuantileUnitScale(alpha, double(c + 1) / n));
         const double share = upper.P <= 0.5 ? upper.P - lower.P : lower.Q - upper.Q;
         ARates[c] = n * share;
         lower = upper;
@@ -282,7 +291,8 @@ double GammaQuantileMeanOne(double AShape, double p)
 {
     CheckShape(AShape);
     if (!(p >= 0.0 && p <= 1.0))
-        RaiseNumericError(QStringLiteral("A probability must lie between 0 and 1 (it is %1).").arg(FloatToStr(p)));
+        RaiseNumericError(QStringLiteral("A probability must lie between 0 and 1 (it is %1).")
+                              .arg(FloatToStr(p)));
     if (p == 0.0)
         return 0.0;
     if (p == 1.0)

@@ -96,7 +96,8 @@ public:
                 // the next tree of that size; beyond it their pages go back
                 // to the system, so that slabs shared with trees still at
                 // work do not hold the memory of those that ended.
-                const bool keep = size.ResidentFreeBytes + ABytes <= ResidentFreeBytes.load(std::memory_order_relaxed);
+                const bool keep = size.ResidentFreeBytes + ABytes <=
+                                  ResidentFreeBytes.load(std::memory_order_relaxed);
                 if (keep)
                     size.ResidentFreeBytes += ABytes;
                 else {
@@ -123,26 +124,31 @@ public:
     }
 
 private:
-    struct TFree {
+    struct TFree
+    {
         char *At = nullptr;
         // Its pages still in memory, holding the values of its last use;
         // else never used, or its whole pages given back (zero when read).
         bool Resident = false;
     };
     // The whole pages within a block.
-    struct TPages {
+    struct TPages
+    {
         char *First, *Last;
     };
     static TPages InnerPages(char *AAt, std::size_t ABytes)
     {
-        char *first = reinterpret_cast<char *>(RoundUp(reinterpret_cast<std::uintptr_t>(AAt), PageBytes));
-        char *last = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(AAt) + ABytes) / PageBytes * PageBytes);
+        char *first =
+            reinterpret_cast<char *>(RoundUp(reinterpret_cast<std::uintptr_t>(AAt), PageBytes));
+        char *last = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(AAt) + ABytes) /
+                                              PageBytes * PageBytes);
         if (last < first)
             last = first = AAt;
         return {first, last};
     }
 
-    struct TSlab {
+    struct TSlab
+    {
         char *Base = nullptr;
         std::size_t Bytes = 0;
         int Used = 0;
@@ -162,8 +168,8 @@ private:
             std::lock_guard<std::mutex> lock(FMutex);
             held = FSizes[ABytes].SlabBytes;
         }
-        const std::size_t bytes =
-            RoundUp(std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
+        const std::size_t bytes = RoundUp(
+            std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
         char *base = MapAligned(bytes, held + bytes > SmallPageSlabBytes);
         std::lock_guard<std::mutex> lock(FMutex);
         TSize &size = FSizes[ABytes];
@@ -195,7 +201,8 @@ private:
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         char *base = static_cast<char *>(p);
-        char *aligned = reinterpret_cast<char *>(RoundUp(reinterpret_cast<std::uintptr_t>(base), HugePageBytes));
+        char *aligned = reinterpret_cast<char *>(
+            RoundUp(reinterpret_cast<std::uintptr_t>(base), HugePageBytes));
         if (aligned > base)
             munmap(base, std::size_t(aligned - base));
         if (base + mapped > aligned + ABytes)
@@ -209,7 +216,8 @@ private:
     // What the store holds of one block size: its free blocks, the bytes
     // and blocks of its slabs, and the bytes of the free blocks whose pages
     // are in memory.
-    struct TSize {
+    struct TSize
+    {
         std::vector<TFree> Free;
         std::size_t SlabBytes = 0, SlabBlocks = 0, ResidentFreeBytes = 0;
     };
@@ -250,7 +258,8 @@ void *AllocateBlock(std::size_t ABytes)
         if (TSlabStore *store = SlabStore())
             return store->Allocate(SlabBlockSize(ABytes));
     if (ABytes >= MappedBlockBytes) {
-        void *p = mmap(nullptr, ABytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void *p = mmap(nullptr, ABytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         return p;

@@ -25,37 +25,33 @@ std::size_t MLBlockBytesInUse();
 std::size_t MLBlockPeakBytes();
 void MLResetBlockPeak();
 
-template <class T>
-struct TMLBlockAllocator {
+template <class T> struct TMLBlockAllocator
+{
     using value_type = T;
     TMLBlockAllocator() = default;
-    template <class U>
-    TMLBlockAllocator(const TMLBlockAllocator<U> &) noexcept
+    template <class U> TMLBlockAllocator(const TMLBlockAllocator<U> &) noexcept {}
+    T *allocate(std::size_t ACount)
     {
+        return static_cast<T *>(MLAllocateBlock(ACount * sizeof(T)));
     }
-    T *allocate(std::size_t ACount) { return static_cast<T *>(MLAllocateBlock(ACount * sizeof(T))); }
-    void deallocate(T *APointer, std::size_t ACount) noexcept { MLFreeBlock(APointer, ACount * sizeof(T)); }
-    template <class U>
-    void construct(U *APointer) noexcept
+    void deallocate(T *APointer, std::size_t ACount) noexcept
+    {
+        MLFreeBlock(APointer, ACount * sizeof(T));
+    }
+    template <class U> void construct(U *APointer) noexcept
     {
         ::new (static_cast<void *>(APointer)) U;
     }
-    template <class U, class... TArgs>
-    void construct(U *APointer, TArgs &&...AArgs)
+    template <class U, class... TArgs> void construct(U *APointer, TArgs &&...AArgs)
     {
         ::new (static_cast<void *>(APointer)) U(std::forward<TArgs>(AArgs)...);
     }
-    template <class U>
-    bool operator==(const TMLBlockAllocator<U> &) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const TMLBlockAllocator<U> &) const noexcept { return true; }
 };
 
 // The vector over that storage. Copies are one block copy: the element-wise
 // copy a vector makes under an allocator of its own is several times slower.
-template <class T>
-class TMLBlockVector : public std::vector<T, TMLBlockAllocator<T>>
+template <class T> class TMLBlockVector : public std::vector<T, TMLBlockAllocator<T>>
 {
     using TBase = std::vector<T, TMLBlockAllocator<T>>;
 

@@ -22,6 +22,7 @@ inline double GuardedNewtonTarget(double c, double s)
     return c - s;
 }
 
-struct TMLSpectralWork {
+struct TMLSpectralWork
+{
     std::vector<double> Values, U, V, FreqU, TipFreqU, Weights, Sum1, Sum2;
 };

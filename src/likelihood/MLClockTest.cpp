@@ -15,22 +15,25 @@ double ClockTestStatistic(double ALnLWithoutClock, double ALnLWithClock)
     if (X < 0.0 && PercentDifference(ALnLWithoutClock, ALnLWithClock) < 3.0)
         X = 0.0;
     if (X < 0.0)
-        throw EVexaError(QStringLiteral("Calculation error: Test statistic cannot be negative (was %1)")
-                             .arg(FormatFixed(X, 3)));
+        throw EVexaError(
+            QStringLiteral("Calculation error: Test statistic cannot be negative (was %1)")
+                .arg(FormatFixed(X, 3)));
     return X;
 }
 
 double ClockTestPValue(double AStatistic, int ADegreesOfFreedom)
 {
     if (ADegreesOfFreedom < 1)
-        throw EVexaError(QStringLiteral("The molecular clock test needs at least two ingroup taxa (the test has %1 "
-                                        "degrees of freedom).")
-                             .arg(ADegreesOfFreedom));
+        throw EVexaError(
+            QStringLiteral(
+                "The molecular clock test needs at least two ingroup taxa (the test has %1 "
+                "degrees of freedom).")
+                .arg(ADegreesOfFreedom));
     return GammaQ(ADegreesOfFreedom * 0.5, AStatistic);
 }
 
-TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &AWith, int ADegreesOfFreedom,
-                                 double APValue)
+TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &AWith,
+                                 int ADegreesOfFreedom, double APValue)
 {
     TMLClockTestTexts texts;
     texts.LogLikelihoodWithClock = FormatFixed(AWith.LnL, 3);
@@ -46,15 +49,16 @@ TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &A
 }
 
 void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, double AMaxRateRatio,
-                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun,
-                           const std::function<void()> &AOnClockStep)
+                           const QStringList &ANames, const QStringList &ALabels,
+                           TMLClockTestRun &ARun, const std::function<void()> &AOnClockStep)
 {
     TTreeData *initTree = AAnalyzer.GetInitTree();
     if (!initTree)
         throw EVexaError(QStringLiteral("The molecular clock test needs a user tree."));
     if (initTree->NoOfOutgroupMembers() == 0)
-        throw EVexaError(QStringLiteral("Molecular clock test requires that an outgroup is defined but it is not. "
-                                        "Aborting analysis."));
+        throw EVexaError(QStringLiteral(
+            "Molecular clock test requires that an outgroup is defined but it is not. "
+            "Aborting analysis."));
     initTree->SetIsSE(true);
     initTree->SetIsStats(false);
     AAnalyzer.OptimizeMessage = QStringLiteral("Optimizing user tree");
@@ -66,7 +70,8 @@ void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, dou
         AAnalyzer.OptimizeBLens();
     AAnalyzer.CheckAbort();
     if (!AAnalyzer.GetMLTree())
-        throw EVexaError(QStringLiteral("The molecular clock test could not build its likelihood tree."));
+        throw EVexaError(
+            QStringLiteral("The molecular clock test could not build its likelihood tree."));
     const int n = AAnalyzer.GetNoOfSeqs();
     ARun.UserTree = std::make_unique<TTreeData>(n, true, true, false);
     AAnalyzer.GetTreeData(*ARun.UserTree);

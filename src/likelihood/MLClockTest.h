@@ -11,7 +11,8 @@ class TModelInfo;
 class TTreeData;
 
 // The published texts of one molecular clock test.
-struct TMLClockTestTexts {
+struct TMLClockTestTexts
+{
     QString LogLikelihoodWithClock, LogLikelihoodWithoutClock;
     QString InvarWithClock, GammaWithClock, InvarWithoutClock, GammaWithoutClock;
     QString FullModelName, DegreesOfFreedom, MolecularClockTest;
@@ -26,11 +27,12 @@ double ClockTestStatistic(double ALnLWithoutClock, double ALnLWithClock);
 // EVexaError for fewer than one degree of freedom.
 double ClockTestPValue(double AStatistic, int ADegreesOfFreedom);
 // The texts of a test from the two fits (W without, C with clock).
-TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &AWith, int ADegreesOfFreedom,
-                                 double APValue);
+TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &AWith,
+                                 int ADegreesOfFreedom, double APValue);
 
 // What a finished test leaves: the clock tree, its result table and the texts.
-struct TMLClockTestRun {
+struct TMLClockTestRun
+{
     std::unique_ptr<TTreeData> UserTree;
     std::unique_ptr<TTreeData> ClockTree;
     std::unique_ptr<QStringList> Table;
@@ -47,5 +49,5 @@ struct TMLClockTestRun {
 // raises EVexaStopped, a failure EVexaError; ARun is complete only when the
 // call returns. AOnClockStep, when given, is told as the clock fit begins.
 void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, double AMaxRateRatio,
-                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun,
-                           const std::function<void()> &AOnClockStep = {});
+                           const QStringList &ANames, const QStringList &ALabels,
+                           TMLClockTestRun &ARun, const std::function<void()> &AOnClockStep = {});

@@ -52,7 +52,8 @@ bool TMLClockTestThread::Initialize()
     TAnalysisInfo *info = Info();
     if (!info || !info->MyMLSeqs)
         return false;
-    auto model = CreateSubstitutionModel(*info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
+    auto model = CreateSubstitutionModel(
+        *info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
     auto tree = ImportUserTree();
     if (!tree)
         throw EVexaError(QStringLiteral("The molecular clock test needs a user tree."));
@@ -74,7 +75,8 @@ bool TMLClockTestThread::Initialize()
             }
         }
     }
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
     SavedOnProgress = analyzer->OnProgress;
     analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
     analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
@@ -102,12 +104,14 @@ void TMLClockTestThread::Search()
     OnProgress(Progress());
 
     list.ValueName = QStringLiteral("LogL");
-    const QStringList labels = list.HasInternalNodeLbls() ? list.InternalNodeLbls : QStringList{QString()};
+    const QStringList labels =
+        list.HasInternalNodeLbls() ? list.InternalNodeLbls : QStringList{QString()};
     const QStringList names = info.MyTaxaNames ? *info.MyTaxaNames : QStringList();
     const double maxRateRatio = IsDeveloper ? info.MaxRateRatio : 20.0;
     TMLClockTestRun run;
-    RunMolecularClockTest(*Analyzer, OptimizeParamsFlag, maxRateRatio, names, labels, run,
-                          [this] { SetRunStatus(QStringLiteral("status"), QStringLiteral("Constructing clock tree")); });
+    RunMolecularClockTest(*Analyzer, OptimizeParamsFlag, maxRateRatio, names, labels, run, [this] {
+        SetRunStatus(QStringLiteral("status"), QStringLiteral("Constructing clock tree"));
+    });
     // A stop that came after the last check still ends the run as stopped.
     if (Terminated())
         RaiseUserStopped();

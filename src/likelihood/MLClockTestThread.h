@@ -19,10 +19,12 @@ class TMLClockTestThread : public TMLTreeThread
 {
     Q_OBJECT
 public:
-    explicit TMLClockTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TMLClockTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                QObject *AParent = nullptr);
     ~TMLClockTestThread() override;
 
-    // True: the user tree's branch lengths and model parameters are optimised; false: branch lengths only.
+    // True: the user tree's branch lengths and model parameters are optimised; false: branch
+    // lengths only.
     bool OptimizeParamsFlag = true;
     // Set once the test ran to its end; the terminator shows the result only then.
     bool TestDone() const { return FTestDone.load(); }

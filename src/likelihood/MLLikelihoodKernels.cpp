@@ -31,8 +31,7 @@ inline void RescaleBlock(double *ABlock, int ACount, int &AScale)
 
 // y = P x for one S x S matrix. FixedS > 0 fixes the state count at compile
 // time (the four nucleotides), so the loops unroll; 0 reads it from AS.
-template <int FixedS>
-inline void MatVec(const double *P, const double *x, double *y, int AS)
+template <int FixedS> inline void MatVec(const double *P, const double *x, double *y, int AS)
 {
     const int S = FixedS > 0 ? FixedS : AS;
     for (int k = 0; k < S; ++k) {
@@ -144,7 +143,12 @@ bool HaveAvx2()
 // How a side is read, fixed at compile time in the four-state combine so
 // the pattern loop tests nothing but the scale pointer: no side, a block, or
 // a table picked by code.
-enum TSideKind { NoSide, BlockSide, TableSide };
+enum TSideKind
+{
+    NoSide,
+    BlockSide,
+    TableSide
+};
 
 inline TSideKind KindOf(const TMLSideView &ASide)
 {
@@ -175,8 +179,8 @@ template <TSideKind Kind>
 // unroll into independent chains; 0 reads it from the shape.
 template <int FixedR, TSideKind AKind, TSideKind BKind>
 [[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT,
-                                                const TMLSideView &A, const TMLSideView &B, double *Out,
-                                                int *OutScale, bool AScaling)
+                                                const TMLSideView &A, const TMLSideView &B,
+                                                double *Out, int *OutScale, bool AScaling)
 {
     const int R = FixedR > 0 ? FixedR : AShape.Rates;
     const int block = R * 4;
@@ -190,7 +194,8 @@ template <int FixedR, TSideKind AKind, TSideKind BKind>
             if constexpr (BKind != NoSide)
                 x *= LoadV4(b + c * 4);
             const double *pt = PT + c * 16;
-            const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] + LoadV4(pt + 12) * x[3];
+            const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] +
+                          LoadV4(pt + 12) * x[3];
             StoreV4(out + c * 4, r);
             top = r > top ? r : top;
         }
@@ -201,39 +206,40 @@ template <int FixedR, TSideKind AKind, TSideKind BKind>
     }
 }
 
-using TCombine4 = void (*)(const TMLKernelShape &, const double *, const TMLSideView &, const TMLSideView &,
-                           double *, int *, bool);
+using TCombine4 = void (*)(const TMLKernelShape &, const double *, const TMLSideView &,
+                           const TMLSideView &, double *, int *, bool);
 
 template <int FixedR, TSideKind AKind, TSideKind BKind>
-void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A, const TMLSideView &B,
-                      double *Out, int *OutScale, bool AScaling)
+void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A,
+                      const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
     Combine4Body<FixedR, AKind, BKind>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
 template <int FixedR, TSideKind AKind, TSideKind BKind>
-__attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &AShape, const double *PT,
-                                                      const TMLSideView &A, const TMLSideView &B, double *Out,
-                                                      int *OutScale, bool AScaling)
+__attribute__((target("avx2,fma"))) void
+Combine4Avx2(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A,
+             const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
     Combine4Body<FixedR, AKind, BKind>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
-template <int FixedR, TSideKind AKind>
-TCombine4 PickCombine4(TSideKind ABKind, bool AAvx2)
+template <int FixedR, TSideKind AKind> TCombine4 PickCombine4(TSideKind ABKind, bool AAvx2)
 {
     switch (ABKind) {
     case NoSide:
-        return AAvx2 ? Combine4Avx2<FixedR, AKind, NoSide> : Combine4Baseline<FixedR, AKind, NoSide>;
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, NoSide>
+                     : Combine4Baseline<FixedR, AKind, NoSide>;
     case BlockSide:
-        return AAvx2 ? Combine4Avx2<FixedR, AKind, BlockSide> : Combine4Baseline<FixedR, AKind, BlockSide>;
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, BlockSide>
+                     : Combine4Baseline<FixedR, AKind, BlockSide>;
     default:
-        return AAvx2 ? Combine4Avx2<FixedR, AKind, TableSide> : Combine4Baseline<FixedR, AKind, TableSide>;
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, TableSide>
+                     : Combine4Baseline<FixedR, AKind, TableSide>;
     }
 }
 
-template <int FixedR>
-TCombine4 PickCombine4(TSideKind AAKind, TSideKind ABKind, bool AAvx2)
+template <int FixedR> TCombine4 PickCombine4(TSideKind AAKind, TSideKind ABKind, bool AAvx2)
 {
     return AAKind == TableSide ? PickCombine4<FixedR, TableSide>(ABKind, AAvx2)
                                : PickCombine4<FixedR, BlockSide>(ABKind, AAvx2);
@@ -244,8 +250,8 @@ TCombine4 PickCombine4(TSideKind AAKind, TSideKind ABKind, bool AAvx2)
 // order.
 template <int NV>
 [[gnu::always_inline]] inline void CombineVBody(const TMLKernelShape &AShape, const double *PT,
-                                                const TMLSideView &A, const TMLSideView &B, double *Out,
-                                                int *OutScale, bool AScaling)
+                                                const TMLSideView &A, const TMLSideView &B,
+                                                double *Out, int *OutScale, bool AScaling)
 {
     constexpr int S = 4 * NV;
     const int R = AShape.Rates;
@@ -283,14 +289,15 @@ template <int NV>
     }
 }
 
-void Combine20Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A, const TMLSideView &B,
-                       double *Out, int *OutScale, bool AScaling)
+void Combine20Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A,
+                       const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
     CombineVBody<5>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
-__attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &AShape, const double *PT,
-                                                       const TMLSideView &A, const TMLSideView &B, double *Out,
+__attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &AShape,
+                                                       const double *PT, const TMLSideView &A,
+                                                       const TMLSideView &B, double *Out,
                                                        int *OutScale, bool AScaling)
 {
     CombineVBody<5>(AShape, PT, A, B, Out, OutScale, AScaling);
@@ -301,9 +308,12 @@ __attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &ASh
 // the additions waited on each other's shuffles.
 [[gnu::always_inline]] inline TV4 AddLanes4(TV4 a, TV4 b, TV4 c, TV4 d)
 {
-    const TV4 ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
-    const TV4 cd = __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
-    return __builtin_shufflevector(ab, cd, 0, 1, 4, 5) + __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
+    const TV4 ab =
+        __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const TV4 cd =
+        __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    return __builtin_shufflevector(ab, cd, 0, 1, 4, 5) +
+           __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
 }
 
 [[gnu::always_inline]] inline double AddLanes(TV4 v)
@@ -313,18 +323,24 @@ __attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &ASh
 
 // A pattern's weighted sums of its table (one vector a category of four
 // states): in four lanes, added up by AddLanes or AddLanes4.
-struct TLaneSums {
+struct TLaneSums
+{
     TV4 S0, S1, S2;
 };
 
 // The weights of MLBranchDerivatives: W0, W1 and W2, R*S values each.
-struct TSumWeights {
+struct TSumWeights
+{
     const double *W0, *W1, *W2;
-    explicit TSumWeights(const double *AW, int ABlock) : W0(AW), W1(AW + ABlock), W2(AW + 2 * ABlock) {}
+    explicit TSumWeights(const double *AW, int ABlock)
+        : W0(AW), W1(AW + ABlock), W2(AW + 2 * ABlock)
+    {
+    }
 };
 
 template <bool ADerivatives>
-[[gnu::always_inline]] inline void AddToLaneSums(TLaneSums &ASums, TV4 ATable, const TSumWeights &AW, int AAt)
+[[gnu::always_inline]] inline void AddToLaneSums(TLaneSums &ASums, TV4 ATable,
+                                                 const TSumWeights &AW, int AAt)
 {
     ASums.S0 += ATable * LoadV4(AW.W0 + AAt);
     if constexpr (ADerivatives) {
@@ -336,8 +352,8 @@ template <bool ADerivatives>
 // The sums of patterns p .. p + AGroup - 1 (AGroup 4, or 1 for the last
 // few) written out.
 template <bool ADerivatives>
-[[gnu::always_inline]] inline void StoreLaneSums(const TLaneSums *ASums, int AGroup, int p, double *ASum,
-                                                 double *ASum1, double *ASum2)
+[[gnu::always_inline]] inline void StoreLaneSums(const TLaneSums *ASums, int AGroup, int p,
+                                                 double *ASum, double *ASum1, double *ASum2)
 {
     if (AGroup == 4) {
         StoreV4(ASum + p, AddLanes4(ASums[0].S0, ASums[1].S0, ASums[2].S0, ASums[3].S0));
@@ -360,13 +376,12 @@ template <bool ADerivatives>
 // With ASums the table's weighted sums at AW as well (MLBranchDerivatives's,
 // in its order), from the values as they are stored.
 template <int NV, int FixedR = 0, bool ASums = false>
-[[gnu::always_inline]] inline void SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU,
-                                                 const double *VT, const TMLSideView &X1, const TMLSideView &X2,
-                                                 const std::uint8_t *ACodes, const double *ATipFreqU,
-                                                 const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
-                                                 int *ATableScale, const double *AW = nullptr,
-                                                 double *ASum = nullptr, double *ASum1 = nullptr,
-                                                 double *ASum2 = nullptr)
+[[gnu::always_inline]] inline void
+SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+              const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+              const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+              int *ATableScale, const double *AW = nullptr, double *ASum = nullptr,
+              double *ASum1 = nullptr, double *ASum2 = nullptr)
 {
     constexpr int S = 4 * NV;
     const int R = FixedR > 0 ? FixedR : AShape.Rates;
@@ -383,7 +398,9 @@ template <int NV, int FixedR = 0, bool ASums = false>
             freqU[k] = LoadV4(AFreqU + 4 * k);
             vt[k] = LoadV4(VT + 4 * k);
         }
-    const auto freqURow = [&](int k, int v) { return NV == 1 ? freqU[k] : LoadV4(AFreqU + k * S + 4 * v); };
+    const auto freqURow = [&](int k, int v) {
+        return NV == 1 ? freqU[k] : LoadV4(AFreqU + k * S + 4 * v);
+    };
     const auto vtRow = [&](int l, int v) { return NV == 1 ? vt[l] : LoadV4(VT + l * S + 4 * v); };
     for (int p = 0; p < AShape.Patterns; ++p) {
         const double *tipRow = tip ? ATipFreqU + std::size_t(ACodes[p]) * S : nullptr;
@@ -437,58 +454,63 @@ template <int NV, int FixedR = 0, bool ASums = false>
     }
 }
 
-void SumTable20Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const TMLSideView &X1,
-                        const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
-                        const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
+void SumTable20Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+                        const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                        const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+                        double *ATable, int *ATableScale)
 {
     SumTableVBody<5>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
-__attribute__((target("avx2,fma"))) void SumTable20Avx2(const TMLKernelShape &AShape, const double *AFreqU,
-                                                        const double *VT, const TMLSideView &X1,
-                                                        const TMLSideView &X2, const std::uint8_t *ACodes,
-                                                        const double *ATipFreqU, const TMLSideView &Y1,
-                                                        const TMLSideView &Y2, double *ATable, int *ATableScale)
+__attribute__((target("avx2,fma"))) void
+SumTable20Avx2(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+               const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+               const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+               double *ATable, int *ATableScale)
 {
     SumTableVBody<5>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 // The four nucleotides: one vector a category.
-void SumTable4Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const TMLSideView &X1,
-                       const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
-                       const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
+void SumTable4Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+                       const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                       const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+                       double *ATable, int *ATableScale)
 {
     if (AShape.Rates == 4)
-        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                            ATableScale);
     else
-        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                         ATableScale);
 }
 
-__attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &AShape, const double *AFreqU,
-                                                       const double *VT, const TMLSideView &X1, const TMLSideView &X2,
-                                                       const std::uint8_t *ACodes, const double *ATipFreqU,
-                                                       const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
-                                                       int *ATableScale)
+__attribute__((target("avx2,fma"))) void
+SumTable4Avx2(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+              const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+              const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+              int *ATableScale)
 {
     if (AShape.Rates == 4)
-        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                            ATableScale);
     else
-        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                         ATableScale);
 }
 
 // The four nucleotides in four categories, the table and its sums in one
 // pass: the table is read back from the cache no more for the first
 // evaluation.
-__attribute__((target("avx2,fma"))) void SumTableSums4Avx2(const TMLKernelShape &AShape, const double *AFreqU,
-                                                           const double *VT, const TMLSideView &X1,
-                                                           const TMLSideView &X2, const std::uint8_t *ACodes,
-                                                           const double *ATipFreqU, const TMLSideView &Y1,
-                                                           const TMLSideView &Y2, double *ATable, int *ATableScale,
-                                                           const double *AW, double *ASum, double *ASum1,
-                                                           double *ASum2)
+__attribute__((target("avx2,fma"))) void
+SumTableSums4Avx2(const TMLKernelShape &AShape, const double *AFreqU, const double *VT,
+                  const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                  const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+                  double *ATable, int *ATableScale, const double *AW, double *ASum, double *ASum1,
+                  double *ASum2)
 {
-    SumTableVBody<1, 4, true>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale, AW, ASum,
-                              ASum1, ASum2);
+    SumTableVBody<1, 4, true>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                              ATableScale, AW, ASum, ASum1, ASum2);
 }
 
 // The three weighted sums of a pattern's table on four-wide vectors (the
@@ -497,8 +519,9 @@ __attribute__((target("avx2,fma"))) void SumTableSums4Avx2(const TMLKernelShape 
 // four categories of nucleotides), so the loop unrolls. Without
 // ADerivatives only ASum.
 template <int FixedVectors, bool ADerivatives>
-[[gnu::always_inline]] inline void DerivativesVBody(const TMLKernelShape &AShape, const double *ATable,
-                                                    const double *AW, double *ASum, double *ASum1, double *ASum2)
+[[gnu::always_inline]] inline void DerivativesVBody(const TMLKernelShape &AShape,
+                                                    const double *ATable, const double *AW,
+                                                    double *ASum, double *ASum1, double *ASum2)
 {
     const int block = AShape.Rates * AShape.States;
     const int vectors = FixedVectors > 0 ? FixedVectors : block / 4;
@@ -542,7 +565,8 @@ template <int FixedVectors, bool ADerivatives>
 
 template <bool ADerivatives>
 [[gnu::always_inline]] inline void DerivativesV(const TMLKernelShape &AShape, const double *ATable,
-                                                const double *AW, double *ASum, double *ASum1, double *ASum2)
+                                                const double *AW, double *ASum, double *ASum1,
+                                                double *ASum2)
 {
     if (AShape.Rates * AShape.States == 16)
         DerivativesVBody<4, ADerivatives>(AShape, ATable, AW, ASum, ASum1, ASum2);
@@ -550,8 +574,8 @@ template <bool ADerivatives>
         DerivativesVBody<0, ADerivatives>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
-void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
-                         double *ASum1, double *ASum2)
+void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, const double *AW,
+                         double *ASum, double *ASum1, double *ASum2)
 {
     if (ASum1)
         DerivativesV<true>(AShape, ATable, AW, ASum, ASum1, ASum2);
@@ -559,16 +583,15 @@ void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, con
         DerivativesV<false>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
-__attribute__((target("avx2,fma"))) void DerivativesAvx2(const TMLKernelShape &AShape, const double *ATable,
-                                                         const double *AW, double *ASum, double *ASum1,
-                                                         double *ASum2)
+__attribute__((target("avx2,fma"))) void DerivativesAvx2(const TMLKernelShape &AShape,
+                                                         const double *ATable, const double *AW,
+                                                         double *ASum, double *ASum1, double *ASum2)
 {
     if (ASum1)
         DerivativesV<true>(AShape, ATable, AW, ASum, ASum1, ASum2);
     else
         DerivativesV<false>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
-
 
 // glibc has shipped libmvec beside libm on x86-64 since 2.22.
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 22)
@@ -586,12 +609,14 @@ extern "C" __attribute__((target("avx2"))) TV4 _ZGVdN4v_log(TV4);
 // doubles, so the loads and stores stay floating-point moves.
 typedef double TV4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
 
-[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline TV4 LoadV4Avx2(const double *AFrom)
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline TV4
+LoadV4Avx2(const double *AFrom)
 {
     return *reinterpret_cast<const TV4Unaligned *>(AFrom);
 }
 
-[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void StoreV4Avx2(double *ATo, TV4 v)
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void StoreV4Avx2(double *ATo,
+                                                                                   TV4 v)
 {
     *reinterpret_cast<TV4Unaligned *>(ATo) = v;
 }
@@ -639,14 +664,15 @@ typedef int TI4 __attribute__((vector_size(16)));
 // not depend on its place. The sums run in four lanes, pattern p in lane
 // p mod 4.
 template <bool ADerivatives>
-__attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLogTerms &T, double &ALogL,
-                                                             double &AD1, double &AD2)
+__attribute__((target("avx2,fma"))) void
+PatternLogTermsAvx2(const TMLPatternLogTerms &T, double &ALogL, double &AD1, double &AD2)
 {
     const TV4 zeros = {0.0, 0.0, 0.0, 0.0};
     const double inf = std::numeric_limits<double>::infinity();
     TV4 sumL = zeros, sum1 = zeros, sum2 = zeros;
-    const auto add = [&](TV4 ASum, TV4 AScale, TV4 AWeight, TV4 ASites, TV4 ASum1,
-                         TV4 ASum2) __attribute__((target("avx2,fma"))) {
+    const auto add = [&](TV4 ASum, TV4 AScale, TV4 AWeight, TV4 ASites, TV4 ASum1, TV4 ASum2)
+        __attribute__((target("avx2,fma")))
+    {
         const TV4 v = T.PerCategory * ASum;
         const TV4 logL = _ZGVdN4v_log(v) + AScale * MLLogScaleThreshold;
         const auto ok = (v > 0.0) & (logL > -inf) & (logL < inf);
@@ -660,8 +686,9 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
     };
     int p = 0;
     for (; p + 4 <= T.Count; p += 4)
-        add(LoadV4Avx2(T.Sum + p), LoadIntsV4(T.Scale + p), LoadV4Avx2(T.Weight + p), LoadIntsV4(T.SiteCount + p),
-            ADerivatives ? LoadV4Avx2(T.Sum1 + p) : zeros, ADerivatives ? LoadV4Avx2(T.Sum2 + p) : zeros);
+        add(LoadV4Avx2(T.Sum + p), LoadIntsV4(T.Scale + p), LoadV4Avx2(T.Weight + p),
+            LoadIntsV4(T.SiteCount + p), ADerivatives ? LoadV4Avx2(T.Sum1 + p) : zeros,
+            ADerivatives ? LoadV4Avx2(T.Sum2 + p) : zeros);
     if (p < T.Count) {
         double in[6][4];
         for (int i = 0; i < 4; ++i) {
@@ -673,8 +700,8 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
             in[4][i] = real && ADerivatives ? T.Sum1[p + i] : 0.0;
             in[5][i] = real && ADerivatives ? T.Sum2[p + i] : 0.0;
         }
-        add(LoadV4Avx2(in[0]), LoadV4Avx2(in[1]), LoadV4Avx2(in[2]), LoadV4Avx2(in[3]), LoadV4Avx2(in[4]),
-            LoadV4Avx2(in[5]));
+        add(LoadV4Avx2(in[0]), LoadV4Avx2(in[1]), LoadV4Avx2(in[2]), LoadV4Avx2(in[3]),
+            LoadV4Avx2(in[4]), LoadV4Avx2(in[5]));
     }
     ALogL = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
     AD1 = (sum1[0] + sum1[1]) + (sum1[2] + sum1[3]);
@@ -685,8 +712,9 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
 
 } // namespace
 
-void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const TMLSideView &A,
-                            const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
+void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity,
+                            const TMLSideView &A, const TMLSideView &B, double *Out, int *OutScale,
+                            bool AScaling)
 {
 #ifdef VEXA_KERNEL_DISPATCH
     // The transposed matrices on the stack for the usual category counts:
@@ -720,8 +748,9 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
             for (int k = 0; k < 4; ++k)
                 for (int l = 0; l < 4; ++l)
                     transposed[c * 16 + l * 4 + k] = P[c * 16 + k * 4 + l];
-        const TCombine4 combine = AShape.Rates == 4 ? PickCombine4<4>(KindOf(A), KindOf(B), HaveAvx2())
-                                                    : PickCombine4<0>(KindOf(A), KindOf(B), HaveAvx2());
+        const TCombine4 combine = AShape.Rates == 4
+                                      ? PickCombine4<4>(KindOf(A), KindOf(B), HaveAvx2())
+                                      : PickCombine4<0>(KindOf(A), KindOf(B), HaveAvx2());
         combine(AShape, transposed, A, B, Out, OutScale, AScaling);
         return;
     }
@@ -732,8 +761,8 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
         Combine<0>(AShape, P, AIdentity, A, B, Out, OutScale, AScaling);
 }
 
-void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *ATipTable,
-                    int ATableRows, double *Out)
+void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentity,
+                    const double *ATipTable, int ATableRows, double *Out)
 {
     const int R = AShape.Rates;
     const int S = AShape.States;
@@ -749,8 +778,8 @@ void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentit
         }
 }
 
-void MLMultiply(const TMLKernelShape &AShape, const TMLSideView &A, const TMLSideView &B, double *Out,
-                int *OutScale)
+void MLMultiply(const TMLKernelShape &AShape, const TMLSideView &A, const TMLSideView &B,
+                double *Out, int *OutScale)
 {
     const int block = AShape.Rates * AShape.States;
     if (A.Block && B.Block) {
@@ -776,8 +805,8 @@ void MLMultiply(const TMLKernelShape &AShape, const TMLSideView &A, const TMLSid
         OutScale[p] = A.ScaleAt(p) + B.ScaleAt(p);
 }
 
-void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const double *ATipTable, double *Out,
-                 int *OutScale)
+void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const double *ATipTable,
+                 double *Out, int *OutScale)
 {
     const int S = AShape.States;
     const std::size_t block = std::size_t(AShape.Rates) * S;
@@ -789,8 +818,9 @@ void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const
     }
 }
 
-void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity,
-                   const TMLSideView &X, const TMLSideView &Y, double *ASum, int *AScale)
+void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P,
+                   bool AIdentity, const TMLSideView &X, const TMLSideView &Y, double *ASum,
+                   int *AScale)
 {
     if (AShape.States == 4)
         PatternSums<4>(AShape, AFreq, P, AIdentity, X, Y, ASum, AScale);
@@ -798,8 +828,8 @@ void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const doub
         PatternSums<0>(AShape, AFreq, P, AIdentity, X, Y, ASum, AScale);
 }
 
-void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const TMLSideView &A, const TMLSideView &B,
-                  const TMLSideView &C, double *ASum, int *AScale)
+void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const TMLSideView &A,
+                  const TMLSideView &B, const TMLSideView &C, double *ASum, int *AScale)
 {
     const int R = AShape.Rates;
     const int S = AShape.States;
@@ -823,8 +853,7 @@ void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const TMLSi
 namespace {
 
 // v[m] = sum_k x[k] M[k][m] (x times a row-major S x S matrix).
-template <int FixedS>
-inline void VecMat(const double *x, const double *M, double *v, int AS)
+template <int FixedS> inline void VecMat(const double *x, const double *M, double *v, int AS)
 {
     const int S = FixedS > 0 ? FixedS : AS;
     for (int m = 0; m < S; ++m)
@@ -838,9 +867,10 @@ inline void VecMat(const double *x, const double *M, double *v, int AS)
 }
 
 template <int FixedS>
-void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const TMLSideView &X1,
-              const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU, const TMLSideView &Y1,
-              const TMLSideView &Y2, double *ATable, int *ATableScale)
+void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V,
+              const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+              const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+              int *ATableScale)
 {
     const int S = FixedS > 0 ? FixedS : AShape.States;
     const int R = AShape.Rates;
@@ -883,9 +913,10 @@ void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *
 
 } // namespace
 
-void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const TMLSideView &X1,
-                      const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
-                      const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
+void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V,
+                      const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                      const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+                      double *ATable, int *ATableScale)
 {
 #ifdef VEXA_KERNEL_DISPATCH
     if (AShape.States == 20) {
@@ -895,9 +926,11 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
             for (int l = 0; l < S; ++l)
                 transposed[l * S + m] = V[m * S + l];
         if (HaveAvx2())
-            SumTable20Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+            SumTable20Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                           ATableScale);
         else
-            SumTable20Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+            SumTable20Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2,
+                               ATable, ATableScale);
         return;
     }
     if (AShape.States == 4) {
@@ -906,9 +939,11 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
             for (int l = 0; l < 4; ++l)
                 transposed[l * 4 + m] = V[m * 4 + l];
         if (HaveAvx2())
-            SumTable4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+            SumTable4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                          ATableScale);
         else
-            SumTable4Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+            SumTable4Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                              ATableScale);
         return;
     }
 #endif
@@ -920,8 +955,9 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
 
 void MLBranchSumTableSums(const TMLKernelShape &AShape, const double *AFreqU, const double *V,
                           const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
-                          const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
-                          int *ATableScale, const double *AW, double *ASum, double *ASum1, double *ASum2)
+                          const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2,
+                          double *ATable, int *ATableScale, const double *AW, double *ASum,
+                          double *ASum1, double *ASum2)
 {
 #ifdef VEXA_KERNEL_DISPATCH
     if (AShape.States == 4 && AShape.Rates == 4 && HaveAvx2()) {
@@ -929,8 +965,8 @@ void MLBranchSumTableSums(const TMLKernelShape &AShape, const double *AFreqU, co
         for (int m = 0; m < 4; ++m)
             for (int l = 0; l < 4; ++l)
                 transposed[l * 4 + m] = V[m * 4 + l];
-        SumTableSums4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale, AW,
-                          ASum, ASum1, ASum2);
+        SumTableSums4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable,
+                          ATableScale, AW, ASum, ASum1, ASum2);
         return;
     }
 #endif
@@ -938,8 +974,8 @@ void MLBranchSumTableSums(const TMLKernelShape &AShape, const double *AFreqU, co
     MLBranchDerivatives(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
-void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
-                         double *ASum1, double *ASum2)
+void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW,
+                         double *ASum, double *ASum1, double *ASum2)
 {
     const int block = AShape.Rates * AShape.States;
 #ifdef VEXA_KERNEL_DISPATCH
@@ -983,7 +1019,8 @@ void MLLogs(const double *AValues, int ACount, double *ALogs)
 #endif
 }
 
-bool MLPatternLogLikelihoods(const TMLPatternLogTerms &ATerms, double &ALogL, double &AD1, double &AD2)
+bool MLPatternLogLikelihoods(const TMLPatternLogTerms &ATerms, double &ALogL, double &AD1,
+                             double &AD2)
 {
     ALogL = AD1 = AD2 = 0.0;
 #if defined(VEXA_KERNEL_DISPATCH) && defined(VEXA_HAVE_LIBMVEC)

@@ -12,7 +12,13 @@
 
 namespace {
 
-enum : int { A = 0, T = 1, C = 2, G = 3 };
+enum : int
+{
+    A = 0,
+    T = 1,
+    C = 2,
+    G = 3
+};
 
 const QString OptimizingParameters = QStringLiteral("Optimizing parameters");
 const QString KappaName = QStringLiteral("Kappa");
@@ -41,8 +47,8 @@ void CheckRatio(const QString &AName, double AValue)
 // The pair-class likelihood of the HKY and TN93 families: the classes
 // A<->G and T<->C either pooled (HKY) or apart (TN93), transversions, and
 // identical pairs.
-double ClassPairLogLikelihood(const TSubstitutionModel &AModel, const TDoubleMatrix &P, const TDoubleMatrix &F,
-                              bool ASplitTransitions)
+double ClassPairLogLikelihood(const TSubstitutionModel &AModel, const TDoubleMatrix &P,
+                              const TDoubleMatrix &F, bool ASplitTransitions)
 {
     const double keep = 1.0 - AModel.Invar;
     const auto pi = [&](int i) { return AModel.GetFreq(i); };
@@ -68,8 +74,8 @@ double ClassPairLogLikelihood(const TSubstitutionModel &AModel, const TDoubleMat
     return term(pAG, nAG) + term(pTC, nTC) + term(pTv, nTv) + term(pSame, nSame);
 }
 
-double PairMatrixLogLikelihood(TGammaRateVariationModel &AModel, const TDoubleMatrix &F, double d, bool AUseGamma,
-                               bool ASplitTransitions)
+double PairMatrixLogLikelihood(TGammaRateVariationModel &AModel, const TDoubleMatrix &F, double d,
+                               bool AUseGamma, bool ASplitTransitions)
 {
     TDoubleMatrix P;
     CreateMatrix(P, 4);
@@ -83,7 +89,12 @@ double PairMatrixLogLikelihood(TGammaRateVariationModel &AModel, const TDoubleMa
 
 // The classes of ClassPairLogLikelihood (or of the JC likelihood's two:
 // identical and differing pairs) on the closed form's terms.
-enum class TPairGrouping { SameAndDifferent, PooledTransitions, SplitTransitions };
+enum class TPairGrouping
+{
+    SameAndDifferent,
+    PooledTransitions,
+    SplitTransitions
+};
 
 bool NucleotidePairClassTerms(const TSubstitutionModel &AModel, double AKappa1, double AKappa2,
                               TPairGrouping AGrouping, const TDoubleMatrix &F,
@@ -188,7 +199,8 @@ void THKYModel::ComputeFreqsFromSeqs(const QStringList &ASeqs)
     SetFrequencies(f[A], f[T], f[C], f[G]);
 }
 
-double THKYModel::PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa)
+double THKYModel::PairSum(const std::vector<TDoubleMatrix> &APairs,
+                          const std::vector<double> &ADist, double AKappa)
 {
     const double kept = Kappa;
     Kappa = AKappa;
@@ -244,7 +256,8 @@ void THKYModel::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillTN93Matrix(P, Freq.data(), Kappa, Kappa, b, 0.0);
 }
 
-bool THKYModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+bool THKYModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                                std::vector<double> &AV) const
 {
     return TN93SpectralForm(Freq.data(), Kappa, Kappa, AValues, AU, AV);
 }
@@ -261,7 +274,8 @@ double THKYModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, boo
 
 bool THKYModel::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::PooledTransitions, F, ATerms);
+    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::PooledTransitions, F,
+                                    ATerms);
 }
 
 void THKYModel::Assign(const TGammaRateVariationModel &ASource)
@@ -324,8 +338,9 @@ QStringList THKYModel::ParameterNames() const
 
 double THKYModel::GetParameter(const QString &AName) const
 {
-    return AName == KappaName && ParameterNames().contains(KappaName) ? Kappa
-                                                                      : TGammaRateVariationModel::GetParameter(AName);
+    return AName == KappaName && ParameterNames().contains(KappaName)
+               ? Kappa
+               : TGammaRateVariationModel::GetParameter(AName);
 }
 
 void THKYModel::SetParameter(const QString &AName, double AValue)
@@ -350,8 +365,7 @@ void Rename(TModelInfo &AInfo, int ANoOfParams, const QString &AShortName, const
     AInfo.FullName = AFullName + AInfo.FullName.mid(28);
 }
 
-template <typename TModel>
-std::unique_ptr<TGammaRateVariationModel> CloneOf(const TModel &AModel)
+template <typename TModel> std::unique_ptr<TGammaRateVariationModel> CloneOf(const TModel &AModel)
 {
     auto copy = std::make_unique<TModel>(AModel.Gamma, AModel.UseInvar, AModel.NoOfRates);
     copy->Assign(AModel);
@@ -436,7 +450,8 @@ void TJCModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress)
 
 bool TJCModel::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::SameAndDifferent, F, ATerms);
+    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::SameAndDifferent, F,
+                                    ATerms);
 }
 
 double TJCModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)
@@ -513,8 +528,8 @@ void TTN93Model::SetFrequencies(double AFreqA, double AFreqT, double AFreqC, dou
     Freq = {FreqA, FreqT, FreqC, FreqG};
 }
 
-double TTN93Model::PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist,
-                           double AKappa1, double AKappa2)
+double TTN93Model::PairSum(const std::vector<TDoubleMatrix> &APairs,
+                           const std::vector<double> &ADist, double AKappa1, double AKappa2)
 {
     const double kept1 = Kappa1, kept2 = Kappa2;
     Kappa1 = AKappa1;
@@ -547,9 +562,11 @@ void TTN93Model::SetParamsFromSeqs(const QStringList &ASeqs)
     for (int i = 1; i <= MaxIter; ++i) {
         const double before = L;
         if (FreqA * FreqG > 0.0 && Kappa1 > 1e-12)
-            Kappa1 = StartingNewtonStep(Kappa1, L, [&](double x) { return PairSum(pairs, dist, x, Kappa2); });
+            Kappa1 = StartingNewtonStep(Kappa1, L,
+                                        [&](double x) { return PairSum(pairs, dist, x, Kappa2); });
         if (FreqT * FreqC > 0.0 && Kappa2 > 1e-12)
-            Kappa2 = StartingNewtonStep(Kappa2, L, [&](double x) { return PairSum(pairs, dist, Kappa1, x); });
+            Kappa2 = StartingNewtonStep(Kappa2, L,
+                                        [&](double x) { return PairSum(pairs, dist, Kappa1, x); });
         if (std::fabs(L - before) < Delta)
             break;
     }
@@ -580,7 +597,8 @@ void TTN93Model::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillTN93Matrix(P, Freq.data(), Kappa1, Kappa2, b, 0.0);
 }
 
-bool TTN93Model::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+bool TTN93Model::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                                 std::vector<double> &AV) const
 {
     return TN93SpectralForm(Freq.data(), Kappa1, Kappa2, AValues, AU, AV);
 }
@@ -592,7 +610,8 @@ void TTN93Model::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
 
 bool TTN93Model::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return NucleotidePairClassTerms(*this, Kappa1, Kappa2, TPairGrouping::SplitTransitions, F, ATerms);
+    return NucleotidePairClassTerms(*this, Kappa1, Kappa2, TPairGrouping::SplitTransitions, F,
+                                    ATerms);
 }
 
 double TTN93Model::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)
@@ -619,7 +638,9 @@ void TTN93Model::GetInfo(TModelInfo *AInfo) const
     double rate[4][4];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            rate[i][j] = (i == A && j == G) || (i == G && j == A) ? Kappa1 : IsTransition(i, j) ? Kappa2 : 1.0;
+            rate[i][j] = (i == A && j == G) || (i == G && j == A) ? Kappa1
+                         : IsTransition(i, j)                     ? Kappa2
+                                                                  : 1.0;
     FillNucleotideInfo(*this, *AInfo, f, rate);
     AInfo->ModelName = QStringLiteral("TN93") + AInfo->ModelName;
     AInfo->FullName = QStringLiteral("Tamura-Nei (1993) model") + AInfo->FullName;

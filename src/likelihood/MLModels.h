@@ -25,7 +25,8 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
-    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                         std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     double ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
@@ -47,7 +48,8 @@ public:
 protected:
     bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms) override;
     // The pair likelihood sum of the starting values for ratio AKappa.
-    double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa);
+    double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist,
+                   double AKappa);
 };
 
 // T92: HKY with only the G+C content free.
@@ -100,7 +102,8 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
-    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                         std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     double ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
@@ -123,8 +126,8 @@ protected:
     bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms) override;
 
 private:
-    double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa1,
-                   double AKappa2);
+    double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist,
+                   double AKappa1, double AKappa2);
 };
 
 // GTR: four frequencies and six relative rates (one fixed at 1); transition
@@ -139,7 +142,8 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
-    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                         std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
     void GetInfo(TModelInfo *AInfo) const override;

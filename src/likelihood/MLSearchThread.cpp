@@ -5,9 +5,9 @@
 #include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
-#include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -46,7 +46,10 @@ void TMLTreeThread::ForgetAnalyzer()
         model->OnProgress = nullptr;
 }
 
-TAnalysisInfo *TMLTreeThread::Info() const { return ProgressDlg() ? ProgressDlg()->AnalysisInfo() : nullptr; }
+TAnalysisInfo *TMLTreeThread::Info() const
+{
+    return ProgressDlg() ? ProgressDlg()->AnalysisInfo() : nullptr;
+}
 
 void TMLTreeThread::StoreAnalyzer(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer)
 {
@@ -105,7 +108,8 @@ bool TMLTreeThread::DoOnProgress()
     TThreadProgressRelay *relay = Relay();
     relay->ReportStatus(QStringLiteral("Status"), StatusText);
     if (Analyzer && Analyzer->GetMLTree() && Analyzer->GetLogLikelihood() < -1e-12)
-        relay->ReportStatus(QStringLiteral("Log Likelihood"), FloatToStrFixed(Analyzer->GetLogLikelihood(), 12, 4));
+        relay->ReportStatus(QStringLiteral("Log Likelihood"),
+                            FloatToStrFixed(Analyzer->GetLogLikelihood(), 12, 4));
     return relay->ReportPercent(Progress());
 }
 
@@ -129,13 +133,17 @@ std::unique_ptr<TTreeData> TMLTreeThread::ImportUserTree()
     if (!info.MyTreePack || !info.MyTreePack->DoesContain(ttUserTree))
         return nullptr;
     TTreeList &list = *info.MyOriTreeList();
-    if (!list.ImportFromNewick(info.UserTreeNewick, info.MyTaxaNames.get(), false) || list.NoOfTrees() == 0)
-        throw EVexaError(QStringLiteral("The user tree cannot be read: %1").arg(list.NewickImportError()));
+    if (!list.ImportFromNewick(info.UserTreeNewick, info.MyTaxaNames.get(), false) ||
+        list.NoOfTrees() == 0)
+        throw EVexaError(
+            QStringLiteral("The user tree cannot be read: %1").arg(list.NewickImportError()));
     if (list.Items(0)->NoOfOTUs() != info.NoOfSeqs)
-        throw EVexaError(QStringLiteral("The user tree has %1 taxa but the data have %2 sequences; the tree does "
-                                        "not match the data.")
-                             .arg(list.Items(0)->NoOfOTUs())
-                             .arg(info.NoOfSeqs));
+        throw EVexaError(
+            QStringLiteral(
+                "The user tree has %1 taxa but the data have %2 sequences; the tree does "
+                "not match the data.")
+                .arg(list.Items(0)->NoOfOTUs())
+                .arg(info.NoOfSeqs));
     auto tree = std::make_unique<TTreeData>(info.NoOfSeqs, false, false, false);
     tree->Assign(*list.Items(0));
     return tree;
@@ -143,21 +151,27 @@ std::unique_ptr<TTreeData> TMLTreeThread::ImportUserTree()
 
 // ---- TModelTestThread ---------------------------------------------------------------
 
-TModelTestThread::TModelTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, int AMaxThreads, QObject *AParent)
+TModelTestThread::TModelTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, int AMaxThreads,
+                                   QObject *AParent)
     : TMLTreeThread(std::move(AAnalyzer), AParent), MaxThreads(AMaxThreads)
 {
 }
 
-TModelTestThread::~TModelTestThread() { StopAndWait(); }
+TModelTestThread::~TModelTestThread()
+{
+    StopAndWait();
+}
 
 bool TModelTestThread::Initialize()
 {
     TAnalysisInfo *info = Info();
     if (!info || !info->MyMLSeqs)
         return false;
-    auto model = CreateSubstitutionModel(*info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
+    auto model = CreateSubstitutionModel(
+        *info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
     auto tree = ImportUserTree();
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
     SavedOnProgress = analyzer->OnProgress;
     analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
     if (info->MLBLensFilter > -1)
@@ -169,7 +183,8 @@ bool TModelTestThread::Initialize()
     if (info->MyTreePack)
         info->MyTreePack->SetMLInitialTreesMethod(info->MLInitialTreeMethod);
     analyzer->ModelTestProgress = [this](int P, const QString &AName, const QString &AValue) {
-        return Relay() ? StopAnswered(Relay()->ReportPercentAndStatus(P, AName, AValue)) : Terminated();
+        return Relay() ? StopAnswered(Relay()->ReportPercentAndStatus(P, AName, AValue))
+                       : Terminated();
     };
     analyzer->StopFlag = &TerminationFlag();
     StoreAnalyzer(std::move(analyzer));
@@ -193,12 +208,16 @@ void TModelTestThread::Search()
 
 // ---- TMLTreeAnalyzeThread -----------------------------------------------------------
 
-TMLTreeAnalyzeThread::TMLTreeAnalyzeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
+TMLTreeAnalyzeThread::TMLTreeAnalyzeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                           QObject *AParent)
     : TMLTreeThread(std::move(AAnalyzer), AParent)
 {
 }
 
-TMLTreeAnalyzeThread::~TMLTreeAnalyzeThread() { StopAndWait(); }
+TMLTreeAnalyzeThread::~TMLTreeAnalyzeThread()
+{
+    StopAndWait();
+}
 
 bool TMLTreeAnalyzeThread::Initialize()
 {
@@ -206,7 +225,8 @@ bool TMLTreeAnalyzeThread::Initialize()
     TAnalysisInfo *info = Info();
     if (!info || !info->MyMLSeqs)
         return false;
-    auto model = CreateSubstitutionModel(*info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
+    auto model = CreateSubstitutionModel(
+        *info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
     OnAnalyzerProgress(0, QStringLiteral("Model generated"));
     auto tree = ImportUserTree();
     if (tree) {
@@ -220,14 +240,16 @@ bool TMLTreeAnalyzeThread::Initialize()
         if (info->InitialUsrOperation == dtdoEpML && GroupAssignments) {
             for (const QString &line : *GroupAssignments) {
                 const qsizetype eq = line.indexOf(QLatin1Char('='));
-                if (eq > 0 && line.mid(eq + 1).compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
+                if (eq > 0 &&
+                    line.mid(eq + 1).compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
                     mark(line.left(eq));
             }
         } else if (info->InitialUsrOperation == dtdoMLInferAncSeqDrova) {
             mark(QStringLiteral("Lamprey"));
         }
     }
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
     analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     analyzer->SetNoOfThreads(info->NumThreads);
     SavedOnProgress = analyzer->OnProgress;
@@ -277,14 +299,16 @@ void TMLTreeAnalyzeThread::Search()
         std::unique_ptr<TTreeData> user = list.Extract(0);
         if (!list.Insert(0, clocked)) {
             list.Insert(0, user);
-            throw EVexaError(QStringLiteral("The clock tree does not fit the tree list of the analysis."));
+            throw EVexaError(
+                QStringLiteral("The clock tree does not fit the tree list of the analysis."));
         }
     }
 }
 
 // ---- TMLTreeSearchThread ------------------------------------------------------------
 
-TMLTreeSearchThread::TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
+TMLTreeSearchThread::TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                         QObject *AParent)
     : TMLTreeThread(std::move(AAnalyzer), AParent)
 {
     FInitialized = Analyzer != nullptr;
@@ -301,7 +325,10 @@ TMLTreeSearchThread::TMLTreeSearchThread(TMLTreeAnalyzer &AAnalyzer, QObject *AP
     FInitialized = true;
 }
 
-TMLTreeSearchThread::~TMLTreeSearchThread() { StopAndWait(); }
+TMLTreeSearchThread::~TMLTreeSearchThread()
+{
+    StopAndWait();
+}
 
 bool TMLTreeSearchThread::Initialize()
 {
@@ -310,11 +337,13 @@ bool TMLTreeSearchThread::Initialize()
     TAnalysisInfo *info = Info();
     if (!info || !info->MyMLSeqs)
         return false;
-    auto model = CreateSubstitutionModel(*info, [this](int P, const QString &S) { return SearchProgress(P, S); });
+    auto model = CreateSubstitutionModel(
+        *info, [this](int P, const QString &S) { return SearchProgress(P, S); });
     auto tree = ImportUserTree();
     if (!tree)
         SetRunStatus(QStringLiteral("Status"), QStringLiteral("Making initial tree"));
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
     analyzer->SetNoOfThreads(info->NumThreads);
     analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     analyzer->StopFlag = &TerminationFlag();

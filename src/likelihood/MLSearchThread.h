@@ -28,7 +28,8 @@ public:
     // The launcher's secondary progress (called in the worker; true stops).
     TMLProgressEvent AnalysisProgress;
     QString StatusText;
-    // "none" after a normal end or a stop; the kind of failure otherwise (the message is the thread's).
+    // "none" after a normal end or a stop; the kind of failure otherwise (the message is the
+    // thread's).
     QString ExceptionName = QStringLiteral("none");
 
     // Worker: the analyzer's and the likelihood tree's cancel path.
@@ -74,7 +75,8 @@ class TModelTestThread : public TMLTreeThread
 {
     Q_OBJECT
 public:
-    TModelTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, int AMaxThreads, QObject *AParent = nullptr);
+    TModelTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, int AMaxThreads,
+                     QObject *AParent = nullptr);
     ~TModelTestThread() override;
     int MaxThreads = 1;
 
@@ -88,7 +90,8 @@ class TMLTreeAnalyzeThread : public TMLTreeThread
 {
     Q_OBJECT
 public:
-    explicit TMLTreeAnalyzeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TMLTreeAnalyzeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                  QObject *AParent = nullptr);
     ~TMLTreeAnalyzeThread() override;
     bool OptimizeBLensFlag = true;
     bool OptimizeParamsFlag = true;
@@ -120,7 +123,8 @@ class TMLTreeSearchThread : public TMLTreeThread
     Q_OBJECT
 public:
     // Launcher use: AAnalyzer nullptr (or an analyzer handed over).
-    explicit TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                 QObject *AParent = nullptr);
     // Synchronous use on the caller's analyzer (not owned).
     explicit TMLTreeSearchThread(TMLTreeAnalyzer &AAnalyzer, QObject *AParent = nullptr);
     ~TMLTreeSearchThread() override;

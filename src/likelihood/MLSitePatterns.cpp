@@ -12,8 +12,9 @@ namespace {
 constexpr char NucleotideClasses[] = "ATCGRYMKWSBVDH";
 constexpr std::uint8_t NucleotideRestClass = 14;
 constexpr int NucleotideClassStates[15][4] = {
-    {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 0, 1},
-    {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}, {1, 1, 1, 1},
+    {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1},
+    {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}, {0, 0, 1, 1},
+    {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}, {1, 1, 1, 1},
 };
 constexpr std::uint8_t AminoAcidRestClass = NoOfAminoAcidStates;
 
@@ -46,7 +47,8 @@ void TMLSitePatterns::Build(const QStringList &ASeqs, const TSubstitutionModel &
     for (int code = 0; code < FTipTableRows; ++code)
         for (int k = 0; k < FNoOfStates; ++k)
             FTipTable[code * FNoOfStates + k] =
-                aminoAcids ? (code == AminoAcidRestClass || code == k ? 1.0 : 0.0) : NucleotideClassStates[code][k];
+                aminoAcids ? (code == AminoAcidRestClass || code == k ? 1.0 : 0.0)
+                           : NucleotideClassStates[code][k];
 
     const int sites = FNoOfTaxa > 0 ? static_cast<int>(ASeqs.first().size()) : 0;
     FSitePattern.assign(sites + 1, -1);
@@ -61,9 +63,11 @@ void TMLSitePatterns::Build(const QStringList &ASeqs, const TSubstitutionModel &
         if (weight < 1)
             continue;
         for (int t = 0; t < FNoOfTaxa; ++t)
-            key[t] = char(aminoAcids ? AminoAcidClass(ASeqs[t][s - 1]) : NucleotideClass(ASeqs[t][s - 1]));
-        const int constState = s < static_cast<int>(AModel.ConstSiteState.size()) ? AModel.ConstSiteState[s]
-                                                                                  : SiteStateVariable;
+            key[t] = char(aminoAcids ? AminoAcidClass(ASeqs[t][s - 1])
+                                     : NucleotideClass(ASeqs[t][s - 1]));
+        const int constState = s < static_cast<int>(AModel.ConstSiteState.size())
+                                   ? AModel.ConstSiteState[s]
+                                   : SiteStateVariable;
         std::memcpy(key.data() + FNoOfTaxa, &constState, sizeof(int));
         const auto [it, inserted] = known.emplace(key, static_cast<int>(FWeight.size()));
         if (inserted) {

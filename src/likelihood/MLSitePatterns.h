@@ -27,7 +27,10 @@ public:
     int NoOfTaxa() const { return FNoOfTaxa; }
     int NoOfStates() const { return FNoOfStates; }
     // Class code of taxon t in every pattern (NoOfPatterns entries).
-    const std::uint8_t *Codes(int t) const { return FCodes.data() + std::size_t(t) * FNoOfPatterns; }
+    const std::uint8_t *Codes(int t) const
+    {
+        return FCodes.data() + std::size_t(t) * FNoOfPatterns;
+    }
     // Rows of NoOfStates values, one per class code.
     const double *TipTable() const { return FTipTable.data(); }
     int TipTableRows() const { return FTipTableRows; }

@@ -5,9 +5,9 @@
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
-#include "likelihood/WorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
+#include "likelihood/WorkerTeam.h"
 
 #include <QThread>
 
@@ -45,8 +45,7 @@ bool IsZeroBranch(double ALength)
 
 // Resizes a block without filling it; one of the right size keeps its old
 // values, which every pass overwrites before reading them (TMLBlock).
-template <class TBlock>
-void FitBlock(TBlock &ABlock, std::size_t ASize)
+template <class TBlock> void FitBlock(TBlock &ABlock, std::size_t ASize)
 {
     if (ABlock.size() != ASize) {
         TBlock().swap(ABlock);
@@ -54,12 +53,12 @@ void FitBlock(TBlock &ABlock, std::size_t ASize)
     }
 }
 
-
 } // namespace
 
 // ---- TMLTreeNode ------------------------------------------------------------
 
-TMLTreeNode::TMLTreeNode(int AIndex, bool AIsOTU, int ANoOfPatterns, int ANoOfRates, int ANoOfStates)
+TMLTreeNode::TMLTreeNode(int AIndex, bool AIsOTU, int ANoOfPatterns, int ANoOfRates,
+                         int ANoOfStates)
     : Index(AIndex), NoOfPatterns(ANoOfPatterns), NoOfStates(ANoOfStates)
 {
     Prob.resize(ANoOfRates);
@@ -143,8 +142,9 @@ std::int64_t TMLTreeNode::MemorySize() const
         return std::int64_t(AVector.capacity() * sizeof(AVector[0]));
     };
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
-                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) + bytes(PairIndex) +
-                        bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) + bytes(PairScale);
+                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) +
+                        bytes(PairIndex) + bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) +
+                        bytes(PairScale);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -156,15 +156,18 @@ TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVar
 {
     NoOfOTUs = static_cast<int>(ASeqs.size());
     if (NoOfOTUs < 2)
-        throw EVexaError(QStringLiteral("A likelihood tree needs at least two sequences (there are %1).")
-                             .arg(NoOfOTUs));
+        throw EVexaError(
+            QStringLiteral("A likelihood tree needs at least two sequences (there are %1).")
+                .arg(NoOfOTUs));
     NoOfSites = static_cast<int>(ASeqs.first().size());
     for (int i = 1; i < NoOfOTUs; ++i)
         if (ASeqs[i].size() != NoOfSites)
-            throw EVexaError(QStringLiteral("The sequences are not aligned: sequence %1 has %2 sites, sequence 1 has %3.")
-                                 .arg(i + 1)
-                                 .arg(ASeqs[i].size())
-                                 .arg(NoOfSites));
+            throw EVexaError(
+                QStringLiteral(
+                    "The sequences are not aligned: sequence %1 has %2 sites, sequence 1 has %3.")
+                    .arg(i + 1)
+                    .arg(ASeqs[i].size())
+                    .arg(NoOfSites));
     if (ATree.NoOfOTUs() != NoOfOTUs)
         throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences.")
                              .arg(ATree.NoOfOTUs())
@@ -173,8 +176,10 @@ TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVar
     std::vector<int> seen(2 * NoOfOTUs - 1, 0);
     for (int k = 0; k < NoOfOTUs - 1; ++k) {
         for (const int child : {ATree.NodeArray(k).des1, ATree.NodeArray(k).des2}) {
-            if (child < 0 || child >= 2 * NoOfOTUs - 1 || child == NoOfOTUs + k || ++seen[child] > 1)
-                throw EVexaError(QStringLiteral("The tree is not a bifurcating tree of its %1 taxa (node %2 is linked wrongly).")
+            if (child < 0 || child >= 2 * NoOfOTUs - 1 || child == NoOfOTUs + k ||
+                ++seen[child] > 1)
+                throw EVexaError(QStringLiteral("The tree is not a bifurcating tree of its %1 taxa "
+                                                "(node %2 is linked wrongly).")
                                      .arg(NoOfOTUs)
                                      .arg(child));
         }
@@ -200,9 +205,11 @@ TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVar
             }
         }
         if (reached != 2 * NoOfOTUs - 1)
-            throw EVexaError(QStringLiteral("The tree is not a bifurcating tree of its %1 taxa (its nodes do not hang "
-                                            "below one root).")
-                                 .arg(NoOfOTUs));
+            throw EVexaError(
+                QStringLiteral(
+                    "The tree is not a bifurcating tree of its %1 taxa (its nodes do not hang "
+                    "below one root).")
+                    .arg(NoOfOTUs));
     }
     MaxIter = 20;
     Delta = 0.0001;
@@ -210,7 +217,8 @@ TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVar
     NoOfThreads = processors == -1 ? 2 : processors;
     Node.resize(2 * NoOfOTUs);
     for (int i = 0; i < 2 * NoOfOTUs - 1; ++i)
-        Node[i] = std::make_unique<TMLTreeNode>(i, i < NoOfOTUs, 0, Model->NoOfRates, Model->NoOfStates);
+        Node[i] =
+            std::make_unique<TMLTreeNode>(i, i < NoOfOTUs, 0, Model->NoOfRates, Model->NoOfStates);
     InitTree(ATree);
 }
 
@@ -343,8 +351,9 @@ std::int64_t TMLTree::MemorySize() const
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i)
         size += Node[i]->MemorySize() - Node[0]->MemorySize();
     size += std::int64_t(NoOfOTUs) * NoOfSites + 209;
-    size += Model->SeqDataType == SeqDataTypeAminoAcid ? EstimateProteinModelMemory(NoOfSites, Model->NoOfRates)
-                                                       : EstimateDNAModelMemory(NoOfSites, Model->NoOfRates);
+    size += Model->SeqDataType == SeqDataTypeAminoAcid
+                ? EstimateProteinModelMemory(NoOfSites, Model->NoOfRates)
+                : EstimateDNAModelMemory(NoOfSites, Model->NoOfRates);
     return size;
 }
 
@@ -352,7 +361,8 @@ void TMLTree::DoProgress(int APercent, const QString &AStatus)
 {
     // A stop once asked for stays asked for.
     if (OnProgress && !Canceled)
-        Canceled = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
+        Canceled = QuietProgress ? OnProgress(MLProgressAskOnly, QString())
+                                 : OnProgress(APercent, AStatus);
     if (Canceled)
         RaiseUserStopped();
 }
@@ -363,9 +373,9 @@ bool TMLTree::StopAskedInPass()
         return true;
     if (!OnProgress)
         return false;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
     if (now - FLastStopPoll < StopPollMs)
         return false;
     FLastStopPoll = now;
@@ -440,7 +450,8 @@ void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
         return;
     FitPairIndex(*child);
     const bool block = !child->IsOTU() && !HasPairSide(*child);
-    const std::size_t size = block ? std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates : 0;
+    const std::size_t size =
+        block ? std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates : 0;
     FitBlock(AFirst ? AAnc.L1 : AAnc.L2, size);
     FitBlock(AFirst ? AAnc.Scale1 : AAnc.Scale2, block ? std::size_t(FNoOfPatterns) : 0);
 }
@@ -520,7 +531,8 @@ TMLSideView TMLTree::DesSide(const TMLTreeNode &AAnc, bool AFirst) const
         return MLTableSide(Patterns.Codes(child.Index), child.TipSide.data());
     if (HasPairSide(child))
         return MLTableSide(child.PairIndex.data(), child.PairSide.data(), child.PairScale.data());
-    return AFirst ? MLBlockSide(AAnc.L1.data(), AAnc.Scale1.data()) : MLBlockSide(AAnc.L2.data(), AAnc.Scale2.data());
+    return AFirst ? MLBlockSide(AAnc.L1.data(), AAnc.Scale1.data())
+                  : MLBlockSide(AAnc.L2.data(), AAnc.Scale2.data());
 }
 
 TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
@@ -531,9 +543,11 @@ TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
 TMLSideView TMLTree::UpperSide(const TMLTreeNode &ANode)
 {
     if (ANode.L0.empty())
-        throw EVexaError(QStringLiteral("The likelihood tree's upper partial likelihoods at node %1 were read before "
-                                        "they were computed.")
-                             .arg(ANode.Index));
+        throw EVexaError(
+            QStringLiteral(
+                "The likelihood tree's upper partial likelihoods at node %1 were read before "
+                "they were computed.")
+                .arg(ANode.Index));
     return MLBlockSide(ANode.L0.data(), ANode.Scale0.data());
 }
 
@@ -542,8 +556,8 @@ void TMLTree::ComputeTipSide(TMLTreeNode &ATaxon) const
     const TMLKernelShape shape = Shape();
     const int rows = Patterns.TipTableRows();
     ATaxon.TipSide.resize(std::size_t(rows) * shape.Rates * shape.States);
-    MLTipSideTable(shape, ATaxon.ProbFlat.data(), IsZeroBranch(ATaxon.BLen), Patterns.TipTable(), rows,
-                   ATaxon.TipSide.data());
+    MLTipSideTable(shape, ATaxon.ProbFlat.data(), IsZeroBranch(ATaxon.BLen), Patterns.TipTable(),
+                   rows, ATaxon.TipSide.data());
 }
 
 TMLKernelShape TMLTree::Shape() const
@@ -612,7 +626,9 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
     const bool first = &AChild == anc.Des1;
     double *out = (first ? anc.L1 : anc.L2).data();
     int *scale = (first ? anc.Scale1 : anc.Scale2).data();
-    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); });
+    OnPatterns(ATeam, [&](int AFirst, int ACount) {
+        ComputeSideRange(AChild, out, scale, AFirst, ACount);
+    });
 }
 
 void TMLTree::DeferSide(TMLTreeNode &AChild)
@@ -638,8 +654,8 @@ void TMLTree::RunDeferred(int AFirst, int ACount) const
         }
         TMLTreeNode &anc = *d.Node->Anc;
         const bool first = d.Node == anc.Des1;
-        ComputeSideRange(*d.Node, (first ? anc.L1 : anc.L2).data(), (first ? anc.Scale1 : anc.Scale2).data(), AFirst,
-                         ACount);
+        ComputeSideRange(*d.Node, (first ? anc.L1 : anc.L2).data(),
+                         (first ? anc.Scale1 : anc.Scale2).data(), AFirst, ACount);
     }
 }
 
@@ -651,14 +667,16 @@ void TMLTree::FlushDeferred()
     FDeferred.clear();
 }
 
-void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const
+void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
+                               int ACount) const
 {
     const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
     const int block = shape.Rates * shape.States;
     const std::size_t at = std::size_t(AFirst) * block;
     MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
-                           DesSide(AChild, true).From(AFirst, block), DesSide(AChild, false).From(AFirst, block),
-                           AOut + at, AScale + AFirst, Scaling);
+                           DesSide(AChild, true).From(AFirst, block),
+                           DesSide(AChild, false).From(AFirst, block), AOut + at, AScale + AFirst,
+                           Scaling);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
@@ -734,8 +752,9 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
     const int block = shape.Rates * shape.States;
     const std::size_t at = std::size_t(AFirst) * block;
     MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
-                           UpperSide(*ANode.Anc).From(AFirst, block), SiblingSide(ANode).From(AFirst, block),
-                           ANode.L0.data() + at, ANode.Scale0.data() + AFirst, Scaling);
+                           UpperSide(*ANode.Anc).From(AFirst, block),
+                           SiblingSide(ANode).From(AFirst, block), ANode.L0.data() + at,
+                           ANode.Scale0.data() + AFirst, Scaling);
 }
 
 void TMLTree::PreparePass()
@@ -752,7 +771,8 @@ void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
     const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
     std::vector<TMLTreeNode *> fresh;
     for (TMLTreeNode *v : ANodes) {
-        if (v->IsOTU() || !v->Anc || (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
+        if (v->IsOTU() || !v->Anc ||
+            (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
             continue;
         if (FUpper.Blocks.empty())
             fresh.push_back(v);
@@ -822,25 +842,29 @@ void TMLTree::RootSumsRange(int AFirst, int ACount)
 double TMLTree::TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes)
 {
     PrepareUpper(ANodes);
-    return SumOverTeam(Team(), [&](int, int AFirst, int ACount) { UpperRange(ANodes, AFirst, ACount); });
+    return SumOverTeam(Team(),
+                       [&](int, int AFirst, int ACount) { UpperRange(ANodes, AFirst, ACount); });
 }
 
 double TMLTree::TeamPass()
 {
     TWorkerTeam &team = Team();
     PreparePass();
-    const double logL = SumOverTeam(team, [&](int, int AFirst, int ACount) { PassRange(AFirst, ACount); });
+    const double logL =
+        SumOverTeam(team, [&](int, int AFirst, int ACount) { PassRange(AFirst, ACount); });
     FBlocksBehind = false;
     return logL;
 }
 
-double TMLTree::SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &ARange)
+double TMLTree::SumOverTeam(TWorkerTeam &ATeam,
+                            const std::function<void(int AWorker, int AFirst, int ACount)> &ARange)
 {
     FChunkSums.resize(std::size_t(NoOfPatternChunks()));
     // Few long ranges: node after node, the kernels stream through them.
     OnWorkerPatterns(&ATeam, [&](int AWorker, int AFirst, int ACount) {
         ARange(AWorker, AFirst, ACount);
-        SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount, FChunkSums.data());
+        SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
+                         FChunkSums.data());
     });
     double d1 = 0.0, d2 = 0.0;
     return AddPatternChunks(FChunkSums.data(), d1, d2);
@@ -862,14 +886,16 @@ double TMLTree::ComputeLogLikelihood()
 
 // One internal node's side at its ancestor from its descendants' sides: a
 // scratch slot each, or (slot -1) the table the view reads.
-struct TMLInCacheStep {
+struct TMLInCacheStep
+{
     const TMLTreeNode *Node = nullptr;
     int Out = -1;
     int In1 = -1, In2 = -1;
     TMLSideView Table1, Table2;
 };
 
-struct TMLInCachePlan {
+struct TMLInCachePlan
+{
     // In post-order; Root reads the root's two sides (no Out).
     std::vector<TMLInCacheStep> Steps;
     TMLInCacheStep Root;
@@ -880,7 +906,8 @@ struct TMLInCachePlan {
     // A worker's slots lie in blocks of the tree's block size, as many
     // slots a block as fit: the memory the pool of upper blocks gave back
     // when the stretch began serves them (see InCacheLogLikelihood).
-    struct TScratch {
+    struct TScratch
+    {
         std::vector<TMLBlock> Values;
         std::vector<int> Scale;
     };
@@ -889,7 +916,8 @@ struct TMLInCachePlan {
     std::vector<TScratch> Scratch;
 };
 
-TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree) : FTree(ATree), FUncaught(std::uncaught_exceptions())
+TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree)
+    : FTree(ATree), FUncaught(std::uncaught_exceptions())
 {
     ++FTree.FStretchDepth;
 }
@@ -925,7 +953,8 @@ TMLEvaluationStretch::~TMLEvaluationStretch() noexcept(false)
 void TMLTree::KeepBlocksOnThisThread()
 {
     // With one thread no pass takes the team, and none asks whether to stop.
-    struct TThreads {
+    struct TThreads
+    {
         int &Count;
         const int Kept;
         ~TThreads() { Count = Kept; }
@@ -972,8 +1001,8 @@ void TMLTree::PlanInCachePass()
         plan.Steps.push_back(step);
     }
     const std::size_t block = std::size_t(Model->NoOfRates) * Model->NoOfStates;
-    plan.Patterns = static_cast<int>(std::clamp<std::size_t>(ScratchSideBytes / (block * sizeof(double)),
-                                                             MinScratchPatterns, MaxScratchPatterns));
+    plan.Patterns = static_cast<int>(std::clamp<std::size_t>(
+        ScratchSideBytes / (block * sizeof(double)), MinScratchPatterns, MaxScratchPatterns));
 }
 
 void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
@@ -1033,8 +1062,10 @@ double TMLTree::InCacheLogLikelihood()
     // most go back, so that the scratch takes their memory; the passes
     // after the stretch make them again.
     if (FInCache->Scratch.empty() || FInCache->Scratch.front().Values.empty()) {
-        const int slotsPerBlock = FNoOfPatterns / std::max(1, std::min(FInCache->Patterns, FNoOfPatterns));
-        std::size_t give = workers * std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
+        const int slotsPerBlock =
+            FNoOfPatterns / std::max(1, std::min(FInCache->Patterns, FNoOfPatterns));
+        std::size_t give =
+            workers * std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
         for (; give > 0 && !FUpper.Blocks.empty(); --give) {
             FUpper.Blocks.pop_back();
             FUpper.Scales.pop_back();
@@ -1045,7 +1076,8 @@ double TMLTree::InCacheLogLikelihood()
         InCacheRange(0, 0, FNoOfPatterns);
         return SumPatternLogLikelihoods();
     }
-    return SumOverTeam(*team, [&](int AWorker, int AFirst, int ACount) { InCacheRange(AWorker, AFirst, ACount); });
+    return SumOverTeam(
+        *team, [&](int AWorker, int AFirst, int ACount) { InCacheRange(AWorker, AFirst, ACount); });
 }
 
 double TMLTree::ComputeUpperLikelihoods()
@@ -1070,8 +1102,8 @@ void TMLTree::RefreshFreq()
 double TMLTree::ComputeLogLikelihoodAtRoot()
 {
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), DesSide(*Root, true), DesSide(*Root, false), TMLSideView{}, FSum.data(),
-                 FSumScale.data());
+    MLTripleSums(Shape(), FFreq.data(), DesSide(*Root, true), DesSide(*Root, false), TMLSideView{},
+                 FSum.data(), FSumScale.data());
     return SumPatternLogLikelihoods();
 }
 
@@ -1080,8 +1112,8 @@ double TMLTree::ComputeLogLikelihoodAtNode(TMLTreeNode &ANode)
     if (ANode.IsOTU())
         return LogL;
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), UpperSide(ANode), DesSide(ANode, true), DesSide(ANode, false), FSum.data(),
-                 FSumScale.data());
+    MLTripleSums(Shape(), FFreq.data(), UpperSide(ANode), DesSide(ANode, true),
+                 DesSide(ANode, false), FSum.data(), FSumScale.data());
     return SumPatternLogLikelihoods();
 }
 
@@ -1090,14 +1122,16 @@ double TMLTree::SumPatternLogLikelihoods() const
     return SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *Model);
 }
 
-double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const
+double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale,
+                                         const TSubstitutionModel &AModel) const
 {
     double d1 = 0.0, d2 = 0.0;
     return SumPatternDerivatives(ASum, nullptr, nullptr, AScale, AModel, d1, d2);
 }
 
-double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                                      const TSubstitutionModel &AModel, double &AD1, double &AD2) const
+double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2,
+                                      const int *AScale, const TSubstitutionModel &AModel,
+                                      double &AD1, double &AD2) const
 {
     AD1 = AD2 = 0.0;
     double total = 0.0;
@@ -1110,8 +1144,9 @@ double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, c
     return total;
 }
 
-void TMLTree::SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                               const TSubstitutionModel &AModel, int AFirst, int ACount, TMLChunkSums *AChunks) const
+void TMLTree::SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2,
+                               const int *AScale, const TSubstitutionModel &AModel, int AFirst,
+                               int ACount, TMLChunkSums *AChunks) const
 {
     for (int from = AFirst; from < AFirst + ACount; from += MLPatternChunk)
         AChunks[from / MLPatternChunk] = SumPatternChunk(ASum, ASum1, ASum2, AScale, AModel, from);
@@ -1155,7 +1190,8 @@ TWorkerTeam *TMLTree::NodeTeam(int ACount)
     return ACount >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
 }
 
-void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(int AWorker, int ANode)> &AWork)
+void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount,
+                      const std::function<void(int AWorker, int ANode)> &AWork)
 {
     if (!ATeam) {
         for (int i = 0; i < ACount; ++i)
@@ -1163,20 +1199,22 @@ void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(i
         return;
     }
     const int workers = ATeam->NoOfWorkers();
-    const int perItem = std::clamp((ACount + workers - 1) / workers, MinNodesPerItem, MatrixNodesPerItem);
+    const int perItem =
+        std::clamp((ACount + workers - 1) / workers, MinNodesPerItem, MatrixNodesPerItem);
     ATeam->ShareItems((ACount + perItem - 1) / perItem, [&](int AWorker, int AItem) {
         for (int i = AItem * perItem, end = std::min(ACount, i + perItem); i < end; ++i)
             AWork(AWorker, i);
     });
 }
 
-void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork) const
+void TMLTree::OnPatterns(TWorkerTeam *ATeam,
+                         const std::function<void(int AFirst, int ACount)> &AWork) const
 {
     OnWorkerPatterns(ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); });
 }
 
-void TMLTree::OnWorkerPatterns(TWorkerTeam *ATeam,
-                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const
+void TMLTree::OnWorkerPatterns(
+    TWorkerTeam *ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const
 {
     const int chunks = NoOfPatternChunks();
     if (!ATeam || ATeam->NoOfWorkers() < 2 || chunks < 2) {
@@ -1197,8 +1235,9 @@ void TMLTree::OnWorkerPatterns(TWorkerTeam *ATeam,
     });
 }
 
-TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                                      const TSubstitutionModel &AModel, int AFrom) const
+TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2,
+                                      const int *AScale, const TSubstitutionModel &AModel,
+                                      int AFrom) const
 {
     TMLChunkSums sums;
     const double invar = AModel.Invar;
@@ -1228,8 +1267,8 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
     // The logarithms of the chunk at once, on vectors; then each pattern's
     // terms, and the sums in pattern order in a loop of their own, where
     // nothing else waits on them.
-    double value[MLPatternChunk] = {}, logValue[MLPatternChunk], termL[MLPatternChunk], term1[MLPatternChunk],
-        term2[MLPatternChunk];
+    double value[MLPatternChunk] = {}, logValue[MLPatternChunk], termL[MLPatternChunk],
+           term1[MLPatternChunk], term2[MLPatternChunk];
     for (int i = 0; i < count; ++i) {
         const int p = from + i;
         double site = perCategory * ASum[p];
@@ -1253,7 +1292,8 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
             // invariant term joins it in log space.
             double logVariable = variable > 0.0 ? logValue[i] + AScale[p] * MLLogScaleThreshold
                                                 : -std::numeric_limits<double>::infinity();
-            const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
+            const double constant =
+                useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
             denominator = variable;
             if (constant > 0.0 && ASum1) {
                 // The invariant term in the scaled units of the variable
@@ -1265,7 +1305,8 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
             if (constant > 0.0) {
                 const double logConstant = std::log(constant);
                 const double top = std::max(logVariable, logConstant);
-                logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
+                logVariable =
+                    top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
             }
             logL = logVariable;
         }
@@ -1303,7 +1344,8 @@ double TMLTree::Initialize(bool AInitGamma)
         // The shape estimate orders all sequences by distance, seconds on
         // large data: a model without a progress event of its own asks the
         // tree's whether to stop.
-        struct TProgressLend {
+        struct TProgressLend
+        {
             TGammaRateVariationModel &Model;
             bool Lent = false;
             ~TProgressLend()

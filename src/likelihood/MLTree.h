@@ -28,7 +28,8 @@ struct TMLSpectralWork;
 constexpr int MLPatternChunk = 64;
 
 // One chunk's share of a log likelihood and its two derivatives.
-struct TMLChunkSums {
+struct TMLChunkSums
+{
     double LogL = 0.0;
     double D1 = 0.0;
     double D2 = 0.0;
@@ -36,12 +37,14 @@ struct TMLChunkSums {
 
 // Frees the RelTime computer a likelihood tree owns (its type stays out of
 // this header).
-struct TReltimeComputerDeleter {
+struct TReltimeComputerDeleter
+{
     void operator()(TReltimeComputer *AComputer) const;
 };
 
 // One state and its probability at a node and site.
-struct TAncStateRec {
+struct TAncStateRec
+{
     QString Name;
     double Prob = 0.0;
 };
@@ -219,7 +222,8 @@ public:
     // The same for pattern sums of the caller's (one per site pattern) under
     // AModel's invariant-site values; only reads the tree, so search workers
     // call it at once on their own sums.
-    double SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const;
+    double SumPatternLogLikelihoods(const double *ASum, const int *AScale,
+                                    const TSubstitutionModel &AModel) const;
 
     // A deep copy of ASource (a tree of the same sequences): sequences,
     // nodes, links, site patterns, outgroup marks, log likelihood. The copy
@@ -279,13 +283,14 @@ public:
     // optimised under a strict clock over the ingroup. Returns the number of
     // ingroup taxa of the clock passes, 0 when none ran. Raises EVexaError
     // when no relative times can be computed.
-    int MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel, const TMLProgressEvent &ACancel,
-                   double AMaxRateRatio, const std::vector<double> &ASampleTimes);
+    int MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
+                   const TMLProgressEvent &ACancel, double AMaxRateRatio,
+                   const std::vector<double> &ASampleTimes);
     bool AnchorTimes(std::vector<double> &AMinTimes, std::vector<double> &AMaxTimes);
     // The relative-time tree anchored to per-node minimum and maximum times;
     // false, ATree unchanged, when no relative times could be computed.
-    bool AnchorDatree(TTreeData &ATree, std::vector<double> AMinTimes, std::vector<double> AMaxTimes,
-                      double AMaxRateRatio);
+    bool AnchorDatree(TTreeData &ATree, std::vector<double> AMinTimes,
+                      std::vector<double> AMaxTimes, double AMaxRateRatio);
     TReltimeComputer &ReltimeComputer();
     const TReltimeComputer *ReltimeComputerOrNull() const { return FReltimeComputer.get(); }
 
@@ -333,12 +338,12 @@ private:
     // With AFull the steps go on until the length settles (the sequential
     // passes); otherwise one step (the parallel batches, whose neighbours
     // move at the same time).
-    double StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &ABuffers, double &ABLen,
-                      double &AVar, bool AFull) const;
+    double StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &ABuffers,
+                      double &ABLen, double &AVar, bool AFull) const;
     // The step with analytic derivatives from the model's spectral form;
     // false when the model has none.
-    bool NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &ABuffers, bool AFull, double &ABLen,
-                      double &AVar, double &ALogL) const;
+    bool NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &ABuffers, bool AFull,
+                      double &ABLen, double &AVar, double &ALogL) const;
     // The log likelihood and its first two derivatives in the branch length
     // at t from the sum table in ABuffers (without ADerivatives the log
     // likelihood alone, AD1 and AD2 0). ATableWork, when given, makes each
@@ -348,19 +353,23 @@ private:
                             bool ADerivatives = true) const;
     // With ADefer the block refresh after the step is held back (see
     // FDeferred) instead of run at once.
-    double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc, bool ADefer = false);
+    double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc,
+                        bool ADefer = false);
     // SumPatternLogLikelihoods with the first and second derivatives of the log likelihood
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
-    double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                                 const TSubstitutionModel &AModel, double &AD1, double &AD2) const;
+    double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2,
+                                 const int *AScale, const TSubstitutionModel &AModel, double &AD1,
+                                 double &AD2) const;
     // The sums of the chunk from pattern AFrom (a multiple of MLPatternChunk).
-    TMLChunkSums SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                                 const TSubstitutionModel &AModel, int AFrom) const;
+    TMLChunkSums SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2,
+                                 const int *AScale, const TSubstitutionModel &AModel,
+                                 int AFrom) const;
     // The chunks of the patterns AFirst..AFirst+ACount-1 (whole chunks) into
     // AChunks, indexed by chunk; AddPatternChunks sums all of them in order,
     // as SumPatternDerivatives does.
-    void SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
-                          const TSubstitutionModel &AModel, int AFirst, int ACount, TMLChunkSums *AChunks) const;
+    void SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2,
+                          const int *AScale, const TSubstitutionModel &AModel, int AFirst,
+                          int ACount, TMLChunkSums *AChunks) const;
     double AddPatternChunks(const TMLChunkSums *AChunks, double &AD1, double &AD2) const;
     int NoOfPatternChunks() const;
     // The team of NoOfThreads workers, made when first needed.
@@ -373,14 +382,17 @@ private:
     TWorkerTeam *NodeTeam(int ACount);
     // AWork(worker, i) for i in 0..ACount-1, in items of a few dozen shared
     // among ATeam's workers (all on this thread without a team).
-    void OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(int AWorker, int ANode)> &AWork);
+    void OnNodes(TWorkerTeam *ATeam, int ACount,
+                 const std::function<void(int AWorker, int ANode)> &AWork);
     // AWork on ranges of whole chunks of the patterns, one for each of
     // ATeam's workers, the same in every round (on all patterns at once
     // without a team).
-    void OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork) const;
+    void OnPatterns(TWorkerTeam *ATeam,
+                    const std::function<void(int AFirst, int ACount)> &AWork) const;
     // The same with the worker that takes each range (0 without a team).
-    void OnWorkerPatterns(TWorkerTeam *ATeam,
-                          const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const;
+    void
+    OnWorkerPatterns(TWorkerTeam *ATeam,
+                     const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const;
     // Whether node ANode has data at pattern-site ASite by the gap codes of
     // its three sides.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
@@ -398,7 +410,8 @@ private:
     // of the blocks alone, and the upper block of ANode on those patterns:
     // calls on separate ranges may run at once, and a pattern's values do
     // not depend on the range it is computed in.
-    void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const;
+    void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
+                          int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
     // ComputeSide's work before its patterns are split; whether AChild's
     // side is a block, left for ComputeSideRange.
@@ -408,7 +421,8 @@ private:
     // round's own work reads the range, while it is in cache, and without a
     // round of its own: AChild's side at its ancestor (Upper false) or
     // the node's upper block.
-    struct TDeferredRange {
+    struct TDeferredRange
+    {
         TMLTreeNode *Node;
         bool Upper;
     };
@@ -439,7 +453,8 @@ private:
     double TeamPass();
     // ARange on ranges of whole chunks over ATeam's workers, each range's
     // chunk sums of FSum after it; their total.
-    double SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &ARange);
+    double SumOverTeam(TWorkerTeam &ATeam,
+                       const std::function<void(int AWorker, int AFirst, int ACount)> &ARange);
     // The post-order pass inside a TMLEvaluationStretch: for each run of a
     // few hundred patterns of a worker's range, the whole post-order into
     // scratch sides taken from a few slots and given back once their
@@ -452,7 +467,8 @@ private:
     void InCacheRange(int AWorker, int AFirst, int ACount);
     // The post-order pass that keeps the blocks, on this thread alone.
     void KeepBlocksOnThisThread();
-    struct TVisit {
+    struct TVisit
+    {
         TMLTreeNode *Node;
         bool Up;
         // The node's upper block was made for this visit and goes back to
@@ -469,7 +485,8 @@ private:
     // ComputeUpperLikelihoods every node has one.
     // AcquireUpper returns whether it made the node's block. The tree's own
     // pool is FUpper; a parallel worker walking a subtree has its own.
-    struct TUpperPool {
+    struct TUpperPool
+    {
         std::vector<TMLBlock> Blocks;
         std::vector<TMLScaleBlock> Scales;
     };

@@ -14,9 +14,15 @@
 TModelInfoList::TModelInfoList() = default;
 TModelInfoList::~TModelInfoList() = default;
 
-void TModelInfoList::Add(std::unique_ptr<TModelInfo> AInfo) { FItems.push_back(std::move(AInfo)); }
+void TModelInfoList::Add(std::unique_ptr<TModelInfo> AInfo)
+{
+    FItems.push_back(std::move(AInfo));
+}
 
-void TModelInfoList::Clear() { FItems.clear(); }
+void TModelInfoList::Clear()
+{
+    FItems.clear();
+}
 
 void TModelInfoList::Assign(const TModelInfoList &ASource)
 {
@@ -43,10 +49,11 @@ TMLTreeAnalyzer::TMLTreeAnalyzer(const QStringList &ASeqs, std::unique_ptr<TTree
     Seqs = ASeqs;
     CheckSeqsForML();
     if (AInitTree && AInitTree->NoOfOTUs() != Seqs.size())
-        throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences; the tree does not "
-                                        "match the data.")
-                             .arg(AInitTree->NoOfOTUs())
-                             .arg(Seqs.size()));
+        throw EVexaError(
+            QStringLiteral("The tree has %1 taxa but the data have %2 sequences; the tree does not "
+                           "match the data.")
+                .arg(AInitTree->NoOfOTUs())
+                .arg(Seqs.size()));
     InitTree = std::move(AInitTree);
     Model = std::move(AModel);
     IsUserTree = InitTree != nullptr;
@@ -64,14 +71,18 @@ TMLTreeAnalyzer::~TMLTreeAnalyzer()
 void TMLTreeAnalyzer::CheckSeqsForML() const
 {
     if (Seqs.size() < 3)
-        throw EVexaError(QStringLiteral("A maximum likelihood analysis needs at least 3 sequences; the data have %1.")
-                             .arg(Seqs.size()));
+        throw EVexaError(
+            QStringLiteral(
+                "A maximum likelihood analysis needs at least 3 sequences; the data have %1.")
+                .arg(Seqs.size()));
     const qsizetype sites = Seqs.first().size();
     for (const QString &seq : Seqs)
         if (seq.size() != sites)
-            throw EVexaError(QStringLiteral("The sequences are not aligned: they differ in length."));
+            throw EVexaError(
+                QStringLiteral("The sequences are not aligned: they differ in length."));
     if (sites < 1)
-        throw EVexaError(QStringLiteral("A maximum likelihood analysis needs at least one site; the data have none."));
+        throw EVexaError(QStringLiteral(
+            "A maximum likelihood analysis needs at least one site; the data have none."));
 }
 
 void TMLTreeAnalyzer::Assign(const TMLTreeAnalyzer &ASource)
@@ -152,9 +163,15 @@ void TMLTreeAnalyzer::SetDelta(double X)
         MLTree->Delta = X;
 }
 
-int TMLTreeAnalyzer::GetNoOfSites() const { return Seqs.isEmpty() ? 0 : int(Seqs.first().size()); }
+int TMLTreeAnalyzer::GetNoOfSites() const
+{
+    return Seqs.isEmpty() ? 0 : int(Seqs.first().size());
+}
 
-double TMLTreeAnalyzer::GetLogLikelihood() const { return InitTree && MLTree ? MLTree->LogL : 0.0; }
+double TMLTreeAnalyzer::GetLogLikelihood() const
+{
+    return InitTree && MLTree ? MLTree->LogL : 0.0;
+}
 
 void TMLTreeAnalyzer::GetTreeData(TTreeData &ATree) const
 {
@@ -195,7 +212,8 @@ void TMLTreeAnalyzer::CheckAbort()
 
 bool TMLTreeAnalyzer::StopAsked()
 {
-    const bool stop = (StopFlag && StopFlag->load()) || (CheckCancel && CheckCancel(MLProgressAskOnly, QString())) ||
+    const bool stop = (StopFlag && StopFlag->load()) ||
+                      (CheckCancel && CheckCancel(MLProgressAskOnly, QString())) ||
                       (OnProgress && OnProgress(MLProgressAskOnly, QString()));
     if (stop)
         IsCanceled = true;
@@ -259,11 +277,15 @@ void TMLTreeAnalyzer::OptimizeParams()
     CheckAbort();
 }
 
-double TMLTreeAnalyzer::ComputeUpperLikelihoods() { return MLTree->ComputeUpperLikelihoods(); }
+double TMLTreeAnalyzer::ComputeUpperLikelihoods()
+{
+    return MLTree->ComputeUpperLikelihoods();
+}
 
 // ---- Model records -----------------------------------------------------------------
 
-void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel, int ANoOfSeqs, double ALogL)
+void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel, int ANoOfSeqs,
+                       double ALogL)
 {
     AModel.GetInfo(&AInfo);
     AInfo.LnL = ALogL;
@@ -280,8 +302,9 @@ void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel
     const std::int64_t twoKK1 = twoK * (k + 1);
     const std::int64_t denominator = N - k - 1;
     // With no more characters than parameters the correction is undefined.
-    AInfo.AICc = denominator > 0 ? -2.0 * ALogL + double(twoK) + double(twoKK1) / double(denominator)
-                                 : std::numeric_limits<double>::quiet_NaN();
+    AInfo.AICc = denominator > 0
+                     ? -2.0 * ALogL + double(twoK) + double(twoKK1) / double(denominator)
+                     : std::numeric_limits<double>::quiet_NaN();
     AInfo.BIC = k * std::log(double(N)) - 2.0 * ALogL;
     AInfo.NoOfParams = k;
 

@@ -41,13 +41,16 @@ private:
 };
 
 // Progress of the model test: (percent, row name, row value) -> true to stop.
-using TModelTestProgressEvent = std::function<bool(int APercent, const QString &AName, const QString &AValue)>;
+using TModelTestProgressEvent =
+    std::function<bool(int APercent, const QString &AName, const QString &AValue)>;
 
 // The divergence-time values a finished analysis keeps in its session record:
 // per node of the RelTime computer Rate, Vh, Vb, Vr, Height, MaxH, MinH, and
 // the computer's four time scalars.
-struct TMLDatreeValues {
-    struct TNode {
+struct TMLDatreeValues
+{
+    struct TNode
+    {
         double Rate = 0.0, Vh = 0.0, Vb = 0.0, Vr = 0.0, Height = 0.0, MaxH = 0.0, MinH = 0.0;
         bool operator==(const TNode &) const = default;
     };
@@ -171,9 +174,11 @@ public:
     // The predicted lines sorted alphabetically, ignoring case.
     void GetPredictedStateProbStringsByName(int ANode, int ASite, QStringList &ALines) const;
     // AStates = 20 or 4 predicted states, sorted by name.
-    void GetSortedPredictedStateProbs(std::vector<TAncStateRec> &AStates, int ANode, int ASite) const;
+    void GetSortedPredictedStateProbs(std::vector<TAncStateRec> &AStates, int ANode,
+                                      int ASite) const;
     // One sorted predicted array per site (none for an empty alignment).
-    void GetPredictedStateProbsAllSites(std::vector<std::vector<TAncStateRec>> &AResult, int ANode) const;
+    void GetPredictedStateProbsAllSites(std::vector<std::vector<TAncStateRec>> &AResult,
+                                        int ANode) const;
 
     // ---- Divergence times (MLTreeAnalyzerDating.cpp) --------------------------------
     // The divergence-time tree of the likelihood tree rooted on its outgroup
@@ -182,20 +187,24 @@ public:
     // A stop during the clock passes raises EVexaStopped afterwards.
     void MakeDatree(TTreeData &ATree, double AMaxRateRatio);
     // MakeDatree, then the result table (with sample times when there are any).
-    void MakeDatreeAndExport(TTreeData &ATree, std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                             const QStringList &ALabels, double AMaxRateRatio);
+    void MakeDatreeAndExport(TTreeData &ATree, std::unique_ptr<QStringList> &ATable,
+                             const QStringList &ANames, const QStringList &ALabels,
+                             double AMaxRateRatio);
     // Raises EVexaError when the time constraints contradict each other.
-    bool AnchorDatree(TTreeData &ATree, const std::vector<double> &AMinTimes, const std::vector<double> &AMaxTimes,
-                      double AMaxRateRatio);
-    void GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                        const QStringList &ALabels, const std::vector<double> &AMinTimes,
+    bool AnchorDatree(TTreeData &ATree, const std::vector<double> &AMinTimes,
+                      const std::vector<double> &AMaxTimes, double AMaxRateRatio);
+    void GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                        const QStringList &ANames, const QStringList &ALabels,
+                                        const std::vector<double> &AMinTimes,
                                         const std::vector<double> &AMaxTimes);
-    void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                     const QStringList &ALabels, const std::vector<double> &ASampleTimes);
-    void GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
-                                     const QStringList *ALabels);
+    void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                     const QStringList &ANames, const QStringList &ALabels,
+                                     const std::vector<double> &ASampleTimes);
+    void GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                     const QStringList &ANames, const QStringList *ALabels);
     // NEXUS text of the divergence-time tree, node values in comments.
-    std::unique_ptr<QStringList> ExportDatreeNexus(const QStringList &ANames, bool AUseTimeFactor) const;
+    std::unique_ptr<QStringList> ExportDatreeNexus(const QStringList &ANames,
+                                                   bool AUseTimeFactor) const;
 
     // ---- Session record ------------------------------------------------------------
     static constexpr std::int32_t SessionPartVersion = 3;
@@ -204,7 +213,8 @@ public:
     // Rebuilds the analyzer from a record of a session of version
     // ASessionVersion; false, with the reason in LastError, for a damaged or
     // unknown record. AOutgroup: one flag per taxon, may be empty.
-    bool ReadFromSessionFile(TSessionReader &F, std::int32_t ASessionVersion, const std::vector<bool> &AOutgroup);
+    bool ReadFromSessionFile(TSessionReader &F, std::int32_t ASessionVersion,
+                             const std::vector<bool> &AOutgroup);
     QString LastError;
 
     // ---- Fields --------------------------------------------------------------------
@@ -262,7 +272,8 @@ private:
 // Completes a model record from AModel's description, the number of
 // sequences and the log likelihood (what GetModelInfo does for the analyzer).
 // AICc is NaN when the coded characters do not exceed the parameters by two.
-void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel, int ANoOfSeqs, double ALogL);
+void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel, int ANoOfSeqs,
+                       double ALogL);
 
 // ---- Model selection, exposed for its tests ----------------------------------------
 
@@ -270,15 +281,17 @@ void CompleteModelInfo(TModelInfo &AInfo, const TGammaRateVariationModel &AModel
 // JC (0-23); amino acids Dayhoff, JTT, WAG, LG, mtREV24, cpREV, rtREV (0-55),
 // each without, then with +F. Variants in each group of four: plain, +I, +G
 // (ANoOfRates categories), +G+I.
-std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, int AIndex, int ANoOfRates);
+std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, int AIndex,
+                                                               int ANoOfRates);
 // The model's full description, with " + F" for amino-acid +F models.
 QString ModelTestModelName(const TGammaRateVariationModel &AModel);
 
 // The number of model-test workers: min(AMaxThreads, ANoOfModels); when the
 // available memory is known and the share AMemPercent of it, less the memory
 // of all models, cannot hold that many workers, as many as fit, at least one.
-int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker, std::int64_t AModelMemory,
-                         const std::int64_t *AAvailable, int AMemPercent);
+int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker,
+                         std::int64_t AModelMemory, const std::int64_t *AAvailable,
+                         int AMemPercent);
 // Bytes one model-test worker needs for ANoOfSeqs x ANoOfSites (a generous
 // 20-state, 5-category estimate, times 2.1 for amino acids, 1.1 otherwise).
 double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemory, bool AAminoAcid);

@@ -12,7 +12,8 @@ void TMLTreeAnalyzer::RequireMLTree()
     if (!MLTree)
         Initialize();
     if (!MLTree)
-        throw EVexaError(QStringLiteral("Divergence times need a likelihood tree, and this analysis has none."));
+        throw EVexaError(
+            QStringLiteral("Divergence times need a likelihood tree, and this analysis has none."));
 }
 
 void TMLTreeAnalyzer::KeepDatreeValues()
@@ -57,7 +58,8 @@ void TMLTreeAnalyzer::MakeDatree(TTreeData &ATree, double AMaxRateRatio)
             stopAsked = true;
         return stopAsked;
     };
-    ClockResult = MLTree->MakeDatree(ATree, IsGlobalClock, double(ClockLevel), cancel, AMaxRateRatio, SampleTimes);
+    ClockResult = MLTree->MakeDatree(ATree, IsGlobalClock, double(ClockLevel), cancel,
+                                     AMaxRateRatio, SampleTimes);
     OnProgress = nullptr;
     KeepDatreeValues();
     if (stopAsked) {
@@ -90,23 +92,27 @@ bool TMLTreeAnalyzer::AnchorDatree(TTreeData &ATree, const std::vector<double> &
     }
     MLTree->Model->SiteWeights = nullptr;
     if (!ok)
-        throw EVexaError(QStringLiteral("Failed to anchor the datree due to invalid calibrations. At least one max "
-                                        "time calibration is less than the min time calibration of a descendent "
-                                        "node"));
+        throw EVexaError(QStringLiteral(
+            "Failed to anchor the datree due to invalid calibrations. At least one max "
+            "time calibration is less than the min time calibration of a descendent "
+            "node"));
     KeepDatreeValues();
     return ok;
 }
 
-void TMLTreeAnalyzer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+void TMLTreeAnalyzer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                                     const QStringList &ANames,
                                                      const QStringList &ALabels,
                                                      const std::vector<double> &AMinTimes,
                                                      const std::vector<double> &AMaxTimes)
 {
     RequireMLTree();
-    MLTree->ReltimeComputer().GenerateCalibratedDatreeExport(ATable, ANames, ALabels, AMinTimes, AMaxTimes);
+    MLTree->ReltimeComputer().GenerateCalibratedDatreeExport(ATable, ANames, ALabels, AMinTimes,
+                                                             AMaxTimes);
 }
 
-void TMLTreeAnalyzer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+void TMLTreeAnalyzer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                                  const QStringList &ANames,
                                                   const QStringList &ALabels,
                                                   const std::vector<double> &ASampleTimes)
 {
@@ -114,14 +120,16 @@ void TMLTreeAnalyzer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> &
     MLTree->ReltimeComputer().GenerateSampledDatreeExport(ATable, ANames, ALabels, ASampleTimes);
 }
 
-void TMLTreeAnalyzer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+void TMLTreeAnalyzer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable,
+                                                  const QStringList &ANames,
                                                   const QStringList *ALabels)
 {
     RequireMLTree();
     MLTree->ReltimeComputer().GenerateRelTimeDatreeExport(ATable, ANames, ALabels);
 }
 
-std::unique_ptr<QStringList> TMLTreeAnalyzer::ExportDatreeNexus(const QStringList &ANames, bool AUseTimeFactor) const
+std::unique_ptr<QStringList> TMLTreeAnalyzer::ExportDatreeNexus(const QStringList &ANames,
+                                                                bool AUseTimeFactor) const
 {
     const TReltimeComputer *computer = MLTree ? MLTree->ReltimeComputerOrNull() : nullptr;
     if (!computer || computer->IsEmpty())

@@ -7,13 +7,14 @@
 #include "likelihood/MLTree.h"
 #include "likelihood/ProteinModels.h"
 #include "treesearch/DistTreeRoutines.h"
-#include "treesearch/OLSTree.h"
 #include "treesearch/MPTree.h"
+#include "treesearch/OLSTree.h"
 
 namespace {
 
 // The model that measures the distances of the initial tree.
-std::unique_ptr<TGammaRateVariationModel> CreateDistanceModel(const TGammaRateVariationModel &AModel)
+std::unique_ptr<TGammaRateVariationModel>
+CreateDistanceModel(const TGammaRateVariationModel &AModel)
 {
     if (AModel.NoOfStates == NoOfNucleotideStates)
         return std::make_unique<THKYModel>(0.0, false, 4);

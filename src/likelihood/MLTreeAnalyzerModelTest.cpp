@@ -7,9 +7,9 @@
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
-#include "likelihood/WorkerTeam.h"
-#include "likelihood/ProteinModels.h"
 #include "likelihood/ModelInfo.h"
+#include "likelihood/ProteinModels.h"
+#include "likelihood/WorkerTeam.h"
 #include "treesearch/DistTreeRoutines.h"
 
 #include <algorithm>
@@ -33,7 +33,8 @@ constexpr int EstimateRates = 5;
 
 } // namespace
 
-std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, int AIndex, int ANoOfRates)
+std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, int AIndex,
+                                                               int ANoOfRates)
 {
     const int variant = AIndex % 4;
     const bool invar = variant == 1 || variant == 3;
@@ -56,7 +57,8 @@ std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, in
         case 6:
             return std::make_unique<TrtREVModel>(0.0, invar, freq, rates);
         default:
-            throw EVexaError(QStringLiteral("There is no model %1 in the amino-acid model test.").arg(AIndex));
+            throw EVexaError(
+                QStringLiteral("There is no model %1 in the amino-acid model test.").arg(AIndex));
         }
     }
     switch (AIndex / 4) {
@@ -73,7 +75,8 @@ std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, in
     case 5:
         return std::make_unique<TJCModel>(0.0, invar, rates);
     default:
-        throw EVexaError(QStringLiteral("There is no model %1 in the nucleotide model test.").arg(AIndex));
+        throw EVexaError(
+            QStringLiteral("There is no model %1 in the nucleotide model test.").arg(AIndex));
     }
 }
 
@@ -91,8 +94,8 @@ QString ModelTestModelName(const TGammaRateVariationModel &AModel)
     return name;
 }
 
-int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker, std::int64_t AModelMemory,
-                         const std::int64_t *AAvailable, int AMemPercent)
+int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker,
+                         std::int64_t AModelMemory, const std::int64_t *AAvailable, int AMemPercent)
 {
     int N = std::max(1, std::min(AMaxThreads, ANoOfModels));
     const auto need = std::int64_t(N * AMemPerWorker);
@@ -100,7 +103,8 @@ int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker,
         std::int64_t A = std::int64_t(double(*AAvailable) * AMemPercent / 100.0);
         A -= std::int64_t(ANoOfModels) * AModelMemory;
         if (need > A)
-            N = std::max<std::int64_t>(1, AMemPerWorker > 0 ? std::int64_t(double(A) / AMemPerWorker) : 1);
+            N = std::max<std::int64_t>(
+                1, AMemPerWorker > 0 ? std::int64_t(double(A) / AMemPerWorker) : 1);
         N = std::max(1, N);
     }
     return N;
@@ -115,9 +119,10 @@ double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemor
     // 1,000 sequences to one worker on any desktop.
     const std::int64_t n = ANoOfSeqs;
     const std::int64_t N = ANoOfSites, R = EstimateRates, S = NoOfAminoAcidStates;
-    const std::int64_t node = MLTreeNodeObjectSize + 8 * R + 8 * R * S + 8 * S * S + 24 * N * S + 24 * R * (N + 1) +
-                              23 * (N + 1);
-    const std::int64_t tree = 2 * n * node + n * N + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
+    const std::int64_t node = MLTreeNodeObjectSize + 8 * R + 8 * R * S + 8 * S * S + 24 * N * S +
+                              24 * R * (N + 1) + 23 * (N + 1);
+    const std::int64_t tree =
+        2 * n * node + n * N + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
     const double M = 8.0 + double(n) * ANoOfSites + double(ATreeMemory) + 37.0 + double(tree);
     // That price counts a block of S values a site on each side, where the
     // trees here keep one for every rate category; a worker keeps a tree
@@ -131,23 +136,31 @@ double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemor
     return std::max(std::round(M * (AAminoAcid ? 2.1 : 1.1)), held);
 }
 
-void TMLTreeAnalyzer::TestDNAModels(int AMaxThreads) { RunModelTest(false, AMaxThreads); }
+void TMLTreeAnalyzer::TestDNAModels(int AMaxThreads)
+{
+    RunModelTest(false, AMaxThreads);
+}
 
-void TMLTreeAnalyzer::TestProteinModels(int AMaxThreads) { RunModelTest(true, AMaxThreads); }
+void TMLTreeAnalyzer::TestProteinModels(int AMaxThreads)
+{
+    RunModelTest(true, AMaxThreads);
+}
 
 std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
 {
     const int n = GetNoOfSeqs();
-    auto distModel = AProtein ? CreateModelTestModel(true, 8, 1) : std::make_unique<TTN93Model>(0.0, false, 1);
+    auto distModel =
+        AProtein ? CreateModelTestModel(true, 8, 1) : std::make_unique<TTN93Model>(0.0, false, 1);
     distModel->OnProgress = [this](int, const QString &) { return StopAsked(); };
     distModel->SetParamsFromSeqs(Seqs);
     // Every model of the set must leave the small-sample correction defined.
     const int richest = (AProtein ? 19 : 8) + 2 * n - 3 + 2;
     if (distModel->NoOfCodedChars - richest - 1 <= 0)
-        throw EVexaError(QStringLiteral("Too few sites for the model test: %1 coded characters cannot support "
-                                        "models of up to %2 parameters.")
-                             .arg(distModel->NoOfCodedChars)
-                             .arg(richest));
+        throw EVexaError(
+            QStringLiteral("Too few sites for the model test: %1 coded characters cannot support "
+                           "models of up to %2 parameters.")
+                .arg(distModel->NoOfCodedChars)
+                .arg(richest));
     TDoubleMatrix D = NewSquareMatrix(n);
     if (!distModel->ComputePDistMatrix(Seqs, D, [this] { return StopAsked(); }))
         EstimateMissingDistances(D, n);
@@ -226,10 +239,12 @@ double FitTreeScale(TMLTree &ATree)
 // Rounds of parameters, scale and branch passes until a round moves the log
 // likelihood by less than the tree's Delta; false when it was stopped.
 // ABeforeRound, when given, runs before every round.
-bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop, const std::function<void()> &ABeforeRound = {})
+bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop,
+                  const std::function<void()> &ABeforeRound = {})
 {
     TGammaRateVariationModel &model = *ATree.Model;
-    struct TToleranceGuard {
+    struct TToleranceGuard
+    {
         TGammaRateVariationModel &Model;
         TMLTree &Tree;
         const double ModelDelta, TreeDelta;
@@ -279,7 +294,10 @@ bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop, const std::func
 class TTestModelsChildThread
 {
 public:
-    TTestModelsChildThread(const QStringList &ASeqs, TWorkerTeam &ATeam) : FSeqs(ASeqs), FTeam(ATeam) {}
+    TTestModelsChildThread(const QStringList &ASeqs, TWorkerTeam &ATeam)
+        : FSeqs(ASeqs), FTeam(ATeam)
+    {
+    }
 
     // The fit of AModel (its starting values read from the sequences) from
     // the branch lengths of AStart into ARecord, the
@@ -289,9 +307,12 @@ public:
     // AThreads share the fit's site patterns (the fit is the same at any
     // number).
     bool TestModel(TGammaRateVariationModel &AModel, const TTreeData &AStart, TModelInfo &ARecord,
-                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr, int AThreads = 1)
+                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr,
+                   int AThreads = 1)
     {
-        const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
+        const TMLProgressEvent stop = [this](int, const QString &) {
+            return FTeam.StopRequested();
+        };
         // The rounds step every parameter again and again near the same
         // optimum: a curvature kept from the last step spares one of each
         // step's evaluations.
@@ -311,7 +332,8 @@ public:
         // memory estimate (a tree of 20 states and 5 categories, times 1.1
         // for nucleotides, 2.1 for amino acids).
         std::unique_ptr<TMLTree> &tree = FLikelihoodTrees[AModel.NoOfRates > 1 ? 1 : 0];
-        if (tree && tree->Model->NoOfRates == AModel.NoOfRates && tree->Model->NoOfStates == AModel.NoOfStates) {
+        if (tree && tree->Model->NoOfRates == AModel.NoOfRates &&
+            tree->Model->NoOfStates == AModel.NoOfStates) {
             // The site patterns and tip codes depend on the sequences, the
             // data type, the weights and the constant sites alone, the same
             // for every model of the test: kept, they spare building them
@@ -335,7 +357,8 @@ public:
         L.Initialize(true);
         // Threads that workers without a fit left over join this fit at its
         // next round, and go back when it ends.
-        struct TBorrowed {
+        struct TBorrowed
+        {
             std::atomic<int> *Pool;
             int Count = 0;
             ~TBorrowed()
@@ -424,33 +447,40 @@ public:
                 [&](int AWorker, int AItem) {
                     const int variant = stage == 0 ? 0 : AItem + 1;
                     const int item = SeedBase + variant;
-                    if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
-                                                   *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
-                                                   threadsOf(AItem)))
+                    if (!Worker(AWorker).TestModel(
+                            *FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
+                            *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
+                            threadsOf(AItem)))
                         FTeam.RequestStop();
                 },
                 [&](int, int ALastItem) { return ALastItem < 0 ? 0 : threadsOf(ALastItem); });
         }
-        const auto workerThreads = [&](int AWorker, int) { return ThreadsOf(AWorker, FTeam.NoOfWorkers()); };
-        ShareFits(M, [&](int AWorker, int AItem) {
-            const int threads = workerThreads(AWorker, AItem);
-            // Called by several workers at once, and under no lock: a report
-            // may wait at the thread's pause gate while Stop asks.
-            if (Progress) {
-                const int percent = std::max(0, int(double(AItem) / M * 100.0));
-                if (Progress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
-                             ModelTestModelName(*FModels[size_t(AItem)]))) {
-                    FTeam.RequestStop();
-                    return;
+        const auto workerThreads = [&](int AWorker, int) {
+            return ThreadsOf(AWorker, FTeam.NoOfWorkers());
+        };
+        ShareFits(
+            M,
+            [&](int AWorker, int AItem) {
+                const int threads = workerThreads(AWorker, AItem);
+                // Called by several workers at once, and under no lock: a report
+                // may wait at the thread's pause gate while Stop asks.
+                if (Progress) {
+                    const int percent = std::max(0, int(double(AItem) / M * 100.0));
+                    if (Progress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
+                                 ModelTestModelName(*FModels[size_t(AItem)]))) {
+                        FTeam.RequestStop();
+                        return;
+                    }
                 }
-            }
-            if (AItem >= SeedBase && AItem < SeedBase + 4)
-                return;
-            if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
-                                           *FRecords[size_t(AItem)], nullptr,
-                                           FModels[size_t(SeedBase + AItem % 4)].get(), threads))
-                FTeam.RequestStop();
-        }, workerThreads);
+                if (AItem >= SeedBase && AItem < SeedBase + 4)
+                    return;
+                if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
+                                               *FRecords[size_t(AItem)], nullptr,
+                                               FModels[size_t(SeedBase + AItem % 4)].get(),
+                                               threads))
+                    FTeam.RequestStop();
+            },
+            workerThreads);
     }
 
 private:
@@ -462,7 +492,8 @@ private:
                    const std::function<int(int AWorker, int ALastItem)> &AHeld)
     {
         FSpare.store(0);
-        FTeam.ForEachItem(ACount, AFit, [&](int AWorker, int ALast) { FSpare.fetch_add(AHeld(AWorker, ALast)); });
+        FTeam.ForEachItem(ACount, AFit,
+                          [&](int AWorker, int ALast) { FSpare.fetch_add(AHeld(AWorker, ALast)); });
         FSpare.store(0);
     }
 
@@ -472,7 +503,8 @@ private:
     // same at any number of threads.
     int ThreadsOf(int AFit, int AFits) const
     {
-        const auto range = TWorkerTeam::RangeOf(AFit % std::max(1, AFits), std::max(1, AFits), MaxThreads);
+        const auto range =
+            TWorkerTeam::RangeOf(AFit % std::max(1, AFits), std::max(1, AFits), MaxThreads);
         return std::max(1, range.second - range.first + 1);
     }
 
@@ -498,7 +530,9 @@ private:
         if (FTeam.NoOfWorkers() < std::min(MaxThreads, M))
             own = std::make_unique<TWorkerTeam>(std::min(MaxThreads, M));
         TWorkerTeam &team = own ? *own : FTeam;
-        const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
+        const TMLProgressEvent stop = [this](int, const QString &) {
+            return FTeam.StopRequested();
+        };
         team.ForEachItem(M, [&](int, int AItem) {
             TGammaRateVariationModel &model = *FModels[size_t(AItem)];
             model.OnProgress = stop;
@@ -543,12 +577,15 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     for (auto &record : records)
         record = std::make_unique<TModelInfo>();
 
-    const double memPerWorker = EstimateTestMemory(n, GetNoOfSites(), testTree.MemorySize(), AProtein);
-    const std::int64_t modelMemory = AProtein ? EstimateProteinModelMemory(GetNoOfSites(), EstimateRates)
-                                              : EstimateDNAModelMemory(GetNoOfSites(), EstimateRates);
+    const double memPerWorker =
+        EstimateTestMemory(n, GetNoOfSites(), testTree.MemorySize(), AProtein);
+    const std::int64_t modelMemory = AProtein
+                                         ? EstimateProteinModelMemory(GetNoOfSites(), EstimateRates)
+                                         : EstimateDNAModelMemory(GetNoOfSites(), EstimateRates);
     std::int64_t available = 0;
     const bool known = AvailablePhysicalMemory && AvailablePhysicalMemory(available);
-    const int N = ModelTestWorkerCount(AMaxThreads, M, memPerWorker, modelMemory, known ? &available : nullptr, 50);
+    const int N = ModelTestWorkerCount(AMaxThreads, M, memPerWorker, modelMemory,
+                                       known ? &available : nullptr, 50);
 
     TWorkerTeam team(N);
     team.SetExternalStopFlag(StopFlag);

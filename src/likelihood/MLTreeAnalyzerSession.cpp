@@ -171,7 +171,8 @@ bool TMLTreeAnalyzer::ReadFromSessionFile(TSessionReader &F, std::int32_t ASessi
     return false;
 }
 
-bool TMLTreeAnalyzer::ReadSessionRecord(TSessionReader &F, std::int32_t V, const std::vector<bool> &AOutgroup)
+bool TMLTreeAnalyzer::ReadSessionRecord(TSessionReader &F, std::int32_t V,
+                                        const std::vector<bool> &AOutgroup)
 {
     try {
         const std::int32_t P = F.ReadInt32("the likelihood analysis");
@@ -215,8 +216,10 @@ bool TMLTreeAnalyzer::ReadSessionRecord(TSessionReader &F, std::int32_t V, const
         const std::int32_t code = F.ReadInt32("the likelihood analysis's model");
         Model = CreateModelOfCode(code);
         if (!Model) {
-            LastError = QStringLiteral("The likelihood analysis uses a model this program does not know (code %1).")
-                            .arg(code);
+            LastError =
+                QStringLiteral(
+                    "The likelihood analysis uses a model this program does not know (code %1).")
+                    .arg(code);
             return false;
         }
         if (!Model->ReadFromFile(F)) {

@@ -27,13 +27,15 @@ void TMLTree::Assign(const TMLTree &ASource)
         const TMLTreeNode *source = ASource.Node[i].get();
         if (!source)
             continue;
-        Node[i] = std::make_unique<TMLTreeNode>(static_cast<int>(i), source->IsOTU(), 0, Model->NoOfRates,
-                                                source->NoOfStates);
+        Node[i] = std::make_unique<TMLTreeNode>(static_cast<int>(i), source->IsOTU(), 0,
+                                                Model->NoOfRates, source->NoOfStates);
         Node[i]->Assign(*source);
         // Kept, so that rooting the copy on its outgroup gives the source's tree.
         Node[i]->OutgroupMember = source->OutgroupMember;
     }
-    const auto mapped = [this](const TMLTreeNode *ALink) { return ALink ? Node[ALink->Index].get() : nullptr; };
+    const auto mapped = [this](const TMLTreeNode *ALink) {
+        return ALink ? Node[ALink->Index].get() : nullptr;
+    };
     for (auto &v : Node) {
         if (!v)
             continue;

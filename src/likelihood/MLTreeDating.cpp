@@ -187,7 +187,8 @@ void TMLTree::InitNodeHeights()
         if (v == Root)
             v->Height = v->Des1->Height + v->Des1->BLen;
         else
-            v->Height = ((v->Des1->Height + v->Des1->BLen) + (v->Des2->Height + v->Des2->BLen)) / 2.0;
+            v->Height =
+                ((v->Des1->Height + v->Des1->BLen) + (v->Des2->Height + v->Des2->BLen)) / 2.0;
     }
 }
 
@@ -233,7 +234,8 @@ double BrentMaximise(double ALo, double AHi, double AX, double &AF, const F &f, 
             e = (x < m ? b : a) - x;
             d = golden * e;
         }
-        const double u = std::clamp(std::fabs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol), ALo, AHi);
+        const double u =
+            std::clamp(std::fabs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol), ALo, AHi);
         const double fu = -f(u);
         if (fu < fx) {
             if (u < x)
@@ -309,7 +311,8 @@ void TMLTree::OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep)
     const double room = upper - lower;
     if (room > 1e-12) {
         double L = setHeight(h0);
-        const double h = BrentMaximise(lower, upper, h0, L, setHeight, std::max(AStep * 1e-3 * room, 1e-10));
+        const double h =
+            BrentMaximise(lower, upper, h0, L, setHeight, std::max(AStep * 1e-3 * room, 1e-10));
         v.Height = h;
         AL = setHeight(h);
     }
@@ -333,7 +336,8 @@ int TMLTree::OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent
     int count = 0;
     int steps = 0;
     // Pre-order for the upper blocks, post-order for the steps.
-    struct TFrame {
+    struct TFrame
+    {
         TMLTreeNode *Node;
         int Stage;
     };
@@ -424,7 +428,8 @@ void TMLTree::ScaleCladeHeights(TMLTreeNode &ANode, double &AL, double AStep)
     const double lower = 0.25;
     const double upper = top ? 4.0 : std::max(1.0, a.Height / v.Height);
     double L = setScale(1.0);
-    const double s = BrentMaximise(lower, upper, 1.0, L, setScale, std::max(AStep * 1e-3 * (upper - lower), 1e-10));
+    const double s = BrentMaximise(lower, upper, 1.0, L, setScale,
+                                   std::max(AStep * 1e-3 * (upper - lower), 1e-10));
     AL = setScale(s);
     if (top)
         a.Height = v.Height + v.BLen;
@@ -435,7 +440,8 @@ void TMLTree::OptimizeOutgroupBranches(double &AL, double AStep)
     TMLTreeNode *top = Root->Des2;
     if (top->IsOTU())
         return; // a lone outgroup taxon: its branch is the root's merged one
-    struct TFrame {
+    struct TFrame
+    {
         TMLTreeNode *Node;
         int Stage;
     };
@@ -554,10 +560,12 @@ void TMLTree::WriteDatree(TTreeData &ATree) const
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             const TRelDatreeNode *v = *it;
             if (v->IsOtu())
-                keys[size_t(v->index)] = {TaxonKey(std::uint64_t(v->index), 1), TaxonKey(std::uint64_t(v->index), 2)};
+                keys[size_t(v->index)] = {TaxonKey(std::uint64_t(v->index), 1),
+                                          TaxonKey(std::uint64_t(v->index), 2)};
             else
-                keys[size_t(v->index)] = {keys[size_t(v->des1->index)].first + keys[size_t(v->des2->index)].first,
-                                          keys[size_t(v->des1->index)].second + keys[size_t(v->des2->index)].second};
+                keys[size_t(v->index)] = {
+                    keys[size_t(v->des1->index)].first + keys[size_t(v->des2->index)].first,
+                    keys[size_t(v->des1->index)].second + keys[size_t(v->des2->index)].second};
             byClade[keys[size_t(v->index)]] = v;
         }
     }
@@ -582,8 +590,9 @@ void TMLTree::WriteDatree(TTreeData &ATree) const
     }
 }
 
-int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel, const TMLProgressEvent &ACancel,
-                        double AMaxRateRatio, const std::vector<double> &ASampleTimes)
+int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
+                        const TMLProgressEvent &ACancel, double AMaxRateRatio,
+                        const std::vector<double> &ASampleTimes)
 {
     (void)AClockLevel; // accepted for the callers; no clock level changes these steps
     TReltimeComputer &computer = ReltimeComputer();
@@ -592,12 +601,13 @@ int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
     double sampleSum = 0.0;
     for (int j = 0; j < NoOfOTUs && j < int(ASampleTimes.size()); ++j)
         sampleSum += ASampleTimes[size_t(j)];
-    std::unique_ptr<TTreeData> D = sampleSum > 1e-12
-                                       ? computer.ComputeRelTimeBLensWithVars(*T, ASampleTimes, AMaxRateRatio)
-                                       : computer.ComputeRelTimeBLens(*T, AMaxRateRatio);
+    std::unique_ptr<TTreeData> D =
+        sampleSum > 1e-12 ? computer.ComputeRelTimeBLensWithVars(*T, ASampleTimes, AMaxRateRatio)
+                          : computer.ComputeRelTimeBLens(*T, AMaxRateRatio);
     if (!D)
-        throw EVexaError(computer.Log.isEmpty() ? QStringLiteral("Error when computing Reltime branch lengths")
-                                                : computer.Log.last());
+        throw EVexaError(computer.Log.isEmpty()
+                             ? QStringLiteral("Error when computing Reltime branch lengths")
+                             : computer.Log.last());
     int count = 0;
     if (AGlobalClock) {
         InitTree(*D);
@@ -645,8 +655,8 @@ bool TMLTree::AnchorTimes(std::vector<double> &AMinTimes, std::vector<double> &A
     return ReltimeComputer().AnchorTimes(AMinTimes, AMaxTimes) != nullptr;
 }
 
-bool TMLTree::AnchorDatree(TTreeData &ATree, std::vector<double> AMinTimes, std::vector<double> AMaxTimes,
-                           double AMaxRateRatio)
+bool TMLTree::AnchorDatree(TTreeData &ATree, std::vector<double> AMinTimes,
+                           std::vector<double> AMaxTimes, double AMaxRateRatio)
 {
     TReltimeComputer &computer = ReltimeComputer();
     computer.MaxRateRatio = AMaxRateRatio;

@@ -36,7 +36,8 @@ template <class TNode> TNode &FirstWalked(TNode &AV, const std::vector<int> &AHe
 // computes them. The tree's own step uses the tree's buffers and the node's
 // matrices, and shares its patterns among the tree's team (Team, nullptr:
 // none); every parallel worker has its own buffers and steps alone.
-struct TMLTree::TBranchBuffers {
+struct TMLTree::TBranchBuffers
+{
     TGammaRateVariationModel &Model;
     TMLBlock &Below, &Above;
     std::vector<double> &Sum, &Freq;
@@ -54,7 +55,8 @@ struct TMLTree::TBranchBuffers {
 namespace {
 
 // The storage behind a worker's buffers.
-struct TWorkerBuffers {
+struct TWorkerBuffers
+{
     std::unique_ptr<TGammaRateVariationModel> Model;
     TMLBlock Below, Above;
     std::vector<double> Sum, Freq;
@@ -118,10 +120,13 @@ void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
         B.AboveScale.resize(std::size_t(FNoOfPatterns));
     }
     if (ANode.IsOTU())
-        MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(), B.BelowScale.data());
+        MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(),
+                    B.BelowScale.data());
     else
-        MLMultiply(shape, DesSide(ANode, true), DesSide(ANode, false), B.Below.data(), B.BelowScale.data());
-    MLMultiply(shape, UpperSide(*ANode.Anc), SiblingSide(ANode), B.Above.data(), B.AboveScale.data());
+        MLMultiply(shape, DesSide(ANode, true), DesSide(ANode, false), B.Below.data(),
+                   B.BelowScale.data());
+    MLMultiply(shape, UpperSide(*ANode.Anc), SiblingSide(ANode), B.Above.data(),
+               B.AboveScale.data());
     B.Freq.resize(B.Model.NoOfStates);
     for (int k = 0; k < B.Model.NoOfStates; ++k)
         B.Freq[k] = B.Model.GetFreq(k);
@@ -132,13 +137,15 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
     B.Model.ComputeProbMatrices(B.Prob, t);
     FlattenMatrices(B.Prob, B.Model.NoOfStates, B.ProbFlat);
     MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12,
-                  MLBlockSide(B.Below.data(), B.BelowScale.data()), MLBlockSide(B.Above.data(), B.AboveScale.data()),
-                  B.Sum.data(), B.SumScale.data());
+                  MLBlockSide(B.Below.data(), B.BelowScale.data()),
+                  MLBlockSide(B.Above.data(), B.AboveScale.data()), B.Sum.data(),
+                  B.SumScale.data());
     return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
 double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, double &AD2,
-                                 const std::function<void(int, int)> &ATableWork, bool ADerivatives) const
+                                 const std::function<void(int, int)> &ATableWork,
+                                 bool ADerivatives) const
 {
     TMLSpectralWork &w = B.Spectral;
     const int R = B.Model.NoOfRates;
@@ -160,16 +167,18 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
         if (ATableWork)
             ATableWork(AFirst, ACount);
         else
-            MLBranchDerivatives(TMLKernelShape{ACount, R, S}, B.Below.data() + std::size_t(AFirst) * block,
-                                w.Weights.data(), B.Sum.data() + AFirst, sum1 ? sum1 + AFirst : nullptr,
+            MLBranchDerivatives(TMLKernelShape{ACount, R, S},
+                                B.Below.data() + std::size_t(AFirst) * block, w.Weights.data(),
+                                B.Sum.data() + AFirst, sum1 ? sum1 + AFirst : nullptr,
                                 sum2 ? sum2 + AFirst : nullptr);
-        SumPatternChunks(B.Sum.data(), sum1, sum2, B.BelowScale.data(), B.Model, AFirst, ACount, B.Chunks.data());
+        SumPatternChunks(B.Sum.data(), sum1, sum2, B.BelowScale.data(), B.Model, AFirst, ACount,
+                         B.Chunks.data());
     });
     return AddPatternChunks(B.Chunks.data(), AD1, AD2);
 }
 
-bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &B, bool AFull, double &ABLen,
-                           double &AVar, double &ALogL) const
+bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &B, bool AFull,
+                           double &ABLen, double &AVar, double &ALogL) const
 {
     TMLSpectralWork &w = B.Spectral;
     if (!B.Model.GetSpectralForm(w.Values, w.U, w.V))
@@ -210,10 +219,11 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
             RunDeferred(AFirst, ACount);
         const std::size_t at = std::size_t(AFirst) * block;
         MLBranchSumTableSums(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(),
-                             below1.From(AFirst, block), below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
-                             taxon ? w.TipFreqU.data() : nullptr, above.From(AFirst, block),
-                             sibling.From(AFirst, block), B.Below.data() + at, B.BelowScale.data() + AFirst,
-                             w.Weights.data(), B.Sum.data() + AFirst, w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
+                             below1.From(AFirst, block), below2.From(AFirst, block),
+                             codes ? codes + AFirst : nullptr, taxon ? w.TipFreqU.data() : nullptr,
+                             above.From(AFirst, block), sibling.From(AFirst, block),
+                             B.Below.data() + at, B.BelowScale.data() + AFirst, w.Weights.data(),
+                             B.Sum.data() + AFirst, w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
     };
     const double b0 = ANode.BLen;
     double d1 = 0.0, d2 = 0.0;
@@ -266,8 +276,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     return true;
 }
 
-double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B, double &ABLen,
-                           double &AVar, bool AFull) const
+double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B,
+                           double &ABLen, double &AVar, bool AFull) const
 {
     double spectral = 0.0;
     if (NewtonBranch(ANode, ADelta, B, AFull, ABLen, AVar, spectral))
@@ -317,8 +327,9 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
     if (!FSpectral)
         FSpectral = std::make_unique<TMLSpectralWork>();
     TWorkerTeam *team = PatternTeam();
-    TBranchBuffers buffers{*Model,      FBelow,         FAbove,     FSum,       FFreq, FBelowScale, FAboveScale,
-                           FSumScale,   ANode.Prob,     ANode.ProbFlat, *FSpectral, FChunkSums, team};
+    TBranchBuffers buffers{*Model,      FBelow,      FAbove,    FSum,       FFreq,
+                           FBelowScale, FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat,
+                           *FSpectral,  FChunkSums,  team};
     buffers.Deferred = !FDeferred.empty();
     const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar, true);
     FDeferred.clear();
@@ -459,7 +470,8 @@ void TMLTree::BranchPass(int ARound, double ADelta)
     }
 }
 
-bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus)
+bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent,
+                            const QString &AStatus)
 {
     bool result = true;
     const double perPass = (100.0 - AStartPercent) / MaxIter;
@@ -477,7 +489,8 @@ bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, 
             result = false;
             break;
         }
-        DoProgress(Nearest(double(r) / MaxIter * 100.0), QStringLiteral("Finalizing branch length optimization"));
+        DoProgress(Nearest(double(r) / MaxIter * 100.0),
+                   QStringLiteral("Finalizing branch length optimization"));
         if (diff < Delta || r == MaxIter)
             break;
     }
@@ -558,7 +571,8 @@ void TMLTree::IterateBlens()
             sideBlocks / MaxWalkBlockShare +
             std::max(held[std::size_t(Root->Des1->Index)], held[std::size_t(Root->Des2->Index)]);
         bool fits = false;
-        for (int perWorker = BranchWalksPerWorker; perWorker >= MinBranchWalksPerWorker && !fits; perWorker /= 2)
+        for (int perWorker = BranchWalksPerWorker; perWorker >= MinBranchWalksPerWorker && !fits;
+             perWorker /= 2)
             fits = split(std::max(1, static_cast<int>(m) / (threads * perWorker))) <= allowed;
         if (!fits) {
             top.clear();
@@ -566,14 +580,16 @@ void TMLTree::IterateBlens()
             pathTeam = PatternTeam();
         } else {
             // The longest walks first, so that the last ones to end are short.
-            std::stable_sort(walks.begin(), walks.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
-                return below[std::size_t(a->Index)] > below[std::size_t(b->Index)];
-            });
+            std::stable_sort(walks.begin(), walks.end(),
+                             [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+                                 return below[std::size_t(a->Index)] > below[std::size_t(b->Index)];
+                             });
             // Each worker starts with the blocks its deepest walk holds,
             // those the passes before left first, and makes none on its
             // walks: every call holds the same. A block's pages are made
             // only when it is first written.
-            const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+            const std::size_t size =
+                std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
             for (TUpperPool &pool : pools)
                 for (int k = 0; k < deepest; ++k) {
                     if (FUpper.Blocks.empty()) {
@@ -733,7 +749,8 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
     // parameters need not be settled to the last digit: the next round
     // moves them again. Their tolerance follows the branch lengths' gain
     // down to the model's own, which the last rounds use.
-    struct TToleranceGuard {
+    struct TToleranceGuard
+    {
         TGammaRateVariationModel &Model;
         const double Delta;
         ~TToleranceGuard() { Model.Delta = Delta; }
@@ -742,9 +759,10 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
         const double Lold = LogL;
         OptimizeBLens(ACancel, p, QString());
         const double gain = std::fabs(LogL - Lold);
-        Model->Delta = std::isfinite(gain) ? std::clamp(gain * ParamToleranceShare, tolerance.Delta,
-                                                        std::max(tolerance.Delta, MaxParamTolerance))
-                                           : tolerance.Delta;
+        Model->Delta = std::isfinite(gain)
+                           ? std::clamp(gain * ParamToleranceShare, tolerance.Delta,
+                                        std::max(tolerance.Delta, MaxParamTolerance))
+                           : tolerance.Delta;
         OptimizeParams();
         Model->Delta = tolerance.Delta;
         if (ACancel) {

@@ -57,7 +57,8 @@ bool TMLTreeSearch::SearchProgress(int APercent, const QString &AStatus)
     FLastReport.restart();
     bool stop = false;
     if (OnProgress)
-        stop = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
+        stop = QuietProgress ? OnProgress(MLProgressAskOnly, QString())
+                             : OnProgress(APercent, AStatus);
     if (!stop && FAnalyzer.CheckCancel)
         stop = FAnalyzer.CheckCancel(MLProgressAskOnly, QString());
     if (stop)
@@ -87,9 +88,9 @@ void TMLTreeSearch::PrepareWorkers()
     }
     FWorkers.clear();
     for (int w = 0; w < FNoOfThreads; ++w)
-        FWorkers.push_back(std::make_unique<TMLTreeSearchOnNodeThread>(w, *FTree, FAnalyzer.SearchLevel,
-                                                                       FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
-                                                                       FAnalyzer.MaxIter));
+        FWorkers.push_back(std::make_unique<TMLTreeSearchOnNodeThread>(
+            w, *FTree, FAnalyzer.SearchLevel, FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
+            FAnalyzer.MaxIter));
     const int count = 2 * FTree->NoOfOTUs - 1;
     if (int(FStable.size()) != count) {
         FStable.clear();
@@ -130,9 +131,10 @@ int TMLTreeSearch::Iterate()
     for (TSwapList &list : perNode)
         for (auto &record : list)
             all.push_back(std::move(record));
-    std::stable_sort(all.begin(), all.end(), [](const std::unique_ptr<TSwapData> &a, const std::unique_ptr<TSwapData> &b) {
-        return a->Gain > b->Gain;
-    });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const std::unique_ptr<TSwapData> &a, const std::unique_ptr<TSwapData> &b) {
+                         return a->Gain > b->Gain;
+                     });
     return ApplySwaps(all);
 }
 
@@ -321,8 +323,8 @@ bool TMLTreeAnalyzer::SearchMLTree(bool ADropInitialTree, const TMLProgressEvent
         thread.FreeOnTerminate = false;
         thread.CallerProgress = AProgress ? AProgress : OnProgress;
         // A short analysed-data search keeps the replicate searches quiet.
-        thread.QuietProgress =
-            AProgress && StartTime.isValid() && EndTime.isValid() && StartTime.msecsTo(EndTime) < 20000;
+        thread.QuietProgress = AProgress && StartTime.isValid() && EndTime.isValid() &&
+                               StartTime.msecsTo(EndTime) < 20000;
         thread.Start();
         thread.wait();
         LastSearchIterations = thread.Iterations();
@@ -336,9 +338,10 @@ bool TMLTreeAnalyzer::SearchMLTree(bool ADropInitialTree, const TMLProgressEvent
     } catch (const std::bad_alloc &) {
         // Said by the caller's terminator in the main thread, not here: the
         // caller is normally a worker (the bootstrap).
-        LastError = QStringLiteral("Vexa has run out of addressable memory.  This means that the analysis was not able "
-                                   "to be completed.  The analysis may be able to run by adjusting the analysis "
-                                   "preferences to consume less memory.");
+        LastError = QStringLiteral(
+            "Vexa has run out of addressable memory.  This means that the analysis was not able "
+            "to be completed.  The analysis may be able to run by adjusting the analysis "
+            "preferences to consume less memory.");
         return false;
     }
 }

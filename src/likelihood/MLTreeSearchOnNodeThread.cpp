@@ -40,7 +40,8 @@ double EdgeVar(const TMLTreeNode &x)
 } // namespace
 
 TSwapData::TSwapData(int ALastIndex)
-    : NodeIndex(ALastIndex + 1, 0), BLen(ALastIndex + 1, 0.0), SE(ALastIndex + 1, 0.0), LastIndex(ALastIndex)
+    : NodeIndex(ALastIndex + 1, 0), BLen(ALastIndex + 1, 0.0), SE(ALastIndex + 1, 0.0),
+      LastIndex(ALastIndex)
 {
 }
 
@@ -71,10 +72,11 @@ void MLRegraftNode(TMLTreeNode &q, TMLTreeNode &x, TMLTreeNode &t)
 
 // ---- Workspace --------------------------------------------------------------
 
-TMLTreeSearchOnNodeThread::TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree, int ASearchLevel,
-                                                     double ABLensFilter, double ADelta, int AMaxIter)
-    : WorkerIndex(AWorkerIndex), SearchLevel(ASearchLevel < 1 ? 1 : ASearchLevel), BLensFilter(ABLensFilter),
-      Delta(ADelta), MaxIter(AMaxIter < 1 ? 1 : AMaxIter), FTree(ATree)
+TMLTreeSearchOnNodeThread::TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree,
+                                                     int ASearchLevel, double ABLensFilter,
+                                                     double ADelta, int AMaxIter)
+    : WorkerIndex(AWorkerIndex), SearchLevel(ASearchLevel < 1 ? 1 : ASearchLevel),
+      BLensFilter(ABLensFilter), Delta(ADelta), MaxIter(AMaxIter < 1 ? 1 : AMaxIter), FTree(ATree)
 {
 }
 
@@ -391,7 +393,8 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
             for (TMLTreeNode *Y : tops)
                 OptimizeLocalBLens(*Y, L);
             ++i;
-        } while (!((FLRef - L) > (MaxIter - i) * (L - Lprev) || std::fabs(L - Lprev) < Delta || i >= MaxIter));
+        } while (!((FLRef - L) > (MaxIter - i) * (L - Lprev) || std::fabs(L - Lprev) < Delta ||
+                   i >= MaxIter));
         if (OnTrial)
             OnTrial(OnTrialContext, *this, L);
         if (L > FLRef + Delta) {
@@ -441,7 +444,9 @@ void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)
     // about how the parts are split then.
     if (!FOrig[0]->Anc) {
         const TMLTreeNode &root = *FLocal[0];
-        const TMLTreeNode *far = FCrossed ? FLocal[FFarSlot].get() : IsLocal(root.Des1) ? root.Des2 : root.Des1;
+        const TMLTreeNode *far = FCrossed             ? FLocal[FFarSlot].get()
+                                 : IsLocal(root.Des1) ? root.Des2
+                                                      : root.Des1;
         record->FarIndex = far->Index;
         record->FarBLen = far->BLen;
         record->FarSE = far->GetSE();
@@ -457,7 +462,8 @@ void TMLTreeSearchOnNodeThread::LocalMatrices(TMLTreeNode &x)
     x.FlattenProb();
 }
 
-void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
+void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut,
+                                          TMLScaleBlock &AScale)
 {
     // A taxon's side lives on the taxon: here always a local copy, so the
     // shared tree is only read.
@@ -469,9 +475,11 @@ void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, T
     // (its taxa may be new), read as it is from a node of the tree.
     if (IsLocal(&AChild) ? FTree.ComputePairSide(AChild) : TMLTree::HasPairSide(AChild))
         return;
-    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch, FTree.DesSide(AChild, true),
-                           FTree.DesSide(AChild, false), AOut.data(), AScale.data(), FTree.Scaling);
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
+                               FModel->NoOfStates};
+    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch,
+                           FTree.DesSide(AChild, true), FTree.DesSide(AChild, false), AOut.data(),
+                           AScale.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
@@ -485,9 +493,11 @@ void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
 
 void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
 {
-    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, TMLTree::UpperSide(*x.Anc),
-                           FTree.SiblingSide(x), x.L0.data(), x.Scale0.data(), FTree.Scaling);
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
+                               FModel->NoOfStates};
+    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch,
+                           TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), x.L0.data(),
+                           x.Scale0.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::MatricesDown(TMLTreeNode &x)
@@ -529,9 +539,10 @@ double TMLTreeSearchOnNodeThread::LocalLogL()
         LocalSideAtAnc(*Y);
     }
     const TMLTreeNode &root = *FLocal[0];
-    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    MLTripleSums(shape, FFreq.data(), TMLTree::UpperSide(root), FTree.DesSide(root, true), FTree.DesSide(root, false),
-                 FSum.data(), FSumScale.data());
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
+                               FModel->NoOfStates};
+    MLTripleSums(shape, FFreq.data(), TMLTree::UpperSide(root), FTree.DesSide(root, true),
+                 FTree.DesSide(root, false), FSum.data(), FSumScale.data());
     return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
 }
 
@@ -545,20 +556,24 @@ double TMLTreeSearchOnNodeThread::EvaluateLocalBranch(double t)
             for (int l = 0; l < S; ++l)
                 FProbFlat[(c * S + k) * S + l] = FProb[c][k][l];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, S};
-    MLPatternSums(shape, FFreq.data(), FProbFlat.data(), t < ZeroBranch, MLBlockSide(FBelow.data(), FBelowScale.data()),
+    MLPatternSums(shape, FFreq.data(), FProbFlat.data(), t < ZeroBranch,
+                  MLBlockSide(FBelow.data(), FBelowScale.data()),
                   MLBlockSide(FAbove.data(), FAboveScale.data()), FSum.data(), FSumScale.data());
     return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
 }
 
 double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
 {
-    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
+                               FModel->NoOfStates};
     if (x.IsOTU())
         MLExpandTip(shape, FTree.Patterns.Codes(x.Index), FTree.Patterns.TipTable(), FBelow.data(),
                     FBelowScale.data());
     else
-        MLMultiply(shape, FTree.DesSide(x, true), FTree.DesSide(x, false), FBelow.data(), FBelowScale.data());
-    MLMultiply(shape, TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), FAbove.data(), FAboveScale.data());
+        MLMultiply(shape, FTree.DesSide(x, true), FTree.DesSide(x, false), FBelow.data(),
+                   FBelowScale.data());
+    MLMultiply(shape, TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), FAbove.data(),
+               FAboveScale.data());
 
     const double b0 = x.BLen;
     const double w0 = x.BLenVar;

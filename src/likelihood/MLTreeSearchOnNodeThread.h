@@ -55,8 +55,8 @@ using TSwapList = std::vector<std::unique_ptr<TSwapData>>;
 class TMLTreeSearchOnNodeThread
 {
 public:
-    TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree, int ASearchLevel, double ABLensFilter, double ADelta,
-                              int AMaxIter);
+    TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree, int ASearchLevel,
+                              double ABLensFilter, double ADelta, int AMaxIter);
     ~TMLTreeSearchOnNodeThread();
     TMLTreeSearchOnNodeThread(const TMLTreeSearchOnNodeThread &) = delete;
     TMLTreeSearchOnNodeThread &operator=(const TMLTreeSearchOnNodeThread &) = delete;
@@ -80,7 +80,8 @@ public:
     // When set, called after every trial's optimisation with the trial's
     // local log likelihood and the local tree's top (tests check the local
     // evaluation against a full one).
-    using TTrialCheck = void (*)(void *AContext, const TMLTreeSearchOnNodeThread &AWorker, double ALocalLogL);
+    using TTrialCheck = void (*)(void *AContext, const TMLTreeSearchOnNodeThread &AWorker,
+                                 double ALocalLogL);
     TTrialCheck OnTrial = nullptr;
     void *OnTrialContext = nullptr;
 

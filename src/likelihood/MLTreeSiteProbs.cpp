@@ -8,9 +8,10 @@
 
 namespace {
 
-const QStringList NucleotideStateNames = {QStringLiteral("A"), QStringLiteral("T"), QStringLiteral("C"),
-                                          QStringLiteral("G")};
-const QStringList AminoAcidStateNames = QStringLiteral("A R N D C Q E G H I L K M F P S T W Y V").split(QLatin1Char(' '));
+const QStringList NucleotideStateNames = {QStringLiteral("A"), QStringLiteral("T"),
+                                          QStringLiteral("C"), QStringLiteral("G")};
+const QStringList AminoAcidStateNames =
+    QStringLiteral("A R N D C Q E G H I L K M F P S T W Y V").split(QLatin1Char(' '));
 
 constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
 
@@ -111,11 +112,13 @@ bool TMLTree::GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const
     return true;
 }
 
-bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const
+bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern,
+                             std::vector<double> &AProbs) const
 {
     const int K = Model->NoOfRates;
     const int S = Model->NoOfStates;
-    const TMLSideView upper = UpperSide(ANode), side1 = DesSide(ANode, true), side2 = DesSide(ANode, false);
+    const TMLSideView upper = UpperSide(ANode), side1 = DesSide(ANode, true),
+                      side2 = DesSide(ANode, false);
     const double *l0 = upper.Row(APattern, K * S);
     const double *l1 = side1.Row(APattern, K * S);
     const double *l2 = side2.Row(APattern, K * S);
@@ -135,7 +138,8 @@ bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector
         const double variable = logWeight[constState];
         const double invariant = std::log(Model->Invar * Model->GetFreq(constState));
         const double top = std::max(variable, invariant);
-        logWeight[constState] = top + std::log(std::exp(variable - top) + std::exp(invariant - top));
+        logWeight[constState] =
+            top + std::log(std::exp(variable - top) + std::exp(invariant - top));
     }
     AProbs = logWeight;
     return NormaliseLogWeights(AProbs);
@@ -147,7 +151,8 @@ bool TMLTree::GetAncStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &ASt
     if (&v == Root)
         return false;
     const int S = Model->NoOfStates;
-    const QStringList &names = Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
+    const QStringList &names =
+        Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
     AStates.resize(S);
     std::vector<double> probs(S, 0.0);
     bool valid = false;
@@ -179,7 +184,8 @@ bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArra
         return false;
     const int K = Model->NoOfRates;
     const int S = Model->NoOfStates;
-    const QStringList &names = Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
+    const QStringList &names =
+        Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
     AStates.resize(S);
     std::vector<double> probs(S, 0.0);
     bool valid = false;
@@ -199,7 +205,8 @@ bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArra
                 double sum = 0.0;
                 for (int c = 0; c < K; ++c)
                     for (int l = 0; l < S; ++l) {
-                        const double carried = identity ? (l == k ? 1.0 : 0.0) : v.ProbFlat[(c * S + l) * S + k];
+                        const double carried =
+                            identity ? (l == k ? 1.0 : 0.0) : v.ProbFlat[(c * S + l) * S + k];
                         sum += Model->GetFreq(l) * l0[c * S + l] * x[c * S + l] * carried;
                     }
                 probs[k] = sum;
@@ -214,8 +221,9 @@ bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArra
                 valid = false;
         }
     }
-    const double *tip = v.IsOTU() && p >= 0 ? Patterns.TipTable() + std::size_t(Patterns.Codes(v.Index)[p]) * S
-                                            : nullptr;
+    const double *tip = v.IsOTU() && p >= 0
+                            ? Patterns.TipTable() + std::size_t(Patterns.Codes(v.Index)[p]) * S
+                            : nullptr;
     for (int k = 0; k < S; ++k) {
         AStates[k].Name = names[k];
         if (tip && tip[k] > 0.99999999999)

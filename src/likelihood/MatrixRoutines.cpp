@@ -35,8 +35,8 @@ void FromEigen(const Eigen::MatrixXd &ASource, TDoubleMatrix &M, int First)
 
 // Records an isolated position and moves it to AInto (rows and columns as the
 // balancing of EISPACK does it).
-void ExchangeForIsolation(TDoubleMatrix &A, int J, int AInto, int First, int Last, int Low, int High,
-                          std::vector<double> &Scale)
+void ExchangeForIsolation(TDoubleMatrix &A, int J, int AInto, int First, int Last, int Low,
+                          int High, std::vector<double> &Scale)
 {
     Scale[AInto] = J;
     if (J == AInto)
@@ -100,7 +100,8 @@ int InvertMatrix(const TDoubleMatrix &Source, int First, int Last, TDoubleMatrix
     return MatrixStatusOk;
 }
 
-void BalanceMatrix(TDoubleMatrix &A, int First, int Last, int &Low, int &High, std::vector<double> &Scale)
+void BalanceMatrix(TDoubleMatrix &A, int First, int Last, int &Low, int &High,
+                   std::vector<double> &Scale)
 {
     if (static_cast<int>(Scale.size()) < Last + 1)
         Scale.resize(Last + 1);
@@ -189,8 +190,8 @@ void BalanceMatrix(TDoubleMatrix &A, int First, int Last, int &Low, int &High, s
     }
 }
 
-void UnbalanceVectors(TDoubleMatrix &Z, int First, int Last, int Low, int High, const std::vector<double> &Scale,
-                      int LastColumn)
+void UnbalanceVectors(TDoubleMatrix &Z, int First, int Last, int Low, int High,
+                      const std::vector<double> &Scale, int LastColumn)
 {
     if (Low != High)
         for (int i = Low; i <= High; ++i)
@@ -210,7 +211,8 @@ void UnbalanceVectors(TDoubleMatrix &Z, int First, int Last, int Low, int High, 
 // Balancing as EISPACK's BALANC (radix 2) and its back-transformation are
 // kept; the Hessenberg reduction, the shifted QR iterations and the
 // eigenvector back-substitution in between are Eigen's.
-int EigenRealGeneral(TDoubleMatrix &A, int First, int Last, TComplexArray &Eigenvalues, TDoubleMatrix &Z)
+int EigenRealGeneral(TDoubleMatrix &A, int First, int Last, TComplexArray &Eigenvalues,
+                     TDoubleMatrix &Z)
 {
     if (Last < First)
         return MatrixStatusOk;
@@ -238,8 +240,8 @@ int EigenRealGeneral(TDoubleMatrix &A, int First, int Last, TComplexArray &Eigen
     return MatrixStatusOk;
 }
 
-int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations, double Tolerance, TDoubleMatrix &V,
-                std::vector<double> &D)
+int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations, double Tolerance,
+                TDoubleMatrix &V, std::vector<double> &D)
 {
     if (Last < First)
         return MatrixStatusOk;
@@ -385,5 +387,6 @@ TComplexValue ComplexDivide(double A, double B, double C, double D)
     const double brs = C / s;
     const double bis = D / s;
     const double denominator = brs * brs + bis * bis;
-    return TComplexValue{(ars * brs + ais * bis) / denominator, (ais * brs - ars * bis) / denominator};
+    return TComplexValue{(ars * brs + ais * bis) / denominator,
+                         (ais * brs - ars * bis) / denominator};
 }

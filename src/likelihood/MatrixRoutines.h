@@ -14,13 +14,15 @@
 // block. Statuses: 0 success, negative failure (MatrixStatus* below); a
 // failed routine never hands back NaN as if it were a result.
 
-struct TComplexValue {
+struct TComplexValue
+{
     double Re = 0.0;
     double Im = 0.0;
 };
 using TComplexArray = std::vector<TComplexValue>;
 
-enum : int {
+enum : int
+{
     MatrixStatusOk = 0,
     // InvertMatrix: a pivot fell below 1.42108e-14 (the matrix is singular
     // for our purposes).
@@ -47,7 +49,8 @@ void SwapColumns(int J, int K, TDoubleMatrix &M, int First, int Last);
 
 // Dest's block = the inverse of Source's block; Source is not changed.
 // On failure Dest's block holds a copy of Source's block.
-[[nodiscard]] int InvertMatrix(const TDoubleMatrix &Source, int First, int Last, TDoubleMatrix &Dest);
+[[nodiscard]] int InvertMatrix(const TDoubleMatrix &Source, int First, int Last,
+                               TDoubleMatrix &Dest);
 
 // Eigenvalues and eigenvectors of the real general block of A; A is used as
 // work space. Eigenvalue k goes to Eigenvalues[k] (grown to Last + 1 when
@@ -56,8 +59,8 @@ void SwapColumns(int J, int K, TDoubleMatrix &M, int First, int Last);
 // columns of Z as real and imaginary parts. Column k of Z holds the
 // eigenvector of eigenvalue k (not normalised). On failure Eigenvalues and Z
 // are left as they were.
-[[nodiscard]] int EigenRealGeneral(TDoubleMatrix &A, int First, int Last, TComplexArray &Eigenvalues,
-                                   TDoubleMatrix &Z);
+[[nodiscard]] int EigenRealGeneral(TDoubleMatrix &A, int First, int Last,
+                                   TComplexArray &Eigenvalues, TDoubleMatrix &Z);
 
 // Eigen system of the symmetric block of A by classical Jacobi rotations
 // (each one annihilating the largest off-diagonal element; only the diagonal
@@ -67,18 +70,19 @@ void SwapColumns(int J, int K, TDoubleMatrix &M, int First, int Last);
 // the Frobenius norm of what is left off the diagonal is below Tolerance times
 // that of the block; beyond MaxRotations rotations the status is
 // MatrixStatusTooManyRotations and D, V hold the state reached.
-[[nodiscard]] int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations, double Tolerance,
-                              TDoubleMatrix &V, std::vector<double> &D);
+[[nodiscard]] int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations,
+                              double Tolerance, TDoubleMatrix &V, std::vector<double> &D);
 
 // The balancing step of EigenRealGeneral: isolates eigenvalues by row and
 // column exchanges, then scales rows and columns Low..High by powers of two.
 // Scale[i] holds the factor of position i in Low..High, and for the other
 // positions the index (as a double) exchanged with i.
-void BalanceMatrix(TDoubleMatrix &A, int First, int Last, int &Low, int &High, std::vector<double> &Scale);
+void BalanceMatrix(TDoubleMatrix &A, int First, int Last, int &Low, int &High,
+                   std::vector<double> &Scale);
 // Turns the eigenvectors of a balanced matrix (columns First..LastColumn of
 // Z) into those of the original.
-void UnbalanceVectors(TDoubleMatrix &Z, int First, int Last, int Low, int High, const std::vector<double> &Scale,
-                      int LastColumn);
+void UnbalanceVectors(TDoubleMatrix &Z, int First, int Last, int Low, int High,
+                      const std::vector<double> &Scale, int LastColumn);
 
 void SwapDoubles(double &A, double &B);
 // sqrt(a^2 + b^2) without overflow.

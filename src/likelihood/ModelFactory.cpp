@@ -16,16 +16,17 @@ std::unique_ptr<TGammaRateVariationModel> CopyModel(const TGammaRateVariationMod
 
 namespace {
 
-using TMaker = std::function<std::unique_ptr<TGammaRateVariationModel>(bool AUseInvar, int ANoOfRates)>;
+using TMaker =
+    std::function<std::unique_ptr<TGammaRateVariationModel>(bool AUseInvar, int ANoOfRates)>;
 
-template <typename TModel>
-TMaker Nucleotide()
+template <typename TModel> TMaker Nucleotide()
 {
-    return [](bool AUseInvar, int ANoOfRates) { return std::make_unique<TModel>(0.0, AUseInvar, ANoOfRates); };
+    return [](bool AUseInvar, int ANoOfRates) {
+        return std::make_unique<TModel>(0.0, AUseInvar, ANoOfRates);
+    };
 }
 
-template <typename TModel>
-TMaker AminoAcid(bool AUseFreq)
+template <typename TModel> TMaker AminoAcid(bool AUseFreq)
 {
     return [AUseFreq](bool AUseInvar, int ANoOfRates) {
         return std::make_unique<TModel>(0.0, AUseInvar, AUseFreq, ANoOfRates);
@@ -35,29 +36,52 @@ TMaker AminoAcid(bool AUseFreq)
 TMaker MakerOf(TDistType ACode)
 {
     switch (ACode) {
-    case gdJukesCantor: return Nucleotide<TJCModel>();
-    case gdKimura2para: return Nucleotide<TK2Model>();
-    case gdTamura: return Nucleotide<TT3Model>();
-    case gdHKY: return Nucleotide<THKYModel>();
-    case gdREV: return Nucleotide<TGTRModel>();
-    case gdTamuraNei: return Nucleotide<TTN93Model>();
-    case gdPoisson: return AminoAcid<TPoissonModel>(false);
-    case gdEqualInput: return AminoAcid<TPoissonModel>(true);
-    case gdJones: return AminoAcid<TJTTModel>(false);
-    case gdJonesPi: return AminoAcid<TJTTModel>(true);
-    case gdDayhoff: return AminoAcid<TDayhoffModel>(false);
-    case gdDayhoffPi: return AminoAcid<TDayhoffModel>(true);
-    case gdMtRev24: return AminoAcid<TmtREV24Model>(false);
-    case gdMtRev24Pi: return AminoAcid<TmtREV24Model>(true);
-    case gdCpRev: return AminoAcid<TcpREVModel>(false);
-    case gdCpRevPi: return AminoAcid<TcpREVModel>(true);
-    case gdRtRev: return AminoAcid<TrtREVModel>(false);
-    case gdRtRevPi: return AminoAcid<TrtREVModel>(true);
-    case gdWAG: return AminoAcid<TWAGModel>(false);
-    case gdWAGPi: return AminoAcid<TWAGModel>(true);
-    case gdLG: return AminoAcid<TLGModel>(false);
-    case gdLGPi: return AminoAcid<TLGModel>(true);
-    default: return {};
+    case gdJukesCantor:
+        return Nucleotide<TJCModel>();
+    case gdKimura2para:
+        return Nucleotide<TK2Model>();
+    case gdTamura:
+        return Nucleotide<TT3Model>();
+    case gdHKY:
+        return Nucleotide<THKYModel>();
+    case gdREV:
+        return Nucleotide<TGTRModel>();
+    case gdTamuraNei:
+        return Nucleotide<TTN93Model>();
+    case gdPoisson:
+        return AminoAcid<TPoissonModel>(false);
+    case gdEqualInput:
+        return AminoAcid<TPoissonModel>(true);
+    case gdJones:
+        return AminoAcid<TJTTModel>(false);
+    case gdJonesPi:
+        return AminoAcid<TJTTModel>(true);
+    case gdDayhoff:
+        return AminoAcid<TDayhoffModel>(false);
+    case gdDayhoffPi:
+        return AminoAcid<TDayhoffModel>(true);
+    case gdMtRev24:
+        return AminoAcid<TmtREV24Model>(false);
+    case gdMtRev24Pi:
+        return AminoAcid<TmtREV24Model>(true);
+    case gdCpRev:
+        return AminoAcid<TcpREVModel>(false);
+    case gdCpRevPi:
+        return AminoAcid<TcpREVModel>(true);
+    case gdRtRev:
+        return AminoAcid<TrtREVModel>(false);
+    case gdRtRevPi:
+        return AminoAcid<TrtREVModel>(true);
+    case gdWAG:
+        return AminoAcid<TWAGModel>(false);
+    case gdWAGPi:
+        return AminoAcid<TWAGModel>(true);
+    case gdLG:
+        return AminoAcid<TLGModel>(false);
+    case gdLGPi:
+        return AminoAcid<TLGModel>(true);
+    default:
+        return {};
     }
 }
 
@@ -67,7 +91,8 @@ std::unique_ptr<TGammaRateVariationModel> CreateSubstitutionModel(TAnalysisInfo 
                                                                   const TMLProgressEvent &AProgress)
 {
     if (!AInfo.MyDistPack)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Programming bug, as no applicable model is transmitted"),
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Programming bug, as no applicable model is transmitted"),
                           true);
     const TDistPack &pack = *AInfo.MyDistPack;
     AInfo.NoOfGammaCat = 1;
@@ -79,9 +104,11 @@ std::unique_ptr<TGammaRateVariationModel> CreateSubstitutionModel(TAnalysisInfo 
     if (const TMaker maker = MakerOf(pack.DistModel()))
         model = maker(I, k);
     else if (AInfo.MyTreePack && AInfo.MyTreePack->DoesContain(ttModelTest))
-        model = pack.DoesContain(gdOneNuc) ? Nucleotide<TTN93Model>()(I, k) : AminoAcid<TJTTModel>(false)(I, k);
+        model = pack.DoesContain(gdOneNuc) ? Nucleotide<TTN93Model>()(I, k)
+                                           : AminoAcid<TJTTModel>(false)(I, k);
     else
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Programming bug, as no applicable model is transmitted"),
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Programming bug, as no applicable model is transmitted"),
                           true);
     const TMLProgressEvent previous = model->OnProgress;
     if (AProgress)

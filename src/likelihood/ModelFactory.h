@@ -17,5 +17,5 @@ std::unique_ptr<TGammaRateVariationModel> CopyModel(const TGammaRateVariationMod
 // (AInfo.MyMLSeqs) and the thread count. AProgress, when set, receives the
 // "Setting parameters" reports. A model test without a model code gets TN93
 // (nucleotides) or JTT; any other code raises EVexaError.
-std::unique_ptr<TGammaRateVariationModel> CreateSubstitutionModel(TAnalysisInfo &AInfo,
-                                                                  const TMLProgressEvent &AProgress);
+std::unique_ptr<TGammaRateVariationModel>
+CreateSubstitutionModel(TAnalysisInfo &AInfo, const TMLProgressEvent &AProgress);

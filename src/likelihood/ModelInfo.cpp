@@ -48,7 +48,8 @@ std::int64_t EstimateNodeMemory(bool AIsTip, int /*ANoOfTaxa*/, int ASites, int 
 
 std::int64_t EstimateDNAModelMemory(int ASites, int ARates)
 {
-    return 2 * (8 * static_cast<std::int64_t>(ASites) + 12 * static_cast<std::int64_t>(ARates) + 1652);
+    return 2 *
+           (8 * static_cast<std::int64_t>(ASites) + 12 * static_cast<std::int64_t>(ARates) + 1652);
 }
 
 std::int64_t EstimateProteinModelMemory(int ASites, int ARates)

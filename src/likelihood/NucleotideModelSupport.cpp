@@ -8,7 +8,13 @@
 
 namespace {
 
-enum : int { A = 0, T = 1, C = 2, G = 3 };
+enum : int
+{
+    A = 0,
+    T = 1,
+    C = 2,
+    G = 3
+};
 
 } // namespace
 
@@ -22,7 +28,8 @@ bool IsTransition(int i, int j)
     return (i == A && j == G) || (i == G && j == A) || (i == T && j == C) || (i == C && j == T);
 }
 
-void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars, double AFreq[4])
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars,
+                          double AFreq[4])
 {
     for (int k = 0; k < 4; ++k)
         AFreq[k] = 0.0;
@@ -41,7 +48,8 @@ void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights
         AFreq[k] /= ACodedChars;
 }
 
-std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs, const TSiteWeights *AWeights,
+std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs,
+                                               const TSiteWeights *AWeights,
                                                const std::vector<int> &AOrder)
 {
     const int n = static_cast<int>(AOrder.size());
@@ -82,7 +90,8 @@ TPairProportions PairProportions(const TDoubleMatrix &F)
     return result;
 }
 
-TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4], double AMinCount)
+TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4],
+                                   double AMinCount)
 {
     const double fA = AFreq[A], fT = AFreq[T], fC = AFreq[C], fG = AFreq[G];
     const double fR = fA + fG;
@@ -174,7 +183,8 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvatur
     set(value);
     ATree.LogL = ATree.ComputeLogLikelihood();
     if (ACurvature >= 0)
-        ATree.Model->NoteCurvature(ACurvature, kept < 0.0 ? NAN : d2, x0, hUsed, L0, Lp, value, ATree.LogL);
+        ATree.Model->NoteCurvature(ACurvature, kept < 0.0 ? NAN : d2, x0, hUsed, L0, Lp, value,
+                                   ATree.LogL);
     if (L0 > ATree.LogL) {
         set(x0);
         ATree.LogL = ATree.ComputeLogLikelihood();
@@ -183,7 +193,8 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvatur
     }
 }
 
-void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b, double AGamma)
+void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2,
+                    double b, double AGamma)
 {
     const double fA = AFreq[A], fT = AFreq[T], fC = AFreq[C], fG = AFreq[G];
     const double fR = fA + fG;
@@ -191,7 +202,8 @@ void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, dou
     const double S = 4.0 * (fR * fY + fT * fC * AKappa2 + fA * fG * AKappa1);
     const double scaled = 2.0 * b / S;
     const auto E = [&](double x) {
-        return AGamma > 0.0 ? std::exp(AGamma * std::log(AGamma / (AGamma + x * scaled))) : std::exp(-x * scaled);
+        return AGamma > 0.0 ? std::exp(AGamma * std::log(AGamma / (AGamma + x * scaled)))
+                            : std::exp(-x * scaled);
     };
     const double e = E(1.0);
     const double eR = E(fR * AKappa1 + fY);
@@ -260,8 +272,9 @@ bool TN93ProbabilityTerms(const double AFreq[4], double AKappa1, double AKappa2,
     return true;
 }
 
-bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std::vector<double> &AValues,
-                      std::vector<double> &AU, std::vector<double> &AV)
+bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2,
+                      std::vector<double> &AValues, std::vector<double> &AU,
+                      std::vector<double> &AV)
 {
     double total = 0.0;
     for (int i = 0; i < 4; ++i) {
@@ -273,7 +286,8 @@ bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std
         return false;
     const double fR = AFreq[A] + AFreq[G];
     const double fY = AFreq[T] + AFreq[C];
-    const double unit = 2.0 / (4.0 * (fR * fY + AFreq[T] * AFreq[C] * AKappa2 + AFreq[A] * AFreq[G] * AKappa1));
+    const double unit =
+        2.0 / (4.0 * (fR * fY + AFreq[T] * AFreq[C] * AKappa2 + AFreq[A] * AFreq[G] * AKappa1));
     // Symmetrised rate matrix sqrt(f_i) Q_ij / sqrt(f_j) = r_ij sqrt(f_i f_j).
     TDoubleMatrix sym, vectors;
     CreateMatrix(sym, 4);
@@ -283,7 +297,9 @@ bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std
         for (int j = 0; j < 4; ++j) {
             if (i == j)
                 continue;
-            const double r = (i == A && j == G) || (i == G && j == A) ? AKappa1 : IsTransition(i, j) ? AKappa2 : 1.0;
+            const double r = (i == A && j == G) || (i == G && j == A) ? AKappa1
+                             : IsTransition(i, j)                     ? AKappa2
+                                                                      : 1.0;
             sym[i][j] = r * unit * std::sqrt(AFreq[i] * AFreq[j]);
             row += r * unit * AFreq[j];
         }

@@ -18,17 +18,20 @@ int NucleotideSiteWeight(const TSiteWeights *AWeights, int s);
 
 // Weighted counts of A, T, C, G over every sequence, divided by
 // ACodedChars (not renormalised).
-void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars, double AFreq[4]);
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars,
+                          double AFreq[4]);
 
 // One 4 x 4 count matrix per neighbouring pair of the chain AOrder (a
 // ring): F[x][y] = weighted sites where the sequence at position o has x
 // and the next one y.
-std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs, const TSiteWeights *AWeights,
+std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs,
+                                               const TSiteWeights *AWeights,
                                                const std::vector<int> &AOrder);
 
 // The per-pair classes of the starting rates: N, P1 (A<->G), P2 (T<->C), Q
 // (transversions), all as proportions of N.
-struct TPairProportions {
+struct TPairProportions
+{
     double N = 0.0;
     double P1 = 0.0;
     double P2 = 0.0;
@@ -41,12 +44,14 @@ TPairProportions PairProportions(const TDoubleMatrix &F);
 // the pairs that qualify (count at least AMinCount and above 0, both
 // transition classes possible, all three proportions below 1). The
 // TN93 rates are K1 / V and K2 / V; the HKY ratio is (K1 + K2) / (2 V).
-struct TStartingRateSums {
+struct TStartingRateSums
+{
     double K1 = 0.0;
     double K2 = 0.0;
     double V = 0.0;
 };
-TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4], double AMinCount);
+TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4],
+                                   double AMinCount);
 bool IsTransition(int i, int j);
 
 // One starting-value Newton step on x given the sum L at x; ASum evaluates
@@ -69,8 +74,8 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvatur
 
 // The TN93 transition matrix (HKY with AKappa1 = AKappa2) for branch length
 // b, the continuous-gamma average with AGamma > 0.
-void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b,
-                    double AGamma);
+void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2,
+                    double b, double AGamma);
 
 // FillTN93Matrix as P = sum over m of ATerms[m] g_m, g_m the decay of
 // exponent AValues[m] over b (exp(AValues[m] b), or its gamma average with
@@ -83,5 +88,6 @@ bool TN93ProbabilityTerms(const double AFreq[4], double AKappa1, double AKappa2,
 // The spectral form of FillTN93Matrix without gamma (see
 // TSubstitutionModel::GetSpectralForm); false unless the four frequencies
 // are positive and sum to 1, where the closed form is that of a rate matrix.
-bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std::vector<double> &AValues,
-                      std::vector<double> &AU, std::vector<double> &AV);
+bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2,
+                      std::vector<double> &AValues, std::vector<double> &AU,
+                      std::vector<double> &AV);

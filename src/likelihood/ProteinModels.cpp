@@ -13,7 +13,8 @@ namespace {
 
 constexpr int N = NoOfAminoAcidStates;
 
-struct TPoissonTable {
+struct TPoissonTable
+{
     double S[N][N];
     constexpr TPoissonTable() : S()
     {
@@ -25,38 +26,55 @@ struct TPoissonTable {
 constexpr TPoissonTable PoissonExchangeabilities;
 
 // The published frequencies, exactly as printed with each model.
-const TProteinModelTable DayhoffTable{
-    "Dayhoff", "Dayhoff (1978) model", DayhoffExchangeabilities,
-    {0.0871, 0.0409, 0.0404, 0.0469, 0.0335, 0.0383, 0.0495, 0.0886, 0.0336, 0.0369, 0.0854, 0.0805, 0.0148, 0.0398,
-     0.0507, 0.0696, 0.0585, 0.0105, 0.0299, 0.0647}};
-const TProteinModelTable JTTTable{
-    "JTT", "Jones-Taylor-Thornton (1992) model", JTTExchangeabilities,
-    {0.0769, 0.0511, 0.0425, 0.0513, 0.0203, 0.0411, 0.0618, 0.0747, 0.023, 0.0526, 0.0911, 0.0595, 0.0234, 0.0405,
-     0.0505, 0.0682, 0.0585, 0.0143, 0.0323, 0.0664}};
-const TProteinModelTable mtREV24Table{
-    "mtREV24", "Adachi-Hasegawa (1996) mitochondrial DNA model", mtREV24Exchangeabilities,
-    {0.072, 0.019, 0.039, 0.019, 0.006, 0.025, 0.024, 0.056, 0.028, 0.087, 0.168, 0.023, 0.053, 0.06, 0.055, 0.072,
-     0.088, 0.029, 0.033, 0.044}};
-const TProteinModelTable cpREVTable{
-    "cpREV", "Adachi et al . (2000) chloroplast DNA model", cpREVExchangeabilities,
-    {0.0756, 0.0621, 0.041, 0.0371, 0.0091, 0.0382, 0.0495, 0.0838, 0.0246, 0.0806, 0.1011, 0.0504, 0.022, 0.0506,
-     0.0431, 0.0622, 0.0543, 0.0181, 0.0307, 0.066}};
-const TProteinModelTable rtREVTable{
-    "rtREV", "Dimmic et al . (2002) reverse transcriptase model", rtREVExchangeabilities,
-    {0.0646, 0.0453, 0.0376, 0.0422, 0.0114, 0.0606, 0.0607, 0.0639, 0.0273, 0.0679, 0.1018, 0.0751, 0.015, 0.0287,
-     0.0681, 0.0488, 0.0622, 0.0251, 0.0318, 0.0619}};
-const TProteinModelTable WAGTable{
-    "WAG", "Whelan-Goldman (2001) WAG model", WAGExchangeabilities,
-    {0.0866279, 0.043972, 0.0390894, 0.0570451, 0.0193078, 0.0367281, 0.0580589, 0.0832518, 0.0244313, 0.048466,
-     0.086209, 0.0620286, 0.0195027, 0.0384319, 0.0457631, 0.0695179, 0.0610127, 0.0143859, 0.0352742, 0.0708956}};
-const TProteinModelTable LGTable{
-    "LG", "Le-Gascuel (2008) LG model", LGExchangeabilities,
-    {0.079066, 0.055941, 0.041977, 0.053052, 0.012937, 0.040767, 0.071586, 0.057337, 0.022355, 0.062157, 0.099081,
-     0.0646, 0.022951, 0.042302, 0.04404, 0.061197, 0.053287, 0.012066, 0.034155, 0.069147}};
-const TProteinModelTable PoissonTable{
-    "Poisson", "Poisson model", PoissonExchangeabilities.S,
-    {0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05,
-     0.05}};
+const TProteinModelTable DayhoffTable{"Dayhoff",
+                                      "Dayhoff (1978) model",
+                                      DayhoffExchangeabilities,
+                                      {0.0871, 0.0409, 0.0404, 0.0469, 0.0335, 0.0383, 0.0495,
+                                       0.0886, 0.0336, 0.0369, 0.0854, 0.0805, 0.0148, 0.0398,
+                                       0.0507, 0.0696, 0.0585, 0.0105, 0.0299, 0.0647}};
+const TProteinModelTable JTTTable{"JTT",
+                                  "Jones-Taylor-Thornton (1992) model",
+                                  JTTExchangeabilities,
+                                  {0.0769, 0.0511, 0.0425, 0.0513, 0.0203, 0.0411, 0.0618,
+                                   0.0747, 0.023,  0.0526, 0.0911, 0.0595, 0.0234, 0.0405,
+                                   0.0505, 0.0682, 0.0585, 0.0143, 0.0323, 0.0664}};
+const TProteinModelTable mtREV24Table{"mtREV24",
+                                      "Adachi-Hasegawa (1996) mitochondrial DNA model",
+                                      mtREV24Exchangeabilities,
+                                      {0.072, 0.019, 0.039, 0.019, 0.006, 0.025, 0.024,
+                                       0.056, 0.028, 0.087, 0.168, 0.023, 0.053, 0.06,
+                                       0.055, 0.072, 0.088, 0.029, 0.033, 0.044}};
+const TProteinModelTable cpREVTable{"cpREV",
+                                    "Adachi et al . (2000) chloroplast DNA model",
+                                    cpREVExchangeabilities,
+                                    {0.0756, 0.0621, 0.041,  0.0371, 0.0091, 0.0382, 0.0495,
+                                     0.0838, 0.0246, 0.0806, 0.1011, 0.0504, 0.022,  0.0506,
+                                     0.0431, 0.0622, 0.0543, 0.0181, 0.0307, 0.066}};
+const TProteinModelTable rtREVTable{"rtREV",
+                                    "Dimmic et al . (2002) reverse transcriptase model",
+                                    rtREVExchangeabilities,
+                                    {0.0646, 0.0453, 0.0376, 0.0422, 0.0114, 0.0606, 0.0607,
+                                     0.0639, 0.0273, 0.0679, 0.1018, 0.0751, 0.015,  0.0287,
+                                     0.0681, 0.0488, 0.0622, 0.0251, 0.0318, 0.0619}};
+const TProteinModelTable WAGTable{"WAG",
+                                  "Whelan-Goldman (2001) WAG model",
+                                  WAGExchangeabilities,
+                                  {0.0866279, 0.043972,  0.0390894, 0.0570451, 0.0193078,
+                                   0.0367281, 0.0580589, 0.0832518, 0.0244313, 0.048466,
+                                   0.086209,  0.0620286, 0.0195027, 0.0384319, 0.0457631,
+                                   0.0695179, 0.0610127, 0.0143859, 0.0352742, 0.0708956}};
+const TProteinModelTable LGTable{"LG",
+                                 "Le-Gascuel (2008) LG model",
+                                 LGExchangeabilities,
+                                 {0.079066, 0.055941, 0.041977, 0.053052, 0.012937,
+                                  0.040767, 0.071586, 0.057337, 0.022355, 0.062157,
+                                  0.099081, 0.0646,   0.022951, 0.042302, 0.04404,
+                                  0.061197, 0.053287, 0.012066, 0.034155, 0.069147}};
+const TProteinModelTable PoissonTable{"Poisson",
+                                      "Poisson model",
+                                      PoissonExchangeabilities.S,
+                                      {0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05,
+                                       0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05}};
 
 // Characters amino-acid data may hold besides the 20 states: ambiguity
 // codes, unknown, stop, gap and missing data (none counts as a state).
@@ -68,10 +86,10 @@ bool IsNonStateAminoAcidCode(QChar AChar)
 
 } // namespace
 
-TProteinMatrixModel::TProteinMatrixModel(const TProteinModelTable &ATable, double AGamma, bool AUseInvar,
-                                         bool AUseFreq, int ANoOfRates)
-    : TGammaRateVariationModel(AGamma, AUseInvar, ANoOfRates), UseFreq(AUseFreq), ModelFreq(ATable.ModelFreq),
-      FTable(&ATable)
+TProteinMatrixModel::TProteinMatrixModel(const TProteinModelTable &ATable, double AGamma,
+                                         bool AUseInvar, bool AUseFreq, int ANoOfRates)
+    : TGammaRateVariationModel(AGamma, AUseInvar, ANoOfRates), UseFreq(AUseFreq),
+      ModelFreq(ATable.ModelFreq), FTable(&ATable)
 {
     NoOfStates = N;
     SeqDataType = SeqDataTypeAminoAcid;
@@ -101,7 +119,8 @@ void TProteinMatrixModel::SetFreqs(const TFreqs &AFreqs)
     double sum = 0.0;
     for (const double f : AFreqs) {
         if (!std::isfinite(f) || f < 0.0)
-            throw EVexaError(QStringLiteral("Amino-acid frequencies must be finite and not negative."));
+            throw EVexaError(
+                QStringLiteral("Amino-acid frequencies must be finite and not negative."));
         sum += f;
     }
     if (!(sum > 0.0))
@@ -137,13 +156,15 @@ void TProteinMatrixModel::ComputeEigenSystem()
     GetRateMatrix(Q);
     TComplexArray values;
     if (EigenRealGeneral(Q, 0, N - 1, values, EigenVectors) != 0)
-        throw EVexaError(QStringLiteral("The eigen decomposition of the %1 rate matrix did not converge.")
-                             .arg(GetDescription()));
+        throw EVexaError(
+            QStringLiteral("The eigen decomposition of the %1 rate matrix did not converge.")
+                .arg(GetDescription()));
     for (int k = 0; k < N; ++k)
         EigenValues[k] = values[k].Re;
     if (InvertMatrix(EigenVectors, 0, N - 1, InvEigenVectors) != 0)
-        throw EVexaError(QStringLiteral("The eigenvectors of the %1 rate matrix cannot be inverted.")
-                             .arg(GetDescription()));
+        throw EVexaError(
+            QStringLiteral("The eigenvectors of the %1 rate matrix cannot be inverted.")
+                .arg(GetDescription()));
 }
 
 void TProteinMatrixModel::FillProb(TDoubleMatrix &P)
@@ -208,7 +229,8 @@ void TProteinMatrixModel::SetParamsFromSeqs(const QStringList &ASeqs)
         for (int s = 0; s < seq.size(); ++s)
             if (AminoAcidStateIndex(seq[s]) < 0 && !IsNonStateAminoAcidCode(seq[s]))
                 throw EVexaError(
-                    QStringLiteral("Sequence %1 holds \"%2\" at site %3, which is not an amino-acid code.")
+                    QStringLiteral(
+                        "Sequence %1 holds \"%2\" at site %3, which is not an amino-acid code.")
                         .arg(t + 1)
                         .arg(seq[s])
                         .arg(s + 1));
@@ -228,7 +250,8 @@ void TProteinMatrixModel::SetParamsFromSeqs(const QStringList &ASeqs)
     }
     if (UseFreq) {
         if (NoOfCodedChars <= 0)
-            throw EVexaError(QStringLiteral("The data hold no amino acid to take the frequencies (+F) from."));
+            throw EVexaError(
+                QStringLiteral("The data hold no amino acid to take the frequencies (+F) from."));
         bool anyZero = false;
         double sum = 0.0;
         for (int k = 0; k < N; ++k) {
@@ -325,16 +348,16 @@ bool TProteinMatrixModel::ReadFromFile(TSessionReader &AReader)
     return true;
 }
 
-#define VEXA_PROTEIN_MODEL(AClass, ATable)                                                                           \
-    AClass::AClass(double AGamma, bool AUseInvar, bool AUseFreq, int ANoOfRates)                                     \
-        : TProteinMatrixModel(ATable, AGamma, AUseInvar, AUseFreq, ANoOfRates)                                       \
-    {                                                                                                                \
-    }                                                                                                                \
-    std::unique_ptr<TGammaRateVariationModel> AClass::Clone() const                                                  \
-    {                                                                                                                \
-        auto copy = std::make_unique<AClass>(Gamma, UseInvar, UseFreq, NoOfRates);                                   \
-        copy->Assign(*this);                                                                                         \
-        return copy;                                                                                                 \
+#define VEXA_PROTEIN_MODEL(AClass, ATable)                                                         \
+    AClass::AClass(double AGamma, bool AUseInvar, bool AUseFreq, int ANoOfRates)                   \
+        : TProteinMatrixModel(ATable, AGamma, AUseInvar, AUseFreq, ANoOfRates)                     \
+    {                                                                                              \
+    }                                                                                              \
+    std::unique_ptr<TGammaRateVariationModel> AClass::Clone() const                                \
+    {                                                                                              \
+        auto copy = std::make_unique<AClass>(Gamma, UseInvar, UseFreq, NoOfRates);                 \
+        copy->Assign(*this);                                                                       \
+        return copy;                                                                               \
     }
 
 VEXA_PROTEIN_MODEL(TDayhoffModel, DayhoffTable)

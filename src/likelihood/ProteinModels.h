@@ -15,7 +15,8 @@
 
 // What one concrete model holds: its names, its exchangeabilities and its
 // published frequencies.
-struct TProteinModelTable {
+struct TProteinModelTable
+{
     const char *ShortName;
     const char *Description;
     const double (*Exchangeability)[NoOfAminoAcidStates];
@@ -27,15 +28,16 @@ class TProteinMatrixModel : public TGammaRateVariationModel
 public:
     using TFreqs = std::array<double, NoOfAminoAcidStates>;
 
-    TProteinMatrixModel(const TProteinModelTable &ATable, double AGamma, bool AUseInvar, bool AUseFreq,
-                        int ANoOfRates);
+    TProteinMatrixModel(const TProteinModelTable &ATable, double AGamma, bool AUseInvar,
+                        bool AUseFreq, int ANoOfRates);
 
     // Counts the amino acids (weighted by site) and, with +F, takes their
     // proportions as the frequencies. Raises EVexaError for a character that
     // is no amino-acid code, and with +F when no amino acid is found.
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
-    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                         std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
     void GetInfo(TModelInfo *AInfo) const override;
@@ -73,12 +75,12 @@ private:
 };
 
 // One class per published model; each supplies its table and nothing else.
-#define VEXA_PROTEIN_MODEL(AClass)                                                                                   \
-    class AClass : public TProteinMatrixModel                                                                        \
-    {                                                                                                                \
-    public:                                                                                                          \
-        AClass(double AGamma, bool AUseInvar, bool AUseFreq, int ANoOfRates);                                        \
-        std::unique_ptr<TGammaRateVariationModel> Clone() const override;                                            \
+#define VEXA_PROTEIN_MODEL(AClass)                                                                 \
+    class AClass : public TProteinMatrixModel                                                      \
+    {                                                                                              \
+    public:                                                                                        \
+        AClass(double AGamma, bool AUseInvar, bool AUseFreq, int ANoOfRates);                      \
+        std::unique_ptr<TGammaRateVariationModel> Clone() const override;                          \
     };
 
 VEXA_PROTEIN_MODEL(TDayhoffModel)

@@ -46,17 +46,29 @@ bool AmbiguityCompatible(QChar AChar, int AState, bool &ACodeKnown)
 {
     ACodeKnown = true;
     switch (AChar.unicode()) {
-    case 'R': return AState == 0 || AState == 3;
-    case 'Y': return AState == 1 || AState == 2;
-    case 'M': return AState == 0 || AState == 2;
-    case 'K': return AState == 1 || AState == 3;
-    case 'W': return AState == 0 || AState == 1;
-    case 'S': return AState == 2 || AState == 3;
-    case 'B': return AState != 0;
-    case 'D': return AState != 2;
-    case 'H': return AState != 3;
-    case 'V': return AState != 1;
-    default: ACodeKnown = false; return false;
+    case 'R':
+        return AState == 0 || AState == 3;
+    case 'Y':
+        return AState == 1 || AState == 2;
+    case 'M':
+        return AState == 0 || AState == 2;
+    case 'K':
+        return AState == 1 || AState == 3;
+    case 'W':
+        return AState == 0 || AState == 1;
+    case 'S':
+        return AState == 2 || AState == 3;
+    case 'B':
+        return AState != 0;
+    case 'D':
+        return AState != 2;
+    case 'H':
+        return AState != 3;
+    case 'V':
+        return AState != 1;
+    default:
+        ACodeKnown = false;
+        return false;
     }
 }
 
@@ -70,8 +82,8 @@ int CountCodeDifferencesPlain(const std::uint8_t *a, const std::uint8_t *b, int 
 }
 
 #ifdef VEXA_DIFFERENCES_AVX2
-__attribute__((target("avx2"))) int CountCodeDifferencesAvx2(const std::uint8_t *a, const std::uint8_t *b,
-                                                              int ALength)
+__attribute__((target("avx2"))) int CountCodeDifferencesAvx2(const std::uint8_t *a,
+                                                             const std::uint8_t *b, int ALength)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i total = zero;
@@ -82,8 +94,9 @@ __attribute__((target("avx2"))) int CountCodeDifferencesAvx2(const std::uint8_t 
         for (int blocks = 0; blocks < 255 && s + 32 <= ALength; ++blocks, s += 32) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + s));
             const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + s));
-            const __m256i skip = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, zero), _mm256_cmpeq_epi8(y, zero)),
-                                                 _mm256_cmpeq_epi8(x, y));
+            const __m256i skip = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, zero), _mm256_cmpeq_epi8(y, zero)),
+                _mm256_cmpeq_epi8(x, y));
             // A differing site leaves 0 in skip: add 1 there.
             bytes = _mm256_add_epi8(bytes, _mm256_andnot_si256(skip, _mm256_set1_epi8(1)));
         }
@@ -124,12 +137,17 @@ int NucleotideStateIndex(QChar AChar)
     // their capital without a call into the Unicode tables.
     const char16_t c = AChar.unicode();
     switch (c < 128 ? char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c) : AChar.toUpper().unicode()) {
-    case 'A': return 0;
+    case 'A':
+        return 0;
     case 'T':
-    case 'U': return 1;
-    case 'C': return 2;
-    case 'G': return 3;
-    default: return -1;
+    case 'U':
+        return 1;
+    case 'C':
+        return 2;
+    case 'G':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -164,7 +182,8 @@ int TSubstitutionModel::SiteWeight(int s) const
 
 int TSubstitutionModel::StateIndex(QChar AChar) const
 {
-    return SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateIndex(AChar) : NucleotideStateIndex(AChar);
+    return SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateIndex(AChar)
+                                               : NucleotideStateIndex(AChar);
 }
 
 void TSubstitutionModel::SetParamsFromSeqs(const QStringList &ASeqs)
@@ -239,7 +258,8 @@ void TSubstitutionModel::SetParamsFromSeqs(const QStringList &ASeqs)
         Invar = static_cast<double>(NoOfConstSites) / NoOfSites * 0.5;
 }
 
-bool TSubstitutionModel::GetSpectralForm(std::vector<double> &, std::vector<double> &, std::vector<double> &) const
+bool TSubstitutionModel::GetSpectralForm(std::vector<double> &, std::vector<double> &,
+                                         std::vector<double> &) const
 {
     return false;
 }
@@ -284,8 +304,10 @@ void TSubstitutionModel::SetParameter(const QString &AName, double AValue)
     if (AName != InvarName || !UseInvar)
         RaiseUnknownParameter(AName);
     if (!(AValue >= 0.0 && AValue <= MaxInvar))
-        RaiseNumericError(QStringLiteral("The proportion of invariant sites must lie between 0 and %1 (it is %2).")
-                              .arg(FloatToStr(MaxInvar), FloatToStr(AValue)));
+        RaiseNumericError(
+            QStringLiteral(
+                "The proportion of invariant sites must lie between 0 and %1 (it is %2).")
+                .arg(FloatToStr(MaxInvar), FloatToStr(AValue)));
     Invar = AValue;
 }
 
@@ -296,7 +318,8 @@ TGammaRateVariationModel::TGammaRateVariationModel(double AGamma, bool AUseInvar
 {
 }
 
-TGammaRateVariationModel::TGammaRateVariationModel(double AGamma, bool AUseInvar, int ANoOfRates, int ANoOfThreads)
+TGammaRateVariationModel::TGammaRateVariationModel(double AGamma, bool AUseInvar, int ANoOfRates,
+                                                   int ANoOfThreads)
     : TGammaRateVariationModel(AGamma, AUseInvar, ANoOfRates)
 {
     const int processors = GetNumberOfProcessors();
@@ -308,7 +331,8 @@ TGammaRateVariationModel::TGammaRateVariationModel(double AGamma, bool AUseInvar
         NoOfThreads = 1;
 }
 
-double TGammaRateVariationModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)
+double TGammaRateVariationModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d,
+                                                          bool AUseGamma)
 {
     TDoubleMatrix P;
     CreateMatrix(P, NoOfStates);
@@ -359,7 +383,9 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
     if (PairClassTerms(F, PairWork.Terms))
         return ClassTermsStartingDistance(d, AUseGamma);
 
-    const auto likelihood = [&](double ADistance) { return ComputePairLogLikelihood(F, ADistance, AUseGamma); };
+    const auto likelihood = [&](double ADistance) {
+        return ComputePairLogLikelihood(F, ADistance, AUseGamma);
+    };
     double L = likelihood(d);
     double h = d / 1000.0;
     for (int round = 0; round < MaxIter; ++round) {
@@ -382,7 +408,8 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
                 plus = likelihood(d + h);
                 minus = likelihood(d - h);
                 const double g2New = plus - 2.0 * L + minus;
-                rejected = g2New == 0.0 || std::fabs(step) < std::sqrt(std::fabs(h * h / g2New)) - s1;
+                rejected =
+                    g2New == 0.0 || std::fabs(step) < std::sqrt(std::fabs(h * h / g2New)) - s1;
             }
             if (rejected) {
                 d = d0;
@@ -444,7 +471,8 @@ double TGammaRateVariationModel::ClassTermsStartingDistance(double d, bool AUseG
     w.G0.resize(size_t(T));
     w.G1.resize(size_t(T));
     w.G2.resize(size_t(T));
-    struct TValue {
+    struct TValue
+    {
         double L, D1, D2;
     };
     const auto evaluate = [&](double ADistance) {
@@ -651,7 +679,8 @@ void TGammaRateVariationModel::SetSiteCoverage(const QStringList &ASeqs)
     SiteCoverage.assign(sites + 1, 0);
     const int n = static_cast<int>(ASeqs.size());
     for (int j = 0; j < n; ++j) {
-        ReportProgress(n > 1 ? PercentOf(static_cast<double>(j) / (n - 1)) : 100, SettingSiteCoverage);
+        ReportProgress(n > 1 ? PercentOf(static_cast<double>(j) / (n - 1)) : 100,
+                       SettingSiteCoverage);
         for (int s = 1; s <= sites; ++s)
             if (StateIndex(SiteChar(ASeqs[j], s)) >= 0)
                 ++SiteCoverage[s];
@@ -662,8 +691,9 @@ void TGammaRateVariationModel::SetSiteCoverage(const QStringList &ASeqs)
 int TGammaRateVariationModel::NoOfCoveredSites(const QStringList &ASeqs)
 {
     SetSiteCoverage(ASeqs);
-    return static_cast<int>(std::count_if(SiteCoverage.begin() + 1, SiteCoverage.end(),
-                                          [this](int ACoverage) { return ACoverage >= MinCoverage; }));
+    return static_cast<int>(
+        std::count_if(SiteCoverage.begin() + 1, SiteCoverage.end(),
+                      [this](int ACoverage) { return ACoverage >= MinCoverage; }));
 }
 
 double TGammaRateVariationModel::MeanSiteCoverage(const QStringList &ASeqs)
@@ -789,7 +819,8 @@ std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList 
     return order;
 }
 
-void TGammaRateVariationModel::EstimateGammaFromSeqs(const QStringList &ASeqs, const std::vector<int> &AOrder)
+void TGammaRateVariationModel::EstimateGammaFromSeqs(const QStringList &ASeqs,
+                                                     const std::vector<int> &AOrder)
 {
     MinCoverage = ChooseMinCoverage(ASeqs);
     const int n = static_cast<int>(AOrder.size());
@@ -886,8 +917,9 @@ void TGammaRateVariationModel::SetParameter(const QString &AName, double AValue)
         return;
     }
     if (!(AValue > 0.0) || !std::isfinite(AValue))
-        RaiseNumericError(QStringLiteral("The gamma shape parameter must be a positive number (it is %1).")
-                              .arg(FloatToStr(AValue)));
+        RaiseNumericError(
+            QStringLiteral("The gamma shape parameter must be a positive number (it is %1).")
+                .arg(FloatToStr(AValue)));
     Gamma = AValue;
     UpdateRates();
 }

@@ -26,7 +26,8 @@ constexpr int MLProgressAskOnly = -999;
 // 0 leaves a site out. Set by bootstrap and partition callers.
 using TSiteWeights = std::vector<int>;
 
-enum : std::uint8_t {
+enum : std::uint8_t
+{
     SeqDataTypeNucleotide = 0,
     SeqDataTypeAminoAcid = 1,
 };
@@ -41,7 +42,8 @@ int NucleotideStateIndex(QChar AChar);
 int AminoAcidStateIndex(QChar AChar);
 
 // ConstSiteState values besides a state index.
-enum : int {
+enum : int
+{
     SiteStateVariable = -1,
     SiteStateGapOnly = -2,
 };
@@ -76,21 +78,25 @@ public:
     // within 0 and the proportion of constant sites; the tree's LogL follows.
     void OptimizeInvar(TMLTree &ATree);
     // The kept curvature of parameter AIndex, 0 when there is none.
-    double KeptCurvature(int AIndex) const { return RememberCurvatures ? Curvature[size_t(AIndex)] : 0.0; }
+    double KeptCurvature(int AIndex) const
+    {
+        return RememberCurvatures ? Curvature[size_t(AIndex)] : 0.0;
+    }
     // After a step from x0 (log likelihood AL0; ALp at x0 + h) to x1 (AL1):
     // ACentral, the curvature by central differences, when it was taken;
     // else that of the parabola through the three points when they lie far
     // enough apart. Only a curvature below 0 is kept; a step that failed
     // forgets it.
-    void NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0, double ALp, double x1,
-                       double AL1);
+    void NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0, double ALp,
+                       double x1, double AL1);
     // P = transition probabilities over branch length b (no gamma averaging).
     virtual void ComputeProbMatrix(TDoubleMatrix &P, double b) = 0;
     // The spectral form of ComputeProbMatrix, P(b) = U diag(exp(AValues * b)) V
     // (U and V row-major NoOfStates x NoOfStates), for the branch steps'
     // analytic derivatives. False for a model whose matrices take no such
     // form; the steps then use differences of the likelihood.
-    virtual bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const;
+    virtual bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                                 std::vector<double> &AV) const;
 
     // One matrix per rate category i: ComputeProbMatrix over
     // b * Rate[i] / (1 - Invar), which keeps the mean rate over all sites at
@@ -206,7 +212,8 @@ public:
     // than 10 weighted comparable sites.
     // The proportion of differing sites, on the calling thread; AStopAsked
     // as below, asked once a row.
-    bool ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, const std::function<bool()> &AStopAsked = {});
+    bool ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D,
+                            const std::function<bool()> &AStopAsked = {});
     // The ML distance under this model (GetStartingDistance) on NoOfThreads
     // workers, each but the calling one with its own copy of the model; a
     // pair short of sites gets -1. The result does not depend on the number
@@ -254,7 +261,8 @@ public:
     // sites and has the probability Constant[c] + sum over m of
     // Coefficients[c T + m] g_m (T = Values.size()), where g_m is
     // exp(Values[m] t), or its continuous-gamma average, at t = d / (1 - Invar).
-    struct TPairClassTerms {
+    struct TPairClassTerms
+    {
         std::vector<double> Values, Counts, Constant, Coefficients;
     };
 
@@ -267,7 +275,8 @@ protected:
 
 private:
     // Work arrays of the pairwise distances, kept between pairs.
-    struct TPairWork {
+    struct TPairWork
+    {
         std::vector<double> U, V;
         std::vector<double> G0, G1, G2;
         TPairClassTerms Terms;

@@ -1,8 +1,8 @@
 #include "likelihood/SubstitutionModel.h"
 
 #include "foundation/ErrorMessages.h"
-#include "likelihood/WorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
+#include "likelihood/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,8 @@ void PairOf(long long j, int &i, int &k)
 // The counted sites of every sequence as state indices (-1 for none), with
 // their weights: the state of each character is looked up once per sequence,
 // not once per pair.
-struct TCodedSites {
+struct TCodedSites
+{
     std::vector<int> Weights;
     std::vector<signed char> States; // sequence-major, Weights.size() per sequence
 };
@@ -40,8 +41,10 @@ struct TCodedSites {
 // grouped by weight, each group starting on a new word: a pair's sixteen
 // counts are then population counts of plane intersections, 64 sites at a
 // time. The sums are whole numbers, so they equal the site-by-site counts.
-struct TStatePlanes {
-    struct TGroup {
+struct TStatePlanes
+{
+    struct TGroup
+    {
         int Weight, First, End; // words [First, End)
     };
     std::vector<TGroup> Groups;
@@ -73,7 +76,8 @@ TCodedSites CodeCountedSites(const QStringList &ASeqs, const std::function<int(i
     coded.States.resize(size_t(n) * counted.size());
     for (int i = 0; i < n; ++i)
         for (size_t t = 0; t < counted.size(); ++t)
-            coded.States[size_t(i) * counted.size() + t] = static_cast<signed char>(AState(ASeqs[i][counted[t] - 1]));
+            coded.States[size_t(i) * counted.size() + t] =
+                static_cast<signed char>(AState(ASeqs[i][counted[t] - 1]));
     return coded;
 }
 
@@ -103,13 +107,14 @@ TStatePlanes MakeStatePlanes(const TCodedSites &ASites, int ASeqs)
         std::uint64_t *planesOfSeq = planes.Bits.data() + size_t(i) * 4 * size_t(planes.Words);
         for (size_t t = 0; t < length; ++t)
             if (x[t] >= 0)
-                planesOfSeq[size_t(x[t]) * size_t(planes.Words) + bit[t] / 64] |= std::uint64_t(1) << (bit[t] % 64);
+                planesOfSeq[size_t(x[t]) * size_t(planes.Words) + bit[t] / 64] |= std::uint64_t(1)
+                                                                                  << (bit[t] % 64);
     }
     return planes;
 }
 
-inline __attribute__((always_inline)) bool CountPlanePairStatesBody(const TStatePlanes &APlanes, int AFirst,
-                                                                       int ASecond, TDoubleMatrix &F)
+inline __attribute__((always_inline)) bool
+CountPlanePairStatesBody(const TStatePlanes &APlanes, int AFirst, int ASecond, TDoubleMatrix &F)
 {
     double counts[4][4] = {};
     const std::uint64_t *x[4], *y[4];
@@ -140,14 +145,15 @@ inline __attribute__((always_inline)) bool CountPlanePairStatesBody(const TState
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VEXA_PLANES_POPCNT
-__attribute__((target("popcnt"))) bool CountPlanePairStatesPopcnt(const TStatePlanes &APlanes, int AFirst,
-                                                                   int ASecond, TDoubleMatrix &F)
+__attribute__((target("popcnt"))) bool
+CountPlanePairStatesPopcnt(const TStatePlanes &APlanes, int AFirst, int ASecond, TDoubleMatrix &F)
 {
     return CountPlanePairStatesBody(APlanes, AFirst, ASecond, F);
 }
 #endif
 
-bool CountPlanePairStatesPlain(const TStatePlanes &APlanes, int AFirst, int ASecond, TDoubleMatrix &F)
+bool CountPlanePairStatesPlain(const TStatePlanes &APlanes, int AFirst, int ASecond,
+                               TDoubleMatrix &F)
 {
     return CountPlanePairStatesBody(APlanes, AFirst, ASecond, F);
 }
@@ -254,7 +260,8 @@ namespace {
 
 // What every worker of the ML distance matrix reads: the counted sites of
 // every sequence (and their bit planes for nucleotides) and the matrix to fill.
-struct TDistMatrixInput {
+struct TDistMatrixInput
+{
     const QStringList &Seqs;
     const TCodedSites &Coded;
     const TStatePlanes *Planes; // nucleotides only
@@ -268,7 +275,8 @@ struct TDistMatrixInput {
 class TComputeDistMatrixCustomThread
 {
 public:
-    TComputeDistMatrixCustomThread(int AIndex, const TDistMatrixInput &AInput, TGammaRateVariationModel &AModel)
+    TComputeDistMatrixCustomThread(int AIndex, const TDistMatrixInput &AInput,
+                                   TGammaRateVariationModel &AModel)
         : Index(AIndex), FInput(AInput), FModel(AModel)
     {
     }
@@ -294,7 +302,8 @@ public:
                 ATeam.RequestStop();
             ATeam.CheckStop();
             double d = -1.0;
-            if (FInput.Planes ? CountPlanePairStates(*FInput.Planes, i, k, F) : CountCodedPairStates(FInput.Coded, i, k, F))
+            if (FInput.Planes ? CountPlanePairStates(*FInput.Planes, i, k, F)
+                              : CountCodedPairStates(FInput.Coded, i, k, F))
                 d = FModel.GetStartingDistance(F, FInput.UseGamma);
             else
                 Enough = false;
@@ -332,7 +341,8 @@ public:
         std::vector<std::unique_ptr<TComputeDistMatrixCustomThread>> others;
         for (int w = 1; w < workers; ++w) {
             copies.push_back(FModel.Clone());
-            others.push_back(std::make_unique<TComputeDistMatrixCustomThread>(w, FInput, *copies.back()));
+            others.push_back(
+                std::make_unique<TComputeDistMatrixCustomThread>(w, FInput, *copies.back()));
         }
         TWorkerTeam team(workers);
         team.Run([&](int AWorker) {
@@ -352,7 +362,8 @@ public:
 
 } // namespace
 
-bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma,
+bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D,
+                                                 bool AUseGamma,
                                                  const std::function<bool()> &AStopAsked)
 {
     SetSiteCoverage(ASeqs);

@@ -28,8 +28,8 @@ double Evaluate(TMLTree &ATree)
 
 } // namespace
 
-void TSubstitutionModel::NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0, double ALp,
-                                       double x1, double AL1)
+void TSubstitutionModel::NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0,
+                                       double ALp, double x1, double AL1)
 {
     if (!RememberCurvatures)
         return;
@@ -106,7 +106,8 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
         // takes alpha: to the bound when the curvature does not bend back.
         const double du2 = a0 * a0 * a0 * (a0 * g2 + 2.0 * g1);
         const double u = 1.0 / a0 + (du2 < 0.0 ? a0 * a0 * g1 / du2 : -1.0);
-        const double far = std::min(u > 0.0 ? std::min(1.0 / u, a0 * MaxShapeFactor) : a0 * MaxShapeFactor, MaxGamma);
+        const double far = std::min(
+            u > 0.0 ? std::min(1.0 / u, a0 * MaxShapeFactor) : a0 * MaxShapeFactor, MaxGamma);
         if (far > target) {
             Gamma = far;
             UpdateRates();

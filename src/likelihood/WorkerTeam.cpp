@@ -18,7 +18,8 @@
 #include <immintrin.h>
 #endif
 
-struct TWorkerTeam::TShared {
+struct TWorkerTeam::TShared
+{
     std::mutex Mutex;
     std::condition_variable StartGate;
     std::condition_variable FinishGate;
@@ -62,7 +63,8 @@ struct TWorkerTeam::TShared {
     // that finds the job finds its work on the same line.
     alignas(64) std::atomic<const TItemWork *> JobWork{nullptr};
     std::atomic<std::uint64_t> OwnedJob{0};
-    struct alignas(64) TClaim {
+    struct alignas(64) TClaim
+    {
         std::atomic<std::uint64_t> Job{0};
     };
     std::unique_ptr<TClaim[]> Claims;
@@ -71,7 +73,8 @@ struct TWorkerTeam::TShared {
     // Plain POSIX threads: their stack size is set by attribute, and joining
     // them orders their end before the team's release for any race checker.
     std::vector<pthread_t> Threads;
-    struct TStart {
+    struct TStart
+    {
         TWorkerTeam *Team;
         int Worker;
     };
@@ -112,8 +115,7 @@ int ProcessorsOfProcess()
 }
 
 // Waits until ADone() holds or the spin time is up; returns ADone().
-template <class TDone>
-bool SpinUntil(const TDone &ADone, bool ACrowded)
+template <class TDone> bool SpinUntil(const TDone &ADone, bool ACrowded)
 {
     const auto start = std::chrono::steady_clock::now();
     bool yield = ACrowded;
@@ -141,7 +143,8 @@ constexpr std::uint64_t JobItemMask = (std::uint64_t(1) << JobItemBits) - 1;
 
 std::uint64_t JobWord(std::uint64_t ANumber, int AItems, int ANext)
 {
-    return (ANumber << (2 * JobItemBits)) | (std::uint64_t(AItems) << JobItemBits) | std::uint64_t(ANext);
+    return (ANumber << (2 * JobItemBits)) | (std::uint64_t(AItems) << JobItemBits) |
+           std::uint64_t(ANext);
 }
 
 int JobItems(std::uint64_t AWord)
@@ -202,7 +205,8 @@ TWorkerTeam::TWorkerTeam(int ANoOfWorkers)
         if (pthread_create(&thread, &attributes, entry, &FShared->Starts.back()) != 0) {
             pthread_attr_destroy(&attributes);
             Shutdown();
-            throw EVexaError(QStringLiteral("The worker threads of the computation could not be started."));
+            throw EVexaError(
+                QStringLiteral("The worker threads of the computation could not be started."));
         }
         FShared->Threads.push_back(thread);
     }
@@ -237,7 +241,8 @@ void TWorkerTeam::WorkerLoop(int AWorker)
         // Sequentially consistent loads: ShareItems publishes its job
         // without the mutex and then looks for sleepers.
         const auto started = [&] {
-            if (shared.Terminate.load() || shared.Round.load() != seen || shared.OwnedJob.load() != seenOwned)
+            if (shared.Terminate.load() || shared.Round.load() != seen ||
+                shared.OwnedJob.load() != seenOwned)
                 return true;
             const std::uint64_t job = shared.Job.load();
             return JobNext(job) < JobItems(job);
@@ -280,7 +285,8 @@ void TWorkerTeam::TakeJobItems(int AWorker)
     TShared &shared = *FShared;
     std::uint64_t job = shared.Job.load(std::memory_order_acquire);
     while (JobNext(job) < JobItems(job)) {
-        if (!shared.Job.compare_exchange_weak(job, job + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (!shared.Job.compare_exchange_weak(job, job + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
             continue;
         // The job cannot end before this item is done, so its work is
         // still the one the word was published with.
@@ -305,7 +311,8 @@ void TWorkerTeam::TakeOwnedItems(int AWorker, std::uint64_t AJob)
         std::atomic<std::uint64_t> &claim = shared.Claims[std::size_t(item)].Job;
         std::uint64_t last = claim.load(std::memory_order_relaxed);
         // Taken in this job or, by a worker late for this one, in a later.
-        if (last >= number || !claim.compare_exchange_strong(last, number, std::memory_order_acq_rel))
+        if (last >= number ||
+            !claim.compare_exchange_strong(last, number, std::memory_order_acq_rel))
             continue;
         // An item not yet done holds the job open, so its work is the one
         // it was published with.
@@ -344,7 +351,8 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     TShared &shared = *FShared;
     BeginRound();
     shared.JobWork.store(&AWork, std::memory_order_release);
-    const std::uint64_t done = shared.JobDone.load(std::memory_order_relaxed) + std::uint64_t(ANoOfItems);
+    const std::uint64_t done =
+        shared.JobDone.load(std::memory_order_relaxed) + std::uint64_t(ANoOfItems);
     const bool owned = ANoOfItems <= FNoOfWorkers;
     std::uint64_t ownedJob = 0;
     if (owned) {
@@ -373,7 +381,8 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
 void TWorkerTeam::BeginRound()
 {
     if (FShared->InRound.exchange(true))
-        throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
+        throw EVexaError(
+            QStringLiteral("A worker team was asked to start a round while one was running."));
     // Written only when set: the workers read this line in every item.
     if (FStopRequested.load(std::memory_order_relaxed))
         FStopRequested.store(false);

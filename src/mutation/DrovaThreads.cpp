@@ -2,8 +2,8 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
-#include "foundation/VexaStrings.h"
 #include "foundation/VexaCustomIniFile.h"
+#include "foundation/VexaStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +23,15 @@ QString ServiceUrl(const QString &ABase, const QString &APath)
     return WithSlash(ABase) + QLatin1String(DrovaServiceFolder) + APath;
 }
 
-QString QueryValue(const QString &AText) { return QString::fromLatin1(QUrl::toPercentEncoding(AText)); }
+QString QueryValue(const QString &AText)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(AText));
+}
 
-QString Normalised(const QString &AText) { return TrimControlChars(AText).toUpper(); }
+QString Normalised(const QString &AText)
+{
+    return TrimControlChars(AText).toUpper();
+}
 
 // Search replies and predictions are small; an alignment of 46 species is a
 // few megabytes. A silent service is given up after a while, so no request
@@ -65,19 +71,22 @@ QString DrovaServiceBase()
     // Read at each use, so an address put into the file takes effect at once.
     const QString file = GetPrivateFile(QStringLiteral("Private\\Ini\\Settings.ini"), true);
     const TVexaIniFile settings(file, false);
-    return CheckedServiceBase(
-        settings.ReadString(QLatin1String(DrovaServiceSection), QLatin1String(DrovaServiceKey), QString()), file);
+    return CheckedServiceBase(settings.ReadString(QLatin1String(DrovaServiceSection),
+                                                  QLatin1String(DrovaServiceKey), QString()),
+                              file);
 }
 
 QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile)
 {
-    const QString where = QStringLiteral("the line %1=http://<server>/ in the section [%2] of the settings file %3")
-                              .arg(QLatin1String(DrovaServiceKey), QLatin1String(DrovaServiceSection),
-                                   QDir::toNativeSeparators(ASettingsFile));
+    const QString where =
+        QStringLiteral("the line %1=http://<server>/ in the section [%2] of the settings file %3")
+            .arg(QLatin1String(DrovaServiceKey), QLatin1String(DrovaServiceSection),
+                 QDir::toNativeSeparators(ASettingsFile));
     const QString text = ASetting.trimmed();
     if (text.isEmpty())
-        throw EVexaError(QStringLiteral("The address of the mutation database service is not set. Please put ") +
-                         where + QStringLiteral(", then try again."));
+        throw EVexaError(
+            QStringLiteral("The address of the mutation database service is not set. Please put ") +
+            where + QStringLiteral(", then try again."));
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     // A colon with no port after it is taken by QUrl as no port at all.
@@ -85,14 +94,19 @@ QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty() ||
         emptyPort.match(text).hasMatch())
-        throw EVexaError(QStringLiteral("The address of the mutation database service, \"%1\", is not a web address "
-                                        "such as http://server/. Please correct ")
-                             .arg(text) +
-                         where + QStringLiteral(", then try again."));
+        throw EVexaError(
+            QStringLiteral(
+                "The address of the mutation database service, \"%1\", is not a web address "
+                "such as http://server/. Please correct ")
+                .arg(text) +
+            where + QStringLiteral(", then try again."));
     return WithSlash(text);
 }
 
-TGeneSearchRequest BuildSearchUrl(const QString &AText) { return BuildSearchUrl(AText, DrovaServiceBase()); }
+TGeneSearchRequest BuildSearchUrl(const QString &AText)
+{
+    return BuildSearchUrl(AText, DrovaServiceBase());
+}
 
 TGeneSearchRequest BuildSearchUrl(const QString &AText, const QString &ABase)
 {
@@ -131,18 +145,21 @@ QString CheckedMrnaAccession(const QString &AAccession)
 {
     static const QRegularExpression accession(QStringLiteral("^NM_\\d+(\\.\\d+)?$"));
     if (!accession.match(AAccession).hasMatch())
-        throw EVexaError(QStringLiteral("\"%1\" is not an mRNA accession (NM_ followed by digits).").arg(AAccession));
+        throw EVexaError(QStringLiteral("\"%1\" is not an mRNA accession (NM_ followed by digits).")
+                             .arg(AAccession));
     return AAccession;
 }
 
 QString GeneLookupUrl(const QString &ANmid, const QString &ABase)
 {
-    return ServiceUrl(ABase, QStringLiteral("searchForSeq.php?nmid=") + QueryValue(CheckedMrnaAccession(ANmid)));
+    return ServiceUrl(ABase, QStringLiteral("searchForSeq.php?nmid=") +
+                                 QueryValue(CheckedMrnaAccession(ANmid)));
 }
 
 QString AlignmentDownloadUrl(const QString &ANmid, const QString &ABase)
 {
-    return ServiceUrl(ABase, QStringLiteral("46SpeciesAlignments/") + CheckedMrnaAccession(ANmid) + QStringLiteral(".vex"));
+    return ServiceUrl(ABase, QStringLiteral("46SpeciesAlignments/") + CheckedMrnaAccession(ANmid) +
+                                 QStringLiteral(".vex"));
 }
 
 QString AlignmentDownloadPath(const QString &ANmid)
@@ -203,7 +220,10 @@ TGeneSearchThread::TGeneSearchThread(TDrovaShared &AShared, QObject *AParent)
 {
 }
 
-TGeneSearchThread::~TGeneSearchThread() { StopAndWait(); }
+TGeneSearchThread::~TGeneSearchThread()
+{
+    StopAndWait();
+}
 
 void TGeneSearchThread::Execute()
 {
@@ -237,7 +257,10 @@ TDrovaThread::TDrovaThread(TDrovaShared &AShared, QObject *AParent)
 {
 }
 
-TDrovaThread::~TDrovaThread() { StopAndWait(); }
+TDrovaThread::~TDrovaThread()
+{
+    StopAndWait();
+}
 
 void TDrovaThread::Execute()
 {
@@ -285,7 +308,8 @@ void UploadChunkFile(TDrovaThread &AWorker, const QString &AFileName)
     TDrovaShared &shared = AWorker.Shared();
     if (shared.UploadsCancelled())
         return; // the window's clean-up removes the file
-    struct TRemoveChunk {
+    struct TRemoveChunk
+    {
         const QString &Name;
         ~TRemoveChunk() { QFile::remove(Name); }
     } removeChunk{AFileName};
@@ -293,9 +317,9 @@ void UploadChunkFile(TDrovaThread &AWorker, const QString &AFileName)
         throw EVexaError(QStringLiteral("Cache file missing: ") + AFileName);
     THttpGetLimits limits = AWorker.Limits;
     limits.IsCancelled = [&AWorker] { return AWorker.Terminated(); };
-    const QByteArray reply = HttpPostBytes(ServiceUrl(AWorker.BaseAddress, QStringLiteral("uploader.php")),
-                                           ReadFileText(AFileName).toUtf8(), "application/x-www-form-urlencoded",
-                                           limits);
+    const QByteArray reply = HttpPostBytes(
+        ServiceUrl(AWorker.BaseAddress, QStringLiteral("uploader.php")),
+        ReadFileText(AFileName).toUtf8(), "application/x-www-form-urlencoded", limits);
     QStringList lines = ReplyLines(reply);
     QMutexLocker lock(&shared.ResponseLock);
     shared.ResponseQueue.append(std::move(lines));
@@ -317,8 +341,8 @@ std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const Q
     return result;
 }
 
-bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::function<bool()> &AIsCancelled,
-                  int ADeadlineMs)
+bool DownloadFile(const QString &AUrl, const QString &AFileName,
+                  const std::function<bool()> &AIsCancelled, int ADeadlineMs)
 {
     try {
         THttpGetLimits limits = AlignmentLimits(ADeadlineMs);
@@ -336,15 +360,20 @@ bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::func
 
 QString AlignmentDownloadErrorText(const QString &ACause)
 {
-    return QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") + ACause;
+    return QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") +
+           ACause;
 }
 
 TAlignmentDownloadThread::TAlignmentDownloadThread(QObject *AParent)
-    : TVexaThread(AParent), LookupLimits(SearchLimits()), DownloadLimits(AlignmentLimits(10 * 60 * 1000))
+    : TVexaThread(AParent), LookupLimits(SearchLimits()),
+      DownloadLimits(AlignmentLimits(10 * 60 * 1000))
 {
 }
 
-TAlignmentDownloadThread::~TAlignmentDownloadThread() { StopAndWait(); }
+TAlignmentDownloadThread::~TAlignmentDownloadThread()
+{
+    StopAndWait();
+}
 
 void TAlignmentDownloadThread::Execute()
 {
@@ -354,7 +383,8 @@ void TAlignmentDownloadThread::Execute()
         THttpGetLimits limits = LookupLimits;
         limits.IsCancelled = stopped;
         try {
-            const std::unique_ptr<TRuxoSearchResult> found = QueryGeneByNmid(Nmid, BaseAddress, limits);
+            const std::unique_ptr<TRuxoSearchResult> found =
+                QueryGeneByNmid(Nmid, BaseAddress, limits);
             if (!found || found->numResults() == 0) {
                 Outcome = Terminated() ? TOutcome::Stopped : TOutcome::NotFound;
                 return;

@@ -26,7 +26,14 @@ QString DrovaServiceBase();
 // message of a missing or invalid one.
 QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile);
 
-enum class TSearchKind { None, RsId, MrnaAccession, PeptideAccession, GeneOrFunction };
+enum class TSearchKind
+{
+    None,
+    RsId,
+    MrnaAccession,
+    PeptideAccession,
+    GeneOrFunction
+};
 
 struct TGeneSearchRequest
 {
@@ -136,8 +143,8 @@ std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const Q
 // A GET saved to AFileName; a failure is shown and gives false. The whole
 // download ends after ADeadlineMs, and at once (false, nothing shown) when
 // AIsCancelled answers true.
-bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::function<bool()> &AIsCancelled = {},
-                  int ADeadlineMs = 10 * 60 * 1000);
+bool DownloadFile(const QString &AUrl, const QString &AFileName,
+                  const std::function<bool()> &AIsCancelled = {}, int ADeadlineMs = 10 * 60 * 1000);
 // The message of a failed alignment download.
 QString AlignmentDownloadErrorText(const QString &ACause);
 
@@ -149,7 +156,14 @@ QString AlignmentDownloadErrorText(const QString &ACause);
 class TAlignmentDownloadThread : public TVexaThread
 {
 public:
-    enum class TOutcome { Downloaded, NotFound, LookupFailed, DownloadFailed, Stopped };
+    enum class TOutcome
+    {
+        Downloaded,
+        NotFound,
+        LookupFailed,
+        DownloadFailed,
+        Stopped
+    };
 
     explicit TAlignmentDownloadThread(QObject *AParent = nullptr);
     ~TAlignmentDownloadThread() override;

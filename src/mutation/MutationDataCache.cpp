@@ -57,7 +57,8 @@ bool IsValidQueryLine(const QString &ALine)
     SplitWithSeparators(TrimBlanks(ALine), QLatin1Char(','), fields, true);
     if (fields.size() != 3)
         return false;
-    if (!PeptidePattern().match(fields[0]).hasMatch() || !PositionPattern().match(fields[1]).hasMatch())
+    if (!PeptidePattern().match(fields[0]).hasMatch() ||
+        !PositionPattern().match(fields[1]).hasMatch())
         return false;
     const QString mutant = fields[2].trimmed();
     return mutant.size() == 1 && QStringLiteral("ACDEFGHIKLMNPQRSTVWY").contains(mutant[0]);
@@ -73,7 +74,10 @@ int EstimatedChunkCount(qint64 AFileSize)
 
 TDataCacheThread::TDataCacheThread(QObject *AParent) : TVexaThread(AParent) {}
 
-TDataCacheThread::~TDataCacheThread() { StopAndWait(); }
+TDataCacheThread::~TDataCacheThread()
+{
+    StopAndWait();
+}
 
 QString TDataCacheThread::ChunkFolder() const
 {
@@ -93,7 +97,8 @@ void TDataCacheThread::Execute()
         // the same name never share chunk names and no one else reads them.
         QTemporaryDir folder(QDir(GetTempFolder()).filePath(QStringLiteral("vexa-md-XXXXXX")));
         if (!folder.isValid())
-            throw EVexaError(QStringLiteral("Could not create a folder for the cached data: ") + folder.errorString());
+            throw EVexaError(QStringLiteral("Could not create a folder for the cached data: ") +
+                             folder.errorString());
         folder.setAutoRemove(false);
         {
             QMutexLocker lock(&FFolderLock);
@@ -104,15 +109,18 @@ void TDataCacheThread::Execute()
         const int estimated = EstimatedChunkCount(info.exists() ? info.size() : -1);
         QFile input(FileName);
         if (!input.open(QIODevice::ReadOnly))
-            throw EVexaError(QStringLiteral("Could not read the file %1: %2").arg(FileName, input.errorString()));
+            throw EVexaError(QStringLiteral("Could not read the file %1: %2")
+                                 .arg(FileName, input.errorString()));
         int lineNumber = 1;
         int chunkIndex = 0;
         for (;;) {
-            const QString chunkName = QDir(folder.path()).filePath(QStringLiteral("%1_%2.txt").arg(base).arg(chunkIndex));
+            const QString chunkName =
+                QDir(folder.path()).filePath(QStringLiteral("%1_%2.txt").arg(base).arg(chunkIndex));
             chunks << chunkName;
             QFile chunk(chunkName);
             if (!chunk.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EVexaError(QStringLiteral("Could not write the file %1: %2").arg(chunkName, chunk.errorString()));
+                throw EVexaError(QStringLiteral("Could not write the file %1: %2")
+                                     .arg(chunkName, chunk.errorString()));
             for (int read = 0; read < QueryLinesPerChunk && !input.atEnd(); ++read, ++lineNumber) {
                 const QString line = WithoutLineEnd(input.readLine());
                 if (IsValidQueryLine(line)) {
@@ -126,9 +134,11 @@ void TDataCacheThread::Execute()
             if (lineNumber == 1)
                 badLines << QStringLiteral("1="); // a file without lines holds no coordinates
             if (input.error() != QFileDevice::NoError)
-                throw EVexaError(QStringLiteral("Could not read the file %1: %2").arg(FileName, input.errorString()));
+                throw EVexaError(QStringLiteral("Could not read the file %1: %2")
+                                     .arg(FileName, input.errorString()));
             if (!chunk.flush())
-                throw EVexaError(QStringLiteral("Could not write the file %1: %2").arg(chunkName, chunk.errorString()));
+                throw EVexaError(QStringLiteral("Could not write the file %1: %2")
+                                     .arg(chunkName, chunk.errorString()));
             chunk.close();
             ++chunkIndex;
             FProgress = int(std::min<qint64>(100, qint64(chunkIndex) * 100 / estimated));

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct TPredictionColumn {
+struct TPredictionColumn
+{
     const char *Header;
     TCellAlignment Alignment;
     TSpreadsheetCell Kind;
@@ -40,22 +41,30 @@ const TPredictionColumn PredictionColumns[PredictionColumnCount] = {
     {"Blosum 62", A::Right, K::Text},
 };
 
-bool ValidColumn(int AColumn) { return AColumn >= 0 && AColumn < PredictionColumnCount; }
+bool ValidColumn(int AColumn)
+{
+    return AColumn >= 0 && AColumn < PredictionColumnCount;
+}
 
 QString ReplacedExtension(const QString &AChosen, const QString &AExtension)
 {
     const QFileInfo info(AChosen);
     const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? AChosen : AChosen.left(AChosen.size() - suffix.size() - 1);
+    const QString stem =
+        suffix.isEmpty() ? AChosen : AChosen.left(AChosen.size() - suffix.size() - 1);
     return stem + AExtension;
 }
 
-struct TDetailRow {
+struct TDetailRow
+{
     const char *Label;
     std::function<QString(const TMutationDiagnosis &, int)> Value; // empty for a section
 };
 
-QString Score(double AValue, int APrecision) { return FormatScore(AValue, APrecision); }
+QString Score(double AValue, int APrecision)
+{
+    return FormatScore(AValue, APrecision);
+}
 
 const std::vector<TDetailRow> &DetailRows()
 {
@@ -106,31 +115,50 @@ const TDetailRow *DetailRowAt(int ARow)
 
 QString ColumnHeader(int AColumn)
 {
-    return ValidColumn(AColumn) ? QString::fromLatin1(PredictionColumns[AColumn].Header) : QString();
+    return ValidColumn(AColumn) ? QString::fromLatin1(PredictionColumns[AColumn].Header)
+                                : QString();
 }
 
 QString CellText(const TMutationDiagnosis &ADiagnosis, int AColumn, int APrecision)
 {
     const TMutationDiagnosis &d = ADiagnosis;
     switch (AColumn) {
-    case 1: return d.RsId;
-    case 2: return d.PeptideId;
-    case 3: return d.MrnaAccession;
-    case 4: return d.ReferenceAA;
-    case 5: return d.MutantAA;
-    case 6: return d.Consensus;
-    case 7: return d.RuxoPrediction;
-    case 8: return FormatPValue(d.RuxoPValue);
-    case 9: return d.PolyPhen2Original;
-    case 10: return d.PolyPhen2Balanced;
-    case 11: return d.SiftOriginal;
-    case 12: return d.SiftBalanced;
-    case 13: return FormatScore(d.RuxoImpact, APrecision);
-    case 14: return FormatScore(d.PolyPhen2Impact, APrecision);
-    case 15: return FormatScore(d.SiftImpact, APrecision);
-    case 16: return FormatScore(d.GranthamDistance, APrecision);
-    case 17: return FormatScore(d.Blosum62, APrecision);
-    default: return QString();
+    case 1:
+        return d.RsId;
+    case 2:
+        return d.PeptideId;
+    case 3:
+        return d.MrnaAccession;
+    case 4:
+        return d.ReferenceAA;
+    case 5:
+        return d.MutantAA;
+    case 6:
+        return d.Consensus;
+    case 7:
+        return d.RuxoPrediction;
+    case 8:
+        return FormatPValue(d.RuxoPValue);
+    case 9:
+        return d.PolyPhen2Original;
+    case 10:
+        return d.PolyPhen2Balanced;
+    case 11:
+        return d.SiftOriginal;
+    case 12:
+        return d.SiftBalanced;
+    case 13:
+        return FormatScore(d.RuxoImpact, APrecision);
+    case 14:
+        return FormatScore(d.PolyPhen2Impact, APrecision);
+    case 15:
+        return FormatScore(d.SiftImpact, APrecision);
+    case 16:
+        return FormatScore(d.GranthamDistance, APrecision);
+    case 17:
+        return FormatScore(d.Blosum62, APrecision);
+    default:
+        return QString();
     }
 }
 
@@ -162,21 +190,30 @@ QVariant SpreadsheetValue(const QString &ACellText, TSpreadsheetCell AKind)
 QString GeneColumnHeader(int AColumn)
 {
     switch (AColumn) {
-    case 0: return QStringLiteral("Gene Name");
-    case 1: return QStringLiteral("Peptide ID");
-    case 2: return QStringLiteral("Gene Product");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Gene Name");
+    case 1:
+        return QStringLiteral("Peptide ID");
+    case 2:
+        return QStringLiteral("Gene Product");
+    default:
+        return QString();
     }
 }
 
 QString GeneCellText(const TGeneEntry &AEntry, int AColumn)
 {
     switch (AColumn) {
-    case 0: return AEntry.GeneName;
-    case 1: return AEntry.Npid;
-    case 2: return AEntry.Product;
-    case GeneLinkColumn: return QStringLiteral("Diagnose Variant");
-    default: return QString();
+    case 0:
+        return AEntry.GeneName;
+    case 1:
+        return AEntry.Npid;
+    case 2:
+        return AEntry.Product;
+    case GeneLinkColumn:
+        return QStringLiteral("Diagnose Variant");
+    default:
+        return QString();
     }
 }
 
@@ -228,9 +265,9 @@ bool RowPassesFilter(const TTableTexts &ATable, int ARow, const QString &AFilter
     return false;
 }
 
-std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses,
-                                                      int APrecision, const std::function<void(int)> &AProgress,
-                                                      const QString &ANaString)
+std::unique_ptr<TExcelWrite>
+BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses, int APrecision,
+                         const std::function<void(int)> &AProgress, const QString &ANaString)
 {
     auto writer = std::make_unique<TExcelWrite>(AOwner, QStringLiteral("Vexa_MD Data"));
     writer->SetIsSpreadsheetOutput(true);
@@ -242,7 +279,8 @@ std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDi
     const size_t count = ADiagnoses.size();
     for (size_t i = 0; i < count; ++i) {
         for (int column = 1; column < PredictionColumnCount; ++column) {
-            const QString text = WithNaString(CellText(*ADiagnoses[i], column, APrecision), ANaString);
+            const QString text =
+                WithNaString(CellText(*ADiagnoses[i], column, APrecision), ANaString);
             // An empty field still takes its column.
             if (text.isEmpty())
                 writer->AddBlank();
@@ -256,7 +294,10 @@ std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDi
     return writer;
 }
 
-QString CsvExportFileName(const QString &AChosen) { return ReplacedExtension(AChosen, QStringLiteral(".csv")); }
+QString CsvExportFileName(const QString &AChosen)
+{
+    return ReplacedExtension(AChosen, QStringLiteral(".csv"));
+}
 
 QString SpreadsheetExportFileName(const QString &AChosen)
 {

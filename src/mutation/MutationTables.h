@@ -21,9 +21,20 @@ inline constexpr int MinPrecision = 0;
 inline constexpr int MaxPrecision = 10;
 inline constexpr int DefaultPrecision = 2;
 
-enum class TCellAlignment { Left, Centre, Right };
+enum class TCellAlignment
+{
+    Left,
+    Centre,
+    Right
+};
 // How a column's texts go into a spreadsheet cell.
-enum class TSpreadsheetCell { None, IntegerIfPossible, NumberIfPossible, Text };
+enum class TSpreadsheetCell
+{
+    None,
+    IntegerIfPossible,
+    NumberIfPossible,
+    Text
+};
 
 // What the table shows for a value the service did not give, until the
 // user sets another text.
@@ -45,12 +56,14 @@ QString GeneCellText(const TGeneEntry &AEntry, int AColumn);
 QString WithNaString(const QString &ACellText, const QString &ANaString);
 
 // A cell of a table of ARows rows; Row -1 for none.
-struct TTableCell {
+struct TTableCell
+{
     int Row = -1;
     int Column = -1;
 };
 // The columns searched and the text and visibility of each cell.
-struct TTableTexts {
+struct TTableTexts
+{
     int Rows = 0;
     int FirstColumn = 0;
     int Columns = 0;
@@ -70,10 +83,10 @@ bool RowPassesFilter(const TTableTexts &ATable, int ARow, const QString &AFilter
 // whose first sheet is "Vexa_MD Data", missing values written as ANaString.
 // AProgress, when set, gets the share of records written.
 using TDiagnosisList = std::vector<std::unique_ptr<TMutationDiagnosis>>;
-std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses,
-                                                      int APrecision,
-                                                      const std::function<void(int APercent)> &AProgress = {},
-                                                      const QString &ANaString = QLatin1String(MissingValueText));
+std::unique_ptr<TExcelWrite>
+BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses, int APrecision,
+                         const std::function<void(int APercent)> &AProgress = {},
+                         const QString &ANaString = QLatin1String(MissingValueText));
 
 // The file an export writes: the chosen name with its extension replaced.
 // A spreadsheet export keeps ".xlsx" when the user chose it, and writes

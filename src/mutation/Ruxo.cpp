@@ -11,7 +11,14 @@
 
 namespace {
 
-enum class TGeneField { None, GeneName, Nmid, Npid, Product };
+enum class TGeneField
+{
+    None,
+    GeneName,
+    Nmid,
+    Npid,
+    Product
+};
 
 TGeneField FieldOfElement(const QString &AName)
 {
@@ -78,25 +85,59 @@ void VisitChildren(QXmlStreamReader &AReader, std::vector<std::unique_ptr<TGeneE
             continue;
         TGeneEntry *current = open.back();
         switch (field) {
-        case TGeneField::GeneName: current->GeneName = value; break;
-        case TGeneField::Nmid: current->Nmid = value; break;
-        case TGeneField::Npid: current->Npid = value; break;
-        case TGeneField::Product: current->Product = value; break;
-        case TGeneField::None: break;
+        case TGeneField::GeneName:
+            current->GeneName = value;
+            break;
+        case TGeneField::Nmid:
+            current->Nmid = value;
+            break;
+        case TGeneField::Npid:
+            current->Npid = value;
+            break;
+        case TGeneField::Product:
+            current->Product = value;
+            break;
+        case TGeneField::None:
+            break;
         }
     }
 }
 
-bool IsBlankOrControl(QChar AChar) { return AChar.unicode() <= 32; }
+bool IsBlankOrControl(QChar AChar)
+{
+    return AChar.unicode() <= 32;
+}
 
 // Reply positions of the record's fields.
-enum TReplyPosition {
-    rpChromosome = 0, rpChromosomePosition = 1, rpRsId = 4, rpStrand = 5, rpMrnaAccession = 6,
-    rpNucleotidePosition = 7, rpWildNucleotide = 8, rpMutantNucleotide = 9, rpPeptideId = 10, rpAaPosition = 11,
-    rpMutantAA = 12, rpReferenceAA = 13, rpSubstitutionRate = 16, rpPositionTimeSpan = 19, rpRuxoPrediction = 20,
-    rpRuxoImpact = 21, rpRuxoPValue = 22, rpPolyPhen2Balanced = 23, rpPolyPhen2Impact = 24, rpSiftBalanced = 26,
-    rpSiftImpact = 27, rpMutationTimeSpan = 31, rpGranthamDistance = 39, rpBlosum62 = 40, rpConsensus = 41,
-    rpPolyPhen2Original = 42, rpSiftOriginal = 43
+enum TReplyPosition
+{
+    rpChromosome = 0,
+    rpChromosomePosition = 1,
+    rpRsId = 4,
+    rpStrand = 5,
+    rpMrnaAccession = 6,
+    rpNucleotidePosition = 7,
+    rpWildNucleotide = 8,
+    rpMutantNucleotide = 9,
+    rpPeptideId = 10,
+    rpAaPosition = 11,
+    rpMutantAA = 12,
+    rpReferenceAA = 13,
+    rpSubstitutionRate = 16,
+    rpPositionTimeSpan = 19,
+    rpRuxoPrediction = 20,
+    rpRuxoImpact = 21,
+    rpRuxoPValue = 22,
+    rpPolyPhen2Balanced = 23,
+    rpPolyPhen2Impact = 24,
+    rpSiftBalanced = 26,
+    rpSiftImpact = 27,
+    rpMutationTimeSpan = 31,
+    rpGranthamDistance = 39,
+    rpBlosum62 = 40,
+    rpConsensus = 41,
+    rpPolyPhen2Original = 42,
+    rpSiftOriginal = 43
 };
 
 bool IsNumber(const TReplyValue &AValue)
@@ -116,7 +157,10 @@ std::unique_ptr<TGeneEntry> TGeneEntry::CreateCopy(const TGeneEntry &ASource)
     return std::make_unique<TGeneEntry>(ASource);
 }
 
-void TRuxoSearchResult::Add(std::unique_ptr<TGeneEntry> AEntry) { FEntries.push_back(std::move(AEntry)); }
+void TRuxoSearchResult::Add(std::unique_ptr<TGeneEntry> AEntry)
+{
+    FEntries.push_back(std::move(AEntry));
+}
 
 const TGeneEntry *TRuxoSearchResult::Items(int AIndex) const
 {
@@ -127,7 +171,8 @@ void TRuxoSearchResult::LoadFromXmlFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
     if (file.size() > MaxReplyBytes)
         throw EVexaError(QStringLiteral("The gene search reply %1 is too large.").arg(AFileName));
     LoadFromXml(file.readAll());
@@ -146,10 +191,11 @@ void TRuxoSearchResult::LoadFromXml(const QByteArray &AReply)
             reader.readNext();
     }
     if (reader.hasError() || !reader.atEnd())
-        throw EVexaError(QStringLiteral("The gene search reply is not valid XML: %1 (line %2, column %3).")
-                             .arg(reader.errorString())
-                             .arg(reader.lineNumber())
-                             .arg(reader.columnNumber()));
+        throw EVexaError(
+            QStringLiteral("The gene search reply is not valid XML: %1 (line %2, column %3).")
+                .arg(reader.errorString())
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber()));
     for (auto &entry : entries)
         FEntries.push_back(std::move(entry));
 }
@@ -237,7 +283,8 @@ TMutationDiagnosis::TMutationDiagnosis(const std::vector<TReplyValue> &AValues)
         if (!IsNumber(v))
             return MissingCount;
         const double d = std::trunc(v.toDouble());
-        if (!(d >= double(std::numeric_limits<qint32>::min()) && d <= double(std::numeric_limits<qint32>::max())))
+        if (!(d >= double(std::numeric_limits<qint32>::min()) &&
+              d <= double(std::numeric_limits<qint32>::max())))
             return MissingCount;
         return qint64(d);
     };
@@ -282,7 +329,10 @@ bool CheckPredictionReply(QStringList &AReplyLines)
         const qsizetype quote = rest.indexOf(QLatin1Char('"'));
         if (quote >= 0)
             rest = rest.mid(quote + 1);
-        AReplyLines[0] = QStringLiteral("Oops! The Vexa-MD server returned an error message instead of results: ") + rest;
+        AReplyLines[0] =
+            QStringLiteral(
+                "Oops! The Vexa-MD server returned an error message instead of results: ") +
+            rest;
         return false;
     }
     const QString &first = AReplyLines.first();

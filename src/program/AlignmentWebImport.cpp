@@ -19,7 +19,10 @@ public:
     bool IsEmpty() const override { return Form().DnaGrid().IsEmpty(); }
     bool IsDNA() const override { return Form().DnaGrid().IsDNA(); }
     void SetIsDNA(bool AValue) override { Form().DnaGrid().SetIsDNA(AValue); }
-    void AddSequence(std::unique_ptr<TSequence> ASeq) override { Form().DnaGrid().AddSequence(std::move(ASeq)); }
+    void AddSequence(std::unique_ptr<TSequence> ASeq) override
+    {
+        Form().DnaGrid().AddSequence(std::move(ASeq));
+    }
     void ShowWithData() override
     {
         TAlignEditMainForm &form = Form();
@@ -40,5 +43,7 @@ void InstallAlignmentWebImport()
     static TAlignmentWebImport target;
     SetWebImportTarget(&target);
     // Saved search results opened in the explorer go through the same import.
-    SetSequenceLinesImport([](const QStringList &ALines) { ImportSequencesFromLines(SharedHtmlOptionsDialog(), ALines); });
+    SetSequenceLinesImport([](const QStringList &ALines) {
+        ImportSequencesFromLines(SharedHtmlOptionsDialog(), ALines);
+    });
 }

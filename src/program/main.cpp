@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     InstallAlignmentWebImport();
     // Diagnose Mutation opens the mutation-diagnosis tool.
     InstallMutationDiagnosisWindows();
-    // The main window's divergence-time, rate-correlation, EP and codon-selection actions open the wizard.
+    // The main window's divergence-time, rate-correlation, EP and codon-selection actions open the
+    // wizard.
     InstallDatreeWizardWindows();
     // The alignment explorer's data-type question lives for the whole run.
     TLastingWindowMakers makers;

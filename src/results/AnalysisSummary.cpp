@@ -50,7 +50,9 @@ void AppendIndented(QStringList &ALines, const QStringList &AFrom)
 
 } // namespace
 
-TAnalysisSummary::TAnalysisSummary() : StartTime(QDateTime::currentDateTime()), EndTime(ZeroTime()) {}
+TAnalysisSummary::TAnalysisSummary() : StartTime(QDateTime::currentDateTime()), EndTime(ZeroTime())
+{
+}
 
 TAnalysisSummary::~TAnalysisSummary() = default;
 
@@ -90,9 +92,10 @@ void TAnalysisSummary::AddCalculatedValue(const QString &AName, const QString &A
 void TAnalysisSummary::AddCaption(const QStringList &ALines)
 {
     if (!CaptionStrings)
-        CaptionStrings = std::make_unique<QStringList>(
-            QStringList{QStringLiteral("; Note: The caption below pertains to the results generated for this analysis."),
-                        QStringLiteral(";"), QStringLiteral("; Caption:"), QStringLiteral(";")});
+        CaptionStrings = std::make_unique<QStringList>(QStringList{
+            QStringLiteral(
+                "; Note: The caption below pertains to the results generated for this analysis."),
+            QStringLiteral(";"), QStringLiteral("; Caption:"), QStringLiteral(";")});
     for (const QString &line : ALines)
         CaptionStrings->append(QStringLiteral("; ") + line);
 }
@@ -100,24 +103,33 @@ void TAnalysisSummary::AddCaption(const QStringList &ALines)
 QString TAnalysisSummary::DataTypeText(TSnTokenCode ADataType)
 {
     switch (ADataType) {
-    case snNucleotide: return QStringLiteral("nucleotide (non-coding)");
-    case snProtein: return QStringLiteral("amino acid");
-    case snDistance: return QStringLiteral("distance matrix");
-    case snTree: return QStringLiteral("Newick tree");
-    case snCoding: return QStringLiteral("nucleotide (coding)");
-    default: return QStringLiteral("unknown");
+    case snNucleotide:
+        return QStringLiteral("nucleotide (non-coding)");
+    case snProtein:
+        return QStringLiteral("amino acid");
+    case snDistance:
+        return QStringLiteral("distance matrix");
+    case snTree:
+        return QStringLiteral("Newick tree");
+    case snCoding:
+        return QStringLiteral("nucleotide (coding)");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
 QStringList TAnalysisSummary::CitationLines()
 {
-    return {QStringLiteral(";   ") + VersionName() + QStringLiteral(" (") + ProductFullName() + u')',
+    return {QStringLiteral(";   ") + VersionName() + QStringLiteral(" (") + ProductFullName() +
+                u')',
             QStringLiteral(";"),
             QStringLiteral(";   Suggested Citation for ") + VersionName() + u':',
             QStringLiteral(";"),
             QStringLiteral(";   The VEXA development team"),
-            QStringLiteral(";   ") + VersionName() + QStringLiteral(": a workbench for molecular evolutionary analysis"),
-            QStringLiteral(";   VEXA user documentation, version ") + MajorVersionString() + VersionSuffix()};
+            QStringLiteral(";   ") + VersionName() +
+                QStringLiteral(": a workbench for molecular evolutionary analysis"),
+            QStringLiteral(";   VEXA user documentation, version ") + MajorVersionString() +
+                VersionSuffix()};
 }
 
 QStringList TAnalysisSummary::GetSummaryLines() const
@@ -149,7 +161,8 @@ QStringList TAnalysisSummary::GetSummaryLines() const
     lines << KeyLine(QStringLiteral("Start Time"), DateTimeText(StartTime));
     lines << KeyLine(QStringLiteral("End Time"), DateTimeText(EndTime));
     const double seconds = std::abs(double(StartTime.msecsTo(EndTime))) / 1000.0;
-    lines << KeyLine(QStringLiteral("Execution Time"), ThreeDecimalsIn8(seconds) + QStringLiteral(" (seconds)"));
+    lines << KeyLine(QStringLiteral("Execution Time"),
+                     ThreeDecimalsIn8(seconds) + QStringLiteral(" (seconds)"));
     QString peak;
     try {
         peak = ThreeDecimalsIn8(PeakMemoryUsageMB()) + QStringLiteral(" (MB)");
@@ -159,9 +172,11 @@ QStringList TAnalysisSummary::GetSummaryLines() const
     lines << KeyLine(QStringLiteral("Peak Memory Used(Working Set)"), peak);
     if (IsDeveloper && EstimatedMemUsage > 0)
         lines << KeyLine(QStringLiteral("Memory Required for ML"),
-                         ThreeDecimalsIn8(double(EstimatedMemUsage) / 1024.0 / 1024.0) + QStringLiteral(" (MB)"));
+                         ThreeDecimalsIn8(double(EstimatedMemUsage) / 1024.0 / 1024.0) +
+                             QStringLiteral(" (MB)"));
     if (SumOfBranchLengths > 0)
-        lines << KeyLine(QStringLiteral("Sum of branch lengths"), ThreeDecimalsIn8(SumOfBranchLengths));
+        lines << KeyLine(QStringLiteral("Sum of branch lengths"),
+                         ThreeDecimalsIn8(SumOfBranchLengths));
     if (ModelInfoListWithClock) {
         lines << QStringLiteral("Model Information (*** With Clock ***)");
         AppendIndented(lines, *ModelInfoListWithClock);

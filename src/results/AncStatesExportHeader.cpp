@@ -1,6 +1,7 @@
 #include "results/AncStatesExportHeader.h"
 
-TAncStatesExportHeaderElement::TAncStatesExportHeaderElement(std::int32_t AIndex, const QString &ADes1,
+TAncStatesExportHeaderElement::TAncStatesExportHeaderElement(std::int32_t AIndex,
+                                                             const QString &ADes1,
                                                              const QString &ADes2)
     : Index(AIndex), Des2(ADes2), Des1(ADes1)
 {

@@ -29,8 +29,7 @@ QString CaptionPropertyText(const QVariant &AValue)
 
 namespace {
 
-template <typename TEnum>
-QStringList EnumNames(int ACount, QString (*AName)(TEnum))
+template <typename TEnum> QStringList EnumNames(int ACount, QString (*AName)(TEnum))
 {
     QStringList names;
     for (int i = 0; i < ACount; ++i)
@@ -48,8 +47,7 @@ bool IsOneOf(const QString &AName, std::initializer_list<const char *> ANames)
 
 // A data-model object through its own table of published properties. AEnums
 // names the value names of the properties that are enumerations.
-template <typename TObject>
-class TPublishedCaptionSource : public ICaptionSource
+template <typename TObject> class TPublishedCaptionSource : public ICaptionSource
 {
 public:
     using TEnumValues = QStringList (*)(const QString &AName);
@@ -79,8 +77,8 @@ QStringList RecordEnumValues(const QString &AName)
 
 QStringList DistPackEnumValues(const QString &AName)
 {
-    if (IsOneOf(AName, {"BasicAnalysisType", "ComputationType", "DistModel", "DistCorrection", "DistComponent",
-                        "SelectionTestType", "VarType"}))
+    if (IsOneOf(AName, {"BasicAnalysisType", "ComputationType", "DistModel", "DistCorrection",
+                        "DistComponent", "SelectionTestType", "VarType"}))
         return EnumNames(DistTypeCount, &DistTypeName);
     return {};
 }
@@ -96,15 +94,18 @@ QStringList TreePackEnumValues(const QString &AName)
 
 std::unique_ptr<ICaptionSource> CaptionSourceOf(const TAnalysisInfo &ARecord)
 {
-    return std::make_unique<TPublishedCaptionSource<TAnalysisInfo>>(ARecord, "TAnalysisInfo", &RecordEnumValues);
+    return std::make_unique<TPublishedCaptionSource<TAnalysisInfo>>(ARecord, "TAnalysisInfo",
+                                                                    &RecordEnumValues);
 }
 
 std::unique_ptr<ICaptionSource> CaptionSourceOf(const TDistPack &APack)
 {
-    return std::make_unique<TPublishedCaptionSource<TDistPack>>(APack, "TDistPack", &DistPackEnumValues);
+    return std::make_unique<TPublishedCaptionSource<TDistPack>>(APack, "TDistPack",
+                                                                &DistPackEnumValues);
 }
 
 std::unique_ptr<ICaptionSource> CaptionSourceOf(const TTreePack &APack)
 {
-    return std::make_unique<TPublishedCaptionSource<TTreePack>>(APack, "TTreePack", &TreePackEnumValues);
+    return std::make_unique<TPublishedCaptionSource<TTreePack>>(APack, "TTreePack",
+                                                                &TreePackEnumValues);
 }

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool IsInvalid(double AValue) { return AValue <= DisplayMatrixInvalidValue || std::isnan(AValue); }
+bool IsInvalid(double AValue)
+{
+    return AValue <= DisplayMatrixInvalidValue || std::isnan(AValue);
+}
 
 } // namespace
 
@@ -56,9 +59,10 @@ void TD_DisplayMatrix::SetNoOfTaxa(int ANoOfTaxa)
 void TD_DisplayMatrix::SetTaxonName(int AIndex, const QString &AName)
 {
     if (AIndex > int(FTaxonNames.size()) - 1)
-        throw EVexaError(QStringLiteral("Error, Attempting to access an index above the number of elements in "
-                                        "FTaxonNames, set the size first."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("Error, Attempting to access an index above the number of elements in "
+                           "FTaxonNames, set the size first."),
+            ErrorCodeUnexpected);
     if (AIndex >= 0)
         FTaxonNames[AIndex] = AName;
 }
@@ -75,9 +79,10 @@ void TD_DisplayMatrix::SetNoOfGroups(int ANoOfGroups)
 void TD_DisplayMatrix::SetGroupName(int AIndex, const QString &AName)
 {
     if (AIndex < 0 || AIndex >= int(FGroupNames.size()))
-        throw EVexaError(QStringLiteral("Error, Attempting to access an index above the number of elements in "
-                                        "FGroupNames, set the size first."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("Error, Attempting to access an index above the number of elements in "
+                           "FGroupNames, set the size first."),
+            ErrorCodeUnexpected);
     FGroupNames[AIndex] = AName;
 }
 
@@ -88,7 +93,8 @@ void TD_DisplayMatrix::DropLegendGenerator()
 
 bool TD_DisplayMatrix::IsMatrixKind() const
 {
-    return FDistType == gdPairwise || FDistType == gdBetweenGroupMean || FDistType == gdNetGroupMean;
+    return FDistType == gdPairwise || FDistType == gdBetweenGroupMean ||
+           FDistType == gdNetGroupMean;
 }
 
 bool TD_DisplayMatrix::IsMeanKind() const
@@ -105,14 +111,16 @@ bool TD_DisplayMatrix::HasGroups() const
 {
     if (FDistType != gdPairwise)
         return false;
-    return std::any_of(FGroupNames.begin(), FGroupNames.end(), [](const QString &g) { return !g.isEmpty(); });
+    return std::any_of(FGroupNames.begin(), FGroupNames.end(),
+                       [](const QString &g) { return !g.isEmpty(); });
 }
 
 void TD_DisplayMatrix::CheckShape() const
 {
     const int rows = DataRowCount();
     const auto fault = [] {
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The values do not fit the shape of the matrix."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The values do not fit the shape of the matrix."), true);
     };
     if (IsMatrixKind()) {
         const auto check = [&](const TDoubleMatrix &M) {
@@ -136,8 +144,11 @@ void TD_DisplayMatrix::CheckShape() const
 void TD_DisplayMatrix::Initialize()
 {
     if (!IsMatrixKind() && !IsMeanKind())
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Unable to determine the amount of rows and columns that should be shown"), true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral(
+                "Unable to determine the amount of rows and columns that should be shown"),
+            true);
     const int rows = DataRowCount();
     FOrder.resize(std::size_t(rows));
     std::iota(FOrder.begin(), FOrder.end(), 0);
@@ -151,7 +162,9 @@ void TD_DisplayMatrix::Initialize()
     FMaxValue = 0;
     FMinValue = 2147483647.0;
     // Not-computed values never count, also where negative values are valid.
-    const auto admitted = [this](double v) { return !IsInvalid(v) && (v >= 0 || FNegativeAllowed); };
+    const auto admitted = [this](double v) {
+        return !IsInvalid(v) && (v >= 0 || FNegativeAllowed);
+    };
     if (IsMatrixKind()) {
         for (int i = 1; i < rows; ++i)
             for (int j = 0; j < i; ++j) {
@@ -206,7 +219,8 @@ TD_DisplayMatrix::TCell TD_DisplayMatrix::GetValue(int ARow, int ACol) const
     return cell;
 }
 
-void TD_DisplayMatrix::GetValue(int ARow, int ACol, double &AValue, bool &AInvalid, bool &AIsStdErr) const
+void TD_DisplayMatrix::GetValue(int ARow, int ACol, double &AValue, bool &AInvalid,
+                                bool &AIsStdErr) const
 {
     const TCell cell = GetValue(ARow, ACol);
     AValue = cell.Value;
@@ -412,7 +426,8 @@ TD_DisplayMatrix::TGroupMeans TD_DisplayMatrix::ComputeGroupMeans(TDistType AKin
                     continue;
                 // A within mean of 0 (identical sequences) is a value like any
                 // other; only a missing one leaves the net mean undefined.
-                if (!IsInvalid(row[j]) && !IsInvalid(result.Within[i]) && !IsInvalid(result.Within[j]))
+                if (!IsInvalid(row[j]) && !IsInvalid(result.Within[i]) &&
+                    !IsInvalid(result.Within[j]))
                     row[j] -= (result.Within[i] + result.Within[j]) * 0.5;
                 else
                     row[j] = DisplayMatrixInvalidValue;
@@ -474,10 +489,12 @@ void TD_DisplayMatrix::CollectInvalidPairs(bool &AMore, int &AStartRow, std::vec
         ACounts[k] += local[k];
 }
 
-void TD_DisplayMatrix::AddInvalidPairCounts(const std::vector<int> &ACounts, QStringList &AList) const
+void TD_DisplayMatrix::AddInvalidPairCounts(const std::vector<int> &ACounts,
+                                            QStringList &AList) const
 {
     for (int i = int(ACounts.size()) - 1; i >= 0; --i)
         if (ACounts[std::size_t(i)] >= 1)
-            AList.prepend(QString::number(ACounts[std::size_t(i)]) + QStringLiteral(" invalid distances for [") +
-                          QString::number(i + 1) + QStringLiteral("] ") + GetRowName(i));
+            AList.prepend(QString::number(ACounts[std::size_t(i)]) +
+                          QStringLiteral(" invalid distances for [") + QString::number(i + 1) +
+                          QStringLiteral("] ") + GetRowName(i));
 }

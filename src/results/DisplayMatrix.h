@@ -152,9 +152,9 @@ public:
     double OverallAverage() const;
     struct TGroupMeans
     {
-        QStringList GroupNames;        // in order of first appearance
-        std::vector<double> Within;    // gdWithinGroupMean
-        TDoubleMatrix Matrix;          // gdBetweenGroupMean, gdNetGroupMean: lower triangle
+        QStringList GroupNames;     // in order of first appearance
+        std::vector<double> Within; // gdWithinGroupMean
+        TDoubleMatrix Matrix;       // gdBetweenGroupMean, gdNetGroupMean: lower triangle
     };
     // AKind gdWithinGroupMean, gdBetweenGroupMean or gdNetGroupMean, from a pairwise matrix.
     TGroupMeans ComputeGroupMeans(TDistType AKind) const;
@@ -162,7 +162,8 @@ public:
     std::unique_ptr<TD_DisplayMatrix> NewGroupMeansMatrix(TDistType AKind) const;
     // Lists invalid pairs in portions: call with AStartRow 1 and an empty
     // ACounts; AMore tells whether more remain.
-    void CollectInvalidPairs(bool &AMore, int &AStartRow, std::vector<int> &ACounts, QStringList &AList) const;
+    void CollectInvalidPairs(bool &AMore, int &AStartRow, std::vector<int> &ACounts,
+                             QStringList &AList) const;
     void AddInvalidPairCounts(const std::vector<int> &ACounts, QStringList &AList) const;
 
     // ---- Export ----------------------------------------------------------

@@ -47,8 +47,8 @@ int IntegerDigits(double AValue, bool AErrorRule)
 class TExportLayout
 {
 public:
-    TExportLayout(const TDistExportOptions &AOptions, const TDoubleMatrix &AValues, const TDoubleMatrix &AErrors,
-                  const QStringList &ANames)
+    TExportLayout(const TDistExportOptions &AOptions, const TDoubleMatrix &AValues,
+                  const TDoubleMatrix &AErrors, const QStringList &ANames)
         : Options(AOptions), Values(AValues), Errors(AErrors), Names(ANames)
     {
         Precision = std::clamp(AOptions.DecimalPlaces, 0, TVS_DisplayMatrix::MaxPrecision);
@@ -97,7 +97,8 @@ public:
         else
             ABook.Add(AText);
     }
-    void AddNumberCell(TExcelWrite &ABook, double AValue, const QString &AMissing, TColorWord AFont) const
+    void AddNumberCell(TExcelWrite &ABook, double AValue, const QString &AMissing,
+                       TColorWord AFont) const
     {
         if (Computed(AValue))
             ABook.AddP(AValue, Precision, AFont);
@@ -117,7 +118,8 @@ public:
 
 // Text and native kinds give their lines, CSV the workbook's text; workbooks
 // are saved and give nothing.
-QStringList FinishExport(TExcelWrite *ABook, const TDistExportOptions &AOptions, const QStringList &ALines)
+QStringList FinishExport(TExcelWrite *ABook, const TDistExportOptions &AOptions,
+                         const QStringList &ALines)
 {
     if (!AOptions.IsSpreadsheetFormat() || !ABook)
         return ALines;
@@ -147,12 +149,14 @@ std::unique_ptr<TExcelWrite> NewBook(const TDistExportOptions &AOptions, const Q
 void CheckRowFits(const TDistExportOptions &AOptions, long long ACells)
 {
     if (AOptions.IsSpreadsheetFormat() && ACells > TExcelWrite::MaxRowCells)
-        RaiseErrorMessage(ErrorCodeNone,
-                          QStringLiteral("A spreadsheet row holds at most %1 cells, and this matrix needs %2 in a row. "
-                                         "Export it as a list of pairs, or as text.")
-                              .arg(TExcelWrite::MaxRowCells)
-                              .arg(ACells),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeNone,
+            QStringLiteral(
+                "A spreadsheet row holds at most %1 cells, and this matrix needs %2 in a row. "
+                "Export it as a list of pairs, or as text.")
+                .arg(TExcelWrite::MaxRowCells)
+                .arg(ACells),
+            true);
 }
 
 QString WithoutBoldMarker(const QString &ALine)
@@ -170,9 +174,12 @@ QString WithoutBoldMarker(const QString &ALine)
 
 QStringList DistMatrixExportPage::FormatEntries()
 {
-    return {QStringLiteral("Excel Workbook (.xlsx 2007+)"),      QStringLiteral("Excel Workbook (.xls all versions)"),
-            QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("CSV (Comma Separated Values)"),
-            QStringLiteral("Text"),                               QStringLiteral("VEXA")};
+    return {QStringLiteral("Excel Workbook (.xlsx 2007+)"),
+            QStringLiteral("Excel Workbook (.xls all versions)"),
+            QStringLiteral("Open/Libre Office Workbook (.ods)"),
+            QStringLiteral("CSV (Comma Separated Values)"),
+            QStringLiteral("Text"),
+            QStringLiteral("VEXA")};
 }
 
 THtmlOptionsPageRequest DistExportPageRequest(const QString &AScript)
@@ -195,18 +202,22 @@ QString DistExportPresetScript(const QString &AFormatEntry, bool AHasStdErrors, 
         script += QStringLiteral("$(\"#dist_export_file_format\").val(\"") + AFormatEntry +
                   QStringLiteral("\").trigger(\"change\");\r\n");
     if (!AHasStdErrors)
-        script += QStringLiteral("$(\"#std_errors_div\").hide();\r\n$(\"#dist_and_error\").remove();\r\n");
+        script += QStringLiteral(
+            "$(\"#std_errors_div\").hide();\r\n$(\"#dist_and_error\").remove();\r\n");
     script += QStringLiteral("$(\"#dist_matrix_precision\").val(\"") +
-              QString::number(std::clamp(APrecision, 0, TVS_DisplayMatrix::MaxPrecision)) + QStringLiteral("\");\r\n");
+              QString::number(std::clamp(APrecision, 0, TVS_DisplayMatrix::MaxPrecision)) +
+              QStringLiteral("\");\r\n");
     return script.trimmed();
 }
 
-std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList &AReply, const TD_DisplayMatrix &AData)
+std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList &AReply,
+                                                               const TD_DisplayMatrix &AData)
 {
     if (!AReply.isEmpty() && AReply[0].contains(QStringLiteral("RENDER_PROCESS_ERROR")))
         throw EVexaError(AReply[0], ErrorCodeNone);
     if (AReply.size() < DistMatrixExportPage::ReplyArgumentCount)
-        throw EVexaError(QStringLiteral("The export options page gave an incomplete answer."), ErrorCodeNone);
+        throw EVexaError(QStringLiteral("The export options page gave an incomplete answer."),
+                         ErrorCodeNone);
     auto options = std::make_unique<TDistExportOptions>();
     // Negative values are results where the data say so (net means, test
     // statistics); the not-computed marker is never written as a number.
@@ -223,9 +234,10 @@ std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList
     bool ok = false;
     const int precision = AReply[6].trimmed().toInt(&ok);
     if (!ok || precision < 0 || precision > TVS_DisplayMatrix::MaxPrecision)
-        throw EVexaError(QStringLiteral("The number of decimals must be a whole number from 0 to %1.")
-                             .arg(TVS_DisplayMatrix::MaxPrecision),
-                         ErrorCodeNone);
+        throw EVexaError(
+            QStringLiteral("The number of decimals must be a whole number from 0 to %1.")
+                .arg(TVS_DisplayMatrix::MaxPrecision),
+            ErrorCodeNone);
     options->DecimalPlaces = precision;
     options->StdErrorsWanted = IsTrueText(AReply[5]);
     options->UseStdErrors = options->StdErrorsWanted ? 1 : 0;
@@ -245,8 +257,8 @@ void SaveExportLines(const QStringList &ALines, const QString &AFileName)
         file.WriteAll(bytes);
         file.Commit();
     } catch (const EVexaError &E) {
-        throw EVexaError(QStringLiteral("Unable to save the distance data to ") + AFileName + QStringLiteral(": ") +
-                             E.message(),
+        throw EVexaError(QStringLiteral("Unable to save the distance data to ") + AFileName +
+                             QStringLiteral(": ") + E.message(),
                          E.helpContext());
     }
 }
@@ -266,13 +278,19 @@ void TD_DisplayMatrix::SetCaptionVariables(const TDistExportOptions &AOptions) c
     if (!FLegendGenerator)
         return;
     try {
-        const auto flag = [](bool AValue) { return AValue ? QStringLiteral("True") : QStringLiteral("False"); };
+        const auto flag = [](bool AValue) {
+            return AValue ? QStringLiteral("True") : QStringLiteral("False");
+        };
         FLegendGenerator->UnbindData(*this);
         FLegendGenerator->AssignData(QStringLiteral("ExportingData"), QStringLiteral("True"));
-        FLegendGenerator->AssignData(QStringLiteral("ExportDataUsingStdErr"), flag(AOptions.UseStdErrors != 0));
-        FLegendGenerator->AssignData(QStringLiteral("ExportDataLowerLeft"), flag(AOptions.IsLowerLeft));
-        FLegendGenerator->AssignData(QStringLiteral("ExportDataAsColumn"), flag(AOptions.IsColumnFormat));
-        FLegendGenerator->AssignData(QStringLiteral("ExportDataOppositeSides"), flag(AOptions.SameSide == 0));
+        FLegendGenerator->AssignData(QStringLiteral("ExportDataUsingStdErr"),
+                                     flag(AOptions.UseStdErrors != 0));
+        FLegendGenerator->AssignData(QStringLiteral("ExportDataLowerLeft"),
+                                     flag(AOptions.IsLowerLeft));
+        FLegendGenerator->AssignData(QStringLiteral("ExportDataAsColumn"),
+                                     flag(AOptions.IsColumnFormat));
+        FLegendGenerator->AssignData(QStringLiteral("ExportDataOppositeSides"),
+                                     flag(AOptions.SameSide == 0));
     } catch (const std::exception &) {
         // A caption is a courtesy of the export; the table goes out without one.
     }
@@ -310,7 +328,9 @@ QStringList TD_DisplayMatrix::ExportData(const TDistExportOptions &AOptions) con
     for (int k = 0; k < n; ++k) {
         if (FDistType == gdPairwise) {
             const QString group = GetGroupOfRow(k);
-            names << (group.isEmpty() ? GetRowName(k) : GetRowName(k) + QStringLiteral("_{") + group + QLatin1Char('}'));
+            names << (group.isEmpty()
+                          ? GetRowName(k)
+                          : GetRowName(k) + QStringLiteral("_{") + group + QLatin1Char('}'));
         } else if (FDistType == gdOverallMean) {
             names << QString();
         } else {
@@ -348,8 +368,10 @@ QStringList TD_DisplayMatrix::ExportData(const TDistExportOptions &AOptions) con
                                        : WriteMatrixExport(options, values, errorValues, names);
 }
 
-QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptions, const TDoubleMatrix &AValues,
-                                                const TDoubleMatrix &AErrors, const QStringList &ANames) const
+QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptions,
+                                                const TDoubleMatrix &AValues,
+                                                const TDoubleMatrix &AErrors,
+                                                const QStringList &ANames) const
 {
     if (AValues.empty())
         return {};
@@ -361,7 +383,8 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
     const int l = layout.Longest;
     QStringList lines;
     lines << QString();
-    QString header = SpacesString(l + 1) + QLatin1Char(' ') + PadRight(AOptions.ValueColumnTitle, layout.CellWidth);
+    QString header = SpacesString(l + 1) + QLatin1Char(' ') +
+                     PadRight(AOptions.ValueColumnTitle, layout.CellWidth);
     if (layout.HasErrors())
         header += QLatin1Char(' ') + AOptions.ErrorColumnTitle;
     lines << header;
@@ -371,9 +394,12 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
             book->Add(AOptions.ErrorColumnTitle);
         book->WriteLine(0, 'B');
     }
-    const auto notComputed = [&] { return PadRight(QStringLiteral("n/c"), layout.CellWidth) + QLatin1Char(' '); };
+    const auto notComputed = [&] {
+        return PadRight(QStringLiteral("n/c"), layout.CellWidth) + QLatin1Char(' ');
+    };
     for (int r = 0; r < int(AValues.size()) && r < ANames.size(); ++r) {
-        const double value = AValues[std::size_t(r)].empty() ? DisplayMatrixInvalidValue : AValues[std::size_t(r)][0];
+        const double value = AValues[std::size_t(r)].empty() ? DisplayMatrixInvalidValue
+                                                             : AValues[std::size_t(r)][0];
         QString line = PadRight(ANames[r], l + 1) + QLatin1Char(' ');
         line += layout.Computed(value) ? layout.Number(value) : notComputed();
         if (book) {
@@ -384,8 +410,8 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
                 book->Add(QStringLiteral("n/c"), NotComputedFont, NotComputedBack);
         }
         if (layout.HasErrors()) {
-            const double error =
-                AErrors[std::size_t(r)].empty() ? DisplayMatrixInvalidValue : AErrors[std::size_t(r)][0];
+            const double error = AErrors[std::size_t(r)].empty() ? DisplayMatrixInvalidValue
+                                                                 : AErrors[std::size_t(r)][0];
             if (layout.Computed(error)) {
                 if (!line.endsWith(QLatin1Char(' ')))
                     line += QLatin1Char(' ');
@@ -413,18 +439,21 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
     return FinishExport(book.get(), AOptions, lines);
 }
 
-QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptions, const TDoubleMatrix &AValues,
-                                                const TDoubleMatrix &AErrors, const QStringList &ANames) const
+QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptions,
+                                                const TDoubleMatrix &AValues,
+                                                const TDoubleMatrix &AErrors,
+                                                const QStringList &ANames) const
 {
     if (AValues.empty())
         return {};
     const int kind = AOptions.OutputFormat;
     TPleaseWait wait;
-    wait.SetAction(kind == ofkXlsx || kind == ofkXls ? QStringLiteral("Exporting and Formatting to Excel")
-                   : kind == ofkOds                  ? QStringLiteral("Exporting to Open Document")
-                   : kind == ofkCsv                  ? QStringLiteral("Exporting to CSV")
-                   : kind == ofkNativeData           ? QStringLiteral("Exporting and Formatting to VEXA")
-                                                     : QStringLiteral("Exporting and Formatting to Text"));
+    wait.SetAction(kind == ofkXlsx || kind == ofkXls
+                       ? QStringLiteral("Exporting and Formatting to Excel")
+                   : kind == ofkOds        ? QStringLiteral("Exporting to Open Document")
+                   : kind == ofkCsv        ? QStringLiteral("Exporting to CSV")
+                   : kind == ofkNativeData ? QStringLiteral("Exporting and Formatting to VEXA")
+                                           : QStringLiteral("Exporting and Formatting to Text"));
     wait.Show();
     const TExportLayout layout(AOptions, AValues, AErrors, ANames);
     const int n = std::min<int>(int(AValues.size()), int(ANames.size()));
@@ -455,9 +484,11 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
             lines << QStringLiteral("  ") + nativeText(WithoutBoldMarker(line));
     };
     if (kind == ofkNativeData) {
-        lines << QStringLiteral("#vexa") << QStringLiteral("!Title: ") + nativeText(AOptions.Title) + QLatin1Char(';');
+        lines << QStringLiteral("#vexa")
+              << QStringLiteral("!Title: ") + nativeText(AOptions.Title) + QLatin1Char(';');
         lines << QStringLiteral("!Format DataType=Distance") +
-                     (lowerLeft ? QStringLiteral(" DataFormat=LowerLeft") : QStringLiteral(" DataFormat=UpperRight")) +
+                     (lowerLeft ? QStringLiteral(" DataFormat=LowerLeft")
+                                : QStringLiteral(" DataFormat=UpperRight")) +
                      QStringLiteral(" NTaxa=") + QString::number(n) + QLatin1Char(';');
         if (!FAnalysisOptions.isEmpty()) {
             lines << QStringLiteral("!Description");
@@ -485,13 +516,14 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
             // so that short names never run the headings together.
             const int width = std::max(l + 1, 10);
             lines << QString();
-            lines << PadRight(QStringLiteral("Species 1"), width) + PadRight(QStringLiteral("Species 2"), width) +
-                         QStringLiteral("Distance");
+            lines << PadRight(QStringLiteral("Species 1"), width) +
+                         PadRight(QStringLiteral("Species 2"), width) + QStringLiteral("Distance");
             for (int i = 1; i < n; ++i)
                 for (int j = 0; j < i; ++j) {
                     const double v = AValues[std::size_t(i)][std::size_t(j)];
                     lines << PadRight(ANames[j], width) + PadRight(ANames[i], width) +
-                                 (layout.Computed(v) ? FormatFixed(v, layout.Precision) : QStringLiteral(" n/c"));
+                                 (layout.Computed(v) ? FormatFixed(v, layout.Precision)
+                                                     : QStringLiteral(" n/c"));
                 }
         }
         if (book) {
@@ -499,11 +531,11 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
                 for (int j = 0; j < i; ++j) {
                     TExportLayout::AddText(*book, ANames[j]);
                     TExportLayout::AddText(*book, ANames[i]);
-                    layout.AddNumberCell(*book, AValues[std::size_t(i)][std::size_t(j)], QStringLiteral("n/c"),
-                                         ExcelNoColor);
+                    layout.AddNumberCell(*book, AValues[std::size_t(i)][std::size_t(j)],
+                                         QStringLiteral("n/c"), ExcelNoColor);
                     if (errors)
-                        layout.AddNumberCell(*book, AErrors[std::size_t(i)][std::size_t(j)], QStringLiteral("n/c"),
-                                             ErrorFont);
+                        layout.AddNumberCell(*book, AErrors[std::size_t(i)][std::size_t(j)],
+                                             QStringLiteral("n/c"), ErrorFont);
                     book->WriteLine(0, 'A', DecimalFormatMask(layout.Precision));
                 }
         }
@@ -511,8 +543,8 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
         if (!spreadsheet) {
             lines << QString();
             for (int r = 0; r < n; ++r)
-                lines << QStringLiteral("[") + IntToStrWidth(r + 1, layout.RowDigits) + QStringLiteral("] #") +
-                             SpacesToUnderscores(ANames[r]);
+                lines << QStringLiteral("[") + IntToStrWidth(r + 1, layout.RowDigits) +
+                             QStringLiteral("] #") + SpacesToUnderscores(ANames[r]);
             lines << QString();
         }
         const int colWidth = !errors ? w : sameSide ? 2 * w + 3 : w + 2;
@@ -521,7 +553,8 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
             int last = std::min(n, first + blockSize) - 1;
             if (last == first)
                 last = n - 1;
-            QString heading = QStringLiteral("[") + SpacesString(layout.RowDigits + 1) + QLatin1Char(' ');
+            QString heading =
+                QStringLiteral("[") + SpacesString(layout.RowDigits + 1) + QLatin1Char(' ');
             for (int c = first; c <= last; ++c)
                 heading += IntToStrWidth(c + 1, colWidth) + QLatin1Char(' ');
             lines << heading + QLatin1Char(']');
@@ -537,7 +570,8 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
             for (int r = 0; r < n; ++r) {
                 if (oneTriangle && (lowerLeft ? r < first : r > last))
                     continue;
-                QString line = QStringLiteral("[") + IntToStrWidth(r + 1, layout.RowDigits) + QStringLiteral("]  ");
+                QString line = QStringLiteral("[") + IntToStrWidth(r + 1, layout.RowDigits) +
+                               QStringLiteral("]  ");
                 if (book)
                     TExportLayout::AddText(*book, SpacesToUnderscores(ANames[r]));
                 for (int c = first; c <= last; ++c) {
@@ -580,7 +614,8 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
                                            : QLatin1Char('[') + text + QLatin1Char(']')) +
                                 QLatin1Char(' ');
                         if (book)
-                            layout.AddNumberCell(*book, shown, QStringLiteral("?"), valueCell ? ExcelNoColor : ErrorFont);
+                            layout.AddNumberCell(*book, shown, QStringLiteral("?"),
+                                                 valueCell ? ExcelNoColor : ErrorFont);
                     }
                 }
                 lines << line;

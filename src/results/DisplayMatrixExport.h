@@ -19,7 +19,8 @@ class TD_DisplayMatrix;
 namespace DistMatrixExportPage {
 inline constexpr const char *TaskName = "visitdomproc-fetchdistmatrixexportoptions";
 inline constexpr const char *ReplyName = "visitdomproc-fetchdistmatrixexportoptions-complete";
-inline constexpr const char *PageFile = "Private/OptionsDialogs/vexa_web_dialogs/distdata_export.html";
+inline constexpr const char *PageFile =
+    "Private/OptionsDialogs/vexa_web_dialogs/distdata_export.html";
 inline constexpr const char *Caption = "Distance Data Export Options";
 inline constexpr int HelpContext = 3003;
 inline constexpr int Width = 350;
@@ -39,7 +40,8 @@ QString DistExportPresetScript(const QString &AFormatEntry, bool AHasStdErrors, 
 
 // The options of one export from the page's reply. Raises EVexaError with the
 // reply's text when the page failed, and for a reply that is not complete.
-std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList &AReply, const TD_DisplayMatrix &AData);
+std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList &AReply,
+                                                               const TD_DisplayMatrix &AData);
 
 // Writes exported lines to AFileName, replacing it only once the new file is
 // complete; raises EVexaError naming the file when it cannot be written.

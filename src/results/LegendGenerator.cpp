@@ -23,8 +23,10 @@
 namespace {
 
 const QString GeneratorClass = QStringLiteral("TLegendGenerator");
-const QString CaptionErrorPrefix = QStringLiteral("Oh no! An error has occurred while generating a caption: ");
-const QString ConstantsErrorPrefix = QStringLiteral("Oh no! An error occurred while generating a caption: ");
+const QString CaptionErrorPrefix =
+    QStringLiteral("Oh no! An error has occurred while generating a caption: ");
+const QString ConstantsErrorPrefix =
+    QStringLiteral("Oh no! An error occurred while generating a caption: ");
 const QString GenerateErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 // Includes nested deeper than this can only be a template that includes itself.
 constexpr int MaxIncludes = 200;
@@ -33,7 +35,8 @@ QString ReadPrivateText(const QString &APath)
 {
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to read ") + APath + QStringLiteral(": ") + file.errorString());
+        throw EVexaError(QStringLiteral("Unable to read ") + APath + QStringLiteral(": ") +
+                         file.errorString());
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
@@ -79,7 +82,14 @@ bool IsPlainFileName(const QString &AName)
 
 // ---- Scanner --------------------------------------------------------------
 
-enum class TTokenKind { End, Identifier, Number, String, Symbol };
+enum class TTokenKind
+{
+    End,
+    Identifier,
+    Number,
+    String,
+    Symbol
+};
 
 struct TToken
 {
@@ -117,7 +127,8 @@ public:
             t.Kind = TTokenKind::Number;
             ScanNumber();
             t.Text = FText.mid(t.Start, FPos - t.Start);
-        } else if (c == u'\'' || (c == u'#' && FPos + 1 < FText.size() && FText[FPos + 1].isDigit())) {
+        } else if (c == u'\'' ||
+                   (c == u'#' && FPos + 1 < FText.size() && FText[FPos + 1].isDigit())) {
             t.Kind = TTokenKind::String;
             t.Text = ScanString(t);
         } else {
@@ -177,9 +188,10 @@ private:
                 ++FPos;
                 for (;;) {
                     if (FPos >= FText.size() || FText[FPos] == u'\n')
-                        throw EVexaError(QStringLiteral("Unterminated quoted text on line %1 position %2")
-                                             .arg(AStart.Line)
-                                             .arg(AStart.Column));
+                        throw EVexaError(
+                            QStringLiteral("Unterminated quoted text on line %1 position %2")
+                                .arg(AStart.Line)
+                                .arg(AStart.Column));
                     if (FText[FPos] == u'\'') {
                         if (FPos + 1 < FText.size() && FText[FPos + 1] == u'\'') {
                             value += u'\'';
@@ -191,7 +203,8 @@ private:
                     }
                     value += FText[FPos++];
                 }
-            } else if (FText[FPos] == u'#' && FPos + 1 < FText.size() && FText[FPos + 1].isDigit()) {
+            } else if (FText[FPos] == u'#' && FPos + 1 < FText.size() &&
+                       FText[FPos + 1].isDigit()) {
                 const int start = ++FPos;
                 ScanDigits();
                 const uint code = FText.mid(start, FPos - start).toUInt();
@@ -278,14 +291,29 @@ QString CaptionEscaped(const QString &AText)
     out.reserve(AText.size());
     for (const QChar c : AText) {
         switch (c.unicode()) {
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
-        case u'>': out += QStringLiteral("&gt;"); break;
-        case u'"': out += QStringLiteral("&quot;"); break;
-        case u'\'': out += QStringLiteral("&#39;"); break;
-        case u'{': out += QStringLiteral("&#123;"); break;
-        case u'}': out += QStringLiteral("&#125;"); break;
-        default: out += c;
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&#39;");
+            break;
+        case u'{':
+            out += QStringLiteral("&#123;");
+            break;
+        case u'}':
+            out += QStringLiteral("&#125;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -338,7 +366,8 @@ void TLegendGenerator::LoadTemplateFile(const QString &AName)
             throw EVexaError(QStringLiteral("The caption template ") + AName +
                              QStringLiteral(" includes itself through ") + name);
         if (!IsPlainFileName(name))
-            throw EVexaError(QStringLiteral("Missing citation template: Private/Templates/") + name);
+            throw EVexaError(QStringLiteral("Missing citation template: Private/Templates/") +
+                             name);
         text.replace(tag, TemplateText(name));
     }
     FText = text;
@@ -385,15 +414,16 @@ bool TLegendGenerator::ParseTags()
                 const TToken op = scanner.Next();
                 if (op.Kind != TTokenKind::Symbol ||
                     (op.Text != u"=" && op.Text != u"!" && op.Text != u"<" && op.Text != u">"))
-                    throw EVexaError(QStringLiteral("Expecting valid operator on line %1 position %2")
-                                         .arg(scanner.Line())
-                                         .arg(scanner.Position()));
+                    throw EVexaError(
+                        QStringLiteral("Expecting valid operator on line %1 position %2")
+                            .arg(scanner.Line())
+                            .arg(scanner.Position()));
                 tag->Operator = op.Text;
                 tag->CompareValue = scanner.Next().Text;
                 const TToken close = scanner.Next();
                 tag->EndPos = close.End + 1;
-                tag->TagText = u'{' + tag->Keyword + u' ' + tag->ClassName + u'.' + tag->PropName + u' ' +
-                               tag->Operator + u' ' + tag->CompareValue + u'}';
+                tag->TagText = u'{' + tag->Keyword + u' ' + tag->ClassName + u'.' + tag->PropName +
+                               u' ' + tag->Operator + u' ' + tag->CompareValue + u'}';
                 if (tag->Keyword == u"elseif") {
                     if (open.empty())
                         throw EVexaError(QStringLiteral("Expected \"if\" but found \"elseif\""));
@@ -454,9 +484,11 @@ bool TLegendGenerator::LoadTemplateConstants()
         Fail(ConstantsErrorPrefix, e.message());
         return false;
     }
-    AssignHtml(QStringLiteral("InDevelopment"),
-               QStringLiteral("<h2>This template is still under development and the results can not be considered "
-                              "to be accurate.  This template will be corrected by the next release.</h2>"));
+    AssignHtml(
+        QStringLiteral("InDevelopment"),
+        QStringLiteral(
+            "<h2>This template is still under development and the results can not be considered "
+            "to be accurate.  This template will be corrected by the next release.</h2>"));
     return true;
 }
 
@@ -483,8 +515,10 @@ void TLegendGenerator::BindData(const ICaptionSource &AObject)
         }
         if (!value) {
             if (FTemplateFault.isEmpty()) {
-                FTemplateFault = QStringLiteral("The caption template ") + QFileInfo(TemplateFileName).fileName() +
-                                 QStringLiteral(" names the property ") + className + u'.' + tag->PropName +
+                FTemplateFault = QStringLiteral("The caption template ") +
+                                 QFileInfo(TemplateFileName).fileName() +
+                                 QStringLiteral(" names the property ") + className + u'.' +
+                                 tag->PropName +
                                  QStringLiteral(", which this result does not have.");
                 Fail(CaptionErrorPrefix, FTemplateFault);
             }
@@ -598,12 +632,14 @@ bool TLegendGenerator::IsShown(const TCaptionTag &ATag) const
 
 int TLegendGenerator::ExpandCitation(const QString &AKey)
 {
-    const QString path =
-        IsPlainFileName(AKey) ? ExistingPrivateFile(QStringLiteral("Private/Citations/") + AKey + QStringLiteral(".htm"))
-                              : QString();
+    const QString path = IsPlainFileName(AKey)
+                             ? ExistingPrivateFile(QStringLiteral("Private/Citations/") + AKey +
+                                                   QStringLiteral(".htm"))
+                             : QString();
     if (path.isEmpty())
-        throw EVexaError(QStringLiteral("Your Vexa installation is missing files required to properly generate "
-                                        "citations for captions.  Please report this bug to the Vexa authors."));
+        throw EVexaError(
+            QStringLiteral("Your Vexa installation is missing files required to properly generate "
+                           "citations for captions.  Please report this bug to the Vexa authors."));
     const QString text = ReadPrivateText(path);
     int open = text.indexOf(QStringLiteral("<P class=\"reference\" >"));
     if (open < 0)
@@ -612,7 +648,8 @@ int TLegendGenerator::ExpandCitation(const QString &AKey)
     QString body = open >= 0 && close > open ? text.mid(open, close - open) : QString();
     body = body.mid(body.indexOf(u'>') + 1);
     // No stray closing tag before the reference: the page must stay well-formed HTML.
-    const QString entry = QStringLiteral("<P class=\"reference\" >$refNumber. ") + body + QStringLiteral("</P>");
+    const QString entry =
+        QStringLiteral("<P class=\"reference\" >$refNumber. ") + body + QStringLiteral("</P>");
     const int at = int(FReferences.indexOf(entry));
     if (at >= 0)
         return at + 1;
@@ -630,8 +667,8 @@ void TLegendGenerator::ApplyFunction(TCaptionTag &ATag)
             ATag.Value = QString::number(ExpandCitation(ATag.RawValue));
             ATag.ValueIsHtml = false;
         } catch (const EVexaError &) {
-            ShowWarningMessage(QStringLiteral("Warning: Unable to load citation for ") + ATag.PropName +
-                               QStringLiteral(" : ") + ATag.RawValue);
+            ShowWarningMessage(QStringLiteral("Warning: Unable to load citation for ") +
+                               ATag.PropName + QStringLiteral(" : ") + ATag.RawValue);
         }
     } else if (ATag.FunctionName == u"HumanizeArrayIndex") {
         qlonglong index = 0;
@@ -645,9 +682,10 @@ void TLegendGenerator::ApplyFunction(TCaptionTag &ATag)
             // Past the prefix, its colon and one blank.
             ATag.Value = ATag.Value.mid(at + prefix.size() + 1, 255);
     } else {
-        ShowWarningMessage(QStringLiteral("Warning: Caption Expert could not call the function \"") +
-                           ATag.FunctionName + QStringLiteral("\" on NameSpace:") + ATag.ClassName +
-                           QStringLiteral(" , Original Value: ") + ATag.RawValue);
+        ShowWarningMessage(
+            QStringLiteral("Warning: Caption Expert could not call the function \"") +
+            ATag.FunctionName + QStringLiteral("\" on NameSpace:") + ATag.ClassName +
+            QStringLiteral(" , Original Value: ") + ATag.RawValue);
     }
 }
 
@@ -677,7 +715,8 @@ bool TLegendGenerator::GenerateLegend(QString &AHtml)
             if (tag->HasFunction)
                 ApplyFunction(*tag);
             if (IsShown(*tag) && (!tag->Parent || text.contains(tag->TagText)))
-                text.replace(tag->TagText, tag->ValueIsHtml ? tag->Value : CaptionEscaped(tag->Value));
+                text.replace(tag->TagText,
+                             tag->ValueIsHtml ? tag->Value : CaptionEscaped(tag->Value));
         }
         for (int i = 0; i < FReferences.size(); ++i) {
             QString entry = FReferences[i];

@@ -13,7 +13,8 @@ constexpr TColorWord DisclaimerColor = ColorWordFromRgb(0x646464);
 // Saves ABook in the format of AExportType under AFileName, or under the name
 // chosen for ANameType when it is empty. The saved file's name, or empty when
 // no name was chosen; a failure raises.
-QString SaveWorkbook(TExcelWrite &ABook, TExportType AExportType, const QString &AFileName, TExportType ANameType)
+QString SaveWorkbook(TExcelWrite &ABook, TExportType AExportType, const QString &AFileName,
+                     TExportType ANameType)
 {
     QString fileName = AFileName;
     if (fileName.isEmpty())
@@ -86,14 +87,17 @@ void TMatrixExport::ExportModelSelection(TExportType AExportType, const QString 
     ExportTable(AExportType, QStringLiteral("Model Selection Data"), AFileName);
 }
 
-void TMatrixExport::ExportTable(TExportType AExportType, const QString &ATitle, const QString &AFileName)
+void TMatrixExport::ExportTable(TExportType AExportType, const QString &ATitle,
+                                const QString &AFileName)
 {
     if (!FWorkbook)
-        throw EVexaError(QStringLiteral("There is no ") + ATitle + QStringLiteral(" table to export."));
+        throw EVexaError(QStringLiteral("There is no ") + ATitle +
+                         QStringLiteral(" table to export."));
     const QString saved = SaveWorkbook(*FWorkbook, AExportType, AFileName, AExportType);
     if (saved.isEmpty())
         return;
-    if (FWorkbook->IsSpreadsheetOutput() && HasXlsProgram() && IsSpreadsheetDisplayExport(AExportType)) {
+    if (FWorkbook->IsSpreadsheetOutput() && HasXlsProgram() &&
+        IsSpreadsheetDisplayExport(AExportType)) {
         OpenDocument(saved);
         return;
     }

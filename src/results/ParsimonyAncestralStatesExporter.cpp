@@ -2,8 +2,8 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/TextFileIO.h"
 #include "foundation/ResidueCodes.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "results/AncStatesExportHeader.h"
 #include "treesearch/ComputeParsimInfo.h"
@@ -16,7 +16,10 @@ namespace {
 
 constexpr TColorWord SiteColor = 0xFFFF99;
 
-int DigitCount(int AValue) { return int(QString::number(AValue).size()); }
+int DigitCount(int AValue)
+{
+    return int(QString::number(AValue).size());
+}
 
 // A descendant field as a number when it reads as one, else its text ("-").
 QVariant DescendantCell(const QString &AText)
@@ -57,9 +60,8 @@ int AncStatesIndexWidth(int ANoOfNodes)
     return digits < 5 ? 9 : digits + 4;
 }
 
-TParsimonyAncestralStatesExporter::TParsimonyAncestralStatesExporter(TComputeParsimInfo *AParsimInfo,
-                                                                     TAncStatesExportHeader *AHeader, int ANoOfTaxa,
-                                                                     int ANoOfNodes)
+TParsimonyAncestralStatesExporter::TParsimonyAncestralStatesExporter(
+    TComputeParsimInfo *AParsimInfo, TAncStatesExportHeader *AHeader, int ANoOfTaxa, int ANoOfNodes)
     : FParsimInfo(AParsimInfo), FHeader(AHeader), FNoOfTaxa(ANoOfTaxa), FNoOfNodes(ANoOfNodes),
       FWorkbook(std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Ancestral States")))
 {
@@ -67,20 +69,25 @@ TParsimonyAncestralStatesExporter::TParsimonyAncestralStatesExporter(TComputePar
 
 TParsimonyAncestralStatesExporter::~TParsimonyAncestralStatesExporter() = default;
 
-int TParsimonyAncestralStatesExporter::NoOfSites() const { return FParsimInfo ? FParsimInfo->NoOfSites : 0; }
+int TParsimonyAncestralStatesExporter::NoOfSites() const
+{
+    return FParsimInfo ? FParsimInfo->NoOfSites : 0;
+}
 
 void TParsimonyAncestralStatesExporter::ComputeStates()
 {
     if (!FParsimInfo || !FHeader)
         throw EVexaError(QStringLiteral("There is no tree to export ancestral states for."));
     const int sites = NoOfSites();
-    FStates.assign(size_t(std::max(FNoOfNodes, 0)), std::vector<QString>(size_t(std::max(sites, 0))));
+    FStates.assign(size_t(std::max(FNoOfNodes, 0)),
+                   std::vector<QString>(size_t(std::max(sites, 0))));
     std::vector<std::int32_t> sets;
     const bool nuc = FParsimInfo->IsNuc();
     for (int s = 0; s < sites; ++s) {
         FParsimInfo->ComputeSiteAncStates(s, sets);
         if (int(sets.size()) < FNoOfNodes)
-            throw EVexaError(QStringLiteral("The tree does not match the ancestral states computed for it."));
+            throw EVexaError(
+                QStringLiteral("The tree does not match the ancestral states computed for it."));
         for (int k = 0; k < FNoOfNodes; ++k) {
             const std::int32_t set = sets[size_t(k)];
             // A site with no usable state at all (only gaps) leaves the sets
@@ -116,16 +123,19 @@ void TParsimonyAncestralStatesExporter::BuildText()
            << QStringLiteral("Filename: ") + QFileInfo(DataFileName).fileName()
            << QStringLiteral("No of Taxa: ") + QString::number(FNoOfTaxa)
            << QStringLiteral("No of Sites: ") + QString::number(sites) << QStringLiteral(" ");
-    QString header = PadRight(QStringLiteral("Index"), indexWidth) + PadRight(QStringLiteral("Label"), labelWidth) +
-                     PadRight(QStringLiteral("Des_1"), desWidth) + PadRight(QStringLiteral("Des_2"), desWidth);
+    QString header = PadRight(QStringLiteral("Index"), indexWidth) +
+                     PadRight(QStringLiteral("Label"), labelWidth) +
+                     PadRight(QStringLiteral("Des_1"), desWidth) +
+                     PadRight(QStringLiteral("Des_2"), desWidth);
     for (int s = 1; s <= sites; ++s)
         header += PadRight(QString::number(s), siteWidth);
     FLines << header;
     FHeader->UnderscoreLabels();
     for (int i = 0; i < FHeader->Count(); ++i) {
         const TAncStatesExportHeaderElement &e = *FHeader->Items(i);
-        QString line = PadRight(QString::number(e.Index), indexWidth) + PadRight(e.Label, labelWidth) +
-                       PadRight(e.Des1, desWidth) + PadRight(e.Des2, desWidth);
+        QString line = PadRight(QString::number(e.Index), indexWidth) +
+                       PadRight(e.Label, labelWidth) + PadRight(e.Des1, desWidth) +
+                       PadRight(e.Des2, desWidth);
         if (i < int(FStates.size()))
             for (const QString &state : FStates[size_t(i)])
                 line += PadRight(state, siteWidth);
@@ -181,14 +191,16 @@ void TParsimonyAncestralStatesExporter::BuildWorkbook()
         const int lastNodeRow = book.GetCurrentRow(0) - 2;
         if (lastNodeRow > headerRow)
             book.AlignCells(TExcelRect{FirstSiteCol, headerRow + 1, lastCol, lastNodeRow}, 1, 5, 0);
-        book.DrawBorders(TExcelRect{3, headerRow, 3, std::max(lastNodeRow, headerRow)}, ExcelBlack, 1, 0);
+        book.DrawBorders(TExcelRect{3, headerRow, 3, std::max(lastNodeRow, headerRow)}, ExcelBlack,
+                         1, 0);
         book.IncRow(0);
     }
 }
 
 bool TParsimonyAncestralStatesExporter::Export(TExportType AExportType, const QString &AFileName)
 {
-    if (AExportType == EXNone || AExportType == EXNoChoice || AExportType == EXFasta || AExportType > EXOdsFile)
+    if (AExportType == EXNone || AExportType == EXNoChoice || AExportType == EXFasta ||
+        AExportType > EXOdsFile)
         throw EVexaError(QStringLiteral("Invalid export type for ancestral states"));
     ComputeStates();
     if (AExportType == EXTextDisplay) {

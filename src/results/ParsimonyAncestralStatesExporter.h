@@ -30,11 +30,13 @@ class TParsimonyAncestralStatesExporter
 public:
     static constexpr int SitesPerBlock = 60;
 
-    TParsimonyAncestralStatesExporter(TComputeParsimInfo *AParsimInfo, TAncStatesExportHeader *AHeader,
-                                      int ANoOfTaxa, int ANoOfNodes);
+    TParsimonyAncestralStatesExporter(TComputeParsimInfo *AParsimInfo,
+                                      TAncStatesExportHeader *AHeader, int ANoOfTaxa,
+                                      int ANoOfNodes);
     ~TParsimonyAncestralStatesExporter();
     TParsimonyAncestralStatesExporter(const TParsimonyAncestralStatesExporter &) = delete;
-    TParsimonyAncestralStatesExporter &operator=(const TParsimonyAncestralStatesExporter &) = delete;
+    TParsimonyAncestralStatesExporter &
+    operator=(const TParsimonyAncestralStatesExporter &) = delete;
 
     // Types 0, 1 and 10 raise "Invalid export type for ancestral states".
     // False when a saved file does not exist afterwards.
@@ -46,7 +48,10 @@ public:
     int WidestState() const;
     const QStringList &TextLines() const { return FLines; }
     TExcelWrite &Workbook() const { return *FWorkbook; }
-    const QString &StateText(int ANode, int ASite) const { return FStates[size_t(ANode)][size_t(ASite)]; }
+    const QString &StateText(int ANode, int ASite) const
+    {
+        return FStates[size_t(ANode)][size_t(ASite)];
+    }
 
     // Shown on the "Filename: " line (its folder is left out).
     QString DataFileName;

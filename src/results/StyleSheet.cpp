@@ -9,7 +9,9 @@ void TStyle::AddDeclaration(const QString &AText)
 
 QString TStyle::GetText() const
 {
-    const QString prefix = Kind == 1 ? QStringLiteral(".") : Kind == 2 ? QStringLiteral("#") : QString();
+    const QString prefix = Kind == 1   ? QStringLiteral(".")
+                           : Kind == 2 ? QStringLiteral("#")
+                                       : QString();
     return prefix + Name + QStringLiteral(" {") + Declarations.join(QString()) + u'}';
 }
 
@@ -88,7 +90,8 @@ void TStyleSheet::BuildStyles()
     reference.AddDeclaration(QStringLiteral("padding-left: 1em;"));
 
     AddStyle(QStringLiteral("rowHeader"), 1).AddDeclaration(QStringLiteral("font-weight: bold;"));
-    AddStyle(QStringLiteral("lastRow td"), 1).AddDeclaration(QStringLiteral("border-bottom: 2px solid black;"));
+    AddStyle(QStringLiteral("lastRow td"), 1)
+        .AddDeclaration(QStringLiteral("border-bottom: 2px solid black;"));
 
     TStyle &title = AddStyle(QStringLiteral("figureTitle"), 1);
     title.AddDeclaration(QStringLiteral("font-weight: bold;"));
@@ -103,5 +106,6 @@ void TStyleSheet::BuildStyles()
     note.AddDeclaration(QStringLiteral("text-align: justify;"));
 
     AddStyle(QStringLiteral("highlighted"), 1).AddDeclaration(QStringLiteral("font-weight:bold;"));
-    AddStyle(QStringLiteral("preventwrap td"), 1).AddDeclaration(QStringLiteral("white-space:nowrap;"));
+    AddStyle(QStringLiteral("preventwrap td"), 1)
+        .AddDeclaration(QStringLiteral("white-space:nowrap;"));
 }

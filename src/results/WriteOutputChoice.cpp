@@ -15,7 +15,7 @@ struct TFormatCodes
 
 // In list order: XLSX, XLS, ODS, CSV, TXT.
 constexpr TFormatCodes FormatCodes[] = {
-    {EXXlsxDisplay, EXXlsxFile}, {EXXlsDisplay, EXXlsFile}, {EXOdsDisplay, EXOdsFile},
+    {EXXlsxDisplay, EXXlsxFile}, {EXXlsDisplay, EXXlsFile},   {EXOdsDisplay, EXOdsFile},
     {EXCsvDisplay, EXCsvFile},   {EXTextDisplay, EXTextFile},
 };
 
@@ -63,16 +63,18 @@ QString ChangeFileExtension(const QString &AFileName, const QString &AExtension)
 
 const QStringList &TWriteOutputChoice::AllFormats()
 {
-    static const QStringList formats = {
-        QStringLiteral("XLSX: MS Excel workbook (2007+)"), QStringLiteral("XLS: MS Excel Workbook (all versions)"),
-        QStringLiteral("ODS: Open/Libre Office Workbook"), QStringLiteral("CSV: Comma-Separated-Values"),
-        QStringLiteral("TXT: Text File")};
+    static const QStringList formats = {QStringLiteral("XLSX: MS Excel workbook (2007+)"),
+                                        QStringLiteral("XLS: MS Excel Workbook (all versions)"),
+                                        QStringLiteral("ODS: Open/Libre Office Workbook"),
+                                        QStringLiteral("CSV: Comma-Separated-Values"),
+                                        QStringLiteral("TXT: Text File")};
     return formats;
 }
 
 const QStringList &TWriteOutputChoice::SiteChoices()
 {
-    static const QStringList choices = {QStringLiteral("Use all sites"), QStringLiteral("Use only highlighted sites"),
+    static const QStringList choices = {QStringLiteral("Use all sites"),
+                                        QStringLiteral("Use only highlighted sites"),
                                         QStringLiteral("Use only UNhighlighted sites")};
     return choices;
 }
@@ -110,7 +112,8 @@ void TWriteOutputChoice::RemoveExportFormat(TExportType AType)
 
 void TWriteOutputChoice::ResetFormatList()
 {
-    const QString selected = FSelected >= 0 && FSelected < FFormats.size() ? FFormats[FSelected] : QString();
+    const QString selected =
+        FSelected >= 0 && FSelected < FFormats.size() ? FFormats[FSelected] : QString();
     FFormats = AllFormats();
     FSelected = selected.isEmpty() ? -1 : int(FFormats.indexOf(selected));
 }
@@ -156,7 +159,8 @@ void TWriteOutputChoice::FormatChanged()
     // The name shows the chosen format's extension in either mode, so that it
     // never proposes ".txt" for a workbook. A blank name is not given an
     // extension: it becomes "Result" below.
-    if (!FormatExtension().isEmpty() && !FileName.trimmed().isEmpty() && FileName != PleaseProvideName)
+    if (!FormatExtension().isEmpty() && !FileName.trimmed().isEmpty() &&
+        FileName != PleaseProvideName)
         FileName = ChangeFileExtension(FileName, FormatExtension());
     if (FileName == PleaseProvideName)
         return;
@@ -205,8 +209,9 @@ QString TWriteOutputChoice::OkProblem(bool AHasXlsProgram) const
     }
     const TExportType type = ExportType();
     if ((type == EXXlsDisplay || type == EXXlsxDisplay) && !AHasXlsProgram)
-        return QStringLiteral("Microsoft Excel appears to be not installed on this machine.  Please select another "
-                              "option.");
+        return QStringLiteral(
+            "Microsoft Excel appears to be not installed on this machine.  Please select another "
+            "option.");
     return QString();
 }
 
@@ -215,7 +220,8 @@ QString TWriteOutputChoice::CloseProblem() const
     if (!SaveToDisk)
         return QString();
     if (!QFileInfo(OutputPath()).absoluteDir().exists())
-        return QStringLiteral("The directory you have specified is invalid.\nPlease check the spelling or specify "
-                              "another directory.");
+        return QStringLiteral(
+            "The directory you have specified is invalid.\nPlease check the spelling or specify "
+            "another directory.");
     return QString();
 }

@@ -61,8 +61,7 @@ bool ReadFlag(TSessionReader &F)
     return F.ReadByte("a subtree attribute's flags") != 0;
 }
 
-template <typename E>
-E CheckedEnum(qint32 AValue, qint32 ALast, const char *AWhat)
+template <typename E> E CheckedEnum(qint32 AValue, qint32 ALast, const char *AWhat)
 {
     if (AValue < 0 || AValue > ALast)
         RaiseDamagedSession(AWhat);
@@ -129,7 +128,8 @@ QFont ToQFont(const TTreeFont &AFont)
     static const QStringList missing{QStringLiteral("default"), QStringLiteral("Arial"),
                                      QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
                                      QStringLiteral("Open Sans")};
-    QFont font(missing.contains(AFont.Name, Qt::CaseInsensitive) ? QStringLiteral("DejaVu Sans") : AFont.Name);
+    QFont font(missing.contains(AFont.Name, Qt::CaseInsensitive) ? QStringLiteral("DejaVu Sans")
+                                                                 : AFont.Name);
     // A positive height is the cell height, which includes the internal leading.
     int pixels = AFont.Height < 0 ? -AFont.Height : (AFont.Height * 4 + 2) / 5;
     font.setPixelSize(pixels > 0 ? pixels : 13);
@@ -232,11 +232,12 @@ void TNodeAttrib::LoadBitmapFromFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to open the picture file ") + AFileName + QStringLiteral(": ") +
-                         file.errorString());
+        throw EVexaError(QStringLiteral("Unable to open the picture file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     const QImage image = DecodeImage(file.readAll(), "BMP");
     if (image.isNull())
-        throw EVexaError(QStringLiteral("The file ") + AFileName + QStringLiteral(" is not a readable bitmap picture."));
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is not a readable bitmap picture."));
     Image = image;
     if (ImageIsJpeg) {
         JpegImage.clear();
@@ -248,12 +249,13 @@ void TNodeAttrib::LoadImageFromFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to open the picture file ") + AFileName + QStringLiteral(": ") +
-                         file.errorString());
+        throw EVexaError(QStringLiteral("Unable to open the picture file ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     const QImage image = DecodeImage(bytes, "JPEG");
     if (image.isNull())
-        throw EVexaError(QStringLiteral("The file ") + AFileName + QStringLiteral(" is not a readable JPEG picture."));
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is not a readable JPEG picture."));
     JpegImage = bytes;
     Image = image;
     ImageIsJpeg = true;
@@ -349,10 +351,13 @@ bool TNodeAttrib::ReadFromFile(TSessionReader &F, qint32 AAttribVersion, qint32 
     if (version > 0)
         ReadFont(F, CaptionFont, styleWidth);
     Brush.Color = F.ReadInt32("a subtree attribute's fill");
-    Brush.Style = CheckedEnum<TBrushStyle>(ReadSessionStyle(F, styleWidth, "a subtree attribute's style"), bsDiagCross, "a subtree attribute's fill style");
+    Brush.Style =
+        CheckedEnum<TBrushStyle>(ReadSessionStyle(F, styleWidth, "a subtree attribute's style"),
+                                 bsDiagCross, "a subtree attribute's fill style");
     if (version >= 4) {
-        Marker.Shape = CheckedEnum<TNodeMarkerShape>(F.ReadByte("a subtree attribute's marker"), msFilledDiamond,
-                                                     "a subtree attribute's marker shape");
+        Marker.Shape =
+            CheckedEnum<TNodeMarkerShape>(F.ReadByte("a subtree attribute's marker"),
+                                          msFilledDiamond, "a subtree attribute's marker shape");
         Marker.Color = F.ReadInt32("a subtree attribute's marker");
         const qint32 size = F.ReadInt32("a subtree attribute's picture");
         if (size > 0) {
@@ -383,9 +388,12 @@ QString TNodeAttrib::DebugText() const
 {
     auto yesNo = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     QStringList lines;
-    lines << QStringLiteral("NodeIndex: %1").arg(NodeIndex) << QStringLiteral("Compressed: ") + yesNo(Compressed)
-          << QStringLiteral("OverwriteDownstream: ") + yesNo(OverwriteDownstream) << QStringLiteral("Name: ") + Name
-          << QStringLiteral("FBranchOption: ") + BranchOptionToString(BranchOption) + QStringLiteral(" ")
+    lines << QStringLiteral("NodeIndex: %1").arg(NodeIndex)
+          << QStringLiteral("Compressed: ") + yesNo(Compressed)
+          << QStringLiteral("OverwriteDownstream: ") + yesNo(OverwriteDownstream)
+          << QStringLiteral("Name: ") + Name
+          << QStringLiteral("FBranchOption: ") + BranchOptionToString(BranchOption) +
+                 QStringLiteral(" ")
           << QStringLiteral("FBracketStyle: ") + BracketStyleToString(BracketStyle);
     return lines.join(QStringLiteral("\r\n"));
 }

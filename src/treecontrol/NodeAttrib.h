@@ -20,11 +20,18 @@ constexpr qint32 clWhite = 0xFFFFFF;
 constexpr qint32 clWindowText = qint32(0x80000008);
 
 // Font styles as bits: bold 0, italic 1, underline 2, strike-out 3.
-enum TTreeFontStyleBit : quint8 { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TTreeFontStyleBit : quint8
+{
+    fsBold = 1,
+    fsItalic = 2,
+    fsUnderline = 4,
+    fsStrikeOut = 8
+};
 
 // A font as the tree display stores it. Height follows the platform rule:
 // negative is the character height in pixels, positive the cell height.
-struct TTreeFont {
+struct TTreeFont
+{
     QString Name = QStringLiteral("default");
     qint32 Height = 0;
     qint32 Color = clWindowText;
@@ -64,14 +71,16 @@ private:
     std::unique_ptr<QFontMetrics> FMetrics;
 };
 
-struct TTreePen {
+struct TTreePen
+{
     qint32 Color = clBlack;
     qint32 Width = 1;
     TPenStyle Style = psSolid;
     bool operator==(const TTreePen &) const = default;
 };
 
-struct TTreeBrush {
+struct TTreeBrush
+{
     qint32 Color = clWhite;
     TBrushStyle Style = bsSolid;
     bool operator==(const TTreeBrush &) const = default;

@@ -4,7 +4,8 @@
 
 namespace {
 
-struct TStageInfo {
+struct TStageInfo
+{
     const char *Text;
     int Base;
     int Weight;

@@ -159,13 +159,17 @@ bool TTreeBox::SetTreeList(std::unique_ptr<TTreeList> &AList, bool AAutoRoot)
     const int n = AList->NoOfOTUs();
     for (int t = 0; t < AList->NoOfTrees(); ++t)
         if (AList->Items(t)->NoOfOTUs() != n)
-            throw EVexaError(QStringLiteral("The trees of the list do not share one set of taxa: tree %1 has %2 taxa, "
-                                            "the first has %3.")
-                                 .arg(t + 1)
-                                 .arg(AList->Items(t)->NoOfOTUs())
-                                 .arg(n));
+            throw EVexaError(
+                QStringLiteral(
+                    "The trees of the list do not share one set of taxa: tree %1 has %2 taxa, "
+                    "the first has %3.")
+                    .arg(t + 1)
+                    .arg(AList->Items(t)->NoOfOTUs())
+                    .arg(n));
     if (AList->OTUNames.size() < n)
-        throw EVexaError(QStringLiteral("The tree list names %1 taxa for trees of %2.").arg(AList->OTUNames.size()).arg(n));
+        throw EVexaError(QStringLiteral("The tree list names %1 taxa for trees of %2.")
+                             .arg(AList->OTUNames.size())
+                             .arg(n));
     if (FNoOfTrees > 0 || FNoOfOTUs > 0)
         ClearTree();
     TTreeList &list = *AList;
@@ -268,7 +272,8 @@ bool TTreeBox::SetPartitionList(std::unique_ptr<TPartitionList> AList)
     FNoOfTrees = pl.NoOfTrees();
     return LoadOrClear([&] {
         if (n < 2)
-            throw EVexaError(QStringLiteral("The partition list holds trees of fewer than two taxa."));
+            throw EVexaError(
+                QStringLiteral("The partition list holds trees of fewer than two taxa."));
         TreeList = std::make_unique<TTreeList>();
         TreeList->Information = pl.Information;
         TreeList->FreqName = pl.FreqName;
@@ -285,7 +290,8 @@ bool TTreeBox::SetPartitionList(std::unique_ptr<TPartitionList> AList)
         if (pl.NoOfPartitions() >= n - 3 && pl.TotalFrequency() > 0.0)
             ConsensusTree = std::make_unique<TTreeData>(n, false, false, true);
         if (FNoOfTrees == 0 && !ConsensusTree)
-            throw EVexaError(QStringLiteral("The partition list holds no tree and too few splits for a consensus tree."));
+            throw EVexaError(QStringLiteral(
+                "The partition list holds no tree and too few splits for a consensus tree."));
         InitTree(n);
         NameTaxonNodes();
         BuildTree();
@@ -398,7 +404,9 @@ void TTreeBox::CompleteTreeData(int i)
     } else if (PartitionList) {
         std::unique_ptr<TTreeData> made = PartitionList->MakeTreeData(i - 1);
         if (!made)
-            throw EVexaError(QStringLiteral("Tree %1 is not among the stored topologies of the partition list.").arg(i));
+            throw EVexaError(
+                QStringLiteral("Tree %1 is not among the stored topologies of the partition list.")
+                    .arg(i));
         const bool se = tree->isSE();
         made->SetIsBLen(made->isBLen() && tree->isBLen());
         tree->Assign(*made);
@@ -729,7 +737,8 @@ void TTreeBox::SetUpShownTree()
 
 void TTreeBox::SetTreeIndex(int AIndex)
 {
-    if (AIndex < 0 || AIndex > FNoOfTrees || (AIndex == 0 && !ConsensusTree) || TreeDataReady.empty())
+    if (AIndex < 0 || AIndex > FNoOfTrees || (AIndex == 0 && !ConsensusTree) ||
+        TreeDataReady.empty())
         return;
     SaveNodesToTree(FTreeIndex);
     CheckInAttribs();
@@ -793,7 +802,8 @@ void TTreeBox::MoveRoot()
     const TNode *before = Root ? Root->Des1 : nullptr;
     const double length = before ? before->BranchLength : 0.0;
     TTreeCustomControl::MoveRoot();
-    if (Root && (Root->Des1 != before || Root->Des1->BranchLength != length) && size_t(FTreeIndex) < RootChosenFlags.size())
+    if (Root && (Root->Des1 != before || Root->Des1->BranchLength != length) &&
+        size_t(FTreeIndex) < RootChosenFlags.size())
         RootChosenFlags[size_t(FTreeIndex)] = 1;
 }
 
@@ -838,7 +848,8 @@ void TTreeBox::SetShowTopologyOnly(bool AValue)
 {
     TTreeCustomControl::SetShowTopologyOnly(AValue);
     // A box of a consensus tree alone holds no list trees, yet computes lengths too.
-    if ((FNoOfTrees > 0 || (FTreeIndex == 0 && ConsensusTree)) && FTreeReady && !AValue && BLenFunc) {
+    if ((FNoOfTrees > 0 || (FTreeIndex == 0 && ConsensusTree)) && FTreeReady && !AValue &&
+        BLenFunc) {
         SetTreeIndex(FTreeIndex);
         if (ScaleValue == 0.0)
             SetScaleFromRoot();

@@ -27,9 +27,11 @@ class TTreeBox : public TTreeCustomControl
 public:
     using TBranchInfoFunc = std::function<double(TTreeData &)>;
     // Fills AStates (one text per node, entry i-1 for node i) for a site.
-    using TAncStateProc = std::function<void(QStringList &AStates, int ASiteIndex, const TTreeData &)>;
+    using TAncStateProc =
+        std::function<void(QStringList &AStates, int ASiteIndex, const TTreeData &)>;
     // Fills AProbs with "state=probability" lines for a node and a site.
-    using TAncProbFunc = std::function<double(int ANodeIndex, int ASiteIndex, const TTreeData &, QStringList &AProbs)>;
+    using TAncProbFunc = std::function<double(int ANodeIndex, int ASiteIndex, const TTreeData &,
+                                              QStringList &AProbs)>;
 
     static constexpr qint32 CurrentTreeBoxVersion = 16;
 

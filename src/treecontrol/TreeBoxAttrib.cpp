@@ -44,7 +44,8 @@ int TTreeBox::NoOfSubtreeAttribs(int ATreeIndex) const
 {
     if (ATreeIndex == FAttribsShownFor)
         return AttribList.Count() - 1;
-    if (ATreeIndex < 0 || size_t(ATreeIndex) >= TreeAttribLists.size() || !TreeAttribLists[size_t(ATreeIndex)])
+    if (ATreeIndex < 0 || size_t(ATreeIndex) >= TreeAttribLists.size() ||
+        !TreeAttribLists[size_t(ATreeIndex)])
         return 0;
     return TreeAttribLists[size_t(ATreeIndex)]->Count();
 }
@@ -155,7 +156,8 @@ void TTreeBox::SetTaxonMarkerOfSubtree(int ANodeIndex, const TNodeMarker &AMarke
     TNode *p = NodeAt(ANodeIndex);
     if (!p)
         return;
-    const bool show = p->AttrIndex >= 0 ? GetNodeAttrib(p)->ShowTaxonMarker : AMarker.Shape != msNone;
+    const bool show =
+        p->AttrIndex >= 0 ? GetNodeAttrib(p)->ShowTaxonMarker : AMarker.Shape != msNone;
     for (TNode *q : PreOrder(p)) {
         if (q->IsOTU)
             q->Marker = AMarker;

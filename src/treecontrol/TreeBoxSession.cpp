@@ -60,8 +60,7 @@ void ReadPartFont(TSessionReader &F, TTreeFont &AFont, int AStyleWidth)
     AFont.Style = quint8(ReadSessionStyle(F, AStyleWidth, ThePart) & 0x0F);
 }
 
-template <typename E>
-E ReadEnumByte(TSessionReader &F, int ALast)
+template <typename E> E ReadEnumByte(TSessionReader &F, int ALast)
 {
     const int v = F.ReadByte(ThePart);
     if (v > ALast)
@@ -258,7 +257,8 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
     if (consensus < 0 || consensus > 7)
         RaiseDamagedSession("the tree part's consensus flags are out of range");
     if (consensus > 0) {
-        ConsensusTree = std::make_unique<TTreeData>(n, (consensus & 2) != 0, (consensus & 4) != 0, true);
+        ConsensusTree =
+            std::make_unique<TTreeData>(n, (consensus & 2) != 0, (consensus & 4) != 0, true);
         ConsensusTree->ReadFromFile(F, ASessionVersion);
         if (ConsensusTree->NoOfOTUs() != n)
             RaiseDamagedSession("the consensus tree's taxon count does not match the tree part");
@@ -338,10 +338,12 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
         F.ReadInt32(ThePart);
     const qint32 V = F.ReadInt32(ThePart);
     if (V > CurrentTreeBoxVersion)
-        throw EVexaError(QStringLiteral("The tree session was written by a newer version of the program "
-                                        "(tree part version %1; this version reads up to %2) and cannot be opened here.")
-                             .arg(V)
-                             .arg(CurrentTreeBoxVersion));
+        throw EVexaError(
+            QStringLiteral(
+                "The tree session was written by a newer version of the program "
+                "(tree part version %1; this version reads up to %2) and cannot be opened here.")
+                .arg(V)
+                .arg(CurrentTreeBoxVersion));
     ReadTreeBoxVersion = V;
     const qint32 A2 = F.ReadInt32(ThePart);
     if (V >= 1)
@@ -414,10 +416,12 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
     RestoreTreeAttribs();
     SetAttrIndex();
     if (hasLengths) {
-        MaxHeight = (isLinearized || ForceLinearized) ? Root->Height
-                                                      : std::max(Root->Des1->PathDown, Root->Des2->PathDown);
+        MaxHeight = (isLinearized || ForceLinearized)
+                        ? Root->Height
+                        : std::max(Root->Des1->PathDown, Root->Des2->PathDown);
         // Parts written before widths were kept in pixels hold four times the width.
-        if (V < CurrentTreeBoxVersion && BLenScale() > 0.0 && std::ceil(MaxHeight * BLenScale() * 2) < StoredTreeWidth()) {
+        if (V < CurrentTreeBoxVersion && BLenScale() > 0.0 &&
+            std::ceil(MaxHeight * BLenScale() * 2) < StoredTreeWidth()) {
             SetStoredTreeWidth(int(std::ceil(StoredTreeWidth() * 0.25)));
             TopologyWidth = int(std::ceil(TopologyWidth * 0.25));
         }

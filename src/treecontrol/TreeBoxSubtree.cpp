@@ -125,7 +125,8 @@ double TTreeBox::AncStateProb(QChar AState, int ANodeIndex)
         bool ok = false;
         const double value = line.mid(eq + 1).trimmed().toDouble(&ok);
         if (!ok)
-            throw EVexaError(QStringLiteral("'%1' is not a valid probability.").arg(line.mid(eq + 1)));
+            throw EVexaError(
+                QStringLiteral("'%1' is not a valid probability.").arg(line.mid(eq + 1)));
         return value;
     }
     throw EVexaError(QStringLiteral("No probability is given for the state '%1'.").arg(AState));

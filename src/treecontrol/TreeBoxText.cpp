@@ -18,7 +18,8 @@ QString Cluster(const TTreeData &ATree, int ARootK)
 {
     const int n = ATree.NoOfOTUs();
     // Items on the stack: a node to expand, or a piece of text to emit.
-    struct Item {
+    struct Item
+    {
         int Node;
         const char *Text;
     };
@@ -38,7 +39,8 @@ QString Cluster(const TTreeData &ATree, int ARootK)
             continue;
         }
         if (++expanded > n)
-            throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes form a cycle."));
+            throw EVexaError(
+                QStringLiteral("The tree is not a complete binary tree: its nodes form a cycle."));
         const TNodeInfo &p = ATree.NodeArray(it.Node - n);
         const bool wrap = !top;
         top = false;
@@ -63,27 +65,29 @@ QString NativeTopology(const TTreeData &ATree, bool ARooted)
     const bool first = root.des1 >= n;
     const bool second = root.des2 >= n;
     if (first && second)
-        return QLatin1Char('(') + Cluster(ATree, root.des1 - n) + QStringLiteral(",(") + Cluster(ATree, root.des2 - n) +
-               QStringLiteral("));");
+        return QLatin1Char('(') + Cluster(ATree, root.des1 - n) + QStringLiteral(",(") +
+               Cluster(ATree, root.des2 - n) + QStringLiteral("));");
     if (first)
-        return QLatin1Char('(') + Cluster(ATree, root.des1 - n) + QLatin1Char(',') + QString::number(root.des2 + 1) +
-               QStringLiteral(");");
+        return QLatin1Char('(') + Cluster(ATree, root.des1 - n) + QLatin1Char(',') +
+               QString::number(root.des2 + 1) + QStringLiteral(");");
     if (second)
-        return QLatin1Char('(') + QString::number(root.des1 + 1) + QLatin1Char(',') + Cluster(ATree, root.des2 - n) +
-               QStringLiteral(");");
-    return QLatin1Char('(') + QString::number(root.des1 + 1) + QLatin1Char(',') + QString::number(root.des2 + 1) +
-           QStringLiteral(");");
+        return QLatin1Char('(') + QString::number(root.des1 + 1) + QLatin1Char(',') +
+               Cluster(ATree, root.des2 - n) + QStringLiteral(");");
+    return QLatin1Char('(') + QString::number(root.des1 + 1) + QLatin1Char(',') +
+           QString::number(root.des2 + 1) + QStringLiteral(");");
 }
 
 void WriteLines(const QString &AFileName, const QStringList &ALines)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2")
+                             .arg(AFileName, file.errorString()));
     for (const QString &line : ALines)
         file.write((line + QLatin1Char('\n')).toUtf8());
     if (!file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2")
+                             .arg(AFileName, file.errorString()));
 }
 
 } // namespace
@@ -189,7 +193,8 @@ QString TTreeBox::GetNewickTree()
     SaveNodesToTree(FTreeIndex);
     const TChosenRootScope root(*TreeList, RootChosen(FTreeIndex));
     if (StoredShowTopologyOnly() && GetCondensed())
-        return TreeList->OutputNewickTree(FTreeIndex - 1, false, TreeList->isStats(), NewickCutoff());
+        return TreeList->OutputNewickTree(FTreeIndex - 1, false, TreeList->isStats(),
+                                          NewickCutoff());
     return TreeList->OutputNewickTree(FTreeIndex - 1, TreeList->isBLen(), TreeList->isStats(), 0.0);
 }
 
@@ -248,8 +253,8 @@ bool TTreeBox::ExportCurrentTreeToNewickFile(const QString &AFileName)
     const bool topologyOnly = ShowTopologyOnly();
     const double cutoff = topologyOnly ? NewickCutoff() : 0.0;
     const TChosenRootScope root(*TreeList, RootChosen(FTreeIndex));
-    return TreeList->ExportTreeToNewickFile(FTreeIndex - 1, AFileName, !topologyOnly && TreeList->isBLen(), ShowStats,
-                                            cutoff);
+    return TreeList->ExportTreeToNewickFile(FTreeIndex - 1, AFileName,
+                                            !topologyOnly && TreeList->isBLen(), ShowStats, cutoff);
 }
 
 bool TTreeBox::ExportAllTreesToNewickFile(const QString &AFileName)
@@ -259,7 +264,8 @@ bool TTreeBox::ExportAllTreesToNewickFile(const QString &AFileName)
     SaveNodesToTree(FTreeIndex);
     for (int i = 1; i <= FNoOfTrees; ++i)
         CompleteTreeData(i);
-    const bool topologyOnly = FTreeIndex == 0 ? SavedTopologyOnly || SavedCondensed : ShowTopologyOnly();
+    const bool topologyOnly =
+        FTreeIndex == 0 ? SavedTopologyOnly || SavedCondensed : ShowTopologyOnly();
     const bool condensed = FTreeIndex == 0 ? SavedCondensed : GetCondensed();
     const double cutoff = topologyOnly && condensed ? MaxStats * GetCondenseValue() / 100.0 : 0.0;
     // One file holds one kind of tree: rooted when the user placed every root.
@@ -267,8 +273,8 @@ bool TTreeBox::ExportAllTreesToNewickFile(const QString &AFileName)
     for (int i = 1; i <= FNoOfTrees; ++i)
         allChosen = allChosen && RootChosen(i);
     const TChosenRootScope root(*TreeList, allChosen);
-    return TreeList->ExportToNewickFile(AFileName, !topologyOnly && TreeList->isBLen(), ShowStats, cutoff,
-                                        TreeList->NoOfTrees());
+    return TreeList->ExportToNewickFile(AFileName, !topologyOnly && TreeList->isBLen(), ShowStats,
+                                        cutoff, TreeList->NoOfTrees());
 }
 
 std::unique_ptr<TTreeData> TTreeBox::GetCurrentTree()
@@ -315,7 +321,8 @@ QStringList TTreeBox::NativeTreeText(bool AAllTrees)
     } else if (FTreeIndex == 0) {
         lines << QStringLiteral("#VEXAConsensusTree=") + NativeTopology(*ConsensusTree, isRooted);
     } else {
-        lines << QString() << QStringLiteral("#VEXATree=") + NativeTopology(*TreeOf(FTreeIndex), isRooted);
+        lines << QString()
+              << QStringLiteral("#VEXATree=") + NativeTopology(*TreeOf(FTreeIndex), isRooted);
     }
     return lines;
 }

@@ -38,7 +38,8 @@ void TTreeCustomControl::FreeSubtreeAttribs()
 void TTreeCustomControl::InitTree(int ANoOfOTUs)
 {
     if (ANoOfOTUs < 2)
-        throw EVexaError(QStringLiteral("A tree needs at least two taxa; this one has %1.").arg(ANoOfOTUs));
+        throw EVexaError(
+            QStringLiteral("A tree needs at least two taxa; this one has %1.").arg(ANoOfOTUs));
     Node.Allocate(ANoOfOTUs);
     FNoOfOTUs = ANoOfOTUs;
     Root = nullptr;
@@ -77,11 +78,15 @@ void TTreeCustomControl::FillNodesFromTreeData(const TTreeData &ATree, const QSt
 {
     const int n = FNoOfOTUs;
     if (ATree.NoOfOTUs() != n)
-        throw EVexaError(QStringLiteral("The tree has %1 taxa where %2 were expected.").arg(ATree.NoOfOTUs()).arg(n));
+        throw EVexaError(QStringLiteral("The tree has %1 taxa where %2 were expected.")
+                             .arg(ATree.NoOfOTUs())
+                             .arg(n));
     for (int k = 0; k < n - 1; ++k)
         for (int d : {ATree.NodeArray(k).des1, ATree.NodeArray(k).des2})
             if (d < 0 || d > 2 * n - 2 || d == n + k)
-                throw EVexaError(QStringLiteral("The tree is not a complete binary tree: a node names %1 as its descendant.").arg(d));
+                throw EVexaError(QStringLiteral("The tree is not a complete binary tree: a node "
+                                                "names %1 as its descendant.")
+                                     .arg(d));
     // With every node but one the child of exactly one other, the links form
     // one tree when the node without a parent is an internal one.
     const std::vector<int> parent = ATree.Parents();
@@ -93,7 +98,8 @@ void TTreeCustomControl::FillNodesFromTreeData(const TTreeData &ATree, const QSt
             root = v;
         }
     if (roots != 1 || root < n)
-        throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes do not join into one root."));
+        throw EVexaError(QStringLiteral(
+            "The tree is not a complete binary tree: its nodes do not join into one root."));
     // One parent each still allows a loop of nodes apart from the root's tree:
     // every node must be reached from the root.
     std::vector<int> pending{root};
@@ -108,7 +114,8 @@ void TTreeCustomControl::FillNodesFromTreeData(const TTreeData &ATree, const QSt
                 pending.push_back(d);
     }
     if (reached != 2 * n - 1)
-        throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes do not join into one root."));
+        throw EVexaError(QStringLiteral(
+            "The tree is not a complete binary tree: its nodes do not join into one root."));
     for (int k = 0; k < n - 1; ++k) {
         TNode *p = Node[n + 1 + k];
         p->Des1 = Node[ATree.NodeArray(k).des1 + 1];
@@ -295,7 +302,9 @@ void TTreeCustomControl::ComputeNodeHeights()
             p->MeanTipDistance = (d2->Size * (d2->MeanTipDistance + d2->BranchLength) +
                                   d1->Size * (d1->MeanTipDistance + d1->BranchLength)) /
                                  p->Size;
-            p->Height = (d1->MeanTipDistance + d1->BranchLength + d2->MeanTipDistance + d2->BranchLength) * 0.5;
+            p->Height =
+                (d1->MeanTipDistance + d1->BranchLength + d2->MeanTipDistance + d2->BranchLength) *
+                0.5;
         }
         return;
     }
@@ -335,7 +344,8 @@ void TTreeCustomControl::ComputeNodeHeights()
         if (p->IsOTU)
             p->Height = 0.0;
         else
-            p->Height = std::max(p->Des1->Height + p->Des1->BranchLength, p->Des2->Height + p->Des2->BranchLength);
+            p->Height = std::max(p->Des1->Height + p->Des1->BranchLength,
+                                 p->Des2->Height + p->Des2->BranchLength);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (*it != Root)
@@ -370,7 +380,8 @@ double TTreeCustomControl::GetMinBranchLength() const
         const TNode *p = Node[i];
         if (p == Root)
             continue;
-        const double b = (isLinearized || ForceLinearized) ? p->Anc->Height - p->Height : p->BranchLength;
+        const double b =
+            (isLinearized || ForceLinearized) ? p->Anc->Height - p->Height : p->BranchLength;
         shortest = std::min(shortest, b);
     }
     return shortest;

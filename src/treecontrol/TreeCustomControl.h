@@ -16,7 +16,6 @@ class TTreeData;
 class TSimpleTreeNode;
 using TSimpleTreeNodeArray = std::vector<std::unique_ptr<TSimpleTreeNode>>;
 
-
 // The model of the tree display: one rooted binary tree held as linked node
 // records, its display settings, focus, attributes, time scale and layout.
 // It draws nothing; the tree widget paints what it lays out, and the tree
@@ -214,16 +213,27 @@ public:
     // Where the centre of a radial tree lies before the margins are added.
     QPoint CenterOffset;
     // The canvas point of a node: its layout position plus the margins.
-    QPoint CanvasPoint(const TNode *ANode) const { return QPoint(ANode->X + LeftMargin, ANode->Y + TopMargin); }
+    QPoint CanvasPoint(const TNode *ANode) const
+    {
+        return QPoint(ANode->X + LeftMargin, ANode->Y + TopMargin);
+    }
 
     // ---- Node value labels and culling ---------------------------------------
     QRect VisibleRect;
     // The visible canvas part from the clip rectangle (window coordinates)
     // and the scroll position; false, with VisibleRect unchanged, when empty.
-    bool SetVisibleRect(const QRect &AClip, const QPoint &AScroll, int ACanvasWidth, int ACanvasHeight);
+    bool SetVisibleRect(const QRect &AClip, const QPoint &AScroll, int ACanvasWidth,
+                        int ACanvasHeight);
     bool IsNodeVisible(const TNode *ANode) const;
-    enum TNodeValueKind { nvNodeIds, nvDivergenceTimes, nvDataCoverage, nvStatistics };
-    struct TNodeValueLabel {
+    enum TNodeValueKind
+    {
+        nvNodeIds,
+        nvDivergenceTimes,
+        nvDataCoverage,
+        nvStatistics
+    };
+    struct TNodeValueLabel
+    {
         int NodeIndex = 0;
         QString Text;
         qint32 Color = 0;
@@ -231,10 +241,11 @@ public:
     // The labels one pass writes beside the internal nodes (traditional style
     // only), in index order, with the nodes the culling test leaves out skipped;
     // with ANodes (in index order) only those nodes are labelled, untested.
-    std::vector<TNodeValueLabel> NodeValueLabels(TNodeValueKind AKind,
-                                                 const std::vector<const TNode *> *ANodes = nullptr) const;
+    std::vector<TNodeValueLabel>
+    NodeValueLabels(TNodeValueKind AKind, const std::vector<const TNode *> *ANodes = nullptr) const;
     // The statistic of one node in the radial styles, or false when none.
-    struct TRadialStatistic {
+    struct TRadialStatistic
+    {
         QString Text;
         QPoint Position;
         int Orientation = 0;
@@ -264,7 +275,10 @@ public:
     bool ShowBLen() const { return FTreeStyle == tsTraditional && FShowBLen; }
     void SetShowBLen(bool AValue);
     bool StoredShowBLen() const { return FShowBLen; }
-    bool ShowCharState() const { return FTreeStyle == tsTraditional && FBranchStyle == bsRectangular && FShowCharState; }
+    bool ShowCharState() const
+    {
+        return FTreeStyle == tsTraditional && FBranchStyle == bsRectangular && FShowCharState;
+    }
     void SetShowCharState(bool AValue) { FShowCharState = AValue; }
     bool StoredShowCharState() const { return FShowCharState; }
     bool ShowTopologyOnly() const { return isCondensed || FShowTopologyOnly; }
@@ -325,7 +339,8 @@ public:
     bool ShowDivergenceTimes = false, ShowNodeIds = false;
     bool ShowSelection = true;
     bool FillSubtreeDelta = true;
-    TBranchInfoPosition StatsPosition = bipAutomatic, TimesPosition = bipAutomatic, BLenPosition = bipAutomatic;
+    TBranchInfoPosition StatsPosition = bipAutomatic, TimesPosition = bipAutomatic,
+                        BLenPosition = bipAutomatic;
     QPoint StatsMargin{12, 4};
     QPoint TimesMargin{80, 16};
     int BLenDecimals = 0;
@@ -392,7 +407,8 @@ private:
     void RadiationLayout();
     void LeafWidths(bool ALinearized);
     void BracketColumns();
-    void CompressedCorners(TNode *ANode, double ACornerRadius1, double ACornerRadius2, double AOriginX, double AOriginY);
+    void CompressedCorners(TNode *ANode, double ACornerRadius1, double ACornerRadius2,
+                           double AOriginX, double AOriginY);
 
     int FTreeWidth = 400;
     int FPixelsPerOTU = 78;

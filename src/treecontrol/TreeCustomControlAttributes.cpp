@@ -55,7 +55,9 @@ void TTreeCustomControl::SetAttrIndex()
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             TNode *p = *it;
             if (!p->IsOTU)
-                p->GroupAttrIndex = p->Des1->GroupAttrIndex == p->Des2->GroupAttrIndex ? p->Des1->GroupAttrIndex : -1;
+                p->GroupAttrIndex = p->Des1->GroupAttrIndex == p->Des2->GroupAttrIndex
+                                        ? p->Des1->GroupAttrIndex
+                                        : -1;
         }
         for (TNode *p : order) {
             if (p == Root || p->GroupAttrIndex == p->Anc->GroupAttrIndex)
@@ -93,7 +95,8 @@ void TTreeCustomControl::SetAttrIndex()
             if (p->AttrIndex == 0) {
                 const bool overwrites = a->AttrIndex >= 1 && a->AttrIndex < AttribList.Count() &&
                                         AttribList[a->AttrIndex]->OverwriteDownstream;
-                if (!overwrites && UseGroupAttrib && p->GroupAttrIndex != a->GroupAttrIndex && p->GroupAttrIndex >= 0)
+                if (!overwrites && UseGroupAttrib && p->GroupAttrIndex != a->GroupAttrIndex &&
+                    p->GroupAttrIndex >= 0)
                     p->AttrIndex = ~p->GroupAttrIndex;
             }
             if (p->AttrIndex == 0) {
@@ -111,7 +114,8 @@ void TTreeCustomControl::SetAttrIndex()
             const TTreeFont *used = &B.Font;
             if (p->IsOTU && p->Compressed) {
                 used = &B.CaptionFont;
-                p->NameWidth = p->SpeciesNameWidth = FMeasure.Width(B.CaptionFont, B.Caption + QLatin1Char(' '));
+                p->NameWidth = p->SpeciesNameWidth =
+                    FMeasure.Width(B.CaptionFont, B.Caption + QLatin1Char(' '));
             } else if (p->IsOTU) {
                 measure(p, B.Font, B);
             } else {
@@ -150,12 +154,15 @@ void TTreeCustomControl::SetAttrIndex()
         const TNodeAttrib &def = *AttribList[0];
         for (int i = 1; i <= FNoOfOTUs; ++i) {
             TNode *p = Node[i];
-            p->NameWidth = p->Name.isEmpty() ? 0 : FMeasure.Width(def.Font, p->Name + QLatin1Char(' '));
+            p->NameWidth =
+                p->Name.isEmpty() ? 0 : FMeasure.Width(def.Font, p->Name + QLatin1Char(' '));
             // The tree input window writes the mapped data name before the taxon's own.
             if (!p->Name.isEmpty() && !p->MappedName.isEmpty())
                 p->NameWidth += FMeasure.Width(def.GetBoldFont(), p->MappedName + QLatin1Char(' '));
             p->NameHeight = p->Name.isEmpty() ? 0 : def.Font.AbsHeight();
-            p->SpeciesNameWidth = p->SpeciesName.isEmpty() ? 0 : FMeasure.Width(def.Font, p->SpeciesName + QLatin1Char(' '));
+            p->SpeciesNameWidth = p->SpeciesName.isEmpty()
+                                      ? 0
+                                      : FMeasure.Width(def.Font, p->SpeciesName + QLatin1Char(' '));
             p->SpeciesNameHeight = p->SpeciesName.isEmpty() ? 0 : def.Font.AbsHeight();
         }
     }
@@ -168,7 +175,8 @@ QString TTreeCustomControl::GetGroupName(int i) const
     if (!p || p == Root)
         return QString();
     if (!p->IsOTU) {
-        if (p->AttrIndex > 0 && p->AttrIndex != p->Anc->AttrIndex && p->AttrIndex < AttribList.Count())
+        if (p->AttrIndex > 0 && p->AttrIndex != p->Anc->AttrIndex &&
+            p->AttrIndex < AttribList.Count())
             return AttribList[p->AttrIndex]->Caption;
         return QString();
     }
@@ -237,7 +245,9 @@ int TTreeCustomControl::GetNodeLineWidth(const TNode *ANode) const
 
 const TNode *TTreeCustomControl::TNodeInfo::Focused() const
 {
-    return FTree.FocusedIndex != 0 && FTree.Node.InRange(FTree.FocusedIndex) ? FTree.Node[FTree.FocusedIndex] : nullptr;
+    return FTree.FocusedIndex != 0 && FTree.Node.InRange(FTree.FocusedIndex)
+               ? FTree.Node[FTree.FocusedIndex]
+               : nullptr;
 }
 
 int TTreeCustomControl::TNodeInfo::Index() const
@@ -318,8 +328,9 @@ bool TTreeCustomControl::TNodeInfo::InOutgroup() const
 
 const TNode *TTreeCustomControl::TBranchInfo::Branch() const
 {
-    const TNode *p = FTree.FocusedIndex != 0 && FTree.Node.InRange(FTree.FocusedIndex) ? FTree.Node[FTree.FocusedIndex]
-                                                                                          : nullptr;
+    const TNode *p = FTree.FocusedIndex != 0 && FTree.Node.InRange(FTree.FocusedIndex)
+                         ? FTree.Node[FTree.FocusedIndex]
+                         : nullptr;
     return p && p->Anc ? p : nullptr;
 }
 

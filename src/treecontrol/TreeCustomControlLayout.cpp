@@ -40,7 +40,8 @@ std::vector<TNode *> ShownPostOrder(TNode *ARoot)
 // The first leaf along first descendants and the last along second
 // descendants of every node, by node index; a node inside a compressed
 // cluster is its own leaf.
-struct TLeafEnds {
+struct TLeafEnds
+{
     std::vector<TNode *> First, Last;
 };
 
@@ -136,7 +137,8 @@ void TTreeCustomControl::CalcPosition()
         SetDepth(Root, isCondensed ? CondenseValue : 0);
         MaxDepth = std::max(Root->Depth, 1);
         XScale = std::max(TopologyWidth / MaxDepth, 1);
-    } else if (std::fabs(FBLenScale) >= 1e-14 && std::fabs(MaxHeight * FBLenScale) < double(1 << 24)) {
+    } else if (std::fabs(FBLenScale) >= 1e-14 &&
+               std::fabs(MaxHeight * FBLenScale) < double(1 << 24)) {
         // A scale that would make the tree wider than any canvas (a damaged
         // session, say) is dropped for the tree width instead.
         XScale = FBLenScale;
@@ -156,7 +158,8 @@ void TTreeCustomControl::CalcPosition()
             SlantedTopologyXPass();
         else
             TraditionalXPass();
-        const bool centred = FBranchStyle == bsStraight || (FBranchStyle == bsCurved && !TopologyOnlyNow);
+        const bool centred =
+            FBranchStyle == bsStraight || (FBranchStyle == bsCurved && !TopologyOnlyNow);
         if (centred)
             CentredYPass();
         else
@@ -185,7 +188,8 @@ void TTreeCustomControl::TraditionalXPass()
             p->X = 0;
         } else {
             if (!TopologyOnlyNow)
-                p->X = linear ? Round((MaxHeight - p->Height) * XScale) : Round(p->BranchLength * XScale) + p->Anc->X;
+                p->X = linear ? Round((MaxHeight - p->Height) * XScale)
+                              : Round(p->BranchLength * XScale) + p->Anc->X;
             else if (IsTip(p))
                 p->X = Round(MaxDepth * XScale);
             else
@@ -447,8 +451,8 @@ void TTreeCustomControl::LeafWidths(bool ALinearized)
     }
 }
 
-void TTreeCustomControl::CompressedCorners(TNode *ANode, double ARadius1, double ARadius2, double AOriginX,
-                                           double AOriginY)
+void TTreeCustomControl::CompressedCorners(TNode *ANode, double ARadius1, double ARadius2,
+                                           double AOriginX, double AOriginY)
 {
     const double w = FPixelsPerGroupMember * ANode->Size * 0.5;
     const double across = ANode->Angle + Pi / 2;
@@ -504,7 +508,8 @@ void TTreeCustomControl::CircleLayout()
         }
     }
     LeafWidths(linear);
-    const double step = GetTreeHeightLevels() < 19 ? 2 * Pi / Root->Width : 5.93411945678072 / (Root->Width - 1);
+    const double step =
+        GetTreeHeightLevels() < 19 ? 2 * Pi / Root->Width : 5.93411945678072 / (Root->Width - 1);
     const double a0 = (0.5 - StartAngle / 6.0) * Pi;
     double c = a0;
     bool first = true;
@@ -710,7 +715,8 @@ void TTreeCustomControl::BracketColumns()
         const TNode *top = leaves.First[i];
         const TNode *bottom = leaves.Last[i];
         const int topY = top->Compressed && !top->IsOTU && !TopologyOnlyNow ? top->Des1->Y : top->Y;
-        const int bottomY = bottom->Compressed && !bottom->IsOTU && !TopologyOnlyNow ? bottom->Des2->Y : bottom->Y;
+        const int bottomY =
+            bottom->Compressed && !bottom->IsOTU && !TopologyOnlyNow ? bottom->Des2->Y : bottom->Y;
         p->BracketTop = topY - halfHeight(top, GetNodeAttrib(top));
         p->BracketBottom = bottomY + halfHeight(bottom, GetNodeAttrib(bottom));
     }
@@ -739,7 +745,8 @@ void TTreeCustomControl::BracketColumns()
         int column = 0;
         bool any = false;
         for (TNode *p : post)
-            if (p != Root && p->BracketLevel == j && startsRegion(p) && GetNodeAttrib(p)->CaptionVisible()) {
+            if (p != Root && p->BracketLevel == j && startsRegion(p) &&
+                GetNodeAttrib(p)->CaptionVisible()) {
                 column = std::max(column, p->BracketX + GetNodeAttrib(p)->CaptionFont.AbsHeight());
                 any = true;
             }
@@ -763,7 +770,8 @@ QPoint TTreeCustomControl::GetOTUNamePosition(int i) const
         return QPoint(0, 0);
     const TNode *p = node->Compressed && !node->IsOTU ? node->Des1 : node;
     const TNodeAttrib *A = GetNodeAttrib(node);
-    int x = FMeasure.Width(A->Font, QStringLiteral(" ")) + GetLineWidth(node) / 2 + LeftMargin + p->X;
+    int x =
+        FMeasure.Width(A->Font, QStringLiteral(" ")) + GetLineWidth(node) / 2 + LeftMargin + p->X;
     if (GetTaxonMarkerToShow(node).Shape != msNone)
         x += A->Font.AbsHeight() * 5;
     if (ShowCharState())

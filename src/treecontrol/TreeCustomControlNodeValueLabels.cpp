@@ -25,11 +25,13 @@ double Distance(const TNode *A, const TNode *B)
 
 } // namespace
 
-bool TTreeCustomControl::SetVisibleRect(const QRect &AClip, const QPoint &AScroll, int ACanvasWidth, int ACanvasHeight)
+bool TTreeCustomControl::SetVisibleRect(const QRect &AClip, const QPoint &AScroll, int ACanvasWidth,
+                                        int ACanvasHeight)
 {
     if (AClip.isEmpty())
         return false;
-    const QRect visible = AClip.translated(AScroll).intersected(QRect(0, 0, ACanvasWidth, ACanvasHeight));
+    const QRect visible =
+        AClip.translated(AScroll).intersected(QRect(0, 0, ACanvasWidth, ACanvasHeight));
     if (visible.isEmpty())
         return false;
     VisibleRect = visible;
@@ -70,7 +72,8 @@ bool TTreeCustomControl::IsNodeVisible(const TNode *ANode) const
 }
 
 std::vector<TTreeCustomControl::TNodeValueLabel>
-TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind, const std::vector<const TNode *> *ANodes) const
+TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind,
+                                    const std::vector<const TNode *> *ANodes) const
 {
     std::vector<TNodeValueLabel> labels;
     if (!Root || FTreeStyle != tsTraditional)
@@ -91,7 +94,8 @@ TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind, const std::vector<cons
         if (ANodes && i <= FNoOfOTUs)
             continue;
         if (++counted % interval == 0)
-            ReportProgress(Round(ANodes ? double(k + 1) / listed * 100.0 : double(i) / total * 100.0));
+            ReportProgress(
+                Round(ANodes ? double(k + 1) / listed * 100.0 : double(i) / total * 100.0));
         if (p == Root || p->Hidden || (!ANodes && !IsNodeVisible(p)))
             continue;
         TNodeValueLabel label;
@@ -107,7 +111,8 @@ TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind, const std::vector<cons
                 label.Color = clSilver;
             break;
         case nvDataCoverage:
-            label.Text = FloatToStrFixed(p->DataCoverage * 100.0, 15, CoverageDecimals) + QLatin1Char('%');
+            label.Text =
+                FloatToStrFixed(p->DataCoverage * 100.0, 15, CoverageDecimals) + QLatin1Char('%');
             break;
         case nvStatistics: {
             if (p->StatsPercent < StatsCutoff)
@@ -143,7 +148,8 @@ bool TTreeCustomControl::RadialStatistic(const TNode *ANode, TRadialStatistic &A
     if (ANode->StatsPercent < StatsCutoff)
         return false;
     const double angle = ANode->Angle;
-    const bool left = (angle > Pi / 2 && angle < 3 * Pi / 2) || (angle > -3 * Pi / 2 && angle <= -Pi / 2);
+    const bool left =
+        (angle > Pi / 2 && angle < 3 * Pi / 2) || (angle > -3 * Pi / 2 && angle <= -Pi / 2);
     const double F = left ? angle + Pi : angle;
     AResult.Orientation = Round(F * 0.5 / Pi * 3600.0);
     AResult.Text = QString::number(ANode->StatsPercent);
@@ -162,11 +168,13 @@ bool TTreeCustomControl::RadialStatistic(const TNode *ANode, TRadialStatistic &A
         const TNode *a = ANode->Anc;
         const bool ownShort = Distance(a, ANode) < 2.0 * w + StatsMargin.x() + lw;
         auto descShort = [&](const TNode *d) {
-            return !d->IsOTU && Distance(ANode, d) < w + StatsFont.AbsHeight() + StatsMargin.x() + lw;
+            return !d->IsOTU &&
+                   Distance(ANode, d) < w + StatsFont.AbsHeight() + StatsMargin.x() + lw;
         };
         const bool wide = (a == Root || a->Sector > 2 * Pi / 3) && ANode->Sector < Pi / 3;
         auto ownRule = [&]() {
-            return left ? ((wide && second) || (!wide && first)) : ((!wide && second) || (wide && first));
+            return left ? ((wide && second) || (!wide && first))
+                        : ((!wide && second) || (wide && first));
         };
         bool negate;
         if (ownShort) {

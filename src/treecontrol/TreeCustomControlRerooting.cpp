@@ -75,7 +75,8 @@ void TTreeCustomControl::MoveRoot()
             const double toNode = std::hypot(double(q->X - Root->X), double(q->Y - Root->Y));
             if (toNode == 0.0)
                 return;
-            const double toPoint = std::hypot(double(FocusPoint.x() - Root->X), double(FocusPoint.y() - Root->Y));
+            const double toPoint =
+                std::hypot(double(FocusPoint.x() - Root->X), double(FocusPoint.y() - Root->Y));
             c = std::min(toPoint * q->BranchLength / toNode, q->BranchLength);
         } else {
             // A child drawn at the root's own x gives no fraction to move by.

@@ -5,7 +5,8 @@
 #include <climits>
 #include <cmath>
 
-void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMarkMatches, bool ARestart)
+void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMarkMatches,
+                                  bool ARestart)
 {
     const int n = FNoOfOTUs;
     if (n == 0)
@@ -24,7 +25,8 @@ void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMa
         TNode *best = nullptr;
         for (int i = start; i <= n; ++i) {
             TNode *p = Node[i];
-            const bool match = AContains ? p->Name.toUpper().contains(upper) : p->Name.toUpper().startsWith(upper);
+            const bool match =
+                AContains ? p->Name.toUpper().contains(upper) : p->Name.toUpper().startsWith(upper);
             if (!match || !AMarkMatches)
                 continue;
             p->Highlighted = true;
@@ -60,7 +62,8 @@ int TTreeCustomControl::CountMarkedUpToFocus(bool AGeneDup) const
     return count;
 }
 
-bool TTreeCustomControl::FocusNextMarkedNode(int &AOrdinal, int &ANodeIndex, bool ABackward, bool AGeneDup)
+bool TTreeCustomControl::FocusNextMarkedNode(int &AOrdinal, int &ANodeIndex, bool ABackward,
+                                             bool AGeneDup)
 {
     const int n = FNoOfOTUs;
     const int last = GetNoOfNodes();
@@ -126,7 +129,8 @@ bool TTreeCustomControl::FocusNearPoint(const QPoint &APoint, int ARadius)
     for (int r = 0; r <= ARadius; ++r)
         for (int j = 0; j <= 360; ++j) {
             // The angle steps are radians, as the tree input window has always done.
-            const QPoint offset(int(std::lround(std::cos(double(j)) * r)), int(std::lround(std::sin(double(j)) * r)));
+            const QPoint offset(int(std::lround(std::cos(double(j)) * r)),
+                                int(std::lround(std::sin(double(j)) * r)));
             if (offset == last)
                 continue;
             last = offset;

@@ -134,7 +134,8 @@ void TTreeCustomControl::SetTreeSize()
                 if (p->IsOTU || p->Compressed)
                     x += nameReach(p) - GetNodeAttrib(p)->Font.AbsHeight() - 2 * GetLineWidth(p);
                 if (p->IsOTU && ShowCharState())
-                    x += FMeasure.Width(CharStateFont, p->CharState) + 2 * CharStateFont.AbsHeight();
+                    x +=
+                        FMeasure.Width(CharStateFont, p->CharState) + 2 * CharStateFont.AbsHeight();
                 const int y = cluster && !TopologyOnlyNow ? std::max(p->Y, p->Des2->Y) : p->Y;
                 maxX = std::max(maxX, x);
                 maxY = std::max(maxY, y);
@@ -143,14 +144,16 @@ void TTreeCustomControl::SetTreeSize()
                 const TNode *p = Node[i];
                 if (p == Root || p->Compressed)
                     continue;
-                if (p->AttrIndex != p->Anc->AttrIndex || p->GroupAttrIndex != p->Anc->GroupAttrIndex)
+                if (p->AttrIndex != p->Anc->AttrIndex ||
+                    p->GroupAttrIndex != p->Anc->GroupAttrIndex)
                     maxX = std::max(maxX, p->BracketX + GetNodeAttrib(p)->ColumnWidth);
             }
             if (isLinearized || ShowSamplingTimeScale) {
                 auto room = [this](const QString &AText, const QString &AUnit) {
                     const int d = DecimalsOf(AText);
                     return 2 * FMeasure.Width(ScaleFont, FloatToStrFixed(0.0, 15, std::max(d, 0))) +
-                           Round(MaxHeight * XScale) + FMeasure.Width(ScaleFont, AUnit + QStringLiteral("XXX"));
+                           Round(MaxHeight * XScale) +
+                           FMeasure.Width(ScaleFont, AUnit + QStringLiteral("XXX"));
                 };
                 if (GetIsScale() && ShowScale)
                     maxX = std::max(maxX, room(ScaleText, ScaleUnit));
@@ -171,15 +174,21 @@ void TTreeCustomControl::SetTreeSize()
                 const int pen = 2 * BranchPen.Width + 10;
                 int edge = 0;
                 if (ShowNodeIds)
-                    edge = p->X - FMeasure.Width(StatsFont, QStringLiteral("(%1)").arg(p->Index)) - pen;
+                    edge = p->X - FMeasure.Width(StatsFont, QStringLiteral("(%1)").arg(p->Index)) -
+                           pen;
                 else if (ShowStats)
                     edge = p->X - FMeasure.Width(StatsFont, QString::number(p->StatsPercent)) - pen;
                 else if (ShowDivergenceTimes)
                     edge = p->X -
-                           FMeasure.Width(TimesFont, FloatToStrFixed(p->Height * TimeFactor + LatestTime, 8, TimeDecimals)) -
+                           FMeasure.Width(TimesFont,
+                                          FloatToStrFixed(p->Height * TimeFactor + LatestTime, 8,
+                                                          TimeDecimals)) -
                            pen;
                 else if (ShowDataCoverage)
-                    edge = p->X - FMeasure.Width(TimesFont, FloatToStrFixed(p->DataCoverage, 8, TimeDecimals)) - pen;
+                    edge = p->X -
+                           FMeasure.Width(TimesFont,
+                                          FloatToStrFixed(p->DataCoverage, 8, TimeDecimals)) -
+                           pen;
                 leftEdge = std::min(leftEdge, edge);
             }
             LeftMargin = std::max(LeftMargin, 40 - leftEdge);
@@ -231,7 +240,9 @@ void TTreeCustomControl::SetTreeSize()
             }
             if (maxY < MaxCanvasHeight || FPixelsPerOTU <= 1)
                 break;
-            FPixelsPerOTU = std::max(1, int(std::trunc((FPixelsPerOTU - double(maxY - MaxCanvasHeight) / FNoOfOTUs) * 0.25)));
+            FPixelsPerOTU = std::max(
+                1, int(std::trunc((FPixelsPerOTU - double(maxY - MaxCanvasHeight) / FNoOfOTUs) *
+                                  0.25)));
             SetClusterHeights(Root);
             CalcPosition();
         }

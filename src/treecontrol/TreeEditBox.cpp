@@ -8,8 +8,8 @@
 TTreeEditBox::TTreeEditBox() = default;
 TTreeEditBox::~TTreeEditBox() = default;
 
-bool TTreeEditBox::SetTreeData(const TTreeData &ATree, const QStringList &ANames, const QStringList &AMappedNames,
-                               bool IsRooted)
+bool TTreeEditBox::SetTreeData(const TTreeData &ATree, const QStringList &ANames,
+                               const QStringList &AMappedNames, bool IsRooted)
 {
     if (ATree.NoOfOTUs() < 2)
         return false;
@@ -24,7 +24,8 @@ bool TTreeEditBox::SetTreeData(const TTreeData &ATree, const QStringList &ANames
     return true;
 }
 
-bool TTreeEditBox::SetTreeWithNames(const TTreeData &ATree, const QStringList &ANames, const QStringList &AMappedNames)
+bool TTreeEditBox::SetTreeWithNames(const TTreeData &ATree, const QStringList &ANames,
+                                    const QStringList &AMappedNames)
 {
     const int n = ATree.NoOfOTUs();
     if (n < 2)
@@ -206,7 +207,8 @@ int TTreeEditBox::FindDropTarget(QPoint ACanvas) const
             continue;
         const QPoint q = CanvasPoint(p);
         const QPoint a = CanvasPoint(p->Anc);
-        if (std::abs(ACanvas.y() - q.y()) <= 5 && ACanvas.x() >= a.x() && ACanvas.x() <= q.x() && IsAllowedTarget(i))
+        if (std::abs(ACanvas.y() - q.y()) <= 5 && ACanvas.x() >= a.x() && ACanvas.x() <= q.x() &&
+            IsAllowedTarget(i))
             return i;
     }
     return 0;
@@ -224,7 +226,8 @@ int TTreeEditBox::FindGhostTarget(QPoint ACanvas) const
             std::abs(ACanvas.y() - q.y()) <= 5 && ACanvas.x() >= a.x() && ACanvas.x() <= q.x();
         const int top = std::min(q.y(), a.y()) - 5;
         const int bottom = std::max(q.y(), a.y()) + 5;
-        const bool onVertical = std::abs(ACanvas.x() - a.x()) <= 5 && ACanvas.y() >= top && ACanvas.y() <= bottom;
+        const bool onVertical =
+            std::abs(ACanvas.x() - a.x()) <= 5 && ACanvas.y() >= top && ACanvas.y() <= bottom;
         if ((onHorizontal || onVertical) && IsAllowedTarget(i))
             return i;
     }

@@ -16,7 +16,8 @@ class TTreeEditBox : public TTreeCustomControl
 {
 public:
     // The edit the undo state belongs to.
-    enum TEditKind : quint8 {
+    enum TEditKind : quint8
+    {
         ekNone = 0,
         ekMoved = 3,
         ekRemoved = 4,
@@ -32,11 +33,12 @@ public:
     ~TTreeEditBox() override;
 
     // False, loading nothing, for a tree of fewer than two taxa.
-    bool SetTreeData(const TTreeData &ATree, const QStringList &ANames, const QStringList &AMappedNames,
-                     bool IsRooted);
+    bool SetTreeData(const TTreeData &ATree, const QStringList &ANames,
+                     const QStringList &AMappedNames, bool IsRooted);
     // Rebuilds the control from a tree and its names; raises EVexaError for a
     // tree that is not one complete binary tree.
-    bool SetTreeWithNames(const TTreeData &ATree, const QStringList &ANames, const QStringList &AMappedNames);
+    bool SetTreeWithNames(const TTreeData &ATree, const QStringList &ANames,
+                          const QStringList &AMappedNames);
 
     // The taxa's names as they stand on the nodes, renamed ones included.
     QStringList TreeNames() const;

@@ -9,14 +9,16 @@
 class TSimpleTreeNode;
 
 // A marker drawn beside a taxon or a node: a shape and a colour ($BBGGRR).
-struct TNodeMarker {
+struct TNodeMarker
+{
     TNodeMarkerShape Shape = msNone;
     qint32 Color = 0;
     bool operator==(const TNodeMarker &) const = default;
 };
 
 // The six branch values that move together when branches are re-assigned.
-struct TBranchBlock {
+struct TBranchBlock
+{
     double BranchLength = 0.0;
     double BranchSE = 0.0;
     double PathUp = 0.0;
@@ -27,7 +29,8 @@ struct TBranchBlock {
 
 // One node of the tree a tree control shows. Positions are layout units,
 // which are canvas pixels.
-struct TNode {
+struct TNode
+{
     qint32 Index = 0;
     TNode *Anc = nullptr;
     TNode *Des1 = nullptr;

@@ -5,8 +5,8 @@
 #include "datamodel/TreeList.h"
 #include "distance/SeqDistBase.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaStatTests.h"
 #include "treesearch/TreeComputer.h"
 
@@ -50,8 +50,8 @@ bool SameNodes(const std::vector<TNodeInfo> &A, const std::vector<TNodeInfo> &B)
 TBootstrapCustomTreeChildThread::TBootstrapCustomTreeChildThread() = default;
 TBootstrapCustomTreeChildThread::~TBootstrapCustomTreeChildThread() = default;
 
-TBootstrapCustomTreeThread::TBootstrapCustomTreeThread(TTreeData *ATree, TDoubleMatrix *AD, int AMemPercent,
-                                                       QObject *AParent)
+TBootstrapCustomTreeThread::TBootstrapCustomTreeThread(TTreeData *ATree, TDoubleMatrix *AD,
+                                                       int AMemPercent, QObject *AParent)
     : TCustomTreeSearchThread(ATree, AD, AParent)
 {
     FMemoryPerThread = GetMemoryPerThread();
@@ -114,11 +114,13 @@ void TBootstrapCustomTreeThread::Execute()
         return;
     }
     if (NoOfTaxa() < LeastBootstrapTaxa)
-        throw EVexaError(QStringLiteral("A bootstrap test needs at least %1 taxa; this tree has %2.")
-                             .arg(LeastBootstrapTaxa)
-                             .arg(NoOfTaxa()));
+        throw EVexaError(
+            QStringLiteral("A bootstrap test needs at least %1 taxa; this tree has %2.")
+                .arg(LeastBootstrapTaxa)
+                .arg(NoOfTaxa()));
     if (!DistComputer)
-        throw EVexaError(QStringLiteral("The bootstrap test has no distance computation to resample."));
+        throw EVexaError(
+            QStringLiteral("The bootstrap test has no distance computation to resample."));
     try {
         BuildRealTree();
         RunReplicates();
@@ -150,7 +152,8 @@ std::unique_ptr<TBootstrapCustomTreeChildThread> TBootstrapCustomTreeThread::New
     worker->Index = AIndex;
     worker->DistComputer = DistComputer->NewCopy();
     if (!worker->DistComputer)
-        throw EVexaError(QStringLiteral("This distance computation cannot be run on bootstrap replicates."));
+        throw EVexaError(
+            QStringLiteral("This distance computation cannot be run on bootstrap replicates."));
     TSeqDistBase &engine = *worker->DistComputer;
     engine.SetShowProgress(false);
     engine.SetNoOfThreads(1);
@@ -206,7 +209,8 @@ void TBootstrapCustomTreeThread::RunReplicates()
     // A stopped bootstrap keeps and summarises the replicates it completed.
     std::lock_guard lock(CriticalSection);
     if (NoOfReps > 0 && FRepsDone == 0 && FFailedReps > 0)
-        throw EVexaError(QStringLiteral("No bootstrap replicate could be computed: ") + FFailureMessage);
+        throw EVexaError(QStringLiteral("No bootstrap replicate could be computed: ") +
+                         FFailureMessage);
 }
 
 void TBootstrapCustomTreeThread::RunWorker(TBootstrapCustomTreeChildThread &AWorker)
@@ -265,7 +269,8 @@ void TBootstrapCustomTreeThread::DrawReplicateCounts(int ARep, std::vector<int> 
     }
 }
 
-bool TBootstrapCustomTreeThread::ComputeReplicateDistances(TBootstrapCustomTreeChildThread &AWorker, int ARep)
+bool TBootstrapCustomTreeThread::ComputeReplicateDistances(TBootstrapCustomTreeChildThread &AWorker,
+                                                           int ARep)
 {
     TSeqDistBase &engine = *AWorker.DistComputer;
     QString failure;
@@ -290,8 +295,8 @@ bool TBootstrapCustomTreeThread::ComputeReplicateDistances(TBootstrapCustomTreeC
         engine.SetNoOfSites(total);
         engine.SetFreqTable({});
         engine.SetDistMatrix(&AWorker.D);
-        const bool done =
-            engine.Options().DistModel == gdMCL ? engine.ComputeDistancesSE() : engine.ComputeDistances();
+        const bool done = engine.Options().DistModel == gdMCL ? engine.ComputeDistancesSE()
+                                                              : engine.ComputeDistances();
         if (!done)
             failure = QStringLiteral("the distances could not be computed.");
     } catch (const EVexaStopped &) {
@@ -349,7 +354,10 @@ void TBootstrapCustomTreeThread::ReportBootProgress()
     {
         std::lock_guard lock(CriticalSection);
         percent = FBootProgress;
-        row = QStringLiteral("%1/%2 [%3 remaining]").arg(FRepsDone).arg(NoOfReps).arg(TimeRemaining());
+        row = QStringLiteral("%1/%2 [%3 remaining]")
+                  .arg(FRepsDone)
+                  .arg(NoOfReps)
+                  .arg(TimeRemaining());
     }
     // The row is set, not only added: it counts the replicates as they go.
     const bool stop = Relay()->ReportPercent(percent);
@@ -379,9 +387,13 @@ TBootstrapUPGMAThread::TBootstrapUPGMAThread(TTreeData *ATree, TDoubleMatrix *AD
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TBootstrapUPGMAThread::~TBootstrapUPGMAThread() { StopAndWait(); }
+TBootstrapUPGMAThread::~TBootstrapUPGMAThread()
+{
+    StopAndWait();
+}
 
-std::unique_ptr<TTreeComputer> TBootstrapUPGMAThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
+std::unique_ptr<TTreeComputer>
+TBootstrapUPGMAThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
     return std::make_unique<TUPGMATreeComputer>(AWorker.Tree.get(), &AWorker.D);
 }
@@ -394,9 +406,13 @@ TBootstrapNJThread::TBootstrapNJThread(TTreeData *ATree, TDoubleMatrix *AD, QObj
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TBootstrapNJThread::~TBootstrapNJThread() { StopAndWait(); }
+TBootstrapNJThread::~TBootstrapNJThread()
+{
+    StopAndWait();
+}
 
-std::unique_ptr<TTreeComputer> TBootstrapNJThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
+std::unique_ptr<TTreeComputer>
+TBootstrapNJThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
     return std::make_unique<TNJTreeComputer>(AWorker.Tree.get(), &AWorker.D);
 }
@@ -410,9 +426,13 @@ TBootstrapMEThread::TBootstrapMEThread(TTreeList *ATreeList, TDoubleMatrix *AD, 
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TBootstrapMEThread::~TBootstrapMEThread() { StopAndWait(); }
+TBootstrapMEThread::~TBootstrapMEThread()
+{
+    StopAndWait();
+}
 
-std::unique_ptr<TTreeComputer> TBootstrapMEThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
+std::unique_ptr<TTreeComputer>
+TBootstrapMEThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
     AWorker.TreeList = std::make_unique<TTreeList>();
     AWorker.TreeList->Add(std::move(AWorker.Tree));
@@ -421,14 +441,18 @@ std::unique_ptr<TTreeComputer> TBootstrapMEThread::NewWorkerComputer(TBootstrapC
     return computer;
 }
 
-TBootstrapUserTreeDistThread::TBootstrapUserTreeDistThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent)
+TBootstrapUserTreeDistThread::TBootstrapUserTreeDistThread(TTreeList *ATreeList, TDoubleMatrix *AD,
+                                                           QObject *AParent)
     : TBootstrapMEThread(ATreeList, AD, AParent)
 {
     SetNoOfThreads(1);
     OnFinish = nullptr;
 }
 
-TBootstrapUserTreeDistThread::~TBootstrapUserTreeDistThread() { StopAndWait(); }
+TBootstrapUserTreeDistThread::~TBootstrapUserTreeDistThread()
+{
+    StopAndWait();
+}
 
 void TBootstrapUserTreeDistThread::BuildRealTree()
 {
@@ -451,14 +475,16 @@ void TBootstrapUserTreeDistThread::BuildRealTree()
         RaiseUserStopped();
 }
 
-void TBootstrapUserTreeDistThread::BranchStatistics(double ALength, double AVariance, double AMeanSq, int ACount,
-                                                    double &ASE, double &AConfidence)
+void TBootstrapUserTreeDistThread::BranchStatistics(double ALength, double AVariance,
+                                                    double AMeanSq, int ACount, double &ASE,
+                                                    double &AConfidence)
 {
     const double V = AVariance;
     if (V > 0.0 && ACount > 1) {
         ASE = std::sqrt(V * ACount / (ACount - 1));
         if (ALength > 0.0)
-            AConfidence = ASE > 1e-13 ? 100.0 - 200.0 * NormalUpperTailProbability(ALength / ASE) : 99.99;
+            AConfidence =
+                ASE > 1e-13 ? 100.0 - 200.0 * NormalUpperTailProbability(ALength / ASE) : 99.99;
         else
             AConfidence = 0.0;
     } else {
@@ -485,7 +511,8 @@ void TBootstrapUserTreeDistThread::RunReplicates()
     TBootstrapCustomTreeChildThread &worker = *ChildThreads[0];
     // Lengths of each completed replicate, branch by branch.
     std::vector<std::vector<double>> lengths;
-    struct TRestoreMatrix {
+    struct TRestoreMatrix
+    {
         TMETreeComputer &Computer;
         TDoubleMatrix *Real;
         ~TRestoreMatrix() { Computer.D = Real; }
@@ -498,7 +525,8 @@ void TBootstrapUserTreeDistThread::RunReplicates()
             continue;
         fit = fitter.ComputeOLSTree();
         if (!SameNodes(fit->Nodes(), topology))
-            throw EVexaError(QStringLiteral("The interior-branch test lost the topology of its tree."));
+            throw EVexaError(
+                QStringLiteral("The interior-branch test lost the topology of its tree."));
         std::vector<double> &row = lengths.emplace_back(size_t(branches));
         for (int b = 0; b < branches; ++b)
             row[size_t(b)] = fit->BLen(b);
@@ -510,7 +538,8 @@ void TBootstrapUserTreeDistThread::RunReplicates()
     }
     const int m = int(lengths.size());
     if (NoOfReps > 0 && m == 0)
-        throw EVexaError(QStringLiteral("No bootstrap replicate could be computed: ") + ReplicateFailureMessage());
+        throw EVexaError(QStringLiteral("No bootstrap replicate could be computed: ") +
+                         ReplicateFailureMessage());
 
     fit->SetIsSE(true);
     fit->SetIsStats(true);

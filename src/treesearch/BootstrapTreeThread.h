@@ -55,7 +55,8 @@ class TBootstrapCustomTreeThread : public TCustomTreeSearchThread
     Q_OBJECT
 public:
     // AMemPercent: the share of the available memory the workers may take.
-    TBootstrapCustomTreeThread(TTreeData *ATree, TDoubleMatrix *AD, int AMemPercent, QObject *AParent = nullptr);
+    TBootstrapCustomTreeThread(TTreeData *ATree, TDoubleMatrix *AD, int AMemPercent,
+                               QObject *AParent = nullptr);
     ~TBootstrapCustomTreeThread() override;
 
     // Main thread, before Start. The engine of the real distances (not
@@ -89,7 +90,8 @@ protected:
     // Runs the replicates on the workers.
     virtual void RunReplicates();
     // A new computer of this kind for a worker, on its tree and matrix.
-    virtual std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) = 0;
+    virtual std::unique_ptr<TTreeComputer>
+    NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) = 0;
     // The resampled site counts of replicate ARep (0-based).
     virtual void DrawReplicateCounts(int ARep, std::vector<int> &ACounts);
     // Resamples the sites of replicate ARep and computes its distances into
@@ -152,7 +154,8 @@ public:
     ~TBootstrapUPGMAThread() override;
 
 protected:
-    std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
+    std::unique_ptr<TTreeComputer>
+    NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
 };
 
 class TBootstrapNJThread : public TBootstrapCustomTreeThread
@@ -163,7 +166,8 @@ public:
     ~TBootstrapNJThread() override;
 
 protected:
-    std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
+    std::unique_ptr<TTreeComputer>
+    NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
 };
 
 class TBootstrapMEThread : public TBootstrapCustomTreeThread
@@ -174,7 +178,8 @@ public:
     ~TBootstrapMEThread() override;
 
 protected:
-    std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
+    std::unique_ptr<TTreeComputer>
+    NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
 };
 
 // The interior-branch test: the topology of the list's first tree stays
@@ -189,7 +194,8 @@ class TBootstrapUserTreeDistThread : public TBootstrapMEThread
 {
     Q_OBJECT
 public:
-    TBootstrapUserTreeDistThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    TBootstrapUserTreeDistThread(TTreeList *ATreeList, TDoubleMatrix *AD,
+                                 QObject *AParent = nullptr);
     ~TBootstrapUserTreeDistThread() override;
 
     int TreeMethod = 0;
@@ -197,8 +203,8 @@ public:
     // SE and confidence of one branch from its length on the real data
     // and the variance (divisor ACount) and mean square of its lengths over
     // ACount replicates.
-    static void BranchStatistics(double ALength, double AVariance, double AMeanSq, int ACount, double &ASE,
-                                 double &AConfidence);
+    static void BranchStatistics(double ALength, double AVariance, double AMeanSq, int ACount,
+                                 double &ASE, double &AConfidence);
 
 protected:
     void BuildRealTree() override;

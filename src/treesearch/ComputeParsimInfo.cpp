@@ -66,7 +66,8 @@ void TComputeParsimInfo::SetTreeData(const TTreeData &ATree)
 {
     const int n = ATree.NoOfOTUs();
     if (n < 2)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("A parsimony tree needs at least two taxa."), true);
+        RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                          QStringLiteral("A parsimony tree needs at least two taxa."), true);
     const int count = 2 * n - 1;
     FNoOfOTUs = n;
     FRoot = count - 1;
@@ -79,7 +80,8 @@ void TComputeParsimInfo::SetTreeData(const TTreeData &ATree)
         FDes2[size_t(n + k)] = p.des2;
         for (int c : {p.des1, p.des2}) {
             if (c < 0 || c >= count || c == FRoot || FAnc[size_t(c)] >= 0)
-                RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree is not a binary tree of its taxa."),
+                RaiseErrorMessage(ErrorCodeUnexpected,
+                                  QStringLiteral("The tree is not a binary tree of its taxa."),
                                   true);
             FAnc[size_t(c)] = n + k;
         }
@@ -94,7 +96,8 @@ void TComputeParsimInfo::SetTreeData(const TTreeData &ATree)
         }
     }
     if (FPreorder.size() != size_t(count))
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree is not a binary tree of its taxa."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The tree is not a binary tree of its taxa."), true);
     FFirstSet.assign(size_t(count), 0);
     FAboveSet.assign(size_t(count), 0);
     FFinalSet.assign(size_t(count), 0);
@@ -110,16 +113,20 @@ void TComputeParsimInfo::SetTreeData(const TTreeData &ATree)
 void TComputeParsimInfo::CheckReady() const
 {
     if (FRoot < 0 || FSeqs == nullptr || NoOfSites < 0)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("The parsimony statistics need the sequences, the number of sites and the tree."),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral(
+                "The parsimony statistics need the sequences, the number of sites and the tree."),
+            true);
     if (int(FSeqs->size()) < FNoOfOTUs)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree has more taxa than there are sequences."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The tree has more taxa than there are sequences."), true);
     const qsizetype need = qsizetype(NoOfSites) * (FIsNuc ? 1 : 4);
     for (int t = 0; t < FNoOfOTUs; ++t)
         if ((*FSeqs)[size_t(t)].size() < need)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("A sequence holds fewer sites than the analysis needs."),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeUnexpected,
+                QStringLiteral("A sequence holds fewer sites than the analysis needs."), true);
 }
 
 std::uint32_t TComputeParsimInfo::CodeAt(int ATaxon, int ASite) const
@@ -243,7 +250,8 @@ bool TComputeParsimInfo::ComputeSiteSteps(int ASite, int &AObserved, int &AMinim
     SetupSite(ASite);
     if (FIsUsable && !FIsConstant) {
         if (FNoOfStates != 4 && FNoOfStates != 20)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Unanticipated number of states"), true);
+            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Unanticipated number of states"),
+                              true);
         for (std::uint32_t &c : FCodes)
             if (std::popcount(c) > 1)
                 c = AnyState();
@@ -290,8 +298,8 @@ bool TComputeParsimInfo::IsParsimInformative() const
     return shared >= 2;
 }
 
-void TComputeParsimInfo::ComputeTreeIndices(double &ACI, double &ARI, double &ARCI, double &AInfoCI, double &AInfoRI,
-                                            double &AInfoRCI)
+void TComputeParsimInfo::ComputeTreeIndices(double &ACI, double &ARI, double &ARCI, double &AInfoCI,
+                                            double &AInfoRI, double &AInfoRCI)
 {
     ACI = ARI = ARCI = AInfoCI = AInfoRI = AInfoRCI = 0.0;
     CheckReady();
@@ -425,7 +433,8 @@ bool TComputeParsimInfo::ExploreSitePaths(TRuntimeProgress &AProgress)
                 prompt = NewEvoPathsPrompt();
             int newMax = MaxPathsPerSite;
             bool askAgain = true;
-            const TEvoPathsAnswer answer = prompt ? prompt->Ask(MaxPathsPerSite, newMax, askAgain) : TEvoPathsAnswer::None;
+            const TEvoPathsAnswer answer =
+                prompt ? prompt->Ask(MaxPathsPerSite, newMax, askAgain) : TEvoPathsAnswer::None;
             if (answer != TEvoPathsAnswer::None) {
                 MaxPathsPerSite = newMax;
                 AProgress.UpdateRunStatusInfo(MaxPathsRow, PathCount(double(MaxPathsPerSite)));
@@ -451,7 +460,8 @@ bool TComputeParsimInfo::ExploreSitePaths(TRuntimeProgress &AProgress)
             AProgress.ProcessMessages();
             if (AProgress.GetStopped()) {
                 AProgress.Hide();
-                if (UserQuestions().AskYesNo(QStringLiteral("Do you want to abort calculation of average branch lengths?")) ==
+                if (UserQuestions().AskYesNo(QStringLiteral(
+                        "Do you want to abort calculation of average branch lengths?")) ==
                     TQuestionAnswer::Yes)
                     return false;
                 AProgress.SetStopped(false);
@@ -466,13 +476,14 @@ void TComputeParsimInfo::ComputeAverageBranchLengths(std::vector<double> &ABLens
     CheckReady();
     const int count = 2 * FNoOfOTUs - 1;
     std::unique_ptr<TRuntimeProgress> progress =
-        ProgressViewFactory
-            ? std::make_unique<TRuntimeProgress>(ProgressOwner, ProgressViewFactory, DefaultProgressClock())
-            : std::make_unique<TRuntimeProgress>(ProgressOwner);
+        ProgressViewFactory ? std::make_unique<TRuntimeProgress>(ProgressOwner, ProgressViewFactory,
+                                                                 DefaultProgressClock())
+                            : std::make_unique<TRuntimeProgress>(ProgressOwner);
     progress->SetDataFileName(DataFileName);
     progress->SetDataTitle(DataTitle);
     progress->SetCaption(PathsCaption);
-    progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing average branch lengths"));
+    progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                  QStringLiteral("Computing average branch lengths"));
     progress->SetPercentProgress(0);
     // The loop pumps events while it reads the tree and sequences of the
     // window that asked; no other input may reach that window meanwhile.
@@ -495,7 +506,8 @@ void TComputeParsimInfo::ComputeAverageBranchLengths(std::vector<double> &ABLens
     for (int i = 0; i < NoOfSites; ++i) {
         progress->ProcessMessages();
         if (progress->GetStopped()) {
-            if (UserQuestions().AskYesNo(QStringLiteral("Do you want to cancel calculation of average branch lengths?")) ==
+            if (UserQuestions().AskYesNo(QStringLiteral(
+                    "Do you want to cancel calculation of average branch lengths?")) ==
                 TQuestionAnswer::Yes) {
                 MessageSink().ShowInformation(PathsCaption, OnlyFirstSitesText(i));
                 break;

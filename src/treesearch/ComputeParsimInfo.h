@@ -44,8 +44,8 @@ public:
     void SetSeqs(const std::vector<QByteArray> *ASeqs);
     void SetTreeData(const TTreeData &ATree);
 
-    void ComputeTreeIndices(double &ACI, double &ARI, double &ARCI, double &AInfoCI, double &AInfoRI,
-                            double &AInfoRCI);
+    void ComputeTreeIndices(double &ACI, double &ARI, double &ARCI, double &AInfoCI,
+                            double &AInfoRI, double &AInfoRCI);
     int ComputeTreeLength();
     // AStates gets the final set of each of the 2n - 1 nodes.
     void ComputeSiteAncStates(int ASite, std::vector<std::int32_t> &AStates);

@@ -20,7 +20,8 @@ constexpr double FailedDistance = -214748364.0;
 // Active clusters of a joining run: position p has a matrix row and a node
 // number; positions stay in the order of their rows, so reading a pair from
 // the lower triangle is the cell [row of the later][row of the earlier].
-struct TClusters {
+struct TClusters
+{
     std::vector<int> Row;
     std::vector<int> Node;
     std::vector<double *> RowPtr;
@@ -63,14 +64,18 @@ void RestoreLowerTriangle(TDoubleMatrix &D, int n)
 void CheckDistanceMatrixSize(const TDoubleMatrix &D, int n)
 {
     if (n < 0 || D.size() < size_t(n))
-        throw EVexaError(QStringLiteral("The distance matrix has fewer rows than the %1 taxa of the tree.").arg(n),
-                         ErrorCodeInvalidDistances);
+        throw EVexaError(
+            QStringLiteral("The distance matrix has fewer rows than the %1 taxa of the tree.")
+                .arg(n),
+            ErrorCodeInvalidDistances);
     for (int i = 0; i < n; ++i)
         if (D[size_t(i)].size() < size_t(n))
-            throw EVexaError(QStringLiteral("Row %1 of the distance matrix has fewer values than the %2 taxa of the tree.")
-                                 .arg(i + 1)
-                                 .arg(n),
-                             ErrorCodeInvalidDistances);
+            throw EVexaError(
+                QStringLiteral(
+                    "Row %1 of the distance matrix has fewer values than the %2 taxa of the tree.")
+                    .arg(i + 1)
+                    .arg(n),
+                ErrorCodeInvalidDistances);
 }
 
 namespace {
@@ -95,11 +100,13 @@ void CheckDistancesForTree(const TDoubleMatrix &D, int n)
                 continue;
             const double v = D[size_t(i)][size_t(j)];
             if (!std::isfinite(v) || v <= FailedDistance)
-                throw EVexaError(QStringLiteral("The distance between taxa %1 and %2 is missing or not a finite number; "
-                                                "a tree cannot be built from it.")
-                                     .arg(std::min(i, j) + 1)
-                                     .arg(std::max(i, j) + 1),
-                                 ErrorCodeInvalidDistances);
+                throw EVexaError(
+                    QStringLiteral(
+                        "The distance between taxa %1 and %2 is missing or not a finite number; "
+                        "a tree cannot be built from it.")
+                        .arg(std::min(i, j) + 1)
+                        .arg(std::max(i, j) + 1),
+                    ErrorCodeInvalidDistances);
         }
 }
 
@@ -109,11 +116,12 @@ void CheckSymmetricDistances(const TDoubleMatrix &D, int n)
     for (int i = 1; i < n; ++i)
         for (int j = 0; j < i; ++j)
             if (D[size_t(i)][size_t(j)] != D[size_t(j)][size_t(i)])
-                throw EVexaError(QStringLiteral("The distance matrix is not symmetric: taxa %1 and %2 have two "
-                                                "different distances.")
-                                     .arg(j + 1)
-                                     .arg(i + 1),
-                                 ErrorCodeInvalidDistances);
+                throw EVexaError(
+                    QStringLiteral("The distance matrix is not symmetric: taxa %1 and %2 have two "
+                                   "different distances.")
+                        .arg(j + 1)
+                        .arg(i + 1),
+                    ErrorCodeInvalidDistances);
 }
 
 namespace {
@@ -132,7 +140,8 @@ class TPackedJoinMatrix
 {
 public:
     TPackedJoinMatrix(const TDoubleMatrix &D, int n)
-        : FSlots(n), FCells(Triangle(n)), FApprox(Triangle(n)), FActive(size_t(n), 1), FNode(size_t(n))
+        : FSlots(n), FCells(Triangle(n)), FApprox(Triangle(n)), FActive(size_t(n), 1),
+          FNode(size_t(n))
     {
         for (int a = 1; a < n; ++a) {
             const double *source = D[size_t(a)].data();
@@ -220,9 +229,10 @@ double RowMinimum(const double *ARow, const double *R, int ACount, double rm2, d
     __m128d m0 = _mm_set1_pd(least), m1 = m0;
     const __m128d f = _mm_set1_pd(rm2), rs = _mm_set1_pd(Rs);
     for (; t + 4 <= ACount; t += 4) {
-        const __m128d v0 = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t)), rs), _mm_loadu_pd(R + t));
-        const __m128d v1 =
-            _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t + 2)), rs), _mm_loadu_pd(R + t + 2));
+        const __m128d v0 =
+            _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t)), rs), _mm_loadu_pd(R + t));
+        const __m128d v1 = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t + 2)), rs),
+                                      _mm_loadu_pd(R + t + 2));
         m0 = _mm_min_pd(m0, v0);
         m1 = _mm_min_pd(m1, v1);
     }
@@ -246,8 +256,10 @@ float ApproxRowMinimum(const float *ARow, const float *R, int ACount, float rm2,
     __m128 m0 = _mm_set1_ps(least), m1 = m0;
     const __m128 f = _mm_set1_ps(rm2), rs = _mm_set1_ps(Rs);
     for (; t + 8 <= ACount; t += 8) {
-        const __m128 v0 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t)), rs), _mm_loadu_ps(R + t));
-        const __m128 v1 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t + 4)), rs), _mm_loadu_ps(R + t + 4));
+        const __m128 v0 =
+            _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t)), rs), _mm_loadu_ps(R + t));
+        const __m128 v1 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t + 4)), rs),
+                                     _mm_loadu_ps(R + t + 4));
         m0 = _mm_min_ps(m0, v0);
         m1 = _mm_min_ps(m1, v1);
     }
@@ -268,9 +280,9 @@ float ApproxRowMinimum(const float *ARow, const float *R, int ACount, float rm2,
 // the last cell. Each row's least is first bounded in single precision;
 // only rows whose bound, widened by more than single precision can be off,
 // does not exceed the best exact value found so far are scanned exactly.
-std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int> &AActive, const double *R,
-                               const std::vector<float> &AApproxR, double rm2, double ALargestCell,
-                               std::vector<std::pair<float, int>> &ABounds)
+std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int> &AActive,
+                               const double *R, const std::vector<float> &AApproxR, double rm2,
+                               double ALargestCell, std::vector<std::pair<float, int>> &ABounds)
 {
     double largestR = 0.0;
     for (int a : AActive)
@@ -279,7 +291,8 @@ std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int
     const float rm2f = float(rm2);
     for (size_t k = 1; k < AActive.size(); ++k) {
         const int s = AActive[k];
-        ABounds.push_back({ApproxRowMinimum(M.ApproxRow(s), AApproxR.data(), s, rm2f, AApproxR[size_t(s)]), s});
+        ABounds.push_back(
+            {ApproxRowMinimum(M.ApproxRow(s), AApproxR.data(), s, rm2f, AApproxR[size_t(s)]), s});
     }
     // Single precision puts a value off by no more than a few units in the
     // last place of the largest number taking part, rm2 |d| + 2 max |R|.
@@ -309,7 +322,8 @@ std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int
 // changes nothing, but BIONJ's weights make the lengths depend on it. Pairs
 // within a relative 1e-12 of the least count as tied, and the scan's rule
 // (last pair scanned) picks one.
-std::pair<int, int> LastPairOfFourNearLeastQ(const TPackedJoinMatrix &M, const std::vector<int> &AActive, const double *R)
+std::pair<int, int> LastPairOfFourNearLeastQ(const TPackedJoinMatrix &M,
+                                             const std::vector<int> &AActive, const double *R)
 {
     double least = Infinite;
     double largest = 0.0;
@@ -441,7 +455,8 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
                 continue;
             const double dik = M.Cell(i, k);
             const double djk = M.Cell(j, k);
-            const double duk = bionj ? L * (dik - branchI) + (1.0 - L) * (djk - branchJ) : (dik + djk - dij) / 2.0;
+            const double duk =
+                bionj ? L * (dik - branchI) + (1.0 - L) * (djk - branchJ) : (dik + djk - dij) / 2.0;
             if (bionj)
                 V->Set(i, k, L * V->Cell(i, k) + (1.0 - L) * V->Cell(j, k) - L * (1.0 - L) * vij);
             M.Set(i, k, duk);
@@ -466,7 +481,8 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
     RestoreLowerTriangle(D, n);
 }
 
-void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder)
+void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
+                TRan1Generator *ARandomOrder)
 {
     JoinNeighbors(D, n, TJoinReduction::NeighborJoining, ARandomOrder, ANodes, ABLen);
 }
@@ -507,7 +523,8 @@ void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrd
     StoreTree(Tree, pairs, blen);
 }
 
-void JoinUPGMA(TDoubleMatrix &D, int n, TTreePairs &ANodes, std::vector<double> &ABLen, const TJoinStep &AStep)
+void JoinUPGMA(TDoubleMatrix &D, int n, TTreePairs &ANodes, std::vector<double> &ABLen,
+               const TJoinStep &AStep)
 {
     if (!StartJoining(D, n, ANodes, ABLen))
         return;

@@ -23,7 +23,11 @@ void StoreTree(TTreeData &ATree, const TTreePairs &ANodes, const std::vector<dou
 // joining (the tree is then incomplete).
 using TJoinStep = std::function<bool(int AClustersLeft)>;
 
-enum class TJoinReduction { NeighborJoining, BIONJType };
+enum class TJoinReduction
+{
+    NeighborJoining,
+    BIONJType
+};
 
 // Refuses a matrix with fewer than n rows or a row with fewer than n values.
 void CheckDistanceMatrixSize(const TDoubleMatrix &D, int n);

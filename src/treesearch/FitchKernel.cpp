@@ -6,7 +6,8 @@ namespace {
 
 // NP > 0: that many planes, known to the compiler; NP == 0: L.Planes.
 template <int NP>
-[[gnu::always_inline]] inline int Combine(const TFitchWord *A, const TFitchWord *B, TFitchWord *P, const TFitchLayout &L)
+[[gnu::always_inline]] inline int Combine(const TFitchWord *A, const TFitchWord *B, TFitchWord *P,
+                                          const TFitchLayout &L)
 {
     const int np = NP > 0 ? NP : L.Planes;
     int steps = 0;
@@ -26,7 +27,8 @@ template <int NP>
 }
 
 template <int NP>
-[[gnu::always_inline]] inline int Steps(const TFitchWord *A, const TFitchWord *B, const TFitchLayout &L, int ALimit)
+[[gnu::always_inline]] inline int Steps(const TFitchWord *A, const TFitchWord *B,
+                                        const TFitchLayout &L, int ALimit)
 {
     const int np = NP > 0 ? NP : L.Planes;
     int steps = 0;
@@ -44,7 +46,9 @@ template <int NP>
 }
 
 template <int NP>
-[[gnu::always_inline]] inline int InsertSteps(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U, const TFitchLayout &L, int ALimit)
+[[gnu::always_inline]] inline int InsertSteps(const TFitchWord *S, const TFitchWord *D,
+                                              const TFitchWord *U, const TFitchLayout &L,
+                                              int ALimit)
 {
     const int np = NP > 0 ? NP : L.Planes;
     int steps = 0;
@@ -67,25 +71,30 @@ template <int NP>
 }
 
 // The three entry points for one instruction set.
-struct TFitchKernelTable {
+struct TFitchKernelTable
+{
     int (*Combine)(const TFitchWord *, const TFitchWord *, TFitchWord *, const TFitchLayout &);
     int (*Steps)(const TFitchWord *, const TFitchWord *, const TFitchLayout &, int);
-    int (*InsertSteps)(const TFitchWord *, const TFitchWord *, const TFitchWord *, const TFitchLayout &, int);
+    int (*InsertSteps)(const TFitchWord *, const TFitchWord *, const TFitchWord *,
+                       const TFitchLayout &, int);
 };
 
-#define VEXA_FITCH_ENTRIES(ATTR, SUFFIX)                                                                               \
-    ATTR int Combine##SUFFIX(const TFitchWord *A, const TFitchWord *B, TFitchWord *P, const TFitchLayout &L)         \
-    {                                                                                                                  \
-        return L.Planes == 4 ? Combine<4>(A, B, P, L) : Combine<0>(A, B, P, L);                                        \
-    }                                                                                                                  \
-    ATTR int Steps##SUFFIX(const TFitchWord *A, const TFitchWord *B, const TFitchLayout &L, int ALimit)              \
-    {                                                                                                                  \
-        return L.Planes == 4 ? Steps<4>(A, B, L, ALimit) : Steps<0>(A, B, L, ALimit);                                  \
-    }                                                                                                                  \
-    ATTR int InsertSteps##SUFFIX(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U, const TFitchLayout &L, \
-                                 int ALimit)                                                                           \
-    {                                                                                                                  \
-        return L.Planes == 4 ? InsertSteps<4>(S, D, U, L, ALimit) : InsertSteps<0>(S, D, U, L, ALimit);                \
+#define VEXA_FITCH_ENTRIES(ATTR, SUFFIX)                                                           \
+    ATTR int Combine##SUFFIX(const TFitchWord *A, const TFitchWord *B, TFitchWord *P,              \
+                             const TFitchLayout &L)                                                \
+    {                                                                                              \
+        return L.Planes == 4 ? Combine<4>(A, B, P, L) : Combine<0>(A, B, P, L);                    \
+    }                                                                                              \
+    ATTR int Steps##SUFFIX(const TFitchWord *A, const TFitchWord *B, const TFitchLayout &L,        \
+                           int ALimit)                                                             \
+    {                                                                                              \
+        return L.Planes == 4 ? Steps<4>(A, B, L, ALimit) : Steps<0>(A, B, L, ALimit);              \
+    }                                                                                              \
+    ATTR int InsertSteps##SUFFIX(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U,    \
+                                 const TFitchLayout &L, int ALimit)                                \
+    {                                                                                              \
+        return L.Planes == 4 ? InsertSteps<4>(S, D, U, L, ALimit)                                  \
+                             : InsertSteps<0>(S, D, U, L, ALimit);                                 \
     }
 
 VEXA_FITCH_ENTRIES(, Portable)
@@ -99,8 +108,9 @@ const TFitchKernelTable &Kernel()
 {
     static const TFitchKernelTable table = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("popcnt") ? TFitchKernelTable{CombinePopcnt, StepsPopcnt, InsertStepsPopcnt}
-                                                : TFitchKernelTable{CombinePortable, StepsPortable, InsertStepsPortable};
+        return __builtin_cpu_supports("popcnt")
+                   ? TFitchKernelTable{CombinePopcnt, StepsPopcnt, InsertStepsPopcnt}
+                   : TFitchKernelTable{CombinePortable, StepsPortable, InsertStepsPortable};
     }();
     return table;
 }
@@ -126,8 +136,8 @@ int FitchSteps(const TFitchWord *A, const TFitchWord *B, const TFitchLayout &L, 
     return Kernel().Steps(A, B, L, ALimit);
 }
 
-int FitchInsertSteps(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U, const TFitchLayout &L,
-                     int ALimit)
+int FitchInsertSteps(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U,
+                     const TFitchLayout &L, int ALimit)
 {
     return Kernel().InsertSteps(S, D, U, L, ALimit);
 }

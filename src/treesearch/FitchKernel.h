@@ -10,7 +10,8 @@
 // block that hold no pattern have every state set and never add a step.
 using TFitchWord = std::uint64_t;
 
-struct TFitchLayout {
+struct TFitchLayout
+{
     int Planes = 0;
     int Blocks = 0;
     // One weight per block.
@@ -31,5 +32,5 @@ int FitchSteps(const TFitchWord *A, const TFitchWord *B, const TFitchLayout &L, 
 // The steps of S against the Fitch set of D and U, without storing that set:
 // the cost of joining a subtree with root set S to the edge whose two sides
 // have the sets D and U.
-int FitchInsertSteps(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U, const TFitchLayout &L,
-                     int ALimit);
+int FitchInsertSteps(const TFitchWord *S, const TFitchWord *D, const TFitchWord *U,
+                     const TFitchLayout &L, int ALimit);

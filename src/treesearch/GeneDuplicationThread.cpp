@@ -123,7 +123,8 @@ TGeneDuplicationThread::~TGeneDuplicationThread()
     StopAndWait();
 }
 
-void TGeneDuplicationThread::LinkNodes(const TTreeData &ATree, const QStringList &ANames, TSimpleTreeNodeArray &ANodes)
+void TGeneDuplicationThread::LinkNodes(const TTreeData &ATree, const QStringList &ANames,
+                                       TSimpleTreeNodeArray &ANodes)
 {
     const int n = ATree.NoOfOTUs();
     ANodes = FreshNodes(size_t(std::max(2 * n - 1, 0)));
@@ -142,7 +143,8 @@ void TGeneDuplicationThread::LinkNodes(const TTreeData &ATree, const QStringList
     }
 }
 
-TSimpleTreeNode *TGeneDuplicationThread::ChangeRootSimple(TSimpleTreeNode *ARoot, TSimpleTreeNode *ANode)
+TSimpleTreeNode *TGeneDuplicationThread::ChangeRootSimple(TSimpleTreeNode *ARoot,
+                                                          TSimpleTreeNode *ANode)
 {
     if (ANode == ARoot || ANode->Ancestor == ARoot)
         return ARoot;
@@ -170,7 +172,8 @@ TSimpleTreeNode *TGeneDuplicationThread::ChangeRootSimple(TSimpleTreeNode *ARoot
     return ARoot;
 }
 
-void TGeneDuplicationThread::SetTrees(TSimpleTreeNodeArray AGeneNodes, TSimpleTreeNodeArray ASpeciesNodes,
+void TGeneDuplicationThread::SetTrees(TSimpleTreeNodeArray AGeneNodes,
+                                      TSimpleTreeNodeArray ASpeciesNodes,
                                       std::unique_ptr<TTreeList> AGeneTreeList,
                                       std::unique_ptr<TTreeList> ASpeciesTreeList)
 {
@@ -191,7 +194,8 @@ void TGeneDuplicationThread::SetTrees(TSimpleTreeNodeArray AGeneNodes, TSimpleTr
 
 QString TGeneDuplicationThread::ErrorText() const
 {
-    return QStringLiteral("Oh no! An error has occurred during the gene duplication search: ") + FErrorMessage;
+    return QStringLiteral("Oh no! An error has occurred during the gene duplication search: ") +
+           FErrorMessage;
 }
 
 bool TGeneDuplicationThread::OnProgress(int APercent)
@@ -266,7 +270,8 @@ TSimpleTreeNode *TGeneDuplicationThread::MapToSpecies(TSimpleTreeNode *ANode) co
     for (int i = 0; i < FNoOfSpecies && i < int(FSpeciesNodes.size()); ++i)
         if (FSpeciesNodes[size_t(i)]->Name() == ANode->Name())
             return FSpeciesNodes[size_t(i)].get();
-    throw EVexaError(QStringLiteral("The species \"%1\" of a gene is not in the species tree.").arg(ANode->Name()));
+    throw EVexaError(QStringLiteral("The species \"%1\" of a gene is not in the species tree.")
+                         .arg(ANode->Name()));
 }
 
 void TGeneDuplicationThread::Reconcile(TSimpleTreeNode *ARoot)
@@ -384,10 +389,13 @@ void TGeneDuplicationThread::SearchAllRootingsFor(bool AWithSpeciesTree)
 void TGeneDuplicationThread::Search()
 {
     try {
-        if (!FGeneRoot || NoOfGeneTaxa < 2 || int(FGeneNodes.size()) != 2 * NoOfGeneTaxa - 1 || !FResultTreeList)
-            throw EVexaError(QStringLiteral("A gene duplication search needs a gene tree of at least two genes."));
+        if (!FGeneRoot || NoOfGeneTaxa < 2 || int(FGeneNodes.size()) != 2 * NoOfGeneTaxa - 1 ||
+            !FResultTreeList)
+            throw EVexaError(QStringLiteral(
+                "A gene duplication search needs a gene tree of at least two genes."));
         if (UseSpeciesTree && FSpeciesNodes.empty())
-            throw EVexaError(QStringLiteral("A gene duplication search with a species tree needs the species tree."));
+            throw EVexaError(QStringLiteral(
+                "A gene duplication search with a species tree needs the species tree."));
         if (GeneTreeRooted) {
             if (UseSpeciesTree) {
                 OnProgress(0);

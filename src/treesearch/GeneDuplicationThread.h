@@ -26,7 +26,8 @@ public:
 
     // Links the 2n - 1 nodes of ANodes (taxa first, the root last) as the
     // tree ATree, naming each taxon node by ANames.
-    static void LinkNodes(const TTreeData &ATree, const QStringList &ANames, TSimpleTreeNodeArray &ANodes);
+    static void LinkNodes(const TTreeData &ATree, const QStringList &ANames,
+                          TSimpleTreeNodeArray &ANodes);
     // Re-roots a linked node array on the branch above ANode; the old root
     // node becomes the new one. Returns the root.
     static TSimpleTreeNode *ChangeRootSimple(TSimpleTreeNode *ARoot, TSimpleTreeNode *ANode);
@@ -44,7 +45,8 @@ public:
     // its species names), the species nodes (linked; may be empty) and both
     // lists (the species list may be null).
     void SetTrees(TSimpleTreeNodeArray AGeneNodes, TSimpleTreeNodeArray ASpeciesNodes,
-                  std::unique_ptr<TTreeList> AGeneTreeList, std::unique_ptr<TTreeList> ASpeciesTreeList);
+                  std::unique_ptr<TTreeList> AGeneTreeList,
+                  std::unique_ptr<TTreeList> ASpeciesTreeList);
 
     // After the end.
     bool Done() const { return FDone.load(); }

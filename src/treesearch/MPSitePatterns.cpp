@@ -30,22 +30,37 @@ bool IsUsable(std::uint32_t ACode, TMPCoding ACoding)
 std::uint32_t TMPSitePatterns::NucleotideLetterSet(QChar C)
 {
     switch (C.toUpper().unicode()) {
-    case 'A': return 1;
+    case 'A':
+        return 1;
     case 'T':
-    case 'U': return 2;
-    case 'C': return 4;
-    case 'G': return 8;
-    case 'W': return 3;
-    case 'M': return 5;
-    case 'Y': return 6;
-    case 'H': return 7;
-    case 'R': return 9;
-    case 'K': return 10;
-    case 'D': return 11;
-    case 'S': return 12;
-    case 'V': return 13;
-    case 'B': return 14;
-    default: return 15;
+    case 'U':
+        return 2;
+    case 'C':
+        return 4;
+    case 'G':
+        return 8;
+    case 'W':
+        return 3;
+    case 'M':
+        return 5;
+    case 'Y':
+        return 6;
+    case 'H':
+        return 7;
+    case 'R':
+        return 9;
+    case 'K':
+        return 10;
+    case 'D':
+        return 11;
+    case 'S':
+        return 12;
+    case 'V':
+        return 13;
+    case 'B':
+        return 14;
+    default:
+        return 15;
     }
 }
 
@@ -60,21 +75,27 @@ std::uint32_t TMPSitePatterns::AminoAcidLetterSet(QChar C)
 std::uint32_t TMPSitePatterns::AnySet(TMPCoding ACoding)
 {
     switch (ACoding) {
-    case TMPCoding::NucleotideLetters: return 15;
-    case TMPCoding::AminoAcidLetters: return 0xFFFFF;
-    case TMPCoding::EncodedNucleotides: return NucBitMissing;
-    case TMPCoding::EncodedAminoAcids: return std::uint32_t(AminoAcidUnknownBitCode);
+    case TMPCoding::NucleotideLetters:
+        return 15;
+    case TMPCoding::AminoAcidLetters:
+        return 0xFFFFF;
+    case TMPCoding::EncodedNucleotides:
+        return NucBitMissing;
+    case TMPCoding::EncodedAminoAcids:
+        return std::uint32_t(AminoAcidUnknownBitCode);
     }
     return 0;
 }
 
-std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QStringList &ASeqs, TMPCoding ACoding)
+std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QStringList &ASeqs,
+                                                                        TMPCoding ACoding)
 {
     std::vector<std::vector<std::uint32_t>> codes;
     codes.reserve(size_t(ASeqs.size()));
     const int sites = ASeqs.isEmpty() ? 0 : int(ASeqs.first().size());
     const auto setOf = [ACoding](QChar AChar) {
-        return ACoding == TMPCoding::AminoAcidLetters ? AminoAcidLetterSet(AChar) : NucleotideLetterSet(AChar);
+        return ACoding == TMPCoding::AminoAcidLetters ? AminoAcidLetterSet(AChar)
+                                                      : NucleotideLetterSet(AChar);
     };
     // The sets of the first 256 characters looked up once: case folding
     // character by character was most of the time on long alignments.
@@ -85,7 +106,8 @@ std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QS
         const QString &seq = ASeqs[t];
         if (seq.size() != sites)
             RaiseErrorMessage(ErrorCodeUnexpected,
-                              QStringLiteral("Sequence %1 has %2 sites where the first has %3; the sequences must be aligned.")
+                              QStringLiteral("Sequence %1 has %2 sites where the first has %3; the "
+                                             "sequences must be aligned.")
                                   .arg(t + 1)
                                   .arg(seq.size())
                                   .arg(sites),
@@ -101,15 +123,17 @@ std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QS
     return codes;
 }
 
-std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfRows(const std::vector<QByteArray> &ARows,
-                                                                    int ANoOfSites, bool AFourByteCells)
+std::vector<std::vector<std::uint32_t>>
+TMPSitePatterns::CodesOfRows(const std::vector<QByteArray> &ARows, int ANoOfSites,
+                             bool AFourByteCells)
 {
     std::vector<std::vector<std::uint32_t>> codes;
     const qsizetype need = qsizetype(ANoOfSites) * (AFourByteCells ? 4 : 1);
     for (const QByteArray &row : ARows) {
         if (ANoOfSites < 0 || row.size() < need)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("A sequence holds fewer sites than the analysis needs."),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeUnexpected,
+                QStringLiteral("A sequence holds fewer sites than the analysis needs."), true);
         std::vector<std::uint32_t> out(static_cast<size_t>(ANoOfSites));
         for (int s = 0; s < ANoOfSites; ++s) {
             if (AFourByteCells) {
@@ -125,13 +149,16 @@ std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfRows(const std::
     return codes;
 }
 
-TMPSitePatterns::TMPSitePatterns(std::vector<std::vector<std::uint32_t>> ACodes, int ANoOfSites, TMPCoding ACoding)
-    : FNoOfOTUs(int(ACodes.size())), FNoOfSites(ANoOfSites), FCoding(ACoding), FCodes(std::move(ACodes))
+TMPSitePatterns::TMPSitePatterns(std::vector<std::vector<std::uint32_t>> ACodes, int ANoOfSites,
+                                 TMPCoding ACoding)
+    : FNoOfOTUs(int(ACodes.size())), FNoOfSites(ANoOfSites), FCoding(ACoding),
+      FCodes(std::move(ACodes))
 {
     for (const auto &row : FCodes)
         if (int(row.size()) != FNoOfSites)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The sequences must all have the same number of sites."),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeUnexpected,
+                QStringLiteral("The sequences must all have the same number of sites."), true);
     Classify(ACoding);
     MergePatterns();
     Pack();
@@ -139,7 +166,8 @@ TMPSitePatterns::TMPSitePatterns(std::vector<std::vector<std::uint32_t>> ACodes,
 
 void TMPSitePatterns::Classify(TMPCoding ACoding)
 {
-    struct TTally {
+    struct TTally
+    {
         std::uint32_t Set;
         int Count;
         int First;
@@ -160,7 +188,8 @@ void TMPSitePatterns::Classify(TMPCoding ACoding)
             if (!IsUsable(c, ACoding))
                 continue;
             ++usable;
-            auto it = std::find_if(tally.begin(), tally.end(), [c](const TTally &x) { return x.Set == c; });
+            auto it = std::find_if(tally.begin(), tally.end(),
+                                   [c](const TTally &x) { return x.Set == c; });
             if (it == tally.end())
                 tally.push_back({c, 1, t});
             else
@@ -293,9 +322,11 @@ void TMPSitePatterns::SetWeights(const std::vector<int> &AWeights)
     w.reserve(FFitchSites.size());
     for (int s : FFitchSites) {
         if (size_t(s) + 1 >= AWeights.size())
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The site weights do not cover every site."), true);
+            RaiseErrorMessage(ErrorCodeUnexpected,
+                              QStringLiteral("The site weights do not cover every site."), true);
         if (AWeights[size_t(s) + 1] < 0)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("A site weight is negative."), true);
+            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("A site weight is negative."),
+                              true);
         w.push_back(AWeights[size_t(s) + 1]);
     }
     FSiteWeights = std::move(w);

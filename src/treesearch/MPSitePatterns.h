@@ -10,9 +10,10 @@
 // Where the state sets of an alignment come from; it decides which
 // characters take part in the classification of the sites and which set
 // stands for "any state".
-enum class TMPCoding {
-    NucleotideLetters, // A 1, T/U 2, C 4, G 8, ambiguity letters as unions
-    AminoAcidLetters,  // one bit per residue, alphabetical
+enum class TMPCoding
+{
+    NucleotideLetters,  // A 1, T/U 2, C 4, G 8, ambiguity letters as unions
+    AminoAcidLetters,   // one bit per residue, alphabetical
     EncodedNucleotides, // bytes of the sequence data set
     EncodedAminoAcids,  // 32-bit codes of the sequence data set
 };
@@ -26,13 +27,15 @@ class TMPSitePatterns
 public:
     // ACodes[t][s]: the state set of taxon t at site s; every row has
     // ANoOfSites sets.
-    TMPSitePatterns(std::vector<std::vector<std::uint32_t>> ACodes, int ANoOfSites, TMPCoding ACoding);
+    TMPSitePatterns(std::vector<std::vector<std::uint32_t>> ACodes, int ANoOfSites,
+                    TMPCoding ACoding);
 
     // Sets of letters; a string shorter or longer than the first is refused.
-    static std::vector<std::vector<std::uint32_t>> CodesOfStrings(const QStringList &ASeqs, TMPCoding ACoding);
+    static std::vector<std::vector<std::uint32_t>> CodesOfStrings(const QStringList &ASeqs,
+                                                                  TMPCoding ACoding);
     // Sets of prepared rows (bytes, or native 32-bit cells).
-    static std::vector<std::vector<std::uint32_t>> CodesOfRows(const std::vector<QByteArray> &ARows, int ANoOfSites,
-                                                              bool AFourByteCells);
+    static std::vector<std::vector<std::uint32_t>> CodesOfRows(const std::vector<QByteArray> &ARows,
+                                                               int ANoOfSites, bool AFourByteCells);
     static std::uint32_t NucleotideLetterSet(QChar C);
     static std::uint32_t AminoAcidLetterSet(QChar C);
     // The set of a character that is no state of the coding.
@@ -46,7 +49,10 @@ public:
     const std::vector<bool> &InfoSites() const { return FInfoSites; }
     int AutapoCount(int t) const { return FAutapoCount[size_t(t)]; }
     // The state set of taxon t at its i-th informative site (site order).
-    std::uint32_t InfoCode(int t, int i) const { return FCodes[size_t(t)][size_t(FInfoSiteIndex[size_t(i)])]; }
+    std::uint32_t InfoCode(int t, int i) const
+    {
+        return FCodes[size_t(t)][size_t(FInfoSiteIndex[size_t(i)])];
+    }
     std::uint32_t Code(int t, int s) const { return FCodes[size_t(t)][size_t(s)]; }
 
     // AWeights[s] is the weight of site s counting from 1 (AWeights[0] is
@@ -65,11 +71,17 @@ public:
     // Distinct columns of those sites, each with its number of sites.
     int NoOfPatterns() const { return int(FPatternSites.size()); }
     int PatternSiteCount(int p) const { return int(FPatternSites[size_t(p)].size()); }
-    std::uint32_t PatternCode(int t, int p) const { return Code(t, FPatternSites[size_t(p)].front()); }
+    std::uint32_t PatternCode(int t, int p) const
+    {
+        return Code(t, FPatternSites[size_t(p)].front());
+    }
 
     // The packed leaf sets of the patterns of non-zero weight.
     const TFitchLayout &Layout() const { return FLayout; }
-    const TFitchWord *LeafSet(int t) const { return FLeafSets.data() + size_t(t) * size_t(FLayout.Words()); }
+    const TFitchWord *LeafSet(int t) const
+    {
+        return FLeafSets.data() + size_t(t) * size_t(FLayout.Words());
+    }
 
 private:
     void Classify(TMPCoding ACoding);

@@ -14,8 +14,9 @@ namespace {
 void RefuseTooFewTaxa(int ANoOfOTUs)
 {
     if (ANoOfOTUs < 3)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa,
-                          QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
+        RaiseErrorMessage(
+            ErrorCodeTooFewTaxa,
+            QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
 }
 
 } // namespace
@@ -23,18 +24,21 @@ void RefuseTooFewTaxa(int ANoOfOTUs)
 TMPTree::TMPTree(const QStringList &ASeqs, int ANoOfStates) : FNoOfStates(ANoOfStates)
 {
     RefuseTooFewTaxa(int(ASeqs.size()));
-    const TMPCoding coding = ANoOfStates > 8 ? TMPCoding::AminoAcidLetters : TMPCoding::NucleotideLetters;
+    const TMPCoding coding =
+        ANoOfStates > 8 ? TMPCoding::AminoAcidLetters : TMPCoding::NucleotideLetters;
     FPatterns = std::make_unique<TMPSitePatterns>(TMPSitePatterns::CodesOfStrings(ASeqs, coding),
                                                   int(ASeqs.first().size()), coding);
     Setup();
 }
 
-TMPTree::TMPTree(const std::vector<QByteArray> &ASeqs, int ANoOfSites, int AStateWidth) : FNoOfStates(AStateWidth)
+TMPTree::TMPTree(const std::vector<QByteArray> &ASeqs, int ANoOfSites, int AStateWidth)
+    : FNoOfStates(AStateWidth)
 {
     RefuseTooFewTaxa(int(ASeqs.size()));
     const bool nuc = AStateWidth == 8;
-    FPatterns = std::make_unique<TMPSitePatterns>(TMPSitePatterns::CodesOfRows(ASeqs, ANoOfSites, !nuc), ANoOfSites,
-                                                  nuc ? TMPCoding::EncodedNucleotides : TMPCoding::EncodedAminoAcids);
+    FPatterns = std::make_unique<TMPSitePatterns>(
+        TMPSitePatterns::CodesOfRows(ASeqs, ANoOfSites, !nuc), ANoOfSites,
+        nuc ? TMPCoding::EncodedNucleotides : TMPCoding::EncodedAminoAcids);
     Setup();
 }
 
@@ -115,10 +119,31 @@ int TMPTree::TreeLength() const
     return int(std::lround(FMPTrees->Value(0)));
 }
 
-int TMPTree::WeightedInfoSites() const { return FPatterns->WeightedInfoSites(); }
-int TMPTree::NoOfTrees() const { return FMPTrees->NoOfTrees(); }
-int TMPTree::NoOfOTUs() const { return FPatterns->NoOfOTUs(); }
-int TMPTree::NoOfSites() const { return FPatterns->NoOfSites(); }
-int TMPTree::NoOfInfoSites() const { return FPatterns->NoOfInfoSites(); }
-int TMPTree::UninformativeLength() const { return FPatterns->UninformativeLength(); }
-const std::vector<bool> &TMPTree::InfoSites() const { return FPatterns->InfoSites(); }
+int TMPTree::WeightedInfoSites() const
+{
+    return FPatterns->WeightedInfoSites();
+}
+int TMPTree::NoOfTrees() const
+{
+    return FMPTrees->NoOfTrees();
+}
+int TMPTree::NoOfOTUs() const
+{
+    return FPatterns->NoOfOTUs();
+}
+int TMPTree::NoOfSites() const
+{
+    return FPatterns->NoOfSites();
+}
+int TMPTree::NoOfInfoSites() const
+{
+    return FPatterns->NoOfInfoSites();
+}
+int TMPTree::UninformativeLength() const
+{
+    return FPatterns->UninformativeLength();
+}
+const std::vector<bool> &TMPTree::InfoSites() const
+{
+    return FPatterns->InfoSites();
+}

@@ -16,8 +16,9 @@ TMPTreeSearch::TMPTreeSearch(const TMPSitePatterns &APatterns)
     : FPatterns(APatterns), n(APatterns.NoOfOTUs()), FRoot(2 * APatterns.NoOfOTUs() - 2)
 {
     if (n < 3)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa,
-                          QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
+        RaiseErrorMessage(
+            ErrorCodeTooFewTaxa,
+            QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
     FNodes.resize(size_t(2 * n - 1));
     for (int i = 0; i < int(FNodes.size()); ++i)
         FNodes[size_t(i)].Index = i;
@@ -117,7 +118,8 @@ void TMPTreeSearch::Reroot(int R, int X)
 void TMPTreeSearch::LoadLinks(const TTreeData &ATree)
 {
     if (ATree.NoOfOTUs() != n)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree has another number of taxa than the sequences."),
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The tree has another number of taxa than the sequences."),
                           true);
     for (TMPTreeNode &v : FNodes)
         v.Anc = v.Des1 = v.Des2 = -1;
@@ -127,7 +129,8 @@ void TMPTreeSearch::LoadLinks(const TTreeData &ATree)
         const int v = n + k;
         for (int c : {p.des1, p.des2})
             if (c < 0 || c >= count || c == FRoot || FNodes[size_t(c)].Anc >= 0 || c == v)
-                RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree is not a binary tree of its taxa."),
+                RaiseErrorMessage(ErrorCodeUnexpected,
+                                  QStringLiteral("The tree is not a binary tree of its taxa."),
                                   true);
         FNodes[size_t(v)].Des1 = p.des1;
         FNodes[size_t(v)].Des2 = p.des2;
@@ -143,7 +146,8 @@ void TMPTreeSearch::LoadLinks(const TTreeData &ATree)
             ++steps;
         }
         if (u != FRoot)
-            RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The tree is not a binary tree of its taxa."), true);
+            RaiseErrorMessage(ErrorCodeUnexpected,
+                              QStringLiteral("The tree is not a binary tree of its taxa."), true);
     }
 }
 
@@ -185,8 +189,10 @@ void TMPTreeSearch::ComputeFullLength()
             continue;
         TMPTreeNode &c1 = FNodes[size_t(v.Des1)];
         TMPTreeNode &c2 = FNodes[size_t(v.Des2)];
-        c1.UpLen = v.UpLen + c2.DownLen + FitchCombine(Up(v.Index), Down(c2.Index), Up(c1.Index), FLayout);
-        c2.UpLen = v.UpLen + c1.DownLen + FitchCombine(Up(v.Index), Down(c1.Index), Up(c2.Index), FLayout);
+        c1.UpLen =
+            v.UpLen + c2.DownLen + FitchCombine(Up(v.Index), Down(c2.Index), Up(c1.Index), FLayout);
+        c2.UpLen =
+            v.UpLen + c1.DownLen + FitchCombine(Up(v.Index), Down(c1.Index), Up(c2.Index), FLayout);
     }
 }
 
@@ -205,7 +211,8 @@ std::vector<int> TMPTreeSearch::AdditionOrder(int a, int b, TRan1Generator *ARan
         for (int i = 0; i < n; ++i)
             order[size_t(i)] = i;
         for (int i = n - 1; i >= 1; --i)
-            std::swap(order[size_t(i)], order[size_t(ARandom ? ARandom->URan(i + 1) : URan(i + 1))]);
+            std::swap(order[size_t(i)],
+                      order[size_t(ARandom ? ARandom->URan(i + 1) : URan(i + 1))]);
         return order;
     }
     // a, a + b, a + 2b, ..., then the next residue (0 after b - 1), ...
@@ -293,13 +300,14 @@ void TMPTreeSearch::MakeInitialTrees(TTreeList &AInitial)
                 AInitial.Add(tree.Clone());
             // A stop asked for while the starting trees are built ends the
             // search once this tree is kept.
-            if (*FProgress && (*FProgress)(int(std::lround(double(built) / reps * 10.0)), FOptions.StatusText))
+            if (*FProgress &&
+                (*FProgress)(int(std::lround(double(built) / reps * 10.0)), FOptions.StatusText))
                 RaiseUserStopped();
         }
 }
 
-void TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
-                           TPartitionList &AKept, TTreeList &AInitial)
+void TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress,
+                           TRan1Generator *ARandom, TPartitionList &AKept, TTreeList &AInitial)
 {
     FOptions = AOptions;
     FOptions.RandomAddReps = std::clamp(FOptions.RandomAddReps, 1, n * (n - 1) / 2);
@@ -321,12 +329,16 @@ void TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &
     FSlotInsideBase = FSlotAscBase + 2 * levels;
     FSlotEdge = FSlotInsideBase + 2 * levels;
     FSlotRerootBase = FSlotEdge + 1;
-    FRerootCapacity = FOptions.IsTBR ? (FOptions.SearchLevel >= 20 ? 2 * n : std::min(2 * n, 4 << FOptions.SearchLevel)) : 0;
+    FRerootCapacity =
+        FOptions.IsTBR
+            ? (FOptions.SearchLevel >= 20 ? 2 * n : std::min(2 * n, 4 << FOptions.SearchLevel))
+            : 0;
     FScratch.assign(size_t(FSlotRerootBase + FRerootCapacity) * FWords, 0);
     FRerootNodes.reserve(size_t(FRerootCapacity));
     FWalk.reserve(size_t(2 * levels + 8));
 
-    struct TEnd {
+    struct TEnd
+    {
         TMPTreeSearch &Search;
         TPartitionList &Kept;
         ~TEnd()
@@ -396,7 +408,8 @@ bool TMPTreeSearch::TryRearrangements(int X)
     FS = Sibling(X);
     const int current = CurrentLength();
     // The tree without S (X in P's place) and S's own length.
-    const int rest = FNodes[size_t(X)].DownLen + FNodes[size_t(FP)].UpLen + FitchSteps(Down(X), Up(FP), FLayout, INT_MAX);
+    const int rest = FNodes[size_t(X)].DownLen + FNodes[size_t(FP)].UpLen +
+                     FitchSteps(Down(X), Up(FP), FLayout, INT_MAX);
     FBase = rest + FNodes[size_t(FS)].DownLen;
     FBest = current;
     FBestEdge = -1;
@@ -442,11 +455,12 @@ bool TMPTreeSearch::TryRearrangements(int X)
     // The full pass must agree with the local evaluation; a move that did
     // not shorten the tree could otherwise be applied again and again.
     if (CurrentLength() != FBest)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("The parsimony search lost track of its tree length (%1 against %2).")
-                              .arg(CurrentLength())
-                              .arg(FBest),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("The parsimony search lost track of its tree length (%1 against %2).")
+                .arg(CurrentLength())
+                .arg(FBest),
+            true);
     AddTreeIfBest();
     return true;
 }
@@ -506,8 +520,8 @@ void TMPTreeSearch::EvaluateEdge(int v, const TFitchWord *D, const TFitchWord *U
     }
 }
 
-void TMPTreeSearch::EvaluatePair(int a, const TFitchWord *Da, const TFitchWord *Ua, int b, const TFitchWord *Db,
-                                 const TFitchWord *Ub)
+void TMPTreeSearch::EvaluatePair(int a, const TFitchWord *Da, const TFitchWord *Ua, int b,
+                                 const TFitchWord *Db, const TFitchWord *Ub)
 {
     const int before = FBest;
     EvaluateEdge(a, Da, Ua);
@@ -531,7 +545,8 @@ void TMPTreeSearch::Descend(int k, int a, int b)
         FitchCombine(up, Down(node.Des2), SlotDown(k + 1, 0), FLayout);
         FitchCombine(up, Down(node.Des1), SlotDown(k + 1, 1), FLayout);
         FWalk.push_back(y);
-        EvaluatePair(node.Des1, Down(node.Des1), SlotDown(k + 1, 0), node.Des2, Down(node.Des2), SlotDown(k + 1, 1));
+        EvaluatePair(node.Des1, Down(node.Des1), SlotDown(k + 1, 0), node.Des2, Down(node.Des2),
+                     SlotDown(k + 1, 1));
         Descend(k + 1, node.Des1, node.Des2);
         FWalk.pop_back();
     }
@@ -549,7 +564,8 @@ void TMPTreeSearch::Ascend(int k, int A, int B)
         FitchCombine(SlotAscU(k), Down(b.Des2), SlotDown(k + 1, 0), FLayout);
         FitchCombine(SlotAscU(k), Down(b.Des1), SlotDown(k + 1, 1), FLayout);
         FWalk.push_back(B);
-        EvaluatePair(b.Des1, Down(b.Des1), SlotDown(k + 1, 0), b.Des2, Down(b.Des2), SlotDown(k + 1, 1));
+        EvaluatePair(b.Des1, Down(b.Des1), SlotDown(k + 1, 0), b.Des2, Down(b.Des2),
+                     SlotDown(k + 1, 1));
         Descend(k + 1, b.Des1, b.Des2);
         FWalk.pop_back();
     }
@@ -579,13 +595,16 @@ void TMPTreeSearch::ComputeMPBLen(TTreeData &ATree)
     std::vector<double> changes(FNodes.size(), 0.0);
     const size_t nodeCount = FNodes.size();
     std::vector<std::uint32_t> down(nodeCount), up(nodeCount), fin(nodeCount);
-    auto combine = [](std::uint32_t A, std::uint32_t B) { return (A & B) != 0 ? (A & B) : (A | B); };
+    auto combine = [](std::uint32_t A, std::uint32_t B) {
+        return (A & B) != 0 ? (A & B) : (A | B);
+    };
     const TMPTreeNode &root = FNodes[size_t(FRoot)];
     for (int p = 0; p < FPatterns.NoOfPatterns(); ++p) {
         for (auto it = FOrder.rbegin(); it != FOrder.rend(); ++it) {
             const TMPTreeNode &v = FNodes[size_t(*it)];
-            down[size_t(v.Index)] = v.IsLeaf() ? FPatterns.PatternCode(v.Index, p)
-                                               : combine(down[size_t(v.Des1)], down[size_t(v.Des2)]);
+            down[size_t(v.Index)] = v.IsLeaf()
+                                        ? FPatterns.PatternCode(v.Index, p)
+                                        : combine(down[size_t(v.Des1)], down[size_t(v.Des2)]);
         }
         up[size_t(root.Des1)] = down[size_t(root.Des2)];
         up[size_t(root.Des2)] = down[size_t(root.Des1)];
@@ -599,7 +618,8 @@ void TMPTreeSearch::ComputeMPBLen(TTreeData &ATree)
         for (const int vi : FOrder) {
             const TMPTreeNode &v = FNodes[size_t(vi)];
             fin[size_t(vi)] = v.IsLeaf() ? down[size_t(vi)]
-                                         : combine(combine(up[size_t(v.Des2)], up[size_t(v.Des1)]), down[size_t(vi)]);
+                                         : combine(combine(up[size_t(v.Des2)], up[size_t(v.Des1)]),
+                                                   down[size_t(vi)]);
         }
         const double sites = FPatterns.PatternSiteCount(p);
         for (const int vi : FOrder) {

@@ -14,7 +14,8 @@ class TTreeData;
 class TTreeList;
 
 // The choices of one heuristic parsimony search.
-struct TMPSearchOptions {
+struct TMPSearchOptions
+{
     int RandomAddReps = 1;
     int MaxNoOfTrees = 1;
     int SearchLevel = 3;
@@ -30,7 +31,8 @@ using TMPProgress = std::function<bool(int APercent, const QString &AStatus)>;
 // One node of the working tree. The state sets live in the search's own
 // buffers: the set of the node's subtree (down) and the set of the rest of
 // the tree as seen from the node (up), each with its length.
-struct TMPTreeNode {
+struct TMPTreeNode
+{
     int Index = 0;
     int Anc = -1;
     int Des1 = -1;
@@ -59,8 +61,8 @@ public:
     // found (value: total length). ARandom draws the random addition orders
     // (the process-wide generator when null). A true answer of AProgress
     // raises EVexaStopped; AKept then holds the trees found so far.
-    void Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
-                TPartitionList &AKept, TTreeList &AInitial);
+    void Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress,
+                TRan1Generator *ARandom, TPartitionList &AKept, TTreeList &AInitial);
 
     // The weighted informative length of a tree of the same taxa, rooted as
     // it is; the tree's links become the working tree.
@@ -102,8 +104,8 @@ private:
     void PrepareRerootSets(int S);
     void CollectReroots(int y, const TFitchWord *AUpInside, int ADepth);
     void EvaluateEdge(int v, const TFitchWord *D, const TFitchWord *U);
-    void EvaluatePair(int a, const TFitchWord *Da, const TFitchWord *Ua, int b, const TFitchWord *Db,
-                      const TFitchWord *Ub);
+    void EvaluatePair(int a, const TFitchWord *Da, const TFitchWord *Ua, int b,
+                      const TFitchWord *Db, const TFitchWord *Ub);
     void Descend(int k, int a, int b);
     void Ascend(int k, int A, int B);
     void MarkDone(int v, bool ADone);

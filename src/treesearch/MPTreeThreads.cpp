@@ -14,12 +14,15 @@
 #include <mutex>
 #include <thread>
 
-TMPTreeSearchThread::TMPTreeSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> &ASeqList,
-                                         int ANoOfSites, int AStateWidth, QObject *AParent)
-    : TTreeSearchThread(AParent), Engine(std::make_unique<TMPTree>(ASeqList, ANoOfSites, AStateWidth)),
-      TreeList(ATreeList)
+TMPTreeSearchThread::TMPTreeSearchThread(TTreeList *ATreeList,
+                                         const std::vector<QByteArray> &ASeqList, int ANoOfSites,
+                                         int AStateWidth, QObject *AParent)
+    : TTreeSearchThread(AParent),
+      Engine(std::make_unique<TMPTree>(ASeqList, ANoOfSites, AStateWidth)), TreeList(ATreeList)
 {
-    Engine->OnProgress = [this](int APercent, const QString &AStatus) { return OnSearchProgress(APercent, AStatus); };
+    Engine->OnProgress = [this](int APercent, const QString &AStatus) {
+        return OnSearchProgress(APercent, AStatus);
+    };
 }
 
 TMPTreeSearchThread::~TMPTreeSearchThread()
@@ -27,12 +30,30 @@ TMPTreeSearchThread::~TMPTreeSearchThread()
     StopAndWait();
 }
 
-void TMPTreeSearchThread::SetMaxNoOfTrees(int AValue) { Engine->SetMaxNoOfTrees(AValue); }
-void TMPTreeSearchThread::SetRandomAddReps(int AValue) { Engine->SetRandomAddReps(AValue); }
-void TMPTreeSearchThread::SetSearchLevel(int AValue) { Engine->SearchLevel = AValue; }
-void TMPTreeSearchThread::SetIsTBR(bool AValue) { Engine->IsTBR = AValue; }
-int TMPTreeSearchThread::NoOfTrees() const { return Engine->NoOfTrees(); }
-int TMPTreeSearchThread::TreeLength() const { return Engine->TreeLength(); }
+void TMPTreeSearchThread::SetMaxNoOfTrees(int AValue)
+{
+    Engine->SetMaxNoOfTrees(AValue);
+}
+void TMPTreeSearchThread::SetRandomAddReps(int AValue)
+{
+    Engine->SetRandomAddReps(AValue);
+}
+void TMPTreeSearchThread::SetSearchLevel(int AValue)
+{
+    Engine->SearchLevel = AValue;
+}
+void TMPTreeSearchThread::SetIsTBR(bool AValue)
+{
+    Engine->IsTBR = AValue;
+}
+int TMPTreeSearchThread::NoOfTrees() const
+{
+    return Engine->NoOfTrees();
+}
+int TMPTreeSearchThread::TreeLength() const
+{
+    return Engine->TreeLength();
+}
 
 void TMPTreeSearchThread::Search()
 {
@@ -50,14 +71,17 @@ bool TMPTreeSearchThread::OnSearchProgress(int APercent, const QString &AStatus)
 bool TMPTreeSearchThread::DoOnProgress()
 {
     bool stop = Relay()->ReportStatus(QStringLiteral("Status"), SearchStatus);
-    stop = Relay()->ReportStatus(QStringLiteral("Parsimony Trees"), QString::number(NoOfTrees())) || stop;
-    stop = Relay()->ReportStatus(QStringLiteral("Tree Length"), QString::number(TreeLength())) || stop;
+    stop = Relay()->ReportStatus(QStringLiteral("Parsimony Trees"), QString::number(NoOfTrees())) ||
+           stop;
+    stop =
+        Relay()->ReportStatus(QStringLiteral("Tree Length"), QString::number(TreeLength())) || stop;
     return TTreeSearchThread::DoOnProgress() || stop;
 }
 
 TBootstrapMPTreeSearchThread::TBootstrapMPTreeSearchThread(TTreeList *ATreeList,
-                                                           const std::vector<QByteArray> &ASeqList, int ANoOfSites,
-                                                           int AStateWidth, int ANoOfThreads, int AMemPercent,
+                                                           const std::vector<QByteArray> &ASeqList,
+                                                           int ANoOfSites, int AStateWidth,
+                                                           int ANoOfThreads, int AMemPercent,
                                                            QObject *AParent)
     : TMPTreeSearchThread(ATreeList, ASeqList, ANoOfSites, AStateWidth, AParent), FSeqList(ASeqList)
 {
@@ -76,8 +100,14 @@ int TBootstrapMPTreeSearchThread::TreeLength() const
     return FFullDataLength >= 0 ? FFullDataLength : TMPTreeSearchThread::TreeLength();
 }
 
-int TBootstrapMPTreeSearchThread::RepsIssued() const { return FBoot->RepsIssued(); }
-int TBootstrapMPTreeSearchThread::CompletedReplicates() const { return FBoot->CompletedReps(); }
+int TBootstrapMPTreeSearchThread::RepsIssued() const
+{
+    return FBoot->RepsIssued();
+}
+int TBootstrapMPTreeSearchThread::CompletedReplicates() const
+{
+    return FBoot->CompletedReps();
+}
 
 bool TBootstrapMPTreeSearchThread::CompletedAllReplicates() const
 {
@@ -89,7 +119,8 @@ bool TBootstrapMPTreeSearchThread::OnSearchProgress(int APercent, const QString 
     if (!FReplicating.load())
         return TMPTreeSearchThread::OnSearchProgress(APercent, AStatus);
     const int issued = std::min(FBoot->RepsIssued(), NoOfBootReps);
-    const int percent = NoOfBootReps > 0 ? int(std::lround(double(issued) / NoOfBootReps * 100.0)) : 100;
+    const int percent =
+        NoOfBootReps > 0 ? int(std::lround(double(issued) / NoOfBootReps * 100.0)) : 100;
     return TMPTreeSearchThread::OnSearchProgress(percent, QStringLiteral("Bootstrapping MP Trees"));
 }
 
@@ -177,7 +208,8 @@ void TBootstrapMPTreeSearchThread::Execute()
     };
     std::vector<std::unique_ptr<TMPTree>> engines;
     for (int i = 1; i < FNoOfThreads; ++i) {
-        engines.push_back(std::make_unique<TMPTree>(FSeqList, Engine->NoOfSites(), Engine->NoOfStates()));
+        engines.push_back(
+            std::make_unique<TMPTree>(FSeqList, Engine->NoOfSites(), Engine->NoOfStates()));
         configure(*engines.back());
         engines.back()->OnProgress = [this](int, const QString &) { return Terminated(); };
     }

@@ -18,8 +18,8 @@ class TMPTreeSearchThread : public TTreeSearchThread
     Q_OBJECT
 public:
     // AStateWidth 8: one byte of nucleotide code per site; else 32-bit cells.
-    TMPTreeSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> &ASeqList, int ANoOfSites,
-                        int AStateWidth, QObject *AParent = nullptr);
+    TMPTreeSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> &ASeqList,
+                        int ANoOfSites, int AStateWidth, QObject *AParent = nullptr);
     ~TMPTreeSearchThread() override;
 
     std::unique_ptr<TMPTree> Engine;
@@ -54,8 +54,9 @@ class TBootstrapMPTreeSearchThread : public TMPTreeSearchThread
 {
     Q_OBJECT
 public:
-    TBootstrapMPTreeSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> &ASeqList, int ANoOfSites,
-                                 int AStateWidth, int ANoOfThreads, int AMemPercent, QObject *AParent = nullptr);
+    TBootstrapMPTreeSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> &ASeqList,
+                                 int ANoOfSites, int AStateWidth, int ANoOfThreads, int AMemPercent,
+                                 QObject *AParent = nullptr);
     ~TBootstrapMPTreeSearchThread() override;
 
     TPartitionList *BootParts = nullptr; // not owned

@@ -12,11 +12,13 @@ constexpr double AcceptanceGain = 1e-14;
 
 [[noreturn]] void RaiseBadTopology(int n, const QString &AWhy)
 {
-    throw EVexaError(QStringLiteral("The tree cannot be fitted to the distances: its node array is not one rooted "
-                                    "binary tree of %1 taxa (%2).")
-                         .arg(n)
-                         .arg(AWhy),
-                     ErrorCodeUnexpected);
+    throw EVexaError(
+        QStringLiteral(
+            "The tree cannot be fitted to the distances: its node array is not one rooted "
+            "binary tree of %1 taxa (%2).")
+            .arg(n)
+            .arg(AWhy),
+        ErrorCodeUnexpected);
 }
 
 } // namespace
@@ -25,7 +27,8 @@ constexpr double AcceptanceGain = 1e-14;
 // moves grafted for each candidate (the first, then the second), the
 // candidates' graft targets, and the nodes whose lengths and taxa sets the
 // candidates change.
-struct TOLSTree::TPart {
+struct TOLSTree::TPart
+{
     TRearrangement Kind;
     std::vector<int> Listed;
     std::vector<int> Stale;
@@ -38,7 +41,8 @@ struct TOLSTree::TPart {
     std::pair<int, int> Start;
 };
 
-TOLSTree::TOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D) : FN(n), FRoot(2 * n - 2), FD(D)
+TOLSTree::TOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D)
+    : FN(n), FRoot(2 * n - 2), FD(D)
 {
     if (n < 2)
         RaiseBadTopology(n, QStringLiteral("fewer than two taxa"));
@@ -282,7 +286,9 @@ double TOLSTree::ComputeBLen(int x) const
             return FD[size_t(root.Des1)][size_t(x)];
         const double b = Count(node.Des1);
         const double c = Count(node.Des2);
-        return ((1 + b + c) * S(root.Des1) - (1 + b - c) * S(node.Des1) - (1 - b + c) * S(node.Des2)) / (4 * b * c);
+        return ((1 + b + c) * S(root.Des1) - (1 + b - c) * S(node.Des1) -
+                (1 - b + c) * S(node.Des2)) /
+               (4 * b * c);
     }
     const int s = node.Sib;
     if (node.IsOTU) {
@@ -445,21 +451,50 @@ bool TOLSTree::RearrangeOneEdge(int u, IRearrangementObserver *AObserver)
     const TNeighbourhood h = Around(u);
     if (FNodes[size_t(u)].IsOTU || h.g < 0)
         return false;
-    const TPart part{TRearrangement::OneEdge, {h.c1, h.c2, h.s, h.p, u}, {h.p, u}, h.g, h.s, -1, h.s, h.p, -1, -1,
-                     {{h.c1, -1}, {h.c2, -1}}, {u, -1}};
+    const TPart part{TRearrangement::OneEdge,
+                     {h.c1, h.c2, h.s, h.p, u},
+                     {h.p, u},
+                     h.g,
+                     h.s,
+                     -1,
+                     h.s,
+                     h.p,
+                     -1,
+                     -1,
+                     {{h.c1, -1}, {h.c2, -1}},
+                     {u, -1}};
     return RunPart(part, u, AObserver);
 }
 
 bool TOLSTree::RearrangeTwoEdgesDown(int u, IRearrangementObserver *AObserver)
 {
     const TNeighbourhood h = Around(u);
-    if (FNodes[size_t(u)].IsOTU || h.p < 0 || FNodes[size_t(h.c1)].IsOTU || FNodes[size_t(h.c2)].IsOTU)
+    if (FNodes[size_t(u)].IsOTU || h.p < 0 || FNodes[size_t(h.c1)].IsOTU ||
+        FNodes[size_t(h.c2)].IsOTU)
         return false;
     const int c1 = h.c1, c2 = h.c2;
     const int a1 = FNodes[size_t(c1)].Des1, a2 = FNodes[size_t(c1)].Des2;
     const int b1 = FNodes[size_t(c2)].Des1, b2 = FNodes[size_t(c2)].Des2;
-    const TPart part{TRearrangement::TwoEdgesDown, {a1, a2, c1, u, c2, b1, b2}, {c1, u, c2}, h.p, b1, b2, b1, u, b2, c2,
-                     {{a1, a1}, {a1, a2}, {a1, c1}, {a1, u}, {a2, a1}, {a2, a2}, {a2, c1}, {a2, u}, {c1, a1}, {c1, a2}},
+    const TPart part{TRearrangement::TwoEdgesDown,
+                     {a1, a2, c1, u, c2, b1, b2},
+                     {c1, u, c2},
+                     h.p,
+                     b1,
+                     b2,
+                     b1,
+                     u,
+                     b2,
+                     c2,
+                     {{a1, a1},
+                      {a1, a2},
+                      {a1, c1},
+                      {a1, u},
+                      {a2, a1},
+                      {a2, a2},
+                      {a2, c1},
+                      {a2, u},
+                      {c1, a1},
+                      {c1, a2}},
                      {c1, b1}};
     return RunPart(part, u, AObserver);
 }
@@ -470,9 +505,26 @@ bool TOLSTree::RearrangeTwoEdgesUp(int u, IRearrangementObserver *AObserver)
     if (FNodes[size_t(u)].IsOTU || h.gg < 0)
         return false;
     const int c1 = h.c1, c2 = h.c2, s = h.s, p = h.p;
-    const TPart part{TRearrangement::TwoEdgesUp, {c1, c2, s, p, u, h.uncle, h.g}, {p, u, h.g}, h.gg, s, h.uncle, s, p,
-                     h.uncle, h.g,
-                     {{c1, c1}, {c1, c2}, {c1, s}, {c1, p}, {c2, c1}, {c2, c2}, {c2, s}, {c2, p}, {u, c1}, {u, c2}},
+    const TPart part{TRearrangement::TwoEdgesUp,
+                     {c1, c2, s, p, u, h.uncle, h.g},
+                     {p, u, h.g},
+                     h.gg,
+                     s,
+                     h.uncle,
+                     s,
+                     p,
+                     h.uncle,
+                     h.g,
+                     {{c1, c1},
+                      {c1, c2},
+                      {c1, s},
+                      {c1, p},
+                      {c2, c1},
+                      {c2, c2},
+                      {c2, s},
+                      {c2, p},
+                      {u, c1},
+                      {u, c2}},
                      {u, p}};
     return RunPart(part, u, AObserver);
 }
@@ -487,7 +539,13 @@ bool TOLSTree::RearrangeThreeEdges(int u, IRearrangementObserver *AObserver)
         const TPart part{TRearrangement::ThreeEdgesFirst,
                          {h.c1, h.c2, h.s, h.p, u, h.uncle, h.g, h.sg, h.gg},
                          {h.p, u, h.g, h.gg},
-                         h.ggg, h.s, h.sg, h.s, h.p, h.sg, h.gg,
+                         h.ggg,
+                         h.s,
+                         h.sg,
+                         h.s,
+                         h.p,
+                         h.sg,
+                         h.gg,
                          {{h.c1, u}, {h.c1, h.uncle}, {h.c2, u}, {h.c2, h.uncle}},
                          {u, h.g}};
         accepted = RunPart(part, u, AObserver) || accepted;
@@ -500,7 +558,13 @@ bool TOLSTree::RearrangeThreeEdges(int u, IRearrangementObserver *AObserver)
     const TPart part{TRearrangement::ThreeEdgesSecond,
                      {k.c1, k.c2, k.s, k.p, u, ud1, ud2, k.g, k.uncle},
                      {k.p, u, k.g, k.uncle},
-                     k.gg, k.s, u, u, k.g, k.s, k.p,
+                     k.gg,
+                     k.s,
+                     u,
+                     u,
+                     k.g,
+                     k.s,
+                     k.p,
                      {{ud1, k.c1}, {ud1, k.c2}, {ud2, k.c1}, {ud2, k.c2}},
                      {k.uncle, u}};
     return RunPart(part, u, AObserver) || accepted;
@@ -544,7 +608,8 @@ void TOLSTree::WriteTo(TTreePairs &ANodes, std::vector<double> &ABLen) const
         ABLen[size_t(v)] = FNodes[size_t(v)].BLen;
 }
 
-std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D, int ARootTaxon)
+std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D,
+                                         int ARootTaxon)
 {
     auto tree = std::make_unique<TOLSTree>(ANodes, n, D);
     tree->ClearSettled();
@@ -555,7 +620,8 @@ std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const 
     return tree;
 }
 
-double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D)
+double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n,
+                                   TDoubleMatrix &D)
 {
     CheckSymmetricDistances(D, n);
     for (int i = 0; i < n; ++i)
@@ -606,7 +672,8 @@ double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDou
     return length;
 }
 
-void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder)
+void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
+                  TRan1Generator *ARandomOrder)
 {
     MakeNJTree(ANodes, ABLen, D, n, ARandomOrder);
     ImproveMETree(ANodes, ABLen, n, D);

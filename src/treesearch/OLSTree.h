@@ -8,7 +8,8 @@
 
 // One node of the working tree of the least-squares fit and the
 // minimum-evolution search. Links are node numbers, -1 where absent.
-struct TOLSNode {
+struct TOLSNode
+{
     int Index = 0;
     double BLen = 0.0;   // branch to the parent
     double CutSum = 0.0; // distances between the taxa below and all others
@@ -24,7 +25,14 @@ struct TOLSNode {
 };
 
 // The local rearrangements, in the order their candidates can be told apart.
-enum class TRearrangement { OneEdge, TwoEdgesDown, TwoEdgesUp, ThreeEdgesFirst, ThreeEdgesSecond };
+enum class TRearrangement
+{
+    OneEdge,
+    TwoEdgesDown,
+    TwoEdgesUp,
+    ThreeEdgesFirst,
+    ThreeEdgesSecond
+};
 
 class TOLSTree;
 
@@ -35,9 +43,10 @@ class IRearrangementObserver
 {
 public:
     virtual ~IRearrangementObserver() = default;
-    virtual void CandidateAccepted(TOLSTree &ATree, TRearrangement AKind, int u, double AOldSum, double ANewSum) = 0;
-    virtual void CandidateRejected(TOLSTree &ATree, TRearrangement AKind, int u, int ACandidate, double AOldSum,
+    virtual void CandidateAccepted(TOLSTree &ATree, TRearrangement AKind, int u, double AOldSum,
                                    double ANewSum) = 0;
+    virtual void CandidateRejected(TOLSTree &ATree, TRearrangement AKind, int u, int ACandidate,
+                                   double AOldSum, double ANewSum) = 0;
 };
 
 // The working tree: loaded from a node array, re-rooted at the last taxon
@@ -108,7 +117,8 @@ public:
 
     // Nearest-neighbour interchange ACandidate (0 or 1) at u: u's sibling
     // with u's parent moved above u's descendant; undone by UndoInterchange.
-    struct TInterchange {
+    struct TInterchange
+    {
         int u, p, s;
     };
     TInterchange ApplyInterchange(int u, int ACandidate);
@@ -121,8 +131,10 @@ public:
 private:
     struct TPart;
     // A node's relations up to its great-great-grandparent; -1 where absent.
-    struct TNeighbourhood {
-        int u = -1, p = -1, s = -1, c1 = -1, c2 = -1, g = -1, uncle = -1, gg = -1, sg = -1, ggg = -1;
+    struct TNeighbourhood
+    {
+        int u = -1, p = -1, s = -1, c1 = -1, c2 = -1, g = -1, uncle = -1, gg = -1, sg = -1,
+            ggg = -1;
     };
     TNeighbourhood Around(int u) const;
     bool RunPart(const TPart &APart, int u, IRearrangementObserver *AObserver);
@@ -130,8 +142,14 @@ private:
     int Count(int v) const { return FNodes[size_t(v)].Size; }
     // The sum of the distances between the taxa below a and below b (disjoint).
     double PairSum(int a, int b) const;
-    double &StoredSum(int a, int b) { return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)]; }
-    double StoredSum(int a, int b) const { return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)]; }
+    double &StoredSum(int a, int b)
+    {
+        return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)];
+    }
+    double StoredSum(int a, int b) const
+    {
+        return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)];
+    }
     // Stores node x's sums with every other node from its children's.
     void StoreSumsOf(int x);
     double S(int v) const { return FNodes[size_t(v)].CutSum; }
@@ -148,13 +166,15 @@ private:
 
 // The working tree of ATree's topology, with its lengths computed: flags
 // cleared, re-rooted at ARootTaxon, siblings, taxa lists and cut sums set.
-std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D, int ARootTaxon);
+std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D,
+                                         int ARootTaxon);
 
 // Ordinary least-squares branch lengths for the topology of ANodes: writes
 // ABLen (2n - 2 values) on the input rooting, where the edge through the
 // root is carried by the root's child that does not hold taxon n - 1, and
 // returns the tree length. Sets the diagonal of D to 0.
-double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D);
+double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n,
+                                   TDoubleMatrix &D);
 
 // Improves the tree under minimum evolution by local rearrangements; the
 // arrays are changed in place to the improved tree rooted at taxon n - 1.

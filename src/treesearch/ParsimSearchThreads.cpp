@@ -4,8 +4,8 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"
 
@@ -52,17 +52,19 @@ void MoveTrees(TTreeList &AFrom, TTreeList &ATo)
 int ParsimBootstrapThreads(int ARequested, double &AMemLimit, int AMemPercent)
 {
     std::int64_t bytes = 0;
-    AMemLimit = GetAvailablePhysicalMemory(bytes) ? std::trunc(double(bytes) * AMemPercent / 100.0) : -1.0;
+    AMemLimit =
+        GetAvailablePhysicalMemory(bytes) ? std::trunc(double(bytes) * AMemPercent / 100.0) : -1.0;
     return ParsimThreadsWithinMemory(ARequested, AMemLimit);
 }
 
 // ---------------------------------------------------------------------------
 // TParsimSearchThread
 
-TParsimSearchThread::TParsimSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                         int ANoOfSites, int ANoOfStates, QObject *AParent)
-    : TTreeSearchThread(AParent), TreeList(ATreeList), n(ASeqList ? int(ASeqList->size()) : 0), FSeqList(ASeqList),
-      FNoOfSites(ANoOfSites), FStateWidth(ANoOfStates < 9 ? 8 : 32)
+TParsimSearchThread::TParsimSearchThread(TTreeList *ATreeList,
+                                         const std::vector<QByteArray> *ASeqList, int ANoOfSites,
+                                         int ANoOfStates, QObject *AParent)
+    : TTreeSearchThread(AParent), TreeList(ATreeList), n(ASeqList ? int(ASeqList->size()) : 0),
+      FSeqList(ASeqList), FNoOfSites(ANoOfSites), FStateWidth(ANoOfStates < 9 ? 8 : 32)
 {
     if (!TreeList) {
         FOwnTreeList = std::make_unique<TTreeList>();
@@ -86,10 +88,12 @@ TParsimSearchThread::~TParsimSearchThread()
 void TParsimSearchThread::ClassifySites()
 {
     if (n < 3)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa,
-                          QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
-    FPatterns = std::make_unique<TMPSitePatterns>(TMPSitePatterns::CodesOfRows(*FSeqList, FNoOfSites, FStateWidth != 8),
-                                                  FNoOfSites, CodingOfWidth(FStateWidth));
+        RaiseErrorMessage(
+            ErrorCodeTooFewTaxa,
+            QStringLiteral("A maximum parsimony tree needs at least three sequences."), true);
+    FPatterns = std::make_unique<TMPSitePatterns>(
+        TMPSitePatterns::CodesOfRows(*FSeqList, FNoOfSites, FStateWidth != 8), FNoOfSites,
+        CodingOfWidth(FStateWidth));
     FSiteWeights.clear();
     LoadLeafSets();
 }
@@ -100,7 +104,8 @@ void TParsimSearchThread::SetSiteWeights(const std::vector<int> &AWeights)
         ClassifySites();
     const int m = FPatterns->NoOfFitchSites();
     if (!AWeights.empty() && int(AWeights.size()) != m)
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The site weights do not match the sites."), true);
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The site weights do not match the sites."), true);
     std::vector<int> bySite(size_t(FNoOfSites) + 1, 1);
     for (int i = 0; i < m; ++i)
         bySite[size_t(FPatterns->FitchSite(i)) + 1] = AWeights.empty() ? 1 : AWeights[size_t(i)];
@@ -167,9 +172,13 @@ void TParsimSearchThread::Execute()
 
 bool TParsimSearchThread::DoOnProgress()
 {
-    bool stop = Relay()->ReportStatus(QStringLiteral("Trees Examined"), QString::number(TreesExamined));
-    stop = Relay()->ReportStatus(QStringLiteral("Parsimony Trees"), QString::number(GetNoOfTrees())) || stop;
-    stop = Relay()->ReportStatus(QStringLiteral("Tree Length"), QString::number(TreeLength())) || stop;
+    bool stop =
+        Relay()->ReportStatus(QStringLiteral("Trees Examined"), QString::number(TreesExamined));
+    stop =
+        Relay()->ReportStatus(QStringLiteral("Parsimony Trees"), QString::number(GetNoOfTrees())) ||
+        stop;
+    stop =
+        Relay()->ReportStatus(QStringLiteral("Tree Length"), QString::number(TreeLength())) || stop;
     return TTreeSearchThread::DoOnProgress() || stop;
 }
 
@@ -181,7 +190,8 @@ bool TParsimSearchThread::StopRequested()
 void TParsimSearchThread::MarkChanged(int v)
 {
     FNodes[size_t(v)].SubtreeLen = -1;
-    for (int u = FNodes[size_t(v)].Anc; u >= 0 && FNodes[size_t(u)].SubtreeLen != -1; u = FNodes[size_t(u)].Anc)
+    for (int u = FNodes[size_t(v)].Anc; u >= 0 && FNodes[size_t(u)].SubtreeLen != -1;
+         u = FNodes[size_t(u)].Anc)
         FNodes[size_t(u)].SubtreeLen = -1;
 }
 
@@ -332,7 +342,8 @@ void TParsimSearchThread::ChooseFirstThree()
     SwapPositions(2, third);
 }
 
-void TParsimSearchThread::GreedyAddition(bool AMinMini, std::vector<int> *ADepthLimits, int ASearchFactor)
+void TParsimSearchThread::GreedyAddition(bool AMinMini, std::vector<int> *ADepthLimits,
+                                         int ASearchFactor)
 {
     std::vector<int> edges;
     for (int t = 3; t < n; ++t) {
@@ -493,23 +504,29 @@ void TParsimSearchThread::KeepDistinctTrees(int AMax)
 // ---------------------------------------------------------------------------
 // TBranchBoundSearchThread
 
-TBranchBoundSearchThread::TBranchBoundSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                                   int ANoOfSites, int ANoOfStates, QObject *AParent)
+TBranchBoundSearchThread::TBranchBoundSearchThread(TTreeList *ATreeList,
+                                                   const std::vector<QByteArray> *ASeqList,
+                                                   int ANoOfSites, int ANoOfStates,
+                                                   QObject *AParent)
     : TParsimSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent)
 {
 }
 
-TBranchBoundSearchThread::~TBranchBoundSearchThread() { StopAndWait(); }
+TBranchBoundSearchThread::~TBranchBoundSearchThread()
+{
+    StopAndWait();
+}
 
 void TBranchBoundSearchThread::Search()
 {
     if (n > MaxBranchBoundTaxa)
-        RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Branch-and-bound searches at most %1 taxa, and these data have %2. "
-                                         "Please use a heuristic search (SPR, TBR, CNI or Min-Mini) instead.")
-                              .arg(MaxBranchBoundTaxa)
-                              .arg(n),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeUnexpected,
+            QStringLiteral("Branch-and-bound searches at most %1 taxa, and these data have %2. "
+                           "Please use a heuristic search (SPR, TBR, CNI or Min-Mini) instead.")
+                .arg(MaxBranchBoundTaxa)
+                .arg(n),
+            true);
     TreesExamined = 0;
     CallCount = 0;
     TreeList->DeleteAll();
@@ -565,9 +582,11 @@ void TBranchBoundSearchThread::BranchAndBound(int t)
 // ---------------------------------------------------------------------------
 // TCNISearchThread
 
-TCNISearchThread::TCNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                                   int ANoOfStates, int ASearchLevel, QObject *AParent)
-    : TParsimSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent), FSearchLevel(ASearchLevel)
+TCNISearchThread::TCNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                                   int ANoOfSites, int ANoOfStates, int ASearchLevel,
+                                   QObject *AParent)
+    : TParsimSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent),
+      FSearchLevel(ASearchLevel)
 {
 }
 
@@ -923,15 +942,19 @@ void TCNISearchThread::CNISearch()
 // ---------------------------------------------------------------------------
 // TRBA_CNISearchThread
 
-TRBA_CNISearchThread::TRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                           int ANoOfSites, int ANoOfStates, int ASearchLevel, int ANoOfRandomReps,
+TRBA_CNISearchThread::TRBA_CNISearchThread(TTreeList *ATreeList,
+                                           const std::vector<QByteArray> *ASeqList, int ANoOfSites,
+                                           int ANoOfStates, int ASearchLevel, int ANoOfRandomReps,
                                            QObject *AParent)
     : TCNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel, AParent),
       NoOfRandomReps(std::max(ANoOfRandomReps, 1))
 {
 }
 
-TRBA_CNISearchThread::~TRBA_CNISearchThread() { StopAndWait(); }
+TRBA_CNISearchThread::~TRBA_CNISearchThread()
+{
+    StopAndWait();
+}
 
 int TRBA_CNISearchThread::GetNoOfTrees() const
 {
@@ -986,15 +1009,20 @@ void TRBA_CNISearchThread::Search()
 // ---------------------------------------------------------------------------
 // TMiniMini_CNISearchThread
 
-TMiniMini_CNISearchThread::TMiniMini_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                                     int ANoOfSites, int ANoOfStates, int ASearchLevel,
-                                                     int ASearchFactor, QObject *AParent)
+TMiniMini_CNISearchThread::TMiniMini_CNISearchThread(TTreeList *ATreeList,
+                                                     const std::vector<QByteArray> *ASeqList,
+                                                     int ANoOfSites, int ANoOfStates,
+                                                     int ASearchLevel, int ASearchFactor,
+                                                     QObject *AParent)
     : TCNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel, AParent),
       SearchFactor(ASearchFactor)
 {
 }
 
-TMiniMini_CNISearchThread::~TMiniMini_CNISearchThread() { StopAndWait(); }
+TMiniMini_CNISearchThread::~TMiniMini_CNISearchThread()
+{
+    StopAndWait();
+}
 
 int TMiniMini_CNISearchThread::GetNoOfTrees() const
 {
@@ -1069,7 +1097,8 @@ void TMiniMini_CNISearchThread::LimitedSearch(int t)
 // ---------------------------------------------------------------------------
 // TParsimBootstrap
 
-struct TParsimBootstrap::TState {
+struct TParsimBootstrap::TState
+{
     mutable std::mutex Lock;
     int RepsIssued = 0;
     int Completed = 0;
@@ -1159,8 +1188,8 @@ namespace {
 
 // Runs replicates on AWorker until none is left or it must stop; a
 // replicate cut short adds nothing.
-void ReplicateLoop(TParsimSearchThread &AWorker, TParsimBootstrap &ABoot, TParsimSearchThread &AMaster,
-                   const std::function<void()> &AOnDone)
+void ReplicateLoop(TParsimSearchThread &AWorker, TParsimBootstrap &ABoot,
+                   TParsimSearchThread &AMaster, const std::function<void()> &AOnDone)
 {
     for (;;) {
         const int rep = ABoot.GetNextRep(AMaster.Terminated() || AWorker.Terminated());
@@ -1251,17 +1280,20 @@ void RunReplicates(TParsimSearchThread &AMaster, TParsimBootstrap &ABoot, int AC
 
 } // namespace
 
-void TParsimSearchThread::ReportBootRows(const TParsimBootstrap &ABoot, const QString &AName, const QString &AFormat)
+void TParsimSearchThread::ReportBootRows(const TParsimBootstrap &ABoot, const QString &AName,
+                                         const QString &AFormat)
 {
     if (!Relay())
         return;
     const int issued = std::min(ABoot.RepsIssued(), ABoot.NoOfBootReps);
     const int shown = AName == QLatin1String("Bootstrap Rep #") ? issued : ABoot.CompletedReps();
-    const int percent = ABoot.NoOfBootReps > 0 ? int(double(shown) / ABoot.NoOfBootReps * 100.0) : 100;
+    const int percent =
+        ABoot.NoOfBootReps > 0 ? int(double(shown) / ABoot.NoOfBootReps * 100.0) : 100;
     Relay()->ReportPercentAndStatus(percent, AName, AFormat.arg(shown).arg(ABoot.NoOfBootReps));
 }
 
-void TParsimSearchThread::BootstrapReplicates(TParsimBootstrap &ABoot, int AThreads, const TWorkerFactory &ANewWorker,
+void TParsimSearchThread::BootstrapReplicates(TParsimBootstrap &ABoot, int AThreads,
+                                              const TWorkerFactory &ANewWorker,
                                               const QString &AName, const QString &AFormat)
 {
     if (StopRequested())
@@ -1286,12 +1318,11 @@ int ParsimThreadsWithinMemory(int ARequested, double AMemLimit)
     return std::max(count, 1);
 }
 
-TBootstrapBranchBoundSearchThread::TBootstrapBranchBoundSearchThread(TTreeList *ATreeList,
-                                                                     const std::vector<QByteArray> *ASeqList,
-                                                                     int ANoOfSites, int ANoOfStates,
-                                                                     int ANoOfBootReps, int AMemPercent,
-                                                                     QObject *AParent)
-    : TBranchBoundSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent), Boot(ANoOfBootReps)
+TBootstrapBranchBoundSearchThread::TBootstrapBranchBoundSearchThread(
+    TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites, int ANoOfStates,
+    int ANoOfBootReps, int AMemPercent, QObject *AParent)
+    : TBranchBoundSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent),
+      Boot(ANoOfBootReps)
 {
     FNoOfThreads = ParsimBootstrapThreads(GetNumberOfProcessors() - 1, FMemLimit, AMemPercent);
 }
@@ -1314,14 +1345,17 @@ void TBootstrapBranchBoundSearchThread::Search()
     const int sites = NoOfSites(), width = StateWidth();
     BootstrapReplicates(
         Boot, FNoOfThreads,
-        [seqs, sites, width] { return std::make_unique<TBranchBoundSearchThread>(nullptr, seqs, sites, width); },
+        [seqs, sites, width] {
+            return std::make_unique<TBranchBoundSearchThread>(nullptr, seqs, sites, width);
+        },
         QStringLiteral("Bootstrap Rep #"), QStringLiteral("%1 of %2"));
 }
 
 TBootstrapMiniMini_CNISearchThread::TBootstrapMiniMini_CNISearchThread(
-    TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites, int ANoOfStates, int ANoOfBootReps,
-    int ASearchFactor, int ASearchLevel, int AMemPercent, QObject *AParent)
-    : TMiniMini_CNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel, ASearchFactor, AParent),
+    TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites, int ANoOfStates,
+    int ANoOfBootReps, int ASearchFactor, int ASearchLevel, int AMemPercent, QObject *AParent)
+    : TMiniMini_CNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel,
+                                ASearchFactor, AParent),
       Boot(ANoOfBootReps)
 {
     FNoOfThreads = ParsimBootstrapThreads(GetNumberOfProcessors() - 1, FMemLimit, AMemPercent);
@@ -1343,18 +1377,22 @@ void TBootstrapMiniMini_CNISearchThread::Search()
     ShowProgress = false;
     TMiniMini_CNISearchThread::Search();
     const std::vector<QByteArray> *seqs = SeqList();
-    const int sites = NoOfSites(), width = StateWidth(), level = SearchLevel(), factor = SearchFactor;
+    const int sites = NoOfSites(), width = StateWidth(), level = SearchLevel(),
+              factor = SearchFactor;
     BootstrapReplicates(
         Boot, FNoOfThreads,
-        [=] { return std::make_unique<TMiniMini_CNISearchThread>(nullptr, seqs, sites, width, level, factor); },
+        [=] {
+            return std::make_unique<TMiniMini_CNISearchThread>(nullptr, seqs, sites, width, level,
+                                                               factor);
+        },
         QStringLiteral("Bootstrap Rep #"), QStringLiteral("%1 of %2"));
 }
 
-TBootstrapRBA_CNISearchThread::TBootstrapRBA_CNISearchThread(TTreeList *ATreeList,
-                                                             const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                                                             int ANoOfStates, int ASearchLevel, int ANoOfRandomReps,
-                                                             int ANoOfBootReps, QObject *AParent)
-    : TRBA_CNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel, ANoOfRandomReps, AParent),
+TBootstrapRBA_CNISearchThread::TBootstrapRBA_CNISearchThread(
+    TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites, int ANoOfStates,
+    int ASearchLevel, int ANoOfRandomReps, int ANoOfBootReps, QObject *AParent)
+    : TRBA_CNISearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, ASearchLevel,
+                           ANoOfRandomReps, AParent),
       Boot(ANoOfBootReps)
 {
 }
@@ -1368,5 +1406,6 @@ void TBootstrapRBA_CNISearchThread::Search()
 {
     ShowProgress = false;
     TRBA_CNISearchThread::Search();
-    BootstrapReplicates(Boot, 1, nullptr, QStringLiteral("Bootstraps Completed"), QStringLiteral("%1 / %2"));
+    BootstrapReplicates(Boot, 1, nullptr, QStringLiteral("Bootstraps Completed"),
+                        QStringLiteral("%1 / %2"));
 }

@@ -25,7 +25,8 @@ constexpr int MaxBranchBoundTaxa = 32;
 // number (taxa 0 .. n-1 by taxon number, n .. 2n-3 internal, 2n-2 the root)
 // and the cached length of the subtree (-1 when not current). The node's
 // state sets live in the thread's set buffer.
-struct TParsimNode {
+struct TParsimNode
+{
     int Index = 0;
     int Anc = -1;
     int Sibling = -1;
@@ -50,8 +51,8 @@ public:
     // keeps a list of its own. ASeqList: one prepared row per taxon (bytes
     // with fewer than 9 states, else 32-bit cells), observed while the
     // thread runs.
-    TParsimSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                        int ANoOfStates, QObject *AParent = nullptr);
+    TParsimSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                        int ANoOfSites, int ANoOfStates, QObject *AParent = nullptr);
     ~TParsimSearchThread() override;
 
     int MaxNoOfTrees = 0;
@@ -119,7 +120,9 @@ protected:
     bool StopRequested();
     const std::vector<QByteArray> *SeqList() const { return FSeqList; }
     // The bootstrap's row AName with its count (AFormat: count, total) and percent.
-    void ReportBootRows(const TParsimBootstrap &ABoot, const QString &AName, const QString &AFormat);
+    void ReportBootRows(const TParsimBootstrap &ABoot, const QString &AName,
+                        const QString &AFormat);
+
 public:
     using TWorkerFactory = std::function<std::unique_ptr<TParsimSearchThread>()>;
 
@@ -127,8 +130,9 @@ protected:
     // After the full-data search: the replicates on AThreads threads (the
     // others run workers made by ANewWorker), then the full-data trees back
     // in TreeList with their supports. Progress goes to the row AName.
-    void BootstrapReplicates(TParsimBootstrap &ABoot, int AThreads, const TWorkerFactory &ANewWorker,
-                             const QString &AName, const QString &AFormat);
+    void BootstrapReplicates(TParsimBootstrap &ABoot, int AThreads,
+                             const TWorkerFactory &ANewWorker, const QString &AName,
+                             const QString &AFormat);
     int n;
 
 private:
@@ -162,8 +166,8 @@ class TBranchBoundSearchThread : public TParsimSearchThread
 {
     Q_OBJECT
 public:
-    TBranchBoundSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                             int ANoOfStates, QObject *AParent = nullptr);
+    TBranchBoundSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                             int ANoOfSites, int ANoOfStates, QObject *AParent = nullptr);
     ~TBranchBoundSearchThread() override;
 
 protected:
@@ -182,8 +186,8 @@ class TCNISearchThread : public TParsimSearchThread
 {
     Q_OBJECT
 public:
-    TCNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites, int ANoOfStates,
-                     int ASearchLevel, QObject *AParent = nullptr);
+    TCNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
+                     int ANoOfStates, int ASearchLevel, QObject *AParent = nullptr);
     ~TCNISearchThread() override;
 
     int SearchLevel() const { return FSearchLevel; }
@@ -223,8 +227,9 @@ class TRBA_CNISearchThread : public TCNISearchThread
 {
     Q_OBJECT
 public:
-    TRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                         int ANoOfStates, int ASearchLevel, int ANoOfRandomReps, QObject *AParent = nullptr);
+    TRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                         int ANoOfSites, int ANoOfStates, int ASearchLevel, int ANoOfRandomReps,
+                         QObject *AParent = nullptr);
     ~TRBA_CNISearchThread() override;
 
     int RepIndex = 0;
@@ -245,8 +250,9 @@ class TMiniMini_CNISearchThread : public TCNISearchThread
 {
     Q_OBJECT
 public:
-    TMiniMini_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                              int ANoOfStates, int ASearchLevel, int ASearchFactor, QObject *AParent = nullptr);
+    TMiniMini_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                              int ANoOfSites, int ANoOfStates, int ASearchLevel, int ASearchFactor,
+                              QObject *AParent = nullptr);
     ~TMiniMini_CNISearchThread() override;
 
     int SearchFactor;
@@ -308,8 +314,8 @@ class TBootstrapBranchBoundSearchThread : public TBranchBoundSearchThread
     Q_OBJECT
 public:
     TBootstrapBranchBoundSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                      int ANoOfSites, int ANoOfStates, int ANoOfBootReps, int AMemPercent,
-                                      QObject *AParent = nullptr);
+                                      int ANoOfSites, int ANoOfStates, int ANoOfBootReps,
+                                      int AMemPercent, QObject *AParent = nullptr);
     ~TBootstrapBranchBoundSearchThread() override;
 
     TParsimBootstrap Boot;
@@ -331,9 +337,11 @@ class TBootstrapMiniMini_CNISearchThread : public TMiniMini_CNISearchThread
 {
     Q_OBJECT
 public:
-    TBootstrapMiniMini_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
-                                       int ANoOfSites, int ANoOfStates, int ANoOfBootReps, int ASearchFactor,
-                                       int ASearchLevel, int AMemPercent, QObject *AParent = nullptr);
+    TBootstrapMiniMini_CNISearchThread(TTreeList *ATreeList,
+                                       const std::vector<QByteArray> *ASeqList, int ANoOfSites,
+                                       int ANoOfStates, int ANoOfBootReps, int ASearchFactor,
+                                       int ASearchLevel, int AMemPercent,
+                                       QObject *AParent = nullptr);
     ~TBootstrapMiniMini_CNISearchThread() override;
 
     TParsimBootstrap Boot;
@@ -355,8 +363,9 @@ class TBootstrapRBA_CNISearchThread : public TRBA_CNISearchThread
 {
     Q_OBJECT
 public:
-    TBootstrapRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
-                                  int ANoOfStates, int ASearchLevel, int ANoOfRandomReps, int ANoOfBootReps,
+    TBootstrapRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList,
+                                  int ANoOfSites, int ANoOfStates, int ASearchLevel,
+                                  int ANoOfRandomReps, int ANoOfBootReps,
                                   QObject *AParent = nullptr);
     ~TBootstrapRBA_CNISearchThread() override;
 

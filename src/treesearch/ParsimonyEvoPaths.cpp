@@ -26,7 +26,8 @@ void TEvoPathsDlgModel::SetMaxPaths(int N)
     FLimitText = QString::number(N);
 }
 
-TEvoPathsAnswer TEvoPathsDlgModel::Accept(const QString &ALimitText, bool AAskAgain, TEvoPathsAnswer AAnswer)
+TEvoPathsAnswer TEvoPathsDlgModel::Accept(const QString &ALimitText, bool AAskAgain,
+                                          TEvoPathsAnswer AAnswer)
 {
     bool ok = false;
     const int value = ALimitText.trimmed().toInt(&ok);

@@ -7,7 +7,12 @@
 // The answer of the question asked when a site has more equally
 // parsimonious paths than the limit: go on at the site (with a new limit),
 // or keep what was found and go to the next site.
-enum class TEvoPathsAnswer { Continue, NextSite, None };
+enum class TEvoPathsAnswer
+{
+    Continue,
+    NextSite,
+    None
+};
 
 // The window that asks it ("Current site has many possible evolutionary
 // paths"); the ui library registers the real dialog.

@@ -1,7 +1,7 @@
 #include "treesearch/SequencePlacement.h"
 
-#include "datamodel/Sequences.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/Sequences.h"
 #include "distance/AminoDist.h"
 #include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
@@ -28,8 +28,9 @@ bool IsNucleotideLetter(QChar c)
 
 } // namespace
 
-std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA, const TSequence &ASeqB,
-                                                         int AOptionFlags, int &ANoOfSites, bool AAminoAcids)
+std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA,
+                                                         const TSequence &ASeqB, int AOptionFlags,
+                                                         int &ANoOfSites, bool AAminoAcids)
 {
     auto kept = AAminoAcids ? IsUnambiguousAminoAcid : IsNucleotideLetter;
     const QString &a = ASeqA.SeqData();
@@ -46,11 +47,13 @@ std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA,
         // Whole sequences are compared site by site; a shorter second one
         // would be read past its end.
         if (a.size() != b.size())
-            throw EVexaError(QStringLiteral("The aligned sequences %1 and %2 differ in length (%3 and %4 sites).")
-                                 .arg(ASeqA.SeqName, ASeqB.SeqName)
-                                 .arg(a.size())
-                                 .arg(b.size()),
-                             ErrorCodeUnexpected);
+            throw EVexaError(
+                QStringLiteral(
+                    "The aligned sequences %1 and %2 differ in length (%3 and %4 sites).")
+                    .arg(ASeqA.SeqName, ASeqB.SeqName)
+                    .arg(a.size())
+                    .arg(b.size()),
+                ErrorCodeUnexpected);
         keptA = a;
         keptB = b;
     }
@@ -60,18 +63,20 @@ std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA,
     return {NucleotideCodesOf(keptA), NucleotideCodesOf(keptB)};
 }
 
-std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const TDistPack &ADistPack,
-                                              int AOptionFlags)
+std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs,
+                                              const TDistPack &ADistPack, int AOptionFlags)
 {
     if (APairs.Count() % 2 != 0)
-        throw EVexaError(QStringLiteral("The pairwise alignments hold %1 sequences; each pair needs two.")
-                             .arg(APairs.Count()),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("The pairwise alignments hold %1 sequences; each pair needs two.")
+                .arg(APairs.Count()),
+            ErrorCodeUnexpected);
     const bool amino = !ADistPack.DoesContain(gdOneNuc) && ADistPack.DoesContain(gdAmino);
     if (!ADistPack.DoesContain(gdOneNuc) && !amino)
-        throw EVexaError(QStringLiteral("The distance options name no nucleotide or amino-acid method; the "
-                                        "distances to the placed sequence cannot be computed."),
-                         ErrorCodeUnexpected);
+        throw EVexaError(
+            QStringLiteral("The distance options name no nucleotide or amino-acid method; the "
+                           "distances to the placed sequence cannot be computed."),
+            ErrorCodeUnexpected);
     std::unique_ptr<TSeqDistBase> engine;
     if (amino)
         engine = std::make_unique<TAminoDist>();
@@ -86,14 +91,16 @@ std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const
     std::vector<double> result;
     for (int k = 0; 2 * k < APairs.Count(); ++k) {
         int sites = 0;
-        const auto codes =
-            MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1), AOptionFlags, sites, amino);
+        const auto codes = MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1),
+                                             AOptionFlags, sites, amino);
         // A query aligned nowhere with a reference leaves nothing to compare.
         if (sites < 1)
-            throw EVexaError(QStringLiteral("No common sites found between the placed sequence %1 and the reference "
-                                            "sequence %2: they do not align.")
-                                 .arg(APairs.Items(2 * k)->SeqName, APairs.Items(2 * k + 1)->SeqName),
-                             ErrorCodeNoCommonSites);
+            throw EVexaError(
+                QStringLiteral(
+                    "No common sites found between the placed sequence %1 and the reference "
+                    "sequence %2: they do not align.")
+                    .arg(APairs.Items(2 * k)->SeqName, APairs.Items(2 * k + 1)->SeqName),
+                ErrorCodeNoCommonSites);
         engine->SetSequences(&codes);
         engine->SetNoOfSites(sites);
         if (composite)
@@ -106,7 +113,8 @@ std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const
     return result;
 }
 
-TDoubleMatrix ExtendDistanceMatrix(const TDoubleMatrix &AD, const std::vector<double> &ANewDistances)
+TDoubleMatrix ExtendDistanceMatrix(const TDoubleMatrix &AD,
+                                   const std::vector<double> &ANewDistances)
 {
     const int n = int(ANewDistances.size());
     CheckDistanceMatrixSize(AD, n);

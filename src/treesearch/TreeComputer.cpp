@@ -35,8 +35,8 @@ namespace {
 // join the share n(n - 1) - r(r - 1) for r clusters left. A stop leaves the
 // tree as it was and raises EVexaStopped: a half-joined tree is no result.
 template <typename TJoin>
-void JoinIntoTree(TTreeData &ATree, const QString &AStatus, const std::function<bool(const QString &, int)> &AProgress,
-                  TJoin AJoin)
+void JoinIntoTree(TTreeData &ATree, const QString &AStatus,
+                  const std::function<bool(const QString &, int)> &AProgress, TJoin AJoin)
 {
     const int n = ATree.NoOfOTUs();
     TTreePairs pairs;
@@ -56,18 +56,20 @@ void JoinIntoTree(TTreeData &ATree, const QString &AStatus, const std::function<
 
 void TUPGMATreeComputer::ComputeTree()
 {
-    JoinIntoTree(*Tree, UPGMAStatus, [this](const QString &s, int p) { return Progress(s, p); },
-                 [this](TTreePairs &P, std::vector<double> &B, const TJoinStep &step) {
-                     JoinUPGMA(*D, NoOfOTUs(), P, B, step);
-                 });
+    JoinIntoTree(
+        *Tree, UPGMAStatus, [this](const QString &s, int p) { return Progress(s, p); },
+        [this](TTreePairs &P, std::vector<double> &B, const TJoinStep &step) {
+            JoinUPGMA(*D, NoOfOTUs(), P, B, step);
+        });
 }
 
 void TNJTreeComputer::ComputeTree()
 {
-    JoinIntoTree(*Tree, NJStatus, [this](const QString &s, int p) { return Progress(s, p); },
-                 [this](TTreePairs &P, std::vector<double> &B, const TJoinStep &step) {
-                     JoinNeighbors(*D, NoOfOTUs(), TJoinReduction::NeighborJoining, nullptr, P, B, step);
-                 });
+    JoinIntoTree(
+        *Tree, NJStatus, [this](const QString &s, int p) { return Progress(s, p); },
+        [this](TTreePairs &P, std::vector<double> &B, const TJoinStep &step) {
+            JoinNeighbors(*D, NoOfOTUs(), TJoinReduction::NeighborJoining, nullptr, P, B, step);
+        });
 }
 
 // Turns the rearrangements' reports into list updates: an accepted
@@ -83,7 +85,8 @@ public:
     {
         FOwner.StoreBestTree(FOwner.Tree->Value - AOldSum + ANewSum);
     }
-    void CandidateRejected(TOLSTree &, TRearrangement, int, int, double AOldSum, double ANewSum) override
+    void CandidateRejected(TOLSTree &, TRearrangement, int, int, double AOldSum,
+                           double ANewSum) override
     {
         if (Collecting)
             FOwner.OfferTree(FOwner.Tree->Value - AOldSum + ANewSum);
@@ -94,7 +97,8 @@ private:
 };
 
 TMETreeComputer::TMETreeComputer(TTreeList *ATreeList, TDoubleMatrix *AD)
-    : TCustomTreeComputer(ATreeList->NoOfTrees() > 0 ? ATreeList->Items(0) : nullptr, AD), TreeList(ATreeList)
+    : TCustomTreeComputer(ATreeList->NoOfTrees() > 0 ? ATreeList->Items(0) : nullptr, AD),
+      TreeList(ATreeList)
 {
 }
 
@@ -103,7 +107,8 @@ TMETreeComputer::~TMETreeComputer() = default;
 void TMETreeComputer::Prepare(int ARootTaxon)
 {
     if (!Tree)
-        throw EVexaError(QStringLiteral("The tree list holds no tree to start from."), ErrorCodeUnexpected);
+        throw EVexaError(QStringLiteral("The tree list holds no tree to start from."),
+                         ErrorCodeUnexpected);
     const int n = NoOfOTUs();
     CheckSymmetricDistances(*D, n);
     FNodes = PrepareOLSTree(NodeArrayOf(*Tree), n, *D, ARootTaxon);
@@ -171,7 +176,9 @@ void TMETreeComputer::CombineInterchanges(int u, int v)
     const int uncleU = w.Node(pu).Sib, uncleV = w.Node(pv).Sib;
     if (v == un.Sib || v == pu || v == gu || v == uncleU || u == pv || u == gv || u == uncleV)
         return;
-    auto spread = [&] { return TreeList->Items(TreeList->NoOfTrees() - 1)->Value - TreeList->Items(0)->Value; };
+    auto spread = [&] {
+        return TreeList->Items(TreeList->NoOfTrees() - 1)->Value - TreeList->Items(0)->Value;
+    };
     const int listed[10] = {un.Des1, un.Des2, un.Sib, pu, u, vn.Des1, vn.Des2, vn.Sib, pv, v};
     double saved[10];
     double W = spread();
@@ -258,11 +265,13 @@ void TMETreeComputer::ComputeTree()
     } catch (const EVexaStopped &) {
         throw;
     } catch (const EVexaError &e) {
-        throw EVexaError(QStringLiteral("ME tree making failed.") +
-                             (e.message().isEmpty() ? QString() : QStringLiteral("\n") + e.message()),
-                         e.helpContext());
+        throw EVexaError(
+            QStringLiteral("ME tree making failed.") +
+                (e.message().isEmpty() ? QString() : QStringLiteral("\n") + e.message()),
+            e.helpContext());
     } catch (const std::exception &e) {
-        throw EVexaError(QStringLiteral("ME tree making failed.\n") + QString::fromLocal8Bit(e.what()));
+        throw EVexaError(QStringLiteral("ME tree making failed.\n") +
+                         QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -277,8 +286,9 @@ void TMETreeComputer::SearchLastOTUPosition()
 {
     const int n = Tree ? NoOfOTUs() : 0;
     if (n < 3)
-        throw EVexaError(QStringLiteral("A taxon can only be placed on a tree of at least two other taxa."),
-                         ErrorCodeTooFewTaxa);
+        throw EVexaError(
+            QStringLiteral("A taxon can only be placed on a tree of at least two other taxa."),
+            ErrorCodeTooFewTaxa);
     Delta = 1000.0;
     SearchLevel = 2 * n - 5;
     Prepare(n - 2);

@@ -28,7 +28,10 @@ public:
     virtual void ComputeTree() = 0;
 
 protected:
-    bool Progress(const QString &AStatus, int AProgress) const { return OnProgress && OnProgress(AStatus, AProgress); }
+    bool Progress(const QString &AStatus, int AProgress) const
+    {
+        return OnProgress && OnProgress(AStatus, AProgress);
+    }
 };
 
 // A computer writing into a tree (not owned) from an n x n matrix (not

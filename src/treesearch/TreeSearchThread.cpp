@@ -99,7 +99,10 @@ QString TTreeSearchThread::FormatTimeRemaining(qint64 ASeconds)
     const qint64 h = ASeconds / 3600;
     const qint64 m = ASeconds / 60 - h * 60;
     const qint64 s = ASeconds % 60;
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(h)
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'));
 }
 
 QString TTreeSearchThread::FormatPercent(int APercent)
@@ -127,7 +130,8 @@ void TTreeSearchThread::DoOnProgressComplete()
     FRelay->ReportStatus(Status, QStringLiteral("100%"));
 }
 
-TCustomTreeSearchThread::TCustomTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent)
+TCustomTreeSearchThread::TCustomTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD,
+                                                 QObject *AParent)
     : TTreeSearchThread(AParent), Tree(ATree), D(AD)
 {
 }
@@ -139,7 +143,9 @@ TCustomTreeSearchThread::~TCustomTreeSearchThread()
 
 std::function<bool(const QString &, int)> TCustomTreeSearchThread::ComputerProgressCallback()
 {
-    return [this](const QString &AStatus, int AProgress) { return ComputerProgress(AStatus, AProgress); };
+    return [this](const QString &AStatus, int AProgress) {
+        return ComputerProgress(AStatus, AProgress);
+    };
 }
 
 bool TCustomTreeSearchThread::ComputerProgress(const QString &AStatus, int AProgress)
@@ -177,7 +183,8 @@ void TCustomTreeSearchThread::Search()
     TreeComputer->ComputeTree();
 }
 
-TUPGMATreeSearchThread::TUPGMATreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent)
+TUPGMATreeSearchThread::TUPGMATreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD,
+                                               QObject *AParent)
     : TCustomTreeSearchThread(ATree, AD, AParent)
 {
     Status = QStringLiteral("Searching UPGMA Tree");
@@ -185,7 +192,10 @@ TUPGMATreeSearchThread::TUPGMATreeSearchThread(TTreeData *ATree, TDoubleMatrix *
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TUPGMATreeSearchThread::~TUPGMATreeSearchThread() { StopAndWait(); }
+TUPGMATreeSearchThread::~TUPGMATreeSearchThread()
+{
+    StopAndWait();
+}
 
 TNJTreeSearchThread::TNJTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent)
     : TCustomTreeSearchThread(ATree, AD, AParent)
@@ -195,7 +205,10 @@ TNJTreeSearchThread::TNJTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QO
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TNJTreeSearchThread::~TNJTreeSearchThread() { StopAndWait(); }
+TNJTreeSearchThread::~TNJTreeSearchThread()
+{
+    StopAndWait();
+}
 
 TMETreeSearchThread::TMETreeSearchThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent)
     : TCustomTreeSearchThread(ATreeList->Items(0), AD, AParent)
@@ -206,7 +219,10 @@ TMETreeSearchThread::TMETreeSearchThread(TTreeList *ATreeList, TDoubleMatrix *AD
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
-TMETreeSearchThread::~TMETreeSearchThread() { StopAndWait(); }
+TMETreeSearchThread::~TMETreeSearchThread()
+{
+    StopAndWait();
+}
 
 TOLSBLenThread::TOLSBLenThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent)
     : TMETreeSearchThread(ATreeList, AD, AParent)
@@ -214,21 +230,28 @@ TOLSBLenThread::TOLSBLenThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject 
     SetIsNJInitialTree(false);
 }
 
-TOLSBLenThread::~TOLSBLenThread() { StopAndWait(); }
+TOLSBLenThread::~TOLSBLenThread()
+{
+    StopAndWait();
+}
 
 void TOLSBLenThread::Search()
 {
     MEComputer()->ComputeOLSTree();
 }
 
-TOLSSearchLastOTUPositionThread::TOLSSearchLastOTUPositionThread(TTreeList *ATreeList, TDoubleMatrix *AD,
+TOLSSearchLastOTUPositionThread::TOLSSearchLastOTUPositionThread(TTreeList *ATreeList,
+                                                                 TDoubleMatrix *AD,
                                                                  QObject *AParent)
     : TMETreeSearchThread(ATreeList, AD, AParent)
 {
     SetIsNJInitialTree(false);
 }
 
-TOLSSearchLastOTUPositionThread::~TOLSSearchLastOTUPositionThread() { StopAndWait(); }
+TOLSSearchLastOTUPositionThread::~TOLSSearchLastOTUPositionThread()
+{
+    StopAndWait();
+}
 
 void TOLSSearchLastOTUPositionThread::Search()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/VexaThread.h"
 #include "foundation/VexaMatrix.h"
+#include "foundation/VexaThread.h"
 
 #include <QString>
 #include <atomic>
@@ -201,7 +201,8 @@ class TOLSSearchLastOTUPositionThread : public TMETreeSearchThread
 {
     Q_OBJECT
 public:
-    TOLSSearchLastOTUPositionThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    TOLSSearchLastOTUPositionThread(TTreeList *ATreeList, TDoubleMatrix *AD,
+                                    QObject *AParent = nullptr);
     ~TOLSSearchLastOTUPositionThread() override;
 
 protected:

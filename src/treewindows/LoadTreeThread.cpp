@@ -39,8 +39,8 @@ bool TLoadNewickTreeThread::LoadTree()
             FMessages << QStringLiteral("The specified newick file does not exist: ") + FileName;
             return false;
         }
-        const bool loaded = TreeList()->ImportFromNewickFile(FileName, nullptr, true, {},
-                                                             [this](int APercent) { ReportProgress(APercent); });
+        const bool loaded = TreeList()->ImportFromNewickFile(
+            FileName, nullptr, true, {}, [this](int APercent) { ReportProgress(APercent); });
         if (Stopped()) {
             // The reader turns the stop into a failure; it is the user's choice, not one.
             TreeList()->Clear();
@@ -61,7 +61,8 @@ bool TLoadNewickTreeThread::LoadTree()
         FMessages << QStringLiteral("Error when loading the newick tree: ") + e.message();
         return false;
     } catch (const std::exception &e) {
-        FMessages << QStringLiteral("Error when loading the newick tree: ") + QString::fromUtf8(e.what());
+        FMessages << QStringLiteral("Error when loading the newick tree: ") +
+                         QString::fromUtf8(e.what());
         return false;
     }
 }

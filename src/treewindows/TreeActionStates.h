@@ -12,7 +12,8 @@ class TAnalysisInfo;
 // What the explorer's action rules read beyond the model: the window's own
 // state and the actions' present Enabled and Checked states (the rules keep
 // what they do not set, and later rules read what earlier ones set).
-struct TTreeActionFacts {
+struct TTreeActionFacts
+{
     QString SelectedTab;
     bool HasTabs = false;
     bool CaptionPanelVisible = false;
@@ -30,7 +31,8 @@ struct TTreeActionFacts {
 };
 
 // One action's new states; an empty optional leaves that state as it is.
-struct TTreeActionState {
+struct TTreeActionState
+{
     QString Name;
     std::optional<bool> Visible, Enabled, Checked;
 };
@@ -40,7 +42,8 @@ QStringList TreeActionNames();
 
 // The rules in their order. AFacts.Enabled/Checked are updated as rules run;
 // AFacts.AncStateModeAction takes the newly found display action.
-std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &AModel, TTreeActionFacts &AFacts);
+std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &AModel,
+                                                      TTreeActionFacts &AFacts);
 
 // The status line of the shown tree (panel 0).
 QString TreeStatusText(const TTreeViewModel &AModel, const QString &ASelectedTab);

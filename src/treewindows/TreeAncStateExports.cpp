@@ -45,7 +45,8 @@ QStringList CsvFields(const QString &ALine)
 
 } // namespace
 
-bool ListAncStates(const TMLTreeAnalyzer &A, int ANode, int ASite, std::vector<std::pair<QString, double>> &AStates)
+bool ListAncStates(const TMLTreeAnalyzer &A, int ANode, int ASite,
+                   std::vector<std::pair<QString, double>> &AStates)
 {
     AStates.clear();
     QStringList lines;
@@ -90,10 +91,11 @@ bool MostProbableSeqsTooLargeForXls(qint64 ASites, qint64 ANodes)
     return ASites * ANodes > 1073740000;
 }
 
-void BuildMostProbableSeqs(TExcelWrite &W, int ASites, const QStringList &ANames, const TAncStateLookup &AState,
-                           const std::function<void(int)> &AProgress)
+void BuildMostProbableSeqs(TExcelWrite &W, int ASites, const QStringList &ANames,
+                           const TAncStateLookup &AState, const std::function<void(int)> &AProgress)
 {
-    W.Add(QStringLiteral("Sites with Maximum Probability < 0.9 for any state are shown in yellow"), ExcelNoColor, Yellow);
+    W.Add(QStringLiteral("Sites with Maximum Probability < 0.9 for any state are shown in yellow"),
+          ExcelNoColor, Yellow);
     W.Add(QStringLiteral("Site"), ExcelNoColor, SiteCyan);
     W.WriteLine();
     const int blocks = (ASites + MostProbableSeqsBlock - 1) / MostProbableSeqsBlock;
@@ -103,7 +105,9 @@ void BuildMostProbableSeqs(TExcelWrite &W, int ASites, const QStringList &ANames
         const int first = b * MostProbableSeqsBlock + 1;
         const int last = std::min(ASites, first + MostProbableSeqsBlock - 1);
         if (b == 0)
-            W.Add(QStringLiteral("Sites with Maximum Probability < 0.5 for any state are shown in red"), ExcelNoColor, Red);
+            W.Add(QStringLiteral(
+                      "Sites with Maximum Probability < 0.5 for any state are shown in red"),
+                  ExcelNoColor, Red);
         else
             W.AddBlank();
         for (int s = first; s <= last; ++s)
@@ -118,7 +122,10 @@ void BuildMostProbableSeqs(TExcelWrite &W, int ASites, const QStringList &ANames
                     continue;
                 }
                 const QString letter = a.State.isEmpty() ? QStringLiteral("?") : a.State.left(1);
-                W.Add(letter, ExcelNoColor, a.Prob < 0.5 ? Red : a.Prob < 0.9 ? Yellow : ExcelNoColor);
+                W.Add(letter, ExcelNoColor,
+                      a.Prob < 0.5   ? Red
+                      : a.Prob < 0.9 ? Yellow
+                                     : ExcelNoColor);
             }
             W.WriteLine();
             if (AProgress && rows > 0)
@@ -147,8 +154,9 @@ QStringList MostProbableSeqsText(const TExcelWrite &W, const QStringList &ANames
     return lines;
 }
 
-QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames, const QStringList &ANodeNamesGiven,
-                            const QStringList &AStateLabels, const std::function<std::vector<double>(int)> &AProbs,
+QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames,
+                            const QStringList &ANodeNamesGiven, const QStringList &AStateLabels,
+                            const std::function<std::vector<double>(int)> &AProbs,
                             const std::function<QString(int)> &AStates)
 {
     const bool ml = !AStateLabels.isEmpty();
@@ -158,8 +166,10 @@ QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames,
     for (const QString &n : ANames)
         N = std::max(N, int(n.size()));
     ++N;
-    QStringList lines{QStringLiteral("Inferred Ancestral Sequences at Site ") + QString::number(ASite)};
-    QString header = QStringLiteral("Node No.").leftJustified(K) + QStringLiteral("OTU").leftJustified(N);
+    QStringList lines{QStringLiteral("Inferred Ancestral Sequences at Site ") +
+                      QString::number(ASite)};
+    QString header =
+        QStringLiteral("Node No.").leftJustified(K) + QStringLiteral("OTU").leftJustified(N);
     if (ml)
         for (const QString &l : AStateLabels)
             header += (QLatin1Char(' ') + l).leftJustified(7);
@@ -167,7 +177,8 @@ QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames,
         header += QStringLiteral(" State");
     lines << header;
     for (int node = ANoOfOTUs + 1; node <= nodes - 1; ++node) {
-        QString line = QString::number(node).leftJustified(K) + ANames.value(node - 1).leftJustified(N);
+        QString line =
+            QString::number(node).leftJustified(K) + ANames.value(node - 1).leftJustified(N);
         if (!ANodeNamesGiven.value(node - 1).isEmpty()) {
             lines << line;
             continue;
@@ -210,12 +221,14 @@ TAncStateAt MLAncStateInMode(const TMLTreeAnalyzer &A, int ANode, int ASite, TAn
                 text += state;
         return {text, first};
     }
-    case TAncStateMode::ShowMost: return {states.front().first, first};
+    case TAncStateMode::ShowMost:
+        return {states.front().first, first};
     case TAncStateMode::HideAmbiguous:
         if (first >= 0.95)
             return {states.front().first, first};
         return {};
-    case TAncStateMode::None: break;
+    case TAncStateMode::None:
+        break;
     }
     return {};
 }
@@ -277,8 +290,9 @@ void BuildChangesList(TExcelWrite &W, int ASites, const std::vector<TChangeBranc
 {
     const int columns = int(ABranches.size()) + 1;
     if (columns > TExcelWrite::MaxRowCells)
-        throw EVexaError(QStringLiteral("The tree has too many branches for one sheet of changes (at most %1).")
-                             .arg(TExcelWrite::MaxRowCells - 1));
+        throw EVexaError(
+            QStringLiteral("The tree has too many branches for one sheet of changes (at most %1).")
+                .arg(TExcelWrite::MaxRowCells - 1));
     auto legend = [&](const char *AText, TColorWord AFill) {
         const int row = W.GetCurrentRow() - 1;
         W.Add(QLatin1String(AText), ExcelNoColor, AFill);
@@ -311,8 +325,11 @@ void BuildChangesList(TExcelWrite &W, int ASites, const std::vector<TChangeBranc
                 continue;
             }
             changed = true;
-            const TColorWord fill = parent.Prob < 0.5 ? ChangeBelowHalf : parent.Prob < 0.9 ? ChangeBelow90 : ChangeOther;
-            W.Add(parentText + QLatin1Char(' ') + Arrow + QLatin1Char(' ') + child, ExcelNoColor, fill);
+            const TColorWord fill = parent.Prob < 0.5   ? ChangeBelowHalf
+                                    : parent.Prob < 0.9 ? ChangeBelow90
+                                                        : ChangeOther;
+            W.Add(parentText + QLatin1Char(' ') + Arrow + QLatin1Char(' ') + child, ExcelNoColor,
+                  fill);
         }
         if (changed)
             W.WriteLine();
@@ -343,9 +360,10 @@ TAncStateAt HighestOfStates(const std::vector<std::pair<QString, double>> &AStat
     return best;
 }
 
-void BuildNodeMostProbableSeq(TExcelWrite &W, int ANode, int ASites,
-                              const std::function<std::vector<std::pair<QString, double>>(int)> &AStates,
-                              const std::function<void(int)> &AProgress)
+void BuildNodeMostProbableSeq(
+    TExcelWrite &W, int ANode, int ASites,
+    const std::function<std::vector<std::pair<QString, double>>(int)> &AStates,
+    const std::function<void(int)> &AProgress)
 {
     constexpr TColorWord Frame = ColorWordFromRgb(0x21FF21);
     W.Add(QStringLiteral("P < 90%"), ExcelNoColor, Yellow);
@@ -366,7 +384,10 @@ void BuildNodeMostProbableSeq(TExcelWrite &W, int ANode, int ASites,
             AProgress(int(qint64(100) * site / ASites));
         const TAncStateAt best = HighestOfStates(AStates(site));
         W.Add(site);
-        W.Add(best.State, ExcelNoColor, best.Prob < 0.5 ? Red : best.Prob < 0.9 ? Yellow : ExcelNoColor);
+        W.Add(best.State, ExcelNoColor,
+              best.Prob < 0.5   ? Red
+              : best.Prob < 0.9 ? Yellow
+                                : ExcelNoColor);
         W.WriteLine();
         sequence += best.State;
     }
@@ -389,7 +410,8 @@ QStringList StateColumnLabels(const QStringList &ALabels)
     return labels;
 }
 
-void BuildLivingSequence(TExcelWrite &W, const QString &ATaxon, int ASites, const QStringList &AStateLabels,
+void BuildLivingSequence(TExcelWrite &W, const QString &ATaxon, int ASites,
+                         const QStringList &AStateLabels,
                          const std::function<std::vector<double>(int)> &AProbs,
                          const std::function<QString(int)> &AState)
 {
@@ -415,7 +437,8 @@ void BuildLivingSequence(TExcelWrite &W, const QString &ATaxon, int ASites, cons
         if (ml) {
             const std::vector<double> p = AProbs(site);
             for (int s = 0; s < AStateLabels.size(); ++s) {
-                const double r = RoundHalfToEven((s < int(p.size()) ? p[size_t(s)] : 0.0) * 10000.0) / 10000.0;
+                const double r =
+                    RoundHalfToEven((s < int(p.size()) ? p[size_t(s)] : 0.0) * 10000.0) / 10000.0;
                 if (r == 0.0)
                     W.AddBlank();
                 else
@@ -437,13 +460,16 @@ QStringList DetailedAncStateText(int ANoOfOTUs, int ASites, const QStringList &A
     for (int node = ANoOfOTUs + 1; node <= last; ++node) {
         if (AProgress)
             AProgress(int((qint64(100) * node + last - 1) / last));
-        lines << QStringLiteral(">Node ") + QString::number(node) + QLatin1Char(' ') + AStateLabels.join(QString());
+        lines << QStringLiteral(">Node ") + QString::number(node) + QLatin1Char(' ') +
+                     AStateLabels.join(QString());
         for (int site = 1; site <= ASites; ++site) {
             QString line = QString::number(site);
             const std::vector<double> p = AProbs(node, site);
             for (int s = 0; s < AStateLabels.size(); ++s)
-                line += QLatin1Char('\t') +
-                        QString::number(RoundHalfToEven((s < int(p.size()) ? p[size_t(s)] : 0.0) * 100.0) / 100.0);
+                line +=
+                    QLatin1Char('\t') +
+                    QString::number(
+                        RoundHalfToEven((s < int(p.size()) ? p[size_t(s)] : 0.0) * 100.0) / 100.0);
             lines << line;
         }
     }

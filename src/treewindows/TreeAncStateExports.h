@@ -16,7 +16,8 @@ class TTreeBox;
 
 // The state shown for a node (0-based) at a site (1-based), with the
 // probability of the state listed first; probability -1 when none is known.
-struct TAncStateAt {
+struct TAncStateAt
+{
     QString State;
     double Prob = -1.0;
 };
@@ -41,7 +42,8 @@ bool MostProbableSeqsTooLargeForXls(qint64 ASites, qint64 ANodes);
 // header row of site numbers and one row per node (all but the root), each
 // state red below probability 0.5 and yellow below 0.9, "-" unfilled where
 // the probability is 0. AProgress gets the percentage of rows written.
-void BuildMostProbableSeqs(TExcelWrite &AWrite, int ASites, const QStringList &ANames, const TAncStateLookup &AState,
+void BuildMostProbableSeqs(TExcelWrite &AWrite, int ASites, const QStringList &ANames,
+                           const TAncStateLookup &AState,
                            const std::function<void(int)> &AProgress = {});
 // The sheet as text: each row's first field with ":" padded to the longest
 // name plus 3, then its states run together; rows without states are empty.
@@ -53,8 +55,8 @@ QStringList MostProbableSeqsText(const TExcelWrite &AWrite, const QStringList &A
 // states. With state labels (likelihood), AProbs gives per node the
 // probability of each label: below 0.01 nothing, below 0.5 "(p)", below 0.9
 // "[p]"; otherwise AStates gives the node's state text (parsimony).
-QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames, const QStringList &ANodeNamesGiven,
-                            const QStringList &AStateLabels,
+QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames,
+                            const QStringList &ANodeNamesGiven, const QStringList &AStateLabels,
                             const std::function<std::vector<double>(int ANode)> &AProbs,
                             const std::function<QString(int ANode)> &AStates);
 
@@ -62,13 +64,15 @@ QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames,
 // all states of probability 0.05 or more run together, the most probable
 // state, or that state only when its probability is 0.95 or more; nothing
 // (probability -1) otherwise and with no display.
-TAncStateAt MLAncStateInMode(const TMLTreeAnalyzer &AAnalyzer, int ANode, int ASite, TAncStateMode AMode);
+TAncStateAt MLAncStateInMode(const TMLTreeAnalyzer &AAnalyzer, int ANode, int ASite,
+                             TAncStateMode AMode);
 
 // ---- Changes along branches ------------------------------------------------------------
 
 // A branch of the changes list: from the ancestor to the node, with the
 // node's name (its number when unnamed). Nodes numbered as the tree control does.
-struct TChangeBranch {
+struct TChangeBranch
+{
     int Node = 0, Ancestor = 0;
     QString Name;
 };
@@ -92,9 +96,10 @@ QStringList ChangesListText(const TExcelWrite &AWrite);
 TAncStateAt HighestOfStates(const std::vector<std::pair<QString, double>> &AStates);
 // The "Vertical" and "Horizontal" sheets of one node's most probable
 // sequence. AStates lists the node's states at a 1-based site.
-void BuildNodeMostProbableSeq(TExcelWrite &AWrite, int ANode, int ASites,
-                              const std::function<std::vector<std::pair<QString, double>>(int ASite)> &AStates,
-                              const std::function<void(int)> &AProgress = {});
+void BuildNodeMostProbableSeq(
+    TExcelWrite &AWrite, int ANode, int ASites,
+    const std::function<std::vector<std::pair<QString, double>>(int ASite)> &AStates,
+    const std::function<void(int)> &AProgress = {});
 
 // "T" shows as "T/U" among the four nucleotide labels.
 QStringList StateColumnLabels(const QStringList &ALabels);
@@ -102,7 +107,8 @@ QStringList StateColumnLabels(const QStringList &ALabels);
 // labels (likelihood) AProbs gives the probability of each label at a
 // 1-based site, written to 4 decimals and blank when that rounds to 0;
 // otherwise AState gives the state text (parsimony). Even sites are filled.
-void BuildLivingSequence(TExcelWrite &AWrite, const QString &ATaxon, int ASites, const QStringList &AStateLabels,
+void BuildLivingSequence(TExcelWrite &AWrite, const QString &ATaxon, int ASites,
+                         const QStringList &AStateLabels,
                          const std::function<std::vector<double>(int ASite)> &AProbs,
                          const std::function<QString(int ASite)> &AState);
 
@@ -110,6 +116,7 @@ void BuildLivingSequence(TExcelWrite &AWrite, const QString &ATaxon, int ASites,
 // node ">Node k " and the labels run together, then per site the site
 // number and a tab and the probability of each label to 2 decimals, in the
 // shortest form. AProbs answers for a node (tree-control number) and a site.
-QStringList DetailedAncStateText(int ANoOfOTUs, int ASites, const QStringList &AStateLabels,
-                                 const std::function<std::vector<double>(int ANode, int ASite)> &AProbs,
-                                 const std::function<void(int)> &AProgress = {});
+QStringList
+DetailedAncStateText(int ANoOfOTUs, int ASites, const QStringList &AStateLabels,
+                     const std::function<std::vector<double>(int ANode, int ASite)> &AProbs,
+                     const std::function<void(int)> &AProgress = {});

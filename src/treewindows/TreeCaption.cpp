@@ -16,34 +16,52 @@
 QString AnalysisTypeText(int AOperation)
 {
     switch (AOperation) {
-    case dtdoNJTree: return QStringLiteral("Neighbor Joining");
-    case dtdoMETree: return QStringLiteral("Minimum Evolution");
-    case dtdoMPTree: return QStringLiteral("Maximum Parsimony");
-    case dtdoUPGMATree: return QStringLiteral("UPGMA");
-    case dtdoMLTree: return QStringLiteral("Maximum Likelihood");
-    case dtdoOLSInteriorBranchTest: return QStringLiteral("Interior Branch Test");
+    case dtdoNJTree:
+        return QStringLiteral("Neighbor Joining");
+    case dtdoMETree:
+        return QStringLiteral("Minimum Evolution");
+    case dtdoMPTree:
+        return QStringLiteral("Maximum Parsimony");
+    case dtdoUPGMATree:
+        return QStringLiteral("UPGMA");
+    case dtdoMLTree:
+        return QStringLiteral("Maximum Likelihood");
+    case dtdoOLSInteriorBranchTest:
+        return QStringLiteral("Interior Branch Test");
     case dtdoMPInferAncSeq:
-    case dtdoMPInferAncSeqDrova: return QStringLiteral("Infer Ancesteral Sequences with (MP)");
+    case dtdoMPInferAncSeqDrova:
+        return QStringLiteral("Infer Ancesteral Sequences with (MP)");
     case dtdoMLInferAncSeq:
-    case dtdoMLInferAncSeqDrova: return QStringLiteral("Infer Ancesteral Sequences (ML)");
-    case dtdoMLPredictLivingSeq: return QStringLiteral("Predict Living Sequences by Inferring Ancestral Sequences (ML)");
-    case dtdoMPComputeUserTreeBLens: return QStringLiteral("Analyze User Tree by Maximum Parsimony");
-    case dtdoOLSComputeUserTreeBLens: return QStringLiteral("Analyze User Tree by Least Squares");
-    case dtdoMLComputeUserTreeBLens: return QStringLiteral("Analyze User Tree by Maximum Likelihood");
-    case dtdoSarvik: return QStringLiteral("Sarvik Method");
-    case dtdoEpML: return QStringLiteral("Evolutionary Probabilities (ML)");
-    default: return QString();
+    case dtdoMLInferAncSeqDrova:
+        return QStringLiteral("Infer Ancesteral Sequences (ML)");
+    case dtdoMLPredictLivingSeq:
+        return QStringLiteral("Predict Living Sequences by Inferring Ancestral Sequences (ML)");
+    case dtdoMPComputeUserTreeBLens:
+        return QStringLiteral("Analyze User Tree by Maximum Parsimony");
+    case dtdoOLSComputeUserTreeBLens:
+        return QStringLiteral("Analyze User Tree by Least Squares");
+    case dtdoMLComputeUserTreeBLens:
+        return QStringLiteral("Analyze User Tree by Maximum Likelihood");
+    case dtdoSarvik:
+        return QStringLiteral("Sarvik Method");
+    case dtdoEpML:
+        return QStringLiteral("Evolutionary Probabilities (ML)");
+    default:
+        return QString();
     }
 }
 
-TTreeViewCaptionSource::TTreeViewCaptionSource(const TTreeViewModel &AModel, const TTreeCaptionFacts &AFacts)
+TTreeViewCaptionSource::TTreeViewCaptionSource(const TTreeViewModel &AModel,
+                                               const TTreeCaptionFacts &AFacts)
     : M(AModel), F(AFacts)
 {
 }
 
 std::optional<QVariant> TTreeViewCaptionSource::CaptionProperty(const QString &AName) const
 {
-    auto is = [&](const char *AProp) { return AName.compare(QLatin1String(AProp), Qt::CaseInsensitive) == 0; };
+    auto is = [&](const char *AProp) {
+        return AName.compare(QLatin1String(AProp), Qt::CaseInsensitive) == 0;
+    };
     const TAnalysisInfo *info = M.AnalysisInfo();
     if (is("AnalysisType"))
         return QVariant(info ? AnalysisTypeText(info->InitialUsrOperation) : QString());
@@ -71,7 +89,8 @@ QString TrueFalse(bool AValue)
 
 } // namespace
 
-void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts &AFacts, TLegendGenerator &L)
+void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts &AFacts,
+                                TLegendGenerator &L)
 {
     const TAnalysisInfo *info = M.AnalysisInfo();
     if (!info)
@@ -88,8 +107,8 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
         ml->GetModelInfo(model);
         L.AssignData(QStringLiteral("FullModelName"), model.FullName);
         L.AssignData(QStringLiteral("PropOfInvariant"), dist && dist->DoesContain(gdInvar)
-                                                           ? FormatFixed(100.0 * model.Invar, 2)
-                                                           : QStringLiteral("N/A"));
+                                                            ? FormatFixed(100.0 * model.Invar, 2)
+                                                            : QStringLiteral("N/A"));
         if (dist && dist->DoesContain(gdGamma)) {
             L.AssignData(QStringLiteral("GammaPara"), FormatFixed(model.Gamma, 4));
             L.AssignData(QStringLiteral("NoOfGCats"), QString::number(model.NoOfRates));
@@ -97,25 +116,36 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
             L.AssignData(QStringLiteral("GammaPara"), QStringLiteral("N/A"));
         }
         if (trees && (trees->DoesContain(ttClock) || trees->DoesContain(ttClockTest)))
-            L.AssignData(QStringLiteral("MolecularClockTest"), FormatFixed(AFacts.MolecularClockTest, 4));
+            L.AssignData(QStringLiteral("MolecularClockTest"),
+                         FormatFixed(AFacts.MolecularClockTest, 4));
         if (info->ClockType == ctLocal) {
             switch (op) {
-            case dtdoRelTimeML: L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeML")); break;
-            case dtdoRelTimeBLens: L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeBLens")); break;
-            case dtdoRelTimeLS: L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeLS")); break;
+            case dtdoRelTimeML:
+                L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeML"));
+                break;
+            case dtdoRelTimeBLens:
+                L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeBLens"));
+                break;
+            case dtdoRelTimeLS:
+                L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoRelTimeLS"));
+                break;
             case dtdoGeneDupInference:
                 L.AssignData(QStringLiteral("Operation"), QStringLiteral("dtdoGeneDupInference"));
                 break;
-            default: break;
+            default:
+                break;
             }
             const TClockLevel level = info->ClockLevel;
             L.AssignData(QStringLiteral("ClockLevel"), level == clOneStdErr   ? QStringLiteral("1")
                                                        : level == clTwoStdErr ? QStringLiteral("2")
-                                                       : level == clThreeStdErr ? QStringLiteral("3")
-                                                                                : QStringLiteral("Unknown"));
+                                                       : level == clThreeStdErr
+                                                           ? QStringLiteral("3")
+                                                           : QStringLiteral("Unknown"));
             L.AssignData(QStringLiteral("MergeRates"), TrueFalse(info->MergeRates));
-            L.AssignData(QStringLiteral("DisplayingDivTimes"), TrueFalse(T && T->ShowDivergenceTimes));
-            L.AssignData(QStringLiteral("DisplayingErrorBars"), TrueFalse(T && T->ShowHeightErrBar));
+            L.AssignData(QStringLiteral("DisplayingDivTimes"),
+                         TrueFalse(T && T->ShowDivergenceTimes));
+            L.AssignData(QStringLiteral("DisplayingErrorBars"),
+                         TrueFalse(T && T->ShowHeightErrBar));
         }
     } else {
         if (op == dtdoRelTimeBLens)
@@ -129,13 +159,15 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
     }
     if (trees && trees->DoesContain(ttML)) {
         if (trees->DoesContain(ttInferTree))
-            L.AssignData(QStringLiteral("InitialTree"), trees->InitialTreeCaption(info->isAminoAcid()));
+            L.AssignData(QStringLiteral("InitialTree"),
+                         trees->InitialTreeCaption(info->isAminoAcid()));
         else
             L.AssignData(QStringLiteral("AnalyzeUserTree"), QStringLiteral("True"));
     }
 }
 
-bool MakeTreeCaption(const TTreeViewModel &M, const TTreeCaptionFacts &AFacts, TLegendGenerator &L, QString &AHtml)
+bool MakeTreeCaption(const TTreeViewModel &M, const TTreeCaptionFacts &AFacts, TLegendGenerator &L,
+                     QString &AHtml)
 {
     AHtml.clear();
     const TAnalysisInfo *info = M.AnalysisInfo();

@@ -25,7 +25,8 @@ std::unique_ptr<TTreeList> ShownTreeList(const TTreeViewModel &M)
     const TTreeBox &ori = M.OriTree();
     if (ori.NoOfOTUs() < 3)
         throw EVexaError(QStringLiteral("There is no tree to compute divergence times for."));
-    auto tree = std::make_unique<TTreeData>(ori.NoOfOTUs(), ori.GetIsBranchLength(), ori.GetIsSE(), ori.GetIsStats());
+    auto tree = std::make_unique<TTreeData>(ori.NoOfOTUs(), ori.GetIsBranchLength(), ori.GetIsSE(),
+                                            ori.GetIsStats());
     ori.GetTreeData(*tree);
     auto list = std::make_unique<TTreeList>();
     list->OTUNames = ori.CreateOTUNameList();
@@ -50,15 +51,18 @@ void PlaceOnTree(const TTreeList &AList, TCalibrationTime &C)
         const QString taxon = C.MRCAName.isEmpty() ? C.TaxonA : C.MRCAName;
         const int t = AList.IndexOfOtuName(taxon);
         if (t < 0)
-            refuse(QStringLiteral("the taxon '") + taxon + QStringLiteral("' is no longer in the tree"));
+            refuse(QStringLiteral("the taxon '") + taxon +
+                   QStringLiteral("' is no longer in the tree"));
         C.NodeId = C.TaxonAIndex = C.TaxonBIndex = t;
         return;
     }
     const int a = AList.IndexOfOtuName(C.TaxonA), b = AList.IndexOfOtuName(C.TaxonB);
     if (a < 0)
-        refuse(QStringLiteral("the taxon '") + C.TaxonA + QStringLiteral("' is no longer in the tree"));
+        refuse(QStringLiteral("the taxon '") + C.TaxonA +
+               QStringLiteral("' is no longer in the tree"));
     if (b < 0)
-        refuse(QStringLiteral("the taxon '") + C.TaxonB + QStringLiteral("' is no longer in the tree"));
+        refuse(QStringLiteral("the taxon '") + C.TaxonB +
+               QStringLiteral("' is no longer in the tree"));
     const int node = AList.Items(0)->MRCA(a, b);
     if (node < 0)
         refuse(QStringLiteral("its taxa name no internal node of the tree"));
@@ -91,7 +95,8 @@ TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrat
         ACalibrations.Assign(work);
         return verdict;
     }
-    verdict.Message = message.isEmpty() ? QStringLiteral("The calibrations could not be validated") : message;
+    verdict.Message =
+        message.isEmpty() ? QStringLiteral("The calibrations could not be validated") : message;
     verdict.PlacementFailed = work.NumValidCalibrations() < work.Count();
     if (!verdict.PlacementFailed || work.NumValidCalibrations() < 1)
         return verdict;
@@ -107,9 +112,11 @@ TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrat
     return verdict;
 }
 
-void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations, double ATimeFactor)
+void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations,
+                     double ATimeFactor)
 {
-    const bool sampled = ACalibrations && ACalibrations->Count() > 0 && ACalibrations->IsSampleTimes();
+    const bool sampled =
+        ACalibrations && ACalibrations->Count() > 0 && ACalibrations->IsSampleTimes();
     TTreeBox &T = M.TimedTree();
     T.isTimes = true;
     T.isRooted = true;
@@ -169,7 +176,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     std::unique_ptr<TTreeList> list = ShownTreeList(M);
     TTreeData &tree = *list->Items(0);
     if (!tree.isBLen())
-        throw EVexaError(QStringLiteral("The Reltime analysis requires a tree with branch lengths"));
+        throw EVexaError(
+            QStringLiteral("The Reltime analysis requires a tree with branch lengths"));
     if (tree.NoOfOutgroupMembers() == 0)
         throw EVexaError(QStringLiteral("An outgroup must be defined for the datree analysis"));
 
@@ -179,7 +187,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
         calibrations->Assign(*M.Calibrations());
         const TCalibrationVerdict verdict = CheckExplorerCalibrations(M, *calibrations);
         if (!verdict.Ok)
-            throw EVexaError(QStringLiteral("Validation of time constraints failed: ") + verdict.Message);
+            throw EVexaError(QStringLiteral("Validation of time constraints failed: ") +
+                             verdict.Message);
     }
 
     // A computer of its own: a failed or stopped run leaves the window's as it was.
@@ -194,7 +203,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     checkStop();
     TBLenDatree result = ComputeBLenDatree(*computer, input);
     computer->OnProgress = nullptr;
-    std::unique_ptr<QStringList> nexus = computer->GenerateNexusDatreeExport(list->OTUNames, result.Calibrated, false);
+    std::unique_ptr<QStringList> nexus =
+        computer->GenerateNexusDatreeExport(list->OTUNames, result.Calibrated, false);
     checkStop();
 
     const double sbl = result.Tree->SBL();
@@ -233,7 +243,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
 
 void NoteDatreeRun(TTreeViewModel &M)
 {
-    const QString done = QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
+    const QString done =
+        QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
     QStringList lines = M.OriTree().GetInformation();
     // A recalibration says it once, not once per run.
     if (!lines.contains(done)) {
@@ -252,7 +263,8 @@ void ShowReltimeResult(TTreeViewModel &M)
 {
     TAnalysisInfo *record = M.AnalysisInfo();
     if (!record || !record->MyOriTreeList() || record->MyOriTreeList()->NoOfTrees() < 2)
-        throw EVexaError(QStringLiteral("The divergence time analysis did not produce a timetree to show."));
+        throw EVexaError(
+            QStringLiteral("The divergence time analysis did not produce a timetree to show."));
     TAnalysisInfo &info = *record;
     const TTreeList &trees = *info.MyOriTreeList();
     const bool ml = info.InitialUsrOperation == dtdoRelTimeML;
@@ -294,7 +306,8 @@ void ShowReltimeResult(TTreeViewModel &M)
     const bool calibrated = info.HasCalibrations();
     if (calibrated)
         M.EnsureCalibrations().Assign(*info.MyCalibrations);
-    ShowDatreeTimes(M, calibrated, calibrated ? info.MyCalibrations : nullptr, M.ReltimeComputer().TimeFactor);
+    ShowDatreeTimes(M, calibrated, calibrated ? info.MyCalibrations : nullptr,
+                    M.ReltimeComputer().TimeFactor);
     if (ml && M.ReltimeComputer().IsSampled) {
         T.IsSamplingTimes = true;
         T.ShowSamplingTimeScale = true;

@@ -18,7 +18,8 @@ class TTreeViewModel;
 std::unique_ptr<TTreeList> ShownTreeList(const TTreeViewModel &M);
 
 // What the check of calibrations against the shown tree found.
-struct TCalibrationVerdict {
+struct TCalibrationVerdict
+{
     // Usable: the calibrations (invalid ones removed) passed every check.
     bool Ok = false;
     // Some calibrations could not be placed on the tree; Message lists them
@@ -31,7 +32,8 @@ struct TCalibrationVerdict {
 // no longer in the tree is refused) and checks placement, order and
 // completeness. With Ok, ACalibrations holds only valid calibrations; else
 // it is as it was.
-TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrations &ACalibrations);
+TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M,
+                                              TCalibrations &ACalibrations);
 
 // RelTime on the shown tree's branch lengths, anchored by the model's
 // calibrations when it holds any, shown in TimedTree; the record (when the
@@ -50,7 +52,8 @@ void NoteDatreeRun(TTreeViewModel &M);
 // ACalibrated, divergence times by ATimeFactor; sample times and calibration
 // marks from ACalibrations when given; error bars and time bounds from the
 // model's RelTime computer.
-void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations, double ATimeFactor);
+void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations,
+                     double ATimeFactor);
 
 // A RelTime result (the dated tree first in the record's list, the tree it
 // was computed on second): the computed-on tree in OriTree, the dated one in

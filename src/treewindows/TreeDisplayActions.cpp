@@ -63,12 +63,18 @@ void ChangeInheritingAttribs(TTreeBox &T, const std::function<bool(const TNodeAt
 TTreeFont &FontOf(TTreeBox &T, TTreeFontKind AKind)
 {
     switch (AKind) {
-    case TTreeFontKind::Taxon: return T.OTU_Font;
-    case TTreeFontKind::BranchInfo: return T.StatsFont;
-    case TTreeFontKind::BranchLength: return T.BLensFont;
-    case TTreeFontKind::Times: return T.TimesFont;
-    case TTreeFontKind::ScaleBar: return T.ScaleFont;
-    case TTreeFontKind::AncState: return T.CharStateFont;
+    case TTreeFontKind::Taxon:
+        return T.OTU_Font;
+    case TTreeFontKind::BranchInfo:
+        return T.StatsFont;
+    case TTreeFontKind::BranchLength:
+        return T.BLensFont;
+    case TTreeFontKind::Times:
+        return T.TimesFont;
+    case TTreeFontKind::ScaleBar:
+        return T.ScaleFont;
+    case TTreeFontKind::AncState:
+        return T.CharStateFont;
     }
     return T.OTU_Font;
 }
@@ -76,15 +82,19 @@ TTreeFont &FontOf(TTreeBox &T, TTreeFontKind AKind)
 QString PositionText(TBranchInfoPosition APosition)
 {
     switch (APosition) {
-    case bipAboveBranch: return QStringLiteral("above the branches");
-    case bipBelowBranch: return QStringLiteral("below the branches");
-    default: return QStringLiteral("next to the branches");
+    case bipAboveBranch:
+        return QStringLiteral("above the branches");
+    case bipBelowBranch:
+        return QStringLiteral("below the branches");
+    default:
+        return QStringLiteral("next to the branches");
     }
 }
 
 } // namespace
 
-bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle, std::optional<TBranchStyle> ABranchStyle)
+bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle,
+                          std::optional<TBranchStyle> ABranchStyle)
 {
     TTreeBox *T = M.Tree();
     if (!T || (AStyle == tsRadiation && !T->GetIsBranchLength()))
@@ -310,7 +320,8 @@ void ReplaceBranchLineWidth(TTreeBox &T, int AWidth)
 {
     const int old = T.BranchPen.Width;
     ChangeInheritingAttribs(
-        T, [&](const TNodeAttrib &A) { return A.LineWidth() == old; }, [&](TNodeAttrib &A) { A.SetLineWidth(AWidth); });
+        T, [&](const TNodeAttrib &A) { return A.LineWidth() == old; },
+        [&](TNodeAttrib &A) { A.SetLineWidth(AWidth); });
     T.BranchPen.Width = AWidth;
     if (T.AttribList.Count() > 0)
         T.AttribList[0]->SetLineWidth(AWidth);
@@ -324,8 +335,8 @@ void ApplyFontAction(TTreeViewModel &M, TTreeFontKind AKind, const TTreeFont &AF
         return;
     }
     FontOf(M.OriTree(), AKind) = AFont;
-    const bool bootFollows = AKind == TTreeFontKind::BranchInfo || AKind == TTreeFontKind::ScaleBar ||
-                             AKind == TTreeFontKind::AncState;
+    const bool bootFollows = AKind == TTreeFontKind::BranchInfo ||
+                             AKind == TTreeFontKind::ScaleBar || AKind == TTreeFontKind::AncState;
     if (bootFollows && M.HasBootTree)
         FontOf(M.BootTree(), AKind) = AFont;
     if (M.HasTimedTree)
@@ -352,8 +363,9 @@ QString AncStateCaptionText(const TTreeBox *T, const QString &AMode, bool AExten
         return QString();
     QString text;
     if (AMode == QLatin1String("all"))
-        text = QStringLiteral("The set of states at each node is ordered from most likely to least likely, excluding "
-                              "states with probabilities below 5%.");
+        text = QStringLiteral(
+            "The set of states at each node is ordered from most likely to least likely, excluding "
+            "states with probabilities below 5%.");
     else if (AMode == QLatin1String("most"))
         text = QStringLiteral("For each node only the most probable state is shown.");
     else if (AMode == QLatin1String("unambiguous"))
@@ -379,13 +391,14 @@ TTreeFont TreeFontFromPointFont(const QFont &q, const TTreeFont &ABase)
 {
     // A font given back as it was offered stays as it was stored.
     const QFont offered = TreeFontAsPointFont(ABase);
-    if (q.family() == offered.family() && q.pointSize() == offered.pointSize() && q.bold() == offered.bold() &&
-        q.italic() == offered.italic() && q.underline() == offered.underline() && q.strikeOut() == offered.strikeOut())
+    if (q.family() == offered.family() && q.pointSize() == offered.pointSize() &&
+        q.bold() == offered.bold() && q.italic() == offered.italic() &&
+        q.underline() == offered.underline() && q.strikeOut() == offered.strikeOut())
         return ABase;
     TTreeFont f = ABase;
     f.Name = q.family();
     f.SetSizeInPoints(q.pointSize() > 0 ? q.pointSize() : ABase.SizeInPoints());
-    f.Style = quint8((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
-                     (q.strikeOut() ? fsStrikeOut : 0));
+    f.Style = quint8((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) |
+                     (q.underline() ? fsUnderline : 0) | (q.strikeOut() ? fsStrikeOut : 0));
     return f;
 }

@@ -25,7 +25,8 @@ void ForEachShownBox(TTreeViewModel &M, const std::function<void(TTreeBox &)> &A
 // Sets the shown tree's style (and branch style for the traditional styles);
 // the other of OriTree and BootTree follows when there is a bootstrap tree.
 // False, changing nothing, for Radiation on a tree without branch lengths.
-bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle, std::optional<TBranchStyle> ABranchStyle);
+bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle,
+                          std::optional<TBranchStyle> ABranchStyle);
 
 // ---- Show/hide switches --------------------------------------------------------------------
 // Each flips one switch of the shown tree and returns its new state.
@@ -56,7 +57,15 @@ void ResortTree(TTreeViewModel &M);
 bool ApplyAncStateMode(TTreeViewModel &M, const QString &AMode, bool AExtended);
 
 // ---- Fonts -----------------------------------------------------------------------------------
-enum class TTreeFontKind { Taxon, BranchInfo, BranchLength, Times, ScaleBar, AncState };
+enum class TTreeFontKind
+{
+    Taxon,
+    BranchInfo,
+    BranchLength,
+    Times,
+    ScaleBar,
+    AncState
+};
 // The font of that kind the shown tree draws with.
 TTreeFont ShownTreeFont(const TTreeViewModel &M, TTreeFontKind AKind);
 // OriTree takes the font and the boxes that follow it for that kind take it too.

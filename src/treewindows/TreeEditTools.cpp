@@ -27,12 +27,18 @@ bool MarksOutgroupWhenRooting(const TTreeViewModel &M, const TTreeToolState &ASt
 int ToolCursorNumber(TTreeTool ATool)
 {
     switch (ATool) {
-    case TTreeTool::Compress: return 1;
-    case TTreeTool::Swap: return 2;
-    case TTreeTool::Flip: return 3;
-    case TTreeTool::RootOnBranch: return 4;
-    case TTreeTool::DisplaySeparately: return 5;
-    default: return 0;
+    case TTreeTool::Compress:
+        return 1;
+    case TTreeTool::Swap:
+        return 2;
+    case TTreeTool::Flip:
+        return 3;
+    case TTreeTool::RootOnBranch:
+        return 4;
+    case TTreeTool::DisplaySeparately:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -70,8 +76,10 @@ bool ToolTargetFocused(const TTreeBox &T, TTreeTool ATool)
         // A focused branch stands for the node below it.
         return T.NodeFocused || T.BranchFocused;
     case TTreeTool::RootOnBranch:
-    case TTreeTool::DisplaySeparately: return T.NodeFocused || T.BranchFocused;
-    default: return false;
+    case TTreeTool::DisplaySeparately:
+        return T.NodeFocused || T.BranchFocused;
+    default:
+        return false;
     }
 }
 
@@ -123,13 +131,17 @@ void CheckRootingChoice(const TTreeBox &T, int ANodeIndex)
     if (T.NoOfOTUs() < 2 || !T.Root)
         throw EVexaError(QStringLiteral("There is no tree to root."));
     if (ANodeIndex < 1 || ANodeIndex > nodes)
-        throw EVexaError(QStringLiteral("There is no branch ") + QString::number(ANodeIndex) +
-                         QStringLiteral(" in this tree: the root can only be placed on a branch numbered 1 to ") +
-                         QString::number(nodes) + QStringLiteral("."));
+        throw EVexaError(
+            QStringLiteral("There is no branch ") + QString::number(ANodeIndex) +
+            QStringLiteral(
+                " in this tree: the root can only be placed on a branch numbered 1 to ") +
+            QString::number(nodes) + QStringLiteral("."));
     if (ANodeIndex == T.Root->Index)
-        throw EVexaError(QStringLiteral("Node ") + QString::number(ANodeIndex) +
-                         QStringLiteral(" is the root itself and has no branch: please choose a branch of the tree to "
-                                        "place the root on."));
+        throw EVexaError(
+            QStringLiteral("Node ") + QString::number(ANodeIndex) +
+            QStringLiteral(
+                " is the root itself and has no branch: please choose a branch of the tree to "
+                "place the root on."));
 }
 
 void RootOnFocusedBranch(TTreeViewModel &M, TTreeToolState &AState)
@@ -273,7 +285,8 @@ void CompressOutgroup(TTreeViewModel &M, bool AGrey)
 
 QString GoToNodePrompt(int ANodeCount)
 {
-    return QStringLiteral("Node or Branch number [1-") + QString::number(ANodeCount) + QStringLiteral("]");
+    return QStringLiteral("Node or Branch number [1-") + QString::number(ANodeCount) +
+           QStringLiteral("]");
 }
 
 TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount)
@@ -291,7 +304,8 @@ TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount)
     if (n <= 0)
         R.Message = QStringLiteral("Node or branch must be a value >= 1");
     else if (n > ANodeCount)
-        R.Message = QStringLiteral("Node or branch must be a value <= ") + QString::number(ANodeCount);
+        R.Message =
+            QStringLiteral("Node or branch must be a value <= ") + QString::number(ANodeCount);
     else
         R.Node = int(n);
     return R;
@@ -300,29 +314,37 @@ TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount)
 QString AddCalibrationRefusal(const TTreeBox &T, int ACalibrationType)
 {
     const bool focused = T.NodeFocused || T.BranchFocused;
-    const TNode *p = focused && T.FocusedIndex >= 1 && T.FocusedIndex <= T.GetNoOfNodes() ? T.Node[T.FocusedIndex]
-                                                                                         : nullptr;
+    const TNode *p = focused && T.FocusedIndex >= 1 && T.FocusedIndex <= T.GetNoOfNodes()
+                         ? T.Node[T.FocusedIndex]
+                         : nullptr;
     if (ACalibrationType == 0 && (!p || p->IsOTU))
-        return QStringLiteral("Please select an internal node in the tree for adding calibration time constraints");
+        return QStringLiteral(
+            "Please select an internal node in the tree for adding calibration time constraints");
     if (ACalibrationType == 1 && (!p || !p->IsOTU))
         return QStringLiteral("Please select a leaf node in the tree for adding sample times");
     if (!p)
-        return QStringLiteral("Please select an internal node in the tree for adding calibration time constraints");
+        return QStringLiteral(
+            "Please select an internal node in the tree for adding calibration time constraints");
     for (const TNode *q : PreOrder(const_cast<TNode *>(p)))
         if (q->IsOTU && q->IsOutgroup)
             return QStringLiteral("Calibrations cannot be applied to outroup nodes");
     return QString();
 }
 
-const char *const RootingConfirmText = "Please confirm: the tree is correctly rooted with the outgroup displayed (drawn in "
-                                       "red) at the lower part of the Tree Explorer window";
-const char *const RootingHintText = "Click on a branch or node in the tree to set the root at that position.";
+const char *const RootingConfirmText =
+    "Please confirm: the tree is correctly rooted with the outgroup displayed (drawn in "
+    "red) at the lower part of the Tree Explorer window";
+const char *const RootingHintText =
+    "Click on a branch or node in the tree to set the root at that position.";
 
 int RootingFinishedResult(TRootingAnswer AAnswer)
 {
     switch (AAnswer) {
-    case TRootingAnswer::Yes: return 1;
-    case TRootingAnswer::Cancel: return 2;
-    default: return 0;
+    case TRootingAnswer::Yes:
+        return 1;
+    case TRootingAnswer::Cancel:
+        return 2;
+    default:
+        return 0;
     }
 }

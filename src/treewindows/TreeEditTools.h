@@ -10,13 +10,22 @@ class TTreeViewModel;
 // The tools act on the focused node or branch of the shown tree; the window
 // redraws and refreshes its panes afterwards.
 
-enum class TTreeTool { Point, Flip, Swap, Compress, RootOnBranch, DisplaySeparately };
+enum class TTreeTool
+{
+    Point,
+    Flip,
+    Swap,
+    Compress,
+    RootOnBranch,
+    DisplaySeparately
+};
 
 // The screen cursor number a tool sets on the tree (0 for the pointer).
 int ToolCursorNumber(TTreeTool ATool);
 
 // The tool state of one explorer window.
-struct TTreeToolState {
+struct TTreeToolState
+{
     TTreeTool CurTool = TTreeTool::Point;
     // The cursor number now set on the tree.
     int Cursor = 0;
@@ -28,7 +37,12 @@ struct TTreeToolState {
 };
 
 // What a tool chosen from a menu or clicked with does.
-enum class TToolStep { Perform, BackToPointer, Armed };
+enum class TToolStep
+{
+    Perform,
+    BackToPointer,
+    Armed
+};
 // The tool pattern: with its target focused the tool is performed; with
 // nothing focused it becomes the current tool (or, chosen again, gives way
 // to the pointer). AState's tool and cursor follow.
@@ -79,7 +93,8 @@ void CompressOutgroup(TTreeViewModel &M, bool AGrey);
 // What the go-to-node query makes of the text typed: a node to go to, a
 // message to show, or the query again (text that is no whole number).
 // Empty text asks for nothing.
-struct TGoToNodeAnswer {
+struct TGoToNodeAnswer
+{
     int Node = 0;
     QString Message;
     bool AskAgain = false;
@@ -93,7 +108,12 @@ QString AddCalibrationRefusal(const TTreeBox &ATree, int ACalibrationType);
 
 // What the rooting window does with the answer to "is the tree rooted":
 // its modal result (1 OK, 2 Cancel), or 0 when it stays open.
-enum class TRootingAnswer { Yes, No, Cancel };
+enum class TRootingAnswer
+{
+    Yes,
+    No,
+    Cancel
+};
 int RootingFinishedResult(TRootingAnswer AAnswer);
 extern const char *const RootingConfirmText;
 extern const char *const RootingHintText;

@@ -16,11 +16,13 @@
 
 const char *const NewickExportTitle = "Newick Export.nwk";
 const char *const NoGroupsMessage = "No groups have been defined. Nothing to export";
-const char *const ClockExportFailedMessage = "Oh no! An error occured when trying to export the clock tree.";
+const char *const ClockExportFailedMessage =
+    "Oh no! An error occured when trying to export the clock tree.";
 
 namespace {
 
-struct TNewickOption {
+struct TNewickOption
+{
     const char *Id;
     bool TNewickExportOptions::*Field;
 };
@@ -44,15 +46,18 @@ QString NewickExportPagePreset(const TNewickExportOptions &A)
     for (const TNewickOption &o : NewickOptions)
         s.Check(QLatin1String(o.Id), A.*o.Field, true);
     // The page disables what the tree does not offer, in this order.
-    const TNewickOption *order[] = {&NewickOptions[0], &NewickOptions[1], &NewickOptions[3], &NewickOptions[4],
-                                    &NewickOptions[6], &NewickOptions[5], &NewickOptions[2]};
+    const TNewickOption *order[] = {&NewickOptions[0], &NewickOptions[1], &NewickOptions[3],
+                                    &NewickOptions[4], &NewickOptions[6], &NewickOptions[5],
+                                    &NewickOptions[2]};
     for (const TNewickOption *o : order) {
         if (A.*o->Field)
             continue;
-        const QString sel = QStringLiteral("$(") + JsTextLiteral(QStringLiteral("#") + QLatin1String(o->Id)) +
+        const QString sel = QStringLiteral("$(") +
+                            JsTextLiteral(QStringLiteral("#") + QLatin1String(o->Id)) +
                             QStringLiteral(")");
-        s.Raw(o->Field == &TNewickExportOptions::BootstrapVals ? sel + QStringLiteral(".attr(\"disabled\", true);")
-                                                               : sel + QStringLiteral(".attr(\"disabled\", \"disabled\");"));
+        s.Raw(o->Field == &TNewickExportOptions::BootstrapVals
+                  ? sel + QStringLiteral(".attr(\"disabled\", true);")
+                  : sel + QStringLiteral(".attr(\"disabled\", \"disabled\");"));
     }
     return s.Text();
 }
@@ -65,16 +70,17 @@ TNewickExportOptions NewickExportOptionsFromReply(const QStringList &AArgs)
     TNewickExportOptions R;
     for (size_t i = 0; i < std::size(NewickOptions); ++i) {
         if (int(i) >= AArgs.size())
-            throw EVexaError(QStringLiteral("The option page gave no value for \"") + fields[i].Label +
-                             QStringLiteral("\"; nothing was exported."));
+            throw EVexaError(QStringLiteral("The option page gave no value for \"") +
+                             fields[i].Label + QStringLiteral("\"; nothing was exported."));
         const QString v = AArgs[int(i)].trimmed();
         if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             R.*NewickOptions[i].Field = true;
         else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             R.*NewickOptions[i].Field = false;
         else
-            throw EVexaError(QStringLiteral("\"") + v + QStringLiteral("\" is neither true nor false: \"") +
-                             fields[i].Label + QStringLiteral("\" needs one of them; nothing was exported."));
+            throw EVexaError(QStringLiteral("\"") + v +
+                             QStringLiteral("\" is neither true nor false: \"") + fields[i].Label +
+                             QStringLiteral("\" needs one of them; nothing was exported."));
     }
     return R;
 }
@@ -93,7 +99,8 @@ QString NewickExportOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     return T->GetNewickTree(options);
 }
 
-// ---- Node table ------------------------------------------------------------------------------------
+// ---- Node table
+// ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -118,9 +125,9 @@ void NodeTableWalk(TTreeBox &T, TNode *p, QStringList &ALines)
     const double b1 = p->Des1->BranchLength;
     T.FocusOnBranch(p->Des2->Index);
     const double b2 = p->Des2->BranchLength;
-    ALines << QString::number(p->Index) + QStringLiteral(", ") + DescendantText(T, p->Des1) + QStringLiteral(", ") +
-                  DescendantText(T, p->Des2) + QStringLiteral(", ") + BranchLengthText(b1) + QStringLiteral(", ") +
-                  BranchLengthText(b2);
+    ALines << QString::number(p->Index) + QStringLiteral(", ") + DescendantText(T, p->Des1) +
+                  QStringLiteral(", ") + DescendantText(T, p->Des2) + QStringLiteral(", ") +
+                  BranchLengthText(b1) + QStringLiteral(", ") + BranchLengthText(b2);
 }
 
 } // namespace
@@ -144,7 +151,8 @@ QStringList PartitionListLines(TTreeBox &T, const TAnalysisInfo *AInfo)
     return list->BootstrapPartitionsText();
 }
 
-// ---- Group names -----------------------------------------------------------------------------------
+// ---- Group names
+// -----------------------------------------------------------------------------------
 
 QStringList GroupNameLines(const TTreeBox &T)
 {
@@ -181,7 +189,8 @@ void ImportGroupNameLines(TTreeBox &T, QStringList ALines)
     T.SetGroupInfo(ALines);
 }
 
-// ---- Divergence times ----------------------------------------------------------------------------------
+// ---- Divergence times
+// ----------------------------------------------------------------------------------
 
 namespace {
 
@@ -193,7 +202,8 @@ QString WithExtensionReplaced(const QString &AName, const QString &AEnding)
 
 } // namespace
 
-QStringList DatreeTableLines(const TAnalysisInfo &AInfo, const QString &ASessionFileName, QString &ATitle)
+QStringList DatreeTableLines(const TAnalysisInfo &AInfo, const QString &ASessionFileName,
+                             QString &ATitle)
 {
     QString name = QFileInfo(AInfo.UserTreeFile).fileName();
     if (name.trimmed().isEmpty() && !ASessionFileName.trimmed().isEmpty())
@@ -207,10 +217,12 @@ QStringList DatreeTableLines(const TAnalysisInfo &AInfo, const QString &ASession
 
 QString DatreeNexusTitle(const QString &ADataFileName)
 {
-    return WithExtensionReplaced(QFileInfo(ADataFileName).fileName(), QStringLiteral("_datree.nexus"));
+    return WithExtensionReplaced(QFileInfo(ADataFileName).fileName(),
+                                 QStringLiteral("_datree.nexus"));
 }
 
-// ---- Taxon pictures ------------------------------------------------------------------------------------
+// ---- Taxon pictures
+// ------------------------------------------------------------------------------------
 
 QString TaxonPicturePath(const QString &AFolder, const QString &AName, const QString &AExtension)
 {
@@ -224,7 +236,8 @@ QString TaxonPicturePath(const QString &AFolder, const QString &AName, const QSt
 int LoadTaxonPictures(TTreeBox &T, const QString &AFolder)
 {
     if (!QFileInfo(AFolder).isDir())
-        throw EVexaError(QStringLiteral("The folder \"") + AFolder + QStringLiteral("\" does not exist."));
+        throw EVexaError(QStringLiteral("The folder \"") + AFolder +
+                         QStringLiteral("\" does not exist."));
     // The file for a name, trying blanks as underscores when the first is missing.
     auto find = [&AFolder](QString AName, const char *AExt) {
         QString path = TaxonPicturePath(AFolder, AName, QLatin1String(AExt));

@@ -43,7 +43,8 @@ extern const char *const NoGroupsMessage;
 // ---- Divergence times --------------------------------------------------------------------------
 // "datafile=<name>" and the record's divergence-time table, and the title
 // "<name without extension>_datree.txt". The record is not changed.
-QStringList DatreeTableLines(const TAnalysisInfo &AInfo, const QString &ASessionFileName, QString &ATitle);
+QStringList DatreeTableLines(const TAnalysisInfo &AInfo, const QString &ASessionFileName,
+                             QString &ATitle);
 // The title of the divergence-time NEXUS export for a data file.
 QString DatreeNexusTitle(const QString &ADataFileName);
 extern const char *const ClockExportFailedMessage;

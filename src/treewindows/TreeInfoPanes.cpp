@@ -67,14 +67,16 @@ TInfoRows NodeInfoRows(TTreeViewModel &AModel)
     if (!T || !T->TreeReady())
         return rows;
     const int n = T->NoOfOTUs();
-    const TReltimeComputer *reltime = AModel.ReltimeComputer().IsEmpty() ? nullptr : &AModel.ReltimeComputer();
+    const TReltimeComputer *reltime =
+        AModel.ReltimeComputer().IsEmpty() ? nullptr : &AModel.ReltimeComputer();
     auto timeText = [&](double v) { return Safe(v, T->TimeDecimals); };
     if (T->NodeFocused) {
         const int i = T->FocusedIndex;
         rows.Add(QStringLiteral("Node"), QString::number(i));
         if (T->isLinearized || T->IsSamplingTimes) {
             const bool relative = T->NumCalibrations() < 1;
-            const QString name = relative ? QStringLiteral("Relative Time") : QStringLiteral("Divergence Time");
+            const QString name =
+                relative ? QStringLiteral("Relative Time") : QStringLiteral("Divergence Time");
             const double value = relative ? T->NodeInfo.Height() : T->GetFocusedNodeTime();
             if (reltime && i > n) {
                 rows.Add(name, timeText(value));
@@ -87,18 +89,21 @@ TInfoRows NodeInfoRows(TTreeViewModel &AModel)
             }
             if (i > n && reltime && !reltime->NoDataCoverage)
                 rows.Add(QStringLiteral("Data Coverage"),
-                         QString::number(RoundHalfToEven(T->NodeInfo.DataCoverage() * 100)) + QStringLiteral("%"));
+                         QString::number(RoundHalfToEven(T->NodeInfo.DataCoverage() * 100)) +
+                             QStringLiteral("%"));
         }
         if (T->IsGeneDups && i > n) {
-            rows.Add(QStringLiteral("Is Gene Duplication Event"), TrueFalse(T->NodeInfo.IsGeneDuplication()));
+            rows.Add(QStringLiteral("Is Gene Duplication Event"),
+                     TrueFalse(T->NodeInfo.IsGeneDuplication()));
             if (T->HasSpeciations)
-                rows.Add(QStringLiteral("Is Speciation Event"), TrueFalse(T->NodeInfo.IsSpeciation()));
+                rows.Add(QStringLiteral("Is Speciation Event"),
+                         TrueFalse(T->NodeInfo.IsSpeciation()));
         }
     } else if (T->BranchFocused) {
         const auto &b = T->BranchInfo;
         const bool rootBranch = b.BranchType() == 5 || b.BranchType() == 3;
-        rows.Add(QStringLiteral("Branch"),
-                 QStringLiteral("Node ") + QString::number(b.AncIndex()) + QStringLiteral(" to ") + QString::number(b.Index()));
+        rows.Add(QStringLiteral("Branch"), QStringLiteral("Node ") + QString::number(b.AncIndex()) +
+                                               QStringLiteral(" to ") + QString::number(b.Index()));
         const int d = T->BLenDecimals;
         if (T->GetIsBranchLength() && T->IsTreeDataReady(T->TreeIndex())) {
             QString text = Fixed(b.Length(), 15, d);
@@ -110,8 +115,9 @@ TInfoRows NodeInfoRows(TTreeViewModel &AModel)
         }
         if (T->GetIsStats()) {
             const int type = b.BranchType();
-            rows.Add(T->StatsName(), type == 2 || type == 3 ? QStringLiteral("n/c")
-                                                            : BranchStatisticText(b.Stats(), T->GetMaxStats()));
+            rows.Add(T->StatsName(), type == 2 || type == 3
+                                         ? QStringLiteral("n/c")
+                                         : BranchStatisticText(b.Stats(), T->GetMaxStats()));
         }
     }
     return rows;
@@ -129,7 +135,8 @@ TInfoRows TreeInfoRows(TTreeViewModel &AModel)
                                                    : QStringLiteral("Unrooted"));
     if (T->NoOfTrees() > 1) {
         rows.Add(QStringLiteral("Total # of trees"), QString::number(T->NoOfTrees()));
-        rows.Add(QStringLiteral("Tree #"), t == 0 ? QStringLiteral("Consensus") : QString::number(t));
+        rows.Add(QStringLiteral("Tree #"),
+                 t == 0 ? QStringLiteral("Consensus") : QString::number(t));
     }
     if (T->GetIsBranchLength())
         rows.Add(QStringLiteral("SBL"), Fixed(T->GetSumOfBranchLengths(t), 18, 8));
@@ -175,7 +182,8 @@ TInfoRows TreeInfoRows(TTreeViewModel &AModel)
         rows.Add(QStringLiteral("Has Gene Duplication Events"), TrueFalse(T->HasGeneDups));
         const TAnalysisInfo *info = AModel.AnalysisInfo();
         const bool species = info && info->GeneDupsInfo() && info->GeneDupsInfo()->UsedSpeciesTree;
-        rows.Add(QStringLiteral("Has Speciation Events"), species ? TrueFalse(T->HasSpeciations) : QStringLiteral("Unknown"));
+        rows.Add(QStringLiteral("Has Speciation Events"),
+                 species ? TrueFalse(T->HasSpeciations) : QStringLiteral("Unknown"));
     }
     return rows;
 }
@@ -192,9 +200,11 @@ TInfoRows AncStateInfoRows(TTreeViewModel &AModel, TAncStateMode AMode, bool AEx
         nuc = ml->GetModel() && ml->GetModel()->SeqDataType == SeqDataTypeNucleotide;
     else if (AModel.ParsimInfo())
         nuc = AModel.ParsimInfo()->IsNuc();
-    rows.Add(QStringLiteral("Character Type "), nuc ? QStringLiteral("Nucleotide") : QStringLiteral("Amino Acid"));
+    rows.Add(QStringLiteral("Character Type "),
+             nuc ? QStringLiteral("Nucleotide") : QStringLiteral("Amino Acid"));
     if (!T->NodeFocused) {
-        rows.Add(QStringLiteral("Site No. "), ml ? QString::number(T->SiteIndex() + 1) : QStringLiteral("Not specified"));
+        rows.Add(QStringLiteral("Site No. "),
+                 ml ? QString::number(T->SiteIndex() + 1) : QStringLiteral("Not specified"));
         return rows;
     }
     rows.Add(QStringLiteral("Site No. "), QString::number(T->SiteIndex() + 1));
@@ -263,14 +273,16 @@ TInfoRows RateInfoRows(TTreeViewModel &AModel)
         rows.Add(QStringLiteral("Prob(variable)"), Fixed(probs[0], 15, 4));
     else
         for (int i = 0; i < k; ++i)
-            rows.Add(QStringLiteral("Prob(rate=") + Fixed(model.GetRate(i), 15, 4) + QStringLiteral(")"),
+            rows.Add(QStringLiteral("Prob(rate=") + Fixed(model.GetRate(i), 15, 4) +
+                         QStringLiteral(")"),
                      Fixed(probs[size_t(i)], 15, 4));
     return rows;
 }
 
 // ---- The ancestral-state procedures of the model -----------------------------------------
 
-void TTreeViewModel::ParsimonyAllStatesProc(QStringList &AStates, int ASiteIndex, const TTreeData &ATree)
+void TTreeViewModel::ParsimonyAllStatesProc(QStringList &AStates, int ASiteIndex,
+                                            const TTreeData &ATree)
 {
     if (!FParsimInfo)
         return;
@@ -283,7 +295,8 @@ void TTreeViewModel::ParsimonyAllStatesProc(QStringList &AStates, int ASiteIndex
                                  : AminoAcidCodeToChar(sets[size_t(i)]));
 }
 
-void TTreeViewModel::ParsimonyUnambiguousProc(QStringList &AStates, int ASiteIndex, const TTreeData &ATree)
+void TTreeViewModel::ParsimonyUnambiguousProc(QStringList &AStates, int ASiteIndex,
+                                              const TTreeData &ATree)
 {
     ParsimonyAllStatesProc(AStates, ASiteIndex, ATree);
     const bool nuc = FParsimInfo && FParsimInfo->IsNuc();
@@ -312,8 +325,9 @@ void TTreeViewModel::MLMostProbableProc(QStringList &AStates, int ASiteIndex, co
 {
     std::vector<std::pair<QString, double>> states;
     for (int i = 0; i < AStates.size(); ++i)
-        AStates[i] = FMLAnalyzer && ListAncStates(*FMLAnalyzer, i, ASiteIndex + 1, states) ? states.front().first
-                                                                                       : QStringLiteral("-");
+        AStates[i] = FMLAnalyzer && ListAncStates(*FMLAnalyzer, i, ASiteIndex + 1, states)
+                         ? states.front().first
+                         : QStringLiteral("-");
 }
 
 void TTreeViewModel::MLUnambiguousProc(QStringList &AStates, int ASiteIndex, const TTreeData &)
@@ -348,7 +362,8 @@ TInfoPagesShown InfoPagesShown(TTreeViewModel &AModel)
 
 bool TTreeViewModel::HasAncestralStates() const
 {
-    if (!AncStateAllProc && !AncStateAllExtProc && !AncStateMostProbProc && !AncStateUnambiguousProc)
+    if (!AncStateAllProc && !AncStateAllExtProc && !AncStateMostProbProc &&
+        !AncStateUnambiguousProc)
         return false;
     return FTree && FTree->TreeStyle() == tsTraditional && FTree->BranchStyle() == bsRectangular &&
            !FTree->GetCondensed() && FTree->TreeIndex() != 0;

@@ -8,7 +8,8 @@ class TTreeViewModel;
 // The rows of one pane of the tree information window: names and values,
 // written from the top. Panes grow as they need (a tree pane of an ML tree
 // list with gene duplications can need more than its eleven usual rows).
-struct TInfoRows {
+struct TInfoRows
+{
     QStringList Names, Values;
     void Add(const QString &AName, const QString &AValue)
     {
@@ -20,7 +21,13 @@ struct TInfoRows {
 };
 
 // Which ancestral-state display is chosen (the checked display action).
-enum class TAncStateMode { None, ShowAll, ShowMost, HideAmbiguous };
+enum class TAncStateMode
+{
+    None,
+    ShowAll,
+    ShowMost,
+    HideAmbiguous
+};
 
 // The four panes of the shown tree of AModel (its Tree()).
 TInfoRows NodeInfoRows(TTreeViewModel &AModel);
@@ -35,7 +42,8 @@ QStringList GeneralInfoLines(TTreeViewModel &AModel);
 // The pages of the information window that have something to show: General
 // when there are information lines, Character States with ancestral states,
 // Rates with ancestral states of an ML model of more than one rate category.
-struct TInfoPagesShown {
+struct TInfoPagesShown
+{
     bool General = false, CharStates = false, Rates = false;
 };
 TInfoPagesShown InfoPagesShown(TTreeViewModel &AModel);

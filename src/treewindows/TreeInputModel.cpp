@@ -11,7 +11,8 @@
 #include <QTime>
 #include <algorithm>
 
-struct TTreeInputModel::TSnapshot {
+struct TTreeInputModel::TSnapshot
+{
     std::unique_ptr<TTreeData> Tree;
     QStringList Names, Mapped;
     bool Rooted = false;
@@ -120,7 +121,8 @@ void TTreeInputModel::ReadNewick(const QString &AText)
         reason = e.message();
     }
     if (!read) {
-        QString text = QStringLiteral("There was an error reading in the newick tree.  Please inspect the input tree file.");
+        QString text = QStringLiteral(
+            "There was an error reading in the newick tree.  Please inspect the input tree file.");
         if (!reason.isEmpty())
             text += QStringLiteral("\n") + reason;
         throw EVexaError(text);
@@ -133,7 +135,8 @@ std::unique_ptr<TTreeInputModel::TSnapshot> TTreeInputModel::Snapshot() const
 {
     auto s = std::make_unique<TSnapshot>();
     if (HasTree()) {
-        s->Tree = std::make_unique<TTreeData>(FTree.NoOfOTUs(), FTree.GetIsBranchLength(), false, false);
+        s->Tree =
+            std::make_unique<TTreeData>(FTree.NoOfOTUs(), FTree.GetIsBranchLength(), false, false);
         FTree.GetTreeData(*s->Tree);
         s->Names = FTree.TreeNames();
         s->Mapped = FTree.MappedNames();
@@ -163,8 +166,11 @@ void TTreeInputModel::Restore(const TSnapshot &AState)
 void TTreeInputModel::TakeTreeList(TTreeList &AList, const QString &AFileName)
 {
     if (AList.NoOfTrees() == 0 || AList.NoOfOTUs() < 2)
-        throw EVexaError(QStringLiteral("There was an error reading in the newick tree.  Please inspect the input tree file.") +
-                         (AList.NoOfTrees() == 0 ? QString() : QStringLiteral("\nA tree needs at least two taxa.")));
+        throw EVexaError(QStringLiteral("There was an error reading in the newick tree.  Please "
+                                        "inspect the input tree file.") +
+                         (AList.NoOfTrees() == 0
+                              ? QString()
+                              : QStringLiteral("\nA tree needs at least two taxa.")));
     const std::unique_ptr<TSnapshot> before = Snapshot();
     try {
         ResetMapping();
@@ -202,7 +208,8 @@ QStringList TTreeInputModel::RandomTreeNames(int ACount) const
     return names;
 }
 
-std::unique_ptr<TTreeData> TTreeInputModel::RandomTopology(int n, const std::function<quint32(quint32)> &ARandom)
+std::unique_ptr<TTreeData>
+TTreeInputModel::RandomTopology(int n, const std::function<quint32(quint32)> &ARandom)
 {
     auto tree = std::make_unique<TTreeData>(n, false, false, false);
     std::vector<int> current(static_cast<size_t>(n));
@@ -244,9 +251,10 @@ void TTreeInputModel::NewTree(int ATaxa, const std::function<quint32(quint32)> &
     else
         names = ActiveDataNames();
     if (names.size() < 2)
-        throw EVexaError(QStringLiteral("A random tree needs at least two taxa; %1 %2 given.")
-                             .arg(names.size())
-                             .arg(names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+        throw EVexaError(
+            QStringLiteral("A random tree needs at least two taxa; %1 %2 given.")
+                .arg(names.size())
+                .arg(names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")));
     const std::unique_ptr<TTreeData> tree = RandomTopology(int(names.size()), ARandom);
     const std::unique_ptr<TSnapshot> before = Snapshot();
     try {
@@ -287,7 +295,8 @@ void TTreeInputModel::AutoMatchTaxaNames()
         const QList<int> &matches = found.value();
         const int g = matches.first();
         const QString T = FTree.Node[g + 1]->Name;
-        if (matches.size() > 1 || !treeMap[size_t(g)].second.isEmpty() || !dataMap[i].second.isEmpty())
+        if (matches.size() > 1 || !treeMap[size_t(g)].second.isEmpty() ||
+            !dataMap[i].second.isEmpty())
             throw EVexaError(QStringLiteral("Duplicate names found: ") + D);
         dataMap[i].second = T;
         treeMap[size_t(g)].second = D;
@@ -300,7 +309,8 @@ void TTreeInputModel::AutoMatchTaxaNames()
     for (int t = 1; t <= FTree.NoOfOTUs(); ++t) {
         if (!FTree.GetMappedName(t).isEmpty())
             continue;
-        const int nearest = DeveloperMode && NearestNameMatching ? NearestDataName(FTree.Node[t]->Name) : -1;
+        const int nearest =
+            DeveloperMode && NearestNameMatching ? NearestDataName(FTree.Node[t]->Name) : -1;
         // A data name that already has its taxon is not handed to a second one.
         if (nearest < 0 || !FDataNameMap[size_t(nearest)].second.isEmpty()) {
             FTree.SetMappedName(t, UnmappedMark, true);
@@ -423,7 +433,9 @@ void TTreeInputModel::UnmapTreeName(const QString &T)
 
 void TTreeInputModel::AddNewNode()
 {
-    const int at = (FTree.NodeFocused || FTree.BranchFocused) && FTree.FocusedIndex > 0 ? FTree.FocusedIndex : 1;
+    const int at = (FTree.NodeFocused || FTree.BranchFocused) && FTree.FocusedIndex > 0
+                       ? FTree.FocusedIndex
+                       : 1;
     const QString name = QStringLiteral("New Node ") + QString::number(NewNodeCounter);
     FTree.AddOTU(at, name);
     if (!TopologyEditorMode)
@@ -448,8 +460,11 @@ bool TTreeInputModel::RemoveFocusedOTU()
 void TTreeInputModel::AddDataNameOnBranch(const QString &D)
 {
     if (!TreeNameOfData(D).isEmpty())
-        throw EVexaError(QStringLiteral("Sorry, you may not add this OTU since it already has an association."));
-    const int at = (FTree.NodeFocused || FTree.BranchFocused) && FTree.FocusedIndex > 0 ? FTree.FocusedIndex : 1;
+        throw EVexaError(
+            QStringLiteral("Sorry, you may not add this OTU since it already has an association."));
+    const int at = (FTree.NodeFocused || FTree.BranchFocused) && FTree.FocusedIndex > 0
+                       ? FTree.FocusedIndex
+                       : 1;
     const QString name = UserAddedPrefix + QLatin1Char('-') + QString::number(UserAddedCounter);
     FTree.AddOTU(at, name);
     AssignDataName(D, name);
@@ -465,9 +480,11 @@ QString TTreeInputModel::OkQuestion() const
     if (k == 0)
         return QString();
     if (k == 1)
-        return QStringLiteral("1 name in the active data is not included in the tree. Continue without using sequence data for that name?");
+        return QStringLiteral("1 name in the active data is not included in the tree. Continue "
+                              "without using sequence data for that name?");
     return QString::number(k) +
-           QStringLiteral(" names in the active data are not included in the tree. Continue without using sequence data for those names?");
+           QStringLiteral(" names in the active data are not included in the tree. Continue "
+                          "without using sequence data for those names?");
 }
 
 QString TTreeInputModel::CleanTreeFileName(const QString &AName)
@@ -502,13 +519,15 @@ QString TTreeInputSession::AsText() const
     QStringList lines;
     for (const auto &[name, value] : NameMap)
         lines << name + QLatin1Char('=') + QLatin1Char('^') + value + QLatin1Char('^');
-    return QLatin1Char('"') + Tree + QStringLiteral("\">\"") + lines.join(QLatin1Char('+')) + QLatin1Char('"');
+    return QLatin1Char('"') + Tree + QStringLiteral("\">\"") + lines.join(QLatin1Char('+')) +
+           QLatin1Char('"');
 }
 
 TTreeInputSession TTreeInputModel::FillSession() const
 {
     TTreeInputSession session;
-    session.Tree = HasTree() ? const_cast<TTreeEditBox &>(FTree).GetNewickTree() : QStringLiteral("()");
+    session.Tree =
+        HasTree() ? const_cast<TTreeEditBox &>(FTree).GetNewickTree() : QStringLiteral("()");
     session.NameMap = FDataNameMap;
     return session;
 }
@@ -530,7 +549,8 @@ void TTreeInputModel::RestoreSession(const TTreeInputSession &ASession)
                     UnmapTreeName(now);
             } else if (now != T) {
                 if (TaxonOfTreeName(T) == 0)
-                    throw EVexaError(QStringLiteral("The saved tree has no taxon named ") + T + QLatin1Char('.'));
+                    throw EVexaError(QStringLiteral("The saved tree has no taxon named ") + T +
+                                     QLatin1Char('.'));
                 AssignDataName(D, T);
             }
         }
@@ -545,10 +565,11 @@ void TTreeInputModel::RestoreSession(const TTreeInputSession &ASession)
 
 QString TTreeInputModel::HistoryText(THistoryKind AKind, const QTime &ATime)
 {
-    static const char *const texts[] = {"A root was placed", "A node was flipped", "A taxon was deleted",
-                                        "A taxon was added"};
-    return QLatin1String(texts[AKind]) + QStringLiteral(" at ") + QString::number(ATime.hour()) + QLatin1Char(':') +
-           QString::number(ATime.minute()) + QLatin1Char(':') + QString::number(ATime.second());
+    static const char *const texts[] = {"A root was placed", "A node was flipped",
+                                        "A taxon was deleted", "A taxon was added"};
+    return QLatin1String(texts[AKind]) + QStringLiteral(" at ") + QString::number(ATime.hour()) +
+           QLatin1Char(':') + QString::number(ATime.minute()) + QLatin1Char(':') +
+           QString::number(ATime.second());
 }
 
 void TTreeInputModel::AddHistoryEntry(THistoryKind AKind, const QTime &ATime)
@@ -568,7 +589,8 @@ void TTreeInputModel::RestoreHistoryEntry(int i)
 
 // ---- Manual resize ------------------------------------------------------------------
 
-TTreeInputModel::TResizeSize TTreeInputModel::ManualResize(int AStartSpacing, int AStartWidth, QPoint AMoved)
+TTreeInputModel::TResizeSize TTreeInputModel::ManualResize(int AStartSpacing, int AStartWidth,
+                                                           QPoint AMoved)
 {
     // The mouse moving up (a negative y) narrows the spacing.
     const int spacing = std::clamp(AStartSpacing + AMoved.y() / 4, 1, 2047);

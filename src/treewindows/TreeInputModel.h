@@ -17,7 +17,8 @@ class TTreeList;
 // One saved state of the tree input window: the tree with its own taxon
 // names ("()" without a tree) and every data name with the tree name mapped
 // to it.
-struct TTreeInputSession {
+struct TTreeInputSession
+{
     QString Tree;
     std::vector<std::pair<QString, QString>> NameMap;
     // "tree">"name=^value^+name=^value^..."
@@ -120,8 +121,15 @@ public:
     void GetTreeData(TTreeData &ATree);
 
     // ---- Edit history (developer mode) ---------------------------------------------
-    enum THistoryKind { hkRootPlaced = 0, hkNodeFlipped = 1, hkTaxonDeleted = 2, hkTaxonAdded = 3 };
-    struct THistoryEntry {
+    enum THistoryKind
+    {
+        hkRootPlaced = 0,
+        hkNodeFlipped = 1,
+        hkTaxonDeleted = 2,
+        hkTaxonAdded = 3
+    };
+    struct THistoryEntry
+    {
         QString Text;
         TTreeInputSession Session;
     };
@@ -139,7 +147,8 @@ public:
     void RestoreHistoryEntry(int i);
 
     // ---- Manual resize --------------------------------------------------------------
-    struct TResizeSize {
+    struct TResizeSize
+    {
         int PixelsPerOTU, TreeWidth;
     };
     // Spacing and tree width for a resize drag that began with AStartSpacing
@@ -148,7 +157,8 @@ public:
     static TResizeSize ManualResize(int AStartSpacing, int AStartWidth, QPoint AMoved);
 
     // The random topology: every round pairs the nodes left at random.
-    static std::unique_ptr<TTreeData> RandomTopology(int ANoOfOTUs, const std::function<quint32(quint32)> &ARandom);
+    static std::unique_ptr<TTreeData>
+    RandomTopology(int ANoOfOTUs, const std::function<quint32(quint32)> &ARandom);
 
 private:
     struct TSnapshot;

@@ -8,31 +8,32 @@
 #include "treewindows/TreeViewModel.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 
-// ---- Page table ----------------------------------------------------------------------------------
+// ---- Page table
+// ----------------------------------------------------------------------------------
 
 const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
 {
     static const TOptionPageInfo pages[] = {
-        {QStringLiteral("tree_options_tree.html"), QStringLiteral("Tree Drawing Options"), 350, 580, 5508,
-         QStringLiteral("visitdomproc-treeoptions")},
-        {QStringLiteral("tree_options_branch.html"), QStringLiteral("Branch Drawing Options"), 395, 580, 5509,
-         QStringLiteral("visitdomproc-treebranchoptions")},
-        {QStringLiteral("tree_options_labels.html"), QStringLiteral("Labels Drawing Options"), 390, 580, 5510,
-         QStringLiteral("visitdomproc-treelabeloptions")},
-        {QStringLiteral("tree_options_scale.html"), QStringLiteral("Scale Drawing Options"), 390, 580, 5511,
-         QStringLiteral("visitdomproc-treescaleoptions")},
-        {QStringLiteral("tree_options_cutoff.html"), QStringLiteral("Tree Cutoff Options"), 390, 180, 5513,
-         QStringLiteral("visitdomproc-treecutoffoptions")},
-        {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"), 400, 560, 5513,
-         QStringLiteral("visitdomproc-subtreedrawingoptions")},
-        {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510, 5500,
-         QStringLiteral("visitdomproc-newick-export-options")},
+        {QStringLiteral("tree_options_tree.html"), QStringLiteral("Tree Drawing Options"), 350, 580,
+         5508, QStringLiteral("visitdomproc-treeoptions")},
+        {QStringLiteral("tree_options_branch.html"), QStringLiteral("Branch Drawing Options"), 395,
+         580, 5509, QStringLiteral("visitdomproc-treebranchoptions")},
+        {QStringLiteral("tree_options_labels.html"), QStringLiteral("Labels Drawing Options"), 390,
+         580, 5510, QStringLiteral("visitdomproc-treelabeloptions")},
+        {QStringLiteral("tree_options_scale.html"), QStringLiteral("Scale Drawing Options"), 390,
+         580, 5511, QStringLiteral("visitdomproc-treescaleoptions")},
+        {QStringLiteral("tree_options_cutoff.html"), QStringLiteral("Tree Cutoff Options"), 390,
+         180, 5513, QStringLiteral("visitdomproc-treecutoffoptions")},
+        {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"),
+         400, 560, 5513, QStringLiteral("visitdomproc-subtreedrawingoptions")},
+        {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510,
+         5500, QStringLiteral("visitdomproc-newick-export-options")},
     };
     return pages[int(APage)];
 }
@@ -60,12 +61,15 @@ bool HasHtmlOptionPage(TTreeOptionPage APage)
     case TTreeOptionPage::Scale:
     case TTreeOptionPage::Cutoff:
     case TTreeOptionPage::Subtree:
-    case TTreeOptionPage::NewickExport: return true;
-    default: return false;
+    case TTreeOptionPage::NewickExport:
+        return true;
+    default:
+        return false;
     }
 }
 
-// ---- Preset scripts ---------------------------------------------------------------------------------
+// ---- Preset scripts
+// ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -81,7 +85,8 @@ QString Real2(double AValue)
 
 qint32 ColorToBgr(const QColor &AColor)
 {
-    return AColor.isValid() ? qint32(AColor.red() | (AColor.green() << 8) | (AColor.blue() << 16)) : 0;
+    return AColor.isValid() ? qint32(AColor.red() | (AColor.green() << 8) | (AColor.blue() << 16))
+                            : 0;
 }
 
 QColor BgrToColor(qint32 AColor)
@@ -103,29 +108,34 @@ QString HtmlEscaped(const QString &AText)
 
 void TPresetScript::SpinnerQuoted(const QString &AId, int AValue)
 {
-    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", \"") + QString::number(AValue) + QStringLiteral("\");");
+    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", \"") + QString::number(AValue) +
+                  QStringLiteral("\");");
 }
 
 void TPresetScript::SpinnerValue(const QString &AId, int AValue)
 {
-    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", ") + QString::number(AValue) + QStringLiteral(");");
+    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", ") + QString::number(AValue) +
+                  QStringLiteral(");");
 }
 
 void TPresetScript::SpinnerValue(const QString &AId, double AValue)
 {
-    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", ") + Real2(AValue) + QStringLiteral(");");
+    FLines << Sel(AId) + QStringLiteral(".spinner(\"value\", ") + Real2(AValue) +
+                  QStringLiteral(");");
 }
 
 void TPresetScript::SpinnerRange(const QString &AId, int AMin, int AMax, int AStep)
 {
-    FLines << Sel(AId) + QStringLiteral(".spinner({min: ") + QString::number(AMin) + QStringLiteral(", max: ") +
-                  QString::number(AMax) + QStringLiteral(", step: ") + QString::number(AStep) + QStringLiteral("});");
+    FLines << Sel(AId) + QStringLiteral(".spinner({min: ") + QString::number(AMin) +
+                  QStringLiteral(", max: ") + QString::number(AMax) + QStringLiteral(", step: ") +
+                  QString::number(AStep) + QStringLiteral("});");
 }
 
 void TPresetScript::SpinnerRange(const QString &AId, double AMin, double AMax, double AStep)
 {
-    FLines << Sel(AId) + QStringLiteral(".spinner({min: ") + Real2(AMin) + QStringLiteral(", max: ") + Real2(AMax) +
-                  QStringLiteral(", step: ") + Real2(AStep) + QStringLiteral("});");
+    FLines << Sel(AId) + QStringLiteral(".spinner({min: ") + Real2(AMin) +
+                  QStringLiteral(", max: ") + Real2(AMax) + QStringLiteral(", step: ") +
+                  Real2(AStep) + QStringLiteral("});");
 }
 
 void TPresetScript::SpinnerDisable(const QString &AId)
@@ -151,27 +161,28 @@ void TPresetScript::ValueOneDecimal(const QString &AId, double AValue)
 
 void TPresetScript::Check(const QString &AId, bool AValue, bool ALowerCase)
 {
-    const QString text = ALowerCase ? BoolToLowerStr(AValue) : (AValue ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString text = ALowerCase ? BoolToLowerStr(AValue)
+                                    : (AValue ? QStringLiteral("True") : QStringLiteral("False"));
     Attribute(AId, QStringLiteral("ischecked"), text);
     Property(AId, QStringLiteral("checked"), AValue);
 }
 
 void TPresetScript::Attribute(const QString &AId, const QString &AName, const QString &AValue)
 {
-    FLines << Sel(AId) + QStringLiteral(".attr(") + JsTextLiteral(AName) + QStringLiteral(", ") + JsTextLiteral(AValue) +
-                  QStringLiteral(");");
+    FLines << Sel(AId) + QStringLiteral(".attr(") + JsTextLiteral(AName) + QStringLiteral(", ") +
+                  JsTextLiteral(AValue) + QStringLiteral(");");
 }
 
 void TPresetScript::Property(const QString &AId, const QString &AName, bool AValue)
 {
-    FLines << Sel(AId) + QStringLiteral(".prop(") + JsTextLiteral(AName) + QStringLiteral(", ") + BoolToLowerStr(AValue) +
-                  QStringLiteral(");");
+    FLines << Sel(AId) + QStringLiteral(".prop(") + JsTextLiteral(AName) + QStringLiteral(", ") +
+                  BoolToLowerStr(AValue) + QStringLiteral(");");
 }
 
 void TPresetScript::Accordion(int ASection)
 {
-    FLines << QStringLiteral("$(\"#accordion\").accordion(\"option\", \"active\", ") + QString::number(ASection) +
-                  QStringLiteral(");");
+    FLines << QStringLiteral("$(\"#accordion\").accordion(\"option\", \"active\", ") +
+                  QString::number(ASection) + QStringLiteral(");");
 }
 
 void TPresetScript::Font(const QString &AId, const TTreeFont &AFont)
@@ -180,15 +191,16 @@ void TPresetScript::Font(const QString &AId, const TTreeFont &AFont)
     Raw(FontPickerScript(AId));
 }
 
-void TPresetScript::MarkerRow(const QString &AId, const QString &AShape, const QString &AColor, const QString &ATaxon,
-                              const QString &ASymbol)
+void TPresetScript::MarkerRow(const QString &AId, const QString &AShape, const QString &AColor,
+                              const QString &ATaxon, const QString &ASymbol)
 {
     // The row is built as markup with its texts escaped, then handed over as
     // one string literal: a taxon name can end neither.
-    const QString row = QStringLiteral("<tr marker_shape=\"") + HtmlEscaped(AShape) + QStringLiteral("\" color=\"") +
-                        HtmlEscaped(AColor) + QStringLiteral("\" value=\"") + HtmlEscaped(ATaxon) +
-                        QStringLiteral("\"><td>") + HtmlEscaped(ATaxon) + QStringLiteral("</td><td>") + ASymbol +
-                        QStringLiteral("</td></tr>");
+    const QString row = QStringLiteral("<tr marker_shape=\"") + HtmlEscaped(AShape) +
+                        QStringLiteral("\" color=\"") + HtmlEscaped(AColor) +
+                        QStringLiteral("\" value=\"") + HtmlEscaped(ATaxon) +
+                        QStringLiteral("\"><td>") + HtmlEscaped(ATaxon) +
+                        QStringLiteral("</td><td>") + ASymbol + QStringLiteral("</td></tr>");
     FLines << Sel(AId) + QStringLiteral(".append(") + JsTextLiteral(row) + QStringLiteral(");");
 }
 
@@ -197,13 +209,21 @@ void TPresetScript::Raw(const QString &AStatements)
     FLines << AStatements;
 }
 
-// ---- Reading a preset back ----------------------------------------------------------------------------
+// ---- Reading a preset back
+// ----------------------------------------------------------------------------
 
 namespace {
 
 // A value of a statement's argument list.
-struct TJsValue {
-    enum { Str, Num, Bool, Obj } Kind = Str;
+struct TJsValue
+{
+    enum
+    {
+        Str,
+        Num,
+        Bool,
+        Obj
+    } Kind = Str;
     QString Text;
     double Number = 0.0;
     bool Flag = false;
@@ -261,9 +281,10 @@ private:
                     P += 5;
                     continue;
                 }
-                AOut += e == QLatin1Char('n') ? QChar('\n') : e == QLatin1Char('r') ? QChar('\r')
-                                                        : e == QLatin1Char('t') ? QChar('\t')
-                                                                                : e;
+                AOut += e == QLatin1Char('n')   ? QChar('\n')
+                        : e == QLatin1Char('r') ? QChar('\r')
+                        : e == QLatin1Char('t') ? QChar('\t')
+                                                : e;
                 ++P;
                 continue;
             }
@@ -278,8 +299,9 @@ private:
     bool Number(double &AOut)
     {
         const qsizetype start = P;
-        while (P < S.size() && (S[P].isDigit() || S[P] == QLatin1Char('.') || S[P] == QLatin1Char('-') ||
-                                S[P] == QLatin1Char('+') || S[P] == QLatin1Char('e') || S[P] == QLatin1Char('E')))
+        while (P < S.size() &&
+               (S[P].isDigit() || S[P] == QLatin1Char('.') || S[P] == QLatin1Char('-') ||
+                S[P] == QLatin1Char('+') || S[P] == QLatin1Char('e') || S[P] == QLatin1Char('E')))
             ++P;
         bool ok = false;
         AOut = QLocale::c().toDouble(S.mid(start, P - start), &ok);
@@ -349,10 +371,14 @@ QString HtmlUnescaped(QString AText)
 QString ValueText(const TJsValue &V)
 {
     switch (V.Kind) {
-    case TJsValue::Str: return V.Text;
-    case TJsValue::Bool: return BoolToLowerStr(V.Flag);
-    case TJsValue::Num: return QLocale::c().toString(V.Number, 'g', 15);
-    default: return QString();
+    case TJsValue::Str:
+        return V.Text;
+    case TJsValue::Bool:
+        return BoolToLowerStr(V.Flag);
+    case TJsValue::Num:
+        return QLocale::c().toString(V.Number, 'g', 15);
+    default:
+        return QString();
     }
 }
 
@@ -366,8 +392,10 @@ const TFormElement *TOptionPageForm::Find(const QString &AId) const
 
 bool TOptionPageForm::Run(const QString &AScript)
 {
-    static const QRegularExpression statement(QStringLiteral("^\\$\\(\"#([A-Za-z0-9_\\-]+)\"\\)\\.(\\w+)\\((.*)\\)$"));
-    static const QRegularExpression picker(QStringLiteral("^\\$\\(\"#([A-Za-z0-9_\\-]+)\"\\)\\.fontpicker\\(\\{$"));
+    static const QRegularExpression statement(
+        QStringLiteral("^\\$\\(\"#([A-Za-z0-9_\\-]+)\"\\)\\.(\\w+)\\((.*)\\)$"));
+    static const QRegularExpression picker(
+        QStringLiteral("^\\$\\(\"#([A-Za-z0-9_\\-]+)\"\\)\\.fontpicker\\(\\{$"));
     static const QRegularExpression row(
         QStringLiteral("^<tr marker_shape=\"([^\"]*)\" color=\"([^\"]*)\" value=\"([^\"]*)\">"));
     for (QString line : AScript.split(QStringLiteral("\r\n"))) {
@@ -412,33 +440,39 @@ bool TOptionPageForm::Run(const QString &AScript)
             else if (args[0].Text == QLatin1String("src"))
                 e.Source = args[1].Text;
             else if (args[0].Text == QLatin1String("disabled") &&
-                     (args[1].Kind == TJsValue::Bool ? args[1].Flag : args[1].Text == QLatin1String("disabled")))
+                     (args[1].Kind == TJsValue::Bool ? args[1].Flag
+                                                     : args[1].Text == QLatin1String("disabled")))
                 e.Disabled = true;
             else
                 understood = false;
-        } else if (method == QLatin1String("prop") && args.size() == 2 && args[1].Kind == TJsValue::Bool) {
+        } else if (method == QLatin1String("prop") && args.size() == 2 &&
+                   args[1].Kind == TJsValue::Bool) {
             if (args[0].Text == QLatin1String("disabled"))
                 e.Disabled = args[1].Flag;
             else if (args[0].Text == QLatin1String("checked"))
                 e.Checked = args[1].Flag;
             else
                 understood = false;
-        } else if (method == QLatin1String("spinner") && args.size() == 2 && args[0].Text == QLatin1String("value")) {
+        } else if (method == QLatin1String("spinner") && args.size() == 2 &&
+                   args[0].Text == QLatin1String("value")) {
             e.Value = ValueText(args[1]);
-        } else if (method == QLatin1String("spinner") && args.size() == 1 && args[0].Kind == TJsValue::Str &&
-                   args[0].Text == QLatin1String("disable")) {
+        } else if (method == QLatin1String("spinner") && args.size() == 1 &&
+                   args[0].Kind == TJsValue::Str && args[0].Text == QLatin1String("disable")) {
             e.Disabled = true;
-        } else if (method == QLatin1String("spinner") && args.size() == 1 && args[0].Kind == TJsValue::Obj) {
+        } else if (method == QLatin1String("spinner") && args.size() == 1 &&
+                   args[0].Kind == TJsValue::Obj) {
             e.HasRange = true;
             e.Min = args[0].Fields.value(QStringLiteral("min"));
             e.Max = args[0].Fields.value(QStringLiteral("max"));
             e.Step = args[0].Fields.value(QStringLiteral("step"), 1.0);
-        } else if (method == QLatin1String("append") && args.size() == 1 && args[0].Kind == TJsValue::Str) {
+        } else if (method == QLatin1String("append") && args.size() == 1 &&
+                   args[0].Kind == TJsValue::Str) {
             const QRegularExpressionMatch r = row.match(args[0].Text);
             if (!r.hasMatch())
                 understood = false;
             else
-                e.Rows.push_back({HtmlUnescaped(r.captured(1)), HtmlUnescaped(r.captured(2)), HtmlUnescaped(r.captured(3))});
+                e.Rows.push_back({HtmlUnescaped(r.captured(1)), HtmlUnescaped(r.captured(2)),
+                                  HtmlUnescaped(r.captured(3))});
         } else {
             understood = false;
         }
@@ -450,14 +484,16 @@ bool TOptionPageForm::Run(const QString &AScript)
     return true;
 }
 
-// ---- Answer orders -------------------------------------------------------------------------------------
+// ---- Answer orders
+// -------------------------------------------------------------------------------------
 
 namespace {
 
-TPageField F(const char *AId, TFieldKind AKind, const char *ALabel, double AMin = 0, double AMax = 0,
-             QStringList AChoices = {}, const char *ASection = "")
+TPageField F(const char *AId, TFieldKind AKind, const char *ALabel, double AMin = 0,
+             double AMax = 0, QStringList AChoices = {}, const char *ASection = "")
 {
-    return {QLatin1String(AId), AKind, QLatin1String(ALabel), AMin, AMax, std::move(AChoices), QLatin1String(ASection)};
+    return {QLatin1String(AId),     AKind, QLatin1String(ALabel), AMin, AMax, std::move(AChoices),
+            QLatin1String(ASection)};
 }
 
 QStringList ShapeNames()
@@ -475,7 +511,8 @@ QStringList NamesOf(QString (*AName)(int), int ACount)
     return names;
 }
 
-const QStringList Positions{QStringLiteral("Automatic"), QStringLiteral("Above Branch"), QStringLiteral("Below Branch")};
+const QStringList Positions{QStringLiteral("Automatic"), QStringLiteral("Above Branch"),
+                            QStringLiteral("Below Branch")};
 
 } // namespace
 
@@ -483,38 +520,61 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
 {
     using K = TFieldKind;
     static const std::vector<TPageField> tree{
-        F("tree_options_rect_taxon_separation", K::Integer, "Taxon separation", 1, 2047, {}, "Rectangular"),
-        F("tree_options_rect_branch_length", K::Integer, "Branch length", 1, 1000000, {}, "Rectangular"),
+        F("tree_options_rect_taxon_separation", K::Integer, "Taxon separation", 1, 2047, {},
+          "Rectangular"),
+        F("tree_options_rect_branch_length", K::Integer, "Branch length", 1, 1000000, {},
+          "Rectangular"),
         F("tree_options_rect_width", K::Integer, "Tree width", 80, 32767, {}, "Rectangular"),
-        F("tree_options_tree_taxon_name_circle", K::Check, "Horizontal taxon names", 0, 0, {}, "Circle"),
+        F("tree_options_tree_taxon_name_circle", K::Check, "Horizontal taxon names", 0, 0, {},
+          "Circle"),
         F("tree_options_circle_start_angle", K::Integer, "Start angle", 0, 360, {}, "Circle"),
         F("tree_options_circle_radius", K::Integer, "Radius", 10, 32767, {}, "Circle"),
         F("tree_options_circle_center_hole", K::Integer, "Center hole", 20, 80, {}, "Circle"),
-        F("tree_options_tree_taxon_name_rad", K::Check, "Horizontal taxon names", 0, 0, {}, "Radiation"),
-        F("tree_options_rad_branch_length", K::Integer, "Branch length", 1, 1000000, {}, "Radiation"),
+        F("tree_options_tree_taxon_name_rad", K::Check, "Horizontal taxon names", 0, 0, {},
+          "Radiation"),
+        F("tree_options_rad_branch_length", K::Integer, "Branch length", 1, 1000000, {},
+          "Radiation"),
         F("tree_options_rad_start_angle", K::Integer, "Start angle", 0, 360, {}, "Radiation"),
     };
     static const std::vector<TPageField> branches{
         F("tree_options_branch_lines", K::Integer, "Line width", 1, 20, {}, "Branch lines"),
-        F("tree_options_branch_display_stats", K::Check, "Display statistics/frequency", 0, 0, {}, "Statistics"),
-        F("tree_options_branch_stat_placement", K::Choice, "Placement", 0, 2, Positions, "Statistics"),
-        F("tree_options_branch_horizontal", K::Integer, "Horizontal offset", -2047, 2047, {}, "Statistics"),
-        F("tree_options_branch_vertical", K::Integer, "Vertical offset", -2047, 2047, {}, "Statistics"),
-        F("tree_options_branch_hide_lower", K::Check, "Hide values lower than", 0, 0, {}, "Statistics"),
+        F("tree_options_branch_display_stats", K::Check, "Display statistics/frequency", 0, 0, {},
+          "Statistics"),
+        F("tree_options_branch_stat_placement", K::Choice, "Placement", 0, 2, Positions,
+          "Statistics"),
+        F("tree_options_branch_horizontal", K::Integer, "Horizontal offset", -2047, 2047, {},
+          "Statistics"),
+        F("tree_options_branch_vertical", K::Integer, "Vertical offset", -2047, 2047, {},
+          "Statistics"),
+        F("tree_options_branch_hide_lower", K::Check, "Hide values lower than", 0, 0, {},
+          "Statistics"),
         F("tree_options_branch_hide_values", K::Integer, "Cutoff (%)", 0, 100, {}, "Statistics"),
-        F("tree_options_branch_display_branch", K::Check, "Display branch lengths", 0, 0, {}, "Branch lengths"),
-        F("tree_options_branch_branch_placement", K::Choice, "Placement", 0, 2, Positions, "Branch lengths"),
-        F("tree_options_branch_precision", K::Integer, "Precision (decimals)", 0, 15, {}, "Branch lengths"),
-        F("tree_options_branch_hide_shorter", K::Check, "Hide values shorter than", 0, 0, {}, "Branch lengths"),
-        F("tree_options_hide_shorter", K::Real, "Shortest length shown", 0, 1e300, {}, "Branch lengths"),
-        F("tree_options_branch_display_divergence", K::Check, "Display divergence times", 0, 0, {}, "Divergence times"),
-        F("tree_options_branch_time_placement", K::Choice, "Placement", 0, 2, Positions, "Divergence times"),
-        F("tree_options_branch_divergence_precision", K::Integer, "Precision (decimals)", 0, 15, {}, "Divergence times"),
-        F("tree_options_branch_distance_horizontal", K::Integer, "Horizontal offset", -2047, 2047, {}, "Divergence times"),
-        F("tree_options_branch_distance_vertical", K::Integer, "Vertical offset", -2047, 2047, {}, "Divergence times"),
-        F("tree_options_branch_statistics_font", K::Font, "Statistics font", 0, 0, {}, "Statistics"),
-        F("tree_options_branch_length_font", K::Font, "Branch length font", 0, 0, {}, "Branch lengths"),
-        F("tree_options_branch_divergence_font", K::Font, "Divergence time font", 0, 0, {}, "Divergence times"),
+        F("tree_options_branch_display_branch", K::Check, "Display branch lengths", 0, 0, {},
+          "Branch lengths"),
+        F("tree_options_branch_branch_placement", K::Choice, "Placement", 0, 2, Positions,
+          "Branch lengths"),
+        F("tree_options_branch_precision", K::Integer, "Precision (decimals)", 0, 15, {},
+          "Branch lengths"),
+        F("tree_options_branch_hide_shorter", K::Check, "Hide values shorter than", 0, 0, {},
+          "Branch lengths"),
+        F("tree_options_hide_shorter", K::Real, "Shortest length shown", 0, 1e300, {},
+          "Branch lengths"),
+        F("tree_options_branch_display_divergence", K::Check, "Display divergence times", 0, 0, {},
+          "Divergence times"),
+        F("tree_options_branch_time_placement", K::Choice, "Placement", 0, 2, Positions,
+          "Divergence times"),
+        F("tree_options_branch_divergence_precision", K::Integer, "Precision (decimals)", 0, 15, {},
+          "Divergence times"),
+        F("tree_options_branch_distance_horizontal", K::Integer, "Horizontal offset", -2047, 2047,
+          {}, "Divergence times"),
+        F("tree_options_branch_distance_vertical", K::Integer, "Vertical offset", -2047, 2047, {},
+          "Divergence times"),
+        F("tree_options_branch_statistics_font", K::Font, "Statistics font", 0, 0, {},
+          "Statistics"),
+        F("tree_options_branch_length_font", K::Font, "Branch length font", 0, 0, {},
+          "Branch lengths"),
+        F("tree_options_branch_divergence_font", K::Font, "Divergence time font", 0, 0, {},
+          "Divergence times"),
     };
     static const std::vector<TPageField> labels{
         F("tree_options_labels_display_taxon_names", K::Check, "Display taxon names"),
@@ -526,51 +586,73 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
     };
     static const std::vector<TPageField> scale{
         F("tree_options_scale_lines", K::Integer, "Line width", 1, 20, {}, "Distance scale"),
-        F("tree_options_scale_distance_scale", K::Check, "Display distance scale", 0, 0, {}, "Distance scale"),
-        F("tree_options_scale_name_caption_distance_scale", K::Text, "Caption", 0, 0, {}, "Distance scale"),
-        F("tree_options_distance_scale_length", K::Real, "Scale length", 1e-300, 1e300, {}, "Distance scale"),
-        F("tree_options_distance_tick_interval", K::Real, "Tick interval", 0, 1e300, {}, "Distance scale"),
+        F("tree_options_scale_distance_scale", K::Check, "Display distance scale", 0, 0, {},
+          "Distance scale"),
+        F("tree_options_scale_name_caption_distance_scale", K::Text, "Caption", 0, 0, {},
+          "Distance scale"),
+        F("tree_options_distance_scale_length", K::Real, "Scale length", 1e-300, 1e300, {},
+          "Distance scale"),
+        F("tree_options_distance_tick_interval", K::Real, "Tick interval", 0, 1e300, {},
+          "Distance scale"),
         F("tree_options_scale_time_scale", K::Check, "Display time scale", 0, 0, {}, "Time scale"),
         F("tree_options_scale_name_caption_time_scale", K::Text, "Caption", 0, 0, {}, "Time scale"),
         F("tree_options_scale_major_tick", K::Real, "Major tick", 1e-300, 1e300, {}, "Time scale"),
         F("tree_options_scale_minor_tick", K::Real, "Minor tick", 0, 1e300, {}, "Time scale"),
-        F("tree_options_scale_node_height_err", K::Check, "Display node height error bars", 0, 0, {}, "Time scale"),
+        F("tree_options_scale_node_height_err", K::Check, "Display node height error bars", 0, 0,
+          {}, "Time scale"),
         F("tree_options_scale_font", K::Font, "Scale font", 0, 0, {}, "Distance scale"),
     };
     static const std::vector<TPageField> cutoff{
-        F("tree_options_cutoff_condensed", K::Integer, "Cut-off value for condensed tree (%)", 0, 100),
-        F("tree_options_cutoff_consensus", K::Integer, "Cut-off value for consensus tree (%)", 0, 100),
+        F("tree_options_cutoff_condensed", K::Integer, "Cut-off value for condensed tree (%)", 0,
+          100),
+        F("tree_options_cutoff_consensus", K::Integer, "Cut-off value for consensus tree (%)", 0,
+          100),
     };
     static const std::vector<TPageField> subtree{
         F("subtree_options_display_font", K::Font, "Taxon name font", 0, 0, {}, "Taxon names"),
         F("subtree_options_caption_font", K::Font, "Caption font", 0, 0, {}, "Caption"),
         F("subtree_options_name_caption", K::Text, "Name/Caption", 0, 0, {}, "Caption"),
-        F("subtree_options_node_shape", K::Names, "Node marker", 0, 0, ShapeNames(), "Node and markers"),
+        F("subtree_options_node_shape", K::Names, "Node marker", 0, 0, ShapeNames(),
+          "Node and markers"),
         F("subtree_color", K::Color, "Marker colour", 0, 0, {}, "Node and markers"),
-        F("subtree_options_apply_to_taxon_markers", K::Check, "Apply to taxon markers", 0, 0, {}, "Node and markers"),
-        F("subtree_options_branch_lines", K::Names, "Branch lines", 0, 0, NamesOf(BranchOptionToString, 4), "Branch lines"),
+        F("subtree_options_apply_to_taxon_markers", K::Check, "Apply to taxon markers", 0, 0, {},
+          "Node and markers"),
+        F("subtree_options_branch_lines", K::Names, "Branch lines", 0, 0,
+          NamesOf(BranchOptionToString, 4), "Branch lines"),
         F("subtree_color2", K::Color, "Line colour", 0, 0, {}, "Branch lines"),
         F("subtree_options_branch_width", K::Integer, "Line width", 1, 20, {}, "Branch lines"),
-        F("subtree_options_branch_style", K::Names, "Line style", 0, 0, NamesOf(PenStyleToString, 8), "Branch lines"),
+        F("subtree_options_branch_style", K::Names, "Line style", 0, 0,
+          NamesOf(PenStyleToString, 8), "Branch lines"),
         F("subtree_options_display_caption", K::Check, "Display caption", 0, 0, {}, "Caption"),
-        F("subtree_options_align_vertically", K::Check, "Align captions vertically", 0, 0, {}, "Caption"),
+        F("subtree_options_align_vertically", K::Check, "Align captions vertically", 0, 0, {},
+          "Caption"),
         F("subtree_options_display_bracket", K::Check, "Display bracket", 0, 0, {}, "Bracket"),
-        F("subtree_options_bracket_style", K::Names, "Bracket style", 0, 0, NamesOf(BracketStyleToString, 3), "Bracket"),
+        F("subtree_options_bracket_style", K::Names, "Bracket style", 0, 0,
+          NamesOf(BracketStyleToString, 3), "Bracket"),
         F("subtree_color3", K::Color, "Bracket colour", 0, 0, {}, "Bracket"),
-        F("subtree_options_display_line_width", K::Integer, "Bracket line width", 1, 20, {}, "Bracket"),
-        F("subtree_options_display_taxon_name", K::Check, "Display taxon names", 0, 0, {}, "Taxon names"),
-        F("subtree_options_display_node", K::Check, "Display node marker", 0, 0, {}, "Node and markers"),
-        F("subtree_options_display_taxon_marker", K::Check, "Display taxon markers", 0, 0, {}, "Node and markers"),
+        F("subtree_options_display_line_width", K::Integer, "Bracket line width", 1, 20, {},
+          "Bracket"),
+        F("subtree_options_display_taxon_name", K::Check, "Display taxon names", 0, 0, {},
+          "Taxon names"),
+        F("subtree_options_display_node", K::Check, "Display node marker", 0, 0, {},
+          "Node and markers"),
+        F("subtree_options_display_taxon_marker", K::Check, "Display taxon markers", 0, 0, {},
+          "Node and markers"),
         F("subtree_options_compress", K::Check, "Compress subtree", 0, 0, {}, "Compression"),
-        F("subtree_drawing_options_vertical_unit", K::Integer, "Vertical space per taxon", 0, 8191, {}, "Compression"),
-        F("subtree_options_fill_pattern", K::Names, "Fill pattern", 0, 0, NamesOf(BrushStyleToString, 8), "Compression"),
+        F("subtree_drawing_options_vertical_unit", K::Integer, "Vertical space per taxon", 0, 8191,
+          {}, "Compression"),
+        F("subtree_options_fill_pattern", K::Names, "Fill pattern", 0, 0,
+          NamesOf(BrushStyleToString, 8), "Compression"),
         F("subtree_options_display_image", K::Check, "Display picture", 0, 0, {}, "Picture"),
-        F("subtree_options_image_options", K::Names, "Picture position", 0, 0, NamesOf(GraphicAlignToString, 4), "Picture"),
-        F("subtree_options_overwrite", K::Check, "Overwrite settings of inner clusters", 0, 0, {}, "Branch lines"),
+        F("subtree_options_image_options", K::Names, "Picture position", 0, 0,
+          NamesOf(GraphicAlignToString, 4), "Picture"),
+        F("subtree_options_overwrite", K::Check, "Overwrite settings of inner clusters", 0, 0, {},
+          "Branch lines"),
         F("", K::Unused, ""),
         F("subtree_options_image_path", K::Picture, "Picture file", 0, 0, {}, "Picture"),
         F("subtree_options_clear_image_button", K::Check, "Clear the picture", 0, 0, {}, "Picture"),
-        F("subtree_options_export_image_button", K::Check, "Export the picture", 0, 0, {}, "Picture"),
+        F("subtree_options_export_image_button", K::Check, "Export the picture", 0, 0, {},
+          "Picture"),
         F("subtree_color4", K::Color, "Taxon name colour", 0, 0, {}, "Taxon names"),
     };
     static const std::vector<TPageField> newick = {
@@ -584,14 +666,22 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
     };
     static const std::vector<TPageField> none;
     switch (APage) {
-    case TTreeOptionPage::Tree: return tree;
-    case TTreeOptionPage::Branches: return branches;
-    case TTreeOptionPage::Labels: return labels;
-    case TTreeOptionPage::Scale: return scale;
-    case TTreeOptionPage::Cutoff: return cutoff;
-    case TTreeOptionPage::Subtree: return subtree;
-    case TTreeOptionPage::NewickExport: return newick;
-    default: return none;
+    case TTreeOptionPage::Tree:
+        return tree;
+    case TTreeOptionPage::Branches:
+        return branches;
+    case TTreeOptionPage::Labels:
+        return labels;
+    case TTreeOptionPage::Scale:
+        return scale;
+    case TTreeOptionPage::Cutoff:
+        return cutoff;
+    case TTreeOptionPage::Subtree:
+        return subtree;
+    case TTreeOptionPage::NewickExport:
+        return newick;
+    default:
+        return none;
     }
 }
 
@@ -605,7 +695,10 @@ QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm)
             continue;
         }
         switch (f.Kind) {
-        case TFieldKind::Check: reply << BoolToLowerStr(e->IsChecked.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0); break;
+        case TFieldKind::Check:
+            reply << BoolToLowerStr(
+                e->IsChecked.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+            break;
         case TFieldKind::Markers: {
             // As the page's reader joins its rows: the name as it stands, a
             // blank after the commas of every entry but the first, CR LF after each.
@@ -613,20 +706,26 @@ QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm)
             for (size_t i = 0; i < e->Rows.size(); ++i) {
                 const TMarkerRow &r = e->Rows[i];
                 const QString comma = i == 0 ? QStringLiteral(",") : QStringLiteral(", ");
-                joined += QStringLiteral("name=") + r.Taxon + comma + QStringLiteral("shape=") + r.Shape + comma +
-                          QStringLiteral("color=") + r.Color + QStringLiteral("\r\n");
+                joined += QStringLiteral("name=") + r.Taxon + comma + QStringLiteral("shape=") +
+                          r.Shape + comma + QStringLiteral("color=") + r.Color +
+                          QStringLiteral("\r\n");
             }
             reply << joined;
             break;
         }
-        case TFieldKind::Picture: reply << e->Data; break;
-        default: reply << e->Value; break;
+        case TFieldKind::Picture:
+            reply << e->Data;
+            break;
+        default:
+            reply << e->Value;
+            break;
         }
     }
     return reply;
 }
 
-// ---- Presets ---------------------------------------------------------------------------------------------
+// ---- Presets
+// ---------------------------------------------------------------------------------------------
 
 double BranchLengthFieldFactor(double u)
 {
@@ -698,26 +797,29 @@ QString BranchesPagePreset(const TTreeBox &T)
         s.Value(id("tree_options_branch_distance_horizontal"), T.TimesMargin.x());
         s.Value(id("tree_options_branch_distance_vertical"), T.TimesMargin.y());
     } else {
-        for (const char *e : {"tree_options_branch_display_divergence", "tree_options_branch_time_placement",
-                              "tree_options_branch_divergence_font", "tree_options_branch_divergence_precision",
-                              "tree_options_branch_distance_horizontal", "tree_options_branch_distance_vertical"})
+        for (const char *e :
+             {"tree_options_branch_display_divergence", "tree_options_branch_time_placement",
+              "tree_options_branch_divergence_font", "tree_options_branch_divergence_precision",
+              "tree_options_branch_distance_horizontal", "tree_options_branch_distance_vertical"})
             s.Disable(id(e));
     }
     if (T.GetIsStats()) {
         s.Check(id("tree_options_branch_display_stats"), T.ShowStats);
         s.Value(id("tree_options_branch_stat_placement"), int(T.StatsPosition));
         s.Font(id("tree_options_branch_statistics_font"), T.StatsFont);
-        s.SpinnerRange(id("tree_options_branch_horizontal"), -T.PixelsPerOTU(), T.PixelsPerOTU(), 1);
+        s.SpinnerRange(id("tree_options_branch_horizontal"), -T.PixelsPerOTU(), T.PixelsPerOTU(),
+                       1);
         s.SpinnerValue(id("tree_options_branch_horizontal"), T.StatsMargin.x());
         s.SpinnerRange(id("tree_options_branch_vertical"), 1, T.PixelsPerOTU() / 2, 1);
         s.SpinnerValue(id("tree_options_branch_vertical"), T.StatsMargin.y());
         s.Check(id("tree_options_branch_hide_lower"), T.StatsCutoff != 0, true);
         s.Value(id("tree_options_branch_hide_values"), T.StatsCutoff);
     } else {
-        for (const char *e : {"tree_options_branch_display_stats", "tree_options_branch_stat_placement",
-                              "tree_options_branch_statistics_font", "tree_options_branch_horizontal",
-                              "tree_options_branch_vertical", "tree_options_branch_hide_lower",
-                              "tree_options_branch_hide_values"})
+        for (const char *e :
+             {"tree_options_branch_display_stats", "tree_options_branch_stat_placement",
+              "tree_options_branch_statistics_font", "tree_options_branch_horizontal",
+              "tree_options_branch_vertical", "tree_options_branch_hide_lower",
+              "tree_options_branch_hide_values"})
             s.Disable(id(e));
     }
     if (T.GetIsBranchLength() && T.TreeStyle() == tsTraditional) {
@@ -728,9 +830,10 @@ QString BranchesPagePreset(const TTreeBox &T)
         s.Check(id("tree_options_branch_hide_shorter"), T.GetMinBranchLength() < T.BLenCutoff);
         s.ValueOneDecimal(id("tree_options_hide_shorter"), T.BLenCutoff);
     } else {
-        for (const char *e : {"tree_options_branch_display_branch", "tree_options_branch_branch_placement",
-                              "tree_options_branch_length_font", "tree_options_branch_precision",
-                              "tree_options_branch_hide_shorter", "tree_options_hide_shorter"})
+        for (const char *e :
+             {"tree_options_branch_display_branch", "tree_options_branch_branch_placement",
+              "tree_options_branch_length_font", "tree_options_branch_precision",
+              "tree_options_branch_hide_shorter", "tree_options_hide_shorter"})
             s.Disable(id(e));
     }
     return s.Text();
@@ -741,12 +844,14 @@ QString LabelsPagePreset(const TTreeBox &T)
     TPresetScript s;
     s.Check(QStringLiteral("tree_options_labels_display_taxon_names"), T.ShowOTUName(), true);
     s.Font(QStringLiteral("tree_options_branch_labels_font"), T.OTU_Font);
-    s.Value(QStringLiteral("tree_options_branch_labels_color"), ColorToHtmlHex(BgrToColor(T.OTU_Font.Color)));
+    s.Value(QStringLiteral("tree_options_branch_labels_color"),
+            ColorToHtmlHex(BgrToColor(T.OTU_Font.Color)));
     s.Check(QStringLiteral("tree_options_labels_display_taxon_markers"), T.ShowOTUMarker(), true);
     for (int i = 1; i <= T.NoOfOTUs(); ++i) {
         const TNodeMarker m = T.GetTaxonMarker(i);
         s.MarkerRow(QStringLiteral("taxon_markers_list"), MarkerShapeToString(m.Shape),
-                    ColorToHtmlHex(BgrToColor(m.Color)), T.GetOTUName(i), MarkerShapeHtmlSymbol(m.Shape));
+                    ColorToHtmlHex(BgrToColor(m.Color)), T.GetOTUName(i),
+                    MarkerShapeHtmlSymbol(m.Shape));
     }
     return s.Text().trimmed();
 }
@@ -756,10 +861,11 @@ QString ScalePagePreset(const TTreeBox &T, const TPageFacts &AFacts)
     TPresetScript s;
     auto id = [](const char *AId) { return QLatin1String(AId); };
     if (!T.GetIsScale()) {
-        for (const char *e : {"tree_options_scale_distance_scale", "tree_options_scale_name_caption_distance_scale",
-                              "tree_options_distance_scale_length", "tree_options_distance_tick_interval",
-                              "tree_options_scale_time_scale", "tree_options_scale_name_caption_time_scale",
-                              "tree_options_scale_major_tick", "tree_options_scale_minor_tick"})
+        for (const char *e :
+             {"tree_options_scale_distance_scale", "tree_options_scale_name_caption_distance_scale",
+              "tree_options_distance_scale_length", "tree_options_distance_tick_interval",
+              "tree_options_scale_time_scale", "tree_options_scale_name_caption_time_scale",
+              "tree_options_scale_major_tick", "tree_options_scale_minor_tick"})
             s.Disable(id(e));
         return s.Text();
     }
@@ -784,8 +890,10 @@ QString ScalePagePreset(const TTreeBox &T, const TPageFacts &AFacts)
         s.Check(id("tree_options_scale_node_height_err"), T.ShowHeightErrBar);
     } else {
         s.Disable(id("tree_options_distance_tick_interval"));
-        s.Attribute(id("tree_options_scale_node_height_err"), QStringLiteral("ischecked"), QStringLiteral("False"));
-        s.Property(id("tree_options_scale_node_height_err"), QStringLiteral("checked"), T.ShowTimeScale);
+        s.Attribute(id("tree_options_scale_node_height_err"), QStringLiteral("ischecked"),
+                    QStringLiteral("False"));
+        s.Property(id("tree_options_scale_node_height_err"), QStringLiteral("checked"),
+                   T.ShowTimeScale);
         s.Disable(id("tree_options_scale_node_height_err"));
     }
     if (T.TimeScaleValue >= 1e-15 && timed) {
@@ -800,8 +908,9 @@ QString ScalePagePreset(const TTreeBox &T, const TPageFacts &AFacts)
         s.SpinnerRange(id("tree_options_scale_minor_tick"), tmin, t, step);
         s.SpinnerValue(id("tree_options_scale_minor_tick"), T.TimeScaleTick);
     } else {
-        for (const char *e : {"tree_options_scale_time_scale", "tree_options_scale_name_caption_time_scale",
-                              "tree_options_scale_major_tick", "tree_options_scale_minor_tick"})
+        for (const char *e :
+             {"tree_options_scale_time_scale", "tree_options_scale_name_caption_time_scale",
+              "tree_options_scale_major_tick", "tree_options_scale_minor_tick"})
             s.Disable(id(e));
         s.Check(id("tree_options_scale_time_scale"), T.ShowTimeScale);
     }
@@ -846,7 +955,8 @@ QString SubtreePagePreset(const TTreeBox &T, const QString &ATempFolder)
     }
     s.SpinnerValue(id("subtree_drawing_options_vertical_unit"), T.PixelsPerGroupMember());
     s.Value(id("subtree_options_fill_pattern"), BrushStyleToString(A.FillStyle()), true);
-    s.Attribute(id("subtree_options_display_image"), QStringLiteral("ischecked"), BoolToLowerStr(A.ShowImage));
+    s.Attribute(id("subtree_options_display_image"), QStringLiteral("ischecked"),
+                BoolToLowerStr(A.ShowImage));
     if (A.HasImage())
         s.Property(id("subtree_options_display_image"), QStringLiteral("checked"), A.ShowImage);
     s.Value(id("subtree_options_image_options"), GraphicAlignToString(A.ImagePosition));
@@ -854,8 +964,10 @@ QString SubtreePagePreset(const TTreeBox &T, const QString &ATempFolder)
     const QString picture = ATempFolder + QStringLiteral("/temp_image.bmp");
     if (A.HasImage() && QFileInfo::exists(picture))
         s.Attribute(id("subtree_options_image"), QStringLiteral("src"), picture);
-    s.Value(id("subtree_options_image_path"), QString(ATempFolder).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    for (const char *button : {"subtree_options_clear_image_button", "subtree_options_export_image_button"}) {
+    s.Value(id("subtree_options_image_path"),
+            QString(ATempFolder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    for (const char *button :
+         {"subtree_options_clear_image_button", "subtree_options_export_image_button"}) {
         s.Attribute(id(button), QStringLiteral("ischecked"), QStringLiteral("false"));
         s.Property(id(button), QStringLiteral("checked"), false);
     }
@@ -880,12 +992,13 @@ QImage DecodeBase64Image(const QString &AText)
     return image;
 }
 
-// ---- Replies -----------------------------------------------------------------------------------------------
+// ---- Replies
+// -----------------------------------------------------------------------------------------------
 
 namespace {
 
-const QString FontFailure = QStringLiteral(
-    "Oops! Failed to retrieve the selected font settings. Please report this bug to the developers of Vexa");
+const QString FontFailure = QStringLiteral("Oops! Failed to retrieve the selected font settings. "
+                                           "Please report this bug to the developers of Vexa");
 
 // Reads the answer of one page, with the page's limits and labels in the
 // messages. Every read happens before anything is applied.
@@ -895,7 +1008,8 @@ public:
     TReplyReader(TTreeOptionPage APage, const QStringList &AArgs, bool ACheckPageError)
         : Fields(PageFields(APage)), Args(AArgs)
     {
-        if (ACheckPageError && !Args.isEmpty() && Args[0].contains(QLatin1String("RENDER_PROCESS_ERROR")))
+        if (ACheckPageError && !Args.isEmpty() &&
+            Args[0].contains(QLatin1String("RENDER_PROCESS_ERROR")))
             throw EVexaError(Args[0]);
     }
 
@@ -913,9 +1027,11 @@ public:
         bool ok = false;
         const int v = t.toInt(&ok);
         if (!ok)
-            throw EVexaError(QStringLiteral("\"") + t + QStringLiteral("\" is not a whole number: \"") + Label(i) +
-                             QStringLiteral("\" needs one from ") + Limit(Fields[size_t(i)].Min) + QStringLiteral(" to ") +
-                             Limit(Fields[size_t(i)].Max) + QStringLiteral("; nothing was changed."));
+            throw EVexaError(QStringLiteral("\"") + t +
+                             QStringLiteral("\" is not a whole number: \"") + Label(i) +
+                             QStringLiteral("\" needs one from ") + Limit(Fields[size_t(i)].Min) +
+                             QStringLiteral(" to ") + Limit(Fields[size_t(i)].Max) +
+                             QStringLiteral("; nothing was changed."));
         CheckRange(i, v, t);
         return v;
     }
@@ -926,14 +1042,17 @@ public:
         bool ok = false;
         const double v = QLocale::c().toDouble(t, &ok);
         if (!ok || !std::isfinite(v))
-            throw EVexaError(QStringLiteral("\"") + t + QStringLiteral("\" is not a number (\"") + Label(i) +
-                             QStringLiteral("\"); nothing was changed."));
+            throw EVexaError(QStringLiteral("\"") + t + QStringLiteral("\" is not a number (\"") +
+                             Label(i) + QStringLiteral("\"); nothing was changed."));
         CheckRange(i, v, t);
         return v;
     }
 
     // A field the page leaves empty (disabled and never preset) keeps AKeep.
-    double RealOr(int i, double AKeep) const { return Text(i).trimmed().isEmpty() ? AKeep : Real(i); }
+    double RealOr(int i, double AKeep) const
+    {
+        return Text(i).trimmed().isEmpty() ? AKeep : Real(i);
+    }
 
     bool Bool(int i) const
     {
@@ -942,14 +1061,16 @@ public:
             return true;
         if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             return false;
-        throw EVexaError(QStringLiteral("\"") + t + QStringLiteral("\" is neither true nor false (\"") + Label(i) +
+        throw EVexaError(QStringLiteral("\"") + t +
+                         QStringLiteral("\" is neither true nor false (\"") + Label(i) +
                          QStringLiteral("\"); nothing was changed."));
     }
 
 private:
     QString Label(int i) const
     {
-        return i < int(Fields.size()) ? Fields[size_t(i)].Label : QStringLiteral("value ") + QString::number(i);
+        return i < int(Fields.size()) ? Fields[size_t(i)].Label
+                                      : QStringLiteral("value ") + QString::number(i);
     }
     static QString Limit(double v) { return QLocale::c().toString(v, 'g', 6); }
     void CheckRange(int i, double v, const QString &t) const
@@ -961,10 +1082,12 @@ private:
             return;
         if (v < f.Min || v > f.Max) {
             const bool open = f.Max >= 1e299;
-            throw EVexaError(t + QStringLiteral(" is outside the range of \"") + f.Label + QStringLiteral("\" (") +
-                             (open ? (f.Min > 0 ? QStringLiteral("above 0") : QStringLiteral("0 or more"))
-                                   : Limit(f.Min) + QStringLiteral(" to ") + Limit(f.Max)) +
-                             QStringLiteral("); nothing was changed."));
+            throw EVexaError(
+                t + QStringLiteral(" is outside the range of \"") + f.Label +
+                QStringLiteral("\" (") +
+                (open ? (f.Min > 0 ? QStringLiteral("above 0") : QStringLiteral("0 or more"))
+                      : Limit(f.Min) + QStringLiteral(" to ") + Limit(f.Max)) +
+                QStringLiteral("); nothing was changed."));
         }
     }
 
@@ -974,7 +1097,8 @@ private:
 
 // A font answer applied to a copy of the current font; nullopt (with the
 // failure message noted) when the CSS cannot be read.
-std::optional<TTreeFont> ReadFont(const QString &ACss, const TTreeFont &ACurrent, TPageReplyResult &R)
+std::optional<TTreeFont> ReadFont(const QString &ACss, const TTreeFont &ACurrent,
+                                  TPageReplyResult &R)
 {
     QFont q = TreeFontAsPointFont(ACurrent);
     bool ok = false;
@@ -1063,7 +1187,8 @@ TPageReplyResult BranchOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     TTreeBox &T = ShownTree(M);
     const TReplyReader a(TTreeOptionPage::Branches, AArgs, true);
     const int width = a.Int(0);
-    struct {
+    struct
+    {
         bool Show = false, HideLower = false;
         int Position = 0, X = 0, Y = 0, Cutoff = 0;
         QString Font;
@@ -1073,7 +1198,8 @@ TPageReplyResult BranchOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
         if (stats.HideLower)
             stats.Cutoff = a.Int(6);
     }
-    struct {
+    struct
+    {
         bool Show = false;
         int Position = 0, Decimals = 0, X = 0, Y = 0;
         QString Font;
@@ -1081,7 +1207,8 @@ TPageReplyResult BranchOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     if (T.GetIsTimes())
         times = {a.Bool(12), a.Int(13), a.Int(14), a.Int(15), a.Int(16), a.Text(19)};
     const bool lengths = !M.IsBootTree(&T) && T.GetIsBranchLength();
-    struct {
+    struct
+    {
         bool Show = false, HideShorter = false;
         int Position = 0;
         double Cutoff = 0.0;
@@ -1231,11 +1358,13 @@ TPageReplyResult ScaleOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     T.ShowHeightErrBar = errorBars;
     timed.ShowHeightErrBar = errorBars;
     R.ErrorBarsChecked = T.ShowHeightErrBar;
-    R.CaptionVariables.insert(QStringLiteral("DisplayingErrorBars"), TrueFalse(timed.ShowHeightErrBar));
+    R.CaptionVariables.insert(QStringLiteral("DisplayingErrorBars"),
+                              TrueFalse(timed.ShowHeightErrBar));
     return R;
 }
 
-TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const TCutoffFacts &AFacts)
+TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
+                                    const TCutoffFacts &AFacts)
 {
     TPageReplyResult R;
     TTreeBox &T = ShownTree(M);
@@ -1250,9 +1379,11 @@ TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
     if (AFacts.ConsensusChecked) {
         if (M.HasBootTree) {
             if (ori)
-                R.TabRenames.emplace_back(QStringLiteral("Original Tree"), QStringLiteral("Consensus tree"));
+                R.TabRenames.emplace_back(QStringLiteral("Original Tree"),
+                                          QStringLiteral("Consensus tree"));
             else if (boot)
-                R.TabRenames.emplace_back(QStringLiteral("Bootstrap tree"), QStringLiteral("Bootstrap consensus tree"));
+                R.TabRenames.emplace_back(QStringLiteral("Bootstrap tree"),
+                                          QStringLiteral("Bootstrap consensus tree"));
         }
         if (ori && T.TreeIndex() > 0)
             M.OriTreeIndex = T.TreeIndex();
@@ -1264,9 +1395,11 @@ TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
     if (AFacts.CondensedChecked) {
         T.SetCondensed(true);
         if (ori)
-            R.TabRenames.emplace_back(QStringLiteral("Consensus tree"), QStringLiteral("Original Tree"));
+            R.TabRenames.emplace_back(QStringLiteral("Consensus tree"),
+                                      QStringLiteral("Original Tree"));
         else if (boot && !T.isConsensus())
-            R.TabRenames.emplace_back(QStringLiteral("Bootstrap consensus tree"), QStringLiteral("Bootstrap tree"));
+            R.TabRenames.emplace_back(QStringLiteral("Bootstrap consensus tree"),
+                                      QStringLiteral("Bootstrap tree"));
         const int remembered = ori ? M.OriTreeIndex : boot ? M.BootTreeIndex : 0;
         if (T.NoOfTrees() > 0)
             T.SetTreeIndex(remembered > 0 ? remembered : 1);
@@ -1275,7 +1408,8 @@ TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
     return R;
 }
 
-TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const QString &ATempFolder)
+TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
+                                     const QString &ATempFolder)
 {
     TPageReplyResult R;
     TTreeBox &T = ShownTree(M);

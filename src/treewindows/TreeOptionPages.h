@@ -25,9 +25,19 @@ struct TTreeFont;
 // element states and gives the reply the page gives, so any front end, the
 // HTML page or a dialog of our own, answers the same.
 
-enum class TTreeOptionPage { Tree, Branches, Labels, Scale, Cutoff, Subtree, NewickExport };
+enum class TTreeOptionPage
+{
+    Tree,
+    Branches,
+    Labels,
+    Scale,
+    Cutoff,
+    Subtree,
+    NewickExport
+};
 
-struct TOptionPageInfo {
+struct TOptionPageInfo
+{
     QString File;
     QString Caption;
     int Width = 0, Height = 0;
@@ -65,8 +75,8 @@ public:
     // A font as CSS, then the statements that make the element a font picker.
     void Font(const QString &AId, const TTreeFont &AFont);
     // One row of the taxon-marker table.
-    void MarkerRow(const QString &AId, const QString &AShape, const QString &AColor, const QString &ATaxon,
-                   const QString &ASymbol);
+    void MarkerRow(const QString &AId, const QString &AShape, const QString &AColor,
+                   const QString &ATaxon, const QString &ASymbol);
     void Raw(const QString &AStatements);
     QString Text() const { return FLines.join(QStringLiteral("\r\n")); }
     const QStringList &Lines() const { return FLines; }
@@ -76,12 +86,14 @@ private:
 };
 
 // ---- Page forms ---------------------------------------------------------------------------------
-struct TMarkerRow {
+struct TMarkerRow
+{
     QString Shape, Color, Taxon;
 };
 
 // One element of a page as the preset left it.
-struct TFormElement {
+struct TFormElement
+{
     QString Value;
     // The "ischecked" attribute a check box is read by; empty when never set.
     QString IsChecked;
@@ -120,10 +132,24 @@ private:
 
 // Choice answers the index of the chosen entry, Names the chosen name itself;
 // Picture answers a picture file as Base64 text (empty when none was chosen).
-enum class TFieldKind { Check, Integer, Real, Text, Choice, Names, Font, Color, Markers, Picture, Unused };
+enum class TFieldKind
+{
+    Check,
+    Integer,
+    Real,
+    Text,
+    Choice,
+    Names,
+    Font,
+    Color,
+    Markers,
+    Picture,
+    Unused
+};
 
 // One element of a page's answer, in answer order.
-struct TPageField {
+struct TPageField
+{
     QString Id;
     TFieldKind Kind = TFieldKind::Text;
     QString Label;
@@ -140,9 +166,11 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage);
 // blank after the commas of every entry but the first (the page's form).
 QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm);
 
-// ---- Opening the pages ---------------------------------------------------------------------------
-// What the presets read beyond the shown tree: the window's action states.
-struct TPageFacts {
+// ---- Opening the pages
+// --------------------------------------------------------------------------- What the presets read
+// beyond the shown tree: the window's action states.
+struct TPageFacts
+{
     bool ConsensusChecked = false;
     bool TimescaleEnabled = false;
     bool ErrorBarsEnabledAndVisible = false;
@@ -162,9 +190,11 @@ double BranchLengthFieldFactor(double ABLenScale);
 // The step of the scale-length fields for the text of a scale value.
 double ScaleFieldStep(const QString &AScaleText);
 
-// ---- Replies -------------------------------------------------------------------------------------
-// What a reply asks of the window besides the trees.
-struct TPageReplyResult {
+// ---- Replies
+// ------------------------------------------------------------------------------------- What a
+// reply asks of the window besides the trees.
+struct TPageReplyResult
+{
     // Messages to show that did not stop the reply (an unreadable font).
     QStringList Messages;
     std::optional<bool> DivergenceTimesChecked, ErrorBarsChecked;
@@ -186,14 +216,17 @@ TPageReplyResult LabelOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
 TPageReplyResult ScaleOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
 // The subtree page stores its settings on the focused node; a picture the
 // page sends is kept in ATempFolder's "temp_image.bmp" as well.
-TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const QString &ATempFolder);
+TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
+                                     const QString &ATempFolder);
 // The picture in Base64 text (characters outside the alphabet skipped); a
 // null image for an empty text; raises EVexaError for a text that is no picture.
 QImage DecodeBase64Image(const QString &AText);
 // The cut-off page also switches between list trees and the consensus tree
 // as the two window actions say.
-struct TCutoffFacts {
+struct TCutoffFacts
+{
     bool ConsensusChecked = false;
     bool CondensedChecked = false;
 };
-TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const TCutoffFacts &AFacts);
+TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
+                                    const TCutoffFacts &AFacts);

@@ -81,7 +81,8 @@ QString NewickErrorPlace(const QString &AText)
     int comment = 0;
     bool sawTree = false, ended = false;
     auto place = [](int L, int C) {
-        return QStringLiteral("line ") + QString::number(L) + QStringLiteral(", column ") + QString::number(C);
+        return QStringLiteral("line ") + QString::number(L) + QStringLiteral(", column ") +
+               QString::number(C);
     };
     for (const QChar c : AText) {
         if (c == QLatin1Char('\n')) {
@@ -114,7 +115,8 @@ QString NewickErrorPlace(const QString &AText)
             if (!open.empty()) {
                 openLine = open.back().first;
                 openColumn = open.back().second;
-                return place(openLine, openColumn) + QStringLiteral(" (a \"(\" not closed before the \";\" at ") +
+                return place(openLine, openColumn) +
+                       QStringLiteral(" (a \"(\" not closed before the \";\" at ") +
                        place(line, column) + QStringLiteral(")");
             }
             ended = true;
@@ -123,7 +125,8 @@ QString NewickErrorPlace(const QString &AText)
         }
     }
     if (!open.empty())
-        return place(open.back().first, open.back().second) + QStringLiteral(" (a \"(\" that is never closed)");
+        return place(open.back().first, open.back().second) +
+               QStringLiteral(" (a \"(\" that is never closed)");
     if (sawTree && !ended)
         return place(line, column) + QStringLiteral(" (the text ends without \";\")");
     return QString();
@@ -131,7 +134,8 @@ QString NewickErrorPlace(const QString &AText)
 
 TTreeViewModel::TTreeViewModel()
     : FOriTree(std::make_unique<TTreeBox>()), FBootTree(std::make_unique<TTreeBox>()),
-      FTimedTree(std::make_unique<TTreeBox>()), FReltimeComputer(std::make_unique<TReltimeComputer>())
+      FTimedTree(std::make_unique<TTreeBox>()),
+      FReltimeComputer(std::make_unique<TReltimeComputer>())
 {
     FTimedTree->isLinearized = true;
     FTree = FOriTree.get();
@@ -178,7 +182,8 @@ void TTreeViewModel::SetDistMatrix(std::shared_ptr<TDoubleMatrix> AMatrix)
         FTimedTree->SetDistanceMatrix(FDistMatrix);
 }
 
-void TTreeViewModel::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs)
+void TTreeViewModel::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
+                                   std::vector<QByteArray> ASeqs)
 {
     FParsimInfo = std::move(AInfo);
     FParsimSeqs = std::move(ASeqs);
@@ -216,10 +221,12 @@ void TTreeViewModel::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool 
     const TDistTreeDlgOption operation = info.InitialUsrOperation;
     const bool relTime = IsRelTimeOrCorrTestOption(operation);
     // A RelTime run hands over its dated tree first, the tree it dated second.
-    const bool datedResult = (operation == dtdoRelTimeML || operation == dtdoRelTimeBLens || operation == dtdoRelTimeLS) &&
+    const bool datedResult = (operation == dtdoRelTimeML || operation == dtdoRelTimeBLens ||
+                              operation == dtdoRelTimeLS) &&
                              info.MyOriTreeList() && info.MyOriTreeList()->NoOfTrees() >= 2;
     RootOnMidpointChecked = !KeepsRooting(operation);
-    HasSpeciesInfo = info.IsGeneDupsTree() || (info.MyOriTreeList() && info.MyOriTreeList()->HasSpeciesNames());
+    HasSpeciesInfo =
+        info.IsGeneDupsTree() || (info.MyOriTreeList() && info.MyOriTreeList()->HasSpeciesNames());
 
     // The analyzer and the RelTime computer pass to the model with the record,
     // so that each is released once.
@@ -227,7 +234,8 @@ void TTreeViewModel::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool 
         (void)info.MyMLAnalyzer.release();
         FMLAnalyzer.reset(ml);
     }
-    if (!FParsimInfo && !info.MyParsimSeqs.empty() && PackContains(info, ttMP) && info.NoOfSites > 0) {
+    if (!FParsimInfo && !info.MyParsimSeqs.empty() && PackContains(info, ttMP) &&
+        info.NoOfSites > 0) {
         auto parsim = std::make_unique<TComputeParsimInfo>();
         parsim->SetIsNuc(int(info.MyParsimSeqs.front().size()) < info.NoOfSites * 4);
         parsim->NoOfSites = info.NoOfSites;
@@ -348,8 +356,9 @@ void TTreeViewModel::SetOriTreeList(std::unique_ptr<TTreeList> AList)
 {
     SetupParsimonyCallbacks();
     if (!FOriTree->SetTreeList(AList, true))
-        throw EVexaError(FOriTree->LastError.isEmpty() ? QStringLiteral("The tree list holds no tree to show.")
-                                                       : FOriTree->LastError);
+        throw EVexaError(FOriTree->LastError.isEmpty()
+                             ? QStringLiteral("The tree list holds no tree to show.")
+                             : FOriTree->LastError);
     if (FDistMatrix)
         FOriTree->SetDistanceMatrix(FDistMatrix);
     FTree = FOriTree.get();
@@ -360,8 +369,9 @@ void TTreeViewModel::SetBootPartitions(std::unique_ptr<TPartitionList> AList)
 {
     SetupParsimonyCallbacks();
     if (!FBootTree->SetPartitionList(std::move(AList)))
-        throw EVexaError(FBootTree->LastError.isEmpty() ? QStringLiteral("The bootstrap result holds no tree to show.")
-                                                        : FBootTree->LastError);
+        throw EVexaError(FBootTree->LastError.isEmpty()
+                             ? QStringLiteral("The bootstrap result holds no tree to show.")
+                             : FBootTree->LastError);
     if (!FTree)
         FTree = FBootTree.get();
     HasBootTree = true;
@@ -371,8 +381,9 @@ void TTreeViewModel::SetBootPartitions(std::unique_ptr<TPartitionList> AList)
 void TTreeViewModel::SetTimedTreeList(std::unique_ptr<TTreeList> AList)
 {
     if (!FTimedTree->SetTreeList(AList, true))
-        throw EVexaError(FTimedTree->LastError.isEmpty() ? QStringLiteral("The dated tree list holds no tree.")
-                                                         : FTimedTree->LastError);
+        throw EVexaError(FTimedTree->LastError.isEmpty()
+                             ? QStringLiteral("The dated tree list holds no tree.")
+                             : FTimedTree->LastError);
     if (FDistMatrix)
         FTimedTree->SetDistanceMatrix(FDistMatrix);
     FTimedTree->ShowRoot = false;
@@ -397,7 +408,8 @@ void TTreeViewModel::ApplyGroupInfo(const QStringList &AGroupNames)
         LoadGroupAttribFile(attrib);
         if (attrib.Marker.Shape != msNone)
             FOriTree->SetTaxonMarkerOfGroup(attrib.Name, attrib.Marker);
-        for (TTreeBox *other : {HasBootTree ? FBootTree.get() : nullptr, HasTimedTree ? FTimedTree.get() : nullptr})
+        for (TTreeBox *other :
+             {HasBootTree ? FBootTree.get() : nullptr, HasTimedTree ? FTimedTree.get() : nullptr})
             if (other && i < other->GroupAttrib.Count()) {
                 other->GroupAttrib[i]->Assign(attrib);
                 if (attrib.Marker.Shape != msNone)
@@ -414,7 +426,8 @@ bool TTreeViewModel::LoadGroupAttribFile(TNodeAttrib &AAttrib)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1String("..")))
         return false;
-    const QString path = GetPrivateFile(QStringLiteral("Private/Group/") + name + QStringLiteral(".dat"), false);
+    const QString path =
+        GetPrivateFile(QStringLiteral("Private/Group/") + name + QStringLiteral(".dat"), false);
     QFile file(path);
     if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
@@ -459,7 +472,9 @@ void TTreeViewModel::SetupParsimonyCallbacks()
     FOriTree->BLenFunc = blen;
     if (HasBootTree)
         FBootTree->BLenFunc = blen;
-    AncStateAllProc = [this](QStringList &S, int A, const TTreeData &T) { ParsimonyAllStatesProc(S, A, T); };
+    AncStateAllProc = [this](QStringList &S, int A, const TTreeData &T) {
+        ParsimonyAllStatesProc(S, A, T);
+    };
     AncStateAllExtProc = AncStateAllProc;
     AncStateUnambiguousProc = [this](QStringList &S, int A, const TTreeData &T) {
         ParsimonyUnambiguousProc(S, A, T);
@@ -490,9 +505,15 @@ void TTreeViewModel::SetupMLCallbacks()
         FTimedTree->ValueDecimals = 2;
         FTimedTree->SetMaxSiteIndex(sites - 1);
     }
-    AncStateAllProc = [this](QStringList &S, int A, const TTreeData &T) { MLAllStatesProc(S, A, T); };
-    AncStateMostProbProc = [this](QStringList &S, int A, const TTreeData &T) { MLMostProbableProc(S, A, T); };
-    AncStateUnambiguousProc = [this](QStringList &S, int A, const TTreeData &T) { MLUnambiguousProc(S, A, T); };
+    AncStateAllProc = [this](QStringList &S, int A, const TTreeData &T) {
+        MLAllStatesProc(S, A, T);
+    };
+    AncStateMostProbProc = [this](QStringList &S, int A, const TTreeData &T) {
+        MLMostProbableProc(S, A, T);
+    };
+    AncStateUnambiguousProc = [this](QStringList &S, int A, const TTreeData &T) {
+        MLUnambiguousProc(S, A, T);
+    };
     AncStateAllExtProc = nullptr;
 }
 
@@ -515,8 +536,9 @@ void TTreeViewModel::DisplayTreeList(std::unique_ptr<TTreeList> AList)
         throw EVexaError(QStringLiteral("The tree list holds no tree to show."));
     const bool hasLengths = AList->isBLen();
     if (!FOriTree->SetTreeList(AList, false))
-        throw EVexaError(FOriTree->LastError.isEmpty() ? QStringLiteral("The tree list holds no tree to show.")
-                                                       : FOriTree->LastError);
+        throw EVexaError(FOriTree->LastError.isEmpty()
+                             ? QStringLiteral("The tree list holds no tree to show.")
+                             : FOriTree->LastError);
     if (hasLengths)
         FOriTree->SetShowBLen(true);
     FDistMatrix = FOriTree->DistanceMatrix;
@@ -534,7 +556,8 @@ bool TTreeViewModel::ImportNewick(const QString &AFileName, bool AFlag)
         ClearTrees();
     if (!FOriTree->ImportFromNewickStandard(AFileName, AFlag)) {
         LastError = FOriTree->LastError.isEmpty()
-                        ? QStringLiteral("The file %1 holds no tree that can be shown.").arg(QFileInfo(AFileName).fileName())
+                        ? QStringLiteral("The file %1 holds no tree that can be shown.")
+                              .arg(QFileInfo(AFileName).fileName())
                         : FOriTree->LastError;
         QFile file(AFileName);
         if (file.size() < 64 * 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
@@ -555,7 +578,8 @@ bool TTreeViewModel::ImportNewick(const QString &AFileName, bool AFlag)
 
 // ---- Display states -------------------------------------------------------------------
 
-void TTreeViewModel::SaveTreeDisplayState(int i, int ATreeNumber, const TDisplayActionChecks &AChecks)
+void TTreeViewModel::SaveTreeDisplayState(int i, int ATreeNumber,
+                                          const TDisplayActionChecks &AChecks)
 {
     if (i < 0 || i >= int(TreeDisplayStates.size()) || !FTree)
         return;
@@ -595,9 +619,10 @@ QStringList TTreeViewModel::TreeTabNames() const
 {
     QStringList tabs;
     if (FBootTree->NoOfTrees() > 0 || FBootTree->isConsensus()) {
-        tabs << (FOriTree->NoOfTrees() > 0 ? QStringLiteral("Original Tree") : QStringLiteral("Consensus tree"));
+        tabs << (FOriTree->NoOfTrees() > 0 ? QStringLiteral("Original Tree")
+                                           : QStringLiteral("Consensus tree"));
         tabs << (FBootTree->NoOfTrees() > 0 ? QStringLiteral("Bootstrap tree")
-                                             : QStringLiteral("Bootstrap consensus tree"));
+                                            : QStringLiteral("Bootstrap consensus tree"));
     }
     if (FTimedTree->NoOfTrees() > 0) {
         if (tabs.isEmpty())
@@ -619,7 +644,8 @@ TTreeBox *TTreeViewModel::TreeForTab(const QString &ATabText)
 {
     if (ATabText == QLatin1String("Original Tree") || ATabText == QLatin1String("Consensus tree"))
         return FOriTree.get();
-    if (ATabText == QLatin1String("Bootstrap tree") || ATabText == QLatin1String("Bootstrap consensus tree"))
+    if (ATabText == QLatin1String("Bootstrap tree") ||
+        ATabText == QLatin1String("Bootstrap consensus tree"))
         return FBootTree.get();
     if (ATabText == QLatin1String("Datree"))
         return FTimedTree.get();

@@ -37,7 +37,8 @@ class TTreeViewModel
 public:
     // One entry per tree of a multi-tree list: the display switches of the
     // shown box and the four display actions when that tree was last shown.
-    struct TreeDisplayState {
+    struct TreeDisplayState
+    {
         bool ShowDivergenceTimes = false;
         bool ShowBLen = false;
         bool ShowNodeIds = false;
@@ -100,7 +101,8 @@ public:
     // model keeps the sequences and points the information at them; without,
     // the information must already point at sequences that live as long as
     // the model (those of the analysis record handed over next).
-    void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs = {});
+    void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
+                       std::vector<QByteArray> ASeqs = {});
 
     // ---- Result intake -------------------------------------------------------------
     // A finished analysis. The model owns the record from the call on, with
@@ -150,8 +152,10 @@ public:
 
     // ---- Display states of a multi-tree list ---------------------------------------
     // The Checked states of the four display actions the entries keep.
-    struct TDisplayActionChecks {
-        bool BranchLengthDisplay = false, DivergenceTimes = false, Timescale = false, NodeIds = false;
+    struct TDisplayActionChecks
+    {
+        bool BranchLengthDisplay = false, DivergenceTimes = false, Timescale = false,
+             NodeIds = false;
     };
     void SaveTreeDisplayState(int i, int ATreeNumber, const TDisplayActionChecks &AChecks);
     void InitTreeDisplayStates(const TDisplayActionChecks &AChecks);
@@ -171,7 +175,8 @@ public:
     bool ShowsMultiTreePanel() const;
 
     // ---- Ancestral states ----------------------------------------------------------------
-    TTreeBox::TAncStateProc AncStateAllProc, AncStateAllExtProc, AncStateMostProbProc, AncStateUnambiguousProc;
+    TTreeBox::TAncStateProc AncStateAllProc, AncStateAllExtProc, AncStateMostProbProc,
+        AncStateUnambiguousProc;
     void ParsimonyAllStatesProc(QStringList &AStates, int ASiteIndex, const TTreeData &ATree);
     void ParsimonyUnambiguousProc(QStringList &AStates, int ASiteIndex, const TTreeData &ATree);
     void MLAllStatesProc(QStringList &AStates, int ASiteIndex, const TTreeData &ATree);

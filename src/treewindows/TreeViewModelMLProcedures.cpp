@@ -24,7 +24,8 @@ std::vector<TTaxonSet> CladesOf(const TTreeData &ATree)
         clades[size_t(t)][size_t(t / 64)] |= std::uint64_t(1) << (t % 64);
     const std::vector<int> order = ATree.ChildrenFirstOrder();
     if (int(order.size()) != 2 * n - 1)
-        throw EVexaError(QStringLiteral("The tree's nodes do not form one tree over its %1 taxa.").arg(n));
+        throw EVexaError(
+            QStringLiteral("The tree's nodes do not form one tree over its %1 taxa.").arg(n));
     for (const int v : order) {
         if (v < n)
             continue;
@@ -146,9 +147,10 @@ void MakeRootSideTheOutgroup(TTreeData &ATree)
 void RequireAnalyzerTaxa(const TMLTreeAnalyzer &AAnalyzer, const TTreeData &ATree)
 {
     if (ATree.NoOfOTUs() != AAnalyzer.GetNoOfSeqs())
-        throw EVexaError(QStringLiteral("The tree has %1 taxa but the likelihood analysis has %2 sequences.")
-                             .arg(ATree.NoOfOTUs())
-                             .arg(AAnalyzer.GetNoOfSeqs()));
+        throw EVexaError(
+            QStringLiteral("The tree has %1 taxa but the likelihood analysis has %2 sequences.")
+                .arg(ATree.NoOfOTUs())
+                .arg(AAnalyzer.GetNoOfSeqs()));
 }
 
 void ShowLikelihoodWait(TPleaseWait &AWait, const QString &AAction)
@@ -184,8 +186,9 @@ void TTreeViewModel::ComputeMLNodeHeights(TTreeBox &ABox, TTreeData &ATree)
     }
     ATree.SetIsBLen(true);
     if (!CopyLengthsBySplit(heights, ATree))
-        throw EVexaError(QStringLiteral("The node heights could not be computed: the tree's topology differs from "
-                                        "the likelihood tree's."));
+        throw EVexaError(QStringLiteral(
+            "The node heights could not be computed: the tree's topology differs from "
+            "the likelihood tree's."));
     ABox.TreeValue2 = FMLAnalyzer->GetLogLikelihood();
 }
 
@@ -209,8 +212,9 @@ double TTreeViewModel::ComputeMLBranchLengths(TTreeData &ATree)
     work.GetTreeData(optimised);
     ATree.SetIsBLen(true);
     if (!CopyLengthsBySplit(optimised, ATree))
-        throw EVexaError(QStringLiteral("The branch lengths could not be computed: the likelihood tree lost the "
-                                        "topology it was given."));
+        throw EVexaError(
+            QStringLiteral("The branch lengths could not be computed: the likelihood tree lost the "
+                           "topology it was given."));
     ATree.Value = work.GetLogLikelihood();
     return ATree.Value;
 }

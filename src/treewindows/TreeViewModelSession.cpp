@@ -6,8 +6,8 @@
 #include "treewindows/TreeViewModel.h"
 
 #include "datamodel/AnalysisInfo.h"
-#include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
@@ -29,8 +29,10 @@ QString OldSessionMessage(std::int32_t AVersion)
 {
     const QString g = SessionVersionToProductName(2, AVersion);
     return QStringLiteral("This session file was created with ") + g +
-           QStringLiteral(" and cannot be opened by this version of Vexa. ") + QStringLiteral("Please use ") + g +
-           QStringLiteral(" to open this session file. You can then export the tree to a .nwk file which can be "
+           QStringLiteral(" and cannot be opened by this version of Vexa. ") +
+           QStringLiteral("Please use ") + g +
+           QStringLiteral(" to open this session file. You can then export the tree to a .nwk file "
+                          "which can be "
                           "opened in this version of Vexa. ") +
            g + QStringLiteral(" can be downloaded from ") + WebSiteUrl();
 }
@@ -100,7 +102,8 @@ void TTreeViewModel::WriteSession(QIODevice &ADevice)
         if (info.MyDistPack)
             info.MyDistPack->WriteToFile(F);
         // The tree file's name in eight bytes, padded with zeros.
-        QByteArray treeFile = info.MyTreePack ? info.MyTreePack->TreeFile().toLatin1().left(8) : QByteArray();
+        QByteArray treeFile =
+            info.MyTreePack ? info.MyTreePack->TreeFile().toLatin1().left(8) : QByteArray();
         treeFile.append(QByteArray(8 - treeFile.size(), '\0'));
         F.WriteBytes(treeFile);
         if (info.MyDistPack)
@@ -133,7 +136,9 @@ void TTreeViewModel::WriteParsimonyBlock(TSessionWriter &F)
     for (int t = 0; t < m; ++t) {
         const QByteArray &row = seqs[size_t(t)];
         if (row.size() < bytes)
-            throw EVexaError(QStringLiteral("The parsimony site data of taxon %1 are shorter than the sites.").arg(t + 1));
+            throw EVexaError(
+                QStringLiteral("The parsimony site data of taxon %1 are shorter than the sites.")
+                    .arg(t + 1));
         if (nuc) {
             F.WriteBytes(row.left(bytes));
         } else {
@@ -155,9 +160,12 @@ bool TTreeViewModel::ReadSession(QIODevice &ADevice, const QString &AFileName)
     if (version < OldestReadableVersion)
         throw EVexaError(OldSessionMessage(version));
     if (version > SessionVersion)
-        throw EVexaError(QStringLiteral("This session file was written by a newer version of Vexa (session version ") +
-                         QString::number(version) + QStringLiteral("); this version reads sessions up to ") +
-                         QString::number(SessionVersion) + QStringLiteral(". Please open it with a newer Vexa."));
+        throw EVexaError(
+            QStringLiteral(
+                "This session file was written by a newer version of Vexa (session version ") +
+            QString::number(version) + QStringLiteral("); this version reads sessions up to ") +
+            QString::number(SessionVersion) +
+            QStringLiteral(". Please open it with a newer Vexa."));
     if (version > 1000) {
         QString message;
         if (!CheckSessionPlatform(F.ReadInt32("the platform"), message))
@@ -166,18 +174,21 @@ bool TTreeViewModel::ReadSession(QIODevice &ADevice, const QString &AFileName)
     try {
         ReadSessionFields(F, version, AFileName);
     } catch (const EVexaError &e) {
-        throw EVexaError(e.message() + QStringLiteral(" (at byte ") + QString::number(ADevice.pos()) +
-                             QStringLiteral(" of ") + QString::number(ADevice.size()) + QStringLiteral(")"),
+        throw EVexaError(e.message() + QStringLiteral(" (at byte ") +
+                             QString::number(ADevice.pos()) + QStringLiteral(" of ") +
+                             QString::number(ADevice.size()) + QStringLiteral(")"),
                          e.helpContext());
     }
     return true;
 }
 
-void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, const QString &AFileName)
+void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version,
+                                       const QString &AFileName)
 {
     const std::int32_t flags = F.ReadInt32("the content flags");
     if (flags < 0 || flags > 7)
-        throw EVexaError(QStringLiteral("The session file is damaged: its content flags read %1.").arg(flags));
+        throw EVexaError(
+            QStringLiteral("The session file is damaged: its content flags read %1.").arg(flags));
     FOriTree->ReadFromFile(F, version);
     HasBootTree = (flags & 1) != 0;
     if (HasBootTree)
@@ -187,10 +198,12 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
     CanLinearize = !ClockSession;
     const int n = FOriTree->NoOfOTUs();
     if (n < 2 || n > MaxTaxa)
-        throw EVexaError(QStringLiteral("The session file is damaged: its tree has %1 taxa.").arg(n));
+        throw EVexaError(
+            QStringLiteral("The session file is damaged: its tree has %1 taxa.").arg(n));
     if (flags & 2) {
         if (F.Remaining() < qint64(n) * (n - 1) / 2 * 8)
-            throw EVexaError(QStringLiteral("The session file is truncated in the distance matrix."));
+            throw EVexaError(
+                QStringLiteral("The session file is truncated in the distance matrix."));
         auto D = std::make_shared<TDoubleMatrix>(NewSquareMatrix(n));
         for (int i = 1; i < n; ++i)
             for (int j = 0; j < i; ++j) {
@@ -206,13 +219,18 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
     if (flags & 4) {
         const std::int32_t c = F.ReadInt32("the outgroup");
         if (c < 0 || c > n)
-            throw EVexaError(QStringLiteral("The session file is damaged: it names %1 outgroup taxa of %2.").arg(c).arg(n));
+            throw EVexaError(
+                QStringLiteral("The session file is damaged: it names %1 outgroup taxa of %2.")
+                    .arg(c)
+                    .arg(n));
         for (int k = 0; k < c; ++k) {
             const std::int32_t i = F.ReadInt32("the outgroup");
             if (i < 1 || i > n)
-                throw EVexaError(QStringLiteral("The session file is damaged: outgroup taxon %1 is not among the %2 taxa.")
-                                     .arg(i)
-                                     .arg(n));
+                throw EVexaError(
+                    QStringLiteral(
+                        "The session file is damaged: outgroup taxon %1 is not among the %2 taxa.")
+                        .arg(i)
+                        .arg(n));
             FOriTree->SetIsOutgroupMember(i, true);
         }
         if (HasBootTree)
@@ -223,7 +241,10 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
         TNodeMarker marker;
         const std::uint8_t shape = F.ReadByte("the taxon markers");
         if (shape > msFilledDiamond)
-            throw EVexaError(QStringLiteral("The session file is damaged: taxon %1 has marker shape %2.").arg(i).arg(shape));
+            throw EVexaError(
+                QStringLiteral("The session file is damaged: taxon %1 has marker shape %2.")
+                    .arg(i)
+                    .arg(shape));
         marker.Shape = TNodeMarkerShape(shape);
         marker.Color = F.ReadInt32("the taxon markers");
         FOriTree->SetTaxonMarker(i, marker);
@@ -235,7 +256,9 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
         FTree = TreeByIndex(shown);
     const std::int32_t timed = F.ReadInt32("the dated tree");
     if (timed != 0 && timed != 1)
-        throw EVexaError(QStringLiteral("The session file is damaged: its dated-tree flag reads %1.").arg(timed));
+        throw EVexaError(
+            QStringLiteral("The session file is damaged: its dated-tree flag reads %1.")
+                .arg(timed));
     if (timed == 1) {
         FTimedTree->ReadFromFile(F, version);
         HasTimedTree = true;
@@ -260,7 +283,8 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
 
     const std::int32_t hasRecord = F.ReadInt32("the analysis record flag");
     if (hasRecord != 0 && hasRecord != 1)
-        throw EVexaError(QStringLiteral("The session file is damaged: its analysis flag reads %1.").arg(hasRecord));
+        throw EVexaError(QStringLiteral("The session file is damaged: its analysis flag reads %1.")
+                             .arg(hasRecord));
     FAnalysisInfo.reset();
     if (hasRecord == 1) {
         auto info = std::make_unique<TAnalysisInfo>();
@@ -274,12 +298,14 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
         if (F.ReadInt32("the tree options flag") > 0) {
             info->MyTreePack = std::make_unique<TTreePack>();
             if (!info->MyTreePack->ReadFromFile(F))
-                throw EVexaError(QStringLiteral("The session file is damaged in the tree options."));
+                throw EVexaError(
+                    QStringLiteral("The session file is damaged in the tree options."));
         }
         if (F.ReadInt32("the distance options flag") > 0) {
             info->MyDistPack = std::make_unique<TDistPack>();
             if (!info->MyDistPack->ReadFromFile(F))
-                throw EVexaError(QStringLiteral("The session file is damaged in the distance options."));
+                throw EVexaError(
+                    QStringLiteral("The session file is damaged in the distance options."));
         }
         QByteArray treeFile = F.ReadBytes(8, "the tree file name");
         const qsizetype end = treeFile.indexOf('\0');
@@ -297,7 +323,9 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
     }
     const std::int32_t hasML = F.ReadInt32("the likelihood result flag");
     if (hasML != 0 && hasML != 1)
-        throw EVexaError(QStringLiteral("The session file is damaged: its likelihood flag reads %1.").arg(hasML));
+        throw EVexaError(
+            QStringLiteral("The session file is damaged: its likelihood flag reads %1.")
+                .arg(hasML));
     if (hasML == 1) {
         if (!FMLAnalyzer)
             FMLAnalyzer = std::make_unique<TMLTreeAnalyzer>();
@@ -305,9 +333,10 @@ void TTreeViewModel::ReadSessionFields(TSessionReader &F, std::int32_t version, 
         for (int i = 1; i <= n; ++i)
             outgroup[size_t(i - 1)] = FOriTree->GetIsOutgroupMember(i);
         if (!FMLAnalyzer->ReadFromSessionFile(F, version, outgroup))
-            throw EVexaError(FMLAnalyzer->LastError.isEmpty()
-                                 ? QStringLiteral("The session file is damaged in the likelihood result.")
-                                 : FMLAnalyzer->LastError);
+            throw EVexaError(
+                FMLAnalyzer->LastError.isEmpty()
+                    ? QStringLiteral("The session file is damaged in the likelihood result.")
+                    : FMLAnalyzer->LastError);
         if (FOriTree->TreeIndex() >= 1)
             FOriTree->SetValue(FOriTree->TreeIndex(), FMLAnalyzer->GetLogLikelihood());
         SetupMLCallbacks();
@@ -330,7 +359,9 @@ void TTreeViewModel::ReadParsimonyBlock(TSessionReader &F)
     }
     if (kind != 1) {
         if (kind != 0)
-            throw EVexaError(QStringLiteral("The session file is damaged: its parsimony block kind reads %1.").arg(kind));
+            throw EVexaError(
+                QStringLiteral("The session file is damaged: its parsimony block kind reads %1.")
+                    .arg(kind));
         return;
     }
     InitTreeDisplayStates({});
@@ -340,9 +371,11 @@ void TTreeViewModel::ReadParsimonyBlock(TSessionReader &F)
     const int m = FTree ? FTree->NoOfOTUs() : FOriTree->NoOfOTUs();
     const qint64 bytes = qint64(s) * (nuc ? 1 : 4);
     if (s < 0 || (states != 4 && states != 20) || bytes * m > F.Remaining())
-        throw EVexaError(QStringLiteral("The session file is damaged in the parsimony site data (%1 sites of %2 states).")
-                             .arg(s)
-                             .arg(states));
+        throw EVexaError(
+            QStringLiteral(
+                "The session file is damaged in the parsimony site data (%1 sites of %2 states).")
+                .arg(s)
+                .arg(states));
     std::vector<QByteArray> seqs;
     seqs.reserve(size_t(m));
     for (int t = 0; t < m; ++t) {

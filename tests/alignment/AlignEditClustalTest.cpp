@@ -3,11 +3,11 @@
 #include "AlignWindowTestSupport.h"
 
 #include "alignment/ClustalOptionsReply.h"
-#include "alignment/ClustalWThread.h"
 #include "alignment/ClustalW.h"
-#include "alignment/ui/ClustalOptionsDlg.h"
+#include "alignment/ClustalWThread.h"
 #include "alignment/ui/AlignEditMuscleCommand.h"
 #include "alignment/ui/AlignGridView.h"
+#include "alignment/ui/ClustalOptionsDlg.h"
 #include "datafiles/AlignmentSessionFile.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,10 @@
 
 namespace {
 
-QString DataPath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName; }
+QString DataPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName;
+}
 
 bool WaitForRun(TAlignEditMainForm &AForm)
 {
@@ -75,17 +78,19 @@ TEST(ClustalOptionsReply, EachPageAnswersAndStoresItsFieldsInOrder)
     c.ResetGaps = true;
     c.ProteinMatrix = blosum;
     EXPECT_EQ(ClustalOptionValues(c, TClustalOptionsPage::DNA, QString()),
-              (QStringList{"15.00", "6.66", "15.00", "6.66", "IUB", "0.50", "OFF", "30", "false", "false"}));
+              (QStringList{"15.00", "6.66", "15.00", "6.66", "IUB", "0.50", "OFF", "30", "false",
+                           "false"}));
     EXPECT_EQ(ClustalOptionValues(c, TClustalOptionsPage::Protein, QString()),
-              (QStringList{"10.00", "0.10", "10.00", "0.20", "BLOSUM", "ON", "ON", "4", "OFF", "30", "false", "false",
-                           "OFF"}));
+              (QStringList{"10.00", "0.10", "10.00", "0.20", "BLOSUM", "ON", "ON", "4", "OFF", "30",
+                           "false", "false", "OFF"}));
     EXPECT_EQ(ClustalOptionValues(c, TClustalOptionsPage::Codons, QStringLiteral("Standard")),
-              (QStringList{"10.00", "0.10", "10.00", "0.20", "BLOSUM", "ON", "ON", "4", "OFF", "Standard", "OFF", "30",
-                           "false", "false"}));
+              (QStringList{"10.00", "0.10", "10.00", "0.20", "BLOSUM", "ON", "ON", "4", "OFF",
+                           "Standard", "OFF", "30", "false", "false"}));
 
     // A DNA reply whose position 8 reads "true" keeps the predefined gaps.
-    StoreClustalOptionValues(c, TClustalOptionsPage::DNA,
-                             {"12.5", "3", "11", "2.25", "ClustalW (1,6)", "0.7", "ON", "35", "true", "0"}, {});
+    StoreClustalOptionValues(
+        c, TClustalOptionsPage::DNA,
+        {"12.5", "3", "11", "2.25", "ClustalW (1,6)", "0.7", "ON", "35", "true", "0"}, {});
     EXPECT_DOUBLE_EQ(c.DNAPWGapOpenPenalty, 12.5);
     EXPECT_DOUBLE_EQ(c.DNAGapExtendPenalty, 2.25);
     EXPECT_EQ(c.DNAMatrix, clustalw);
@@ -98,8 +103,8 @@ TEST(ClustalOptionsReply, EachPageAnswersAndStoresItsFieldsInOrder)
 
     QString code;
     StoreClustalOptionValues(c, TClustalOptionsPage::Codons,
-                             {"9", "0.2", "8", "0.3", "PAM", "OFF", "OFF", "6", "ON", "Yeast Mitochondrial", "OFF", "20",
-                              "FALSE", "1"},
+                             {"9", "0.2", "8", "0.3", "PAM", "OFF", "OFF", "6", "ON",
+                              "Yeast Mitochondrial", "OFF", "20", "FALSE", "1"},
                              [&](const QString &AName) { code = AName; });
     EXPECT_EQ(code, QStringLiteral("Yeast Mitochondrial"));
     EXPECT_EQ(c.ProteinMatrix, pam);
@@ -110,7 +115,8 @@ TEST(ClustalOptionsReply, EachPageAnswersAndStoresItsFieldsInOrder)
     EXPECT_TRUE(c.OpenGuideTreeFile);
 
     // A text that does not convert stops there; what came before it stays.
-    struct TCase {
+    struct TCase
+    {
         int Position;
         const char *Text;
     };
@@ -119,7 +125,8 @@ TEST(ClustalOptionsReply, EachPageAnswersAndStoresItsFieldsInOrder)
         QStringList values = ClustalOptionValues(c, TClustalOptionsPage::Protein, QString());
         values[0] = QStringLiteral("3.5");
         values[bad.Position] = QString::fromLatin1(bad.Text);
-        EXPECT_THROW(StoreClustalOptionValues(c, TClustalOptionsPage::Protein, values, {}), EVexaError);
+        EXPECT_THROW(StoreClustalOptionValues(c, TClustalOptionsPage::Protein, values, {}),
+                     EVexaError);
         EXPECT_DOUBLE_EQ(c.ProteinPWGapOpenPenalty, 3.5);
         c.ProteinPWGapOpenPenalty = 9;
     }
@@ -129,7 +136,8 @@ TEST(ClustalOptionsReply, EachPageAnswersAndStoresItsFieldsInOrder)
 TEST(ClustalOptionsReply, TheDialogAnswersWhatItWasGiven)
 {
     TClustalW c;
-    for (TClustalOptionsPage page : {TClustalOptionsPage::DNA, TClustalOptionsPage::Protein, TClustalOptionsPage::Codons}) {
+    for (TClustalOptionsPage page :
+         {TClustalOptionsPage::DNA, TClustalOptionsPage::Protein, TClustalOptionsPage::Codons}) {
         const QStringList values = ClustalOptionValues(c, page, QStringLiteral("Standard"));
         TClustalOptionsDlg dialog(page, values);
         EXPECT_EQ(dialog.Values(), values);
@@ -175,7 +183,8 @@ TEST(AlignEditClustal, FromTheCursorAloneTheCursorStaysOnItsResidue)
     // Nothing selected but the cursor: the question, answered Yes, selects all.
     w.Form->ActionClustalAlign->trigger();
     ASSERT_TRUE(WaitForRun(*w.Form));
-    EXPECT_EQ(w.Questions.Asked, QStringList{QStringLiteral("Nothing selected for alignment. Select all?")});
+    EXPECT_EQ(w.Questions.Asked,
+              QStringList{QStringLiteral("Nothing selected for alignment. Select all?")});
     EXPECT_EQ(g.Row(), row);
     const QString after = g.SeqText(1);
     const int site = g.Col() - g.FixedCols() + 1;
@@ -193,7 +202,8 @@ TEST(AlignEditClustal, RefusalsAndStopsLeaveTheGridAsItWas)
         WriteFile(dir, QStringLiteral("p.fas"), ">a\nMKV--LAAG\n>b\nMKVL--AAG\n>c\nMRV---LAAG\n")));
     TAlignGrid &g = w.Form->DnaGrid();
     const QString before = Snapshot(g);
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<void()> Select;
         bool Accept;
@@ -201,7 +211,8 @@ TEST(AlignEditClustal, RefusalsAndStopsLeaveTheGridAsItWas)
         const char *Message;
     };
     const TCase cases[] = {
-        {"nothing selected, Cancel", [&] { g.SetCurrentCell(g.ColumnOfSite(2), 1); }, true, TQuestionAnswer::No, ""},
+        {"nothing selected, Cancel", [&] { g.SetCurrentCell(g.ColumnOfSite(2), 1); }, true,
+         TQuestionAnswer::No, ""},
         {"one sequence", [&] { g.SelectRange(1, 1, 5, 1); }, true, TQuestionAnswer::Yes,
          "You need to have more than one sequence selected for alignment."},
         {"only gaps", [&] { g.SelectRange(5, 0, 5, 2); }, true, TQuestionAnswer::Yes,
@@ -257,7 +268,8 @@ TEST(AlignEditClustal, RefusalsAndStopsLeaveTheGridAsItWas)
     w.Form->ClustalW->Cancel();
     ASSERT_TRUE(WaitForRun(*w.Form));
     EXPECT_EQ(Snapshot(g), big);
-    EXPECT_EQ(w.Messages.shown, QStringList{QStringLiteral("The alignment was stopped; the sequences are as they were.")});
+    EXPECT_EQ(w.Messages.shown, QStringList{QStringLiteral(
+                                    "The alignment was stopped; the sequences are as they were.")});
     EXPECT_TRUE(w.Form->isEnabled());
 }
 
@@ -279,9 +291,11 @@ TEST(AlignEditClustal, CodonsAlignByTheirTranslation)
     ASSERT_TRUE(WaitForRun(*w.Form));
     EXPECT_EQ(w.Pages, QList<TClustalOptionsPage>{TClustalOptionsPage::Codons});
     EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
-    const QStringList dna = {QStringLiteral("ATGAAAGTTCTGGCTGCAGGTATCTGA"), QStringLiteral("ATGAAAGTTGCTGCAGGTATCTGA"),
+    const QStringList dna = {QStringLiteral("ATGAAAGTTCTGGCTGCAGGTATCTGA"),
+                             QStringLiteral("ATGAAAGTTGCTGCAGGTATCTGA"),
                              QStringLiteral("ATGAAGGTACTGGCAGCTGGTATTTGA")};
-    const QStringList protein = EngineAlignment(*w.Form->ClustalW, {"MKVLAAGI*", "MKVAAGI*", "MKVLAAGI*"}, false);
+    const QStringList protein =
+        EngineAlignment(*w.Form->ClustalW, {"MKVLAAGI*", "MKVAAGI*", "MKVLAAGI*"}, false);
     QStringList expected;
     for (int i = 0; i < 3; ++i)
         expected << TAlignEditMuscleCommand::CodonsForAlignedProtein(dna[i], protein[i]);
@@ -291,8 +305,8 @@ TEST(AlignEditClustal, CodonsAlignByTheirTranslation)
 
     // A stop inside a translation, aborted: the cursor goes to it, nothing aligned.
     g.IsModified = false;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("s.fas"),
-                                                    ">a\nATGTAAGTTCTG\n>b\nATGAAAGTTCTG\n")));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("s.fas"), ">a\nATGTAAGTTCTG\n>b\nATGAAAGTTCTG\n")));
     g.SetIsProteinCoding(true);
     const QString before = Snapshot(g);
     g.SelectAll();
@@ -310,14 +324,23 @@ TEST(AlignEditActions, EnablingFollowsTheData)
     TClustalFixture w;
     QTemporaryDir dir;
     TAlignEditMainForm &f = *w.Form;
-    enum TState { Empty, Dna, TwoSitesOneSequence, OneSiteOneSequence, Translated, Protein };
+    enum TState
+    {
+        Empty,
+        Dna,
+        TwoSitesOneSequence,
+        OneSiteOneSequence,
+        Translated,
+        Protein
+    };
     const auto enter = [&](TState AState) {
         f.DnaGrid().IsModified = false;
         if (AState == Empty) {
             f.ActionCloseExecute();
             return;
         }
-        const QByteArray text = AState == Protein ? ">a\nMKVLAAG\n>b\nMKV-AAG\n" : ">a\nATGAAACCC\n>b\nATGAAGCC-\n";
+        const QByteArray text =
+            AState == Protein ? ">a\nMKVLAAG\n>b\nMKV-AAG\n" : ">a\nATGAAACCC\n>b\nATGAAGCC-\n";
         ASSERT_TRUE(f.OpenAlignmentFile(WriteFile(dir, QStringLiteral("s.fas"), text)));
         f.DnaGrid().SetIsProteinCoding(AState != Protein);
         TAlignGrid &g = f.DnaGrid();
@@ -329,7 +352,8 @@ TEST(AlignEditActions, EnablingFollowsTheData)
             f.PageControl1->setCurrentIndex(1);
         f.UpdateActions();
     };
-    struct TRow {
+    struct TRow
+    {
         const char *Action;
         QAction *TAlignEditMainForm::*Member;
         const char *Enabled; // per state, in the order of TState: 1 enabled, 0 not
@@ -352,7 +376,8 @@ TEST(AlignEditActions, EnablingFollowsTheData)
         {"align codons", &TAlignEditMainForm::ActionClustalAlignCodons, "010100"},
         {"analysis", &TAlignEditMainForm::ActionAnalyze, "011111"},
     };
-    for (TState state : {Empty, Dna, TwoSitesOneSequence, OneSiteOneSequence, Translated, Protein}) {
+    for (TState state :
+         {Empty, Dna, TwoSitesOneSequence, OneSiteOneSequence, Translated, Protein}) {
         enter(state);
         for (const TRow &row : rows) {
             SCOPED_TRACE(std::string(row.Action) + " in state " + std::to_string(int(state)));

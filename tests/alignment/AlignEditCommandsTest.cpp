@@ -21,9 +21,11 @@ void Open(TWindowFixture &W, const QTemporaryDir &ADir, const QByteArray &AFasta
 // The motif the search box is answered with; every prompt is recorded.
 void AnswerMotif(TWindowFixture &W, const QString &AMotif, QStringList &AProposed)
 {
-    W.Form->AskText = [&W, AMotif, &AProposed](const QString &ACaption, const QString &APrompt, QString &AText) {
+    W.Form->AskText = [&W, AMotif, &AProposed](const QString &ACaption, const QString &APrompt,
+                                               QString &AText) {
         EXPECT_EQ(ACaption, QStringLiteral("Find Motif"));
-        EXPECT_TRUE(APrompt.startsWith(QStringLiteral("Enter the sequence to search. \r\nExtended IUPAC codes")));
+        EXPECT_TRUE(APrompt.startsWith(
+            QStringLiteral("Enter the sequence to search. \r\nExtended IUPAC codes")));
         AProposed << AText;
         AText = AMotif;
         return true;
@@ -37,8 +39,14 @@ void AnswerMotif(TWindowFixture &W, const QString &AMotif, QStringList &APropose
 TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
 {
     const QByteArray fasta = ">r0\nTTGACG\n>r1\nCCCCCC\n>r2\nGACTTT\n>r3\nTATAGA\n";
-    enum TCommand { Find, Next, Previous };
-    const struct {
+    enum TCommand
+    {
+        Find,
+        Next,
+        Previous
+    };
+    const struct
+    {
         const char *Name;
         TCommand Command;
         const char *Motif;
@@ -53,7 +61,8 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
         {"next in the same row", Next, "T", 3, 2, 3, 3, 3, ""},
         // A following row is searched from its first site.
         {"next at the first site of a row below", Next, "GAC", 1, 6, 2, 1, 3, ""},
-        {"next without wrapping", Next, "TTG", 2, 2, -1, 0, 0, "The query sequence is not found in the rest of the data."},
+        {"next without wrapping", Next, "TTG", 2, 2, -1, 0, 0,
+         "The query sequence is not found in the rest of the data."},
         {"previous from row 3 takes the first match of row 1", Previous, "CCC", 3, 1, 1, 1, 3, ""},
         {"previous within the row", Previous, "T", 2, 6, 2, 5, 5, ""},
         {"previous without wrapping", Previous, "TATAGA", 2, 6, -1, 0, 0,
@@ -72,7 +81,9 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
         const int startCol = g.ColumnOfSite(c.StartSite), startRow = c.StartSeq + g.FixedRows();
         g.SetCurrentCell(startCol, startRow);
         w.Messages.shown.clear();
-        (c.Command == Find ? w.Form->ActionFind : c.Command == Next ? w.Form->ActionFindNext : w.Form->ActionFindPrevious)
+        (c.Command == Find   ? w.Form->ActionFind
+         : c.Command == Next ? w.Form->ActionFindNext
+                             : w.Form->ActionFindPrevious)
             ->trigger();
         EXPECT_EQ(proposed.size(), c.Command == Find ? 1 : 0);
         if (c.Seq < 0) {
@@ -91,7 +102,8 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
 // only where the residues are nucleotides.
 TEST(AlignEditCommands, CodonAlignmentAndTheMotifPromptFollowTheDataKind)
 {
-    const struct {
+    const struct
+    {
         const char *What;
         QByteArray Fasta;
         bool Coding;
@@ -121,7 +133,8 @@ TEST(AlignEditCommands, CodonAlignmentAndTheMotifPromptFollowTheDataKind)
         };
         w.Form->ActionFind->trigger();
         EXPECT_TRUE(prompt.startsWith(QStringLiteral("Enter the sequence to search.")));
-        EXPECT_EQ(prompt.contains(QStringLiteral("IUPAC")), c.CodesExplained) << prompt.toStdString();
+        EXPECT_EQ(prompt.contains(QStringLiteral("IUPAC")), c.CodesExplained)
+            << prompt.toStdString();
     }
 }
 
@@ -187,8 +200,9 @@ TEST(AlignEditCommands, MarksAreSetFoundClearedAndAligned)
 TEST(AlignEditCommands, SearchAndDisplayCommandsFollowTheData)
 {
     TWindowFixture w;
-    QList<QAction *> needData = {w.Form->ActionFind,     w.Form->ActionFindNext, w.Form->ActionFindPrevious,
-                                 w.Form->ActionMarkSite, w.Form->ActionFindMark, w.Form->ActionFontSetup};
+    QList<QAction *> needData = {w.Form->ActionFind,         w.Form->ActionFindNext,
+                                 w.Form->ActionFindPrevious, w.Form->ActionMarkSite,
+                                 w.Form->ActionFindMark,     w.Form->ActionFontSetup};
     for (QAction *a : needData)
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(w.Form->ActionCaptionExpert->isEnabled());
@@ -232,9 +246,10 @@ TEST(AlignEditCommands, ToolbarItemsShowAndHideTheirBars)
 {
     TWindowFixture w;
     w.Form->show();
-    const std::pair<QAction *, QToolBar *> bars[] = {{w.Form->FileToolbarItem, w.Form->FileToolBar},
-                                                     {w.Form->EditToolbarItem, w.Form->EditToolbar},
-                                                     {w.Form->SearchToolbarItem, w.Form->SearchToolbar}};
+    const std::pair<QAction *, QToolBar *> bars[] = {
+        {w.Form->FileToolbarItem, w.Form->FileToolBar},
+        {w.Form->EditToolbarItem, w.Form->EditToolbar},
+        {w.Form->SearchToolbarItem, w.Form->SearchToolbar}};
     for (const auto &[item, bar] : bars) {
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_TRUE(bar->isVisible());
@@ -262,8 +277,17 @@ TEST(AlignEditCommands, CaptionNamesTheAligner)
 // Which commands the state of the data allows, case by case.
 TEST(AlignEditCommands, EditingCommandsFollowTheSelectionAndThePage)
 {
-    enum TSetup { Empty, WholeRows, GappedBlock, ProteinData, TranslationPage, MotifSet };
-    const struct {
+    enum TSetup
+    {
+        Empty,
+        WholeRows,
+        GappedBlock,
+        ProteinData,
+        TranslationPage,
+        MotifSet
+    };
+    const struct
+    {
         const char *Name;
         TSetup Setup;
         bool DelGap, DelSeq, RevComp, RevOrComp, FillEnd, EditSwitch, DataType, HighlightMotif;
@@ -272,7 +296,8 @@ TEST(AlignEditCommands, EditingCommandsFollowTheSelectionAndThePage)
         {"whole rows", WholeRows, true, true, true, true, true, true, true, false},
         {"a block with a gap", GappedBlock, true, false, false, true, true, true, true, false},
         {"protein rows", ProteinData, true, true, false, false, true, true, true, false},
-        {"translation page", TranslationPage, false, false, false, false, false, false, false, false},
+        {"translation page", TranslationPage, false, false, false, false, false, false, false,
+         false},
         {"a motif", MotifSet, false, false, false, false, true, true, true, true},
     };
     for (const auto &c : cases) {
@@ -366,7 +391,8 @@ TEST(AlignEditCommands, DisplayCommandsSwitchBothPages)
 // grid's own operations give, and undo takes each back.
 TEST(AlignEditCommands, BlockAndSequenceCommandsMatchTheGrid)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         QAction *TAlignEditMainForm::*Action;
         int FromSite, FromSeq, ToSite, ToSeq;

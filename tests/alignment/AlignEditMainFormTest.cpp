@@ -24,7 +24,10 @@
 
 namespace {
 
-QString DataPath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName; }
+QString DataPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName;
+}
 
 QStringList ReferenceLines(const QString &AName)
 {
@@ -43,12 +46,15 @@ TEST(AlignEditMainForm, OpensFilesByTheirKindAndNamesTheSessionAfterThem)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    const QString fasta = WriteFile(dir, QStringLiteral("primates.fas"), ">human\nACGTACGT\n>chimp\nACGTACGA\n");
+    const QString fasta =
+        WriteFile(dir, QStringLiteral("primates.fas"), ">human\nACGTACGT\n>chimp\nACGTACGA\n");
     ASSERT_EQ(OpenAlignmentFile(fasta), w.Form);
-    EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{QStringLiteral("ACGTACGT"), QStringLiteral("ACGTACGA")}));
+    EXPECT_EQ(Texts(w.Form->DnaGrid()),
+              (QStringList{QStringLiteral("ACGTACGT"), QStringLiteral("ACGTACGA")}));
     EXPECT_TRUE(w.Form->DnaGrid().IsDNA());
     EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("primates.vas")));
-    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("Alignment Explorer (primates.fas)")));
+    EXPECT_TRUE(
+        w.Form->windowTitle().endsWith(QStringLiteral("Alignment Explorer (primates.fas)")));
     EXPECT_TRUE(w.Form->PageControl1->isVisible());
 
     // Sessions go to the session reader, whatever the case of the extension.
@@ -69,7 +75,8 @@ TEST(AlignEditMainForm, SearchResultFilesGoToTheWebImport)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    const QString blast = WriteFile(dir, QStringLiteral("hits.BLAST"), ">gi|1 hit one\r\nACGTAC\r\n>gi|2\r\nACGTTC\r\n");
+    const QString blast = WriteFile(dir, QStringLiteral("hits.BLAST"),
+                                    ">gi|1 hit one\r\nACGTAC\r\n>gi|2\r\nACGTTC\r\n");
     QStringList handed;
     int added = 2;
     w.Form->ImportSequenceLines = [&](const QStringList &ALines) {
@@ -79,8 +86,8 @@ TEST(AlignEditMainForm, SearchResultFilesGoToTheWebImport)
     };
     w.Form->CurrentFile = dir.filePath(QStringLiteral("before.vas"));
     ASSERT_EQ(OpenAlignmentFile(blast), w.Form);
-    EXPECT_EQ(handed, (QStringList{QStringLiteral(">gi|1 hit one"), QStringLiteral("ACGTAC"), QStringLiteral(">gi|2"),
-                                   QStringLiteral("ACGTTC")}));
+    EXPECT_EQ(handed, (QStringList{QStringLiteral(">gi|1 hit one"), QStringLiteral("ACGTAC"),
+                                   QStringLiteral(">gi|2"), QStringLiteral("ACGTTC")}));
     EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 2);
     EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("before.vas")));
     EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(hits.BLAST)")));
@@ -103,12 +110,13 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    const QString junk = WriteFile(dir, QStringLiteral("notes.xyz"), "Dear colleague,\nplease find attached.\n");
+    const QString junk =
+        WriteFile(dir, QStringLiteral("notes.xyz"), "Dear colleague,\nplease find attached.\n");
     // The file was not opened: the window does not take its name.
     EXPECT_EQ(OpenAlignmentFile(junk), nullptr);
     EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
-    EXPECT_TRUE(w.Messages.shown.contains(
-        QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct")));
+    EXPECT_TRUE(w.Messages.shown.contains(QStringLiteral(
+        "Oh no! Failed to load sequence data file. Please check that the file format is correct")));
     EXPECT_FALSE(w.Form->windowTitle().contains(QStringLiteral("notes.xyz")));
 
     // Inserting bad files into an alignment changes nothing in it.
@@ -124,9 +132,12 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
     EXPECT_TRUE(w.Messages.shown.contains(QStringLiteral("Not yet implemented")));
     EXPECT_GE(w.Messages.shown.size(), 3) << w.Messages.shown.join('\n').toStdString();
     // The converter's words reach the user once, not wrapped in a second "Oh no!".
-    const QString badFastaMessage = QStringLiteral("Oh no! conversion failed: Sequence text was found before the first "
-                                                   "name line (a line starting with '>') (file ") + badFasta + ", line 1)";
-    EXPECT_TRUE(w.Messages.shown.contains(badFastaMessage)) << w.Messages.shown.join('\n').toStdString();
+    const QString badFastaMessage =
+        QStringLiteral("Oh no! conversion failed: Sequence text was found before the first "
+                       "name line (a line starting with '>') (file ") +
+        badFasta + ", line 1)";
+    EXPECT_TRUE(w.Messages.shown.contains(badFastaMessage))
+        << w.Messages.shown.join('\n').toStdString();
 }
 
 // Opening another file keeps the alignment shown until the new file has been
@@ -163,7 +174,8 @@ TEST(AlignEditMainForm, OpeningAFileThatFailsKeepsTheAlignmentShown)
 
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)
 {
-    struct TCase {
+    struct TCase
+    {
         QString Text;
         bool Nucleotide;
     };
@@ -189,7 +201,8 @@ TEST(AlignEditMainForm, InsertedFilesAreSelectedAndMismatchedDataTypesAsked)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+    ASSERT_TRUE(
+        w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
     w.Form->InsertFiles({WriteFile(dir, QStringLiteral("b.fas"), ">c\nAAAA\n>d\nCCCC\n"),
                          WriteFile(dir, QStringLiteral("c.txt"), "GGGG\n"),
                          WriteFile(dir, QStringLiteral("d.fasta"), ">e\nTTTT\n")});
@@ -203,7 +216,8 @@ TEST(AlignEditMainForm, InsertedFilesAreSelectedAndMismatchedDataTypesAsked)
     // Protein into DNA: asked, and Cancel leaves the grid as it was.
     const QString before = Snapshot(g);
     w.Form->InsertFiles({WriteFile(dir, QStringLiteral("p.fas"), ">p\nMKVLEEFFQQPLLI\n")});
-    EXPECT_EQ(w.Dialogs.Asked, QStringList{QStringLiteral("You may insert protein sequences in DNA data. Continue?")});
+    EXPECT_EQ(w.Dialogs.Asked, QStringList{QStringLiteral(
+                                   "You may insert protein sequences in DNA data. Continue?")});
     EXPECT_EQ(Snapshot(g), before);
 }
 
@@ -211,13 +225,16 @@ TEST(AlignEditMainForm, TranslatedPageAgreesWithBiopythonForEveryCode)
 {
     TWindowFixture w;
     std::map<QString, std::map<QString, QString>> biopython;
-    for (const QString &line : ReferenceLines(QStringLiteral("aligngrid/translation_biopython.txt"))) {
+    for (const QString &line :
+         ReferenceLines(QStringLiteral("aligngrid/translation_biopython.txt"))) {
         const QStringList parts = line.split(' ');
         if (parts.size() == 3)
             biopython[parts[0]][parts[1]] = parts[2];
     }
-    const QStringList codes = ReferenceLines(QStringLiteral("geneticcodes/codetables_expected.txt"));
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
+    const QStringList codes =
+        ReferenceLines(QStringLiteral("geneticcodes/codetables_expected.txt"));
+    ASSERT_TRUE(
+        w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
     TAlignGrid &dna = w.Form->DnaGrid();
     ASSERT_GE(dna.NoOfSeqs(), 6);
     const QString original = Snapshot(dna);
@@ -234,7 +251,8 @@ TEST(AlignEditMainForm, TranslatedPageAgreesWithBiopythonForEveryCode)
         EXPECT_FALSE(protein.EditEnabled);
         for (int s = 0; s < protein.NoOfSeqs(); ++s) {
             const QString name = protein.GetSequence(s)->SeqName;
-            EXPECT_EQ(protein.SeqText(s), biopython.at(fields.at(1)).at(name)) << name.toStdString();
+            EXPECT_EQ(protein.SeqText(s), biopython.at(fields.at(1)).at(name))
+                << name.toStdString();
         }
         w.Form->PageControl1->setCurrentIndex(0);
         EXPECT_EQ(Snapshot(dna), original);
@@ -250,8 +268,8 @@ TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(
-        WriteFile(dir, QStringLiteral("c.fas"), ">a\nATGAAACCCGGGTTTAAA\n>b\nATGAAACCCGGGTTTAAA\n")));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(
+        dir, QStringLiteral("c.fas"), ">a\nATGAAACCCGGGTTTAAA\n>b\nATGAAACCCGGGTTTAAA\n")));
     w.Form->PageControl1->setCurrentIndex(1);
     TAlignGrid &protein = w.Form->ProteinGrid();
     EXPECT_EQ(protein.SeqText(0), QStringLiteral("MKPGFK"));
@@ -272,7 +290,8 @@ TEST(AlignEditMainForm, PageChangesKeepTheCursorInView)
     TWindowFixture w;
     QTemporaryDir dir;
     const QByteArray row = QByteArray("ATGAAACCCGGG").repeated(50);
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("long.fas"), ">a\n" + row + "\n>b\n" + row + "\n")));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("long.fas"), ">a\n" + row + "\n>b\n" + row + "\n")));
     w.Form->resize(800, 500);
     w.Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form));
@@ -304,9 +323,11 @@ TEST(AlignEditMainForm, TranslatedBlockKeepsItsSelectionInItsOwnRows)
     TWindowFixture w;
     QTemporaryDir dir;
     ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(
-        dir, QStringLiteral("c.fas"), ">a\nATGAAACCCGGGTTT\n>b\nATGTGGCCCGGGTTT\n>c\nATGCATCCCAAATTT\n>d\nATGAAACCC\n")));
+        dir, QStringLiteral("c.fas"),
+        ">a\nATGAAACCCGGGTTT\n>b\nATGTGGCCCGGGTTT\n>c\nATGCATCCCAAATTT\n>d\nATGAAACCC\n")));
     TAlignGrid &dna = w.Form->DnaGrid();
-    const struct {
+    const struct
+    {
         int FromSite, FromSeq, ToSite, ToSeq;
         QStringList Protein;
         int PFromSite, PFromSeq, PToSite, PToSeq;
@@ -321,7 +342,8 @@ TEST(AlignEditMainForm, TranslatedBlockKeepsItsSelectionInItsOwnRows)
         dna.SelectRange(c.FromSite, c.FromSeq, c.ToSite, c.ToSeq);
         ASSERT_TRUE(w.Form->TranslateToProteinPage(true, true));
         EXPECT_EQ(Texts(w.Form->ProteinGrid()), c.Protein);
-        EXPECT_EQ(SelectionOf(w.Form->ProteinGrid()), (std::array<int, 4>{c.PFromSite, c.PFromSeq, c.PToSite, c.PToSeq}));
+        EXPECT_EQ(SelectionOf(w.Form->ProteinGrid()),
+                  (std::array<int, 4>{c.PFromSite, c.PFromSeq, c.PToSite, c.PToSeq}));
     }
 }
 
@@ -339,7 +361,8 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+    ASSERT_TRUE(
+        w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
     w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
     w.Questions.Answer = TQuestionAnswer::Cancel;
     EXPECT_FALSE(w.Form->close());
@@ -362,12 +385,14 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
 TEST(AlignEditMainForm, WindowScreenshots)
 {
     TWindowFixture w;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
+    ASSERT_TRUE(
+        w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
     w.Form->resize(1100, 500);
     w.Form->DnaGrid().SelectRange(3, 1, 8, 2);
     w.Form->DnaGridView->Refresh();
     QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
     QDir().mkpath(folder);
     EXPECT_TRUE(w.Form->grab().toImage().save(folder + QStringLiteral("/window_dna.png")));
     w.Form->DnaGrid().CollapseSelection();
@@ -382,7 +407,8 @@ TEST(AlignEditMainForm, CopyAndPasteCommandsMatchTheGridsOwn)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGTAC\n>b\nAC-TAA\n>c\nTTGCA\n")));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGTAC\n>b\nAC-TAA\n>c\nTTGCA\n")));
     TAlignGrid &g = w.Form->DnaGrid();
     const QString before = Snapshot(g);
     TGridFixture model(Texts(g));

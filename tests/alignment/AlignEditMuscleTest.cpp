@@ -16,12 +16,12 @@
 
 #include <QAction>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,9 @@
 
 namespace {
 
-const QStringList DefaultDnaOptions = {"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048", "-maxiters=16",
-                                       "-cluster1=upgma",  "-cluster2=upgma",  "-diaglength=24"};
+const QStringList DefaultDnaOptions = {"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048",
+                                       "-maxiters=16",     "-cluster1=upgma", "-cluster2=upgma",
+                                       "-diaglength=24"};
 
 // Answers from a queue (Yes when it runs dry), recording the questions.
 class TQueuedQuestions : public IUserQuestions
@@ -43,7 +44,8 @@ public:
     QStringList Asked;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Next(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Next(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return Next(AMessage);
     }
@@ -67,7 +69,8 @@ class ScopedPath
 public:
     explicit ScopedPath(const QString &AFirst, bool AOnly = false) : FSaved(qgetenv("PATH"))
     {
-        qputenv("PATH", (AOnly ? AFirst : AFirst + ":" + QString::fromLocal8Bit(FSaved)).toLocal8Bit());
+        qputenv("PATH",
+                (AOnly ? AFirst : AFirst + ":" + QString::fromLocal8Bit(FSaved)).toLocal8Bit());
     }
     ~ScopedPath() { qputenv("PATH", FSaved); }
 
@@ -80,15 +83,21 @@ private:
 class FakeAligner
 {
 public:
-    explicit FakeAligner(const QByteArray &ABody) : Path(Dir.filePath(MuscleExeName())), OnPath(Dir.path())
+    explicit FakeAligner(const QByteArray &ABody)
+        : Path(Dir.filePath(MuscleExeName())), OnPath(Dir.path())
     {
-        WriteFileBytes(Path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
-                             "while [ $# -gt 0 ]; do case \"$1\" in -log) LOG=\"$2\"; shift;; -out) OUT=\"$2\"; shift;;"
-                             " -in) IN=\"$2\"; shift;; esac; shift; done\ncp \"$IN\" \"$0.input\"\n" +
-                                 ABody);
+        WriteFileBytes(Path,
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+                       "while [ $# -gt 0 ]; do case \"$1\" in -log) LOG=\"$2\"; shift;; -out) "
+                       "OUT=\"$2\"; shift;;"
+                       " -in) IN=\"$2\"; shift;; esac; shift; done\ncp \"$IN\" \"$0.input\"\n" +
+                           ABody);
         QFile::setPermissions(Path, QFile::permissions(Path) | QFile::ExeOwner);
     }
-    QStringList Args() const { return QString::fromUtf8(ReadFileBytes(Path + ".args")).split('\n', Qt::SkipEmptyParts); }
+    QStringList Args() const
+    {
+        return QString::fromUtf8(ReadFileBytes(Path + ".args")).split('\n', Qt::SkipEmptyParts);
+    }
     QByteArray Input() const { return ReadFileBytes(Path + ".input"); }
     QTemporaryDir Dir;
     QString Path;
@@ -185,7 +194,8 @@ TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComes
     TMuscleFixture f;
     f.Load(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/dna_gapped.fa"));
     ASSERT_TRUE(f.Run());
-    const QMap<QString, QString> expected = FastaByName(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/dna_gapped.muscle.fa"));
+    const QMap<QString, QString> expected =
+        FastaByName(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/dna_gapped.muscle.fa"));
     const TAlignGrid &grid = f.Form->DnaGrid();
     const QStringList order = {"alpha", "beta", "gamma", "delta", "epsilon"};
     ASSERT_EQ(grid.NoOfSeqs(), 5);
@@ -199,8 +209,10 @@ TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComes
     EXPECT_EQ(f.AskedKinds, QList<TSnTokenCode>{snNucleotide});
     ASSERT_EQ(f.Messages.boxes.size(), 1u) << f.Messages.shown.join('\n').toStdString();
     EXPECT_EQ(f.Messages.boxes[0].kind, "warning");
-    EXPECT_TRUE(f.Messages.shown[0].startsWith("Warning: The number of taxa which MUSCLE returned differs"));
-    EXPECT_TRUE(f.Messages.shown[0].contains("The selection for sequence named 'gamma' was removed"));
+    EXPECT_TRUE(f.Messages.shown[0].startsWith(
+        "Warning: The number of taxa which MUSCLE returned differs"));
+    EXPECT_TRUE(
+        f.Messages.shown[0].contains("The selection for sequence named 'gamma' was removed"));
     // One undo takes the alignment back.
     f.Form->DnaGrid().Undo();
     EXPECT_EQ(f.Form->DnaGrid().SeqText(0), "ATGGCGTACGTTAGCCGATAGGCTAACGTTAGCAATG");
@@ -208,9 +220,10 @@ TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComes
 
 TEST(AlignEditMuscle, ForeignCharactersTravelAsNOrXAndComeBack)
 {
-    const struct {
+    const struct
+    {
         QByteArray Fasta;
-        QByteArray Sent;  // the input the aligner saw
+        QByteArray Sent; // the input the aligner saw
     } cases[] = {
         {">a\nACnGT?A\n>b\nACNGTTA\n", ">TX0\r\nACNGTNA\r\n>TX1\r\nACNGTTA\r\n"},
         {">a\nMKV*LBZX\n>b\nMKVQLAAW\n>c\nMK?VLAAW\n",
@@ -220,7 +233,7 @@ TEST(AlignEditMuscle, ForeignCharactersTravelAsNOrXAndComeBack)
         FakeAligner fake(Identity);
         TMuscleFixture f;
         f.Load(c.Fasta);
-        f.Dialogs.Answers = {true};  // ignore the stop codon
+        f.Dialogs.Answers = {true}; // ignore the stop codon
         const QStringList before = Texts(f.Form->DnaGrid());
         ASSERT_TRUE(f.Run()) << f.Messages.shown.join('\n').toStdString();
         EXPECT_EQ(fake.Input(), c.Sent);
@@ -232,7 +245,8 @@ TEST(AlignEditMuscle, ForeignCharactersTravelAsNOrXAndComeBack)
 TEST(AlignEditMuscle, RowsComeBackInSelectionOrderWhateverOrderTheAlignerUses)
 {
     // Writes the records last first.
-    FakeAligner fake("awk '/^>/{n++} {r[n]=r[n] $0 \"\\n\"} END{for(i=n;i>0;i--) printf \"%s\", r[i]}' \"$IN\" > \"$OUT\"\n"
+    FakeAligner fake("awk '/^>/{n++} {r[n]=r[n] $0 \"\\n\"} END{for(i=n;i>0;i--) printf \"%s\", "
+                     "r[i]}' \"$IN\" > \"$OUT\"\n"
                      "printf 'Finished\\n' > \"$LOG\"\n");
     TMuscleFixture f;
     f.Load(">a\nAAAA\n>b\nCCCC\n>c\nGGGG\n");
@@ -242,14 +256,18 @@ TEST(AlignEditMuscle, RowsComeBackInSelectionOrderWhateverOrderTheAlignerUses)
 
 TEST(AlignEditMuscle, FailuresSayWhatWentWrongAndLeaveTheAlignmentAlone)
 {
-    const struct {
+    const struct
+    {
         QByteArray Body;
         const char *Message;
     } cases[] = {
-        {"printf 'Started\\nFatal error: bad\\n' > \"$LOG\"\n", "Error-Alignment Failed: MUSCLE has encountered a Fatal Exception."},
+        {"printf 'Started\\nFatal error: bad\\n' > \"$LOG\"\n",
+         "Error-Alignment Failed: MUSCLE has encountered a Fatal Exception."},
         {"printf 'Started\\n' > \"$LOG\"; kill -SEGV $$\n",
-         "Error-Alignment Failed: MUSCLE Log file did not end properly, suggesting an unhandled exception."},
-        {"printf 'Finished\\n' > \"$LOG\"\n", "Error-Alignment Failed: MUSCLE application did not produce any output!"},
+         "Error-Alignment Failed: MUSCLE Log file did not end properly, suggesting an unhandled "
+         "exception."},
+        {"printf 'Finished\\n' > \"$LOG\"\n",
+         "Error-Alignment Failed: MUSCLE application did not produce any output!"},
         {"printf '>TXabc\\nAC\\n' > \"$OUT\"; printf 'Finished\\n' > \"$LOG\"\n",
          "MUSCLE returned a sequence that was not sent to it: \"TXabc\"."},
         {"printf '>TX0\\nAC-GT\\n>TX1\\nACG\\n' > \"$OUT\"; printf 'Finished\\n' > \"$LOG\"\n",
@@ -270,7 +288,8 @@ TEST(AlignEditMuscle, FailuresSayWhatWentWrongAndLeaveTheAlignmentAlone)
 
 TEST(AlignEditMuscle, StopEndsTheAlignerAndChangesNothing)
 {
-    FakeAligner fake("echo $$ > \"$0.pid\"\nwhile :; do echo '00:00:01      4 MB(2%)  Iter   1   45.67%  Align node'; "
+    FakeAligner fake("echo $$ > \"$0.pid\"\nwhile :; do echo '00:00:01      4 MB(2%)  Iter   1   "
+                     "45.67%  Align node'; "
                      "sleep 1; done\n");
     TMuscleFixture f;
     f.Load(">a\nACGT\n>b\nACT\n");
@@ -306,14 +325,21 @@ TEST(AlignEditMuscle, SelectionChecksAndAMissingAlignerStopBeforeAnythingRuns)
         EXPECT_TRUE(f.AskedKinds.isEmpty());
     }
     FakeAligner fake(Identity);
-    const struct {
+    const struct
+    {
         QByteArray Fasta;
         bool SelectAll;
         TQuestionAnswer Answer;
         QStringList Shown;
     } cases[] = {
-        {">a\nACGT\n", true, TQuestionAnswer::Yes, {"At least two sequences need to be selected for alignment."}},
-        {">a\n----\n>b\n--\n", true, TQuestionAnswer::Yes, {"Alignable data not found. Cannot align only indels"}},
+        {">a\nACGT\n",
+         true,
+         TQuestionAnswer::Yes,
+         {"At least two sequences need to be selected for alignment."}},
+        {">a\n----\n>b\n--\n",
+         true,
+         TQuestionAnswer::Yes,
+         {"Alignable data not found. Cannot align only indels"}},
         {">a\nACGT\n>b\nACT\n", false, TQuestionAnswer::No, {}},
     };
     for (const auto &c : cases) {
@@ -329,7 +355,8 @@ TEST(AlignEditMuscle, SelectionChecksAndAMissingAlignerStopBeforeAnythingRuns)
         EXPECT_EQ(f.Messages.shown, c.Shown);
         EXPECT_TRUE(f.Form->isEnabled());
         if (!c.SelectAll) {
-            EXPECT_EQ(f.Questions.Asked, QStringList{"Nothing selected for alignment. Select all?"});
+            EXPECT_EQ(f.Questions.Asked,
+                      QStringList{"Nothing selected for alignment. Select all?"});
         }
     }
 }
@@ -342,7 +369,7 @@ TEST(AlignEditMuscle, ACodonRunAlignsTheTranslationAndPutsTheCodonsBack)
     TMuscleFixture f;
     f.Options = QStringList{"-gapopen=-2.90", "Genetic Code Table=Standard", "-maxiters=16"};
     f.Load(">a\nATGAAAGTT\n>b\nATG---GTC\n");
-    f.Questions.Answers = {TQuestionAnswer::Yes};  // remove gaps first
+    f.Questions.Answers = {TQuestionAnswer::Yes}; // remove gaps first
     ASSERT_TRUE(f.Run(true)) << f.Messages.shown.join('\n').toStdString();
     EXPECT_EQ(f.AskedKinds, QList<TSnTokenCode>{snCodingDna});
     EXPECT_EQ(f.Questions.Asked, QStringList{"Would you like to remove gaps before alignment?"});
@@ -364,7 +391,7 @@ TEST(AlignEditMuscle, AStopCodonInsideATranslationCanEndTheCodonRun)
     f.Options = QStringList{"Genetic Code Table=Standard"};
     f.Load(">a\nATGTAAGTT\n>b\nATGAAAGTC\n");
     f.Questions.Answers = {TQuestionAnswer::No};
-    f.Dialogs.Answers = {false};  // Abort
+    f.Dialogs.Answers = {false}; // Abort
     f.Form->DnaGrid().SelectAll();
     f.Command->ActionMuscleAlignExecute(true);
     EXPECT_FALSE(f.Command->Running());
@@ -376,7 +403,8 @@ TEST(AlignEditMuscle, AStopCodonInsideATranslationCanEndTheCodonRun)
 
 TEST(AlignEditMuscle, CodonsFollowTheirResiduesIntoTheAlignment)
 {
-    const struct {
+    const struct
+    {
         const char *Dna, *Protein, *Expected;
     } cases[] = {
         {"ATGAAAGTT", "M-KV", "ATG---AAAGTT"},
@@ -385,7 +413,8 @@ TEST(AlignEditMuscle, CodonsFollowTheirResiduesIntoTheAlignment)
         {"", "--", "------"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TAlignEditMuscleCommand::CodonsForAlignedProtein(c.Dna, c.Protein), c.Expected) << c.Dna;
+        EXPECT_EQ(TAlignEditMuscleCommand::CodonsForAlignedProtein(c.Dna, c.Protein), c.Expected)
+            << c.Dna;
 }
 
 // The options window is the explorer's child: a second run, after an undo,
@@ -412,7 +441,7 @@ TEST(AlignEditMuscle, TheOptionsWindowAnswersOnEveryRun)
             if (usable)
                 window->OkBtn->click();
             else
-                window->done(TAppOptions::ResultCancel);  // what only the title bar's close could do
+                window->done(TAppOptions::ResultCancel); // what only the title bar's close could do
         });
         poll.start();
         const bool ran = f.Run();

@@ -22,7 +22,8 @@
 
 namespace {
 
-const QByteArray Fasta = ">delta\nATGAAACCC\n>alpha\nATGA-ACCC\n>charlie\nATGAA\n>bravo\nATGAAACCG\n";
+const QByteArray Fasta =
+    ">delta\nATGAAACCC\n>alpha\nATGA-ACCC\n>charlie\nATGAA\n>bravo\nATGAAACCG\n";
 
 struct TShownWindow : TWindowFixture
 {
@@ -38,15 +39,18 @@ struct TShownWindow : TWindowFixture
     }
     TAlignGrid &Grid() const { return View->Grid(); }
     QPoint Centre(int ACol, int ARow) const { return View->CellRect(ACol, ARow).center(); }
-    void Send(QEvent::Type AType, QPoint AAt, Qt::MouseButton AButton, Qt::KeyboardModifiers AMods = {})
+    void Send(QEvent::Type AType, QPoint AAt, Qt::MouseButton AButton,
+              Qt::KeyboardModifiers AMods = {})
     {
         // A move carries the buttons held down, a release none.
-        const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
-        QMouseEvent e(AType, AAt, View->viewport()->mapToGlobal(AAt), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
-                      held, AMods);
+        const Qt::MouseButtons held =
+            AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
+        QMouseEvent e(AType, AAt, View->viewport()->mapToGlobal(AAt),
+                      AType == QEvent::MouseMove ? Qt::NoButton : AButton, held, AMods);
         QApplication::sendEvent(View->viewport(), &e);
     }
-    void Press(int ACol, int ARow, Qt::MouseButton AButton = Qt::RightButton, Qt::KeyboardModifiers AMods = {})
+    void Press(int ACol, int ARow, Qt::MouseButton AButton = Qt::RightButton,
+               Qt::KeyboardModifiers AMods = {})
     {
         Send(QEvent::MouseButtonPress, Centre(ACol, ARow), AButton, AMods);
         Send(QEvent::MouseButtonRelease, Centre(ACol, ARow), AButton, AMods);
@@ -66,29 +70,102 @@ struct TShownWindow : TWindowFixture
 // that opens and the selection it opens over.
 TEST(AlignEditPopups, TheRightPressChoosesTheMenuByWhatIsSelected)
 {
-    enum TSelect { Nothing, ThreeRows, Column3, Block, Cell };
-    const struct {
+    enum TSelect
+    {
+        Nothing,
+        ThreeRows,
+        Column3,
+        Block,
+        Cell
+    };
+    const struct
+    {
         const char *Name;
         TSelect Select;
-        bool OnName;       // the press is on the name of sequence Seq
-        int Seq, Site;     // Seq -1: the top row
+        bool OnName;   // the press is on the name of sequence Seq
+        int Seq, Site; // Seq -1: the top row
         Qt::MouseButton Button;
         Qt::KeyboardModifiers Mods;
         int Menu;
-        TGridRect After;   // grid columns and rows (site, sequence + 1); whole rows end past the longest
+        TGridRect
+            After; // grid columns and rows (site, sequence + 1); whole rows end past the longest
     } cases[] = {
-        {"a name alone selects its row", Nothing, true, 1, 0, Qt::RightButton, {}, 5, {1, 2, 10, 2}},
-        {"a name among three selected rows keeps them", ThreeRows, true, 1, 0, Qt::RightButton, {}, 4, {1, 1, 10, 3}},
-        {"a name outside the selected rows selects its own", ThreeRows, true, 3, 0, Qt::RightButton, {}, 5, {1, 4, 10, 4}},
-        {"a residue of selected rows", ThreeRows, false, 2, 4, Qt::RightButton, {}, 4, {1, 1, 10, 3}},
-        {"inside a selected site column", Column3, false, 2, 3, Qt::RightButton, {}, 3, {3, 1, 3, 4}},
+        {"a name alone selects its row",
+         Nothing,
+         true,
+         1,
+         0,
+         Qt::RightButton,
+         {},
+         5,
+         {1, 2, 10, 2}},
+        {"a name among three selected rows keeps them",
+         ThreeRows,
+         true,
+         1,
+         0,
+         Qt::RightButton,
+         {},
+         4,
+         {1, 1, 10, 3}},
+        {"a name outside the selected rows selects its own",
+         ThreeRows,
+         true,
+         3,
+         0,
+         Qt::RightButton,
+         {},
+         5,
+         {1, 4, 10, 4}},
+        {"a residue of selected rows",
+         ThreeRows,
+         false,
+         2,
+         4,
+         Qt::RightButton,
+         {},
+         4,
+         {1, 1, 10, 3}},
+        {"inside a selected site column",
+         Column3,
+         false,
+         2,
+         3,
+         Qt::RightButton,
+         {},
+         3,
+         {3, 1, 3, 4}},
         {"inside a block", Block, false, 1, 3, Qt::RightButton, {}, 2, {2, 1, 4, 2}},
-        {"outside a block the clicked cell", Block, false, 3, 7, Qt::RightButton, {}, 1, {7, 4, 7, 4}},
+        {"outside a block the clicked cell",
+         Block,
+         false,
+         3,
+         7,
+         Qt::RightButton,
+         {},
+         1,
+         {7, 4, 7, 4}},
         {"a plain cell", Nothing, false, 0, 5, Qt::RightButton, {}, 1, {5, 1, 5, 1}},
-        {"past the end of a short sequence", Cell, false, 2, 8, Qt::RightButton, {}, 0, {2, 2, 2, 2}},
+        {"past the end of a short sequence",
+         Cell,
+         false,
+         2,
+         8,
+         Qt::RightButton,
+         {},
+         0,
+         {2, 2, 2, 2}},
         {"the top row", Nothing, false, -1, 6, Qt::RightButton, {}, 6, {1, 1, 1, 1}},
         {"a left press opens nothing", Cell, false, 0, 5, Qt::LeftButton, {}, 0, {5, 1, 5, 1}},
-        {"a shifted right press opens nothing", Cell, false, 0, 5, Qt::RightButton, Qt::ShiftModifier, 0, {2, 2, 2, 2}},
+        {"a shifted right press opens nothing",
+         Cell,
+         false,
+         0,
+         5,
+         Qt::RightButton,
+         Qt::ShiftModifier,
+         0,
+         {2, 2, 2, 2}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -100,13 +177,18 @@ TEST(AlignEditPopups, TheRightPressChoosesTheMenuByWhatIsSelected)
             g.SelectRange(1, 0, 9, 2);
             g.SelectSequences();
             break;
-        case Column3: g.SelectSiteColumn(g.ColumnOfSite(3)); break;
+        case Column3:
+            g.SelectSiteColumn(g.ColumnOfSite(3));
+            break;
         case Block:
             g.SetCurrentCell(g.ColumnOfSite(2), 1);
             g.SelectRange(2, 0, 4, 1);
             break;
-        case Cell: g.SetCurrentCell(g.ColumnOfSite(2), 2); break;
-        case Nothing: break;
+        case Cell:
+            g.SetCurrentCell(g.ColumnOfSite(2), 2);
+            break;
+        case Nothing:
+            break;
         }
         const int col = c.OnName ? 0 : g.ColumnOfSite(c.Site);
         w.Press(col, c.Seq + 1, c.Button, c.Mods);
@@ -190,7 +272,8 @@ TEST(AlignEditPopups, TheNameMenuEditsNamesAndShowsTheInformation)
     };
     w.Press(0, 3);
     w.Form->ActionShowInfo->trigger();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("charlie"), QString(), QStringLiteral("isolate 7")}));
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("charlie"), QString(), QStringLiteral("isolate 7")}));
     EXPECT_EQ(g.GetSequence(2)->Comment, QStringLiteral("isolate 7"));
 
     // Names of the translation are its DNA's.
@@ -205,16 +288,14 @@ TEST(AlignEditPopups, TheNameMenuEditsNamesAndShowsTheInformation)
 // pixels or less leave it as it was, wider ones stop short of the grid's edge.
 TEST(AlignEditPopups, DraggingTheNameBorderResizesTheColumn)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         int ToX; // -1: far beyond the grid
         bool Changes;
     } cases[] = {
-        {"wider", 150, true},
-        {"narrower", 40, true},
-        {"16 pixels", 16, true},
-        {"15 pixels", 15, false},
-        {"beyond the grid", -1, true},
+        {"wider", 150, true},     {"narrower", 40, true},        {"16 pixels", 16, true},
+        {"15 pixels", 15, false}, {"beyond the grid", -1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -280,15 +361,18 @@ TEST(AlignEditPopups, HelpContentsOpensTheExplorersTopic)
     QApplication::setActiveWindow(w.Form);
     QTest::keyClick(w.Form, Qt::Key_F1);
     SetHelpTopicHandler(nullptr);
-    EXPECT_EQ(topics, (QStringList{QStringLiteral("Alignment_Explorer.htm"), QStringLiteral("Alignment_Explorer.htm")}));
+    EXPECT_EQ(topics, (QStringList{QStringLiteral("Alignment_Explorer.htm"),
+                                   QStringLiteral("Alignment_Explorer.htm")}));
     w.Form->ActionShowHelp->trigger();
-    EXPECT_EQ(w.Messages.shown, QStringList{"The help window of VEXA is not open, so help cannot be shown."});
+    EXPECT_EQ(w.Messages.shown,
+              QStringList{"The help window of VEXA is not open, so help cannot be shown."});
 }
 
 // The MUSCLE button's menu offers what the current data can be aligned as.
 TEST(AlignEditPopups, TheMuscleMenuOffersTheDataTypesChoices)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         bool Protein, Coding;
         bool Dna, Codons, ProteinItem;
@@ -344,8 +428,15 @@ TEST(AlignEditPopups, TheSiteBoxGoesToTheTypedSite)
 // selection or the right-clicked name gives.
 TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
 {
-    enum TCommand { Blast, BlastName, Query, Browse };
-    const struct {
+    enum TCommand
+    {
+        Blast,
+        BlastName,
+        Query,
+        Browse
+    };
+    const struct
+    {
         const char *Name;
         TCommand Command;
         bool Protein, Block;
@@ -358,9 +449,11 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
         {"BLAST of the clicked name", BlastName, false, false, "", "blast ATGAA nucleotide"},
         {"query of DNA", Query, false, false, "", "query nucleotide"},
         {"query of protein", Query, true, true, "", "query protein"},
-        {"query of a block with an accession opens its record", Query, false, true, " AB000263 ", "record AB000263 nucleotide"},
+        {"query of a block with an accession opens its record", Query, false, true, " AB000263 ",
+         "record AB000263 nucleotide"},
         {"query of protein looks for no record", Query, true, true, "P69905", "query protein"},
-        {"query without a selection looks for no record", Query, false, false, "AB000263", "query nucleotide"},
+        {"query without a selection looks for no record", Query, false, false, "AB000263",
+         "query nucleotide"},
         {"an empty browser", Browse, false, false, "", "browser"},
     };
     TAlignExplorerBrowser &links = AlignExplorerBrowser();
@@ -369,11 +462,15 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
         TShownWindow w;
         TAlignGrid &g = w.Grid();
         QStringList calls;
-        auto type = [](bool ANucleotide) { return ANucleotide ? QStringLiteral("nucleotide") : QStringLiteral("protein"); };
+        auto type = [](bool ANucleotide) {
+            return ANucleotide ? QStringLiteral("nucleotide") : QStringLiteral("protein");
+        };
         links.BlastSequence = [&](const QString &AText, bool ANucleotide) {
             calls << QStringLiteral("blast ") + AText + QLatin1Char(' ') + type(ANucleotide);
         };
-        links.QueryGenBank = [&](bool ANucleotide) { calls << QStringLiteral("query ") + type(ANucleotide); };
+        links.QueryGenBank = [&](bool ANucleotide) {
+            calls << QStringLiteral("query ") + type(ANucleotide);
+        };
         links.ShowBrowser = [&] { calls << QStringLiteral("browser"); };
         links.ShowGenBankRecord = [&](const QString &AAccession, bool ANucleotide) {
             calls << QStringLiteral("record ") + AAccession + QLatin1Char(' ') + type(ANucleotide);
@@ -386,14 +483,20 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
             g.SelectRange(3, 1, 6, 2);
         }
         switch (c.Command) {
-        case Blast: w.Form->ActionBlast->trigger(); break;
+        case Blast:
+            w.Form->ActionBlast->trigger();
+            break;
         case BlastName:
             w.Press(0, 3);
             ASSERT_EQ(w.Form->ShownPopup(), 5);
             w.Form->MenuItem121->trigger();
             break;
-        case Query: w.Form->ActionQuery->trigger(); break;
-        case Browse: w.Form->ActionBrowse->trigger(); break;
+        case Query:
+            w.Form->ActionQuery->trigger();
+            break;
+        case Browse:
+            w.Form->ActionBrowse->trigger();
+            break;
         }
         EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.Call)});
     }

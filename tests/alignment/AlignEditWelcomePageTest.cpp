@@ -1,8 +1,8 @@
 // The alignment explorer's start page: the choice made on the page runs its
 // command in the explorer, which stays hidden until the page answers.
+#include "alignment/AlignEditWelcomePage.h"
 #include "AlignWindowTestSupport.h"
 #include "OptionsPageTestSupport.h"
-#include "alignment/AlignEditWelcomePage.h"
 #include "app/WebDialogFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 namespace {
 
 // Installs the HTML option pages for one test.
-struct TInstalledPages {
+struct TInstalledPages
+{
     THtmlOptionsPagesService Service;
     IHtmlOptionsPages *Previous = SetHtmlOptionsPages(&Service);
     ~TInstalledPages()
@@ -25,21 +26,26 @@ struct TInstalledPages {
 TEST(AlignEditWelcomePage, TheChoiceOnThePageRunsItsCommand)
 {
     ASSERT_TRUE(EmbeddedBrowserPrepared);
-    const struct {
+    const struct
+    {
         const char *UserScript;
         QStringList Reply;
         const char *Command;
     } cases[] = {
         {"", {"true", "false", "false"}, "new"},
-        {"$('#open_saved_alignment').prop('checked', true).trigger('change')", {"false", "true", "false"}, "session"},
-        {"$('#retrieve_sequence_from_file').prop('checked', true).trigger('change')", {"false", "false", "true"},
+        {"$('#open_saved_alignment').prop('checked', true).trigger('change')",
+         {"false", "true", "false"},
+         "session"},
+        {"$('#retrieve_sequence_from_file').prop('checked', true).trigger('change')",
+         {"false", "false", "true"},
          "import"},
     };
     for (const auto &c : cases) {
         TWindowFixture w;
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
         // The page's reply as it arrives.
-        const auto reply = AnswerOptionsPage(AlignEditWelcomePageRequest(), QLatin1String(c.UserScript));
+        const auto reply =
+            AnswerOptionsPage(AlignEditWelcomePageRequest(), QLatin1String(c.UserScript));
         ASSERT_TRUE(reply) << c.Command;
         EXPECT_EQ(*reply, c.Reply) << c.Command;
 
@@ -50,7 +56,7 @@ TEST(AlignEditWelcomePage, TheChoiceOnThePageRunsItsCommand)
             return 0;
         };
         w.Form->ChooseOpenFile = [&](const QString &AFilter) {
-            ran << (AFilter == TAlignEditMainForm::SessionFilter() ? "session"
+            ran << (AFilter == TAlignEditMainForm::SessionFilter()  ? "session"
                     : AFilter == TAlignEditMainForm::ImportFilter() ? "import"
                                                                     : "other");
             return QString();
@@ -58,13 +64,15 @@ TEST(AlignEditWelcomePage, TheChoiceOnThePageRunsItsCommand)
         w.Form->show();
         bool loaded = false;
         auto connection =
-            QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+            QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded,
+                             [&](bool) { loaded = true; });
         ASSERT_TRUE(w.Form->ShowWelcomeOptionsDialog());
         ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
         QObject::disconnect(connection);
         EXPECT_FALSE(w.Form->isVisible());
         if (*c.UserScript)
-            RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(), QLatin1String(c.UserScript));
+            RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(),
+                          QLatin1String(c.UserScript));
         SharedHtmlOptionsDialog()->OkButtonImgClick();
         ASSERT_TRUE(WaitUntilTrue([&] { return !ran.isEmpty(); })) << c.Command;
         EXPECT_EQ(ran, QStringList{QLatin1String(c.Command)});
@@ -92,7 +100,8 @@ TEST(AlignEditWelcomePage, ACancelledPageGivesBackAnExplorerWithWorkInIt)
 
 TEST(AlignEditWelcomePage, RepliesThatChooseNothingAreRefused)
 {
-    const struct {
+    const struct
+    {
         QStringList Reply;
         const char *Error;
     } cases[] = {
@@ -110,5 +119,6 @@ TEST(AlignEditWelcomePage, RepliesThatChooseNothingAreRefused)
         }
         EXPECT_EQ(message, QLatin1String(c.Error));
     }
-    EXPECT_EQ(AlignEditWelcomeChoice({"False", "TRUE", "true"}), TAlignEditWelcomeChoice::OpenSavedSession);
+    EXPECT_EQ(AlignEditWelcomeChoice({"False", "TRUE", "true"}),
+              TAlignEditWelcomeChoice::OpenSavedSession);
 }

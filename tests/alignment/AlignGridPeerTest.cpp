@@ -11,7 +11,10 @@
 
 namespace {
 
-QString DataPath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName; }
+QString DataPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName;
+}
 
 QString ReadText(const QString &AName)
 {
@@ -108,7 +111,8 @@ TEST(AlignGridPeers, PastedFastaReadsAsBiopythonReadsIt)
         SCOPED_TRACE(name);
         TGridFixture f;
         LoadFasta(f, QStringLiteral("aligngrid/%1.fasta").arg(name));
-        const QStringList expected = ReferenceLines(QStringLiteral("aligngrid/%1_biopython.txt").arg(name));
+        const QStringList expected =
+            ReferenceLines(QStringLiteral("aligngrid/%1_biopython.txt").arg(name));
         ASSERT_EQ(f.Grid.NoOfSeqs(), expected.size());
         for (int s = 0; s < expected.size(); ++s) {
             EXPECT_EQ(f.Grid.GetSequence(s)->SeqName, expected[s].section('\t', 0, 0).trimmed());

@@ -82,14 +82,16 @@ TEST(AlignGrid, SelectionSettersKeepToTheGrid)
     f.Grid.VisibleColCount = 4;
     f.Grid.VisibleRowCount = 2;
     f.Grid.SelectRange(6, 1, 8, 2);
-    EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(6), 2, f.Grid.ColumnOfSite(8), 3}));
+    EXPECT_EQ(f.Grid.Selection(),
+              (TGridRect{f.Grid.ColumnOfSite(6), 2, f.Grid.ColumnOfSite(8), 3}));
     EXPECT_EQ(f.Grid.LeftCol, f.Grid.ColumnOfSite(8) - 4);
     EXPECT_EQ(f.Grid.TopRow, 1);
     // Beyond the grid the range is cut to it; a reversed range is one cell wide.
     f.Grid.SelectRange(0, -3, 99, 99);
     EXPECT_EQ(f.Grid.Selection(), (TGridRect{1, 1, f.Grid.ColCount() - 1, f.Grid.RowCount() - 1}));
     f.Grid.SelectRange(5, 2, 3, 0);
-    EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(5), 3, f.Grid.ColumnOfSite(5), 3}));
+    EXPECT_EQ(f.Grid.Selection(),
+              (TGridRect{f.Grid.ColumnOfSite(5), 3, f.Grid.ColumnOfSite(5), 3}));
 
     f.Grid.SetSelection(0, -1, 3, 1);
     EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(1), 1, 3, 2}));
@@ -121,15 +123,16 @@ TEST(AlignGrid, TranslatedViewCarriesGapsBack)
     EXPECT_TRUE(f.Grid.IsDNA());
     EXPECT_TRUE(f.Grid.NucleotideTexts.isEmpty());
 
-    const std::pair<const char *, QChar> codons[] = {{"A-G", '?'}, {"---", '-'}, {"ATN", '?'}, {"atg", 'M'},
-                                                     {"UAA", '*'}, {"TGA", '*'}};
+    const std::pair<const char *, QChar> codons[] = {{"A-G", '?'}, {"---", '-'}, {"ATN", '?'},
+                                                     {"atg", 'M'}, {"UAA", '*'}, {"TGA", '*'}};
     for (const auto &[codon, amino] : codons)
         EXPECT_EQ(f.Grid.TranslateCodon(codon), amino) << codon;
 }
 
 TEST(AlignGrid, FixedRowSummaries)
 {
-    struct Case {
+    struct Case
+    {
         QStringList Texts;
         bool Dna;
         TFixedRowStyle Style;
@@ -167,7 +170,8 @@ TEST(AlignGrid, FixedRowSummaries)
 
 TEST(AlignGridEdit, BlockEditsAndOneUndoEach)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         QStringList Texts;
         std::function<void(TGridFixture &)> Edit;
@@ -175,35 +179,136 @@ TEST(AlignGridEdit, BlockEditsAndOneUndoEach)
         int Records;
     };
     const Case cases[] = {
-        {"delete a block", {"ACGT", "AC"}, [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.DeleteSelection(); },
-         {"AT", "A"}, 1},
-        {"delete a ragged block", {"ACGT", "A"}, [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.DeleteSelection(); },
-         {"AT", "A"}, 1},
-        {"insert a ragged block", {"ACGT", "A"},
-         [](TGridFixture &f) { f.Select(3, 0, 3, 1); f.Grid.InsertBlock({"AAA", "C"}); }, {"ACAAAGT", "A-C"}, 2},
-        {"delete gaps", {"A--C"}, [](TGridFixture &f) { f.Select(1, 0, 4, 0); f.Grid.DeleteGaps(); }, {"AC"}, 2},
-        {"delete gap-only column", {"A-C", "G-T"}, [](TGridFixture &f) { f.Grid.DeleteGapOnlySites(); }, {"AC", "GT"}, 1},
-        {"delete ragged gap-only sites", {"A-G", "T-C", "A"}, [](TGridFixture &f) { f.Grid.DeleteGapOnlySites(); },
-         {"AG", "TC", "A"}, 2},
-        {"move right", {"AC-G", "TA-C"}, [](TGridFixture &f) { f.Select(2, 0, 2, 1); f.Grid.MoveRight(); },
-         {"A-CG", "T-AC"}, 2},
-        {"move right without gap after", {"ACTG", "TA-C"}, [](TGridFixture &f) { f.Select(2, 0, 2, 1); f.Grid.MoveRight(); },
-         {"A-CTG", "T-AC"}, 2},
-        {"move left", {"A-CG", "T-AC"}, [](TGridFixture &f) { f.Select(3, 0, 3, 1); f.Grid.MoveLeft(); },
-         {"AC-G", "TA-C"}, 2},
-        {"move left blocked by a residue", {"A-CG", "TTAC"}, [](TGridFixture &f) { f.Select(3, 0, 3, 1); f.Grid.MoveLeft(); },
-         {"A-CG", "TTAC"}, 0},
-        {"replace a block", {"ACGT", "TTTT"},
-         [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.ReplaceBlock({"G-C", "-AA"}); }, {"AG-CT", "T-AAT"}, 2},
-        {"replace with lines of different lengths", {"ACGT", "TTTT"},
-         [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.ReplaceBlock({"GGG", "A"}); }, {"AGGGT", "TAT"}, 4},
-        {"insert gaps before a block", {"ACGT", "ACGT"},
-         [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.InsertGaps(); }, {"A--CGT", "A--CGT"}, 1},
-        {"insert one gap", {"ACGT"}, [](TGridFixture &f) { f.Current(2, 0); f.Grid.InsertGaps(); }, {"A-CGT"}, 1},
-        {"upper-case a block", {"acgt", "ac"}, [](TGridFixture &f) { f.Select(2, 0, 3, 1); f.Grid.ToUpperCase(); },
-         {"aCGt", "aC"}, 1},
-        {"upper-case one letter", {"acgt"}, [](TGridFixture &f) { f.Current(2, 0); f.Grid.ToUpperCase(); }, {"aCgt"}, 1},
-        {"delete one residue", {"ACGT"}, [](TGridFixture &f) { f.Current(2, 0); f.Grid.DeleteSelection(); }, {"AGT"}, 1},
+        {"delete a block",
+         {"ACGT", "AC"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.DeleteSelection();
+         },
+         {"AT", "A"},
+         1},
+        {"delete a ragged block",
+         {"ACGT", "A"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.DeleteSelection();
+         },
+         {"AT", "A"},
+         1},
+        {"insert a ragged block",
+         {"ACGT", "A"},
+         [](TGridFixture &f) {
+             f.Select(3, 0, 3, 1);
+             f.Grid.InsertBlock({"AAA", "C"});
+         },
+         {"ACAAAGT", "A-C"},
+         2},
+        {"delete gaps",
+         {"A--C"},
+         [](TGridFixture &f) {
+             f.Select(1, 0, 4, 0);
+             f.Grid.DeleteGaps();
+         },
+         {"AC"},
+         2},
+        {"delete gap-only column",
+         {"A-C", "G-T"},
+         [](TGridFixture &f) { f.Grid.DeleteGapOnlySites(); },
+         {"AC", "GT"},
+         1},
+        {"delete ragged gap-only sites",
+         {"A-G", "T-C", "A"},
+         [](TGridFixture &f) { f.Grid.DeleteGapOnlySites(); },
+         {"AG", "TC", "A"},
+         2},
+        {"move right",
+         {"AC-G", "TA-C"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 2, 1);
+             f.Grid.MoveRight();
+         },
+         {"A-CG", "T-AC"},
+         2},
+        {"move right without gap after",
+         {"ACTG", "TA-C"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 2, 1);
+             f.Grid.MoveRight();
+         },
+         {"A-CTG", "T-AC"},
+         2},
+        {"move left",
+         {"A-CG", "T-AC"},
+         [](TGridFixture &f) {
+             f.Select(3, 0, 3, 1);
+             f.Grid.MoveLeft();
+         },
+         {"AC-G", "TA-C"},
+         2},
+        {"move left blocked by a residue",
+         {"A-CG", "TTAC"},
+         [](TGridFixture &f) {
+             f.Select(3, 0, 3, 1);
+             f.Grid.MoveLeft();
+         },
+         {"A-CG", "TTAC"},
+         0},
+        {"replace a block",
+         {"ACGT", "TTTT"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.ReplaceBlock({"G-C", "-AA"});
+         },
+         {"AG-CT", "T-AAT"},
+         2},
+        {"replace with lines of different lengths",
+         {"ACGT", "TTTT"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.ReplaceBlock({"GGG", "A"});
+         },
+         {"AGGGT", "TAT"},
+         4},
+        {"insert gaps before a block",
+         {"ACGT", "ACGT"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.InsertGaps();
+         },
+         {"A--CGT", "A--CGT"},
+         1},
+        {"insert one gap",
+         {"ACGT"},
+         [](TGridFixture &f) {
+             f.Current(2, 0);
+             f.Grid.InsertGaps();
+         },
+         {"A-CGT"},
+         1},
+        {"upper-case a block",
+         {"acgt", "ac"},
+         [](TGridFixture &f) {
+             f.Select(2, 0, 3, 1);
+             f.Grid.ToUpperCase();
+         },
+         {"aCGt", "aC"},
+         1},
+        {"upper-case one letter",
+         {"acgt"},
+         [](TGridFixture &f) {
+             f.Current(2, 0);
+             f.Grid.ToUpperCase();
+         },
+         {"aCgt"},
+         1},
+        {"delete one residue",
+         {"ACGT"},
+         [](TGridFixture &f) {
+             f.Current(2, 0);
+             f.Grid.DeleteSelection();
+         },
+         {"AGT"},
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -280,7 +385,8 @@ TEST(AlignGridEdit, UndoRestoresRaggedAndLostState)
         f.Grid.DeleteSequences();
         EXPECT_EQ(f.Grid.NoOfSeqs(), 0);
         EXPECT_EQ(f.Grid.UndoRecords.Count(), 3);
-        EXPECT_EQ(f.Grid.UndoRecords.Items(1)->Lines, (L{"S2", "info", "AB123", "TTTT", "primates"}));
+        EXPECT_EQ(f.Grid.UndoRecords.Items(1)->Lines,
+                  (L{"S2", "info", "AB123", "TTTT", "primates"}));
         EXPECT_EQ(f.Grid.UndoRecords.Items(1)->ToSite, 3);
         f.Grid.Undo();
         EXPECT_EQ(Snapshot(f.Grid), before);
@@ -415,17 +521,20 @@ TEST(AlignGridMotif, MatchesAndSearches)
     f.Select(1, 0, 1, 0);
     EXPECT_FALSE(f.Grid.FindPreviousMotif());
 
-    struct Case {
+    struct Case
+    {
         const char *Motif;
         bool Dna;
         const char *Candidate;
         bool Matches;
     };
     const Case cases[] = {
-        {"R", true, "A", true},  {"R", true, "G", true},   {"R", true, "R", true},   {"R", true, "N", false},
-        {"N", true, "-", true},  {"N", true, "Q", true},   {"Y", false, "Y", true},  {"Y", false, "C", false},
-        {"X", false, "W", true}, {"T", true, "u", true},   {"B", true, "K", true},   {"B", true, "A", false},
-        {"ACG", true, "acg", true}, {"ACG", true, "AC", false}, {"A-G", true, "A-G", true}, {"A-G", true, "AGG", false},
+        {"R", true, "A", true},      {"R", true, "G", true},     {"R", true, "R", true},
+        {"R", true, "N", false},     {"N", true, "-", true},     {"N", true, "Q", true},
+        {"Y", false, "Y", true},     {"Y", false, "C", false},   {"X", false, "W", true},
+        {"T", true, "u", true},      {"B", true, "K", true},     {"B", true, "A", false},
+        {"ACG", true, "acg", true},  {"ACG", true, "AC", false}, {"A-G", true, "A-G", true},
+        {"A-G", true, "AGG", false},
     };
     for (const Case &c : cases) {
         f.Grid.SetIsDNA(c.Dna);
@@ -492,13 +601,18 @@ TEST(AlignGridNames, NamesAreMadeValidAndUnique)
 {
     TGridFixture f({"ACGT"});
     f.Grid.GetSequence(0)->SeqName = "Sequence 1";
-    struct Case {
+    struct Case
+    {
         QString In;
         QString Out;
     };
     const Case cases[] = {
-        {"", "Sequence 2"},       {"#abc", "abc"},          {"two words", "two words"},
-        {"Sequence 1", "Sequence 1(2)"}, {"a&b", "ab"},     {QString(250, 'x'), QString(197, 'x') + "..."},
+        {"", "Sequence 2"},
+        {"#abc", "abc"},
+        {"two words", "two words"},
+        {"Sequence 1", "Sequence 1(2)"},
+        {"a&b", "ab"},
+        {QString(250, 'x'), QString(197, 'x') + "..."},
     };
     for (const Case &c : cases) {
         TSequence seq;
@@ -544,9 +658,9 @@ TEST(AlignGridNames, EditedNamesAreCheckedAndUndone)
     EXPECT_FALSE(f.Grid.AcceptNameEdit(0, "ba%d", start, length));
     EXPECT_EQ(start, 2);
     EXPECT_EQ(length, 1);
-    EXPECT_EQ(f.Dialogs.Errors,
-              (L{"The sequence name already exists. An unique name is required.",
-                 "'_' is forbidden for the first character in the Vexa format.", "A forbidden character '%' is found."}));
+    EXPECT_EQ(f.Dialogs.Errors, (L{"The sequence name already exists. An unique name is required.",
+                                   "'_' is forbidden for the first character in the Vexa format.",
+                                   "A forbidden character '%' is found."}));
     f.Dialogs.Errors.clear();
     EXPECT_FALSE(f.Grid.AcceptNameEdit(0, " human", start, length));
     EXPECT_TRUE(f.Grid.AcceptNameEdit(0, "human ", start, length));
@@ -635,7 +749,8 @@ TEST(AlignGridClipboard, RecordsBlocksAndFasta)
     f.Grid.Undo();
     EXPECT_EQ(Snapshot(f.Grid), before);
 
-    // Plain text with whole rows selected, an empty clipboard and a cut when editing is off do nothing.
+    // Plain text with whole rows selected, an empty clipboard and a cut when editing is off do
+    // nothing.
     f.SelectRows(0, 0);
     f.Grid.PasteFromClipboard();
     f.Clipboard.Has = false;

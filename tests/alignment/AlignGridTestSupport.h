@@ -95,15 +95,19 @@ struct TGridFixture
     void Select(int AFromSite, int AFromSeq, int AToSite, int AToSeq)
     {
         Grid.SetCurrentCell(Grid.ColumnOfSite(AFromSite), AFromSeq + Grid.FixedRows());
-        Grid.SetGridSelection({Grid.ColumnOfSite(AFromSite), AFromSeq + Grid.FixedRows(), Grid.ColumnOfSite(AToSite),
-                               AToSeq + Grid.FixedRows()});
+        Grid.SetGridSelection({Grid.ColumnOfSite(AFromSite), AFromSeq + Grid.FixedRows(),
+                               Grid.ColumnOfSite(AToSite), AToSeq + Grid.FixedRows()});
     }
     void SelectRows(int AFrom, int ATo)
     {
         Grid.SetCurrentCell(Grid.FixedCols(), AFrom + Grid.FixedRows());
-        Grid.SetGridSelection({0, AFrom + Grid.FixedRows(), Grid.ColCount() - 1, ATo + Grid.FixedRows()});
+        Grid.SetGridSelection(
+            {0, AFrom + Grid.FixedRows(), Grid.ColCount() - 1, ATo + Grid.FixedRows()});
     }
-    void Current(int ASite, int ASeq) { Grid.SetCurrentCell(Grid.ColumnOfSite(ASite), ASeq + Grid.FixedRows()); }
+    void Current(int ASite, int ASeq)
+    {
+        Grid.SetCurrentCell(Grid.ColumnOfSite(ASite), ASeq + Grid.FixedRows());
+    }
 };
 
 // Everything a sequence of the grid holds, one line each, so that two
@@ -113,9 +117,10 @@ inline QString Snapshot(const TAlignGrid &AGrid)
     QString out = QStringLiteral("dna=%1\n").arg(AGrid.IsDNA());
     for (int i = 0; i < AGrid.NoOfSeqs(); ++i) {
         TSequence &s = *AGrid.GetSequence(i);
-        out += s.SeqName + QLatin1Char('|') + s.GroupName + QLatin1Char('|') + TAlignGrid::FirstFurtherText(s) +
-               QLatin1Char('|') + TAlignGrid::SecondFurtherText(s) + QLatin1Char('|') +
-               QString::number(s.MarkedSite) + QLatin1Char('|') + s.SeqData() + QLatin1Char('\n');
+        out += s.SeqName + QLatin1Char('|') + s.GroupName + QLatin1Char('|') +
+               TAlignGrid::FirstFurtherText(s) + QLatin1Char('|') +
+               TAlignGrid::SecondFurtherText(s) + QLatin1Char('|') + QString::number(s.MarkedSite) +
+               QLatin1Char('|') + s.SeqData() + QLatin1Char('\n');
     }
     return out;
 }

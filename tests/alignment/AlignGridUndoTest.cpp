@@ -65,8 +65,12 @@ public:
         F.Dialogs.Answers = {Coin(), Coin()};
         const int seq = Int(-1, g.NoOfSeqs());
         switch (Int(0, 33)) {
-        case 0: g.InsertText(seq, Int(0, g.MaxSeqLength() + 2), Text(4)); break;
-        case 1: g.DeleteText(seq, Int(0, g.MaxSeqLength() + 2), Int(-1, 5)); break;
+        case 0:
+            g.InsertText(seq, Int(0, g.MaxSeqLength() + 2), Text(4));
+            break;
+        case 1:
+            g.DeleteText(seq, Int(0, g.MaxSeqLength() + 2), Int(-1, 5));
+            break;
         case 2: {
             QStringList lines;
             for (int i = Int(1, 4); i > 0; --i)
@@ -74,7 +78,9 @@ public:
             g.InsertBlock(lines);
             break;
         }
-        case 3: g.InsertGaps(); break;
+        case 3:
+            g.InsertGaps();
+            break;
         case 4: {
             QStringList lines;
             int from, to;
@@ -85,47 +91,101 @@ public:
             g.ReplaceBlock(lines);
             break;
         }
-        case 5: g.DeleteSelection(); break;
-        case 6: g.DeleteGaps(); break;
-        case 7: if (Coin(20)) g.DeleteGapOnlySites(); break;
-        case 8: g.ToUpperCase(); break;
-        case 9: g.MoveRight(); break;
-        case 10: g.MoveLeft(); break;
-        case 11: g.MoveSequence(Int(0, g.NoOfSeqs() + 1), Int(0, g.NoOfSeqs() + 1)); break;
-        case 12: g.MoveSequencesUp(); break;
-        case 13: g.MoveSequencesDown(); break;
-        case 14: g.RowMoved(false, Int(0, g.NoOfSeqs() + 1), Int(0, g.NoOfSeqs() + 1)); break;
+        case 5:
+            g.DeleteSelection();
+            break;
+        case 6:
+            g.DeleteGaps();
+            break;
+        case 7:
+            if (Coin(20))
+                g.DeleteGapOnlySites();
+            break;
+        case 8:
+            g.ToUpperCase();
+            break;
+        case 9:
+            g.MoveRight();
+            break;
+        case 10:
+            g.MoveLeft();
+            break;
+        case 11:
+            g.MoveSequence(Int(0, g.NoOfSeqs() + 1), Int(0, g.NoOfSeqs() + 1));
+            break;
+        case 12:
+            g.MoveSequencesUp();
+            break;
+        case 13:
+            g.MoveSequencesDown();
+            break;
+        case 14:
+            g.RowMoved(false, Int(0, g.NoOfSeqs() + 1), Int(0, g.NoOfSeqs() + 1));
+            break;
         case 15: {
             const int s = Int(1, g.MaxSeqLength() + 1);
             F.Select(s, 0, s, std::max(0, g.NoOfSeqs() - 1));
             g.MarkSite();
             break;
         }
-        case 16: g.UnmarkSite(); break;
-        case 17: g.AlignMarkedSites(); break;
-        case 18: g.AddSequence(NewSequence()); break;
-        case 19: g.InsertSequence(NewSequence()); break;
-        case 20: g.AddEmptySequence(); break;
-        case 21: if (Coin(30)) g.DeleteSequences(); break;
-        case 22: g.RenameSequence(seq, Coin() ? QStringLiteral("r%1").arg(Int(0, 9)) : QString()); break;
-        case 23: g.SetGroupName(seq, Coin() ? QStringLiteral("grp") : QString()); break;
-        case 24: g.ReverseComplement(); break;
-        case 25: g.Reverse(); break;
-        case 26: g.Complement(); break;
-        case 27: g.SortByName(Int(1, 2)); break;
+        case 16:
+            g.UnmarkSite();
+            break;
+        case 17:
+            g.AlignMarkedSites();
+            break;
+        case 18:
+            g.AddSequence(NewSequence());
+            break;
+        case 19:
+            g.InsertSequence(NewSequence());
+            break;
+        case 20:
+            g.AddEmptySequence();
+            break;
+        case 21:
+            if (Coin(30))
+                g.DeleteSequences();
+            break;
+        case 22:
+            g.RenameSequence(seq, Coin() ? QStringLiteral("r%1").arg(Int(0, 9)) : QString());
+            break;
+        case 23:
+            g.SetGroupName(seq, Coin() ? QStringLiteral("grp") : QString());
+            break;
+        case 24:
+            g.ReverseComplement();
+            break;
+        case 25:
+            g.Reverse();
+            break;
+        case 26:
+            g.Complement();
+            break;
+        case 27:
+            g.SortByName(Int(1, 2));
+            break;
         case 28: {
-            static const char *texts[] = {"AC\nG-\n", ">a\nACGT\n>b\nAC-T\n", "hello world\n", "#x\ni\nacc\n1\nACGT\n",
-                                          ">c\nACJT\n", ""};
+            static const char *texts[] = {"AC\nG-\n",      ">a\nACGT\n>b\nAC-T\n",
+                                          "hello world\n", "#x\ni\nacc\n1\nACGT\n",
+                                          ">c\nACJT\n",    ""};
             F.Clipboard.Put(QString::fromLatin1(texts[Int(0, 5)]));
             g.PasteFromClipboard();
             break;
         }
-        case 29: g.CopyToClipboard(); g.PasteFromClipboard(); break;
-        case 30: g.CutToClipboard(); break;
+        case 29:
+            g.CopyToClipboard();
+            g.PasteFromClipboard();
+            break;
+        case 30:
+            g.CutToClipboard();
+            break;
         case 31: {
             int start = 0, length = 0;
             if (Coin())
-                g.AcceptNameEdit(seq, Coin() ? QStringLiteral("e%1 ").arg(Int(0, 9)) : QStringLiteral("_no"), start, length);
+                g.AcceptNameEdit(
+                    seq, Coin() ? QStringLiteral("e%1 ").arg(Int(0, 9)) : QStringLiteral("_no"),
+                    start, length);
             else
                 g.AcceptGroupNameEdit(seq, QStringLiteral("eg"), start, length);
             break;
@@ -137,7 +197,12 @@ public:
             g.AddSequences(list);
             break;
         }
-        case 33: g.SetSearchMotif(QStringLiteral("AC")); g.FindMotif(); g.FindNextMotif(); g.FindPreviousMotif(); break;
+        case 33:
+            g.SetSearchMotif(QStringLiteral("AC"));
+            g.FindMotif();
+            g.FindNextMotif();
+            g.FindPreviousMotif();
+            break;
         }
     }
 

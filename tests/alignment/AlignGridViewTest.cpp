@@ -21,7 +21,8 @@ namespace {
 
 QString OutputFolder()
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
     QDir().mkpath(folder);
     return folder;
 }
@@ -63,13 +64,17 @@ struct TViewFixture
     QPoint Centre(int ACol, int ARow) const { return View.CellRect(ACol, ARow).center(); }
     void ClickSite(int ASite, int ASeq, Qt::KeyboardModifiers AMods = {})
     {
-        QTest::mouseClick(View.viewport(), Qt::LeftButton, AMods, Centre(View.Grid().ColumnOfSite(ASite), ASeq + 1));
+        QTest::mouseClick(View.viewport(), Qt::LeftButton, AMods,
+                          Centre(View.Grid().ColumnOfSite(ASite), ASeq + 1));
     }
     void ClickName(int ASeq, Qt::KeyboardModifiers AMods = {})
     {
         QTest::mouseClick(View.viewport(), Qt::LeftButton, AMods, Centre(0, ASeq + 1));
     }
-    void Key(int AKey, Qt::KeyboardModifiers AMods = {}) { QTest::keyClick(&View, Qt::Key(AKey), AMods); }
+    void Key(int AKey, Qt::KeyboardModifiers AMods = {})
+    {
+        QTest::keyClick(&View, Qt::Key(AKey), AMods);
+    }
     void Type(const char *AText) { QTest::keyClicks(&View, QString::fromLatin1(AText)); }
     QColor Pixel(int ACol, int ARow, int ADx = 1, int ADy = 1)
     {
@@ -79,10 +84,13 @@ struct TViewFixture
     }
 };
 
-QColor ColorOf(TColorWord AWord) { return QColor(int(AWord & 0xFF), int((AWord >> 8) & 0xFF), int((AWord >> 16) & 0xFF)); }
+QColor ColorOf(TColorWord AWord)
+{
+    return QColor(int(AWord & 0xFF), int((AWord >> 8) & 0xFF), int((AWord >> 16) & 0xFF));
+}
 
-const QStringList Input = {QStringLiteral("ACGT-A"), QStringLiteral("AC-G"), QStringLiteral("ACGTAC"),
-                           QStringLiteral("TT")};
+const QStringList Input = {QStringLiteral("ACGT-A"), QStringLiteral("AC-G"),
+                           QStringLiteral("ACGTAC"), QStringLiteral("TT")};
 
 } // namespace
 
@@ -91,29 +99,71 @@ const QStringList Input = {QStringLiteral("ACGT-A"), QStringLiteral("AC-G"), QSt
 // undoing everything on the widget gives the input back byte for byte.
 TEST(AlignGridView, KeysAndClicksMakeTheModelsEditsAndUndoRestoresTheInput)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<void(TViewFixture &)> Input;
         std::function<void(TGridFixture &)> Model;
     };
     const std::vector<TCase> cases = {
-        {"typed letter keeps its case", [](TViewFixture &v) { v.ClickSite(2, 0); v.Type("a"); },
+        {"typed letter keeps its case",
+         [](TViewFixture &v) {
+             v.ClickSite(2, 0);
+             v.Type("a");
+         },
          [](TGridFixture &m) { m.Grid.InsertText(0, 2, QStringLiteral("a")); }},
-        {"typed letters in a row", [](TViewFixture &v) { v.ClickSite(3, 2); v.Type("GgT"); },
+        {"typed letters in a row",
+         [](TViewFixture &v) {
+             v.ClickSite(3, 2);
+             v.Type("GgT");
+         },
          [](TGridFixture &m) { m.Grid.InsertText(2, 3, QStringLiteral("GgT")); }},
-        {"letter outside the alphabet ignored", [](TViewFixture &v) { v.ClickSite(1, 0); v.Type("e1"); },
+        {"letter outside the alphabet ignored",
+         [](TViewFixture &v) {
+             v.ClickSite(1, 0);
+             v.Type("e1");
+         },
          [](TGridFixture &) {}},
-        {"gap key", [](TViewFixture &v) { v.ClickSite(2, 1); v.Type("-"); },
-         [](TGridFixture &m) { m.Current(2, 1); m.Grid.InsertGaps(); }},
-        {"blank inserts a gap", [](TViewFixture &v) { v.ClickSite(1, 3); v.Type(" "); },
-         [](TGridFixture &m) { m.Current(1, 3); m.Grid.InsertGaps(); }},
-        {"backspace deletes before the cursor", [](TViewFixture &v) { v.ClickSite(3, 0); v.Key(Qt::Key_Backspace); },
+        {"gap key",
+         [](TViewFixture &v) {
+             v.ClickSite(2, 1);
+             v.Type("-");
+         },
+         [](TGridFixture &m) {
+             m.Current(2, 1);
+             m.Grid.InsertGaps();
+         }},
+        {"blank inserts a gap",
+         [](TViewFixture &v) {
+             v.ClickSite(1, 3);
+             v.Type(" ");
+         },
+         [](TGridFixture &m) {
+             m.Current(1, 3);
+             m.Grid.InsertGaps();
+         }},
+        {"backspace deletes before the cursor",
+         [](TViewFixture &v) {
+             v.ClickSite(3, 0);
+             v.Key(Qt::Key_Backspace);
+         },
          [](TGridFixture &m) { m.Grid.DeleteText(0, 2, 1); }},
-        {"backspace at site 1 does nothing", [](TViewFixture &v) { v.ClickSite(1, 0); v.Key(Qt::Key_Backspace); },
+        {"backspace at site 1 does nothing",
+         [](TViewFixture &v) {
+             v.ClickSite(1, 0);
+             v.Key(Qt::Key_Backspace);
+         },
          [](TGridFixture &) {}},
         {"block by shift-click, delete",
-         [](TViewFixture &v) { v.ClickSite(2, 0); v.ClickSite(3, 2, Qt::ShiftModifier); v.Key(Qt::Key_Delete); },
-         [](TGridFixture &m) { m.Select(2, 0, 3, 2); m.Grid.DeleteSelection(); }},
+         [](TViewFixture &v) {
+             v.ClickSite(2, 0);
+             v.ClickSite(3, 2, Qt::ShiftModifier);
+             v.Key(Qt::Key_Delete);
+         },
+         [](TGridFixture &m) {
+             m.Select(2, 0, 3, 2);
+             m.Grid.DeleteSelection();
+         }},
         {"block by shift-arrows, Alt+Right",
          [](TViewFixture &v) {
              v.ClickSite(1, 0);
@@ -121,7 +171,10 @@ TEST(AlignGridView, KeysAndClicksMakeTheModelsEditsAndUndoRestoresTheInput)
              v.Key(Qt::Key_Down, Qt::ShiftModifier);
              v.Key(Qt::Key_Right, Qt::AltModifier);
          },
-         [](TGridFixture &m) { m.Select(1, 0, 2, 1); m.Grid.MoveRight(); }},
+         [](TGridFixture &m) {
+             m.Select(1, 0, 2, 1);
+             m.Grid.MoveRight();
+         }},
         {"block moved right then left",
          [](TViewFixture &v) {
              v.ClickSite(2, 0);
@@ -129,24 +182,64 @@ TEST(AlignGridView, KeysAndClicksMakeTheModelsEditsAndUndoRestoresTheInput)
              v.Key(Qt::Key_Right, Qt::AltModifier);
              v.Key(Qt::Key_Left, Qt::AltModifier);
          },
-         [](TGridFixture &m) { m.Select(2, 0, 2, 2); m.Grid.MoveRight(); m.Grid.MoveLeft(); }},
-        {"row by name click, Alt+Up", [](TViewFixture &v) { v.ClickName(2); v.Key(Qt::Key_Up, Qt::AltModifier); },
-         [](TGridFixture &m) { m.SelectRows(2, 2); m.Grid.MoveSequencesUp(); }},
+         [](TGridFixture &m) {
+             m.Select(2, 0, 2, 2);
+             m.Grid.MoveRight();
+             m.Grid.MoveLeft();
+         }},
+        {"row by name click, Alt+Up",
+         [](TViewFixture &v) {
+             v.ClickName(2);
+             v.Key(Qt::Key_Up, Qt::AltModifier);
+         },
+         [](TGridFixture &m) {
+             m.SelectRows(2, 2);
+             m.Grid.MoveSequencesUp();
+         }},
         {"rows by shift-click on names, Alt+Down",
-         [](TViewFixture &v) { v.ClickName(0); v.ClickName(1, Qt::ShiftModifier); v.Key(Qt::Key_Down, Qt::AltModifier); },
-         [](TGridFixture &m) { m.SelectRows(0, 1); m.Grid.MoveSequencesDown(); }},
-        {"whole row deleted", [](TViewFixture &v) { v.ClickName(1); v.Key(Qt::Key_Delete); },
-         [](TGridFixture &m) { m.SelectRows(1, 1); m.Grid.DeleteSelection(); }},
-        {"Ctrl+Delete removes gaps", [](TViewFixture &v) { v.ClickName(0); v.ClickName(1, Qt::ShiftModifier); v.Key(Qt::Key_Delete, Qt::ControlModifier); },
-         [](TGridFixture &m) { m.SelectRows(0, 1); m.Grid.DeleteGaps(); }},
+         [](TViewFixture &v) {
+             v.ClickName(0);
+             v.ClickName(1, Qt::ShiftModifier);
+             v.Key(Qt::Key_Down, Qt::AltModifier);
+         },
+         [](TGridFixture &m) {
+             m.SelectRows(0, 1);
+             m.Grid.MoveSequencesDown();
+         }},
+        {"whole row deleted",
+         [](TViewFixture &v) {
+             v.ClickName(1);
+             v.Key(Qt::Key_Delete);
+         },
+         [](TGridFixture &m) {
+             m.SelectRows(1, 1);
+             m.Grid.DeleteSelection();
+         }},
+        {"Ctrl+Delete removes gaps",
+         [](TViewFixture &v) {
+             v.ClickName(0);
+             v.ClickName(1, Qt::ShiftModifier);
+             v.Key(Qt::Key_Delete, Qt::ControlModifier);
+         },
+         [](TGridFixture &m) {
+             m.SelectRows(0, 1);
+             m.Grid.DeleteGaps();
+         }},
         {"Ctrl+click marks a site", [](TViewFixture &v) { v.ClickSite(4, 2, Qt::ControlModifier); },
-         [](TGridFixture &m) { m.Current(4, 2); m.Grid.MarkSite(); }},
+         [](TGridFixture &m) {
+             m.Current(4, 2);
+             m.Grid.MarkSite();
+         }},
         {"column by header click, gap key",
          [](TViewFixture &v) {
-             QTest::mouseClick(v.View.viewport(), Qt::LeftButton, {}, v.Centre(v.View.Grid().ColumnOfSite(2), 0));
+             QTest::mouseClick(v.View.viewport(), Qt::LeftButton, {},
+                               v.Centre(v.View.Grid().ColumnOfSite(2), 0));
              v.Type("-");
          },
-         [](TGridFixture &m) { m.Grid.SelectSiteColumn(m.Grid.ColumnOfSite(2)); m.Grid.InsertGaps(); }},
+         [](TGridFixture &m) {
+             m.Grid.SelectSiteColumn(m.Grid.ColumnOfSite(2));
+             m.Grid.InsertGaps();
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -195,7 +288,8 @@ TEST(AlignGridView, EscapeCollapsesAndArrowsMoveTheCurrentCell)
     // Typing 'a' at the end of a short row moves no further than the column after its end.
     v.ClickSite(2, 3);
     v.Type("aaaa");
-    EXPECT_EQ(g.SeqText(3), QStringLiteral("Taaaa" "T"));
+    EXPECT_EQ(g.SeqText(3), QStringLiteral("Taaaa"
+                                           "T"));
     EXPECT_EQ(g.Col(), g.ColumnOfSite(6));
 }
 
@@ -207,7 +301,8 @@ TEST(AlignGridView, NameEditorRenamesAndRefusesDuplicates)
     v.View.NameEditor()->setText(QStringLiteral("S1"));
     QTest::keyClick(v.View.NameEditor(), Qt::Key_Return);
     EXPECT_TRUE(v.View.NameEditorVisible());
-    EXPECT_EQ(v.Dialogs.Errors.value(0), QStringLiteral("The sequence name already exists. An unique name is required."));
+    EXPECT_EQ(v.Dialogs.Errors.value(0),
+              QStringLiteral("The sequence name already exists. An unique name is required."));
     v.View.NameEditor()->setText(QStringLiteral("Homo sapiens"));
     QTest::keyClick(v.View.NameEditor(), Qt::Key_Return);
     EXPECT_FALSE(v.View.NameEditorVisible());
@@ -281,15 +376,19 @@ TEST(AlignGridView, EmptyGridShowsCreamCellsAndIgnoresInput)
 // Screenshots of every residue in both colour tables, kept with the test output.
 TEST(AlignGridView, ColourTableScreenshots)
 {
-    struct TTable {
+    struct TTable
+    {
         const char *File;
         QStringList Rows;
         bool Dna;
     };
     const std::vector<TTable> tables = {
-        {"colours_dna.png", {QStringLiteral("ACGTUN-RYKMSWBDHV"), QStringLiteral("acgtun-rykmswbdhv")}, true},
+        {"colours_dna.png",
+         {QStringLiteral("ACGTUN-RYKMSWBDHV"), QStringLiteral("acgtun-rykmswbdhv")},
+         true},
         {"colours_protein.png",
-         {QStringLiteral("ACDEFGHIKLMNPQRSTVWY-X*"), QStringLiteral("acdefghiklmnpqrstvwy-x*")}, false},
+         {QStringLiteral("ACDEFGHIKLMNPQRSTVWY-X*"), QStringLiteral("acdefghiklmnpqrstvwy-x*")},
+         false},
     };
     for (const TTable &t : tables) {
         for (bool background : {true, false}) {
@@ -304,7 +403,8 @@ TEST(AlignGridView, ColourTableScreenshots)
                 name.replace(QStringLiteral(".png"), QStringLiteral("_letters.png"));
             EXPECT_TRUE(image.save(OutputFolder() + QLatin1Char('/') + name));
             const QColor a = v.Pixel(v.View.Grid().ColumnOfSite(1), 1);
-            const TColorWord expected = t.Dna ? NucleotideBackColor(QLatin1Char('A')) : AminoAcidBackColor(QLatin1Char('A'));
+            const TColorWord expected = t.Dna ? NucleotideBackColor(QLatin1Char('A'))
+                                              : AminoAcidBackColor(QLatin1Char('A'));
             EXPECT_EQ(a, background ? ColorOf(expected) : QColor(Qt::white)) << name.toStdString();
         }
     }
@@ -323,14 +423,18 @@ QString WriteFile(const QTemporaryDir &ADir, const QString &AName, const QByteAr
     return path;
 }
 
-QString TraceFixture(const char *AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + QLatin1String(AName); }
+QString TraceFixture(const char *AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + QLatin1String(AName);
+}
 
 } // namespace
 
 TEST(AlignGridImport, TextFastaAndTracesComeInByTheirFirstBytes)
 {
     QTemporaryDir dir;
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QString File;
         std::deque<bool> Answers;
@@ -344,20 +448,62 @@ TEST(AlignGridImport, TextFastaAndTracesComeInByTheirFirstBytes)
     QByteArray abifAt128(128, ' ');
     abifAt128 += "ABIF";
     const std::vector<TCase> cases = {
-        {"text joins letters, keeps case", WriteFile(dir, QStringLiteral("seq one.txt"), "ACGT NN\n  acgt \n"), {}, true,
-         {QStringLiteral("ACGTNNacgt")}, QStringLiteral("seq one"), 0},
-        {"digit asks, Ignore goes on", WriteFile(dir, QStringLiteral("d.txt"), "AC1G2\n"), {true, true}, true,
-         {QStringLiteral("AC1G2")}, QStringLiteral("d"), 2},
-        {"digit asks, Cancel adds nothing", WriteFile(dir, QStringLiteral("c.txt"), "AC1G2\n"), {false}, false, {}, {}, 1},
-        {"FASTA", WriteFile(dir, QStringLiteral("f.dat"), ">one\nACGT\n>two\nAC\n"), {}, true,
-         {QStringLiteral("ACGT"), QStringLiteral("AC")}, {}, 0},
-        {"no '>' in the first 256 bytes is text", WriteFile(dir, QStringLiteral("long.fas"), noGreaterThan), {true, true},
-         true, {QString(300, QLatin1Char('A')) + QStringLiteral(">xAC")}, QStringLiteral("long"), 2},
-        {"132 bytes with ABIF at 128 adds nothing", WriteFile(dir, QStringLiteral("short.ab1"), abifAt128), {}, true, {},
-         {}, 0},
-        {"ABI trace", TraceFixture("plain.ab1"), {}, true, {QStringLiteral("TNTTNNCCNTNCATGCANAN")}, {}, 0},
-        {"ABI behind a 128-byte prefix", TraceFixture("prefixed.ab1"), {}, true,
-         {QStringLiteral("TNTTNNCCNTNCATGCANAN")}, {}, 0},
+        {"text joins letters, keeps case",
+         WriteFile(dir, QStringLiteral("seq one.txt"), "ACGT NN\n  acgt \n"),
+         {},
+         true,
+         {QStringLiteral("ACGTNNacgt")},
+         QStringLiteral("seq one"),
+         0},
+        {"digit asks, Ignore goes on",
+         WriteFile(dir, QStringLiteral("d.txt"), "AC1G2\n"),
+         {true, true},
+         true,
+         {QStringLiteral("AC1G2")},
+         QStringLiteral("d"),
+         2},
+        {"digit asks, Cancel adds nothing",
+         WriteFile(dir, QStringLiteral("c.txt"), "AC1G2\n"),
+         {false},
+         false,
+         {},
+         {},
+         1},
+        {"FASTA",
+         WriteFile(dir, QStringLiteral("f.dat"), ">one\nACGT\n>two\nAC\n"),
+         {},
+         true,
+         {QStringLiteral("ACGT"), QStringLiteral("AC")},
+         {},
+         0},
+        {"no '>' in the first 256 bytes is text",
+         WriteFile(dir, QStringLiteral("long.fas"), noGreaterThan),
+         {true, true},
+         true,
+         {QString(300, QLatin1Char('A')) + QStringLiteral(">xAC")},
+         QStringLiteral("long"),
+         2},
+        {"132 bytes with ABIF at 128 adds nothing",
+         WriteFile(dir, QStringLiteral("short.ab1"), abifAt128),
+         {},
+         true,
+         {},
+         {},
+         0},
+        {"ABI trace",
+         TraceFixture("plain.ab1"),
+         {},
+         true,
+         {QStringLiteral("TNTTNNCCNTNCATGCANAN")},
+         {},
+         0},
+        {"ABI behind a 128-byte prefix",
+         TraceFixture("prefixed.ab1"),
+         {},
+         true,
+         {QStringLiteral("TNTTNNCCNTNCATGCANAN")},
+         {},
+         0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -366,7 +512,8 @@ TEST(AlignGridImport, TextFastaAndTracesComeInByTheirFirstBytes)
         const bool result = ImportFromFile(f.Grid, c.File);
         EXPECT_EQ(result, c.Result);
         QStringList texts = f.Texts();
-        if (c.Name == std::string("ABI trace") || c.Name == std::string("ABI behind a 128-byte prefix"))
+        if (c.Name == std::string("ABI trace") ||
+            c.Name == std::string("ABI behind a 128-byte prefix"))
             for (QString &t : texts)
                 t = t.left(20);
         EXPECT_EQ(texts, c.Texts);
@@ -400,14 +547,16 @@ TEST(AlignGridImport, DamagedTracesAndProteinGridsLeaveTheGridAlone)
         ImportFromFile(f.Grid, path);
         ADD_FAILURE() << "a damaged trace must be refused";
     } catch (const EVexaError &E) {
-        EXPECT_TRUE(E.message().contains(QStringLiteral("cannot be read"))) << E.message().toStdString();
+        EXPECT_TRUE(E.message().contains(QStringLiteral("cannot be read")))
+            << E.message().toStdString();
     }
     EXPECT_EQ(Snapshot(f.Grid), before);
     EXPECT_FALSE(f.Grid.CanUndo());
 
     TGridFixture protein({QStringLiteral("MKV")}, false);
     EXPECT_FALSE(ImportFromFile(protein.Grid, TraceFixture("plain.ab1")));
-    EXPECT_EQ(protein.Dialogs.Asked, QStringList{QStringLiteral("You are inserting DNA data in protein data.")});
+    EXPECT_EQ(protein.Dialogs.Asked,
+              QStringList{QStringLiteral("You are inserting DNA data in protein data.")});
     EXPECT_EQ(protein.Grid.NoOfSeqs(), 1);
 
     EXPECT_THROW(ImportFromFile(f.Grid, dir.filePath(QStringLiteral("missing.txt"))), EVexaError);

@@ -4,8 +4,8 @@
 #include "alignment/ClustalW.h"
 #include "alignment/ui/AlignGridView.h"
 #include "alignment/ui/AlignmentWindows.h"
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/AlignmentSessionFile.h"
+#include "datafiles/DataOpenHooks.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
 
@@ -19,7 +19,10 @@
 
 namespace {
 
-QString DataPath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName; }
+QString DataPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName;
+}
 
 QByteArray ReadAll(const QString &AFileName)
 {
@@ -32,7 +35,8 @@ QByteArray ReadAll(const QString &AFileName)
 void LoadCodingAlignment(TWindowFixture &W, const QTemporaryDir &ADir)
 {
     ASSERT_TRUE(W.Form->OpenAlignmentFile(
-        WriteFile(ADir, QStringLiteral("c.fas"), ">human\nATGAAACCCGGG\n>chimp\nATGAAAC-CGGG\n>gorilla\nATGAAG\n")));
+        WriteFile(ADir, QStringLiteral("c.fas"),
+                  ">human\nATGAAACCCGGG\n>chimp\nATGAAAC-CGGG\n>gorilla\nATGAAG\n")));
     TAlignGrid &g = W.Form->DnaGrid();
     TAlignGrid::FirstFurtherText(*g.GetSequence(0)) = QStringLiteral("from a zoo");
     TAlignGrid::SecondFurtherText(*g.GetSequence(1)) = QStringLiteral("AB000001");
@@ -59,7 +63,8 @@ QByteArray Replaced(QByteArray ABytes, int AOffset, const QByteArray &AWith)
 QByteArray WithCrc(const QByteArray &ABody)
 {
     QByteArray crc(4, '\0');
-    qToLittleEndian(std::uint32_t(crc32(0L, reinterpret_cast<const Bytef *>(ABody.constData()), uInt(ABody.size()))),
+    qToLittleEndian(std::uint32_t(crc32(0L, reinterpret_cast<const Bytef *>(ABody.constData()),
+                                        uInt(ABody.size()))),
                     crc.data());
     return ABody + crc;
 }
@@ -111,7 +116,8 @@ TEST(AlignSessionFile, WrittenReadAndWrittenAgainGivesTheSameBytes)
     const QByteArray bytes = ReadAll(first);
     const QByteArray body = bytes.left(bytes.size() - 4);
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + body.size()),
-              std::uint32_t(crc32(0L, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+              std::uint32_t(
+                  crc32(0L, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
 }
 
 TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
@@ -172,7 +178,8 @@ TEST(AlignSessionFile, StopInTheProgressWindowKeepsTheSavedSession)
     SetRuntimeProgressViewFactory({});
     EXPECT_TRUE(stopped);
     EXPECT_EQ(ReadAll(file), saved);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vas*")}, QDir::Files), QStringList{QStringLiteral("kept.vas")});
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vas*")}, QDir::Files),
+              QStringList{QStringLiteral("kept.vas")});
     EXPECT_TRUE(w.Form->DnaGrid().IsModified);
     EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -192,7 +199,8 @@ TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
 
     QByteArray flipped = bytes;
     flipped[flipped.indexOf("ATGAAACCCGGG") + 2] = 'C';
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Bytes;
         const char *Message; // the start of the one box shown; "" for none
@@ -203,30 +211,38 @@ TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
         {"flipped, answer No", flipped, "", TQuestionAnswer::No, false},
         {"flipped, answer Yes", flipped, "", TQuestionAnswer::Yes, true},
         {"newer file version", WithCrc(Replaced(body, 4, Int32(1002))),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThis alignment session file was "
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThis "
+         "alignment session file was "
          "written by a newer version of VEXA (file version 1002)",
          TQuestionAnswer::Yes, false},
         {"newer grid version", WithCrc(Replaced(body, 12, Int32(1100))),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThis alignment session file was "
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThis "
+         "alignment session file was "
          "written by a newer version of VEXA (grid version 1100)",
          TQuestionAnswer::Yes, false},
-        {"old version", WithCrc(Replaced(body, 4, Int32(110))), "Not yet implemented", TQuestionAnswer::Yes, false},
+        {"old version", WithCrc(Replaced(body, 4, Int32(110))), "Not yet implemented",
+         TQuestionAnswer::Yes, false},
         {"32-bit platform", WithCrc(Replaced(body, 8, Int32(1))),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nIncompatible session file. The "
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nIncompatible "
+         "session file. The "
          "file was generated by a Windows 32-bit system but this is a Windows 64-bit system",
          TQuestionAnswer::Yes, false},
         {"no aligner block, answer Yes", WithCrc(body.left(body.size() - clustalBlock)),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe file is damaged",
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe file is "
+         "damaged",
          TQuestionAnswer::Yes, false},
         {"no aligner block, answer No", WithCrc(body.left(body.size() - clustalBlock)) + "x", "",
          TQuestionAnswer::No, false},
-        {"a million sequences claimed", WithCrc(Replaced(body, body.indexOf("human") - 8, Int32(1000000))),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe alignment session file is "
+        {"a million sequences claimed",
+         WithCrc(Replaced(body, body.indexOf("human") - 8, Int32(1000000))),
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe alignment "
+         "session file is "
          "damaged: it claims 1000000 sequences.",
          TQuestionAnswer::Yes, false},
         {"no session at all", QByteArray(">a\nACGT\n"), "The file ", TQuestionAnswer::Yes, false},
         {"unknown matrix", WithCrc(Replaced(body, body.indexOf(QByteArray("iub\0", 4)), "xyz")),
-         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe alignment session file is "
+         "VEXA Encountered an error while attempting to read the supplied VAS file.\nThe alignment "
+         "session file is "
          "damaged: \"xyz\" is no weight matrix.",
          TQuestionAnswer::Yes, false},
     };
@@ -237,7 +253,8 @@ TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
         w.Messages.shown.clear();
         w.Questions.Asked.clear();
         w.Questions.Answer = c.Answer;
-        EXPECT_EQ(w.Form->ReadSessionFile(WriteFile(dir, QStringLiteral("case.vas"), c.Bytes)), c.Read);
+        EXPECT_EQ(w.Form->ReadSessionFile(WriteFile(dir, QStringLiteral("case.vas"), c.Bytes)),
+                  c.Read);
         if (c.Read) {
             EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("ATCAAACCCGGG"));
         } else {
@@ -246,7 +263,8 @@ TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
         }
         if (*c.Message) {
             ASSERT_EQ(w.Messages.shown.size(), 1);
-            EXPECT_TRUE(w.Messages.shown[0].startsWith(QString::fromUtf8(c.Message))) << w.Messages.shown[0].toStdString();
+            EXPECT_TRUE(w.Messages.shown[0].startsWith(QString::fromUtf8(c.Message)))
+                << w.Messages.shown[0].toStdString();
         } else
             EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
     }
@@ -255,14 +273,16 @@ TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
     w.Questions.Answer = TQuestionAnswer::No;
     w.Form->ReadSessionFile(WriteFile(dir, QStringLiteral("case.vas"), flipped));
     ASSERT_EQ(w.Questions.Asked.size(), 1);
-    EXPECT_TRUE(w.Questions.Asked[0].startsWith(QStringLiteral("Cyclic Redundancy Check (CRC) has failed")));
+    EXPECT_TRUE(w.Questions.Asked[0].startsWith(
+        QStringLiteral("Cyclic Redundancy Check (CRC) has failed")));
 }
 
 TEST(AlignSessionFile, AnEmptyOrOneSequenceAlignmentRoundTrips)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("one.fas"), ">only\nMKV-L\n")));
+    ASSERT_TRUE(
+        w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("one.fas"), ">only\nMKV-L\n")));
     const QString one = dir.filePath(QStringLiteral("one.vas"));
     ASSERT_TRUE(w.Form->SaveSession(one));
     ASSERT_TRUE(w.Form->ReadSessionFile(one));
@@ -280,23 +300,33 @@ TEST(AlignSessionFile, AnEmptyOrOneSequenceAlignmentRoundTrips)
 
 TEST(AlignExports, TextsOfEachFormat)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QStringList Texts;
         bool Dna;
         bool Force;
         const char *Fasta;
-        const char *NexusMatrix; // the lines after "matrix" and the empty one, a row each
+        const char *NexusMatrix;     // the lines after "matrix" and the empty one, a row each
         const char *NativeSequences; // the lines after the header
     };
     const QString sixty = QString(60, QLatin1Char('A'));
     const TCase cases[] = {
-        {"ragged nucleotide with N", {"ACGTN", "AC"}, true, false, ">S1\nACGTN\n>S2\nAC\n",
-         "S1 ACGT?\nS2 AC---\n;\nend;\n", "#S1\nACGT?\n\n#S2\nAC\n\n"},
-        {"padded protein with x", {"MKX", "Mx"}, false, true, ">S1\nMKX\n>S2\nMx-\n", "S1 MK?\nS2 M?-\n;\nend;\n",
+        {"ragged nucleotide with N",
+         {"ACGTN", "AC"},
+         true,
+         false,
+         ">S1\nACGTN\n>S2\nAC\n",
+         "S1 ACGT?\nS2 AC---\n;\nend;\n",
+         "#S1\nACGT?\n\n#S2\nAC\n\n"},
+        {"padded protein with x",
+         {"MKX", "Mx"},
+         false,
+         true,
+         ">S1\nMKX\n>S2\nMx-\n",
+         "S1 MK?\nS2 M?-\n;\nend;\n",
          "#S1\nMK?\n\n#S2\nM?\n-\n"},
-        {"sixty residues end with an empty line", {sixty}, true, true, nullptr,
-         nullptr, nullptr},
+        {"sixty residues end with an empty line", {sixty}, true, true, nullptr, nullptr, nullptr},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -307,14 +337,18 @@ TEST(AlignExports, TextsOfEachFormat)
         const QString nexus = QString::fromLatin1(f.Grid.NEXUSText());
         const QString native = QString::fromLatin1(f.Grid.NativeFormatText());
         if (!c.Fasta) {
-            EXPECT_TRUE(nexus.endsWith(QStringLiteral("\nS1 ") + sixty + QStringLiteral("\n;\nend;\n")));
-            EXPECT_TRUE(native.endsWith(QStringLiteral("#S1\n") + sixty + QStringLiteral("\n\n\n")));
+            EXPECT_TRUE(
+                nexus.endsWith(QStringLiteral("\nS1 ") + sixty + QStringLiteral("\n;\nend;\n")));
+            EXPECT_TRUE(
+                native.endsWith(QStringLiteral("#S1\n") + sixty + QStringLiteral("\n\n\n")));
             continue;
         }
         EXPECT_EQ(QString::fromLatin1(f.Grid.FASTAText()), QString::fromLatin1(c.Fasta));
         const QString matrixStart = QStringLiteral("       matrix\n\n");
-        EXPECT_EQ(nexus.mid(nexus.indexOf(matrixStart) + matrixStart.size()), QString::fromLatin1(c.NexusMatrix));
-        EXPECT_EQ(native.mid(native.indexOf(QStringLiteral("\n\n")) + 2), QString::fromLatin1(c.NativeSequences));
+        EXPECT_EQ(nexus.mid(nexus.indexOf(matrixStart) + matrixStart.size()),
+                  QString::fromLatin1(c.NexusMatrix));
+        EXPECT_EQ(native.mid(native.indexOf(QStringLiteral("\n\n")) + 2),
+                  QString::fromLatin1(c.NativeSequences));
     }
 }
 
@@ -330,9 +364,11 @@ TEST(AlignExports, NativeHeaderAndNameLines)
     f.Grid.GetSequence(1)->GroupName = QStringLiteral(" ");
     TAlignGrid::FirstFurtherText(*f.Grid.GetSequence(1)) = QStringLiteral("common chimp");
     EXPECT_EQ(QString::fromLatin1(f.Grid.NativeFormatText()),
-              QStringLiteral("#vexa\n!Title Apes;\n!Format DataType=DNA indel=- CodeTable=Vertebrate_Mitochondrial;\n\n"
-                             "!Domain=Data property=Coding CodonStart=1;\n#Homo_sapiens_{Primates}\nATGAAA\n\n"
-                             "#Pan_troglodytes_\"common_chimp\"\nATGAAG\n\n"));
+              QStringLiteral(
+                  "#vexa\n!Title Apes;\n!Format DataType=DNA indel=- "
+                  "CodeTable=Vertebrate_Mitochondrial;\n\n"
+                  "!Domain=Data property=Coding CodonStart=1;\n#Homo_sapiens_{Primates}\nATGAAA\n\n"
+                  "#Pan_troglodytes_\"common_chimp\"\nATGAAG\n\n"));
     f.Grid.CodeTableName.clear();
     EXPECT_TRUE(f.Grid.NativeFormatText().contains("\n!Format DataType=DNA indel=-;\n"));
     f.Grid.SetIsDNA(false);
@@ -365,8 +401,8 @@ TEST(AlignExports, EmptyGridWritesNoFileAndAWriteClearsModified)
 // and ape and records the names and sequences each one got.
 TEST(AlignExports, NexusAndFastaAsThreeReadersSeeThem)
 {
-    TGridFixture f({QStringLiteral("ACGTNACGTA"), QStringLiteral("ACG-TACG"), QStringLiteral("AAAAACCCCC"),
-                    QStringLiteral("GGGGGTTTTT")});
+    TGridFixture f({QStringLiteral("ACGTNACGTA"), QStringLiteral("ACG-TACG"),
+                    QStringLiteral("AAAAACCCCC"), QStringLiteral("GGGGGTTTTT")});
     const QStringList names = {QStringLiteral("Homo sapiens"), QStringLiteral("Homo sapiens(2)"),
                                QStringLiteral("clone:17"), QStringLiteral("Mus musculus 'wild'")};
     for (int i = 0; i < names.size(); ++i)
@@ -384,8 +420,9 @@ TEST(AlignExports, NexusAndFastaAsThreeReadersSeeThem)
         return A.replace('_', ' ') == B.replace('_', ' ');
     };
     int rows = 0;
-    for (const QString &line : QString::fromUtf8(ReadAll(DataPath(QStringLiteral("alignexport/names_peers.txt"))))
-                                   .split('\n', Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         QString::fromUtf8(ReadAll(DataPath(QStringLiteral("alignexport/names_peers.txt"))))
+             .split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith('#'))
             continue;
         const QStringList fields = line.split('\t');
@@ -443,7 +480,8 @@ TEST(AlignExports, InformationTextsWithDoubleQuotesReadBackUnharmed)
 {
     TWindowFixture w;
     QTemporaryDir dir;
-    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("q.fas"), ">a\nACGTAC\n>b\nACGTTC\n")));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("q.fas"), ">a\nACGTAC\n>b\nACGTTC\n")));
     TAlignGrid &g = w.Form->DnaGrid();
     const QStringList texts = Texts(g);
     TAlignGrid::FirstFurtherText(*g.GetSequence(0)) = QStringLiteral("the \"wild\" type");
@@ -480,8 +518,10 @@ TEST(AlignExports, HandOffWritesPaddedNativeDataAndDeletesItAfterwards)
     ASSERT_FALSE(handed.isEmpty());
     EXPECT_EQ(QFileInfo(handed).fileName(), QStringLiteral("PhyloAnalysis.vex"));
     EXPECT_FALSE(QFileInfo::exists(handed));
-    EXPECT_EQ(w.Questions.Asked, QStringList{QStringLiteral("Protein-coding nucleotide sequence data?")});
-    EXPECT_TRUE(content.startsWith("#vexa\n!Title Phylogenetic Analysis;\n!Format DataType=DNA indel=-;\n\n#human"));
+    EXPECT_EQ(w.Questions.Asked,
+              QStringList{QStringLiteral("Protein-coding nucleotide sequence data?")});
+    EXPECT_TRUE(content.startsWith(
+        "#vexa\n!Title Phylogenetic Analysis;\n!Format DataType=DNA indel=-;\n\n#human"));
     EXPECT_TRUE(content.contains("#gorilla\nATGAAG\n------\n"));
     EXPECT_FALSE(w.Form->DnaGrid().ForceAlignment);
     EXPECT_FALSE(w.Form->AnalysisHandOff);
@@ -526,18 +566,24 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
     TWindowFixture w;
     QTemporaryDir dir;
     LoadCodingAlignment(w, dir);
-    const struct {
+    const struct
+    {
         const char *Typed, *Written;
-    } cases[] = {{"name.nex", "name.nex"}, {"name.nexus", "name.nexus"}, {"name", "name.nexus"},
+    } cases[] = {{"name.nex", "name.nex"},
+                 {"name.nexus", "name.nexus"},
+                 {"name", "name.nexus"},
                  {"name.txt", "name.txt"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
-        w.Form->ChooseSaveFile = [&](const QString &, const QString &) { return dir.filePath(QLatin1String(c.Typed)); };
+        w.Form->ChooseSaveFile = [&](const QString &, const QString &) {
+            return dir.filePath(QLatin1String(c.Typed));
+        };
         w.Form->ActionExportPaupExecute();
         const QString written = dir.filePath(QLatin1String(c.Written));
         EXPECT_TRUE(QFileInfo::exists(written));
         EXPECT_TRUE(ReadAll(written).startsWith("#NEXUS"));
         QFile::remove(written);
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("name*")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("name*")}, QDir::Files),
+                  QStringList());
     }
 }

@@ -25,7 +25,8 @@ public:
     QStringList Asked;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return Record(AMessage);
     }

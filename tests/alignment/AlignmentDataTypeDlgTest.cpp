@@ -35,7 +35,8 @@ TEST(AlignmentDataTypeDlg, ButtonsAnswerTheQuestion)
     ASSERT_NE(dlg.findChild<QLabel *>(QStringLiteral("QuestionLbl")), nullptr);
     EXPECT_EQ(dlg.findChild<QLabel *>(QStringLiteral("QuestionLbl"))->text(),
               QStringLiteral("Are you building a DNA or protein sequence alignment?"));
-    const struct {
+    const struct
+    {
         const char *Button, *Caption;
         int Result, Answer;
     } cases[] = {{"DnaBtn", "&DNA", TAlignmentDataTypeDlg::ResultYes, 0},

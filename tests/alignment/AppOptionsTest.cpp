@@ -1,22 +1,22 @@
-#include "alignment/MuscleLink.h"
 #include "alignment/ui/AppOptions.h"
+#include "alignment/MuscleLink.h"
 #include "alignment/ui/ApplinkOptionsManager.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "TestFiles.h"
 
-#include "datamodel/ProcessPack.h"
 #include "datamodel/AnalysisSettings.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
 #include "launch/AnalysisOptionsFile.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QImage>
 #include <QComboBox>
-#include <QLabel>
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -32,9 +32,10 @@ QString ShippedOptionFile(const char *AName)
 
 QString SettingJson(const char *AName, int AValue, bool AApplicable = true, bool AReadOnly = false)
 {
-    return QStringLiteral("{\"FName\":\"%1\",\"FDisplayName\":\"%1\",\"FSettingType\":\"stInteger\","
-                          "\"FIsReadOnly\":%3,\"FIsApplicable\":%4,\"FIndentLevel\":1,\"FShortCmdFlag\":\"\","
-                          "\"FLongCmdFlag\":\"-%1\",\"FIncrement\":1,\"FMax\":100,\"FMin\":0,\"FValue\":%2}")
+    return QStringLiteral(
+               "{\"FName\":\"%1\",\"FDisplayName\":\"%1\",\"FSettingType\":\"stInteger\","
+               "\"FIsReadOnly\":%3,\"FIsApplicable\":%4,\"FIndentLevel\":1,\"FShortCmdFlag\":\"\","
+               "\"FLongCmdFlag\":\"-%1\",\"FIncrement\":1,\"FMax\":100,\"FMin\":0,\"FValue\":%2}")
         .arg(AName)
         .arg(AValue)
         .arg(AReadOnly ? "true" : "false", AApplicable ? "true" : "false");
@@ -54,39 +55,46 @@ TEST(AppOptions, TheShippedMuscleDnaDefaultsBecomeTheseCommandLines)
 {
     TAppOptionsModel model;
     QString failure;
-    ASSERT_TRUE(model.LoadSettingsFromJson(ShippedOptionFile("muscle_dna"), snNucleotide, failure)) << failure.toStdString();
+    ASSERT_TRUE(model.LoadSettingsFromJson(ShippedOptionFile("muscle_dna"), snNucleotide, failure))
+        << failure.toStdString();
     QStringList lines;
     model.GetCommandLineSettings(lines);
-    EXPECT_EQ(lines, (QStringList{"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048", "-maxiters=16",
-                                  "-cluster1=upgma", "-cluster2=upgma", "-diaglength=24"}));
+    EXPECT_EQ(lines,
+              (QStringList{"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048", "-maxiters=16",
+                           "-cluster1=upgma", "-cluster2=upgma", "-diaglength=24"}));
 }
 
 TEST(AppOptions, TheRealAlignerAcceptsTheDefaultsOfEverySet)
 {
     if (FindMuscleProgram().isEmpty())
         GTEST_SKIP() << "muscle3 is not installed";
-    const struct {
+    const struct
+    {
         const char *File;
         TSnTokenCode Type;
         bool IsDNA;
         const char *Input;
     } cases[] = {
-        {"muscle_dna", snNucleotide, true, ">TX0\r\nACGTACGTTTGACCA\r\n>TX1\r\nACGTTCGTTGACCA\r\n>TX2\r\nAGGTACGATTGACA\r\n"},
-        {"muscle_amino", snProtein, false, ">TX0\r\nMKVLAAGIVGLLLA\r\n>TX1\r\nMKVLAGIVGLLA\r\n>TX2\r\nMRVLAAGIVGMLLA\r\n"},
+        {"muscle_dna", snNucleotide, true,
+         ">TX0\r\nACGTACGTTTGACCA\r\n>TX1\r\nACGTTCGTTGACCA\r\n>TX2\r\nAGGTACGATTGACA\r\n"},
+        {"muscle_amino", snProtein, false,
+         ">TX0\r\nMKVLAAGIVGLLLA\r\n>TX1\r\nMKVLAGIVGLLA\r\n>TX2\r\nMRVLAAGIVGMLLA\r\n"},
         // A codon run aligns the translation; the genetic code never reaches the aligner.
         {"muscle_codons", snCodingDna, false, ">TX0\r\nMKVLAAGIVGLLLA\r\n>TX1\r\nMKVLAGIVGLLA\r\n"},
     };
     for (const auto &c : cases) {
         TAppOptionsModel model;
         QString failure;
-        ASSERT_TRUE(model.LoadSettingsFromJson(ShippedOptionFile(c.File), c.Type, failure)) << c.File;
+        ASSERT_TRUE(model.LoadSettingsFromJson(ShippedOptionFile(c.File), c.Type, failure))
+            << c.File;
         TMuscleLink link;
         model.GetCommandLineSettings(link.Options);
         link.Options.removeIf([](const QString &L) { return L.startsWith("Genetic Code Table="); });
         link.IsDNA = c.IsDNA;
         WriteFileBytes(link.InputFile, c.Input);
         link.Align();
-        EXPECT_TRUE(link.Messages.isEmpty()) << c.File << ": " << link.Messages.join('\n').toStdString();
+        EXPECT_TRUE(link.Messages.isEmpty())
+            << c.File << ": " << link.Messages.join('\n').toStdString();
         EXPECT_EQ(link.ResultCode, 0) << c.File;
         EXPECT_EQ(link.ExitCode, 0) << c.File;
     }
@@ -95,24 +103,29 @@ TEST(AppOptions, TheRealAlignerAcceptsTheDefaultsOfEverySet)
 TEST(AppOptions, LoadFailuresKeepWhatWasReadBefore)
 {
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         const char *Name;
-        QString Text;  // a null text: no file at all
+        QString Text; // a null text: no file at all
         bool Ok;
         int Loaded;
         const char *Failure;
     } cases[] = {
         {"count0", "{\"Count\":0}", true, 0, ""},
-        {"two", "{\"MUSCLE Settings\":\"DNA\",\"Count\":2,\"FSettings-0\":" + SettingJson("a", 1) +
-                    ",\"FSettings-1\":" + SettingJson("b", 2) + "}",
+        {"two",
+         "{\"MUSCLE Settings\":\"DNA\",\"Count\":2,\"FSettings-0\":" + SettingJson("a", 1) +
+             ",\"FSettings-1\":" + SettingJson("b", 2) + "}",
          true, 2, ""},
         {"counttext", "{\"Count\":\"2\"}", false, 0, "failed to parse JSON settings"},
-        {"fourth", "{\"Count\":5,\"FSettings-0\":" + SettingJson("a", 1) + ",\"FSettings-1\":" + SettingJson("b", 2) +
-                       ",\"FSettings-2\":" + SettingJson("c", 3) + ",\"FSettings-3\":7}",
+        {"fourth",
+         "{\"Count\":5,\"FSettings-0\":" + SettingJson("a", 1) +
+             ",\"FSettings-1\":" + SettingJson("b", 2) + ",\"FSettings-2\":" + SettingJson("c", 3) +
+             ",\"FSettings-3\":7}",
          false, 3, "failed to parse JSON settings"},
         {"notjson", "{\"Count\":", false, 0, "Failed to parse JSON file"},
         {"array", "[1,2]", false, 0, "Failed to parse JSON file"},
-        {"badsetting", "{\"Count\":1,\"FSettings-0\":{\"FSettingType\":\"stNoSuchKind\"}}", false, 0, nullptr},
+        {"badsetting", "{\"Count\":1,\"FSettings-0\":{\"FSettingType\":\"stNoSuchKind\"}}", false,
+         0, nullptr},
         {"missing", QString(), false, 0, "Missing JSON file: "},
     };
     for (const auto &c : cases) {
@@ -129,10 +142,12 @@ TEST(AppOptions, LoadFailuresKeepWhatWasReadBefore)
             EXPECT_TRUE(shown.isEmpty()) << c.Name;
         } else {
             ASSERT_EQ(shown.size(), 1) << c.Name;
-            EXPECT_TRUE(shown[0].startsWith("Oh no! Loading settings from JSON failed with the following message: "))
+            EXPECT_TRUE(shown[0].startsWith(
+                "Oh no! Loading settings from JSON failed with the following message: "))
                 << c.Name;
             if (c.Failure) {
-                EXPECT_TRUE(shown[0].contains(c.Failure)) << c.Name << ": " << shown[0].toStdString();
+                EXPECT_TRUE(shown[0].contains(c.Failure))
+                    << c.Name << ": " << shown[0].toStdString();
             }
         }
     }
@@ -140,11 +155,12 @@ TEST(AppOptions, LoadFailuresKeepWhatWasReadBefore)
 
 TEST(AppOptions, OptionLinesReadBackThroughTheAnalysisOptionsReader)
 {
-    const struct {
+    const struct
+    {
         const char *File;
         TSnTokenCode Type;
         const char *DataType;
-        const char *Coding;  // nullptr: no such line
+        const char *Coding; // nullptr: no such line
         bool CodeTable;
     } cases[] = {
         {"muscle_dna", snNucleotide, "snNucleotide", "False", false},
@@ -189,18 +205,21 @@ TEST(AppOptions, ANonApplicableGeneticCodeAndAnEmptySetWriteTheirOwnLines)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("code.json");
-    WriteFileBytes(path, "{\"Count\":1,\"FSettings-0\":{\"FName\":\"Genetic Code\",\"FDisplayName\":\"Genetic Code\","
-                         "\"FSettingType\":\"stPicklist\",\"FIsReadOnly\":false,\"FIsApplicable\":false,"
-                         "\"FIndentLevel\":1,\"FShortCmdFlag\":\"\",\"FLongCmdFlag\":\"Genetic Code Table\","
-                         "\"FPickListString\":\"Standard,Yeast Mitochondrial\",\"FItemIndex\":0,"
-                         "\"FShortCmdFlagPickList\":\"\",\"FLongCmdFlagPickList\":\"\","
-                         "\"FValue\":\"Standard\"}}");
+    WriteFileBytes(
+        path, "{\"Count\":1,\"FSettings-0\":{\"FName\":\"Genetic Code\",\"FDisplayName\":\"Genetic "
+              "Code\","
+              "\"FSettingType\":\"stPicklist\",\"FIsReadOnly\":false,\"FIsApplicable\":false,"
+              "\"FIndentLevel\":1,\"FShortCmdFlag\":\"\",\"FLongCmdFlag\":\"Genetic Code Table\","
+              "\"FPickListString\":\"Standard,Yeast Mitochondrial\",\"FItemIndex\":0,"
+              "\"FShortCmdFlagPickList\":\"\",\"FLongCmdFlagPickList\":\"\","
+              "\"FValue\":\"Standard\"}}");
     TAppOptionsModel model;
     QString failure;
     ASSERT_TRUE(model.LoadSettingsFromJson(path, snCoding, failure)) << failure.toStdString();
     QStringList lines;
     model.GetOptionLines(lines, MusclePack());
-    EXPECT_EQ(TAnalysisOptionsFile::ValueOf(TAnalysisOptionsFile::Parse(lines).AnalysisSettings, "GeneticCodeTable"),
+    EXPECT_EQ(TAnalysisOptionsFile::ValueOf(TAnalysisOptionsFile::Parse(lines).AnalysisSettings,
+                                            "GeneticCodeTable"),
               "Not Applicable");
     QStringList commandLine;
     model.GetCommandLineSettings(commandLine);
@@ -217,16 +236,19 @@ TEST(AppOptions, OnlyEditableNonStringSettingsGetAnEditor)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("editors.json");
-    WriteFileBytes(path, ("{\"Count\":4,\"FSettings-0\":" + SettingJson("readonly", 1, true, true) +
-                          ",\"FSettings-1\":" + SettingJson("notapplicable", 2, false) +
-                          ",\"FSettings-2\":{\"FName\":\"s\",\"FDisplayName\":\"s\",\"FSettingType\":\"stString\","
-                          "\"FIsReadOnly\":false,\"FIsApplicable\":true,\"FIndentLevel\":1,\"FShortCmdFlag\":\"\","
-                          "\"FLongCmdFlag\":\"-s\",\"FStringValue\":\"text\"},\"FSettings-3\":" +
-                          SettingJson("plain", 3) + "}")
-                             .toUtf8());
+    WriteFileBytes(
+        path,
+        ("{\"Count\":4,\"FSettings-0\":" + SettingJson("readonly", 1, true, true) +
+         ",\"FSettings-1\":" + SettingJson("notapplicable", 2, false) +
+         ",\"FSettings-2\":{\"FName\":\"s\",\"FDisplayName\":\"s\",\"FSettingType\":\"stString\","
+         "\"FIsReadOnly\":false,\"FIsApplicable\":true,\"FIndentLevel\":1,\"FShortCmdFlag\":\"\","
+         "\"FLongCmdFlag\":\"-s\",\"FStringValue\":\"text\"},\"FSettings-3\":" +
+         SettingJson("plain", 3) + "}")
+            .toUtf8());
     TAppOptions window;
     ASSERT_TRUE(window.LoadSettingsFromJson(path, snNucleotide));
-    const struct {
+    const struct
+    {
         int Row;
         bool Editor;
     } cases[] = {{0, false}, {1, true}, {2, false}, {3, true}};
@@ -242,12 +264,14 @@ TEST(AppOptions, OnlyEditableNonStringSettingsGetAnEditor)
             spin->setValue(42);
             delegate->setModelData(spin, window.OptionsGrid->model(), index);
             EXPECT_EQ(window.Model.Settings[c.Row]->GetValueString(), "42") << c.Row;
-            EXPECT_EQ(window.OptionsGrid->item(c.Row, 1)->text(), window.Model.Settings[c.Row]->GetDisplayValue());
+            EXPECT_EQ(window.OptionsGrid->item(c.Row, 1)->text(),
+                      window.Model.Settings[c.Row]->GetDisplayValue());
         }
         delete editor;
     }
     // The names of the editable column-0 cells are never edited.
-    EXPECT_EQ(delegate->createEditor(&parent, QStyleOptionViewItem(), window.OptionsGrid->model()->index(3, 0)),
+    EXPECT_EQ(delegate->createEditor(&parent, QStyleOptionViewItem(),
+                                     window.OptionsGrid->model()->index(3, 0)),
               nullptr);
 }
 
@@ -261,7 +285,7 @@ TEST(ApplinkOptionsManager, ASavedSetIsPreferredAndRestoreDefaultsLeavesItAlone)
     WriteFileBytes(saved, savedBytes);
 
     TApplinkOptionsManager manager;
-    QList<QStringList> seen;  // command lines of each showing
+    QList<QStringList> seen; // command lines of each showing
     QList<int> answers = {TAppOptions::ResultRestoreDefaults, TAppOptions::ResultOk};
     manager.ShowModal = [&](TAppOptions &AWindow) {
         QStringList lines;
@@ -290,7 +314,8 @@ TEST(ApplinkOptionsManager, SavingProposesANameAndAsksBeforeOverwriting)
 {
     ScopedConfigFolder folders;
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         TApplinkOptionsManager::TAligner Aligner;
         TSnTokenCode Type;
         const char *Proposed;
@@ -356,11 +381,12 @@ TEST(ApplinkOptionsManager, TheMuscleWindowSaysWhichClusteringIsUsed)
     };
     manager.DataType = snNucleotide;
     EXPECT_EQ(manager.ShowMuscleOptions(), TAppOptions::ResultCancel);
-    EXPECT_EQ(notes, (QStringList{
-                         "Guide trees are clustered by UPGMA in iterations 1 and 2 and by UPGMA in the other iterations "
-                         "(MUSCLE run on its own uses UPGMB).",
-                         "Guide trees are clustered by UPGMB in iterations 1 and 2 and by UPGMA in the other iterations "
-                         "(MUSCLE run on its own uses UPGMB)."}));
+    EXPECT_EQ(notes, (QStringList{"Guide trees are clustered by UPGMA in iterations 1 and 2 and by "
+                                  "UPGMA in the other iterations "
+                                  "(MUSCLE run on its own uses UPGMB).",
+                                  "Guide trees are clustered by UPGMB in iterations 1 and 2 and by "
+                                  "UPGMA in the other iterations "
+                                  "(MUSCLE run on its own uses UPGMB)."}));
     notes.clear();
     EXPECT_EQ(manager.ShowClustalOptions(), TAppOptions::ResultCancel);
     EXPECT_EQ(notes, QStringList{QString()});
@@ -374,24 +400,23 @@ TEST(AppOptions, EditableValuesAreBoxedAndTheCurrentRowIsEdgedRed)
     QTemporaryDir dir;
     const QString path = dir.filePath("boxes.json");
     WriteFileBytes(path, ("{\"Count\":5,\"FSettings-0\":" + SettingJson("readonly", 1, true, true) +
-                          ",\"FSettings-1\":" + SettingJson("first", 2) + ",\"FSettings-2\":" + SettingJson("second", 3) +
+                          ",\"FSettings-1\":" + SettingJson("first", 2) +
+                          ",\"FSettings-2\":" + SettingJson("second", 3) +
                           ",\"FSettings-3\":" + SettingJson("notapplicable", 4, false) +
                           ",\"FSettings-4\":" + SettingJson("third", 5) + "}")
                              .toUtf8());
     TAppOptions window;
     ASSERT_TRUE(window.LoadSettingsFromJson(path, snNucleotide));
     using E = TAppOptionsModel::TBoxEdges;
-    const struct {
+    const struct
+    {
         int Row, Column;
         E Edges;
-    } cases[] = {{0, 1, E{}},
-                 {1, 1, E{true, true, true, true}},
-                 {2, 1, E{true, true, false, true}},
-                 {3, 1, E{}},
-                 {4, 1, E{true, true, true, true}},
-                 {1, 0, E{}}};
+    } cases[] = {{0, 1, E{}}, {1, 1, E{true, true, true, true}}, {2, 1, E{true, true, false, true}},
+                 {3, 1, E{}}, {4, 1, E{true, true, true, true}}, {1, 0, E{}}};
     for (const auto &c : cases)
-        EXPECT_TRUE(window.Model.ValueBoxEdges(c.Row, c.Column) == c.Edges) << c.Row << "," << c.Column;
+        EXPECT_TRUE(window.Model.ValueBoxEdges(c.Row, c.Column) == c.Edges)
+            << c.Row << "," << c.Column;
 
     window.resize(500, 400);
     window.show();
@@ -399,8 +424,10 @@ TEST(AppOptions, EditableValuesAreBoxedAndTheCurrentRowIsEdgedRed)
     QCoreApplication::processEvents();
     auto pixel = [&](int ARow, int AColumn, bool ATop) {
         const QImage shot = window.OptionsGrid->viewport()->grab().toImage();
-        const QRect r = window.OptionsGrid->visualRect(window.OptionsGrid->model()->index(ARow, AColumn));
-        return ATop ? QColor(shot.pixel(r.center().x(), r.top())) : QColor(shot.pixel(r.left(), r.center().y()));
+        const QRect r =
+            window.OptionsGrid->visualRect(window.OptionsGrid->model()->index(ARow, AColumn));
+        return ATop ? QColor(shot.pixel(r.center().x(), r.top()))
+                    : QColor(shot.pixel(r.left(), r.center().y()));
     };
     const QColor line(197, 197, 197);
     EXPECT_EQ(pixel(1, 1, false), line) << "left edge of the box";

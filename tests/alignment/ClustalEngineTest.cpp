@@ -1,3 +1,4 @@
+#include "TestDataFiles.h"
 #include "alignment/ClustalGuideTree.h"
 #include "alignment/ClustalMatrices.h"
 #include "alignment/ClustalPairAligner.h"
@@ -5,16 +6,15 @@
 #include "alignment/ClustalWThread.h"
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
-#include "TestDataFiles.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
+#include <QThread>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +26,10 @@ int Tri(const char *AOrder, char a, char b)
     return i * (i + 1) / 2 + j;
 }
 
-int Code(char c) { return ClustalCodeOf(c); }
+int Code(char c)
+{
+    return ClustalCodeOf(c);
+}
 
 std::vector<std::uint8_t> CodedRow(const char *AText)
 {
@@ -42,19 +45,27 @@ std::vector<std::uint8_t> CodedRow(const char *AText)
 TEST(ClustalMatrices, StoredMatricesHoldThePublishedCheckValues)
 {
     using namespace ClustalMatrixData;
-    struct Case {
+    struct Case
+    {
         const char *name;
         const std::int32_t *values;
         int aa, cc, ww, xx;
     };
     const Case cases[] = {
-        {"BLOSUM30", Blosum30, 4, 17, 20, -1},      {"BLOSUM40", Blosum40, 5, 16, 19, -1},
-        {"BLOSUM45", Blosum45, 5, 12, 15, -1},      {"BLOSUM62x2", Blosum62Doubled, 8, 18, 22, -2},
-        {"BLOSUM80", Blosum80, 7, 13, 16, -2},      {"PAM20", Pam20, 6, 10, 13, -6},
-        {"PAM60", Pam60, 5, 9, 13, -3},             {"PAM120", Pam120, 3, 9, 12, -2},
-        {"PAM350", Pam350, 2, 18, 27, -1},          {"identity", Identity, 10, 10, 10, 10},
-        {"Gonnet80", Gonnet80, 75, 154, 173, 0},    {"Gonnet120", Gonnet120, 59, 144, 166, 0},
-        {"Gonnet160", Gonnet160, 46, 135, 158, 0},  {"Gonnet250", Gonnet250, 24, 115, 142, 0},
+        {"BLOSUM30", Blosum30, 4, 17, 20, -1},
+        {"BLOSUM40", Blosum40, 5, 16, 19, -1},
+        {"BLOSUM45", Blosum45, 5, 12, 15, -1},
+        {"BLOSUM62x2", Blosum62Doubled, 8, 18, 22, -2},
+        {"BLOSUM80", Blosum80, 7, 13, 16, -2},
+        {"PAM20", Pam20, 6, 10, 13, -6},
+        {"PAM60", Pam60, 5, 9, 13, -3},
+        {"PAM120", Pam120, 3, 9, 12, -2},
+        {"PAM350", Pam350, 2, 18, 27, -1},
+        {"identity", Identity, 10, 10, 10, 10},
+        {"Gonnet80", Gonnet80, 75, 154, 173, 0},
+        {"Gonnet120", Gonnet120, 59, 144, 166, 0},
+        {"Gonnet160", Gonnet160, 46, 135, 158, 0},
+        {"Gonnet250", Gonnet250, 24, 115, 142, 0},
         {"Gonnet350", Gonnet350, 10, 93, 124, 0},
     };
     const char *o = ClustalProteinMatrixOrder;
@@ -70,9 +81,9 @@ TEST(ClustalMatrices, StoredMatricesHoldThePublishedCheckValues)
     const char *n = ClustalNucleotideMatrixOrder;
     EXPECT_EQ(Iub[Tri(n, 'A', 'A')], 10);
     EXPECT_EQ(Iub[Tri(n, 'X', 'X')], 10);
-    EXPECT_EQ(Iub[Tri(n, 'A', 'R')], 10);  // R holds A
+    EXPECT_EQ(Iub[Tri(n, 'A', 'R')], 10); // R holds A
     EXPECT_EQ(Iub[Tri(n, 'C', 'R')], -9);
-    EXPECT_EQ(Iub[Tri(n, 'T', 'U')], 10);  // U counts as T
+    EXPECT_EQ(Iub[Tri(n, 'T', 'U')], 10); // U counts as T
     EXPECT_EQ(Iub[Tri(n, 'N', 'G')], 10);
     EXPECT_EQ(Clustal16[Tri(n, 'A', 'A')], 10);
     EXPECT_EQ(Clustal16[Tri(n, 'T', 'U')], 0);
@@ -108,7 +119,8 @@ TEST(ClustalMatrices, StageMatrixChoice)
     EXPECT_EQ(PairwiseMatrixChoice(TClustalSeries::Gonnet).Matrix.Values, Gonnet250);
     EXPECT_EQ(PairwiseMatrixChoice(TClustalSeries::Gonnet).IntScale, 10);
     EXPECT_DOUBLE_EQ(PairwiseMatrixChoice(TClustalSeries::Clustal16).OpenScale, 0.6667);
-    struct Case {
+    struct Case
+    {
         TClustalSeries series;
         bool negative;
         int p, len;
@@ -116,10 +128,13 @@ TEST(ClustalMatrices, StageMatrixChoice)
         double scale;
     };
     const Case cases[] = {
-        {TClustalSeries::Blosum, true, 90, 50, Blosum40, 0.75}, {TClustalSeries::Blosum, false, 81, 50, Blosum80, 0.75},
+        {TClustalSeries::Blosum, true, 90, 50, Blosum40, 0.75},
+        {TClustalSeries::Blosum, false, 81, 50, Blosum80, 0.75},
         {TClustalSeries::Blosum, false, 80, 50, Blosum62Doubled, 0.75},
-        {TClustalSeries::Blosum, false, 35, 50, Blosum45, 0.5}, {TClustalSeries::Blosum, false, 20, 50, Blosum30, 0.6},
-        {TClustalSeries::Pam, false, 61, 50, Pam60, 0.75},      {TClustalSeries::Pam, false, 40, 50, Pam350, 0.75},
+        {TClustalSeries::Blosum, false, 35, 50, Blosum45, 0.5},
+        {TClustalSeries::Blosum, false, 20, 50, Blosum30, 0.6},
+        {TClustalSeries::Pam, false, 61, 50, Pam60, 0.75},
+        {TClustalSeries::Pam, false, 40, 50, Pam350, 0.75},
         {TClustalSeries::Gonnet, false, 36, 50, Gonnet80, 0.1875},
         {TClustalSeries::Gonnet, false, 30, 99, Gonnet250, 0.375},
         {TClustalSeries::Gonnet, false, 30, 100, Gonnet120, 0.375},
@@ -140,7 +155,8 @@ TEST(ClustalPairwise, DistancesOfTellingPairs)
     ASSERT_GT(MakeScoreTable(choice.Matrix, true, choice.IntScale, gonnet), 0);
     TClustalScoreTable identity;
     ASSERT_GT(MakeScoreTable({ClustalMatrixData::Identity, false}, true, 100, identity), 0);
-    struct Case {
+    struct Case
+    {
         const char *a, *b;
         const TClustalScoreTable *table;
         double distance;
@@ -159,7 +175,8 @@ TEST(ClustalPairwise, DistancesOfTellingPairs)
         const int la = int(std::strlen(c.a)), lb = int(std::strlen(c.b));
         int g = 0, h = 0;
         ClustalPairGapCosts(false, choice, *c.table, 10.0, 0.1, la, lb, g, h);
-        EXPECT_NEAR(aligner.Distance(a.data(), la, b.data(), lb, g, h), c.distance, 1e-12) << c.a << " " << c.b;
+        EXPECT_NEAR(aligner.Distance(a.data(), la, b.data(), lb, g, h), c.distance, 1e-12)
+            << c.a << " " << c.b;
     }
 }
 
@@ -261,8 +278,12 @@ TEST(ClustalProfile, ColumnGapCosts)
     // One row with a gap at column 10: the columns around it cost more.
     auto p = Profile({"MVLWAMVLWAMVLWAMVLWA", "MVLWAMVLWA-VLWAMVLWA"});
     aligner.GapCosts(p, 1000, 20);
-    auto open = [&](int column) { return p.Columns[size_t(column) + 1][TClustalProfileAligner::GapColumn]; };
-    auto ext = [&](int column) { return p.Columns[size_t(column) + 1][TClustalProfileAligner::LengthColumn]; };
+    auto open = [&](int column) {
+        return p.Columns[size_t(column) + 1][TClustalProfileAligner::GapColumn];
+    };
+    auto ext = [&](int column) {
+        return p.Columns[size_t(column) + 1][TClustalProfileAligner::LengthColumn];
+    };
     EXPECT_EQ(open(10), 500);
     EXPECT_EQ(ext(10), 10);
     EXPECT_EQ(open(9), 3500);
@@ -294,7 +315,9 @@ TEST(ClustalProfile, HydrophilicStretchesHalveTheOpeningCost)
     TClustalProfileAligner aligner(o, stop, {});
     auto p = Profile({"MVLGPSNWWWGPSWW"});
     aligner.GapCosts(p, 1000, 20);
-    auto open = [&](int column) { return p.Columns[size_t(column) + 1][TClustalProfileAligner::GapColumn]; };
+    auto open = [&](int column) {
+        return p.Columns[size_t(column) + 1][TClustalProfileAligner::GapColumn];
+    };
     for (int c = 3; c <= 6; ++c)
         EXPECT_EQ(open(c), 500) << c;
     EXPECT_EQ(open(10), 1000);
@@ -317,14 +340,19 @@ TEST(ClustalProfile, TwoSingleSequences)
     EXPECT_EQ(rows[1].Length, 11);
     QString second;
     for (int k = 1; k <= rows[1].Length; ++k)
-        second += rows[1].Codes[size_t(k)] > ClustalLastResidueCode ? QChar('-') : QChar(ClustalCodeAlphabet[rows[1].Codes[size_t(k)]]);
+        second += rows[1].Codes[size_t(k)] > ClustalLastResidueCode
+                      ? QChar('-')
+                      : QChar(ClustalCodeAlphabet[rows[1].Codes[size_t(k)]]);
     EXPECT_EQ(second, QStringLiteral("MKVL--GIVGW"));
     // A group without aligned members is not aligned.
     EXPECT_EQ(aligner.ProfileAlign({1, 2}, {true, false}, rows, {50, 50}, sim), 0);
 }
 
 namespace {
-QString Ungapped(QString s) { return s.remove(QLatin1Char('-')); }
+QString Ungapped(QString s)
+{
+    return s.remove(QLatin1Char('-'));
+}
 
 // Runs the worker on the calling thread.
 TClustalRunResult RunWorker(TClustalWThread &w, const QStringList &ARows, bool ADNA)
@@ -337,20 +365,23 @@ TClustalRunResult RunWorker(TClustalWThread &w, const QStringList &ARows, bool A
 
 TEST(ClustalWThread, AlignsSmallSetsCompletely)
 {
-    struct Case {
+    struct Case
+    {
         QStringList rows;
         bool dna;
     };
     const Case cases[] = {
         {{"MKVLAAGIVGW", "MKVLGIVGW"}, false},
-        {{"mkvlaagivgwlk", "MKVLAAGIVGWLK", "MKVLAGIVGWLK", "QQQQPPPPRRRRDDEE"}, false}, // one divergent: delayed
+        {{"mkvlaagivgwlk", "MKVLAAGIVGWLK", "MKVLAGIVGWLK", "QQQQPPPPRRRRDDEE"},
+         false}, // one divergent: delayed
         {{"ACGTACGTTTGACCA", "ACGTACTTTGACCA", "ACGAACGTTTGACCAGG"}, true},
-        {{"ACGTACGTTTGACCA", "CCCCCCCCC", "GGGGGGGGGGG"}, true},                     // nothing above the cutoff
+        {{"ACGTACGTTTGACCA", "CCCCCCCCC", "GGGGGGGGGGG"}, true}, // nothing above the cutoff
     };
     for (const Case &c : cases) {
         TClustalWThread w;
         w.PairwiseThreads = 2;
-        ASSERT_EQ(RunWorker(w, c.rows, c.dna), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        ASSERT_EQ(RunWorker(w, c.rows, c.dna), TClustalRunResult::Done)
+            << w.FailureMessage().toStdString();
         const QStringList &out = w.AlignedRows();
         ASSERT_EQ(out.size(), c.rows.size());
         for (int i = 0; i < out.size(); ++i) {
@@ -418,12 +449,15 @@ TEST(ClustalWThread, GivenGuideTreeSkipsThePairwiseStage)
 
 TEST(ClustalWThread, ProgressMaxima)
 {
-    struct Case {
+    struct Case
+    {
         int n, pairwise, multiple;
     };
     // n < 10: s = 80 div (n(n-1)/2), r the largest power of 2 not above s.
-    const Case cases[] = {{2, 2 * 1 * (160 + 64) / 2, 1 * 15 * 16}, {4, 4 * 3 * (26 + 8) / 2, 3 * 5 * 16},
-                          {12, 66 * 3, 11 * 1 * 16}, {20, 190 * 3, 19 * 16}};
+    const Case cases[] = {{2, 2 * 1 * (160 + 64) / 2, 1 * 15 * 16},
+                          {4, 4 * 3 * (26 + 8) / 2, 3 * 5 * 16},
+                          {12, 66 * 3, 11 * 1 * 16},
+                          {20, 190 * 3, 19 * 16}};
     for (const Case &c : cases) {
         QStringList rows;
         for (int i = 0; i < c.n; ++i)

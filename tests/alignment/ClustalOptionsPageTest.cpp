@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TClustalCase {
+struct TClustalCase
+{
     const char *Name;
     std::function<void(TCustomClustalW &)> Change;
     const char *CodeTable;
@@ -23,7 +24,9 @@ struct TClustalCase {
 
 const char *PageName(TClustalOptionsPage APage)
 {
-    return APage == TClustalOptionsPage::DNA ? "DNA" : APage == TClustalOptionsPage::Codons ? "codons" : "protein";
+    return APage == TClustalOptionsPage::DNA      ? "DNA"
+           : APage == TClustalOptionsPage::Codons ? "codons"
+                                                  : "protein";
 }
 
 } // namespace
@@ -55,30 +58,40 @@ TEST(ClustalOptionsPage, AnswersAsItsDialogForTheSameOptions)
              C.OpenGuideTreeFile = true;
          },
          "Vertebrate Mitochondrial"},
-        {"identity matrix", [](TCustomClustalW &C) { C.ProteinMatrix = identity; C.ResetGaps = true; }, "Yeast Mitochondrial"},
+        {"identity matrix",
+         [](TCustomClustalW &C) {
+             C.ProteinMatrix = identity;
+             C.ResetGaps = true;
+         },
+         "Yeast Mitochondrial"},
         // The code's name reaches the page as a literal and comes back as it was.
         {"a name that tries to leave its literal", [](TCustomClustalW &) {},
          "a \"code\"</script><script>window.pwned=1</script>\u2028x"},
     };
-    for (const TClustalOptionsPage page : {TClustalOptionsPage::DNA, TClustalOptionsPage::Protein, TClustalOptionsPage::Codons}) {
+    for (const TClustalOptionsPage page :
+         {TClustalOptionsPage::DNA, TClustalOptionsPage::Protein, TClustalOptionsPage::Codons}) {
         for (const TClustalCase &c : cases) {
             TCustomClustalW clustal;
             c.Change(clustal);
             const QString code = QString::fromUtf8(c.CodeTable);
             const QStringList dialogAnswer =
                 TClustalOptionsDlg(page, ClustalOptionValues(clustal, page, code)).Values();
-            const auto answer =
-                AnswerOptionsPage(ClustalOptionsPageRequest(page, ClustalOptionsPresetScript(clustal, page, code)));
-            ASSERT_TRUE(answer) << PageName(page) << " " << c.Name << " " << OptionsPageErrors().toStdString();
+            const auto answer = AnswerOptionsPage(
+                ClustalOptionsPageRequest(page, ClustalOptionsPresetScript(clustal, page, code)));
+            ASSERT_TRUE(answer) << PageName(page) << " " << c.Name << " "
+                                << OptionsPageErrors().toStdString();
             EXPECT_EQ(*answer, dialogAnswer) << PageName(page) << " " << c.Name;
-            EXPECT_EQ(RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(), QStringLiteral("typeof window.pwned"))
+            EXPECT_EQ(RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(),
+                                    QStringLiteral("typeof window.pwned"))
                           .toString(),
                       QStringLiteral("undefined"));
             // What the page gave is what the aligner takes back.
             TCustomClustalW back;
             QString backCode;
-            StoreClustalOptionValues(back, page, *answer, [&](const QString &AName) { backCode = AName; });
-            EXPECT_EQ(ClustalOptionValues(back, page, backCode), ClustalOptionValues(clustal, page, code))
+            StoreClustalOptionValues(back, page, *answer,
+                                     [&](const QString &AName) { backCode = AName; });
+            EXPECT_EQ(ClustalOptionValues(back, page, backCode),
+                      ClustalOptionValues(clustal, page, code))
                 << PageName(page) << " " << c.Name;
         }
     }
@@ -94,13 +107,15 @@ TEST(ClustalOptionsPage, RefusesPenaltiesOutsideTheirRange)
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
-    const struct {
+    const struct
+    {
         TClustalOptionsPage Page;
         const char *UserScript, *Error;
     } cases[] = {
         {TClustalOptionsPage::DNA, "$('#clustalw_dna_pairwise_gap_opening_penalty').val('-1')",
          "Please enter a number from 0 to 100."},
-        {TClustalOptionsPage::DNA, "$('#clustalw_dna_transition_weight').val('1.5')", "Please enter a number from 0 to 1."},
+        {TClustalOptionsPage::DNA, "$('#clustalw_dna_transition_weight').val('1.5')",
+         "Please enter a number from 0 to 1."},
         {TClustalOptionsPage::Protein, "$('#clustalw_protein_gap_separation').val('2.5')",
          "Please enter a whole number from 0 to 100."},
         {TClustalOptionsPage::Codons, "$('#clustalw_codons_divergent_cutoff').val('')",
@@ -109,7 +124,8 @@ TEST(ClustalOptionsPage, RefusesPenaltiesOutsideTheirRange)
     for (const auto &c : cases) {
         TCustomClustalW clustal;
         const auto answer = AnswerOptionsPage(
-            ClustalOptionsPageRequest(c.Page, ClustalOptionsPresetScript(clustal, c.Page, QStringLiteral("Standard"))),
+            ClustalOptionsPageRequest(
+                c.Page, ClustalOptionsPresetScript(clustal, c.Page, QStringLiteral("Standard"))),
             QLatin1String(c.UserScript), 1500);
         EXPECT_FALSE(answer) << c.UserScript;
         EXPECT_EQ(OptionsPageErrors(), QLatin1String(c.Error)) << c.UserScript;

@@ -10,9 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <set>
@@ -71,7 +71,8 @@ long long SumOfPairs(const QStringList &ARows, bool ADNA)
 // Each column as the residue index (or -1) of every row.
 std::vector<std::vector<int>> Columns(const QStringList &ARows)
 {
-    std::vector<std::vector<int>> cols(size_t(ARows[0].size()), std::vector<int>(size_t(ARows.size()), -1));
+    std::vector<std::vector<int>> cols(size_t(ARows[0].size()),
+                                       std::vector<int>(size_t(ARows.size()), -1));
     for (int r = 0; r < ARows.size(); ++r) {
         int index = 0;
         for (int c = 0; c < ARows[r].size(); ++c)
@@ -117,14 +118,15 @@ std::set<std::string> TreeSplits(const TTreeData &ATree)
     return splits;
 }
 
-struct PeerCase {
+struct PeerCase
+{
     const char *name;
     bool dna;
     double maxMeanScoreDifference; // mean |ours - peer's| of the pairwise percent scores
     double minPairsWithinOne;      // share of pairwise scores within 1 of the peer's
-    int maxTreeDifference;    // Robinson-Foulds distance of the guide trees
-    double minSpRatio;        // our sum-of-pairs score / the peer's
-    double minSharedPairs;    // share of the peer's aligned residue pairs we align too
+    int maxTreeDifference;         // Robinson-Foulds distance of the guide trees
+    double minSpRatio;             // our sum-of-pairs score / the peer's
+    double minSharedPairs;         // share of the peer's aligned residue pairs we align too
 };
 
 } // namespace
@@ -188,7 +190,8 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
         // Alignments.
         const auto peerSp = ReadReferenceTable(base + QStringLiteral(".sp.tsv"), 1);
         ASSERT_EQ(peerSp.size(), 1u);
-        EXPECT_EQ(SumOfPairs(peer, c.dna), peerSp[0][0].toLongLong()) << "the scoring here differs from the script's";
+        EXPECT_EQ(SumOfPairs(peer, c.dna), peerSp[0][0].toLongLong())
+            << "the scoring here differs from the script's";
         const double spRatio = double(SumOfPairs(ours, c.dna)) / double(peerSp[0][0].toLongLong());
         const auto peerCols = Columns(peer), ourCols = Columns(ours);
         const auto peerPairs = AlignedPairs(peerCols), ourPairs = AlignedPairs(ourCols);
@@ -200,11 +203,12 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
         for (const auto &col : peerCols)
             sameColumns += ourColumnSet.count(col) > 0;
 
-        std::cout << c.name << ": pairwise scores equal " << exact << "/" << total << ", within 1 " << within
-                  << "/" << total << ", mean difference " << sumDifference / total << "; guide-tree RF " << rf << " of " << peerSplits.size() + ourSplits.size()
+        std::cout << c.name << ": pairwise scores equal " << exact << "/" << total << ", within 1 "
+                  << within << "/" << total << ", mean difference " << sumDifference / total
+                  << "; guide-tree RF " << rf << " of " << peerSplits.size() + ourSplits.size()
                   << " splits; SP ours/peer " << spRatio << "; peer's aligned pairs shared "
-                  << double(shared) / double(peerPairs.size()) << "; peer's columns reproduced " << sameColumns << "/"
-                  << peerCols.size() << " (ours " << ourCols.size() << ")\n";
+                  << double(shared) / double(peerPairs.size()) << "; peer's columns reproduced "
+                  << sameColumns << "/" << peerCols.size() << " (ours " << ourCols.size() << ")\n";
         EXPECT_GE(double(within) / total, c.minPairsWithinOne);
         EXPECT_LE(sumDifference / total, c.maxMeanScoreDifference);
         EXPECT_LE(rf, c.maxTreeDifference);
@@ -215,7 +219,8 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
 
 TEST(ClustalPeer, EveryMatrixSeriesAlignsTheSimulatedSets)
 {
-    struct Case {
+    struct Case
+    {
         const char *set;
         bool dna;
         TProteinMatrix protein;
@@ -223,15 +228,16 @@ TEST(ClustalPeer, EveryMatrixSeriesAlignsTheSimulatedSets)
         bool negative;
     };
     const Case cases[] = {
-        {"protein_small", false, blosum, iub, false}, {"protein_small", false, blosum, iub, true},
-        {"protein_small", false, pam, iub, false},    {"protein_small", false, pam, iub, true},
+        {"protein_small", false, blosum, iub, false},   {"protein_small", false, blosum, iub, true},
+        {"protein_small", false, pam, iub, false},      {"protein_small", false, pam, iub, true},
         {"protein_small", false, identity, iub, false}, {"protein_small", false, gonnet, iub, true},
-        {"dna_small", true, gonnet, clustalw, false}, {"dna_small", true, gonnet, iub, true},
+        {"dna_small", true, gonnet, clustalw, false},   {"dna_small", true, gonnet, iub, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.set) + " " + std::to_string(int(c.protein)) + " " +
                      std::to_string(int(c.nucleotide)) + (c.negative ? " negative" : ""));
-        const QStringList input = ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".fa");
+        const QStringList input =
+            ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".fa");
         TClustalWThread w;
         w.IsDNA = c.dna;
         w.SetProteinMatrix(c.protein);
@@ -239,7 +245,8 @@ TEST(ClustalPeer, EveryMatrixSeriesAlignsTheSimulatedSets)
         w.UseNegativeMatrix = c.negative;
         w.SetSequences(input);
         ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
-        const QStringList peer = ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".peer.fa");
+        const QStringList peer =
+            ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".peer.fa");
         const QStringList &ours = w.AlignedRows();
         for (int i = 0; i < ours.size(); ++i)
             EXPECT_EQ(QString(ours[i]).remove(QLatin1Char('-')), input[i]);
@@ -268,7 +275,8 @@ TEST(ClustalPeer, PairwiseScoresOfASetWithIndelsEqualClustalws)
     ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
     const int n = int(input.size());
     int total = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("clustalw/protein_indel30.pairs.tsv"), 3)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("clustalw/protein_indel30.pairs.tsv"), 3)) {
         const int i = row[0].toInt(), j = row[1].toInt(), score = row[2].toInt();
         const double s = 100.0 * (1.0 - w.PairwiseDistances()[size_t(i) * size_t(n) + size_t(j)]);
         // clustalw prints the percent identity cut to an integer.
@@ -307,12 +315,14 @@ TEST(ClustalPeer, PairDistancesOfProteinSetsWithIndelsEqualClustalws)
         ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
         const size_t n = size_t(input.size());
         size_t total = 0;
-        const QString table = QStringLiteral("clustalw/") + QLatin1String(name) + QStringLiteral(".distances.tsv");
+        const QString table =
+            QStringLiteral("clustalw/") + QLatin1String(name) + QStringLiteral(".distances.tsv");
         for (const QStringList &row : ReadReferenceTable(table, 3)) {
             const size_t i = row[0].toUInt(), j = row[1].toUInt();
             ASSERT_LT(j, n);
             // Each branch is printed to five decimals.
-            EXPECT_NEAR(w.PairwiseDistances()[i * n + j], row[2].toDouble(), 1e-5) << "pair " << i << ":" << j;
+            EXPECT_NEAR(w.PairwiseDistances()[i * n + j], row[2].toDouble(), 1e-5)
+                << "pair " << i << ":" << j;
             ++total;
         }
         EXPECT_EQ(total, n * (n - 1) / 2);
@@ -325,7 +335,8 @@ TEST(ClustalPeer, PairDistancesOfProteinSetsWithIndelsEqualClustalws)
 // with insertions as well do not agree yet.)
 TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         bool Dna;
     } cases[] = {{"protein_deletions", false}};
@@ -352,16 +363,17 @@ TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
         int sameRows = 0;
         for (int i = 0; i < ours.size(); ++i)
             sameRows += ours[i] == peer[i];
-        EXPECT_EQ(sameRows, ours.size()) << "columns of clustalw's reproduced " << sameColumns << "/" << peerCols.size()
-                                         << " (ours " << ourCols.size() << "), first other column "
-                                         << firstDifferent;
+        EXPECT_EQ(sameRows, ours.size())
+            << "columns of clustalw's reproduced " << sameColumns << "/" << peerCols.size()
+            << " (ours " << ourCols.size() << "), first other column " << firstDifferent;
         if (std::getenv("VEXA_SHOW_ROWS"))
             for (int i = 0; i < ours.size(); ++i)
                 if (ours[i] != peer[i])
-                    std::cout << i << "\n" << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
+                    std::cout << i << "\n"
+                              << ours[i].toStdString() << "\n"
+                              << peer[i].toStdString() << "\n\n";
     }
 }
-
 
 // The Gonnet tables beside clustalw 2.1's own: two sequences W^h x^h and
 // W^h y^h aligned on a two-leaf guide tree (the similarity picks the table
@@ -385,12 +397,14 @@ TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
         return row;
     };
     std::map<int, int> probesPerTable;
-    for (const QStringList &probe : ReadReferenceTable(QStringLiteral("clustalw/gonnet_probes.tsv"), 6)) {
+    for (const QStringList &probe :
+         ReadReferenceTable(QStringLiteral("clustalw/gonnet_probes.tsv"), 6)) {
         const int pam = probe[0].toInt(), h = probe[2].toInt();
         const double similarity = 100.0 - 200.0 * probe[1].toDouble();
         const char x = probe[3].at(0).toLatin1(), y = probe[4].at(0).toLatin1();
         std::vector<TClustalRow> rows{coded('W', x, h), coded('W', y, h)};
-        const int score = aligner.ProfileAlign({1, 2}, {true, true}, rows, {50, 50}, {0, similarity, similarity, 0});
+        const int score = aligner.ProfileAlign({1, 2}, {true, true}, rows, {50, 50},
+                                               {0, similarity, similarity, 0});
         EXPECT_EQ(score, probe[5].toInt()) << "Gonnet " << pam << " " << x << "-" << y;
         ++probesPerTable[pam];
     }
@@ -406,7 +420,8 @@ TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
 // differ, ties go the other way. The figures are floors, the reached ones.
 TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         bool Dna;
         bool Coinciding;
@@ -443,9 +458,10 @@ TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
             sameColumns += ourColumnSet.count(col) > 0;
         for (int i = 0; i < ours.size(); ++i)
             sameRows += ours[i] == peer[i];
-        std::cout << c.Name << (c.Coinciding ? " (coinciding options)" : " (defaults)") << ": rows equal to clustalw's "
-                  << sameRows << "/" << ours.size() << ", clustalw's columns reproduced " << sameColumns << "/"
-                  << peerCols.size() << " (ours " << ourCols.size() << ")\n";
+        std::cout << c.Name << (c.Coinciding ? " (coinciding options)" : " (defaults)")
+                  << ": rows equal to clustalw's " << sameRows << "/" << ours.size()
+                  << ", clustalw's columns reproduced " << sameColumns << "/" << peerCols.size()
+                  << " (ours " << ourCols.size() << ")\n";
         EXPECT_GE(sameRows, c.MinRows);
         EXPECT_GE(sameColumns, c.MinColumns);
     }

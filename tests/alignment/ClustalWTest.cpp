@@ -1,26 +1,26 @@
+#include "alignment/ClustalW.h"
 #include "RecordingMessageSink.h"
 #include "TestDataFiles.h"
 #include "Watchdog.h"
-#include "alignment/ClustalW.h"
 #include "alignment/ui/ClustalWProgressDlg.h"
 #include "foundation/ProgramFlags.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QThread>
 #include "datamodel/TreeData.h"
 #include "foundation/UserQuestions.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 
-#include <gtest/gtest.h>
-#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -83,7 +83,8 @@ TEST(ClustalWComponent, DisplayNamesAndFlags)
 
 TEST(ClustalWComponent, ReplacedCharactersComeBackInPlace)
 {
-    struct Case {
+    struct Case
+    {
         QStringList rows;
         bool dna, resetGaps;
         QStringList ungappedResult;
@@ -120,7 +121,8 @@ TEST(ClustalWComponent, ReplacedCharactersComeBackInPlace)
 
 TEST(ClustalWComponent, BadInputEndsWithoutAResult)
 {
-    struct Case {
+    struct Case
+    {
         QStringList rows;
         bool dna;
         QString message;
@@ -128,8 +130,10 @@ TEST(ClustalWComponent, BadInputEndsWithoutAResult)
     const Case cases[] = {
         {{"MKVLAAGIVGW"}, false, "At least two sequences need to be provided for alignment."},
         {{"---", ""}, false, "The sequences hold no residues to align."},
-        {{"MKVLEEFFIIPQ", "MKVLEEFFIPQ"}, true,
-         "Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences look like protein and "
+        {{"MKVLEEFFIIPQ", "MKVLEEFFIPQ"},
+         true,
+         "Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences look "
+         "like protein and "
          "cannot be aligned as DNA."},
     };
     for (const Case &k : cases) {
@@ -194,9 +198,11 @@ TEST(ClustalWComponent, DeveloperGuideTreeFile)
     const QString foreign = write(QStringLiteral("foreign.nwk"), "((x:0.05,a:0.05):0.05,c:0.05);");
     const QString broken = write(QStringLiteral("broken.nwk"), "((a:0.05,b:0.05,c:0.05;");
     const QString notNewick = QStringLiteral(
-        "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will not be able to use "
+        "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will "
+        "not be able to use "
         "this tree file.\r\nClustalW Alignment will continue without a user specified tree.");
-    struct Case {
+    struct Case
+    {
         bool developer;
         QString file;
         bool treeUsed;
@@ -239,7 +245,8 @@ public:
         return TQuestionAnswer::Yes;
     }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Yes;
     }
@@ -274,7 +281,8 @@ TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
             IsDeveloper = false;
             // Some of these lie far apart on the guide tree.
             QStringList rows;
-            for (const QString &line : ReadTestDataLines(QStringLiteral("clustalw/protein_indel30.fa")))
+            for (const QString &line :
+                 ReadTestDataLines(QStringLiteral("clustalw/protein_indel30.fa")))
                 if (!line.startsWith(QLatin1Char('>')))
                     rows << line.trimmed();
             c->SetSequences(rows);

@@ -36,7 +36,7 @@ public:
                                   "    -in) IN=\"$2\"; shift;;\n"
                                   "  esac; shift\n"
                                   "done\n" +
-            ABody;
+                                  ABody;
         WriteFileBytes(Path, script);
         QFile::setPermissions(Path, QFile::permissions(Path) | QFile::ExeOwner);
     }
@@ -44,7 +44,8 @@ public:
     QString Path;
 };
 
-struct Recorded {
+struct Recorded
+{
     QStringList Lines;
     QList<int> Percents;
     QList<QPair<QString, QString>> Status;
@@ -55,7 +56,9 @@ void Record(TMuscleLink &ALink, Recorded &ARec)
 {
     ALink.OnOutput = [&ARec](const QString &ALine) { ARec.Lines << ALine; };
     ALink.OnProgress = [&ARec](int APercent) { ARec.Percents << APercent; };
-    ALink.OnStatus = [&ARec](const QString &AName, const QString &AValue) { ARec.Status << qMakePair(AName, AValue); };
+    ALink.OnStatus = [&ARec](const QString &AName, const QString &AValue) {
+        ARec.Status << qMakePair(AName, AValue);
+    };
     ALink.OnParameters = [&ARec](const QStringList &AList) { ARec.Parameters = AList; };
 }
 
@@ -70,14 +73,16 @@ QString ProgressLine(int AMB, int AMemPct, int AIter, double APct, const QString
         .arg(AText);
 }
 
-const QStringList DefaultDnaOptions = {"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048", "-maxiters=16",
-                                       "-cluster1=upgma",  "-cluster2=upgma",  "-diaglength=24"};
+const QStringList DefaultDnaOptions = {"-gapopen=-400.00", "-gapextend=0.00", "-maxmb=2048",
+                                       "-maxiters=16",     "-cluster1=upgma", "-cluster2=upgma",
+                                       "-diaglength=24"};
 
 } // namespace
 
 TEST(AppLink, ArgumentLinesSplitAtTheirFirstEquals)
 {
-    const struct {
+    const struct
+    {
         QStringList Lines;
         QStringList Args;
     } cases[] = {
@@ -93,22 +98,26 @@ TEST(AppLink, ArgumentLinesSplitAtTheirFirstEquals)
 
 TEST(AppLink, FindArgumentMatchesTheNameAttributeAndAddsValuesOfNumbers)
 {
-    const QString xml = QStringLiteral("<Algorithms version=\"1\"><group NAME=\" Gaps \"><double name=\"Gap Open\" cmd=\"-gapopen\"/>"
-                                       "<integer name=\"Iterations\" cmd=\"-maxiters\"/>"
-                                       "<choice name=\"Stable\" cmd=\"-stable\"/></group>"
-                                       "<plain><double name=\"Hidden\" cmd=\"-hidden\"/></plain></Algorithms>");
-    const struct {
+    const QString xml =
+        QStringLiteral("<Algorithms version=\"1\"><group NAME=\" Gaps \"><double name=\"Gap Open\" "
+                       "cmd=\"-gapopen\"/>"
+                       "<integer name=\"Iterations\" cmd=\"-maxiters\"/>"
+                       "<choice name=\"Stable\" cmd=\"-stable\"/></group>"
+                       "<plain><double name=\"Hidden\" cmd=\"-hidden\"/></plain></Algorithms>");
+    const struct
+    {
         const char *Name, *Value, *Expected;
     } cases[] = {
         {"Gap Open", "-400", "-gapopen=-400"},
         {"Iterations", "16", "-maxiters=16"},
         {"Stable", "x", "-stable"},
-        {"gap open", "1", ""},  // letter case of the name counts
-        {"Hidden", "1", ""},    // children of an element without attributes are not searched
+        {"gap open", "1", ""}, // letter case of the name counts
+        {"Hidden", "1", ""},   // children of an element without attributes are not searched
         {"Missing", "1", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TAppLink::FindArgument(xml, c.Name, c.Value), QString::fromLatin1(c.Expected)) << c.Name;
+        EXPECT_EQ(TAppLink::FindArgument(xml, c.Name, c.Value), QString::fromLatin1(c.Expected))
+            << c.Name;
 }
 
 TEST(MuscleLink, ProgressLinesAreReadFromTheAlignersLayout)
@@ -122,16 +131,17 @@ TEST(MuscleLink, ProgressLinesAreReadFromTheAlignersLayout)
     EXPECT_EQ(p.Iteration, 1);
     EXPECT_DOUBLE_EQ(p.PercentDone, 45.67);
     EXPECT_EQ(p.Status, " Align node");
-    ASSERT_TRUE(
-        TMuscleLink::ParseProgressLine("00:00:00     15 MB(-1%)  Iter   2  100.00%  Refine biparts\r", p));
+    ASSERT_TRUE(TMuscleLink::ParseProgressLine(
+        "00:00:00     15 MB(-1%)  Iter   2  100.00%  Refine biparts\r", p));
     EXPECT_EQ(p.MemoryPercent, -1);
     EXPECT_EQ(p.MemoryMB, 15);
     EXPECT_EQ(p.Iteration, 2);
     EXPECT_DOUBLE_EQ(p.PercentDone, 100.0);
     EXPECT_EQ(p.Status, " Refine biparts");
-    for (const char *bad : {"MUSCLE v3.8.1551 by Robert C. Edgar", "in 3 seqs, lengths min 14, max 15, avg 14",
-                            "00:00:01      4 MB 2%)  Iter   1   45.67%  Align node",
-                            "00:00:01      4 MB(2%)  Iter   1   4x.67%  Align node", ""})
+    for (const char *bad :
+         {"MUSCLE v3.8.1551 by Robert C. Edgar", "in 3 seqs, lengths min 14, max 15, avg 14",
+          "00:00:01      4 MB 2%)  Iter   1   45.67%  Align node",
+          "00:00:01      4 MB(2%)  Iter   1   4x.67%  Align node", ""})
         EXPECT_FALSE(TMuscleLink::ParseProgressLine(bad, p)) << bad;
 }
 
@@ -140,8 +150,9 @@ TEST(MuscleLink, OnlyTheNewestProgressLineOfAChunkIsReported)
     TMuscleLink link;
     Recorded rec;
     Record(link, rec);
-    const QString chunk = ProgressLine(4, 2, 1, 10.5, "Align node") + "\r" + ProgressLine(5, 81, 1, 20.5, "Align node") +
-        "\r\n" + ProgressLine(6, 80, 2, 30.99, "Refine tree") + "\r00:00:0";
+    const QString chunk = ProgressLine(4, 2, 1, 10.5, "Align node") + "\r" +
+                          ProgressLine(5, 81, 1, 20.5, "Align node") + "\r\n" +
+                          ProgressLine(6, 80, 2, 30.99, "Refine tree") + "\r00:00:0";
     link.ProcessOutput(chunk);
     EXPECT_EQ(rec.Lines, QStringList{ProgressLine(6, 80, 2, 30.99, "Refine tree")});
     EXPECT_EQ(rec.Percents, QList<int>{30});
@@ -153,7 +164,8 @@ TEST(MuscleLink, OnlyTheNewestProgressLineOfAChunkIsReported)
     rec = {};
     link.ProcessOutput(ProgressLine(5, 81, 1, 20.5, "Align node"));
     ASSERT_FALSE(rec.Status.isEmpty());
-    EXPECT_EQ(rec.Status.first(), qMakePair(QString("Warning"), QString("Memory low, only 19% left")));
+    EXPECT_EQ(rec.Status.first(),
+              qMakePair(QString("Warning"), QString("Memory low, only 19% left")));
 
     rec = {};
     link.ProcessOutput("no progress here\r\nnor here");
@@ -163,8 +175,9 @@ TEST(MuscleLink, OnlyTheNewestProgressLineOfAChunkIsReported)
 
 TEST(MuscleLink, TheLogDecidesTheOutcome)
 {
-    const struct {
-        const char *Log;  // nullptr: no log at all
+    const struct
+    {
+        const char *Log; // nullptr: no log at all
         bool Output;
         int Code;
     } cases[] = {
@@ -213,7 +226,8 @@ TEST(MuscleLink, RunFilesLieInAFolderOfTheirOwnPerRun)
 TEST(MuscleLink, TheProgramGetsOptionsThenLogSeqTypeInputAndOutput)
 {
     FakeAligner fake("printf 'Finished\\n' > \"$LOG\"; cp \"$IN\" \"$OUT\"\n");
-    const struct {
+    const struct
+    {
         bool IsDNA, IscDNA;
         const char *SeqType;
     } cases[] = {{true, false, "DNA"}, {true, true, "Protein"}, {false, false, "Protein"}};
@@ -227,15 +241,20 @@ TEST(MuscleLink, TheProgramGetsOptionsThenLogSeqTypeInputAndOutput)
         Recorded rec;
         Record(link, rec);
         link.Align();
-        const QStringList args = QString::fromUtf8(ReadFileBytes(fake.Path + ".args")).split('\n', Qt::SkipEmptyParts);
-        const QStringList expected = {"-maxiters", "16", "-cluster1", "upgma", "-log", link.LogFile,
-                                      "-seqtype", c.SeqType, "-in", link.InputFile, "-out", link.OutputFile};
+        const QStringList args =
+            QString::fromUtf8(ReadFileBytes(fake.Path + ".args")).split('\n', Qt::SkipEmptyParts);
+        const QStringList expected = {"-maxiters", "16",           "-cluster1", "upgma",
+                                      "-log",      link.LogFile,   "-seqtype",  c.SeqType,
+                                      "-in",       link.InputFile, "-out",      link.OutputFile};
         EXPECT_EQ(args, expected) << c.SeqType;
         EXPECT_EQ(link.ResultCode, 0);
         EXPECT_EQ(link.ExitCode, 0);
         EXPECT_TRUE(link.Messages.isEmpty()) << link.Messages.join('\n').toStdString();
-        const QStringList params = {"Analysis=MUSCLE Multiple Sequence Alignment[fsBold]", "Parameters=[fsBold]",
-                                    "maxiters=16", "cluster1=upgma", "log=" + link.LogFile,
+        const QStringList params = {"Analysis=MUSCLE Multiple Sequence Alignment[fsBold]",
+                                    "Parameters=[fsBold]",
+                                    "maxiters=16",
+                                    "cluster1=upgma",
+                                    "log=" + link.LogFile,
                                     QString("seqtype=") + c.SeqType};
         EXPECT_EQ(rec.Parameters, params);
     }
@@ -243,12 +262,14 @@ TEST(MuscleLink, TheProgramGetsOptionsThenLogSeqTypeInputAndOutput)
 
 TEST(MuscleLink, ExitCodesCrashesAndMissingProgramsAreFailures)
 {
-    const QByteArray finished = "printf 'Finished\\n' > \"$LOG\"; printf '>TX0\\nA\\n' > \"$OUT\"\n";
-    const struct {
+    const QByteArray finished =
+        "printf 'Finished\\n' > \"$LOG\"; printf '>TX0\\nA\\n' > \"$OUT\"\n";
+    const struct
+    {
         QByteArray Body;
         int ExitCode;
         int ResultCode;
-        const char *Message;  // the last entry of Messages; "" for none
+        const char *Message; // the last entry of Messages; "" for none
     } cases[] = {
         {finished + "exit 0\n", 0, 0, ""},
         {finished + "exit 3\n", 3, 0, "External process finished with exit code 3"},
@@ -265,7 +286,8 @@ TEST(MuscleLink, ExitCodesCrashesAndMissingProgramsAreFailures)
         link.Align();
         EXPECT_EQ(link.ExitCode, c.ExitCode) << c.Body.constData();
         EXPECT_EQ(link.ResultCode, c.ResultCode) << c.Body.constData();
-        EXPECT_EQ(link.Messages.isEmpty() ? QString() : link.Messages.last(), QString::fromLatin1(c.Message))
+        EXPECT_EQ(link.Messages.isEmpty() ? QString() : link.Messages.last(),
+                  QString::fromLatin1(c.Message))
             << c.Body.constData();
         EXPECT_FALSE(link.Aborted);
     }
@@ -281,7 +303,8 @@ TEST(MuscleLink, ExitCodesCrashesAndMissingProgramsAreFailures)
 TEST(MuscleLink, AStopEndsTheProgramAndEverythingItStarted)
 {
     // The program writes its process id, starts a child and never ends.
-    FakeAligner fake("echo $$ > \"$LOG.pid\"\nsleep 1000 &\necho $! > \"$LOG.child\"\nwhile :; do sleep 1; done\n");
+    FakeAligner fake("echo $$ > \"$LOG.pid\"\nsleep 1000 &\necho $! > \"$LOG.child\"\nwhile :; do "
+                     "sleep 1; done\n");
     TMuscleLink link;
     link.ProgramFile = fake.Path;
     bool stop = false;
@@ -299,7 +322,7 @@ TEST(MuscleLink, AStopEndsTheProgramAndEverythingItStarted)
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_TRUE(link.Aborted);
     EXPECT_EQ(link.ExitCode, 999);
-    EXPECT_EQ(link.ResultCode, 0);  // a stop skips the log check
+    EXPECT_EQ(link.ResultCode, 0); // a stop skips the log check
     EXPECT_FALSE(link.ProcessRunning());
     const QString base = link.TempFolder + "MuscleRunLog.txt";
     for (const char *which : {".pid", ".child"}) {

@@ -11,7 +11,10 @@
 #include <functional>
 
 namespace {
-QString Ungapped(QString s) { return s.remove(QLatin1Char('-')); }
+QString Ungapped(QString s)
+{
+    return s.remove(QLatin1Char('-'));
+}
 } // namespace
 
 TEST(PlacementAlignment, EachReferenceIsAlignedWithTheQueryOnItsOwn)
@@ -21,7 +24,8 @@ TEST(PlacementAlignment, EachReferenceIsAlignedWithTheQueryOnItsOwn)
     const QStringList refs = {QStringLiteral("ATGGCGTACGTTAGCCGATAGGCTAACGTTAGCA"),
                               QStringLiteral("ATGGCGTACGTTGATAGGCTAACGTTAGCA").remove(12, 2),
                               QStringLiteral("ATGGCGTACGTTAGCCGATAAAAAGGCTAACGTTAGCA")};
-    const auto pairs = AlignQueryPairs("q", "ATGG-CGTACGTTAGCCGATAGGCTAACGTTAGCA", {"r0", "r1", "r2"}, refs, true);
+    const auto pairs =
+        AlignQueryPairs("q", "ATGG-CGTACGTTAGCCGATAGGCTAACGTTAGCA", {"r0", "r1", "r2"}, refs, true);
     ASSERT_EQ(pairs->Count(), 6);
     for (int k = 0; k < 3; ++k) {
         const TSequence &q = *pairs->Items(2 * k);
@@ -36,8 +40,12 @@ TEST(PlacementAlignment, EachReferenceIsAlignedWithTheQueryOnItsOwn)
     EXPECT_FALSE(pairs->Items(2)->SeqData().contains('-'));
     EXPECT_TRUE(pairs->Items(3)->SeqData().contains('-'));
 
-    EXPECT_TRUE(ErrorMessageOf([] { AlignQueryPairs("q", "---", {"r"}, {"ACGT"}, true); }).contains("no residues"));
-    EXPECT_TRUE(ErrorMessageOf([] { AlignQueryPairs("q", "ACGT", {"r"}, {"--"}, true); }).contains("r holds no"));
+    EXPECT_TRUE(ErrorMessageOf([] {
+                    AlignQueryPairs("q", "---", {"r"}, {"ACGT"}, true);
+                }).contains("no residues"));
+    EXPECT_TRUE(ErrorMessageOf([] {
+                    AlignQueryPairs("q", "ACGT", {"r"}, {"--"}, true);
+                }).contains("r holds no"));
 }
 
 TEST(PlacementAlignment, MuscleAlignsEachPairOrAllReferencesWithTheQueryLast)
@@ -53,8 +61,9 @@ TEST(PlacementAlignment, MuscleAlignsEachPairOrAllReferencesWithTheQueryLast)
         for (bool profile : {false, true}) {
             SCOPED_TRACE(profile ? "profile" : "pairwise");
             const QStringList r = refs.mid(0, refCount);
-            const auto pairs = profile ? AlignQueryByMuscleProfile("q", query, names, r, true)
-                                       : AlignQueryByMusclePairwise("q", "ATGG-" + query.mid(4), names, r, true);
+            const auto pairs =
+                profile ? AlignQueryByMuscleProfile("q", query, names, r, true)
+                        : AlignQueryByMusclePairwise("q", "ATGG-" + query.mid(4), names, r, true);
             ASSERT_EQ(pairs->Count(), 2 * refCount);
             for (int k = 0; k < refCount; ++k) {
                 const TSequence &q = *pairs->Items(2 * k);
@@ -71,33 +80,47 @@ TEST(PlacementAlignment, MuscleAlignsEachPairOrAllReferencesWithTheQueryLast)
     const auto pair = AlignQueryByMusclePairwise("q", query, {"r1"}, {refs[1]}, true);
     EXPECT_EQ(pair->Items(0)->SeqData(), "ATGGCGTACGTTAGCCGAT----AGGCTAACGTTAGCA");
     EXPECT_EQ(pair->Items(1)->SeqData(), "ATGGCGTACGTTAGCCGATAAAAAGGCTAACGTTAGCA");
-    EXPECT_TRUE(ErrorMessageOf([] { AlignQueryByMuscleProfile("q", "ACGT", {"r"}, {"---"}, true); }).contains("r holds no"));
+    EXPECT_TRUE(ErrorMessageOf([] {
+                    AlignQueryByMuscleProfile("q", "ACGT", {"r"}, {"---"}, true);
+                }).contains("r holds no"));
 }
 
 TEST(PlacementAlignment, TheBuiltInAlignersOptionsComeFromTheRequestsKeys)
 {
-    struct Case {
+    struct Case
+    {
         QStringList Keys;
         std::function<bool(const TClustalWThread &)> Check;
         bool ResetGaps;
     };
     const Case cases[] = {
         {{"DNAPWGapOpeningPenalty=12.5", "DNAMAGapExtensionPenalty = 3.25"},
-         [](const TClustalWThread &A) { return A.DNAPWGapOpen == 12.5 && A.DNAGapExtend == 3.25; }, true},
+         [](const TClustalWThread &A) { return A.DNAPWGapOpen == 12.5 && A.DNAGapExtend == 3.25; },
+         true},
         // The option files spell the DNA matrix key with blanks and name the matrix by its caption.
-        {{"DNA Weight Matrix=ClustalW (1.6)"}, [](const TClustalWThread &A) { return A.DNAMatrixName() == "clustalw"; }, true},
-        {{"dnaweightmatrix=IUB"}, [](const TClustalWThread &A) { return A.DNAMatrixName() == "iub"; }, true},
+        {{"DNA Weight Matrix=ClustalW (1.6)"},
+         [](const TClustalWThread &A) { return A.DNAMatrixName() == "clustalw"; },
+         true},
+        {{"dnaweightmatrix=IUB"},
+         [](const TClustalWThread &A) { return A.DNAMatrixName() == "iub"; },
+         true},
         {{"ProteinWeightMatrix=PAM", "Residue-specificPenalties=OFF", "GapSeperationDistance=7"},
          [](const TClustalWThread &A) {
-             return A.ProteinMatrixName() == "pam" && !A.ResidueSpecificPenalty && A.GapSeparationDistance == 7;
+             return A.ProteinMatrixName() == "pam" && !A.ResidueSpecificPenalty &&
+                    A.GapSeparationDistance == 7;
          },
          true},
         {{"UseNegativeMatrix=ON", "DelayDivergentCutoff=40", "KeepPredefinedGaps=True"},
-         [](const TClustalWThread &A) { return A.UseNegativeMatrix && A.DivergentCutoff == 40; }, false},
+         [](const TClustalWThread &A) { return A.UseNegativeMatrix && A.DivergentCutoff == 40; },
+         false},
         {{"KeepPredefinedGaps=False"}, [](const TClustalWThread &) { return true; }, true},
         {{"KeepPredefinedGaps=0"}, [](const TClustalWThread &) { return true; }, true},
-        {{"DataType=snNucleotide", "containsCodingNuc=False"}, [](const TClustalWThread &A) { return A.IsDNA; }, true},
-        {{"DataType=cDNA", "containsCodingNuc=true"}, [](const TClustalWThread &A) { return !A.IsDNA; }, true},
+        {{"DataType=snNucleotide", "containsCodingNuc=False"},
+         [](const TClustalWThread &A) { return A.IsDNA; },
+         true},
+        {{"DataType=cDNA", "containsCodingNuc=true"},
+         [](const TClustalWThread &A) { return !A.IsDNA; },
+         true},
     };
     for (const Case &c : cases) {
         TClustalWThread aligner;
@@ -107,6 +130,7 @@ TEST(PlacementAlignment, TheBuiltInAlignersOptionsComeFromTheRequestsKeys)
         EXPECT_EQ(reset, c.ResetGaps) << c.Keys.join(';').toStdString();
     }
     TClustalWThread aligner;
-    EXPECT_FALSE(ErrorMessageOf([&] { ReadClustalOptionsFromKeyList(aligner, {"TransitionWeightNEdit=half"}); })
-                     .contains("<no error>"));
+    EXPECT_FALSE(ErrorMessageOf([&] {
+                     ReadClustalOptionsFromKeyList(aligner, {"TransitionWeightNEdit=half"});
+                 }).contains("<no error>"));
 }

@@ -14,7 +14,10 @@
 
 namespace {
 
-QString TraceFixture(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + AName; }
+QString TraceFixture(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + AName;
+}
 
 QByteArray ReadBytes(const QString &APath)
 {
@@ -36,7 +39,8 @@ QString WriteBytes(const QTemporaryDir &ADir, const QString &AName, const QByteA
 // fixture; written by tests/data/traces/make_traces.py.
 QJsonObject PeerReadings()
 {
-    return QJsonDocument::fromJson(ReadBytes(TraceFixture(QStringLiteral("expected.json")))).object();
+    return QJsonDocument::fromJson(ReadBytes(TraceFixture(QStringLiteral("expected.json"))))
+        .object();
 }
 
 std::vector<int> Ints(const QJsonValue &AValue)
@@ -47,8 +51,7 @@ std::vector<int> Ints(const QJsonValue &AValue)
     return out;
 }
 
-template <typename T>
-std::vector<int> Widened(const std::vector<T> &AValues)
+template <typename T> std::vector<int> Widened(const std::vector<T> &AValues)
 {
     return {AValues.begin(), AValues.end()};
 }
@@ -69,7 +72,9 @@ TEST(TraceData, ReadsWhatThePeerReadersRead)
         const QJsonObject samples = peer["samples"].toObject();
         const char *letters = "ACGT";
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(Widened(trace.Trace[size_t(c)]), Ints(samples[QString(QChar::fromLatin1(letters[c]))])) << c;
+            EXPECT_EQ(Widened(trace.Trace[size_t(c)]),
+                      Ints(samples[QString(QChar::fromLatin1(letters[c]))]))
+                << c;
         EXPECT_EQ(trace.NoOfSamples, int(trace.Trace[0].size()));
         EXPECT_EQ(trace.SampleName, peer["sample_name"].toString());
         EXPECT_EQ(trace.FileName, TraceFixture(it.key()));
@@ -159,9 +164,11 @@ TEST(TraceData, RecognisesOnlyTraceFiles)
     TTraceData trace;
     QByteArray badVersion = scf;
     badVersion[36] = 'x';
-    EXPECT_EQ(ErrorMessageOf([&] { trace.LoadFromFile(WriteBytes(dir, QStringLiteral("v"), badVersion)); }),
-              "The trace file " + dir.filePath(QStringLiteral("v")) +
-                  " cannot be read. This SCF trace is damaged: its version \"x.00\" is not a number.");
+    EXPECT_EQ(
+        ErrorMessageOf(
+            [&] { trace.LoadFromFile(WriteBytes(dir, QStringLiteral("v"), badVersion)); }),
+        "The trace file " + dir.filePath(QStringLiteral("v")) +
+            " cannot be read. This SCF trace is damaged: its version \"x.00\" is not a number.");
     EXPECT_THROW(trace.LoadFromFile(dir.filePath(QStringLiteral("missing.scf"))), EVexaError);
 }
 
@@ -197,7 +204,8 @@ TEST(TraceData, ReverseComplementAndUnmaskedBases)
     trace.SetNoOfSamples(4);
     trace.Bases = "ACGTN-";
     trace.PeakPos = {0, 1, 1, 2, 3, 3};
-    trace.Trace = {std::vector<std::int16_t>{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    trace.Trace = {
+        std::vector<std::int16_t>{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
     trace.RightClip = 7;
     trace.ReverseComplement();
     EXPECT_EQ(trace.Bases, QByteArray("?NACGT"));
@@ -268,13 +276,20 @@ TEST(TraceData, DamagedFilesAreReadOrRefusedCleanly)
             for (int e = 0; e < edits; ++e) {
                 const qsizetype at = qsizetype(random() % quint32(bytes.size()));
                 switch (random() % 4) {
-                case 0: bytes[at] = char(random()); break;
-                case 1: bytes.truncate(at); break;
+                case 0:
+                    bytes[at] = char(random());
+                    break;
+                case 1:
+                    bytes.truncate(at);
+                    break;
                 case 2: // a number of the header or directory made huge or negative
                     if (at + 4 <= bytes.size())
-                        bytes.replace(at & ~qsizetype(3), 4, random() % 2 ? "\x7f\xff\xff\xff" : "\xff\xff\xff\xf0");
+                        bytes.replace(at & ~qsizetype(3), 4,
+                                      random() % 2 ? "\x7f\xff\xff\xff" : "\xff\xff\xff\xf0");
                     break;
-                default: bytes.insert(at, char(random())); break;
+                default:
+                    bytes.insert(at, char(random()));
+                    break;
                 }
                 if (bytes.size() < 8)
                     break;

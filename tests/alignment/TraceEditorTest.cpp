@@ -23,7 +23,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
-#include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,7 +32,10 @@
 
 namespace {
 
-QString TraceFixture(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + AName; }
+QString TraceFixture(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/traces/") + AName;
+}
 
 QByteArray ReadBytes(const QString &APath)
 {
@@ -69,7 +71,8 @@ std::unique_ptr<TTraceData> MakeTrace(const QByteArray &ABases, int ASpacing = 1
     return d;
 }
 
-struct TControl {
+struct TControl
+{
     TTraceEdit Edit;
     int Changes = 0, Moves = 0;
     explicit TControl(const QByteArray &ABases = "ACGTACGTAC", int ASpacing = 10)
@@ -93,7 +96,10 @@ struct TControl {
         QTest::keyClick(&Edit, AKey, AModifiers);
     }
     // The client point of base ABase's letter.
-    QPoint Letter(int ABase) { return QPoint(Edit.BaseX(ABase) - Edit.ScrollPos(), Edit.FontHeight() * 3 / 2); }
+    QPoint Letter(int ABase)
+    {
+        return QPoint(Edit.BaseX(ABase) - Edit.ScrollPos(), Edit.FontHeight() * 3 / 2);
+    }
 };
 
 } // namespace
@@ -153,7 +159,8 @@ TEST(TraceEdit, BaseNumbersCountTheUnmaskedBases)
 
 TEST(TraceEdit, ArrowKeysStayInsideTheBases)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         int Start, Length;
         Qt::Key Key;
@@ -267,8 +274,10 @@ TEST(TraceEdit, CopiesAndFilesRenameTheSample)
     // A place that cannot be written: an error, the old file as it was.
     const QByteArray before = ReadBytes(dir.filePath("saved.scf"));
     t.Key(Qt::Key_G);
-    EXPECT_FALSE(ErrorMessageOf([&] { e.SaveToFile(dir.filePath("missing/saved.scf")); }).isEmpty());
-    EXPECT_FALSE(ErrorMessageOf([&] { e.ExportFASTA(dir.filePath("missing/exported.fas")); }).isEmpty());
+    EXPECT_FALSE(
+        ErrorMessageOf([&] { e.SaveToFile(dir.filePath("missing/saved.scf")); }).isEmpty());
+    EXPECT_FALSE(
+        ErrorMessageOf([&] { e.ExportFASTA(dir.filePath("missing/exported.fas")); }).isEmpty());
     EXPECT_TRUE(e.Modified);
     EXPECT_EQ(ReadBytes(dir.filePath("saved.scf")), before);
 }
@@ -320,7 +329,8 @@ TEST(TraceEdit, TypedLettersReplaceOrInsert)
     EXPECT_EQ(e.CursorX(), -1);
     EXPECT_EQ(t.D().PeakPos[3], e.BaseX(2) + 4);
     t.Key(Qt::Key_A, Qt::ShiftModifier);
-    EXPECT_EQ(t.Bases(), "ACGATACGTAC") << "Shift gives the upper case, and a case change is an edit";
+    EXPECT_EQ(t.Bases(), "ACGATACGTAC")
+        << "Shift gives the upper case, and a case change is an edit";
     const int edits = e.UndoList().Count();
     t.Key(Qt::Key_A, Qt::ShiftModifier);
     EXPECT_EQ(e.UndoList().Count(), edits) << "the same letter records nothing";
@@ -407,10 +417,12 @@ TEST(TraceEdit, ReverseComplementKeepsTheSelectedBasesAndUndoes)
 namespace {
 
 // The edits made through the control: one of each kind of edit that survives a save.
-struct TEditedTrace {
+struct TEditedTrace
+{
     const char *Input, *Output;
 };
-const TEditedTrace EditedTraces[] = {{"plain.ab1", "edited_plain.scf"}, {"clipped.scf", "edited_clipped.scf"}};
+const TEditedTrace EditedTraces[] = {{"plain.ab1", "edited_plain.scf"},
+                                     {"clipped.scf", "edited_clipped.scf"}};
 
 QByteArray ApplyEdits(TControl &T)
 {
@@ -436,7 +448,8 @@ TEST(TraceEdit, EditedTracesSavedAsScfAreReadByIoLibWithTheEditsAndNothingElse)
     const QJsonObject original =
         QJsonDocument::fromJson(ReadBytes(TraceFixture(QStringLiteral("expected.json")))).object();
     const QJsonObject edited =
-        QJsonDocument::fromJson(ReadBytes(TraceFixture(QStringLiteral("edited_expected.json")))).object();
+        QJsonDocument::fromJson(ReadBytes(TraceFixture(QStringLiteral("edited_expected.json"))))
+            .object();
     const bool writing = qEnvironmentVariableIsSet("VEXA_WRITE_TRACE_FIXTURES");
     QTemporaryDir dir;
     for (const TEditedTrace &c : EditedTraces) {
@@ -463,7 +476,8 @@ TEST(TraceEdit, EditedTracesSavedAsScfAreReadByIoLibWithTheEditsAndNothingElse)
         EXPECT_EQ(t.D().RightClip, want.size() - 3);
         EXPECT_EQ(t.D().Trace, samples) << "edits never touch the samples";
 
-        const QString saved = writing ? TraceFixture(QLatin1String(c.Output)) : dir.filePath(QLatin1String(c.Output));
+        const QString saved =
+            writing ? TraceFixture(QLatin1String(c.Output)) : dir.filePath(QLatin1String(c.Output));
         t.Edit.SaveToFile(saved);
         if (writing)
             continue;
@@ -475,10 +489,12 @@ TEST(TraceEdit, EditedTracesSavedAsScfAreReadByIoLibWithTheEditsAndNothingElse)
         EXPECT_EQ(peer["bases"].toString().toLatin1(), want);
         EXPECT_EQ(Ints(peer["peaks"]), std::vector<int>(peaks.begin(), peaks.end()));
         EXPECT_EQ(Ints(peer["io_lib_cutoffs"]), (std::vector<int>{2, int(want.size()) - 3}));
-        const QJsonObject before = original.value(QLatin1String(c.Input)).toObject()["samples"].toObject();
+        const QJsonObject before =
+            original.value(QLatin1String(c.Input)).toObject()["samples"].toObject();
         const QJsonObject after = peer["samples"].toObject();
         for (const char *channel : {"A", "C", "G", "T"})
-            EXPECT_EQ(Ints(after[QLatin1String(channel)]), Ints(before[QLatin1String(channel)])) << channel;
+            EXPECT_EQ(Ints(after[QLatin1String(channel)]), Ints(before[QLatin1String(channel)]))
+                << channel;
     }
 }
 
@@ -486,7 +502,8 @@ TEST(TraceEdit, EditedTracesSavedAsScfAreReadByIoLibWithTheEditsAndNothingElse)
 
 namespace {
 
-struct TWindow {
+struct TWindow
+{
     RecordingMessageSink Sink;
     TTraceEditForm *Form = new TTraceEditForm;
     QStringList ToOpen;
@@ -511,7 +528,8 @@ struct TWindow {
     void Hook(TTraceEditForm *AForm)
     {
         AForm->AskOpenFileNames = [this](const QString &) { return ToOpen; };
-        AForm->AskSaveFileName = [this](const QString &, const QString &, const QString &AProposed) {
+        AForm->AskSaveFileName = [this](const QString &, const QString &,
+                                        const QString &AProposed) {
             Proposed << AProposed;
             return SaveAnswer;
         };
@@ -554,12 +572,15 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
     const auto before = forms().size();
     w.ToOpen = {TraceFixture("plain.ab1"), text, TraceFixture("clipped.scf")};
     w.A("ActionOpen")->trigger();
-    EXPECT_EQ(w.Sink.shown, QStringList{"Invalid file format. 'notes.ab1' file could not be opened."});
-    EXPECT_EQ(w.Edit().Data()->FileName, TraceFixture("clipped.scf")) << "the last file goes into this window";
+    EXPECT_EQ(w.Sink.shown,
+              QStringList{"Invalid file format. 'notes.ab1' file could not be opened."});
+    EXPECT_EQ(w.Edit().Data()->FileName, TraceFixture("clipped.scf"))
+        << "the last file goes into this window";
     EXPECT_EQ(w.Form->windowTitle(), TraceEditorCaption(TraceFixture("clipped.scf")));
     QList<TTraceEditForm *> others = forms();
     others.removeAll(w.Form);
-    ASSERT_EQ(forms().size(), before + 1) << "one more window, for plain.ab1; none for the file that is no trace";
+    ASSERT_EQ(forms().size(), before + 1)
+        << "one more window, for plain.ab1; none for the file that is no trace";
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(others[0]->TraceEdit()->Data()->FileName, TraceFixture("plain.ab1"));
     delete others[0];
@@ -588,8 +609,8 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
 TEST(TraceEditorWindow, EnablingFollowsTheDataTheSelectionAndTheQuery)
 {
     TWindow w;
-    for (const char *name : {"ActionSave", "ActionPrint", "ActionSend", "ActionFind", "ActionUndo", "ActionMaskLeft",
-                             "ActionFindNext", "ActionFindInFile"})
+    for (const char *name : {"ActionSave", "ActionPrint", "ActionSend", "ActionFind", "ActionUndo",
+                             "ActionMaskLeft", "ActionFindNext", "ActionFindInFile"})
         EXPECT_FALSE(w.A(name)->isEnabled()) << name;
     EXPECT_TRUE(w.A("ActionOpen")->isEnabled());
     EXPECT_FALSE(w.Form->HorzTrackBar()->isEnabled());
@@ -645,7 +666,8 @@ TEST(TraceEditorWindow, TrackBarsZoomAroundTheViewCentre)
     w.Form->HorzTrackBar()->setValue(10);
     EXPECT_EQ(e.HorzScale(), 2.5);
     EXPECT_LT(e.ScrollPos(), e.ScrollMax());
-    EXPECT_LE(std::abs(int((e.ScrollPos() + e.ClientWidth() / 2) / e.HorzScale()) - middle), e.ScrollStep());
+    EXPECT_LE(std::abs(int((e.ScrollPos() + e.ClientWidth() / 2) / e.HorzScale()) - middle),
+              e.ScrollStep());
     EXPECT_EQ(e.horizontalScrollBar()->value() * e.ScrollStep(), e.ScrollPos());
 }
 
@@ -722,7 +744,8 @@ TEST(TraceEditorWindow, PrintsTheUnmaskedTraceToPdfAndShowsItOnScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form));
     w.Edit().FindFirst(QStringLiteral("gtn"));
     QTest::qWait(50);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
     QDir().mkpath(folder);
     EXPECT_TRUE(w.Form->grab().save(folder + "/trace_editor.png"));
     const QImage image = w.Form->TraceImage();
@@ -743,7 +766,8 @@ TEST(TraceEditorWindow, PrintsTheUnmaskedTraceToPdfAndShowsItOnScreen)
     if (pdftoppm.isEmpty())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     QProcess p;
-    p.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), pdf, folder + "/trace_print"});
+    p.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), pdf,
+                       folder + "/trace_print"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage page(folder + "/trace_print-1.png");
@@ -799,7 +823,8 @@ TEST(TraceEditorWindow, NextNFindInFileAndTheImageCopy)
     w.A("ActionFindInFile")->trigger();
     ASSERT_EQ(w.Others.size(), 1u);
     EXPECT_EQ(offered, "CATGCA");
-    EXPECT_EQ(w.Others[0]->TraceEdit()->GetSelectedBases(), "CATGCA") << "the same bases found there";
+    EXPECT_EQ(w.Others[0]->TraceEdit()->GetSelectedBases(), "CATGCA")
+        << "the same bases found there";
     EXPECT_EQ(w.Others[0]->windowTitle(), TraceEditorCaption(TraceFixture("prefixed.ab1")));
     // The image copy is the visible stretch.
     w.A("ActionCopyImage")->trigger();
@@ -822,5 +847,6 @@ TEST(TraceEditorWindow, HelpShowsTheWindowsTopic)
     SetHelpTopicHandler(nullptr);
     EXPECT_EQ(topics, QStringList{MapHelpContextToTopic(2026).trimmed()});
     w.A("ActionHelpContents")->trigger();
-    EXPECT_EQ(w.Sink.shown, QStringList{"The help window of VEXA is not open, so help cannot be shown."});
+    EXPECT_EQ(w.Sink.shown,
+              QStringList{"The help window of VEXA is not open, so help cannot be shown."});
 }

@@ -30,7 +30,8 @@ std::vector<int> Indexes(const TUndoList &AList)
 
 TEST(UndoList, DeleteTakesOutOneItemAndKeepsTheOrder)
 {
-    struct Case {
+    struct Case
+    {
         int Delete;
         std::vector<int> After;
     } cases[] = {{0, {11, 12, 13}}, {2, {10, 11, 13}}, {3, {10, 11, 12}}};

@@ -4,11 +4,11 @@
 #include "app/ui/ProtoDataTypeDlg.h"
 #include "app/ui/VexaForm.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
-#include "datamodel/ProcessPack.h"
-#include "divtime/CalibrationsValidator.h"
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
+#include "divtime/CalibrationsValidator.h"
 #include "divtime/ReltimeComputer.h"
 #include "divtime/wizard/DatreeWizard.h"
 #include "divtime/wizard/ui/CalibrationDlg.h"
@@ -16,13 +16,13 @@
 #include "divtime/wizard/ui/DatreeWizardWindowPorts.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
+#include "launch/AnalysisPrefModel.h"
 #include "launch/run/AnalysisLaunchers.h"
-#include "likelihood/MLTree.h"
-#include "likelihood/MLTreeAnalyzer.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ThreadTerminators.h"
-#include "launch/AnalysisPrefModel.h"
 #include "launch/ui/AnalysisPrefDlg.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "results/present/ui/ResultPageWindow.h"
 #include "treecontrol/TreeBox.h"
 #include "treewindows/TreeViewModel.h"
@@ -42,7 +42,10 @@
 
 namespace {
 
-QString WizardData(const QString &AName) { return Fixture(QStringLiteral("divtime/wizard/") + AName); }
+QString WizardData(const QString &AName)
+{
+    return Fixture(QStringLiteral("divtime/wizard/") + AName);
+}
 
 // Each step as the user saw it, kept with the test output.
 void Keep(QWidget &AWindow, const QString &AName)
@@ -50,7 +53,8 @@ void Keep(QWidget &AWindow, const QString &AName)
     const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR "/datree_wizard_run");
     QDir().mkpath(folder);
     QApplication::processEvents();
-    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"))) << AName.toStdString();
+    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png")))
+        << AName.toStdString();
 }
 
 QList<TTreeViewForm *> ShownExplorers()
@@ -64,8 +68,7 @@ QList<TTreeViewForm *> ShownExplorers()
 
 // Answers the first modal window of type T to open over whatever is modal
 // now (the wizard's window); gives up after ten seconds.
-template <class T>
-void AnswerModalOf(std::function<void(T &)> AAnswer)
+template <class T> void AnswerModalOf(std::function<void(T &)> AAnswer)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);
@@ -170,8 +173,11 @@ std::map<QString, double> DatreeTabTimes(TTreeViewForm &AExplorer)
 
 bool WaitForRunsAndExplorers(int ACount)
 {
-    return WaitUntil([ACount] { return ShownExplorers().size() >= ACount && TThreadTerminator::LiveCount() == 0; },
-                     300000);
+    return WaitUntil(
+        [ACount] {
+            return ShownExplorers().size() >= ACount && TThreadTerminator::LiveCount() == 0;
+        },
+        300000);
 }
 
 class MainWindowDatreeWizard : public MainWindow
@@ -207,8 +213,10 @@ protected:
             dialog->DataTypeLBx->setCurrentRow(0);
             dialog->accept();
         });
-        Window->State().OpenFileByExtension(WizardData(QStringLiteral("wizard8.fasta")), ".fasta", 0);
-        ASSERT_TRUE(WaitUntil([&] { return Window->State().HasSequenceData(); })) << Sink.shown.join('\n').toStdString();
+        Window->State().OpenFileByExtension(WizardData(QStringLiteral("wizard8.fasta")), ".fasta",
+                                            0);
+        ASSERT_TRUE(WaitUntil([&] { return Window->State().HasSequenceData(); }))
+            << Sink.shown.join('\n').toStdString();
     }
 };
 
@@ -287,7 +295,8 @@ TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun
             if (!shown.count(clade) || clade.count(QLatin1Char(',')) == 7)
                 continue;
             ++compared;
-            EXPECT_NEAR(shown.at(clade), time, 1e-6 * std::max(1.0, std::abs(time))) << clade.toStdString();
+            EXPECT_NEAR(shown.at(clade), time, 1e-6 * std::max(1.0, std::abs(time)))
+                << clade.toStdString();
         }
         EXPECT_GE(compared, 5);
     }

@@ -92,9 +92,12 @@ TEST(ExampleFiles, CopiesOnlyWhatIsMissing)
     const QString general = examples.ExamplesFolder() + "/";
     const QString book = examples.BookExamplesFolder() + "/";
     for (const QString &name : examples.GeneralFiles())
-        EXPECT_EQ(ReadFileBytes(general + name), BundleBytes(TExampleFiles::GeneralSourceName(name))) << name.toStdString();
+        EXPECT_EQ(ReadFileBytes(general + name),
+                  BundleBytes(TExampleFiles::GeneralSourceName(name)))
+            << name.toStdString();
     for (const QString &name : examples.BookFiles())
-        EXPECT_EQ(ReadFileBytes(book + name), BundleBytes(examples.BookSourceName(name))) << name.toStdString();
+        EXPECT_EQ(ReadFileBytes(book + name), BundleBytes(examples.BookSourceName(name)))
+            << name.toStdString();
 
     // Edited examples survive; a deleted one alone comes back.
     QFile edited(general + "hsp20.fas");
@@ -104,7 +107,8 @@ TEST(ExampleFiles, CopiesOnlyWhatIsMissing)
     QFile::remove(book + "README.txt");
     EXPECT_TRUE(examples.CopyExampleFiles());
     EXPECT_EQ(ReadFileBytes(general + "hsp20.fas"), ">mine\nMKV\n");
-    EXPECT_EQ(ReadFileBytes(book + "README.txt"), BundleBytes(examples.BookSourceName("README.txt")));
+    EXPECT_EQ(ReadFileBytes(book + "README.txt"),
+              BundleBytes(examples.BookSourceName("README.txt")));
     EXPECT_TRUE(examples.CopyExampleFiles());
 }
 
@@ -120,7 +124,8 @@ TEST(ExampleFiles, FoldersOrFilesThatCannotBeWrittenGiveFalse)
     // One example file that cannot be written (a link into a place where no
     // file can be made): the result is false, the others still arrive.
     QDir().mkpath(examples.ExamplesFolder());
-    ASSERT_TRUE(QFile::link(folder.Blocker() + "/Contigs.vex", examples.ExamplesFolder() + "/Contigs.vex"));
+    ASSERT_TRUE(
+        QFile::link(folder.Blocker() + "/Contigs.vex", examples.ExamplesFolder() + "/Contigs.vex"));
     EXPECT_FALSE(examples.CopyExampleFiles());
     EXPECT_TRUE(QFileInfo(examples.ExamplesFolder() + "/Crab_rRNA.vex").isFile());
     EXPECT_TRUE(QFileInfo(examples.BookExamplesFolder() + "/README.txt").isFile());
@@ -171,7 +176,8 @@ TEST(ExampleFiles, EveryExampleIsReadableData)
 
 TEST(ExampleFiles, PrototyperTemplatesHaveTheirSizes)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int taxa;
         int sites; // 0 for distances
@@ -179,7 +185,8 @@ TEST(ExampleFiles, PrototyperTemplatesHaveTheirSizes)
     const Case cases[] = {{"nuc", 70, 633}, {"cnuc", 5, 78}, {"prot", 70, 211}, {"dist", 70, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray text = BundleBytes(QStringLiteral("Private\\prototyper\\%1.vex").arg(c.name));
+        const QByteArray text =
+            BundleBytes(QStringLiteral("Private\\prototyper\\%1.vex").arg(c.name));
         EXPECT_EQ(ReadNative(text), std::make_pair(c.taxa, QString()));
         if (c.sites > 0) {
             TLexSeq reader;

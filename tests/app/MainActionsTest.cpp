@@ -8,7 +8,8 @@
 
 namespace {
 
-struct TEnableCase {
+struct TEnableCase
+{
     const char *Action;
     bool Prototyper;
     bool Developer;
@@ -81,9 +82,11 @@ TEST(MainActions, EnabledStatesByModeAndDataKind)
         inputs.DataType = c.Kind;
         inputs.CodingTemplate = c.Coding;
         const TActionEnabledState state = MainActionEnabledState(QLatin1String(c.Action), inputs);
-        EXPECT_EQ(state.Enabled, c.Enabled) << c.Action << " prototyper " << c.Prototyper << " developer "
-                                            << c.Developer << " kind " << int(c.Kind) << " coding " << c.Coding;
-        EXPECT_EQ(state.DeveloperOnly, QLatin1String(c.Action) == QLatin1String("PredictLivingSequenceAction"))
+        EXPECT_EQ(state.Enabled, c.Enabled)
+            << c.Action << " prototyper " << c.Prototyper << " developer " << c.Developer
+            << " kind " << int(c.Kind) << " coding " << c.Coding;
+        EXPECT_EQ(state.DeveloperOnly,
+                  QLatin1String(c.Action) == QLatin1String("PredictLivingSequenceAction"))
             << c.Action;
     }
 }
@@ -99,7 +102,9 @@ TEST_F(MainActionsState, TakenOnModeSwitchesAndTemplateChoicesOnly)
     EXPECT_EQ(State->ActionInputs().DataType, snNucleotide);
     State->SelectPrototyperDataType(3);
     EXPECT_EQ(State->ActionInputs().DataType, snDistance);
-    EXPECT_FALSE(MainActionEnabledState(QStringLiteral("PairwiseDistanceAction"), State->ActionInputs()).Enabled);
+    EXPECT_FALSE(
+        MainActionEnabledState(QStringLiteral("PairwiseDistanceAction"), State->ActionInputs())
+            .Enabled);
     State->SelectPrototyperDataType(4);
     EXPECT_EQ(State->ActionInputs().DataType, snTree);
     State->AnalyzeBtnClick();

@@ -4,8 +4,8 @@
 #include "app/MainAnalysisActions.h"
 
 #include "datafiles/ActiveDataSets.h"
-#include "datamodel/ActiveDataInfo.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "datamodel/ActiveDataInfo.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/SeqDataExplorerState.h"
 
@@ -39,23 +39,59 @@ public:
     QString Throw; // raised by the next launch when set
     bool ThrowEmpty = false;
 
-    void ProcessMLTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("ML", O, R); }
-    void ProcessRelTimeMLCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("RelTimeML", O, R); }
-    void ProcessSeqDistTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("SeqTree", O, R); }
-    void ProcessRelTimeLSCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("RelTimeLS", O, R); }
-    void ProcessDistTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("DistTree", O, R); }
+    void ProcessMLTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("ML", O, R);
+    }
+    void ProcessRelTimeMLCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("RelTimeML", O, R);
+    }
+    void ProcessSeqDistTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("SeqTree", O, R);
+    }
+    void ProcessRelTimeLSCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("RelTimeLS", O, R);
+    }
+    void ProcessDistTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("DistTree", O, R);
+    }
     void ProcessSarvikCommands(const TProcessPack &R) override { Keep("Sarvik", NoOperation, R); }
-    void ProcessRelTimeBLensCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("BLens", O, R); }
-    void ProcessParsimTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("MP", O, R); }
-    void ProcessDistanceCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("Distance", O, R); }
-    void ProcessTajimaClockTestCommands(const TProcessPack &R) override { Keep("TajimaClock", NoOperation, R); }
-    void ProcessTajimaNeutralityCommands(const TProcessPack &R) override { Keep("TajimaNeutrality", NoOperation, R); }
+    void ProcessRelTimeBLensCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("BLens", O, R);
+    }
+    void ProcessParsimTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("MP", O, R);
+    }
+    void ProcessDistanceCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("Distance", O, R);
+    }
+    void ProcessTajimaClockTestCommands(const TProcessPack &R) override
+    {
+        Keep("TajimaClock", NoOperation, R);
+    }
+    void ProcessTajimaNeutralityCommands(const TProcessPack &R) override
+    {
+        Keep("TajimaNeutrality", NoOperation, R);
+    }
     void ProcessPatternHomogeneityCommands(TDistTreeDlgOption O, const TProcessPack &R) override
     {
         Keep("Pattern", O, R);
     }
-    void ProcessMCLCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("MCL", O, R); }
-    void ProcessHyPhySelectionCommands(TDistTreeDlgOption O, const TProcessPack &R) override { Keep("HyPhy", O, R); }
+    void ProcessMCLCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("MCL", O, R);
+    }
+    void ProcessHyPhySelectionCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        Keep("HyPhy", O, R);
+    }
     void ShowGroupAverageDistances(TDistType AKind) override
     {
         Calls << QStringLiteral("averages ") + QString::number(int(AKind));
@@ -126,8 +162,7 @@ public:
 };
 
 // Puts one of the data-open hooks in place while it lives, the others left as they are.
-template <typename T>
-class THookInPlace
+template <typename T> class THookInPlace
 {
 public:
     THookInPlace(T *TDataOpenHooks::*ASlot, T *AHook) : FSlot(ASlot)
@@ -174,7 +209,10 @@ class TTranslatedExplorer : public IDataExplorerWindows, public ISeqDataExplorer
 {
 public:
     ISeqDataExplorer *CreateSeqDataExplorer(const TSeqExplorerSetup &) override { return this; }
-    IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &) override { return nullptr; }
+    IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &) override
+    {
+        return nullptr;
+    }
     void CloseDataExplorers() override {}
     bool ShowDataExplorer() override { return true; }
     bool ExportExplorerData() override { return false; }
@@ -203,7 +241,14 @@ private:
     THookInPlace<IDataExplorerWindows> FInPlace{&TDataOpenHooks::Explorers, this};
 };
 
-enum class TKind { None, Nucleotide, Coding, Protein, Distance };
+enum class TKind
+{
+    None,
+    Nucleotide,
+    Coding,
+    Protein,
+    Distance
+};
 
 class MainAnalysisActions : public MainStateFixture
 {
@@ -234,13 +279,16 @@ protected:
             ASSERT_EQ(State->DataType, snDistance) << Ports.Messages.join('\n').toStdString();
             return;
         }
-        TSeqDataBuilder b(AKind == TKind::Protein ? TSeqDataBuilder::Protein
-                                                  : AKind == TKind::Coding ? TSeqDataBuilder::Coding
-                                                                           : TSeqDataBuilder::Nucleotide);
+        TSeqDataBuilder b(AKind == TKind::Protein  ? TSeqDataBuilder::Protein
+                          : AKind == TKind::Coding ? TSeqDataBuilder::Coding
+                                                   : TSeqDataBuilder::Nucleotide);
         if (AKind == TKind::Protein) {
             b.Taxon("a", "MKVLA").Taxon("b", "MKVIA").Taxon("c", "MRVLA").Taxon("d", "MKILS");
         } else {
-            b.Taxon("a", "ATGAAAGTTCTG").Taxon("b", "ATGAAGGTTATC").Taxon("c", "ATGCGAGTTCTG").Taxon("d", "ATGAAAATTCTA");
+            b.Taxon("a", "ATGAAAGTTCTG")
+                .Taxon("b", "ATGAAGGTTATC")
+                .Taxon("c", "ATGCGAGTTCTG")
+                .Taxon("d", "ATGAAAATTCTA");
             if (AKind == TKind::Coding)
                 b.Domain("g", 0, 11, true).CodeTable(TGeneticCodeChoice().GetCodeTable());
         }
@@ -263,7 +311,9 @@ protected:
         ActionPorts.Informations.clear();
         Ports.Sink.shown.clear();
         const QString caption =
-            ACaption.isEmpty() ? QString::fromLatin1(FindMainAction(QLatin1String(AAction))->Caption) : ACaption;
+            ACaption.isEmpty()
+                ? QString::fromLatin1(FindMainAction(QLatin1String(AAction))->Caption)
+                : ACaption;
         EXPECT_TRUE(Actions->Execute(QLatin1String(AAction), caption)) << AAction;
         QStringList seen = Launchers.Calls;
         seen << ActionPorts.Messages << ActionPorts.Informations << Ports.Sink.shown;
@@ -287,7 +337,8 @@ QString Op(TDistTreeDlgOption AOperation)
 
 // What each action reaches on nucleotide, coding, protein and distance data.
 // "!" stands for the action's refusal (Message), "" for nothing at all.
-struct TActionCase {
+struct TActionCase
+{
     const char *Action;
     QString Nucleotide, Coding, Protein, Distance;
     const char *Message;
@@ -297,7 +348,8 @@ std::vector<TActionCase> ActionCases()
 {
     const QString needNuc = QStringLiteral("Nucleotide");
     auto seq = [](const char *AFamily, TDistTreeDlgOption AOp, const char *ATypes) {
-        return QStringLiteral("%1 %2 | %3").arg(QLatin1String(AFamily), Op(AOp), QLatin1String(ATypes));
+        return QStringLiteral("%1 %2 | %3")
+            .arg(QLatin1String(AFamily), Op(AOp), QLatin1String(ATypes));
     };
     auto all = [&](const char *AAction, const QString &AOutcome, const char *AMessage) {
         return TActionCase{AAction, AOutcome, AOutcome, AOutcome, "!", AMessage};
@@ -306,10 +358,12 @@ std::vector<TActionCase> ActionCases()
         return TActionCase{AAction, AOutcome, AOutcome, "!", "!", AMessage};
     };
     auto codonTest = [&](const char *AAction, const QString &AOutcome) {
-        return TActionCase{AAction, "!", AOutcome, "!", "!",
-                           "Codon-based tests of selection require protein-coding DNA sequences."};
+        return TActionCase{
+            AAction, "!", AOutcome,
+            "!",     "!", "Codon-based tests of selection require protein-coding DNA sequences."};
     };
-    auto seqOrDist = [&](const char *AAction, const QString &AOutcome, const QString &ADist, const char *AMessage) {
+    auto seqOrDist = [&](const char *AAction, const QString &AOutcome, const QString &ADist,
+                         const char *AMessage) {
         return TActionCase{AAction, AOutcome, AOutcome, AOutcome, ADist, AMessage};
     };
     const char *mlTree = "Maximum Likelihood tree construction requires sequence data.";
@@ -320,7 +374,8 @@ std::vector<TActionCase> ActionCases()
             "Maximum Likelihood Analysis requires sequence data."),
         all("DisparityIndexAction", seq("Pattern", dtdoDisparityIndexTest, "ppDistTestPatternHomo"),
             "Disparity index calculations requires nucleotide sequence data."),
-        all("SubstitutionMatrixAction", seq("ML", dtdoMLComputePattern, "ppSubPatternEstML"), mlTree),
+        all("SubstitutionMatrixAction", seq("ML", dtdoMLComputePattern, "ppSubPatternEstML"),
+            mlTree),
         nucOnly("TransitionBiasAction", seq("ML", dtdoMLTsTvBias, "ppTsTvML"),
                 "This Maximum Likelihood analysis requires DNA/RNA sequence data."),
         nucOnly("MCLMatrixAction", seq("MCL", dtdoMCLComputePattern, "ppSubPatternEstMCL"),
@@ -333,25 +388,30 @@ std::vector<TActionCase> ActionCases()
             "Composition distance calculations require sequence data."),
         all("PairwiseDistanceAction", seq("Distance", dtdoPairwiseDist, "ppDistEst,ppPairTaxa"),
             "Distance calculations require sequence data."),
-        seqOrDist("OverallMeanDistanceAction", seq("Distance", dtdoOverallMean, "ppDistEst,ppOverallMean"),
-                  "overall", "Distance computation requires sequence or pairwise distance data."),
-        seqOrDist("WithinMeanDistanceAction", seq("Distance", dtdoWithinGroupMean, "ppDistEst,ppWithinGpAvg"),
+        seqOrDist("OverallMeanDistanceAction",
+                  seq("Distance", dtdoOverallMean, "ppDistEst,ppOverallMean"), "overall",
+                  "Distance computation requires sequence or pairwise distance data."),
+        seqOrDist("WithinMeanDistanceAction",
+                  seq("Distance", dtdoWithinGroupMean, "ppDistEst,ppWithinGpAvg"),
                   "averages " + QString::number(int(gdWithinGroupMean)),
                   "Within Group average requires sequence or pairwise distance data."),
-        seqOrDist("BetweenMeanAction", seq("Distance", dtdoBetweenGroupMean, "ppDistEst,ppBetweenGpAvg"),
+        seqOrDist("BetweenMeanAction",
+                  seq("Distance", dtdoBetweenGroupMean, "ppDistEst,ppBetweenGpAvg"),
                   "averages " + QString::number(int(gdBetweenGroupMean)),
                   "Between Group average requires sequence or pairwise distance data."),
         seqOrDist("NetMeanAction", seq("Distance", dtdoNetGroupMean, "ppDistEst,ppNetBetweenGpAvg"),
                   "averages " + QString::number(int(gdNetGroupMean)),
                   "Net Between Group average requires sequence or pairwise distance data."),
-        all("MeanDiversityWithinAction", seq("Distance", dtdoAvgDiversityWithinSubPops, "ppDistEst,ppAvgInSubPops"),
+        all("MeanDiversityWithinAction",
+            seq("Distance", dtdoAvgDiversityWithinSubPops, "ppDistEst,ppAvgInSubPops"),
             "Mean Diversity estimation requires sequence data."),
-        all("MeanDiversityEntireAction", seq("Distance", dtdoAvgDiversityForEntirePop, "ppDistEst,ppAvgOverallPops"),
-            diversity),
-        all("MeanDiversityInterPopAction", seq("Distance", dtdoInterPopDiversity, "ppDistEst,ppInterPopDiversity"),
-            diversity),
+        all("MeanDiversityEntireAction",
+            seq("Distance", dtdoAvgDiversityForEntirePop, "ppDistEst,ppAvgOverallPops"), diversity),
+        all("MeanDiversityInterPopAction",
+            seq("Distance", dtdoInterPopDiversity, "ppDistEst,ppInterPopDiversity"), diversity),
         all("CoefficientOfDifferentiationAction",
-            seq("Distance", dtdoPropOfInterPopDiversity, "ppDistEst,ppPorportionInterDiversity"), diversity),
+            seq("Distance", dtdoPropOfInterPopDiversity, "ppDistEst,ppPorportionInterDiversity"),
+            diversity),
         all("ConstructMLTreeAction", seq("ML", dtdoMLTree, "ppInfer,ppML"), mlTree),
         seqOrDist("ConstructNJTreeAction", seq("SeqTree", dtdoNJTree, "ppInfer,ppNJ"),
                   seq("DistTree", dtdoNJTree, "ppInfer,ppNJ"), ""),
@@ -360,21 +420,31 @@ std::vector<TActionCase> ActionCases()
         seqOrDist("ConstructUPGMATreeAction", seq("SeqTree", dtdoUPGMATree, "ppInfer,ppUPGMA"),
                   seq("DistTree", dtdoUPGMATree, "ppInfer,ppUPGMA"), ""),
         all("ConstructMPTreeAction", seq("MP", dtdoMPTree, "ppInfer,ppMP"), mp),
-        all("AnalyzeTreeMLAction", seq("ML", dtdoMLComputeUserTreeBLens, "ppAnalyzeUserTree,ppML"), mlTree),
-        seqOrDist("AnalyzeTreeLSAction", seq("SeqTree", dtdoOLSComputeUserTreeBLens, "ppAnalyzeUserTree,ppLeastSquares"),
-                  seq("DistTree", dtdoOLSComputeUserTreeBLens, "ppAnalyzeUserTree,ppLeastSquares"), ""),
-        all("AnalyzeTreeMPAction", seq("MP", dtdoMPComputeUserTreeBLens, "ppAnalyzeUserTree,ppMP"), mp),
+        all("AnalyzeTreeMLAction", seq("ML", dtdoMLComputeUserTreeBLens, "ppAnalyzeUserTree,ppML"),
+            mlTree),
+        seqOrDist("AnalyzeTreeLSAction",
+                  seq("SeqTree", dtdoOLSComputeUserTreeBLens, "ppAnalyzeUserTree,ppLeastSquares"),
+                  seq("DistTree", dtdoOLSComputeUserTreeBLens, "ppAnalyzeUserTree,ppLeastSquares"),
+                  ""),
+        all("AnalyzeTreeMPAction", seq("MP", dtdoMPComputeUserTreeBLens, "ppAnalyzeUserTree,ppMP"),
+            mp),
         all("AncestralSeqsMLAction", seq("ML", dtdoMLInferAncSeq, "ppAncSeq,ppML"),
             "Maximum Likelihood ancestral sequence inference requires sequence data."),
         all("AncestralSeqsMPAction", seq("MP", dtdoMPInferAncSeq, "ppAncSeq,ppMP"), mp),
-        all("PredictLivingSequenceAction", seq("ML", dtdoMLPredictLivingSeq, "ppAncSeq,ppML,ppPredictLivingSeq"),
-            "Predict Living Sequence uses Maximum Likelihood Analysis which requires sequence data."),
+        all("PredictLivingSequenceAction",
+            seq("ML", dtdoMLPredictLivingSeq, "ppAncSeq,ppML,ppPredictLivingSeq"),
+            "Predict Living Sequence uses Maximum Likelihood Analysis which requires sequence "
+            "data."),
         codonTest("CodonZTestAction", seq("Distance", dtdoSelectionZTest, "ppZtest")),
-        codonTest("CodonFisherTestAction", seq("Distance", dtdoSelectionExactTest, "ppFisherExact")),
-        all("TajimaNeutralityTestAction", seq("TajimaNeutrality", NoOperation, "ppTajimaNeutrality"),
+        codonTest("CodonFisherTestAction",
+                  seq("Distance", dtdoSelectionExactTest, "ppFisherExact")),
+        all("TajimaNeutralityTestAction",
+            seq("TajimaNeutrality", NoOperation, "ppTajimaNeutrality"),
             "Tajima's test of neutrality require sequence data."),
-        all("GammaParameterMLAction", seq("ML", dtdoMLGammRates, "ppEstRateVarAmongSitesML"), mlTree),
-        all("PositionByPositionRatesMLAction", seq("ML", dtdoMLInferSiteBySiteRates, "ppEstRateBySite"), mlTree),
+        all("GammaParameterMLAction", seq("ML", dtdoMLGammRates, "ppEstRateVarAmongSitesML"),
+            mlTree),
+        all("PositionByPositionRatesMLAction",
+            seq("ML", dtdoMLInferSiteBySiteRates, "ppEstRateBySite"), mlTree),
         all("TajimaRateTestAction", seq("TajimaClock", NoOperation, "ppTajimaRelativeRate"),
             "Tajima's relative rate test requires sequence data."),
         all("MolecularClockTestAction", seq("ML", dtdoMLClockTest, "ppMLClock"),
@@ -390,7 +460,8 @@ QString Expected(const TActionCase &ACase, const QString &ACell)
 TEST_F(MainAnalysisActions, EachActionReachesItsLauncherOrRefusesByDataKind)
 {
     const std::vector<TActionCase> cases = ActionCases();
-    const struct {
+    const struct
+    {
         TKind Kind;
         const char *Name;
         QString TActionCase::*Cell;
@@ -405,7 +476,8 @@ TEST_F(MainAnalysisActions, EachActionReachesItsLauncherOrRefusesByDataKind)
             QString got = Outcome(c.Action);
             if (expected == QLatin1String("overall")) {
                 EXPECT_TRUE(got.startsWith("The overall average is ")) << got.toStdString();
-                EXPECT_EQ(got.mid(got.lastIndexOf('.') + 1).size(), 10) << "ten decimals: " << got.toStdString();
+                EXPECT_EQ(got.mid(got.lastIndexOf('.') + 1).size(), 10)
+                    << "ten decimals: " << got.toStdString();
                 continue;
             }
             EXPECT_EQ(got, expected) << c.Action << " on " << kind.Name;
@@ -417,7 +489,8 @@ TEST_F(MainAnalysisActions, PrototyperTemplatesActAsTheirDataKinds)
 {
     State->EnterPrototyperMode();
     const std::vector<TActionCase> cases = ActionCases();
-    const struct {
+    const struct
+    {
         int Template;
         QString TActionCase::*Cell;
     } templates[] = {{0, &TActionCase::Nucleotide},
@@ -453,24 +526,28 @@ TEST_F(MainAnalysisActions, ARunningMultithreadedCalculationStopsTheGuardedActio
 {
     Open(TKind::None);
     RunMarkers().SetMultithreadedCalcIsRunning(true);
-    for (const char *action : {"ConstructMLTreeAction", "AnalyzeTreeMLAction", "GammaParameterMLAction"}) {
+    for (const char *action :
+         {"ConstructMLTreeAction", "AnalyzeTreeMLAction", "GammaParameterMLAction"}) {
         Ports.DialogStart.clear();
         EXPECT_EQ(Outcome(action), MultithreadedRunGuardText()) << action;
         EXPECT_TRUE(Ports.DialogStart.isEmpty()) << action << " asked for data";
     }
     EXPECT_TRUE(MultithreadedRunGuardText().startsWith(
-        "A multi-threaded Maxmimum Likelihood analysis is already running in VEXA.\r\nIn order to avoid thread "
+        "A multi-threaded Maxmimum Likelihood analysis is already running in VEXA.\r\nIn order to "
+        "avoid thread "
         "collisions, only one multithreaded calculation may be run at a time.To run \r\nmultiple"));
     // The other likelihood actions go on.
     Open(TKind::Nucleotide);
-    EXPECT_EQ(Outcome("SubstitutionMatrixAction"), "ML " + Op(dtdoMLComputePattern) + " | ppSubPatternEstML");
+    EXPECT_EQ(Outcome("SubstitutionMatrixAction"),
+              "ML " + Op(dtdoMLComputePattern) + " | ppSubPatternEstML");
 }
 
 TEST_F(MainAnalysisActions, OnlyTheMutationWindowsExactCaptionsAskForTheGeneDatabaseVariant)
 {
     Open(TKind::Coding);
     ActionPorts.Site = 117;
-    const struct {
+    const struct
+    {
         const char *Action;
         const char *Caption;
         QString Reached;
@@ -480,8 +557,10 @@ TEST_F(MainAnalysisActions, OnlyTheMutationWindowsExactCaptionsAskForTheGeneData
          "ML " + Op(dtdoMLInferAncSeqDrova) + " | ppAncSeq,ppML,ppDrovaAncestInfer", 117},
         {"AncestralSeqsMPAction", "Infer Ancestral Seqs (MP)",
          "MP " + Op(dtdoMPInferAncSeqDrova) + " | ppAncSeq,ppMP,ppDrovaAncestInfer", 117},
-        {"AncestralSeqsMLAction", "Infer Ancestral Seqs (ml)", "ML " + Op(dtdoMLInferAncSeq) + " | ppAncSeq,ppML", 0},
-        {"AncestralSeqsMPAction", "Infer Ancestral Seqs (ML)", "MP " + Op(dtdoMPInferAncSeq) + " | ppAncSeq,ppMP", 0},
+        {"AncestralSeqsMLAction", "Infer Ancestral Seqs (ml)",
+         "ML " + Op(dtdoMLInferAncSeq) + " | ppAncSeq,ppML", 0},
+        {"AncestralSeqsMPAction", "Infer Ancestral Seqs (ML)",
+         "MP " + Op(dtdoMPInferAncSeq) + " | ppAncSeq,ppMP", 0},
         {"AncestralSeqsMLAction", "Infer Ancestral Sequences (ML)...",
          "ML " + Op(dtdoMLInferAncSeq) + " | ppAncSeq,ppML", 0},
     };
@@ -496,38 +575,48 @@ TEST_F(MainAnalysisActions, OnlyTheMutationWindowsExactCaptionsAskForTheGeneData
 TEST_F(MainAnalysisActions, LauncherErrorsShowOnceWithTheActionsPrefixAndTheNextActionRuns)
 {
     Open(TKind::Nucleotide);
-    const struct {
+    const struct
+    {
         const char *Action;
         const char *Prefix;
     } cases[] = {
-        {"ConstructNJTreeAction", "Oh no! An error has occurred so that the analysis could not be completed: "},
-        {"FindBestDNAAction", "Oh no! An error occurred and VEXA could not complete the analysis: "},
-        {"MolecularClockTestAction", "Oh no! An error occurred and VEXA could not complete the command: "},
+        {"ConstructNJTreeAction",
+         "Oh no! An error has occurred so that the analysis could not be completed: "},
+        {"FindBestDNAAction",
+         "Oh no! An error occurred and VEXA could not complete the analysis: "},
+        {"MolecularClockTestAction",
+         "Oh no! An error occurred and VEXA could not complete the command: "},
         {"PredictLivingSequenceAction", "Oh no! Living sequence prediction failed: "},
     };
     for (const auto &c : cases) {
         Launchers.Throw = QStringLiteral("no tree");
         Outcome(c.Action);
-        EXPECT_EQ(ActionPorts.Messages, QStringList{QLatin1String(c.Prefix) + "no tree"}) << c.Action;
+        EXPECT_EQ(ActionPorts.Messages, QStringList{QLatin1String(c.Prefix) + "no tree"})
+            << c.Action;
         Launchers.ThrowEmpty = true;
         Outcome(c.Action);
-        EXPECT_EQ(ActionPorts.Messages, QStringList{QLatin1String(c.Prefix)}) << "an empty message shows the prefix";
+        EXPECT_EQ(ActionPorts.Messages, QStringList{QLatin1String(c.Prefix)})
+            << "an empty message shows the prefix";
     }
     EXPECT_EQ(Outcome("ConstructNJTreeAction"), "SeqTree " + Op(dtdoNJTree) + " | ppInfer,ppNJ");
     // The request carries the caption of what ran it.
     Launchers.Calls.clear();
-    Actions->Execute(QStringLiteral("ConstructNJTreeAction"), QStringLiteral("Construct/Test Neighbor-Joining Tree..."));
-    EXPECT_EQ(Launchers.Calls, QStringList{"SeqTree " + Op(dtdoNJTree) +
-                                           " | ppInfer,ppNJ | Construct/Test Neighbor-Joining Tree..."});
+    Actions->Execute(QStringLiteral("ConstructNJTreeAction"),
+                     QStringLiteral("Construct/Test Neighbor-Joining Tree..."));
+    EXPECT_EQ(Launchers.Calls,
+              QStringList{"SeqTree " + Op(dtdoNJTree) +
+                          " | ppInfer,ppNJ | Construct/Test Neighbor-Joining Tree..."});
 }
 
 TEST_F(MainAnalysisActions, CodonTestsOnTranslatedCodingDataOfferTheCodonsBack)
 {
     const QString reached = "Distance " + Op(dtdoSelectionZTest) + " | ppZtest";
-    const QString refused = QStringLiteral("Codon-based tests of selection require protein-coding DNA sequences.");
-    const QString question = QStringLiteral(
-        "You need to specify codons for this analysis.\r\nWould you like to translate to Amino and select a genetic "
-        "code table?");
+    const QString refused =
+        QStringLiteral("Codon-based tests of selection require protein-coding DNA sequences.");
+    const QString question =
+        QStringLiteral("You need to specify codons for this analysis.\r\nWould you like to "
+                       "translate to Amino and select a genetic "
+                       "code table?");
     {
         // Declined: the refusal, the data still translated.
         Open(TKind::Coding, true);
@@ -575,22 +664,27 @@ TEST_F(MainAnalysisActions, LikelihoodRelTimeAsksNothingAboutTheData)
     Launchers.Calls.clear();
     ActionPorts.Messages.clear();
     Actions->LikelihoodRelTimeExecute(QStringLiteral("RelTime-&ML"));
-    EXPECT_EQ(ActionPorts.Messages, QStringList{"Maximum Likelihood Analysis requires sequence data."});
+    EXPECT_EQ(ActionPorts.Messages,
+              QStringList{"Maximum Likelihood Analysis requires sequence data."});
     EXPECT_TRUE(Ports.DialogStart.isEmpty());
     Open(TKind::Nucleotide);
     Actions->LikelihoodRelTimeExecute(QStringLiteral("RelTime-&ML"));
-    EXPECT_EQ(Launchers.Calls, QStringList{"RelTimeML " + Op(dtdoRelTimeML) + " | ppRelTimeML | RelTime-&ML"});
-    EXPECT_FALSE(Actions->Execute(QStringLiteral("LikelihoodRelTimeExecute"), QString())) << "no control runs it";
+    EXPECT_EQ(Launchers.Calls,
+              QStringList{"RelTimeML " + Op(dtdoRelTimeML) + " | ppRelTimeML | RelTime-&ML"});
+    EXPECT_FALSE(Actions->Execute(QStringLiteral("LikelihoodRelTimeExecute"), QString()))
+        << "no control runs it";
     EXPECT_FALSE(Actions->Execute(QStringLiteral("OpenFileAction"), QString()));
 }
 
 TEST_F(MainAnalysisActions, WizardActionsRefuseAsTheirWizardsWouldOrSayTheWizardIsNotThere)
 {
     const QString datree = WizardNotBuiltMessage(QStringLiteral("divergence-time wizard"));
-    const QString codonMessage = QStringLiteral(
-        "Codon selection analysis requires protein-coding sequence data. Please close the current data set to run "
-        "this analysis.");
-    const struct {
+    const QString codonMessage =
+        QStringLiteral("Codon selection analysis requires protein-coding sequence data. Please "
+                       "close the current data set to run "
+                       "this analysis.");
+    const struct
+    {
         const char *Action;
         TKind Kind;
         bool Running;
@@ -613,7 +707,8 @@ TEST_F(MainAnalysisActions, WizardActionsRefuseAsTheirWizardsWouldOrSayTheWizard
         {"SLACAction", TKind::Coding, false, WizardNotBuiltMessage("codon-selection wizard")},
         {"SLACAction", TKind::None, false, WizardNotBuiltMessage("codon-selection wizard")},
         {"GeneDupsAction", TKind::None, false, WizardNotBuiltMessage("gene-duplication wizard")},
-        {"DiagnoseMutationAction", TKind::None, false, WizardNotBuiltMessage("mutation-diagnosis window")},
+        {"DiagnoseMutationAction", TKind::None, false,
+         WizardNotBuiltMessage("mutation-diagnosis window")},
     };
     for (const auto &c : cases) {
         Open(c.Kind);
@@ -622,9 +717,11 @@ TEST_F(MainAnalysisActions, WizardActionsRefuseAsTheirWizardsWouldOrSayTheWizard
         EXPECT_EQ(Outcome(c.Action), c.Shown) << c.Action << " running " << c.Running;
         EXPECT_TRUE(Ports.DialogStart.isEmpty()) << c.Action << " opens no file";
     }
-    EXPECT_EQ(WizardRunGuardText(), "A multi-threaded calculation is running in VEXA but only one multi-threaded "
-                                    "calculation may be run at a time");
-    EXPECT_TRUE(RelTimeRunGuardText().startsWith("A multhithreaded Maxmimum Likelihood analysis is currently running"));
+    EXPECT_EQ(WizardRunGuardText(),
+              "A multi-threaded calculation is running in VEXA but only one multi-threaded "
+              "calculation may be run at a time");
+    EXPECT_TRUE(RelTimeRunGuardText().startsWith(
+        "A multhithreaded Maxmimum Likelihood analysis is currently running"));
 }
 
 TEST_F(MainAnalysisActions, DiagnoseMutationShowsTheInstalledEntryWindow)
@@ -638,19 +735,24 @@ TEST_F(MainAnalysisActions, DiagnoseMutationShowsTheInstalledEntryWindow)
     EXPECT_EQ(Outcome("DiagnoseMutationAction"), "") << "no data question, no message";
     EXPECT_EQ(shown, 1);
     // Ports that do not know the detail window ask the installed tool.
-    struct TPlainPorts : IAnalysisActionPorts {
+    struct TPlainPorts : IAnalysisActionPorts
+    {
         void ShowMessage(const QString &) override {}
         void ShowInformation(const QString &) override {}
         bool AskYesNo(const QString &) override { return false; }
         TOutputChoice PromptForOutput(const QString &, bool) override { return {}; }
         bool HasProgramFor(const QString &) override { return false; }
         void OpenDocument(const QString &) override {}
-        bool OpenStringsInTextEditor(const QStringList &, const QString &) override { return false; }
+        bool OpenStringsInTextEditor(const QStringList &, const QString &) override
+        {
+            return false;
+        }
     } plain;
     EXPECT_EQ(plain.MutationDetailSite(), 72);
     SetMutationDiagnosisHooks({});
     EXPECT_EQ(plain.MutationDetailSite(), 0);
-    EXPECT_EQ(Outcome("DiagnoseMutationAction"), WizardNotBuiltMessage("mutation-diagnosis window"));
+    EXPECT_EQ(Outcome("DiagnoseMutationAction"),
+              WizardNotBuiltMessage("mutation-diagnosis window"));
 }
 
 // A tree-explorer hook that counts the gene-duplication wizards it opens.
@@ -680,7 +782,8 @@ TEST_F(MainAnalysisActions, GeneDupsActionOpensTheInstalledWizard)
 TEST_F(MainAnalysisActions, WizardActionsDispatchAtOnceInThePrototyper)
 {
     State->EnterPrototyperMode();
-    const struct {
+    const struct
+    {
         int Template;
         const char *Action;
         QString Reached;
@@ -700,36 +803,46 @@ TEST_F(MainAnalysisActions, WizardActionsDispatchAtOnceInThePrototyper)
     }
     // The RelTime-ML branch asks for sequence data like the analysis it runs.
     State->SelectPrototyperDataType(3);
-    EXPECT_EQ(Outcome("ComputeDatreeMLAction"), "Maximum Likelihood Analysis requires sequence data.");
+    EXPECT_EQ(Outcome("ComputeDatreeMLAction"),
+              "Maximum Likelihood Analysis requires sequence data.");
 }
 
 TEST_F(MainAnalysisActions, CompositionReportsRefuseTheWrongData)
 {
-    const QString translate = QStringLiteral(
-        "You need to translate your sequences first. Do this by opening the data explorer and clicking the translate "
-        "button.");
+    const QString translate =
+        QStringLiteral("You need to translate your sequences first. Do this by opening the data "
+                       "explorer and clicking the translate "
+                       "button.");
     const QString aminoOrTranslated =
-        QStringLiteral("You need amino acid or TRANSLATED coding DNA sequences to compute amino acid composition.");
-    const struct {
+        QStringLiteral("You need amino acid or TRANSLATED coding DNA sequences to compute amino "
+                       "acid composition.");
+    const struct
+    {
         const char *Action;
         TKind Kind;
         bool Translated;
         QString Shown; // empty: the output dialog comes
     } cases[] = {
-        {"NucleotideCompAction", TKind::Protein, false, "You need to have nucleotide sequences for this function"},
-        {"NucleotideCompAction", TKind::Distance, false, "You need to have nucleotide sequences for this function"},
+        {"NucleotideCompAction", TKind::Protein, false,
+         "You need to have nucleotide sequences for this function"},
+        {"NucleotideCompAction", TKind::Distance, false,
+         "You need to have nucleotide sequences for this function"},
         {"NucleotideCompAction", TKind::Coding, true,
          "The data is currently translated. Please Go to Data Explorer and Untranslate it first."},
         {"NucleotideCompAction", TKind::Coding, false, ""},
-        {"AminoAcidCompAction", TKind::Distance, false, "You need to use sequence data for Amino Acid Composition."},
+        {"AminoAcidCompAction", TKind::Distance, false,
+         "You need to use sequence data for Amino Acid Composition."},
         {"AminoAcidCompAction", TKind::Nucleotide, false, aminoOrTranslated},
         {"AminoAcidCompAction", TKind::Coding, false, translate},
         {"AminoAcidCompAction", TKind::Coding, true, ""},
         {"AminoAcidCompAction", TKind::Protein, false, ""},
-        {"CodonUsageAction", TKind::Nucleotide, false, "You need to have protein coding DNA sequences for this function."},
-        {"CodonUsageAction", TKind::Protein, false, "You need to have protein coding DNA sequences for this function."},
+        {"CodonUsageAction", TKind::Nucleotide, false,
+         "You need to have protein coding DNA sequences for this function."},
+        {"CodonUsageAction", TKind::Protein, false,
+         "You need to have protein coding DNA sequences for this function."},
         {"CodonUsageAction", TKind::Coding, true,
-         "The data explorer currently contains translated amino acid sequences.  Please Untranslate."},
+         "The data explorer currently contains translated amino acid sequences.  Please "
+         "Untranslate."},
         {"CodonUsageAction", TKind::Coding, false, ""},
     };
     ActionPorts.Output.Type = EXNoChoice;
@@ -745,22 +858,27 @@ TEST_F(MainAnalysisActions, CompositionReportsGoWhereTheOutputDialogSays)
 {
     QTemporaryDir dir;
     Open(TKind::Coding);
-    const struct {
+    const struct
+    {
         const char *Action;
         TExportType Type;
         bool Program;
         const char *Proposed;
         const char *File;
-        const char *Title;   // of the editor page, or ""
-        bool Opened;         // the file given to the desktop's program
-        bool Message;        // told that nothing could show it
+        const char *Title; // of the editor page, or ""
+        bool Opened;       // the file given to the desktop's program
+        bool Message;      // told that nothing could show it
     } cases[] = {
-        {"NucleotideCompAction", EXTextDisplay, false, "built_nucleotide-composition (no sites)", "n.txt",
-         "Nucleotide Composition", false, false},
-        {"CodonUsageAction", EXTextFile, false, "built_codon-usage (no sites)", "c.txt", "", false, false},
-        {"NucleotideCompAction", EXCsvFile, false, "built_nucleotide-composition (no sites)", "n.csv", "", false, false},
-        {"CodonUsageAction", EXXlsxDisplay, true, "built_codon-usage (no sites)", "c.xlsx", "", true, false},
-        {"NucleotideCompAction", EXOdsDisplay, false, "built_nucleotide-composition (no sites)", "n.ods", "", false, true},
+        {"NucleotideCompAction", EXTextDisplay, false, "built_nucleotide-composition (no sites)",
+         "n.txt", "Nucleotide Composition", false, false},
+        {"CodonUsageAction", EXTextFile, false, "built_codon-usage (no sites)", "c.txt", "", false,
+         false},
+        {"NucleotideCompAction", EXCsvFile, false, "built_nucleotide-composition (no sites)",
+         "n.csv", "", false, false},
+        {"CodonUsageAction", EXXlsxDisplay, true, "built_codon-usage (no sites)", "c.xlsx", "",
+         true, false},
+        {"NucleotideCompAction", EXOdsDisplay, false, "built_nucleotide-composition (no sites)",
+         "n.ods", "", false, true},
     };
     for (const auto &c : cases) {
         ActionPorts.Proposed.clear();
@@ -772,10 +890,14 @@ TEST_F(MainAnalysisActions, CompositionReportsGoWhereTheOutputDialogSays)
         const QString shown = Outcome(c.Action);
         SCOPED_TRACE(std::string(c.Action) + " " + c.File);
         EXPECT_EQ(ActionPorts.Proposed, QStringList{QLatin1String(c.Proposed)});
-        EXPECT_TRUE(QFileInfo(ActionPorts.Output.FileName).size() > 0) << "the report writes its file";
-        EXPECT_EQ(ActionPorts.EditorTitles, *c.Title ? QStringList{QLatin1String(c.Title)} : QStringList());
-        EXPECT_EQ(ActionPorts.Opened, c.Opened ? QStringList{ActionPorts.Output.FileName} : QStringList());
-        EXPECT_EQ(shown.contains("no program on this computer opens .ods files"), c.Message) << shown.toStdString();
+        EXPECT_TRUE(QFileInfo(ActionPorts.Output.FileName).size() > 0)
+            << "the report writes its file";
+        EXPECT_EQ(ActionPorts.EditorTitles,
+                  *c.Title ? QStringList{QLatin1String(c.Title)} : QStringList());
+        EXPECT_EQ(ActionPorts.Opened,
+                  c.Opened ? QStringList{ActionPorts.Output.FileName} : QStringList());
+        EXPECT_EQ(shown.contains("no program on this computer opens .ods files"), c.Message)
+            << shown.toStdString();
         if (!c.Message)
             EXPECT_EQ(shown, QString());
         // The explorer's statistics go on in the same form.
@@ -795,8 +917,9 @@ TEST_F(MainAnalysisActions, CompositionReportsGoWhereTheOutputDialogSays)
         << ActionPorts.EditorLines.join('\n').toStdString();
     // Without a text editor the user learns where the result went.
     ActionPorts.Editor = false;
-    EXPECT_EQ(Outcome("NucleotideCompAction"),
-              "The result was saved to " + dir.filePath("again.txt") + "; no text editor is available to show it.");
+    EXPECT_EQ(Outcome("NucleotideCompAction"), "The result was saved to " +
+                                                   dir.filePath("again.txt") +
+                                                   "; no text editor is available to show it.");
 }
 
 } // namespace

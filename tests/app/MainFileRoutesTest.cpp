@@ -6,7 +6,8 @@
 
 namespace {
 
-struct TRouteCase {
+struct TRouteCase
+{
     const char *Ext;
     int FastaChoice;
     TFileRoute Route;
@@ -16,11 +17,11 @@ TEST(MainFileRoutes, ExtensionsReachTheirWindows)
 {
     const TRouteCase cases[] = {
         {".vex", 2, TFileRoute::OpenAsData},
-        {".VEX", 2, TFileRoute::OpenAsData},       // a dropped upper-case name
-        {"vex", 0, TFileRoute::OpenAsData},        // the mutation window passes it without a dot
+        {".VEX", 2, TFileRoute::OpenAsData}, // a dropped upper-case name
+        {"vex", 0, TFileRoute::OpenAsData},  // the mutation window passes it without a dot
         {".vdsx", 2, TFileRoute::OpenAsData},
         {".vexa", 2, TFileRoute::OpenAsData},
-        {".nex", 2, TFileRoute::OpenAsData},       // NEXUS is data before it is text
+        {".nex", 2, TFileRoute::OpenAsData}, // NEXUS is data before it is text
         {".nexus", 2, TFileRoute::OpenAsData},
         {".nexorg", 2, TFileRoute::OpenAsData},
         {".vts", 2, TFileRoute::TreeExplorer},
@@ -33,7 +34,7 @@ TEST(MainFileRoutes, ExtensionsReachTheirWindows)
         {".fas", 2, TFileRoute::AskAlignOrAnalyze},
         {".fasta", 0, TFileRoute::OpenAsData},
         {".faa", 1, TFileRoute::AlignmentExplorer},
-        {".aln", 2, TFileRoute::TextEditor},       // no question
+        {".aln", 2, TFileRoute::TextEditor}, // no question
         {".phylip2", 2, TFileRoute::TextEditor},
         {".msf", 2, TFileRoute::TextEditor},
         {".txt", 2, TFileRoute::TextEditor},
@@ -49,14 +50,16 @@ TEST(MainFileRoutes, ExtensionsReachTheirWindows)
         {".fas;*.fst", 2, TFileRoute::AskTextEditor},
     };
     for (const TRouteCase &c : cases)
-        EXPECT_EQ(RouteForExtension(QString::fromLatin1(c.Ext), c.FastaChoice), c.Route) << c.Ext << " " << c.FastaChoice;
+        EXPECT_EQ(RouteForExtension(QString::fromLatin1(c.Ext), c.FastaChoice), c.Route)
+            << c.Ext << " " << c.FastaChoice;
 }
 
 TEST(MainFileRoutes, OnlyTheDataRouteClosesTheActiveData)
 {
     EXPECT_TRUE(RouteClosesActiveData(TFileRoute::OpenAsData));
-    for (TFileRoute route : {TFileRoute::TreeExplorer, TFileRoute::AskAlignOrAnalyze, TFileRoute::AlignmentExplorer,
-                             TFileRoute::TextEditor, TFileRoute::TraceEditor, TFileRoute::AskTextEditor})
+    for (TFileRoute route :
+         {TFileRoute::TreeExplorer, TFileRoute::AskAlignOrAnalyze, TFileRoute::AlignmentExplorer,
+          TFileRoute::TextEditor, TFileRoute::TraceEditor, TFileRoute::AskTextEditor})
         EXPECT_FALSE(RouteClosesActiveData(route));
     EXPECT_EQ(AlignOrAnalyzeQuestion(".vas"), "How would you like to open this VAS file?");
     EXPECT_EQ(AlignOrAnalyzeQuestion(".fsa"), "How would you like to open this fasta file?");
@@ -84,7 +87,8 @@ TEST(MainFileRoutes, CommandLineFilesByLowerCasedExtension)
 
 TEST(MainFileRoutes, CommandLinePlans)
 {
-    struct TCase {
+    struct TCase
+    {
         QStringList Args;
         bool Tests;
         QString File;

@@ -9,9 +9,9 @@
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/OpenDataFile.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/YesNoSettings.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -20,13 +20,12 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-
 class TRecordingPorts : public IMainWindowPorts
 {
 public:
     QStringList Messages;
     QStringList Questions;
-    QStringList Opened;   // "data <file>" or "<window> <file>"
+    QStringList Opened; // "data <file>" or "<window> <file>"
     QStringList Recent;
     std::deque<bool> YesNoAnswers;            // default No
     std::deque<TQuestionAnswer> CheckAnswers; // default Cancel
@@ -46,8 +45,8 @@ public:
         YesNoAnswers.pop_front();
         return answer;
     }
-    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &AChecked,
-                                    bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &,
+                                    bool &AChecked, bool) override
     {
         Questions << M;
         if (CheckAnswers.empty())
@@ -70,7 +69,8 @@ public:
     }
     QString DialogFile; // what the open dialog answers
     QString DialogStart;
-    QString PromptForDataFileName(const QString &AExt, const QString &AFolder, const QString &AName) override
+    QString PromptForDataFileName(const QString &AExt, const QString &AFolder,
+                                  const QString &AName) override
     {
         DialogStart = AExt + '|' + AFolder + '|' + AName;
         return DialogFile;
@@ -160,7 +160,10 @@ protected:
         IsPrototyper = false;
         IsDeveloper = false;
     }
-    static QString Fixture(const QString &ARelative) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative; }
+    static QString Fixture(const QString &ARelative)
+    {
+        return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative;
+    }
     void OpenNexus()
     {
         State->OpenFileByExtension(Fixture("nexus/ape_dna_sequential.nex"), ".nex", 2);

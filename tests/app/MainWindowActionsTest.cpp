@@ -46,11 +46,16 @@ public:
     void Finish() override {}
     IBrowserWindow *NewBrowserWindowOwned(int AMode, QWidget *, bool AHidden) override
     {
-        Calls << QStringLiteral("window mode %1%2").arg(AMode).arg(AHidden ? " hidden" : " announced");
+        Calls << QStringLiteral("window mode %1%2")
+                     .arg(AMode)
+                     .arg(AHidden ? " hidden" : " announced");
         return Fails ? nullptr : this;
     }
     QWidget *Widget() override { return &Page; }
-    void QueryGenBank(bool ANucleotide) override { Calls << QStringLiteral("query ") + (ANucleotide ? "nuc" : "prot"); }
+    void QueryGenBank(bool ANucleotide) override
+    {
+        Calls << QStringLiteral("query ") + (ANucleotide ? "nuc" : "prot");
+    }
     void ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide) override
     {
         Calls << QStringLiteral("records '%1' %2").arg(AIdentifiers, ANucleotide ? "nuc" : "prot");
@@ -129,12 +134,18 @@ protected:
     bool UrlsOpen = true;
 };
 
-enum class TDataState { None, Sequences, Prototyper };
+enum class TDataState
+{
+    None,
+    Sequences,
+    Prototyper
+};
 
 // Actions that need no file answered: what each shows or asks in each state.
 TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
 {
-    const struct {
+    const struct
+    {
         const char *Action;
         TDataState State;
         const char *Asked;   // the dialog asked, "" none
@@ -142,13 +153,17 @@ TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
     } cases[] = {
         {"OpenFileAction", TDataState::None, "Open a File|All Files|*.*|VEXA Files|*.vex", ""},
         {"OpenFileAction", TDataState::Prototyper, "", ""},
-        {"DataOpenAFileAction", TDataState::Sequences, "Open a File|All Files|*.*|VEXA Files|*.vex", ""},
-        {"OpenTreeSessionAction", TDataState::None, "Select VEXA Tree Session File|VEXA Tree Sessions|*.vts;*.vtsx", ""},
+        {"DataOpenAFileAction", TDataState::Sequences, "Open a File|All Files|*.*|VEXA Files|*.vex",
+         ""},
+        {"OpenTreeSessionAction", TDataState::None,
+         "Select VEXA Tree Session File|VEXA Tree Sessions|*.vts;*.vtsx", ""},
         {"DisplayNewickTreeAction", TDataState::Sequences,
-         "Select Newick Standard File|Newick files (*.nwk,*.dnd,*.ph,*.phb,*.tre)|*.nwk;*.dnd;*.ph;*.phb;*.tre|All "
+         "Select Newick Standard File|Newick files "
+         "(*.nwk,*.dnd,*.ph,*.phb,*.tre)|*.nwk;*.dnd;*.ph;*.phb;*.tre|All "
          "Files (*.*)|*.*",
          ""},
-        {"ExportDataAction", TDataState::None, "", "Nothing to export, as no data sets are active."},
+        {"ExportDataAction", TDataState::None, "",
+         "Nothing to export, as no data sets are active."},
         {"ExploreDataAction", TDataState::None, "", ""},
         {"ExploreDataAction", TDataState::Prototyper, "", ""},
         {"CloseDataAction", TDataState::None, "", ""},
@@ -160,12 +175,14 @@ TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
          "\"Select Genes and Domains\" is not part of this version of VEXA yet."},
         {"ConvertToVexaFormatAction", TDataState::None, "",
          "\"Convert File Format to VEXA\" is not part of this version of VEXA yet."},
-        {"OpenTextEditorAction", TDataState::None, "", "\"Edit a Text File\" is not part of this version of VEXA yet."},
+        {"OpenTextEditorAction", TDataState::None, "",
+         "\"Edit a Text File\" is not part of this version of VEXA yet."},
         {"EditTreeAction", TDataState::Sequences, "",
          "\"Edit/Draw Tree (Manually)\" is not part of this version of VEXA yet."},
         {"DataPrinterSetupAction", TDataState::None, "printer", ""},
         {"ConcatenateFilesAction", TDataState::None, "folder", ""},
-        {"BuildAlignmentAction", TDataState::None, "", "\"Edit/Build Alignment\" is not part of this version of VEXA yet."},
+        {"BuildAlignmentAction", TDataState::None, "",
+         "\"Edit/Build Alignment\" is not part of this version of VEXA yet."},
         {"OpenAlignmentAction", TDataState::Sequences, "",
          "\"Open Saved Alignment Session\" is not part of this version of VEXA yet."},
         {"EditSequencerAction", TDataState::None, "",
@@ -173,9 +190,11 @@ TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
         {"AlignDnaMuscleAction", TDataState::Prototyper, "",
          "\"MUSCLE DNA Alignment\" is not part of this version of VEXA yet."},
         {"ShowBrowserAction", TDataState::None, "",
-         "Oh no! An error occurred when launching the internal web browser: the embedded browser is not available"},
+         "Oh no! An error occurred when launching the internal web browser: the embedded browser "
+         "is not available"},
         {"ExampleFilesAction", TDataState::Prototyper, "",
-         "Cannot open example files in PROTOTYPE mode. Click the ANALYZE button to unlock this feature"},
+         "Cannot open example files in PROTOTYPE mode. Click the ANALYZE button to unlock this "
+         "feature"},
     };
     // The window starts prototyping on a template; then no data; then a data file.
     for (TDataState state : {TDataState::Prototyper, TDataState::None, TDataState::Sequences}) {
@@ -205,7 +224,8 @@ TEST_F(MainWindowActions, OpeningFilesGoesByTheirKindAndACancelSaysNothing)
     Answer = Fixture("nexus/ape_dna_sequential.nex");
     const QString started = QDir::currentPath();
     Trigger("OpenFileAction");
-    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex")) << LastMessage().toStdString();
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex"))
+        << LastMessage().toStdString();
     EXPECT_EQ(AskedFolder.toStdString(), started.toStdString());
     // The bar's own open item is remembered for the next data question.
     Window->State().FreeActiveData();
@@ -214,7 +234,8 @@ TEST_F(MainWindowActions, OpeningFilesGoesByTheirKindAndACancelSaysNothing)
     EXPECT_EQ(Window->State().DataType, snProtein);
     Sink.shown.clear();
     Answer.clear();
-    for (const char *action : {"OpenFileAction", "OpenTreeSessionAction", "DisplayNewickTreeAction"})
+    for (const char *action :
+         {"OpenFileAction", "OpenTreeSessionAction", "DisplayNewickTreeAction"})
         Trigger(action);
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     EXPECT_EQ(Window->State().DataType, snProtein);
@@ -285,8 +306,9 @@ TEST_F(MainWindowActions, DatabankAndBlastPagesAndTheirFailures)
     EXPECT_EQ(Urls, QStringList({query + "?db=nucleotide", blast + "&QUERY="}));
     UrlsOpen = false;
     Trigger("QueryDatabankAction");
-    EXPECT_EQ(LastMessage(), "Oh no! An error occurred when displaying the web browser: failed to open url: " + query +
-                                 "?db=nucleotide");
+    EXPECT_EQ(LastMessage(),
+              "Oh no! An error occurred when displaying the web browser: failed to open url: " +
+                  query + "?db=nucleotide");
 
     TRecordingBrowser browser;
     Window->SetEmbeddedBrowser(&browser);
@@ -296,22 +318,23 @@ TEST_F(MainWindowActions, DatabankAndBlastPagesAndTheirFailures)
     Trigger("QueryDatabankAction");
     Trigger("BLASTAction");
     // Only the empty browser goes without a tray button.
-    EXPECT_EQ(browser.Calls, QStringList({"window mode 0 hidden", "window mode 0 announced", "query nuc",
-                                          "window mode 0 announced", "blast '' nuc"}));
+    EXPECT_EQ(browser.Calls, QStringList({"window mode 0 hidden", "window mode 0 announced",
+                                          "query nuc", "window mode 0 announced", "blast '' nuc"}));
     EXPECT_TRUE(browser.Page.isVisible());
     EXPECT_TRUE(Urls.isEmpty());
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     browser.Fails = true;
     Trigger("ShowBrowserAction");
-    EXPECT_EQ(LastMessage(),
-              "Oh no! An error occurred when launching the internal web browser: the embedded browser is not available");
+    EXPECT_EQ(LastMessage(), "Oh no! An error occurred when launching the internal web browser: "
+                             "the embedded browser is not available");
     Window->SetEmbeddedBrowser(nullptr);
 }
 
 TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
 {
     ToAnalysisMode();
-    const struct {
+    const struct
+    {
         const char *Action;
         QString Address;
         QString Failure;
@@ -320,7 +343,8 @@ TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
         {"DatreeWebsiteAction", DatreeWebSiteUrl(), "failed to open url: " + DatreeWebSiteUrl()},
         {"OnlineManualAction", WebSiteUrl() + "/webhelp/helpfile.htm",
          "failed to open " + WebSiteUrl() + "/webhelp/helpfile.htm"},
-        {"VexaCCOnlineManualAction", CommandLineManualUrl(), "failed to open " + CommandLineManualUrl()},
+        {"VexaCCOnlineManualAction", CommandLineManualUrl(),
+         "failed to open " + CommandLineManualUrl()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Action);
@@ -338,8 +362,10 @@ TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
     Sink.shown.clear();
     QTest::mouseClick(Window->BottomButton("BugReportBtn"), Qt::LeftButton);
     EXPECT_EQ(Urls, QStringList{WebSiteUrl() + "/bugs"});
-    EXPECT_EQ(Sink.shown,
-              QStringList{"Oh no! An error occurred so that the requested operation could not be completed"});
+    EXPECT_EQ(
+        Sink.shown,
+        QStringList{
+            "Oh no! An error occurred so that the requested operation could not be completed"});
 }
 
 TEST_F(MainWindowActions, CitationGoesToACitationWindowWithTheCitationPage)
@@ -347,7 +373,8 @@ TEST_F(MainWindowActions, CitationGoesToACitationWindowWithTheCitationPage)
     TRecordingBrowser browser;
     Window->SetEmbeddedBrowser(&browser);
     QTest::mouseClick(Window->BottomButton("CitationBtn"), Qt::LeftButton);
-    EXPECT_EQ(browser.Calls, QStringList({"window mode 1 announced", "html " + GetCitationHtml(WebSiteUrl())}));
+    EXPECT_EQ(browser.Calls,
+              QStringList({"window mode 1 announced", "html " + GetCitationHtml(WebSiteUrl())}));
     browser.Calls.clear();
     browser.Fails = true;
     QTest::mouseClick(Window->BottomButton("CitationBtn"), Qt::LeftButton);
@@ -370,7 +397,8 @@ TEST_F(MainWindowActions, ExamplesAreCopiedAndTheDialogStartsAmongThem)
     // A file chosen there opens as any other.
     Answer = Fixture("nexus/ape_dna_sequential.nex");
     Trigger("ExampleFilesAction");
-    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex")) << LastMessage().toStdString();
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex"))
+        << LastMessage().toStdString();
     // The examples button runs the same action.
     Asked.clear();
     Answer.clear();
@@ -395,8 +423,10 @@ TEST_F(MainWindowActions, TheMenuBarHasItsOwnOpenItemAndTheWebTools)
     EXPECT_TRUE(data->actions().contains(Window->Action("DataOpenAFileAction")));
     EXPECT_FALSE(data->actions().contains(Window->Action("OpenFileAction")));
     EXPECT_TRUE(data->actions().contains(Window->Action("DataSelectGeneticCodeAction")));
-    EXPECT_TRUE(Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("OpenFileAction")));
-    EXPECT_FALSE(Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("DataOpenAFileAction")));
+    EXPECT_TRUE(
+        Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("OpenFileAction")));
+    EXPECT_FALSE(
+        Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("DataOpenAFileAction")));
     EXPECT_TRUE(help->actions().contains(Window->Popup(TMainPopup::WebTools)->menuAction()));
     EXPECT_TRUE(help->actions().contains(Window->Action("DatreeWebsiteAction")));
     EXPECT_EQ(Window->Action("ConcatenateFilesAction")->toolTip(),
@@ -430,15 +460,16 @@ TEST(WebToolsManager, TicksInstallAndUninstallAndTheDescriptions)
     EXPECT_EQ(form.Cell(3, 1), "");
     EXPECT_EQ(form.Cell(3, 2), "False");
     // The tool name of the first row describes SLAC; every other cell the knowledge base.
-    const struct {
+    const struct
+    {
         int Col, Row;
         bool Slac;
     } cells[] = {{2, 1, true}, {2, 2, false}, {1, 1, false}, {3, 1, false}, {3, 2, false}};
     for (const auto &c : cells) {
         form.StringGrid1()->setCurrentCell(c.Row - 1, c.Col == 1 ? 2 : 1); // move away first
         form.StringGrid1()->setCurrentCell(c.Row - 1, c.Col);
-        EXPECT_EQ(form.Memo1()->toPlainText(),
-                  c.Slac ? TThirdPartyForm::SlacDescription() : TThirdPartyForm::DatreeDescription())
+        EXPECT_EQ(form.Memo1()->toPlainText(), c.Slac ? TThirdPartyForm::SlacDescription()
+                                                      : TThirdPartyForm::DatreeDescription())
             << c.Col << "," << c.Row;
     }
 }
@@ -450,8 +481,8 @@ TEST_F(MainWindowActions, TheWebToolsManagerIsModalAndFreedWhenClosed)
         seen = qobject_cast<TThirdPartyForm *>(AModal) != nullptr;
         const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
         QDir().mkpath(folder);
-        const QString file =
-            QDir(folder).filePath(QStringLiteral("web-tools-manager-%1.png").arg(QGuiApplication::platformName()));
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("web-tools-manager-%1.png").arg(QGuiApplication::platformName()));
         AModal->grab().save(file);
         std::cout << "screenshot: " << file.toStdString() << std::endl;
         static_cast<QDialog *>(AModal)->reject();
@@ -463,14 +494,17 @@ TEST_F(MainWindowActions, TheWebToolsManagerIsModalAndFreedWhenClosed)
 
 TEST(WebAddresses, LinksFileKeysAndTheAddressesBuiltOnThem)
 {
-    const QString text = QStringLiteral("Search=https://s.example/\r\n blastn = https://b.example/B?x=1\r\nQUERY=https://q.example/q\n");
+    const QString text = QStringLiteral("Search=https://s.example/\r\n blastn = "
+                                        "https://b.example/B?x=1\r\nQUERY=https://q.example/q\n");
     EXPECT_EQ(WebLinkFromText(text, "BLASTn"), "https://b.example/B?x=1");
     EXPECT_EQ(WebLinkFromText(text, "QUERY"), "https://q.example/q");
     EXPECT_EQ(WebLinkFromText(text, "BLASTp"), "");
     EXPECT_EQ(QueryGenBankAddress("https://q.example/q", false), "https://q.example/q?db=protein");
-    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "ACGT"), "https://b.example/B?x=1&QUERY=ACGT");
+    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "ACGT"),
+              "https://b.example/B?x=1&QUERY=ACGT");
     // A sequence cannot add parameters of its own.
-    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "AC&CMD=x"), "https://b.example/B?x=1&QUERY=AC%26CMD%3Dx");
+    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "AC&CMD=x"),
+              "https://b.example/B?x=1&QUERY=AC%26CMD%3Dx");
 }
 
 } // namespace
@@ -478,7 +512,8 @@ TEST(WebAddresses, LinksFileKeysAndTheAddressesBuiltOnThem)
 TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirDataKind)
 {
     // Records what the alignment windows are asked to save.
-    struct TRecordingAlignmentWindows : IAlignmentWindows {
+    struct TRecordingAlignmentWindows : IAlignmentWindows
+    {
         bool OpenAlignmentFile(const QString &) override { return false; }
         bool OpenTraceFile(const QString &) override { return false; }
         bool BuildAlignment() override { return false; }
@@ -494,20 +529,26 @@ TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirData
     TDataOpenHooks hooks = previous;
     hooks.Alignment = &windows;
     SetDataOpenHooks(hooks);
-    const struct {
+    const struct
+    {
         const char *Action;
         bool Muscle;
         TSnTokenCode Type;
     } cases[] = {
-        {"AlignDnaMuscleAction", true, snNucleotide},   {"AlignCodonsMuscleAction", true, snCoding},
-        {"AlignProteinMuscleAction", true, snProtein},  {"AlignDnaClustalAction", false, snNucleotide},
-        {"AlignCodonsClustalAction", false, snCoding},  {"AlignProteinClustalAction", false, snProtein},
+        {"AlignDnaMuscleAction", true, snNucleotide},
+        {"AlignCodonsMuscleAction", true, snCoding},
+        {"AlignProteinMuscleAction", true, snProtein},
+        {"AlignDnaClustalAction", false, snNucleotide},
+        {"AlignCodonsClustalAction", false, snCoding},
+        {"AlignProteinClustalAction", false, snProtein},
     };
     for (const auto &c : cases) {
         windows.Saved.clear();
         EXPECT_TRUE(Window->DataActions().Execute(QLatin1String(c.Action)));
-        EXPECT_EQ(windows.Saved,
-                  QStringList{QStringLiteral("%1 %2").arg(c.Muscle ? "muscle" : "clustal").arg(int(c.Type))})
+        EXPECT_EQ(
+            windows.Saved,
+            QStringList{
+                QStringLiteral("%1 %2").arg(c.Muscle ? "muscle" : "clustal").arg(int(c.Type))})
             << c.Action;
     }
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
@@ -517,10 +558,11 @@ TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirData
 TEST_F(MainWindowActions, ASequencesBlastSearchGoesToTheBrowserOrTheUsersOwn)
 {
     ToAnalysisMode();
-    const struct {
+    const struct
+    {
         const char *Sequence;
         bool Nucleotide;
-        const char *Page;  // the key of the web-link file
+        const char *Page; // the key of the web-link file
         const char *Encoded;
         const char *Call;
     } cases[] = {
@@ -551,15 +593,19 @@ TEST_F(MainWindowActions, ASequencesBlastSearchGoesToTheBrowserOrTheUsersOwn)
 TEST_F(MainWindowActions, AGenBankRecordGoesToTheBrowserOrTheUsersOwn)
 {
     ToAnalysisMode();
-    const struct {
+    const struct
+    {
         const char *Accession;
         bool Nucleotide;
         const char *Query; // after the query address
         const char *Call;
     } cases[] = {
-        {"AB000263", true, "?cmd=Retrieve&db=nucleotide&list_uids=AB000263&dopt=GenBank", "records 'AB000263' nuc"},
-        {"P69905", false, "?cmd=Retrieve&db=protein&list_uids=P69905&dopt=GenPept", "records 'P69905' prot"},
-        {"X1&db=y", true, "?cmd=Retrieve&db=nucleotide&list_uids=X1%26db%3Dy&dopt=GenBank", "records 'X1&db=y' nuc"},
+        {"AB000263", true, "?cmd=Retrieve&db=nucleotide&list_uids=AB000263&dopt=GenBank",
+         "records 'AB000263' nuc"},
+        {"P69905", false, "?cmd=Retrieve&db=protein&list_uids=P69905&dopt=GenPept",
+         "records 'P69905' prot"},
+        {"X1&db=y", true, "?cmd=Retrieve&db=nucleotide&list_uids=X1%26db%3Dy&dopt=GenBank",
+         "records 'X1&db=y' nuc"},
     };
     for (const auto &c : cases) {
         Urls.clear();

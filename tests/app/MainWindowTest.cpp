@@ -6,25 +6,25 @@
 #include "app/ui/PictureImages.h"
 #include "app/ui/ProtoDataTypeDlg.h"
 #include "app/ui/UpdatesDlg.h"
-#include "app/ui/VexaProgram.h"
 #include "app/ui/VexaForm.h"
+#include "app/ui/VexaProgram.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/TreeList.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaThread.h"
+#include "foundation/VexaVersion.h"
+#include "foundation/YesNoSettings.h"
+#include "foundation/ui/PlainText.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 #include "launch/AnalysisPrefModel.h"
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "results/AnalysisSummary.h"
 #include "results/ui/WriteOutputDlg.h"
-#include "datafiles/ui/InputDataOptionsDlg.h"
-#include "datamodel/InputSeqData.h"
-#include "foundation/UserQuestions.h"
-#include "foundation/YesNoSettings.h"
-#include "foundation/PrivateFolder.h"
-#include "foundation/ProgramFlags.h"
-#include "foundation/VexaVersion.h"
-#include "foundation/RuntimeProgress.h"
-#include "foundation/VexaThread.h"
-#include "foundation/ui/PlainText.h"
-#include "foundation/ui/RuntimeProgressDlg.h"
-#include "datamodel/TreeList.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include "../foundation/ScopedConfigFolder.h"
@@ -37,16 +37,16 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -62,10 +62,10 @@
 
 namespace {
 
-
 bool SamePicture(const QPixmap &A, const QPixmap &B)
 {
-    return A.toImage().convertToFormat(QImage::Format_ARGB32) == B.toImage().convertToFormat(QImage::Format_ARGB32);
+    return A.toImage().convertToFormat(QImage::Format_ARGB32) ==
+           B.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 TEST_F(MainWindow, StartsInThePrototypeModeWithTheTemplateAndTheNotice)
@@ -75,7 +75,8 @@ TEST_F(MainWindow, StartsInThePrototypeModeWithTheTemplateAndTheNotice)
     ASSERT_NE(Window->NoticeWindow(), nullptr);
     EXPECT_TRUE(Window->NoticeWindow()->isVisible());
     // The notice asks for the Analyze button: it must leave it free to click.
-    const QRect analyze(Window->AnalyzeBtn()->mapToGlobal(QPoint(0, 0)), Window->AnalyzeBtn()->size());
+    const QRect analyze(Window->AnalyzeBtn()->mapToGlobal(QPoint(0, 0)),
+                        Window->AnalyzeBtn()->size());
     EXPECT_FALSE(Window->NoticeWindow()->frameGeometry().intersects(analyze));
     EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(0)));
     EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
@@ -91,13 +92,18 @@ TEST_F(MainWindow, DataAndDiagnoseRefuseInThePrototypeModeAndTurnGrey)
         Leave(Window->TopToolbarImage(index));
     }
     ASSERT_EQ(Sink.shown.size(), 2);
-    EXPECT_EQ(Sink.shown[0], "Data menu not available in PROTOTYPE mode. To unlock this feature, click the ANALYZE button");
-    EXPECT_EQ(Sink.shown[1], "Mutation Diagnosis utility is not available in PROTOTYPE mode. Click the ANALYZE button "
-                             "to unlock this feature");
+    EXPECT_EQ(Sink.shown[0], "Data menu not available in PROTOTYPE mode. To unlock this feature, "
+                             "click the ANALYZE button");
+    EXPECT_EQ(
+        Sink.shown[1],
+        "Mutation Diagnosis utility is not available in PROTOTYPE mode. Click the ANALYZE button "
+        "to unlock this feature");
     EXPECT_FALSE(Window->Popup(TMainPopup::Data)->isVisible());
     EXPECT_FALSE(Window->Popup(TMainPopup::Diagnose)->isVisible());
-    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(), TopToolbarPicture("Data", 72, TPictureLook::Gray)));
-    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(11)->pixmap(), TopToolbarPicture("Diagnose", 78, TPictureLook::Gray)));
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(),
+                            TopToolbarPicture("Data", 72, TPictureLook::Gray)));
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(11)->pixmap(),
+                            TopToolbarPicture("Diagnose", 78, TPictureLook::Gray)));
     // The Align button opens the prototyper's aligner popup.
     QTest::mouseClick(Window->TopToolbarImage(0), Qt::LeftButton);
     EXPECT_TRUE(Window->Popup(TMainPopup::AlignProto)->isVisible());
@@ -110,7 +116,8 @@ TEST_F(MainWindow, AnalyzeAndPrototypeButtonsSwitchModes)
     EXPECT_FALSE(Window->State().HasActiveData()) << "the template is dropped";
     EXPECT_FALSE(Window->NoticeWindow()->isVisible());
     EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(2)));
-    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(), TopToolbarPicture("Data", 72, TPictureLook::Default)));
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(),
+                            TopToolbarPicture("Data", 72, TPictureLook::Default)));
     EXPECT_TRUE(Window->RecentFilesMenu()->menuAction()->isVisible());
     // Back to prototyping with the protein template.
     AnswerNextModal([](QWidget *AModal) {
@@ -124,7 +131,8 @@ TEST_F(MainWindow, AnalyzeAndPrototypeButtonsSwitchModes)
     EXPECT_EQ(Window->State().DataType, snProtein);
     EXPECT_TRUE(Window->State().DataFileName().endsWith("prot.vex"));
     EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
-    // Cancelling the data-type dialog leaves the analysis mode, and the Analyze button shows it on leaving.
+    // Cancelling the data-type dialog leaves the analysis mode, and the Analyze button shows it on
+    // leaving.
     ToAnalysisMode();
     AnswerNextModal([](QWidget *AModal) { static_cast<QDialog *>(AModal)->reject(); });
     QTest::mouseClick(Window->PrototypeBtn(), Qt::LeftButton);
@@ -157,7 +165,8 @@ TEST_F(MainWindow, ToolbarPopupsOpenAndASecondClickClosesThem)
     QStringList captions;
     for (QAction *action : preferences->actions())
         captions << action->text();
-    EXPECT_TRUE(captions.contains(TYesNoSettings::PrototyperNoticeText)) << captions.join('\n').toStdString();
+    EXPECT_TRUE(captions.contains(TYesNoSettings::PrototyperNoticeText))
+        << captions.join('\n').toStdString();
     EXPECT_TRUE(captions.contains("Main Form: Don't ask for confirmation that I want to exit."));
     // Resizing closes it.
     Window->resize(Window->width() + 20, Window->height());
@@ -166,7 +175,8 @@ TEST_F(MainWindow, ToolbarPopupsOpenAndASecondClickClosesThem)
     Window->State().MultithreadedCalcIsRunning = true;
     Window->Action("ConstructMLTreeAction")->trigger();
     Window->State().MultithreadedCalcIsRunning = false;
-    EXPECT_TRUE(Sink.shown.last().startsWith("A multi-threaded Maxmimum Likelihood analysis is already running"));
+    EXPECT_TRUE(Sink.shown.last().startsWith(
+        "A multi-threaded Maxmimum Likelihood analysis is already running"));
 }
 
 TEST_F(MainWindow, UntickingAToolbarImageClosesTheGap)
@@ -184,7 +194,8 @@ TEST_F(MainWindow, UntickingAToolbarImageClosesTheGap)
     phylogeny->trigger();
     EXPECT_FALSE(Window->TopToolbarImage(5)->isVisible());
     EXPECT_EQ(Window->TopToolbarImage(6)->x(), phylogenyLeft);
-    EXPECT_EQ(Window->TopToolbarImage(11)->x(), 11 + 77 + 71 * 10 - 71) << "the end images are 78 wide";
+    EXPECT_EQ(Window->TopToolbarImage(11)->x(), 11 + 77 + 71 * 10 - 71)
+        << "the end images are 78 wide";
     phylogeny->trigger();
     EXPECT_EQ(Window->TopToolbarImage(6)->x(), userTreeLeft);
 }
@@ -207,7 +218,8 @@ TEST_F(MainWindow, OpensAFastaAndANexusFile)
     });
     const QString fasta = Fixture("export/seq_fasta.fas");
     Window->State().OpenFileByExtension(fasta, ".fas", 2);
-    EXPECT_EQ(Questions.Asked.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_EQ(Questions.Asked.last(),
+              "A file is already activated for analysis. Would you like to use another?");
     AnswerNextModal([](QWidget *AModal) {
         auto *dialog = qobject_cast<TInputDataOptionsDlg *>(AModal);
         ASSERT_NE(dialog, nullptr);
@@ -225,7 +237,8 @@ TEST_F(MainWindow, ADroppedFileOpensAndABadOneIsReported)
     auto drop = [this](const QString &AFile) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(AFile)});
-        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(Window.get(), &enter);
         QDropEvent event(QPointF(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Window.get(), &event);
@@ -312,7 +325,8 @@ TEST_F(MainWindow, CancelInATreeWindowCancelsTheWholeQuit)
     QWidget matrix; // a result window that asks nothing
     matrix.show();
     auto trees = std::make_unique<TTreeList>();
-    ASSERT_TRUE(trees->ImportFromNewick(QStringLiteral("((A:0.1,B:0.2):0.05,(C:0.3,D:0.1):0.02);"), nullptr, false));
+    ASSERT_TRUE(trees->ImportFromNewick(QStringLiteral("((A:0.1,B:0.2):0.05,(C:0.3,D:0.1):0.02);"),
+                                        nullptr, false));
     TTreeViewForm tree;
     tree.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(tree.DisplayTreeList(std::move(trees), QStringLiteral("four.nwk")));
@@ -398,7 +412,8 @@ TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
     ASSERT_NE(close, nullptr);
     Questions.Answers = {TQuestionAnswer::No};
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_EQ(Questions.Asked.last(), "Would you like to see the Prototyper mode notification again?");
+    EXPECT_EQ(Questions.Asked.last(),
+              "Would you like to see the Prototyper mode notification again?");
     EXPECT_FALSE(Window->NoticeWindow()->isVisible());
     EXPECT_TRUE(IsPrototyperNoticeSuppressed());
     const QString settings = GetPrivateFile("Private/Ini/Settings.ini", false);
@@ -410,11 +425,14 @@ TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
     ASSERT_TRUE(reader.waitForFinished(30000));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(reader.readAllStandardOutput());
-    EXPECT_TRUE(out.contains("settings|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
+    EXPECT_TRUE(out.contains(
+        "settings|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
         << out.toStdString();
-    EXPECT_TRUE(out.contains("checked|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
+    EXPECT_TRUE(out.contains(
+        "checked|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
         << out.toStdString();
-    EXPECT_TRUE(out.contains("settings|Main Form: Don't ask for confirmation that I want to exit.|0\n"))
+    EXPECT_TRUE(
+        out.contains("settings|Main Form: Don't ask for confirmation that I want to exit.|0\n"))
         << out.toStdString();
 }
 
@@ -449,16 +467,19 @@ TEST_F(MainWindow, AboutBoxModeSwitchNeedsTheInstallationsPassword)
     EXPECT_TRUE(IsDeveloper);
     EXPECT_FALSE(IsPrototyper);
     EXPECT_TRUE(Window->DeveloperLabel()->isVisibleTo(Window.get()));
-    EXPECT_EQ(Window->DeveloperLabel()->text(), "NOTICE: This developer version is for in-house use only! Dev mode ON");
+    EXPECT_EQ(Window->DeveloperLabel()->text(),
+              "NOTICE: This developer version is for in-house use only! Dev mode ON");
     QTest::mouseClick(Window->SetIsDeveloperBtn(), Qt::LeftButton);
-    EXPECT_EQ(Window->DeveloperLabel()->text(), "NOTICE: This developer version is for in-house use only! Dev mode OFF");
+    EXPECT_EQ(Window->DeveloperLabel()->text(),
+              "NOTICE: This developer version is for in-house use only! Dev mode OFF");
     // Unlocked for the rest of the run: no second password.
     about->AskMode = [&] { return 3; };
     about->Image2DblClick();
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(IsDeveloper && IsPrototyper);
     EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
-    EXPECT_FALSE(Window->BottomButton("UpdatesBtn")->isVisibleTo(Window.get())) << "prototyping hides the updates";
+    EXPECT_FALSE(Window->BottomButton("UpdatesBtn")->isVisibleTo(Window.get()))
+        << "prototyping hides the updates";
     EXPECT_FALSE(Window->TopToolbarImage(1)->isVisibleTo(Window.get()));
     about->AskMode = [&] { return 0; };
     about->Image2DblClick();
@@ -476,8 +497,9 @@ TEST(ProtoDataTypeDialog, ItemsPictureButtonAndCancel)
     QStringList items;
     for (int i = 0; i < dialog.DataTypeComboBox()->count(); ++i)
         items << dialog.DataTypeComboBox()->itemText(i);
-    EXPECT_EQ(items, QStringList({"Nucleotide (Non-coding)", "Nucleotide (Coding)", "Protein (Amino Acid)",
-                                  "Pairwise Distances (VEXA Format)", "Newick Tree w/ Branch Lengths"}));
+    EXPECT_EQ(items,
+              QStringList({"Nucleotide (Non-coding)", "Nucleotide (Coding)", "Protein (Amino Acid)",
+                           "Pairwise Distances (VEXA Format)", "Newick Tree w/ Branch Lengths"}));
     EXPECT_EQ(dialog.DataTypeComboBox()->currentIndex(), 0);
     EXPECT_FALSE(dialog.DataTypeComboBox()->isEditable());
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
@@ -486,7 +508,8 @@ TEST(ProtoDataTypeDialog, ItemsPictureButtonAndCancel)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(dialog.Image1(), &leave);
     EXPECT_TRUE(SamePicture(dialog.Image1()->pixmap(), OkButtonPicture(0)));
-    QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Image1(), Qt::LeftButton); });
+    QTimer::singleShot(0, &dialog,
+                       [&dialog] { QTest::mouseClick(dialog.Image1(), Qt::LeftButton); });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
@@ -507,12 +530,15 @@ TEST(ColoredMenuItems, BackgroundCheckMarkDividerAndCaption)
         QPainter painter(&image);
         DrawColoredMenuItem(painter, image.rect(), true, true, "-", "");
     }
-    EXPECT_EQ(image.pixelColor(60, 10), QColor(0xC0, 0xC0, 0xC0)) << "a silver divider whatever the scheme";
-    EXPECT_EQ(image.pixelColor(60, 3), SchemeColor(0x8000000F)) << "selected: the active background";
+    EXPECT_EQ(image.pixelColor(60, 10), QColor(0xC0, 0xC0, 0xC0))
+        << "a silver divider whatever the scheme";
+    EXPECT_EQ(image.pixelColor(60, 3), SchemeColor(0x8000000F))
+        << "selected: the active background";
     bool markDrawn = false;
     for (int x = 2; x < 11; ++x)
         for (int y = 5; y < 15; ++y)
-            markDrawn |= image.pixelColor(x, y) != SchemeColor(0x8000000F) && image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0);
+            markDrawn |= image.pixelColor(x, y) != SchemeColor(0x8000000F) &&
+                         image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0);
     EXPECT_TRUE(markDrawn) << "the check mark at the left";
 }
 
@@ -530,13 +556,17 @@ TEST(MenuStyle, RowsInTheSchemeAndTheShortcutColumn)
     const QImage shot = menu.grab().toImage();
     const QRect open = menu.actionGeometry(menu.actions().first());
     const QRect divider = menu.actionGeometry(menu.actions().at(1));
-    EXPECT_EQ(shot.pixelColor(open.left() + 2, open.top() + 2), SchemeColor(0x8000000F)) << "hot row";
-    EXPECT_EQ(shot.pixelColor(divider.left() + 30, divider.center().y()), QColor(0xC0, 0xC0, 0xC0)) << "divider";
+    EXPECT_EQ(shot.pixelColor(open.left() + 2, open.top() + 2), SchemeColor(0x8000000F))
+        << "hot row";
+    EXPECT_EQ(shot.pixelColor(divider.left() + 30, divider.center().y()), QColor(0xC0, 0xC0, 0xC0))
+        << "divider";
     const QRect grey = menu.actionGeometry(disabled);
-    EXPECT_EQ(shot.pixelColor(grey.left() + 2, grey.top() + 2), QColor(0xF7, 0xF8, 0xF8)) << "row background";
+    EXPECT_EQ(shot.pixelColor(grey.left() + 2, grey.top() + 2), QColor(0xF7, 0xF8, 0xF8))
+        << "row background";
     // Width: image column 18 + 8, "   caption  ", " shortcut " and 2.
     const QFontMetrics metrics(menu.font());
-    const int expected = 26 + metrics.horizontalAdvance("   Open  ") + metrics.horizontalAdvance(" Ctrl+O ") + 2;
+    const int expected =
+        26 + metrics.horizontalAdvance("   Open  ") + metrics.horizontalAdvance(" Ctrl+O ") + 2;
     EXPECT_GE(open.width(), expected);
     menu.hide();
 }
@@ -549,7 +579,8 @@ TEST_F(MainWindow, Screenshot)
     QTest::qWait(50);
     const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
     QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(QStringLiteral("main-window-%1.png").arg(QGuiApplication::platformName()));
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("main-window-%1.png").arg(QGuiApplication::platformName()));
     ASSERT_TRUE(Window->grab().save(file)) << file.toStdString();
     std::cout << "screenshot: " << file.toStdString() << std::endl;
 }
@@ -584,7 +615,8 @@ TEST(MainWindowSettings, ADamagedSettingsFileIsReportedAndKept)
     }
     EXPECT_EQ(ReadFileBytes(file), damaged);
     ASSERT_EQ(sink.shown.size(), 1) << sink.shown.join('\n').toStdString();
-    EXPECT_TRUE(sink.shown[0].startsWith("The settings file could not be read, so the default settings are used"));
+    EXPECT_TRUE(sink.shown[0].startsWith(
+        "The settings file could not be read, so the default settings are used"));
     IsPrototyper = false;
 }
 
@@ -685,7 +717,8 @@ TEST_F(MainWindow, UpdateChecksShowTheirAnswer)
     Window->StartUpdateCheck(true);
     EXPECT_TRUE(WaitUntil([&] { return !header.isEmpty(); }));
     EXPECT_EQ(header, "Update 10.1.2 (stable) is now available");
-    EXPECT_TRUE(memo.startsWith("   It can be downloaded at: \n   \thttps://downloads.vexa.example/vexa-10.1.2.tar.gz"))
+    EXPECT_TRUE(memo.startsWith(
+        "   It can be downloaded at: \n   \thttps://downloads.vexa.example/vexa-10.1.2.tar.gz"))
         << memo.toStdString();
     EXPECT_TRUE(memo.endsWith("   Notes:\n   Faster trees.")) << memo.toStdString();
     // The service's words are shown as they came, never as markup.
@@ -701,11 +734,13 @@ TEST_F(MainWindow, UpdateChecksShowTheirAnswer)
     });
     Window->StartUpdateCheck(true);
     EXPECT_TRUE(WaitUntil([&] { return !header.isEmpty(); }));
-    EXPECT_EQ(header, "Update 10.1.2 (<b>stable</b><img src='file:///etc/vexa.png'>) is now available");
+    EXPECT_EQ(header,
+              "Update 10.1.2 (<b>stable</b><img src='file:///etc/vexa.png'>) is now available");
     EXPECT_EQ(format, Qt::PlainText);
     SetUpdateServiceAddress(server.Base("noupdate"));
     Window->StartUpdateCheck(true);
-    EXPECT_TRUE(WaitUntil([&] { return Sink.shown.contains("No updates are available at this time"); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Sink.shown.contains("No updates are available at this time"); }));
     // A check that got no answer says so, and why; it never says there is nothing new.
     SetUpdateServiceAddress(server.Base("garbage"));
     Window->StartUpdateCheck(true);
@@ -717,7 +752,8 @@ TEST_F(MainWindow, UpdateChecksShowTheirAnswer)
     const int shown = Sink.shown.size();
     Window->StartUpdateCheck(false);
     int requests = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (requests += int(server.RequestLines("GET ").size())) >= 3; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return (requests += int(server.RequestLines("GET ").size())) >= 3; }));
     QTest::qWait(300);
     EXPECT_EQ(Sink.shown.size(), shown) << Sink.shown.join('\n').toStdString();
     SetUpdateServiceAddress(saved);
@@ -736,8 +772,8 @@ TEST_F(MainWindow, TheDeveloperShortcutAsksForTheDataThenSaysItsWizardIsNotBuilt
     QAction *developer = Window->Action(QStringLiteral("DeveloperAction"));
     ASSERT_NE(developer, nullptr);
     EXPECT_EQ(developer->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-    const QString notBuilt =
-        QStringLiteral("The codon-selection wizard that this action opens is not part of this version of VEXA yet.");
+    const QString notBuilt = QStringLiteral("The codon-selection wizard that this action opens is "
+                                            "not part of this version of VEXA yet.");
     // The prototyper's template is data enough.
     developer->trigger();
     ASSERT_FALSE(Sink.shown.isEmpty());
@@ -766,7 +802,8 @@ TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
     Questions.Answers = {TQuestionAnswer::Cancel};
     Window->Action(QStringLiteral("CloseDataAction"))->trigger();
     ASSERT_EQ(Questions.Asked.size(), 1);
-    EXPECT_TRUE(Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
+    EXPECT_TRUE(
+        Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
     EXPECT_TRUE(Window->State().HasActiveData());
     // No: closed, without the question about using another file.
     Questions.Asked.clear();
@@ -774,7 +811,8 @@ TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
     Window->Action(QStringLiteral("CloseDataAction"))->trigger();
     EXPECT_FALSE(Window->State().HasActiveData());
     ASSERT_EQ(Questions.Asked.size(), 1);
-    EXPECT_TRUE(Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
+    EXPECT_TRUE(
+        Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
 }
 
 TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
@@ -803,8 +841,8 @@ TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
         classes << QString::fromLatin1(window->metaObject()->className());
     // In the start-up's order: the main window's own, the data-type
     // question of the alignment explorer, the subtree dialog, then the rest.
-    EXPECT_EQ(classes, QStringList({"TAnalysisPrefDlg", "TUpdatesDlg", "QDialog", "TSubtreeDlg", "TWriteOutputDlg",
-                                    "TAboutBox"}));
+    EXPECT_EQ(classes, QStringList({"TAnalysisPrefDlg", "TUpdatesDlg", "QDialog", "TSubtreeDlg",
+                                    "TWriteOutputDlg", "TAboutBox"}));
     EXPECT_EQ(Window->LastingWindows()[2]->objectName(), QStringLiteral("AlignmentDataTypeDlg"));
     EXPECT_FALSE(Window->LastingWindows()[3]->isVisible()) << "nothing shows the subtree dialog";
     prefs->SetOperation(dtdoMLModelTest, nullptr);
@@ -910,8 +948,10 @@ TEST_F(MainWindow, ConcatenatesAFolderIntoTheActiveData)
 {
     ToAnalysisMode();
     QTemporaryDir folder;
-    WriteFileBytes(folder.filePath("a.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y ACGA\n");
-    WriteFileBytes(folder.filePath("b.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#y TT\n#z GG\n");
+    WriteFileBytes(folder.filePath("a.vex"),
+                   "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y ACGA\n");
+    WriteFileBytes(folder.filePath("b.vex"),
+                   "#vexa\n!Title t;\n!Format DataType=DNA;\n#y TT\n#z GG\n");
     OpenNexus();
     // The active data stays when the user does not want it closed.
     Questions.Answers = {TQuestionAnswer::No};
@@ -933,7 +973,8 @@ TEST_F(MainWindow, ConcatenatesAFolderIntoTheActiveData)
     ASSERT_NE(D_InputSeqData, nullptr);
     EXPECT_EQ(D_InputSeqData->NoOfTaxa, 3);
     EXPECT_EQ(D_InputSeqData->NoOfSites, 6);
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("concatenatedSeqs.vex"))) << "joined in memory, nothing written";
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("concatenatedSeqs.vex")))
+        << "joined in memory, nothing written";
 }
 
 TEST_F(MainWindow, ConcatenatingAFolderWithoutAlignmentsSaysSo)

@@ -3,8 +3,8 @@
 // What the tests of the main window share: scripted answers to its
 // questions, answers to its modal windows, and waiting for the event loop.
 #include "app/ui/VexaForm.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -33,7 +33,8 @@ public:
     bool Tick = false;
     TQuestionAnswer AskYesNo(const QString &M) override { return Next(M); }
     TQuestionAnswer AskYesNoCancel(const QString &M) override { return Next(M); }
-    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &AChecked, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &,
+                                    bool &AChecked, bool) override
     {
         AChecked = Tick;
         return Next(M);

@@ -31,8 +31,7 @@ void Copy(const QString &AFrom, const QString &ATo)
 }
 
 // Runs a start-up thread to its end, as the main window does.
-template <typename TThread>
-std::pair<bool, QString> RunThread()
+template <typename TThread> std::pair<bool, QString> RunThread()
 {
     TThread thread;
     thread.Start();
@@ -53,7 +52,8 @@ TEST(PrivateArchiveFiles, FirstStartUnpacksBothArchivesAndDeletesThem)
     EXPECT_FALSE(QFileInfo::exists(Local(WebDialogArchiveName)));
     // The archives hold their files at their root.
     EXPECT_TRUE(QFileInfo(Local("Private/Help/vexa_web_help/First_Time_User.htm")).isFile());
-    EXPECT_TRUE(QFileInfo(Local("Private/OptionsDialogs/vexa_web_dialogs/css/dialogs.css")).isFile());
+    EXPECT_TRUE(
+        QFileInfo(Local("Private/OptionsDialogs/vexa_web_dialogs/css/dialogs.css")).isFile());
 }
 
 TEST(PrivateArchiveFiles, LaterStartsUnpackOnlyWhenTheMarkerIsMissing)
@@ -82,7 +82,8 @@ TEST(PrivateArchiveFiles, LaterStartsUnpackOnlyWhenTheMarkerIsMissing)
 TEST(PrivateArchiveFiles, FailuresBecomeTheThreadsMessages)
 {
     const QString archives = QStringLiteral(VEXA_TEST_DATA_DIR "/archives/");
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *plantedArchive; // put where the bundle's copy would be written
         QString message;            // start of the help thread's message
@@ -91,7 +92,9 @@ TEST(PrivateArchiveFiles, FailuresBecomeTheThreadsMessages)
     const std::vector<Case> cases = {
         {"damaged archive", "corrupt.zip", "The archive "},
         {"archive climbing out", "dotdot.zip", "The archive "},
-        {"private folder unusable", nullptr, "Unable to extract necessary file Private\\Help\\vexa_web_help\\index.htm from RES file", true},
+        {"private folder unusable", nullptr,
+         "Unable to extract necessary file Private\\Help\\vexa_web_help\\index.htm from RES file",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +113,9 @@ TEST(PrivateArchiveFiles, FailuresBecomeTheThreadsMessages)
         if (c.blockFolders)
             continue;
         // The folder is as it was; the refused archive stays for the next start.
-        EXPECT_EQ(QDir(helpFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"old.htm"});
+        EXPECT_EQ(
+            QDir(helpFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"old.htm"});
         EXPECT_TRUE(QFileInfo::exists(planted));
     }
 }
@@ -120,8 +124,10 @@ TEST(PrivateArchiveFiles, AnArchiveWithoutTheMarkerFails)
 {
     ScopedConfigFolder folder;
     Copy(QStringLiteral(VEXA_TEST_DATA_DIR "/archives/pages.zip"), Local(WebDialogArchiveName));
-    EXPECT_EQ(RunThread<TWebDialogFilesThread>(),
-              std::make_pair(false, QString("An unknown error occurred when extracting the VEXA web dialog files")));
+    EXPECT_EQ(
+        RunThread<TWebDialogFilesThread>(),
+        std::make_pair(
+            false, QString("An unknown error occurred when extracting the VEXA web dialog files")));
     const QString pages = QFileInfo(Local(WebDialogMarkerName)).absolutePath();
     EXPECT_TRUE(QFileInfo(pages + "/sub/page one.htm").isFile());
     EXPECT_FALSE(QFileInfo::exists(Local(WebDialogArchiveName)));
@@ -141,7 +147,8 @@ TEST(HelpTopics, EveryContextGivesItsTopic)
     }
     ASSERT_EQ(expected.size(), 174);
     for (int context = -10; context <= 7000; ++context)
-        EXPECT_EQ(MapHelpContextToTopic(context), expected.value(context, "First_Time_User.htm")) << context;
+        EXPECT_EQ(MapHelpContextToTopic(context), expected.value(context, "First_Time_User.htm"))
+            << context;
     EXPECT_EQ(MapHelpContextToTopic(1999), "First_Time_User.htm");
     EXPECT_EQ(MapHelpContextToTopic(2001), "First_Time_User.htm");
     EXPECT_EQ(MapHelpContextToTopic(4000), "First_Time_User.htm");
@@ -157,7 +164,8 @@ TEST(HelpTopics, EveryTopicIsAPageOfTheHelpSite)
     const QString site = QFileInfo(Local(HelpIndexName)).absolutePath() + '/';
     for (int context = 0; context <= 7000; ++context) {
         const QString topic = MapHelpContextToTopic(context);
-        EXPECT_TRUE(QFileInfo(site + QString(topic).replace("%2F", "/")).isFile()) << context << " " << topic.toStdString();
+        EXPECT_TRUE(QFileInfo(site + QString(topic).replace("%2F", "/")).isFile())
+            << context << " " << topic.toStdString();
     }
 }
 

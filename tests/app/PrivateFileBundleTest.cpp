@@ -3,10 +3,10 @@
 // content is fixed hold it: settings, the update opt-out, the web links, the
 // genetic codes (against Biopython's tables) and the aligner option sets.
 #include "app/ExampleFiles.h"
+#include "app/HelpFiles.h"
 #include "app/PrivateFileBundleSetup.h"
 #include "app/RecentlyUsedFilesList.h"
 #include "app/UpdateThread.h"
-#include "app/HelpFiles.h"
 #include "app/WebDialogFiles.h"
 
 #include "datamodel/AnalysisSettings.h"
@@ -22,7 +22,8 @@ namespace {
 
 const TPrivateFileBundleEntry *Entry(const QString &ARelativeName)
 {
-    return RegisterPrivateFileBundle().Find(BundleEntryName(ARelativeName), BundleEntryType(ARelativeName));
+    return RegisterPrivateFileBundle().Find(BundleEntryName(ARelativeName),
+                                            BundleEntryType(ARelativeName));
 }
 
 QByteArray Bytes(const QString &ARelativeName)
@@ -42,9 +43,15 @@ TEST(PrivateFileBundle, HoldsEveryFileItsReadersAskFor)
 {
     EXPECT_TRUE(DuplicateBundleEntries(RegisterPrivateFileBundle()).isEmpty())
         << DuplicateBundleEntries(RegisterPrivateFileBundle()).join(", ").toStdString();
-    QStringList names = {HelpArchiveName, WebDialogArchiveName, UpdateOptOutFileName, WebLinksFileName,
-                         "Private\\Ini\\Settings.ini", "Private\\Ini\\VCodetables.ini", "Private\\Ini\\Keywords.ini"};
-    for (const char *set : {"muscle_dna", "muscle_codons", "muscle_amino", "clustal_dna", "clustal_codons", "clustal_amino"})
+    QStringList names = {HelpArchiveName,
+                         WebDialogArchiveName,
+                         UpdateOptOutFileName,
+                         WebLinksFileName,
+                         "Private\\Ini\\Settings.ini",
+                         "Private\\Ini\\VCodetables.ini",
+                         "Private\\Ini\\Keywords.ini"};
+    for (const char *set : {"muscle_dna", "muscle_codons", "muscle_amino", "clustal_dna",
+                            "clustal_codons", "clustal_amino"})
         names << QStringLiteral("Private\\json\\%1.json").arg(set);
     TExampleFiles examples;
     for (const QString &name : examples.GeneralFiles())
@@ -72,23 +79,30 @@ TEST(PrivateFileBundle, LookupIgnoresFoldersAndTheCaseOfNames)
 
 TEST(PrivateFileBundle, FixedFilesHoldTheirContent)
 {
-    const QStringList keys = {"Main Form: Don't ask for confirmation that I want to exit.=0",
-                              "Main Form: Remember to reuse currently active data.=0",
-                              "Alignment Explorer: Do not prompt to use currently selected genetic code.=0",
-                              "Text Editor: Do not display a warning when closing the text editor with open files.=0",
-                              "Global: Allow VEXA to collect anonymous usage data.=-1"};
-    EXPECT_EQ(Lines("Private\\Ini\\Settings.ini"), QStringList{"[settings]"} + keys + QStringList{"[checked]"} + keys);
+    const QStringList keys = {
+        "Main Form: Don't ask for confirmation that I want to exit.=0",
+        "Main Form: Remember to reuse currently active data.=0",
+        "Alignment Explorer: Do not prompt to use currently selected genetic code.=0",
+        "Text Editor: Do not display a warning when closing the text editor with open files.=0",
+        "Global: Allow VEXA to collect anonymous usage data.=-1"};
+    EXPECT_EQ(Lines("Private\\Ini\\Settings.ini"),
+              QStringList{"[settings]"} + keys + QStringList{"[checked]"} + keys);
     EXPECT_EQ(Bytes(UpdateOptOutFileName),
               "[settings]\nignore_all_updates=0  ; Change the 0 to a 1 to ignore all updates.");
     const QStringList links = Lines(WebLinksFileName);
     ASSERT_EQ(links.size(), 4);
     EXPECT_TRUE(links[0].startsWith("Search=https://"));
-    EXPECT_EQ(links[1], "BLASTn=https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&"
-                        "PAGE=Nucleotides&NCBI_GI=yes&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&"
-                        "SHOW_LINKOUT=yes");
-    EXPECT_EQ(links[2], "BLASTp=https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&"
-                        "PAGE=Proteins&NCBI_GI=yes&HITLIST_SIZE=100&COMPOSITION_BASED_STATISTICS=yes&"
-                        "SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes");
+    EXPECT_EQ(
+        links[1],
+        "BLASTn=https://blast.ncbi.nlm.nih.gov/"
+        "Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&"
+        "PAGE=Nucleotides&NCBI_GI=yes&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&"
+        "SHOW_LINKOUT=yes");
+    EXPECT_EQ(links[2],
+              "BLASTp=https://blast.ncbi.nlm.nih.gov/"
+              "Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&"
+              "PAGE=Proteins&NCBI_GI=yes&HITLIST_SIZE=100&COMPOSITION_BASED_STATISTICS=yes&"
+              "SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes");
     EXPECT_EQ(links[3], "QUERY=https://www.ncbi.nlm.nih.gov/entrez/query.fcgi");
 }
 
@@ -108,29 +122,42 @@ TEST(PrivateFileBundle, GeneticCodesAreBiopythonsTables)
 
 TEST(PrivateFileBundle, AlignerOptionSetsLoadAsAnalysisSettings)
 {
-    struct Case {
+    struct Case
+    {
         const char *file;
         const char *label;
         int rows;
         std::vector<std::pair<int, QString>> values; // row, value text
     };
     const Case cases[] = {
-        {"muscle_dna", "DNA", 10, {{1, "-400.00"}, {3, "===================="}, {4, "2048"}, {7, "UPGMA"}}},
+        {"muscle_dna",
+         "DNA",
+         10,
+         {{1, "-400.00"}, {3, "===================="}, {4, "2048"}, {7, "UPGMA"}}},
         {"muscle_codons", "cDNA", 12, {{1, "-2.90"}, {3, "1.20"}, {8, "Standard"}, {11, "24"}}},
         {"muscle_amino", "Amino Acids", 11, {{1, "-2.90"}, {3, "1.20"}, {10, "24"}}},
-        {"clustal_dna", "DNA", 12, {{1, "15.00"}, {2, "6.66"}, {7, "IUB"}, {8, "0.50"}, {10, "30"}}},
-        {"clustal_codons", "DNA", 16, {{2, "0.20"}, {7, "BLOSUM"}, {12, "Standard"}, {13, "OFF"}, {15, "True"}}},
+        {"clustal_dna",
+         "DNA",
+         12,
+         {{1, "15.00"}, {2, "6.66"}, {7, "IUB"}, {8, "0.50"}, {10, "30"}}},
+        {"clustal_codons",
+         "DNA",
+         16,
+         {{2, "0.20"}, {7, "BLOSUM"}, {12, "Standard"}, {13, "OFF"}, {15, "True"}}},
         {"clustal_amino", "DNA", 15, {{1, "10.00"}, {11, "OFF"}, {12, "OFF"}, {14, "True"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const QJsonObject set = QJsonDocument::fromJson(Bytes(QStringLiteral("Private\\json\\%1.json").arg(c.file))).object();
+        const QJsonObject set =
+            QJsonDocument::fromJson(Bytes(QStringLiteral("Private\\json\\%1.json").arg(c.file)))
+                .object();
         EXPECT_EQ(set.value("MUSCLE Settings").toString(), c.label);
         ASSERT_EQ(set.value("Count").toInt(), c.rows);
         std::vector<std::unique_ptr<TAnalysisSetting>> rows;
         for (int i = 0; i < c.rows; ++i) {
             const QJsonObject row = set.value(QStringLiteral("FSettings-%1").arg(i)).toObject();
-            rows.push_back(CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(row).toJson())));
+            rows.push_back(
+                CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(row).toJson())));
             const bool caption = row.value("FIndentLevel").toInt() == 0;
             EXPECT_EQ(row.value("FIsReadOnly").toBool(), caption) << i;
             EXPECT_TRUE(row.value("FIsApplicable").toBool()) << i;

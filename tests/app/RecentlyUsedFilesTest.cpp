@@ -16,7 +16,8 @@
 namespace {
 
 // The window's side: menu items are plain objects owned by it.
-struct TFakeWindow {
+struct TFakeWindow
+{
     QObject Menu;
     QList<QObject *> Made;
     TRecentlyUsedFilesList::TMenuItemMaker Maker()

@@ -6,9 +6,9 @@
 #include "app/UpdateThread.h"
 
 #include "../foundation/ScopedConfigFolder.h"
-#include "foundation/WebText.h"
-#include "foundation/VexaCustomIniFile.h"
 #include "LocalHttpServer.h"
+#include "foundation/VexaCustomIniFile.h"
+#include "foundation/WebText.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,12 +21,16 @@ namespace {
 class CannedUpdateServer : public TLocalHttpServer
 {
 public:
-    CannedUpdateServer() : TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/updatecheck/canned_server.py")) {}
+    CannedUpdateServer()
+        : TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/updatecheck/canned_server.py"))
+    {
+    }
     // The paths asked for since the last call.
     QStringList Requests() { return RequestLines("GET "); }
 };
 
-struct TUpdateRun {
+struct TUpdateRun
+{
     std::unique_ptr<TUpdateThread> Thread;
     qint64 Milliseconds = 0;
 };
@@ -70,7 +74,8 @@ protected:
 
 CannedUpdateServer *UpdateCheck::Server = nullptr;
 
-struct TExpectedFields {
+struct TExpectedFields
+{
     bool parsed;
     int major, minor, release, build, versionId;
     bool hasUpdate, hasNewVersion;
@@ -108,7 +113,8 @@ TEST(UpdateRequest, EncodesAsPythonsQuote)
     const QByteArray question = QByteArray::fromHex(lines[1].split('\t')[0]);
     EXPECT_EQ(UpdateCheckRequestText(guid), QString::fromUtf8(question));
     EXPECT_EQ(UpdateCheckUrl("https://updates.example/", guid),
-              "https://updates.example/index.php/check_update/" + QString::fromUtf8(lines[1].split('\t')[1]));
+              "https://updates.example/index.php/check_update/" +
+                  QString::fromUtf8(lines[1].split('\t')[1]));
     // White space goes everywhere, also inside values.
     EXPECT_EQ(UpdateCheckRequestText("a b c"), UpdateCheckRequestText("abc"));
 }
@@ -119,8 +125,10 @@ TEST_F(UpdateCheck, SendsTheQuestionWithTheGuidWithoutBraces)
     TUpdateRun run = Run("good");
     EXPECT_EQ(run.Thread->Guid, braced.mid(1, braced.size() - 2));
     EXPECT_EQ(Server->Requests(),
-              QStringList{"/good/index.php/check_update/" + EncodeUrlText(UpdateCheckRequestText(run.Thread->Guid))});
-    ExpectFields(*run.Thread, {true, 10, 1, 2, 10190101, 42, true, false, "Faster trees.", GoodUrl, "stable"});
+              QStringList{"/good/index.php/check_update/" +
+                          EncodeUrlText(UpdateCheckRequestText(run.Thread->Guid))});
+    ExpectFields(*run.Thread,
+                 {true, 10, 1, 2, 10190101, 42, true, false, "Faster trees.", GoodUrl, "stable"});
     EXPECT_EQ(run.Thread->VersionText(), "10.1.2");
 }
 
@@ -132,12 +140,14 @@ TEST_F(UpdateCheck, WithoutConsentTheGuidStaysHome)
     thread->Start();
     ASSERT_TRUE(thread->wait(20000));
     EXPECT_TRUE(thread->ReplyParsed);
-    EXPECT_EQ(Server->Requests(), QStringList{"/good/index.php/check_update/" + EncodeUrlText(UpdateCheckRequestText(""))});
+    EXPECT_EQ(Server->Requests(), QStringList{"/good/index.php/check_update/" +
+                                              EncodeUrlText(UpdateCheckRequestText(""))});
 }
 
 TEST_F(UpdateCheck, RepliesFillOnlyTheFieldsOfTheRightType)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         TExpectedFields fields;
     };
@@ -146,8 +156,9 @@ TEST_F(UpdateCheck, RepliesFillOnlyTheFieldsOfTheRightType)
         {"wrongtypes", {true, -1, -1, -1, 10190101, -1, false, false, "", "", ""}},
         {"missing", {true, -1, -1, -1, 7, -1, true, false, "", "", ""}},
         {"unsafeurl", {true, 10, 1, 2, 10190101, 42, true, false, "Faster trees.", "", "stable"}},
-        {"plainurl", {true, 10, 1, 2, 10190101, 42, true, false, "Faster trees.",
-                      "http://downloads.vexa.example/vexa.tar.gz", "stable"}},
+        {"plainurl",
+         {true, 10, 1, 2, 10190101, 42, true, false, "Faster trees.",
+          "http://downloads.vexa.example/vexa.tar.gz", "stable"}},
         // Nothing parsed: no JSON object, no body, an HTTP error, a body
         // beyond the limit.
         {"array", {false, -1, -1, -1, -1, -1, false, false, "", "", ""}},
@@ -161,7 +172,8 @@ TEST_F(UpdateCheck, RepliesFillOnlyTheFieldsOfTheRightType)
         SCOPED_TRACE(c.name);
         TUpdateRun run = Run(c.name);
         ExpectFields(*run.Thread, c.fields);
-        EXPECT_EQ(run.Thread->ExceptionClass(), "none") << run.Thread->ExceptionMessage().toStdString();
+        EXPECT_EQ(run.Thread->ExceptionClass(), "none")
+            << run.Thread->ExceptionMessage().toStdString();
     }
 }
 
@@ -215,7 +227,8 @@ TEST_F(UpdateCheck, AnIgnoredBuildShowsNothingAnotherShowsTheDialog)
     // The switch keeps its comment.
     QFile file(OptOutFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("ignore_all_updates=0  ; Change the 0 to a 1 to ignore all updates."));
+    EXPECT_TRUE(file.readAll().contains(
+        "ignore_all_updates=0  ; Change the 0 to a 1 to ignore all updates."));
 
     TUpdateRun again = Run("good");
     EXPECT_TRUE(again.Thread->ReplyParsed);
@@ -235,14 +248,16 @@ TEST_F(UpdateCheck, WhatTheMainWindowShows)
     const TUpdateNotice update = UpdateNoticeFor(*Run("good").Thread, false);
     EXPECT_TRUE(update.ShowDialog);
     EXPECT_EQ(update.Header, "Update 10.1.2 (stable) is now available");
-    EXPECT_EQ(update.Lines, (QStringList{"   It can be downloaded at: ", "   \t" + GoodUrl,
-                                         "   using your web browser or by clicking the button below.", "    ",
-                                         "   Notes:", "   Faster trees."}));
+    EXPECT_EQ(update.Lines,
+              (QStringList{"   It can be downloaded at: ", "   \t" + GoodUrl,
+                           "   using your web browser or by clicking the button below.", "    ",
+                           "   Notes:", "   Faster trees."}));
     // Only an answer says there is nothing new; a check that got none says it
     // failed, and why, when the user asked, and nothing at start-up.
     const std::pair<const char *, const char *> cases[] = {
         {"noupdate", ""},
-        {"garbage", "VEXA could not check for updates: the update service's reply could not be read."},
+        {"garbage",
+         "VEXA could not check for updates: the update service's reply could not be read."},
         {"empty", "VEXA could not check for updates: the update service sent an empty reply."},
         {"servererror", "VEXA could not check for updates: "},
         {"silent", "VEXA could not check for updates: "},
@@ -260,7 +275,8 @@ TEST_F(UpdateCheck, WhatTheMainWindowShows)
             EXPECT_TRUE(asked.FailureText.isEmpty()) << asked.FailureText.toStdString();
             continue;
         }
-        EXPECT_TRUE(asked.FailureText.startsWith(QLatin1String(failure))) << asked.FailureText.toStdString();
+        EXPECT_TRUE(asked.FailureText.startsWith(QLatin1String(failure)))
+            << asked.FailureText.toStdString();
         // the reason follows
         EXPECT_GT(asked.FailureText.size(), QString("VEXA could not check for updates: ").size());
     }

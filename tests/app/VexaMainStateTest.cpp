@@ -4,8 +4,8 @@
 
 #include "TestFiles.h"
 
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datamodel/InputSeqData.h"
 
 #include <QTemporaryDir>
@@ -39,7 +39,8 @@ TEST_F(MainState, AnsweringNoToAnotherFileKeepsTheActiveData)
     Ports.Recent.clear();
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(Fixture("nexus/ape_dna_interleaved.nex"), ".nex", 2);
-    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_EQ(Ports.Questions.last(),
+              "A file is already activated for analysis. Would you like to use another?");
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
     EXPECT_TRUE(Ports.Recent.isEmpty());
     Ports.YesNoAnswers = {true};
@@ -81,15 +82,18 @@ TEST_F(MainState, AlignmentSessionsAndFastaAskAndClosingTheBoxAnalyzes)
     Ports.AlignAnswer = false;
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(vas, ".vas", 2);
-    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_EQ(Ports.Questions.last(),
+              "A file is already activated for analysis. Would you like to use another?");
     EXPECT_EQ(Ports.Opened.size(), 1);
 }
 
 TEST_F(MainState, WindowsOfLaterPartsSaySoPlainly)
 {
     QTemporaryDir dir;
-    const std::pair<const char *, const char *> cases[] = {
-        {"t.nwk", "tree explorer"}, {"t.aln", "text editor"}, {"t.ab1", "trace editor"}, {"t.faa", "alignment explorer"}};
+    const std::pair<const char *, const char *> cases[] = {{"t.nwk", "tree explorer"},
+                                                           {"t.aln", "text editor"},
+                                                           {"t.ab1", "trace editor"},
+                                                           {"t.faa", "alignment explorer"}};
     for (const auto &[file, window] : cases) {
         Ports.Messages.clear();
         const QString path = dir.filePath(file);
@@ -156,7 +160,8 @@ TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
     Ports.Opened.clear();
     Ports.YesNoAnswers = {false};
     State->OpenCommandLineFile(Fixture("nexus/ape_dna_interleaved.nex"));
-    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_EQ(Ports.Questions.last(),
+              "A file is already activated for analysis. Would you like to use another?");
     EXPECT_TRUE(Ports.Opened.isEmpty());
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
 }
@@ -199,7 +204,8 @@ TEST_F(MainState, ASecondStartsFileLeavesTheDataUnlessItReplacesIt)
     State->HandleOtherInstance({Fixture("nexus/ape_dna_interleaved.nex")});
     EXPECT_TRUE(Ports.Opened.isEmpty());
     ASSERT_EQ(Ports.Messages.size(), 1);
-    EXPECT_TRUE(Ports.Messages[0].contains("ape_dna_interleaved.nex")) << Ports.Messages[0].toStdString();
+    EXPECT_TRUE(Ports.Messages[0].contains("ape_dna_interleaved.nex"))
+        << Ports.Messages[0].toStdString();
     EXPECT_EQ(D_InputSeqData, before);
     // Yes to a file that cannot be read: the data open before stays.
     Ports.YesNoAnswers = {true};
@@ -209,7 +215,8 @@ TEST_F(MainState, ASecondStartsFileLeavesTheDataUnlessItReplacesIt)
 }
 
 // The input-data options page: it keeps what it was asked until the test answers.
-struct TPendingOptionsPage : IInputDataOptionsPage {
+struct TPendingOptionsPage : IInputDataOptionsPage
+{
     std::shared_ptr<TDataFileInfo> Info;
     bool ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo) override
     {
@@ -244,7 +251,8 @@ TEST_F(MainState, FileThatCannotBeReadKeepsTheDataBefore)
     EXPECT_EQ(D_InputSeqData, before) << "nothing is closed before the answer";
     const qsizetype shown = Ports.Sink.shown.size();
     try {
-        page.Info->InputDataOptionsReply({"?", "-", ".", "?", "-", ".", "?", "true", "false", "true", "false", "false"});
+        page.Info->InputDataOptionsReply(
+            {"?", "-", ".", "?", "-", ".", "?", "true", "false", "true", "false", "false"});
     } catch (const EVexaError &) {
     }
     EXPECT_GT(Ports.Sink.shown.size(), shown) << "the failure is shown";
@@ -317,15 +325,19 @@ TEST_F(MainState, PrototyperModeLoadsTheTemplateAndSwitchesBack)
 TEST_F(MainState, EveryPrototyperTemplate)
 {
     const std::tuple<int, TSnTokenCode, bool, const char *> cases[] = {
-        {0, snNucleotide, false, "nuc.vex"}, {1, snNucleotide, true, "cnuc.vex"}, {2, snProtein, true, "prot.vex"},
-        {3, snDistance, true, "dist.vex"},   {4, snTree, true, ""}};
+        {0, snNucleotide, false, "nuc.vex"},
+        {1, snNucleotide, true, "cnuc.vex"},
+        {2, snProtein, true, "prot.vex"},
+        {3, snDistance, true, "dist.vex"},
+        {4, snTree, true, ""}};
     State->EnterPrototyperMode();
     for (const auto &[index, kind, coding, file] : cases) {
         State->SelectPrototyperDataType(index);
         EXPECT_EQ(State->DataType, kind) << index;
         EXPECT_EQ(State->CodingTemplate, coding) << index << " (unchanged after 1)";
         if (*file)
-            EXPECT_TRUE(State->DataFileName().endsWith(file)) << index << " " << State->DataFileName().toStdString();
+            EXPECT_TRUE(State->DataFileName().endsWith(file))
+                << index << " " << State->DataFileName().toStdString();
         else
             EXPECT_TRUE(State->DataFileName().isEmpty()) << State->DataFileName().toStdString();
     }
@@ -370,7 +382,8 @@ TEST_F(MainState, CloseQuestionOnlyWithDataInTheAnalysisMode)
     OpenNexus();
     Ports.CheckAnswers = {TQuestionAnswer::No};
     EXPECT_FALSE(State->CloseQuery());
-    EXPECT_EQ(Ports.Questions.last(), QString("Are you sure you want to close VEXA?") + QString(16, ' '));
+    EXPECT_EQ(Ports.Questions.last(),
+              QString("Are you sure you want to close VEXA?") + QString(16, ' '));
     EXPECT_TRUE(State->HasActiveData());
     bool checked = true;
     QString value;
@@ -396,7 +409,8 @@ TEST_F(MainState, CloseQuestionOnlyWithDataInTheAnalysisMode)
 TEST(MainStateFiles, TemporaryResultsAreDeletedUpToTheFirstGap)
 {
     QTemporaryDir dir;
-    for (const char *name : {"VEXA-result0.xls", "VEXA-result2.xls", "VEXA-result0.xlsx", "VEXA-result1.xlsx"})
+    for (const char *name :
+         {"VEXA-result0.xls", "VEXA-result2.xls", "VEXA-result0.xlsx", "VEXA-result1.xlsx"})
         WriteFileBytes(dir.filePath(name), "x");
     EXPECT_EQ(DeleteTempResultFiles(dir.path()), 3);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("VEXA-result0.xls")));
@@ -406,10 +420,12 @@ TEST(MainStateFiles, TemporaryResultsAreDeletedUpToTheFirstGap)
 
 TEST_F(MainState, DeveloperSwitch)
 {
-    EXPECT_EQ(State->DeveloperLabelText(), "NOTICE: This developer version is for in-house use only! Dev mode OFF");
+    EXPECT_EQ(State->DeveloperLabelText(),
+              "NOTICE: This developer version is for in-house use only! Dev mode OFF");
     State->ToggleDeveloper();
     EXPECT_TRUE(IsDeveloper);
-    EXPECT_EQ(State->DeveloperLabelText(), "NOTICE: This developer version is for in-house use only! Dev mode ON");
+    EXPECT_EQ(State->DeveloperLabelText(),
+              "NOTICE: This developer version is for in-house use only! Dev mode ON");
 }
 
 } // namespace
@@ -419,11 +435,13 @@ namespace {
 TEST_F(MainState, ReusingTheActiveDataForAnAnalysis)
 {
     OpenNexus();
-    // Not remembered: asked; Yes with the box ticked stores "True" and the next analysis asks nothing.
+    // Not remembered: asked; Yes with the box ticked stores "True" and the next analysis asks
+    // nothing.
     Ports.CheckAnswers = {TQuestionAnswer::Yes};
     Ports.CheckBoxTicked = true;
     EXPECT_TRUE(State->EnsureDataForAnalysis());
-    EXPECT_EQ(Ports.Questions.last(), "Would you like to use the currently active data (ape_dna_sequential.nex)?");
+    EXPECT_EQ(Ports.Questions.last(),
+              "Would you like to use the currently active data (ape_dna_sequential.nex)?");
     const int asked = Ports.Questions.size();
     EXPECT_TRUE(State->EnsureDataForAnalysis());
     EXPECT_EQ(Ports.Questions.size(), asked);
@@ -449,7 +467,8 @@ TEST_F(MainState, TheOpenDialogStartsAmongTheExamplesThenAtTheLastFile)
     EXPECT_TRUE(State->HasActiveData());
     Ports.DialogFile.clear();
     State->PromptForDataFile("vdsx");
-    EXPECT_EQ(Ports.DialogStart, "vdsx|" + QFileInfo(Fixture("nexus")).absoluteFilePath() + "|ape_dna_sequential.nex");
+    EXPECT_EQ(Ports.DialogStart,
+              "vdsx|" + QFileInfo(Fixture("nexus")).absoluteFilePath() + "|ape_dna_sequential.nex");
 }
 
 TEST_F(MainState, TheWizardsQuestionHasCancel)
@@ -481,7 +500,8 @@ TEST_F(MainState, ChangedDataIsOfferedAsASession)
     State->SetExplorerChangeFlags(true, false);
     Ports.YesNoAnswers = {true};
     EXPECT_TRUE(State->PromptSaveDataSession());
-    EXPECT_EQ(Ports.Questions.last(), "Would you like to save your changes back to the open VDSX session file?");
+    EXPECT_EQ(Ports.Questions.last(),
+              "Would you like to save your changes back to the open VDSX session file?");
     EXPECT_TRUE(Ports.CancelAnswers.empty());
     // Another file: Cancel keeps the window open when closing.
     State->FreeActiveData();
@@ -490,8 +510,8 @@ TEST_F(MainState, ChangedDataIsOfferedAsASession)
     SetYesNoSetting(ExitConfirmationSetting, true, "True");
     Ports.CancelAnswers = {TQuestionAnswer::Cancel};
     EXPECT_FALSE(State->CloseQuery());
-    EXPECT_EQ(Ports.Questions.last(),
-              "You can preserve your data view by creating a session file.\n\rWould you like to create one?");
+    EXPECT_EQ(Ports.Questions.last(), "You can preserve your data view by creating a session "
+                                      "file.\n\rWould you like to create one?");
     EXPECT_TRUE(State->HasActiveData());
     // Yes saves through the explorer's own action.
     State->SetExplorerChangeFlags(true, false);
@@ -514,13 +534,13 @@ TEST_F(MainState, SavingWithoutDataAndTheUsedTaxa)
     EXPECT_THROW(State->GetUsedTaxaNames(nullptr), EVexaError);
 }
 
-
 // Quitting goes through every question before anything closes; a No, a
 // Cancel or a save that did not happen at any step keeps the data, the
 // tasks and the other windows as they were.
 TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         int Running;
         bool Changed;
@@ -532,15 +552,35 @@ TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
         bool Closes;
         QStringList Steps;
     };
-    const TQuestionAnswer Yes = TQuestionAnswer::Yes, No = TQuestionAnswer::No, Cancel = TQuestionAnswer::Cancel;
-    const TSessionSaveResult Saved = TSessionSaveResult::Saved, NotSaved = TSessionSaveResult::NotSaved;
+    const TQuestionAnswer Yes = TQuestionAnswer::Yes, No = TQuestionAnswer::No,
+                          Cancel = TQuestionAnswer::Cancel;
+    const TSessionSaveResult Saved = TSessionSaveResult::Saved,
+                             NotSaved = TSessionSaveResult::NotSaved;
     const QStringList none, all{"close windows", "stop tasks"};
     const Case cases[] = {
         {"running task, No", 1, false, {false}, {}, {}, Saved, true, false, none},
         {"confirmation No", 0, false, {}, {No}, {}, Saved, true, false, none},
         {"session Cancel", 0, true, {}, {Yes}, {Cancel}, Saved, true, false, none},
-        {"session dialog cancelled or write failed", 0, true, {}, {Yes}, {Yes}, NotSaved, true, false, none},
-        {"a tree window's Cancel", 1, true, {true}, {}, {No}, Saved, false, false, {"close windows"}},
+        {"session dialog cancelled or write failed",
+         0,
+         true,
+         {},
+         {Yes},
+         {Yes},
+         NotSaved,
+         true,
+         false,
+         none},
+        {"a tree window's Cancel",
+         1,
+         true,
+         {true},
+         {},
+         {No},
+         Saved,
+         false,
+         false,
+         {"close windows"}},
         {"running task, Yes", 1, false, {true}, {}, {}, Saved, true, true, all},
         {"session saved", 0, true, {}, {Yes}, {Yes}, Saved, true, true, all},
     };
@@ -561,12 +601,14 @@ TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
         EXPECT_EQ(State->HasActiveData(), !c.Closes);
         if (c.Running > 0)
             EXPECT_EQ(Ports.Questions.first(), RunningTaskCloseQuestion(1));
-        EXPECT_TRUE(Ports.YesNoAnswers.empty() && Ports.CheckAnswers.empty() && Ports.CancelAnswers.empty());
+        EXPECT_TRUE(Ports.YesNoAnswers.empty() && Ports.CheckAnswers.empty() &&
+                    Ports.CancelAnswers.empty());
         State->FreeActiveData();
     }
-    EXPECT_EQ(RunningTaskCloseQuestion(1),
-              "An analysis is still running. Closing VEXA stops it and discards its results.\n\nStop and close VEXA?");
-    EXPECT_TRUE(RunningTaskCloseQuestion(2).startsWith("2 analyses are still running. Closing VEXA stops them"));
+    EXPECT_EQ(RunningTaskCloseQuestion(1), "An analysis is still running. Closing VEXA stops it "
+                                           "and discards its results.\n\nStop and close VEXA?");
+    EXPECT_TRUE(RunningTaskCloseQuestion(2).startsWith(
+        "2 analyses are still running. Closing VEXA stops them"));
 }
 
 // The changed subset belongs to the data that was changed: a failed or

@@ -38,7 +38,8 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         QDir().mkpath(Dir.filePath("run"));
-        QFile::setPermissions(Dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(Dir.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Env = QProcessEnvironment::systemEnvironment();
         Env.insert("HOME", Dir.filePath("home"));
         Env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
@@ -68,7 +69,8 @@ protected:
         return process;
     }
     // Reads the program's log until it holds AText.
-    static bool WaitForLog(QProcess &AProcess, QByteArray &ALog, const QByteArray &AText, int AMs = 20000)
+    static bool WaitForLog(QProcess &AProcess, QByteArray &ALog, const QByteArray &AText,
+                           int AMs = 20000)
     {
         QDeadlineTimer deadline(AMs);
         while (!ALog.contains(AText) && !deadline.hasExpired()) {
@@ -97,18 +99,21 @@ TEST_F(ProgramRun, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitForLog(first, firstLog, "VEXA: active data: " + nexus.toUtf8())) << firstLog.toStdString();
+    EXPECT_TRUE(WaitForLog(first, firstLog, "VEXA: active data: " + nexus.toUtf8()))
+        << firstLog.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     // A second start from another folder with a relative name reaches the same file.
     QProcess &third = Start({"ape_dna_interleaved.nex"}, Fixture("nexus"));
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_TRUE(WaitForLog(first, firstLog, "handed over: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
+    EXPECT_TRUE(WaitForLog(first, firstLog,
+                           "handed over: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
         << firstLog.toStdString();
     // The first now asks whether to use another file; more starts meanwhile
     // are taken, wait their turn, and the first runs on.
     for (int i = 0; i < 6; ++i) {
-        QProcess &later = Start({Fixture(i % 2 ? "nexus/ape_dna_sequential.nex" : "nexus/ape_dna_interleaved.nex")});
+        QProcess &later = Start(
+            {Fixture(i % 2 ? "nexus/ape_dna_sequential.nex" : "nexus/ape_dna_interleaved.nex")});
         ASSERT_TRUE(later.waitForFinished(20000));
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later.exitCode(), 0);
@@ -156,7 +161,8 @@ TEST_F(ProgramRun, AFirstStartOpensAFileNamedRelativeToItsFolder)
 {
     QByteArray log;
     QProcess &run = Start({"ape_dna_interleaved.nex"}, Fixture("nexus"));
-    EXPECT_TRUE(WaitForLog(run, log, "VEXA: active data: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
+    EXPECT_TRUE(WaitForLog(
+        run, log, "VEXA: active data: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
         << log.toStdString();
     EXPECT_FALSE(log.contains("cannot find the file")) << log.toStdString();
 }
@@ -165,12 +171,14 @@ TEST_F(ProgramRun, AMissingCommandLineFileIsReportedAndTheProgramRuns)
 {
     QByteArray log;
     QProcess &run = Start({Dir.filePath("nowhere.vex")});
-    EXPECT_TRUE(WaitForLog(run, log, "Oh no! VEXA cannot find the file to open: ")) << log.toStdString();
+    EXPECT_TRUE(WaitForLog(run, log, "Oh no! VEXA cannot find the file to open: "))
+        << log.toStdString();
     EXPECT_EQ(run.state(), QProcess::Running);
 }
 
 // A runtime folder of the test's own and a name nobody else uses.
-struct TGuardPlace {
+struct TGuardPlace
+{
     QTemporaryDir Dir;
     QByteArray Before = qgetenv("XDG_RUNTIME_DIR");
     QString Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -186,7 +194,8 @@ TEST(SingleInstanceGuard, HandOversComeAfterTheReadAndOneAtATime)
 {
     TGuardPlace place;
     TSingleInstanceGuard first(place.Id, QStringLiteral("screen 1"));
-    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First) << first.ErrorText().toStdString();
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First)
+        << first.ErrorText().toStdString();
     auto handOver = [&](const QString &AParameter, TSingleInstanceGuard::TStart &AResult) {
         return QThread::create([&place, AParameter, &AResult] {
             TSingleInstanceGuard later(place.Id, QStringLiteral("screen 1"));
@@ -199,18 +208,20 @@ TEST(SingleInstanceGuard, HandOversComeAfterTheReadAndOneAtATime)
     QList<QStringList> got;
     int depth = 0;
     int deepest = 0;
-    QObject::connect(&first, &TSingleInstanceGuard::OtherInstance, [&](const QStringList &AParameters) {
-        deepest = std::max(deepest, ++depth);
-        got << AParameters;
-        if (got.size() == 1) {
-            // As a question box would: an event loop runs while B hands over.
-            QEventLoop loop;
-            QObject::connect(threadB.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-            threadB->start();
-            loop.exec();
-        }
-        --depth;
-    });
+    QObject::connect(&first, &TSingleInstanceGuard::OtherInstance,
+                     [&](const QStringList &AParameters) {
+                         deepest = std::max(deepest, ++depth);
+                         got << AParameters;
+                         if (got.size() == 1) {
+                             // As a question box would: an event loop runs while B hands over.
+                             QEventLoop loop;
+                             QObject::connect(threadB.get(), &QThread::finished, &loop,
+                                              &QEventLoop::quit, Qt::QueuedConnection);
+                             threadB->start();
+                             loop.exec();
+                         }
+                         --depth;
+                     });
     std::unique_ptr<QThread> threadA(handOver(QStringLiteral("a"), resultA));
     threadA->start();
     QDeadlineTimer deadline(30000);
@@ -279,11 +290,17 @@ TEST(SingleInstanceMessages, OnlyWellFormedParameterListsAreTaken)
     ASSERT_TRUE(TSingleInstanceGuard::DecodeParameters(good, parameters));
     EXPECT_EQ(parameters, QStringList({"/a b/c.vex", "x"}));
     const QByteArray bad[] = {
-        "", "[\"a\"]", "{\"a\":1}\n", "[1,2]\n", "not json\n", "[\"a\"]\n[\"b\"]\n",
+        "",
+        "[\"a\"]",
+        "{\"a\":1}\n",
+        "[1,2]\n",
+        "not json\n",
+        "[\"a\"]\n[\"b\"]\n",
         "[\"" + QByteArray(TSingleInstanceGuard::MaxMessageBytes, 'a') + "\"]\n",
     };
     for (const QByteArray &message : bad) {
-        EXPECT_FALSE(TSingleInstanceGuard::DecodeParameters(message, parameters)) << message.left(40).toStdString();
+        EXPECT_FALSE(TSingleInstanceGuard::DecodeParameters(message, parameters))
+            << message.left(40).toStdString();
         EXPECT_TRUE(parameters.isEmpty());
     }
 }

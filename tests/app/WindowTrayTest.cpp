@@ -29,18 +29,19 @@ TEST(WindowTray, ImageAndCaptionOfEveryWindowClass)
 {
     // Classes that share a picture are told apart by the word on it.
     const std::tuple<const char *, const char *, int, const char *> cases[] = {
-        {"TTreeViewForm", "", 11, "Tree"},          {"ttreeviewform", "", 11, "Tree"},
-        {"TV_SeqDataExplorer", "", 1, "Data"},      {"TAlignEditMainForm", "", 7, "Align"},
-        {"TEditorForm", "", 0, "Text"},             {"TDisplayMatrixDlg", "", 5, "Matrix"},
-        {"TTraceEditForm", "", 8, "Trace"},         {"TChromiumBrowser", "results", 1, "Results"},
-        {"TChromiumBrowser", "web", 6, "Web"},      {"TChromiumBrowser", "citation", 2, "Cite"},
-        {"TChromiumBrowser", "help", -1, ""},       {"TV_DistDataExplorer", "", 8, "Dist"},
-        {"TTreeInputForm", "", 9, "Input"},         {"TCalibrationDlg", "", 12, "Calib"},
-        {"TDatreeWizardForm", "", 13, "Wizard"},    {"TUnknownForm", "", -1, ""},
+        {"TTreeViewForm", "", 11, "Tree"},       {"ttreeviewform", "", 11, "Tree"},
+        {"TV_SeqDataExplorer", "", 1, "Data"},   {"TAlignEditMainForm", "", 7, "Align"},
+        {"TEditorForm", "", 0, "Text"},          {"TDisplayMatrixDlg", "", 5, "Matrix"},
+        {"TTraceEditForm", "", 8, "Trace"},      {"TChromiumBrowser", "results", 1, "Results"},
+        {"TChromiumBrowser", "web", 6, "Web"},   {"TChromiumBrowser", "citation", 2, "Cite"},
+        {"TChromiumBrowser", "help", -1, ""},    {"TV_DistDataExplorer", "", 8, "Dist"},
+        {"TTreeInputForm", "", 9, "Input"},      {"TCalibrationDlg", "", 12, "Calib"},
+        {"TDatreeWizardForm", "", 13, "Wizard"}, {"TUnknownForm", "", -1, ""},
     };
     for (const auto &[name, mode, image, caption] : cases) {
         EXPECT_EQ(TWindowTray::GetTrayImageIndex(name, mode), image) << name << " " << mode;
-        EXPECT_EQ(TWindowTray::GetTrayCaption(name, mode), QLatin1String(caption)) << name << " " << mode;
+        EXPECT_EQ(TWindowTray::GetTrayCaption(name, mode), QLatin1String(caption))
+            << name << " " << mode;
     }
     TChromiumBrowser results;
     results.setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
@@ -66,7 +67,8 @@ TEST(WindowTray, AnnouncementsAddOneButtonAndCloseDataFollowsTheExplorer)
     NotifyWindowOpened(&calibration);
     EXPECT_EQ(tray.ButtonCount(true), 2);
     NotifyWindowClosed(&calibration);
-    EXPECT_TRUE(tray.CloseDataVisible()) << "closing a calibration dialog keeps the close-data button";
+    EXPECT_TRUE(tray.CloseDataVisible())
+        << "closing a calibration dialog keeps the close-data button";
     NotifyWindowClosed(&explorer);
     EXPECT_FALSE(tray.CloseDataVisible());
     EXPECT_EQ(tray.ButtonCount(true), 0);
@@ -87,8 +89,8 @@ TEST(WindowTray, HelpBrowsersAndUnknownWindows)
     tray.AddWindowToTray(&other, true);
     EXPECT_FALSE(tray.HasButton(&other));
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.at(0).at(0).toString(),
-              "VEXA has encountered an error, we could not locate the proper icon for the form: TSomethingElse");
+    EXPECT_EQ(messages.at(0).at(0).toString(), "VEXA has encountered an error, we could not locate "
+                                               "the proper icon for the form: TSomethingElse");
     TChromiumBrowser results;
     results.setProperty(TWindowTray::BrowserModeProperty, "results");
     tray.AddWindowToTray(&results, true);

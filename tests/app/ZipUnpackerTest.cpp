@@ -25,7 +25,8 @@ QString Archive(const char *AName)
     return QStringLiteral(VEXA_TEST_DATA_DIR "/archives/") + QLatin1String(AName);
 }
 
-struct TListedEntry {
+struct TListedEntry
+{
     qint64 Length;
     QString Name;
 };
@@ -36,7 +37,8 @@ std::vector<TListedEntry> Listing(const char *AName)
     std::vector<TListedEntry> entries;
     QFile f(Archive(AName));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << AName;
-    const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+\\d{4}-\\d\\d-\\d\\d\\s+\\d\\d:\\d\\d\\s{3}(.+)$"));
+    const QRegularExpression line(
+        QStringLiteral("^\\s*(\\d+)\\s+\\d{4}-\\d\\d-\\d\\d\\s+\\d\\d:\\d\\d\\s{3}(.+)$"));
     for (const QString &text : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(text);
         if (m.hasMatch())
@@ -74,8 +76,12 @@ TEST(ZipUnpacker, UnpacksWhatUnzipLists)
             EXPECT_TRUE(info.isDir());
         } else if (info.isSymLink()) {
             // unzip lists a link with the length of its target text.
-            EXPECT_EQ(info.symLinkTarget(), QFileInfo(target + "/sub/deeper/style.css").absoluteFilePath());
-            EXPECT_EQ(qint64(std::filesystem::read_symlink(info.filePath().toStdString()).string().size()), entry.Length);
+            EXPECT_EQ(info.symLinkTarget(),
+                      QFileInfo(target + "/sub/deeper/style.css").absoluteFilePath());
+            EXPECT_EQ(
+                qint64(
+                    std::filesystem::read_symlink(info.filePath().toStdString()).string().size()),
+                entry.Length);
         } else {
             EXPECT_TRUE(info.isFile());
             EXPECT_EQ(info.size(), entry.Length);
@@ -101,14 +107,19 @@ TEST(ZipUnpacker, ReplacesFilesOfTheSameNameAndKeepsOthers)
 
 TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
 {
-    struct Case {
+    struct Case
+    {
         const char *archive;
         std::function<void(TZipUnpacker &)> setup;
         QString message; // a part of the message
     };
     const std::vector<Case> cases = {
-        {"dotdot.zip", {}, "holds the entry \"../../outside.txt\", which would be written outside the folder"},
-        {"absolute.zip", {}, "holds the entry \"/tmp/vexa_absolute.txt\", which would be written outside the folder"},
+        {"dotdot.zip",
+         {},
+         "holds the entry \"../../outside.txt\", which would be written outside the folder"},
+        {"absolute.zip",
+         {},
+         "holds the entry \"/tmp/vexa_absolute.txt\", which would be written outside the folder"},
         {"linkout.zip", {}, "holds the link \"escape\", which leaves the folder"},
         // A link named as the folder its archive has just filled.
         {"linkfolder.zip", {}, "holds the link \"docs\", whose name another of its entries has"},
@@ -117,9 +128,13 @@ TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
         {"truncated.zip", {}, "truncated.zip cannot be opened: "},
         {"corrupt.zip", {}, "corrupt.zip is damaged ("},
         {"missing.zip", {}, "missing.zip cannot be opened: "},
-        {"pages.zip", [](TZipUnpacker &u) { u.SetFreeSpaceQuery([](const QString &) { return std::int64_t(5000); }); },
+        {"pages.zip",
+         [](TZipUnpacker &u) {
+             u.SetFreeSpaceQuery([](const QString &) { return std::int64_t(5000); });
+         },
          "Not enough free disk space to unpack "},
-        {"pages.zip", [](TZipUnpacker &u) { u.SetMaxTotalBytes(20000); }, "unpacks to more than 20000 bytes"},
+        {"pages.zip", [](TZipUnpacker &u) { u.SetMaxTotalBytes(20000); },
+         "unpacks to more than 20000 bytes"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.archive);
@@ -129,7 +144,8 @@ TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
         TZipUnpacker unpacker;
         if (c.setup)
             c.setup(unpacker);
-        const QString message = ErrorMessageOf([&] { unpacker.UnpackAll(Archive(c.archive), target, "index.htm"); });
+        const QString message =
+            ErrorMessageOf([&] { unpacker.UnpackAll(Archive(c.archive), target, "index.htm"); });
         EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
         EXPECT_EQ(Tree(dir.path()), (QStringList{"a", "a/b", "a/b/site", "a/b/site/kept.txt"}));
         EXPECT_FALSE(QFileInfo::exists("/tmp/vexa_absolute.txt"));
@@ -145,10 +161,13 @@ TEST(ZipUnpacker, AnEntryNamedAsAFolderOfTheTargetLeavesTheFolderAsItWas)
         QTemporaryDir dir;
         const QString target = dir.filePath("site");
         WriteFileBytes(target + "/" + folder + "/notes.txt", "the user's notes");
-        const QString message = ErrorMessageOf([&] { TZipUnpacker().UnpackAll(Archive("pages.zip"), target, "index.htm"); });
-        EXPECT_TRUE(message.contains(QStringLiteral("holds \"%1\", whose name is a folder of").arg(folder)))
+        const QString message = ErrorMessageOf(
+            [&] { TZipUnpacker().UnpackAll(Archive("pages.zip"), target, "index.htm"); });
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("holds \"%1\", whose name is a folder of").arg(folder)))
             << message.toStdString();
-        EXPECT_EQ(Tree(dir.path()), (QStringList{"site", "site/" + QString(folder), "site/" + QString(folder) + "/notes.txt"}));
+        EXPECT_EQ(Tree(dir.path()), (QStringList{"site", "site/" + QString(folder),
+                                                 "site/" + QString(folder) + "/notes.txt"}));
         EXPECT_EQ(ReadFileBytes(target + "/" + folder + "/notes.txt"), "the user's notes");
     }
 }
@@ -158,8 +177,8 @@ TEST(ZipUnpacker, AWriteFailureLeavesNothingBehind)
     QTemporaryDir dir;
     // The target's parent is a file, so no folder can be made there.
     WriteFileBytes(dir.filePath("blocker"), "x");
-    const QString message =
-        ErrorMessageOf([&] { TZipUnpacker().UnpackAll(Archive("pages.zip"), dir.filePath("blocker/site")); });
+    const QString message = ErrorMessageOf(
+        [&] { TZipUnpacker().UnpackAll(Archive("pages.zip"), dir.filePath("blocker/site")); });
     EXPECT_TRUE(message.startsWith("Unable to make the folder ")) << message.toStdString();
     EXPECT_EQ(Tree(dir.path()), QStringList{"blocker"});
 }

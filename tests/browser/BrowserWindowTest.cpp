@@ -4,11 +4,11 @@
 #include "WebPageTestSupport.h"
 #include "browser/CaptionText.h"
 #include "browser/ui/BrowserImportController.h"
-#include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/ChromiumBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaStrings.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/MatrixExport.h"
 #include "results/present/ResultPageViewer.h"
 
@@ -73,7 +73,8 @@ protected:
         return w;
     }
     // Waits for the next load of AWindow's active tab to end after AStart.
-    static bool Load(TChromiumBrowser *AWindow, const std::function<void()> &AStart, int AWaitMs = 30000)
+    static bool Load(TChromiumBrowser *AWindow, const std::function<void()> &AStart,
+                     int AWaitMs = 30000)
     {
         bool done = false, ok = false;
         auto c = QObject::connect(AWindow, &TChromiumBrowser::PageLoaded, [&](bool AOk) {
@@ -87,7 +88,9 @@ protected:
     }
     static QString BodyText(TChromiumBrowser *AWindow)
     {
-        return RunPageScript(AWindow->ActiveBrowser()->page(), QStringLiteral("document.body.innerText")).toString();
+        return RunPageScript(AWindow->ActiveBrowser()->page(),
+                             QStringLiteral("document.body.innerText"))
+            .toString();
     }
 
     QList<QPointer<TChromiumBrowser>> Windows;
@@ -99,7 +102,8 @@ protected:
 
 TEST(CaptionText, CaptionsAreReflowedIntoTitleParagraphAndNotes)
 {
-    const struct {
+    const struct
+    {
         const char *Text, *Expected;
     } cases[] = {
         {"", ""},
@@ -117,12 +121,14 @@ TEST(CaptionText, CaptionsAreReflowedIntoTitleParagraphAndNotes)
          "Results\n\nm\tS\tD\n12\t248\t1.37\nThe D test was computed.\n\n1. Note"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FormatCaptionText(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Expected)) << c.Text;
+        EXPECT_EQ(FormatCaptionText(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Expected))
+            << c.Text;
 }
 
 TEST_F(BrowserWindowPages, EachModeShowsItsControls)
 {
-    const struct {
+    const struct
+    {
         int Mode;
         QSize Size;
         const char *Tab;
@@ -138,11 +144,13 @@ TEST_F(BrowserWindowPages, EachModeShowsItsControls)
         EXPECT_EQ(w->PageControl()->tabText(0), QLatin1String(c.Tab)) << c.Mode;
         for (const char *name : {"actReload", "actStop", "Search1"})
             EXPECT_EQ(w->Action(QLatin1String(name))->isVisible(), c.Navigation) << c.Mode << name;
-        EXPECT_EQ(w->Action(QStringLiteral("AddToAlignment"))->isVisible(), c.Mode == TChromiumBrowser::BrowserMode);
+        EXPECT_EQ(w->Action(QStringLiteral("AddToAlignment"))->isVisible(),
+                  c.Mode == TChromiumBrowser::BrowserMode);
         for (const char *name : {"actSaveToTextFile", "actCopyToClipboard", "actPrint"})
             EXPECT_EQ(w->Action(QLatin1String(name))->isEnabled(), c.TextOutput) << c.Mode << name;
         for (const char *name : {"actExportExcel", "actExportCsv"})
-            EXPECT_EQ(w->Action(QLatin1String(name))->isVisible(), c.MatrixExport) << c.Mode << name;
+            EXPECT_EQ(w->Action(QLatin1String(name))->isVisible(), c.MatrixExport)
+                << c.Mode << name;
         for (const char *name : {"actNewTab", "actCloseTab", "actNewWindow", "actCut", "actPaste"})
             EXPECT_EQ(w->Action(QLatin1String(name))->isEnabled(), c.Tabs) << c.Mode << name;
         EXPECT_EQ(w->Action(QStringLiteral("StatusBar1"))->isChecked(), c.StatusBar) << c.Mode;
@@ -179,8 +187,10 @@ TEST_F(BrowserWindowPages, TabsOpenSwitchAndCloseAndAPopUpBecomesATab)
     EXPECT_EQ(w->AddressBox()->text(), first);
 
     // A link that asks for a window of its own opens in a new tab.
-    RunPageScript(w->ActiveBrowser()->page(), QStringLiteral("document.getElementById('pop').click(); true"));
-    ASSERT_TRUE(WaitUntilTrue([&] { return w->TabCount() == 3 && w->PageControl()->tabText(2) == "Second"; }));
+    RunPageScript(w->ActiveBrowser()->page(),
+                  QStringLiteral("document.getElementById('pop').click(); true"));
+    ASSERT_TRUE(WaitUntilTrue(
+        [&] { return w->TabCount() == 3 && w->PageControl()->tabText(2) == "Second"; }));
     EXPECT_EQ(w->PageControl()->currentIndex(), 2);
     EXPECT_TRUE(w->AddressBox()->text().endsWith(QLatin1String("/second.html")));
 
@@ -201,11 +211,13 @@ TEST_F(BrowserWindowPages, ThePagesContextMenuOpensOrCopiesTheLink)
 {
     TChromiumBrowser *w = Window(TChromiumBrowser::BrowserMode);
     const QString link = QStringLiteral("local://pages/none.html");
-    std::unique_ptr<QMenu> menu(w->PageContextMenu(QStringLiteral("  ") + link + QStringLiteral(" ")));
+    std::unique_ptr<QMenu> menu(
+        w->PageContextMenu(QStringLiteral("  ") + link + QStringLiteral(" ")));
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"&Open Link in New Tab", "&Open Link in New Window", "&Copy Link to Clipboard"}));
+    EXPECT_EQ(texts, (QStringList{"&Open Link in New Tab", "&Open Link in New Window",
+                                  "&Copy Link to Clipboard"}));
     menu->findChild<QAction *>(QStringLiteral("CopyLinkToClipboard1"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
     menu->findChild<QAction *>(QStringLiteral("OpenLinkInNewTab1"))->trigger();
@@ -215,7 +227,8 @@ TEST_F(BrowserWindowPages, ThePagesContextMenuOpensOrCopiesTheLink)
     menu->findChild<QAction *>(QStringLiteral("OpenLinkInNewWindow1"))->trigger();
     TChromiumBrowser *other = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *b = qobject_cast<TChromiumBrowser *>(widget); b && b != w && b->AddressBox()->text() == link)
+        if (auto *b = qobject_cast<TChromiumBrowser *>(widget);
+            b && b != w && b->AddressBox()->text() == link)
             other = b;
     ASSERT_NE(other, nullptr) << before;
     EXPECT_EQ(other->Mode(), TChromiumBrowser::BrowserMode);
@@ -260,8 +273,10 @@ TEST_F(BrowserWindowPages, PrintingPutsTheWholePageOnPaper)
 
 TEST_F(BrowserWindowPages, PageTextIsCopiedAndSavedReflowedInCaptionsAndCleanedElsewhere)
 {
-    const QString html = QStringLiteral("<html><body><p>Title</p><p>first</p><p>second</p><p>1. note</p></body></html>");
-    const struct {
+    const QString html = QStringLiteral(
+        "<html><body><p>Title</p><p>first</p><p>second</p><p>1. note</p></body></html>");
+    const struct
+    {
         int Mode;
         const char *Expected;
     } cases[] = {
@@ -274,7 +289,8 @@ TEST_F(BrowserWindowPages, PageTextIsCopiedAndSavedReflowedInCaptionsAndCleanedE
         ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(html); }));
         QGuiApplication::clipboard()->clear();
         w->CopyToClipboardExecute();
-        ASSERT_TRUE(WaitUntilTrue([] { return !QGuiApplication::clipboard()->text().isEmpty(); })) << c.Mode;
+        ASSERT_TRUE(WaitUntilTrue([] { return !QGuiApplication::clipboard()->text().isEmpty(); }))
+            << c.Mode;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QLatin1String(c.Expected)) << c.Mode;
 
         const QString file = Folder.filePath(QStringLiteral("caption-%1.txt").arg(c.Mode));
@@ -305,10 +321,13 @@ TEST_F(BrowserWindowPages, PageTextIsCopiedAndSavedReflowedInCaptionsAndCleanedE
 TEST_F(BrowserWindowPages, ResultTablesExportUnderTheDataFilesNameAndNeverOverAFileUnasked)
 {
     SetActiveDataFileName(QStringLiteral("/data/primates.vx.meg"));
-    const struct {
+    const struct
+    {
         std::uint8_t Kind;
         const char *Name;
-    } names[] = {{0, "primates.vx_model_selection"}, {1, "primates.vx_gamma_parameter_for_site_rates"}, {2, "primates.vx_"}};
+    } names[] = {{0, "primates.vx_model_selection"},
+                 {1, "primates.vx_gamma_parameter_for_site_rates"},
+                 {2, "primates.vx_"}};
     for (const auto &n : names) {
         TChromiumBrowser *w = Window(TChromiumBrowser::ResultsMode);
         w->SetMatrixExport(std::make_unique<TMatrixExport>(), n.Kind);
@@ -339,7 +358,8 @@ TEST_F(BrowserWindowPages, ResultTablesExportUnderTheDataFilesNameAndNeverOverAF
     EXPECT_EQ(preselected, EXCsvFile);
     const QString written = FileText(target);
     // The pattern in per cent, row A first.
-    EXPECT_TRUE(written.contains(QLatin1String("A,-,13.5000,14.5000,15.5000"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QLatin1String("A,-,13.5000,14.5000,15.5000")))
+        << written.toStdString();
     w->Action(QStringLiteral("actExportExcel"))->trigger();
     EXPECT_EQ(preselected, EXXlsFile);
 
@@ -349,7 +369,8 @@ TEST_F(BrowserWindowPages, ResultTablesExportUnderTheDataFilesNameAndNeverOverAF
         TFixedAnswers answers(TQuestionAnswer::No);
         w->Action(QStringLiteral("actExportCsv"))->trigger();
         EXPECT_EQ(answers.Asked,
-                  QStringList{QStringLiteral("The specified file already exists. Do you want to overwrite it?")});
+                  QStringList{QStringLiteral(
+                      "The specified file already exists. Do you want to overwrite it?")});
         EXPECT_EQ(FileText(target), QStringLiteral("keep me"));
     }
     {
@@ -375,7 +396,8 @@ TEST_F(BrowserWindowPages, ResultTablesExportUnderTheDataFilesNameAndNeverOverAF
 
 TEST_F(BrowserWindowPages, PagesLargerThanSetHtmlTakesLoadWhole)
 {
-    const struct {
+    const struct
+    {
         int Rows;
         const char *Scheme;
     } cases[] = {{100, "http"}, {60000, "local"}};
@@ -384,12 +406,16 @@ TEST_F(BrowserWindowPages, PagesLargerThanSetHtmlTakesLoadWhole)
         // renderer half a minute to lay out on a loaded two-core machine.
         QString html = QStringLiteral("<html><body><pre>");
         for (int i = 0; i < c.Rows; ++i)
-            html += QStringLiteral("taxon_%1\t0.%2                \n").arg(i).arg(i, 6, 10, QLatin1Char('0'));
+            html += QStringLiteral("taxon_%1\t0.%2                \n")
+                        .arg(i)
+                        .arg(i, 6, 10, QLatin1Char('0'));
         html += QStringLiteral("</pre><p id='end'>EndOfPage</p></body></html>");
         if (c.Rows > 1000)
             ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
         TChromiumBrowser *w = Window(TChromiumBrowser::ResultsMode);
-        ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(html); }, 120000)) << c.Rows;
+        ASSERT_TRUE(Load(
+            w, [&] { w->LoadHtmlString(html); }, 120000))
+            << c.Rows;
         EXPECT_EQ(w->ActiveBrowser()->url().scheme(), QLatin1String(c.Scheme)) << c.Rows;
         const QString text = BodyText(w);
         EXPECT_TRUE(text.contains(QStringLiteral("taxon_%1").arg(c.Rows - 1))) << c.Rows;
@@ -409,7 +435,8 @@ TEST_F(BrowserWindowPages, DownloadsArriveWholeAndAFailedOneLeavesTheOldFile)
         return target;
     };
     QString finished = QStringLiteral("-");
-    QObject::connect(w, &TChromiumBrowser::DownloadFinished, [&](const QString &AFile) { finished = AFile; });
+    QObject::connect(w, &TChromiumBrowser::DownloadFinished,
+                     [&](const QString &AFile) { finished = AFile; });
 
     w->GoToUrl(QUrl(server.Base("good") + QStringLiteral("/data.fasta")));
     ASSERT_TRUE(WaitUntilTrue([&] { return finished != QLatin1String("-"); }));
@@ -424,7 +451,8 @@ TEST_F(BrowserWindowPages, DownloadsArriveWholeAndAFailedOneLeavesTheOldFile)
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(Sink.shown, QStringList{QLatin1String(DownloadFailedMessage)});
     EXPECT_EQ(FileText(target), QStringLiteral(">seq1\nACGTACGTAC\n>seq2\nACGTACGTAA\n"));
-    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.fasta")});
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("data.fasta")});
 }
 
 TEST_F(BrowserWindowPages, APageThatNeverAnswersCanBeStopped)
@@ -436,8 +464,10 @@ TEST_F(BrowserWindowPages, APageThatNeverAnswersCanBeStopped)
     ASSERT_TRUE(WaitUntilTrue([&] { return w->IsLoading(); }));
     EXPECT_FALSE(w->Action(QStringLiteral("AddToAlignment"))->isEnabled());
     // The status line counts the wait.
-    ASSERT_TRUE(WaitUntilTrue([&] { return w->StatusText().startsWith(QLatin1String("Loading")); }));
-    EXPECT_TRUE(Load(w, [&] { w->Action(QStringLiteral("actStop"))->trigger(); }) || !w->IsLoading());
+    ASSERT_TRUE(
+        WaitUntilTrue([&] { return w->StatusText().startsWith(QLatin1String("Loading")); }));
+    EXPECT_TRUE(Load(w, [&] { w->Action(QStringLiteral("actStop"))->trigger(); }) ||
+                !w->IsLoading());
     EXPECT_FALSE(w->IsLoading());
     EXPECT_EQ(w->StatusText(), QStringLiteral("Done"));
     EXPECT_TRUE(w->Action(QStringLiteral("AddToAlignment"))->isEnabled());
@@ -447,7 +477,8 @@ TEST_F(BrowserWindowPages, APageThatNeverAnswersCanBeStopped)
 namespace {
 
 // Records what the busy window showed.
-struct TBusyRecord {
+struct TBusyRecord
+{
     QStringList Events;
     QObject *Owner = nullptr;
 };
@@ -459,7 +490,9 @@ public:
     ~TRecordingWaitView() override { FRecord.Events << QStringLiteral("freed"); }
     void ShowWindow() override
     {
-        FRecord.Events << QStringLiteral("shown %1 | %2 | %3").arg(FWait.Caption(), FWait.Action()).arg(FWait.PercentDone());
+        FRecord.Events << QStringLiteral("shown %1 | %2 | %3")
+                              .arg(FWait.Caption(), FWait.Action())
+                              .arg(FWait.PercentDone());
     }
     void HideWindow() override {}
     void SetCaption(const QString &) override {}
@@ -477,16 +510,20 @@ private:
 TEST_F(BrowserWindowPages, AListImportShowsTheBusyWindowOfTheLastBrowserUntilItIsDone)
 {
     TBusyRecord record;
-    SetPleaseWaitViewFactory([&record](TPleaseWait &AWait, QObject *AOwner) -> std::unique_ptr<IPleaseWaitView> {
-        record.Owner = AOwner;
-        return std::make_unique<TRecordingWaitView>(AWait, record);
-    });
+    SetPleaseWaitViewFactory(
+        [&record](TPleaseWait &AWait, QObject *AOwner) -> std::unique_ptr<IPleaseWaitView> {
+            record.Owner = AOwner;
+            return std::make_unique<TRecordingWaitView>(AWait, record);
+        });
     TChromiumBrowser *w = Window(TChromiumBrowser::BrowserMode);
     ASSERT_EQ(LastCreatedBrowser(), w);
-    ImportSequencesFromLines(SharedHtmlOptionsDialog(), {QStringLiteral("no sequences"), QStringLiteral("here")});
+    ImportSequencesFromLines(SharedHtmlOptionsDialog(),
+                             {QStringLiteral("no sequences"), QStringLiteral("here")});
     SetPleaseWaitViewFactory(nullptr);
     EXPECT_EQ(record.Owner, w);
-    EXPECT_EQ(record.Events, (QStringList{"shown Add to AlnExplorer | Exporting sequences to AlnExplorer... | 0", "freed"}));
+    EXPECT_EQ(record.Events,
+              (QStringList{"shown Add to AlnExplorer | Exporting sequences to AlnExplorer... | 0",
+                           "freed"}));
     EXPECT_EQ(Sink.shown, QStringList{NoSequenceDataInLinesMessage()});
 }
 
@@ -498,10 +535,13 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     config.Set("HOME", config.Path("home"));
     TEmbeddedBrowser browser;
     browser.Initialize();
-    ResultPageViewer().ShowResultPage(QStringLiteral("Model test"), QStringLiteral("<html><head><title>Models</title></head><body><p>AIC</p></body></html>"),
-                                      IResultPageViewer::ResultsMode, std::make_unique<TMatrixExport>(),
-                                      TMatrixExport::ModelSelectionKind);
-    ResultPageViewer().ShowResultPage(QStringLiteral("Caption"), QStringLiteral("<html><body><p>Tree</p></body></html>"),
+    ResultPageViewer().ShowResultPage(
+        QStringLiteral("Model test"),
+        QStringLiteral("<html><head><title>Models</title></head><body><p>AIC</p></body></html>"),
+        IResultPageViewer::ResultsMode, std::make_unique<TMatrixExport>(),
+        TMatrixExport::ModelSelectionKind);
+    ResultPageViewer().ShowResultPage(QStringLiteral("Caption"),
+                                      QStringLiteral("<html><body><p>Tree</p></body></html>"),
                                       IResultPageViewer::PlainPageMode, nullptr, 0);
     QList<TChromiumBrowser *> shown;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -516,8 +556,8 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     EXPECT_TRUE(WaitUntilTrue([&] { return BodyText(shown[0]) == QStringLiteral("AIC"); }));
     const QString output = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
     if (!output.isEmpty() && QDir().mkpath(output))
-        shown[0]->grab().save(
-            QDir(output).filePath(QStringLiteral("results-window-%1.png").arg(QGuiApplication::platformName())));
+        shown[0]->grab().save(QDir(output).filePath(
+            QStringLiteral("results-window-%1.png").arg(QGuiApplication::platformName())));
     browser.Finish();
     // Without the browser they go back to the plain page windows.
     EXPECT_EQ(dynamic_cast<TBrowserResultPages *>(&ResultPageViewer()), nullptr);
@@ -540,7 +580,8 @@ TEST_F(BrowserWindowPages, WebPagesAreKeptApartFromOurOwnAndEveryPageHasItsGloba
         "[typeof myval === 'undefined' ? '' : myval, cef.test.test_param, cef.test.test_object(),"
         " (cef.test.test_param = 'other', cef.test.test_param)].join('|')");
     for (TChromiumBrowser *w : {web, caption}) {
-        ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(QStringLiteral("<html><body>x</body></html>")); }));
+        ASSERT_TRUE(
+            Load(w, [&] { w->LoadHtmlString(QStringLiteral("<html><body>x</body></html>")); }));
         EXPECT_EQ(RunPageScript(w->ActiveBrowser()->page(), probe).toString(),
                   QStringLiteral("a test string|TMyHandler|TMyHandler|TMyHandler"))
             << w->Mode();
@@ -549,18 +590,22 @@ TEST_F(BrowserWindowPages, WebPagesAreKeptApartFromOurOwnAndEveryPageHasItsGloba
 
 TEST(BrowserLinks, AKeyTheFileLacksTakesTheDefaultButAnEmptyFileGivesNothing)
 {
-    const QString blastn = QStringLiteral(
-        "https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides"
-        "&NCBI_GI=yes&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&SHOW_LINKOUT=yes");
-    const struct {
+    const QString blastn =
+        QStringLiteral("https://blast.ncbi.nlm.nih.gov/"
+                       "Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides"
+                       "&NCBI_GI=yes&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&"
+                       "SHOW_LINKOUT=yes");
+    const struct
+    {
         const char *Text, *Key, *Expected;
     } cases[] = {
         {"QUERY=http://q.example/e.fcgi\n", "QUERY", "http://q.example/e.fcgi"},
         {"QUERY=http://q.example/e.fcgi\n", "BLASTn", nullptr},
-        {"QUERY=http://q.example/e.fcgi\n", "BLASTp", "https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows"
-                                                       "&AUTO_FORMAT=Fullauto&PAGE=Proteins&NCBI_GI=yes&HITLIST_SIZE=100"
-                                                       "&COMPOSITION_BASED_STATISTICS=yes&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes"
-                                                       "&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes"},
+        {"QUERY=http://q.example/e.fcgi\n", "BLASTp",
+         "https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows"
+         "&AUTO_FORMAT=Fullauto&PAGE=Proteins&NCBI_GI=yes&HITLIST_SIZE=100"
+         "&COMPOSITION_BASED_STATISTICS=yes&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes"
+         "&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes"},
         {"BLASTn=http://b.example/\n", "QUERY", "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi"},
         {"BLASTn=http://b.example/\n", "Search", ""},
         {"", "QUERY", ""},

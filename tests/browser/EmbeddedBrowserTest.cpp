@@ -1,9 +1,9 @@
 // The embedded browser: its start-up settings, the error pages, and the help
 // window that F1 and the help actions open (a real browser engine, offscreen
 // or under Xvfb).
+#include "app/HelpFiles.h"
 #include "app/WebAddresses.h"
 #include "app/WindowTray.h"
-#include "app/HelpFiles.h"
 #include "app/ui/MainDataActions.h"
 #include "app/ui/ProtoDataTypeDlg.h"
 #include "app/ui/VexaForm.h"
@@ -17,8 +17,8 @@
 #include "RecordingMessageSink.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QUrl>
@@ -75,7 +75,8 @@ QString ShownTopic(TChromiumBrowser &AWindow, const QString &AExpected)
 
 TEST(BrowserSetup, CommandLineAddsItsSwitchesOnce)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Existing;
         bool Offscreen;
         const char *Expected;
@@ -91,7 +92,8 @@ TEST(BrowserSetup, CommandLineAddsItsSwitchesOnce)
         {"--language-x", false, "--language-x --proxy-auto-detect --lang=en"},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(BrowserCommandLine(c.Existing, c.Offscreen), QByteArray(c.Expected)) << c.Existing;
+        EXPECT_EQ(BrowserCommandLine(c.Existing, c.Offscreen), QByteArray(c.Expected))
+            << c.Existing;
 }
 
 TEST(BrowserSetup, RootRunsWithoutTheSandboxAndTheCommandLineIsSet)
@@ -118,13 +120,16 @@ TEST(BrowserSetup, AMissingRenderProgramIsReportedInTheProgramsWords)
         qunsetenv("QTWEBENGINEPROCESS_PATH");
     else
         qputenv("QTWEBENGINEPROCESS_PATH", saved);
-    EXPECT_EQ(message, QStringLiteral("VEXA is missing a needed resource file (vexa_browser). Please re-install VEXA"));
+    EXPECT_EQ(message,
+              QStringLiteral(
+                  "VEXA is missing a needed resource file (vexa_browser). Please re-install VEXA"));
     EXPECT_EQ(browser.HelpWindow(), nullptr);
 }
 
 TEST(BrowserWindow, LoadErrorPagesSayWhatWentWrong)
 {
-    struct TCase {
+    struct TCase
+    {
         int Code;
         const char *Text;
         const char *Expected;
@@ -132,16 +137,19 @@ TEST(BrowserWindow, LoadErrorPagesSayWhatWentWrong)
     const TCase cases[] = {
         {-3, "aborted", ""},
         {-105, "ignored",
-         "<h1>Oops!</h1><br><p>Error: -105 Name Not Resolved</p><p>This URL could not be resolved.</p>"},
+         "<h1>Oops!</h1><br><p>Error: -105 Name Not Resolved</p><p>This URL could not be "
+         "resolved.</p>"},
         {-400, "ignored",
-         "<h1>How Embarrassing!</h1><br><p>Error: -400 Cache Miss</p><p>This is most likely due to a page requiring "
+         "<h1>How Embarrassing!</h1><br><p>Error: -400 Cache Miss</p><p>This is most likely due to "
+         "a page requiring "
          "a form submit.  Try pressing F5 or navigating to this page as you would normally.</p>"},
         // The browser's text is shown as text, never as markup.
         {-6, "file <missing> & gone",
          "<h1>How Embarrassing!</h1><br><p>Error: -6</p><p>file &lt;missing&gt; &amp; gone</p>"},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(LoadErrorPage(c.Code, QLatin1String(c.Text)), QLatin1String(c.Expected)) << c.Code;
+        EXPECT_EQ(LoadErrorPage(c.Code, QLatin1String(c.Text)), QLatin1String(c.Expected))
+            << c.Code;
 }
 
 class HelpWindow : public ::testing::Test
@@ -185,7 +193,8 @@ TEST_F(HelpWindow, ShowsTheTopicAndIsReusedAndClosingOnlyHidesIt)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Mode(), TChromiumBrowser::HelpMode);
-    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Open_Data.htm")), QStringLiteral("Open_Data.htm"));
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Open_Data.htm")),
+              QStringLiteral("Open_Data.htm"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("VEXA Help"));
     EXPECT_TRUE(window->AddressBox()->text().startsWith(QLatin1String("file:///")));
     // A help window gets no tray button and no message.
@@ -193,7 +202,8 @@ TEST_F(HelpWindow, ShowsTheTopicAndIsReusedAndClosingOnlyHidesIt)
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
 
     // A topic in a folder of the help site.
-    const QString muscle = QStringLiteral("Part_II_Assembling_Data_For_Analysis/Building_Sequence_Alignments/MUSCLE/About_Muscle.htm");
+    const QString muscle = QStringLiteral("Part_II_Assembling_Data_For_Analysis/"
+                                          "Building_Sequence_Alignments/MUSCLE/About_Muscle.htm");
     Browser.ShowHelpPage(ContextHelpPath(MapHelpContextToTopic(2027)));
     EXPECT_EQ(Browser.HelpWindow(), window);
     EXPECT_EQ(ShownTopic(*window, muscle), muscle);
@@ -203,7 +213,8 @@ TEST_F(HelpWindow, ShowsTheTopicAndIsReusedAndClosingOnlyHidesIt)
     ASSERT_EQ(Browser.HelpWindow(), window);
     Browser.ShowHelpPage(ContextHelpPath(MapHelpContextToTopic(6017)));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Analyze_and_Prototype_Modes.htm")), QStringLiteral("Analyze_and_Prototype_Modes.htm"));
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Analyze_and_Prototype_Modes.htm")),
+              QStringLiteral("Analyze_and_Prototype_Modes.htm"));
     // Back returns to the topic before.
     ASSERT_TRUE(window->Action(QStringLiteral("actPrev"))->isEnabled());
     window->Action(QStringLiteral("actPrev"))->trigger();
@@ -214,7 +225,8 @@ TEST_F(HelpWindow, ShowsTheTopicAndIsReusedAndClosingOnlyHidesIt)
 TEST(HelpLinks, ATopicLinkBecomesTheIndexPagesTopicAddress)
 {
     const QUrl index = QUrl::fromLocalFile(QStringLiteral("/h/site/index.htm"));
-    const struct {
+    const struct
+    {
         const char *Link;
         const char *Address; // "" for a link the window leaves alone
     } cases[] = {
@@ -229,7 +241,9 @@ TEST(HelpLinks, ATopicLinkBecomesTheIndexPagesTopicAddress)
                       .toString(),
                   QLatin1String(c.Address))
             << c.Link;
-    EXPECT_TRUE(HelpTopicLinkAddress(QUrl("https://example.org/index.htm"), QUrl::fromLocalFile("/h/a.htm")).isEmpty());
+    EXPECT_TRUE(
+        HelpTopicLinkAddress(QUrl("https://example.org/index.htm"), QUrl::fromLocalFile("/h/a.htm"))
+            .isEmpty());
 }
 
 TEST_F(HelpWindow, ALinkInATopicMovesTheAddressAndBackReturns)
@@ -237,22 +251,27 @@ TEST_F(HelpWindow, ALinkInATopicMovesTheAddressAndBackReturns)
     Browser.ShowHelpPage(ContextHelpPath(QStringLiteral("First_Time_User.htm")));
     TChromiumBrowser *window = Browser.HelpWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")), QStringLiteral("First_Time_User.htm"));
+    ASSERT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")),
+              QStringLiteral("First_Time_User.htm"));
     // The reader clicks "Open_Data.htm" in the topic.
     RunScript(*window->ActiveBrowser(),
               QStringLiteral("document.getElementById('topic').contentDocument"
                              ".querySelector('a[href=\"Open_Data.htm\"]').click(); true"));
-    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Open_Data.htm")), QStringLiteral("Open_Data.htm"));
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Open_Data.htm")),
+              QStringLiteral("Open_Data.htm"));
     QDeadlineTimer deadline(20000);
-    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=Open_Data.htm")) && !deadline.hasExpired())
+    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=Open_Data.htm")) &&
+           !deadline.hasExpired())
         QTest::qWait(20);
     EXPECT_TRUE(window->AddressBox()->text().endsWith(QLatin1String("index.htm#t=Open_Data.htm")))
         << window->AddressBox()->text().toStdString();
     ASSERT_TRUE(window->Action(QStringLiteral("actPrev"))->isEnabled());
     window->Action(QStringLiteral("actPrev"))->trigger();
-    EXPECT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")), QStringLiteral("First_Time_User.htm"));
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")),
+              QStringLiteral("First_Time_User.htm"));
     deadline = QDeadlineTimer(20000);
-    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=First_Time_User.htm")) && !deadline.hasExpired())
+    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=First_Time_User.htm")) &&
+           !deadline.hasExpired())
         QTest::qWait(20);
     EXPECT_TRUE(window->AddressBox()->text().endsWith(QLatin1String("#t=First_Time_User.htm")))
         << window->AddressBox()->text().toStdString();
@@ -270,13 +289,15 @@ TEST_F(HelpWindow, F1InTheMainWindowOpensTheContentsAndTheHelpImageTheModesTopic
     ASSERT_NE(Browser.HelpWindow(), nullptr);
     EXPECT_TRUE(Browser.HelpWindow()->isVisible());
     // The contents page shows the first-time topic.
-    EXPECT_EQ(ShownTopic(*Browser.HelpWindow(), QStringLiteral("First_Time_User.htm")), QStringLiteral("First_Time_User.htm"));
+    EXPECT_EQ(ShownTopic(*Browser.HelpWindow(), QStringLiteral("First_Time_User.htm")),
+              QStringLiteral("First_Time_User.htm"));
     EXPECT_TRUE(Browser.HelpWindow()->AddressBox()->text().endsWith(QLatin1String("/index.htm")));
 
     auto *image = main.findChild<QWidget *>(QStringLiteral("ProtoHelpImage"));
     ASSERT_NE(image, nullptr);
     QTest::mouseClick(image, Qt::LeftButton);
-    EXPECT_EQ(ShownTopic(*Browser.HelpWindow(), QStringLiteral("Analyze_and_Prototype_Modes.htm")), QStringLiteral("Analyze_and_Prototype_Modes.htm"));
+    EXPECT_EQ(ShownTopic(*Browser.HelpWindow(), QStringLiteral("Analyze_and_Prototype_Modes.htm")),
+              QStringLiteral("Analyze_and_Prototype_Modes.htm"));
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
 }
 
@@ -286,8 +307,8 @@ TEST_F(HelpWindow, WithoutTheHelpPagesTheMainWindowSaysSo)
     MainWindow()->DisplayHelpContentsActionExecute();
     EXPECT_EQ(Browser.HelpWindow(), nullptr);
     ASSERT_FALSE(Sink.shown.isEmpty());
-    EXPECT_TRUE(Sink.shown.last().contains(
-        QLatin1String("Oh no! The help files are missing on your system. To view the VEXA help, please go to ")))
+    EXPECT_TRUE(Sink.shown.last().contains(QLatin1String(
+        "Oh no! The help files are missing on your system. To view the VEXA help, please go to ")))
         << Sink.shown.last().toStdString();
 }
 
@@ -300,13 +321,16 @@ TEST_F(HelpWindow, WebAndCitationWindowsOfTheMainWindow)
     TWindowTray tray;
     RegisterWindowTrayHandler(&tray);
     const std::unique_ptr<TVexaForm> window = MainWindow();
-    RegisterWindowTrayHandler(&tray); // the main window registers its own tray; these windows report here
+    RegisterWindowTrayHandler(
+        &tray); // the main window registers its own tray; these windows report here
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->ActionDialogs().OpenUrl = [](const QUrl &) { return false; };
 
     window->Action(QStringLiteral("ShowBrowserAction"))->trigger();
-    auto browsers = [&] { return window->findChildren<TChromiumBrowser *>(Qt::FindDirectChildrenOnly); };
+    auto browsers = [&] {
+        return window->findChildren<TChromiumBrowser *>(Qt::FindDirectChildrenOnly);
+    };
     ASSERT_EQ(browsers().size(), 1);
     TChromiumBrowser *empty = browsers().first();
     EXPECT_TRUE(empty->isVisible());
@@ -317,7 +341,8 @@ TEST_F(HelpWindow, WebAndCitationWindowsOfTheMainWindow)
     window->Action(QStringLiteral("QueryDatabankAction"))->trigger();
     ASSERT_EQ(browsers().size(), 2);
     TChromiumBrowser *query = browsers().last();
-    EXPECT_EQ(query->AddressBox()->text(), WebLinkAddress(QStringLiteral("QUERY")) + QStringLiteral("?db=nucleotide"));
+    EXPECT_EQ(query->AddressBox()->text(),
+              WebLinkAddress(QStringLiteral("QUERY")) + QStringLiteral("?db=nucleotide"));
     EXPECT_EQ(tray.ButtonCount(false), 1);
 
     QTest::mouseClick(window->BottomButton(QStringLiteral("CitationBtn")), Qt::LeftButton);
@@ -332,7 +357,8 @@ TEST_F(HelpWindow, WebAndCitationWindowsOfTheMainWindow)
         QTest::qWait(50);
         if (!citation->IsLoading())
             heading = RunScript(*citation->ActiveBrowser(),
-                                QStringLiteral("var h = document.querySelector('h2'); h ? h.textContent : ''"))
+                                QStringLiteral(
+                                    "var h = document.querySelector('h2'); h ? h.textContent : ''"))
                           .toString();
     }
     EXPECT_EQ(heading, QStringLiteral("Citing VEXA in Publications"));

@@ -1,12 +1,12 @@
 // The HTML options dialog and the form reader on real pages in the browser
 // engine: presets in, the fields back at their positions, the error form,
 // stale and missing answers, and text that tries to leave its literal.
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "WebPageTestSupport.h"
 #include "app/WebDialogFiles.h"
 #include "browser/FormReading.h"
 #include "browser/OptionPageFiles.h"
 #include "browser/ui/FormReaderDispatcher.h"
-#include "browser/ui/HtmlOptionsDialog.h"
 #include "datafiles/DataFileInfo.h"
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
@@ -46,7 +46,9 @@ protected:
         ASSERT_TRUE(EmbeddedBrowserPrepared);
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
         Dialog = std::make_unique<THtmlOptionsDialog>();
-        Dialog->ReplyCallback = [this](const TProcessMessage &AReply) { Replies.push_back(AReply); };
+        Dialog->ReplyCallback = [this](const TProcessMessage &AReply) {
+            Replies.push_back(AReply);
+        };
     }
     void TearDown() override { Dialog.reset(); }
 
@@ -59,17 +61,19 @@ protected:
                                   "<script src=\"js/jquery.min.js\"></script>"
                                   "<script src=\"js/vexa_dialogs.js\"></script></head><body>")
                        .toUtf8() +
-                   ABody.toUtf8() + "<script>$(function () { vexaSetupForm(null); });</script></body></html>");
+                   ABody.toUtf8() +
+                   "<script>$(function () { vexaSetupForm(null); });</script></body></html>");
         return QLatin1String(PageFolder) + AName;
     }
     bool Load(const QString &APage, const QString &AScript, const QString &ADomProcedure)
     {
         Dialog->DomProcedure = ADomProcedure;
         bool loaded = false, ok = false;
-        auto connection = QObject::connect(Dialog.get(), &THtmlOptionsDialog::PageLoaded, [&](bool AOk) {
-            loaded = true;
-            ok = AOk;
-        });
+        auto connection =
+            QObject::connect(Dialog.get(), &THtmlOptionsDialog::PageLoaded, [&](bool AOk) {
+                loaded = true;
+                ok = AOk;
+            });
         Dialog->LoadTemplatePage(APage, AScript, QStringLiteral("Test"), 380, 510, 3003);
         WaitUntilTrue([&] { return loaded; });
         QObject::disconnect(connection);
@@ -84,7 +88,10 @@ protected:
             return std::nullopt;
         return Replies.back();
     }
-    QVariant Run(const QString &AScript) { return RunPageScript(Dialog->Chromium1->page(), AScript); }
+    QVariant Run(const QString &AScript)
+    {
+        return RunPageScript(Dialog->Chromium1->page(), AScript);
+    }
 
     ScopedConfigFolder Config;
     RecordingMessageSink Sink;
@@ -96,17 +103,22 @@ protected:
 
 TEST(OptionPageFiles, ThePresetGoesAtTheFirstPlaceholderOnly)
 {
-    const struct {
+    const struct
+    {
         const char *Page, *Expected;
     } cases[] = {
         {"a\n//VEXA_JS_TEMPLATE_PLACEHOLDER\nb", "a\nX();\nb"},
-        {"//vexa_js_template_placeholder;//VEXA_JS_TEMPLATE_PLACEHOLDER", "X();;//VEXA_JS_TEMPLATE_PLACEHOLDER"},
+        {"//vexa_js_template_placeholder;//VEXA_JS_TEMPLATE_PLACEHOLDER",
+         "X();;//VEXA_JS_TEMPLATE_PLACEHOLDER"},
         {"no placeholder", "no placeholder"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(InsertPresetScript(QLatin1String(c.Page), QStringLiteral("X();")), QLatin1String(c.Expected));
-    EXPECT_EQ(OptionPageAddress(QStringLiteral("/home/u/a b.html")), QStringLiteral("file:///home/u/a b.html"));
-    EXPECT_EQ(OptionPageAddress(QStringLiteral("C:\\p\\x.html")), QStringLiteral("file:///C:/p/x.html"));
+        EXPECT_EQ(InsertPresetScript(QLatin1String(c.Page), QStringLiteral("X();")),
+                  QLatin1String(c.Expected));
+    EXPECT_EQ(OptionPageAddress(QStringLiteral("/home/u/a b.html")),
+              QStringLiteral("file:///home/u/a b.html"));
+    EXPECT_EQ(OptionPageAddress(QStringLiteral("C:\\p\\x.html")),
+              QStringLiteral("file:///C:/p/x.html"));
 }
 
 TEST(OptionPageFiles, HighDensityScreensZoomOutOnceAndFiltersFollowTheAcceptList)
@@ -116,9 +128,12 @@ TEST(OptionPageFiles, HighDensityScreensZoomOutOnceAndFiltersFollowTheAcceptList
     EXPECT_DOUBLE_EQ(HighDensityZoomLevel(144, 0.5), 0.5);
     EXPECT_NEAR(ZoomFactorOfLevel(-1.15), 0.811, 0.001);
     const auto extensions = [](const QString &AType) {
-        return AType.compare(QLatin1String("image/*"), Qt::CaseInsensitive) == 0 ? QStringList{"png", "gif"} : QStringList();
+        return AType.compare(QLatin1String("image/*"), Qt::CaseInsensitive) == 0
+                   ? QStringList{"png", "gif"}
+                   : QStringList();
     };
-    const struct {
+    const struct
+    {
         QStringList Accept;
         const char *Expected;
     } cases[] = {
@@ -128,17 +143,20 @@ TEST(OptionPageFiles, HighDensityScreensZoomOutOnceAndFiltersFollowTheAcceptList
         {{"application/x-none", ".fas"}, "*.fas|*.fas"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FileDialogFilter(c.Accept, extensions), QLatin1String(c.Expected)) << c.Accept.join(' ').toStdString();
+        EXPECT_EQ(FileDialogFilter(c.Accept, extensions), QLatin1String(c.Expected))
+            << c.Accept.join(' ').toStdString();
 }
 
 TEST(FormReading, RequestNamesMatchExactlyAndRepliesKeepTheirPositions)
 {
     EXPECT_EQ(FormRequests().size(), 21u);
     EXPECT_NE(FindFormRequest(QStringLiteral("visitdomproc-treeoptions")), nullptr);
-    for (const char *near : {"visitdomproc-TreeOptions", "visitdomproc-treeoptions ", "visitdomproc-tree"})
+    for (const char *near :
+         {"visitdomproc-TreeOptions", "visitdomproc-treeoptions ", "visitdomproc-tree"})
         EXPECT_EQ(FindFormRequest(QLatin1String(near)), nullptr) << near;
-    EXPECT_EQ(QLatin1String(FindFormRequest(QStringLiteral("visitdomproc-fetchseqsfromhtml"))->ReplyName),
-              QStringLiteral("visitdomproc-fetchseqsfromhtml-export"));
+    EXPECT_EQ(
+        QLatin1String(FindFormRequest(QStringLiteral("visitdomproc-fetchseqsfromhtml"))->ReplyName),
+        QStringLiteral("visitdomproc-fetchseqsfromhtml-export"));
     // A result that is not the reader's is a failed read.
     const TFormRequest &cutoff = *FindFormRequest(QStringLiteral("visitdomproc-treecutoffoptions"));
     const TProcessMessage broken = FormReply(cutoff, QVariant(QStringLiteral("nonsense")));
@@ -156,45 +174,64 @@ TEST(FormReading, RequestNamesMatchExactlyAndRepliesKeepTheirPositions)
 
 TEST(FormReading, OnlyOurOwnPagesMayBeRead)
 {
-    const QString folder = QStringLiteral("/home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/");
-    const struct {
+    const QString folder =
+        QStringLiteral("/home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/");
+    const struct
+    {
         const char *Address;
         bool Allowed;
     } cases[] = {
-        {"file:///home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/seqdata_export-0.html", true},
+        {"file:///home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/seqdata_export-0.html",
+         true},
         {"local://results/page.html", true},
-        {"file:///home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/../../Ini/x.html", false},
+        {"file:///home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs/../../Ini/x.html",
+         false},
         {"file:///home/u/.config/p/Private/OptionsDialogs/vexa_web_dialogs_evil/x.html", false},
         {"file:///tmp/x.html", false},
         {"http://127.0.0.1/Private/OptionsDialogs/vexa_web_dialogs/x.html", false},
         {"https://www.example.org/", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IsFormReaderAddress(QUrl(QLatin1String(c.Address)), folder), c.Allowed) << c.Address;
+        EXPECT_EQ(IsFormReaderAddress(QUrl(QLatin1String(c.Address)), folder), c.Allowed)
+            << c.Address;
     EXPECT_FALSE(IsFormReaderAddress(QUrl("file:///tmp/x.html"), QString()));
 }
 
 TEST_F(HtmlOptionsDialog, TheDistanceExportPageAnswersInItsOrder)
 {
-    const struct {
+    const struct
+    {
         const char *Format;
         bool HasStdErrors;
         int Precision;
         const char *UserScript; // what the user does on the page
         QStringList Expected;
     } cases[] = {
-        {"CSV (Comma Separated Values)", true, 4, "",
-         {"CSV (Comma Separated Values)", "matrix", "lower_left", "opposite_sides", "true", "false", "4"}},
-        {"", true, 2,
-         "$('#dist_export_type').val('column').trigger('change');$('#std_errors').prop('checked',true)"
-         ".trigger('change');$('#dist_matrix_layout2').val('same_side');$('#dist_matrix_layout1').val('upper_right');",
+        {"CSV (Comma Separated Values)",
+         true,
+         4,
+         "",
+         {"CSV (Comma Separated Values)", "matrix", "lower_left", "opposite_sides", "true", "false",
+          "4"}},
+        {"",
+         true,
+         2,
+         "$('#dist_export_type').val('column').trigger('change');$('#std_errors').prop('checked',"
+         "true)"
+         ".trigger('change');$('#dist_matrix_layout2').val('same_side');$('#dist_matrix_layout1')."
+         "val('upper_right');",
          {"Text", "column", "upper_right", "same_side", "true", "true", "2"}},
-        {"VEXA", false, 7, "", {"VEXA", "matrix", "lower_left", "opposite_sides", "true", "false", "7"}},
+        {"VEXA",
+         false,
+         7,
+         "",
+         {"VEXA", "matrix", "lower_left", "opposite_sides", "true", "false", "7"}},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),
-                         DistExportPresetScript(QLatin1String(c.Format), c.HasStdErrors, c.Precision),
-                         QLatin1String(DistMatrixExportPage::TaskName)));
+        ASSERT_TRUE(
+            Load(QLatin1String(DistMatrixExportPage::PageFile),
+                 DistExportPresetScript(QLatin1String(c.Format), c.HasStdErrors, c.Precision),
+                 QLatin1String(DistMatrixExportPage::TaskName)));
         if (*c.UserScript)
             Run(QLatin1String(c.UserScript));
         const auto reply = PressOk();
@@ -214,11 +251,13 @@ TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
 {
     for (const int width : {380, DistMatrixExportPage::Width, 500, DistMatrixExportPage::Width}) {
         SCOPED_TRACE(width);
-        Dialog->LoadTemplatePage(QLatin1String(DistMatrixExportPage::PageFile), QString(), QStringLiteral("Test"), width,
-                                 DistMatrixExportPage::Height, DistMatrixExportPage::HelpContext);
+        Dialog->LoadTemplatePage(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                                 QStringLiteral("Test"), width, DistMatrixExportPage::Height,
+                                 DistMatrixExportPage::HelpContext);
         QCoreApplication::processEvents();
         ASSERT_EQ(Dialog->width(), width);
-        for (const QToolButton *button : {Dialog->HelpButtonImg, Dialog->CancelButtonImg, Dialog->OkButtonImg}) {
+        for (const QToolButton *button :
+             {Dialog->HelpButtonImg, Dialog->CancelButtonImg, Dialog->OkButtonImg}) {
             const QRect shown(button->mapTo(Dialog.get(), QPoint(0, 0)), button->size());
             EXPECT_TRUE(Dialog->rect().contains(shown)) << button->objectName().toStdString();
         }
@@ -227,11 +266,13 @@ TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
 
 TEST_F(HtmlOptionsDialog, AnInvalidFormSendsNothingUntilItIsCorrected)
 {
-    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QStringLiteral("$(\"#dist_matrix_precision\").val(\"two\");"),
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),
+                     QStringLiteral("$(\"#dist_matrix_precision\").val(\"two\");"),
                      QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
     // The page shows its own error; no task request follows.
-    EXPECT_TRUE(WaitUntilTrue([&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000));
+    EXPECT_TRUE(WaitUntilTrue(
+        [&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000));
     QTest::qWait(300);
     EXPECT_TRUE(Replies.empty());
     EXPECT_FALSE(Dialog->FormValidated());
@@ -251,49 +292,61 @@ TEST_F(HtmlOptionsDialog, ReadingFailuresGiveTheErrorFormWithEarlierPositionsKep
         "<input id='tree_options_labels_display_taxon_markers' ischecked='false'>"
         "<input id='tree_options_branch_labels_font' value='Arial 10'>"
         "<ul id='taxon_markers_list'><li value='Homo' marker_shape='circle' color='red'></li>"
-        "<li value='Pan' marker_shape='square' color='blue'></li><li value='Gorilla' marker_shape='' color='#00ff00'></li></ul>"
+        "<li value='Pan' marker_shape='square' color='blue'></li><li value='Gorilla' "
+        "marker_shape='' color='#00ff00'></li></ul>"
         "<input id='tree_options_branch_labels_color' value='black'>"
         "<input type='hidden' id='is_validated' value='true'>");
-    const struct {
+    const struct
+    {
         const char *Name, *Body, *Request;
         QStringList Expected;
     } cases[] = {
-        {"t1.html", "<input id='dist_export_file_format' value='Text'><input id='dist_export_type' value='matrix'>"
-                    "<input id='dist_matrix_layout1' value='lower_left'><input id='dist_matrix_layout2' value='same_side'>"
-                    "<input id='distances' ischecked='true'><input id='std_errors'>"
-                    "<input id='dist_matrix_precision' value='two'><input type='hidden' id='is_validated' value='true'>",
+        {"t1.html",
+         "<input id='dist_export_file_format' value='Text'><input id='dist_export_type' "
+         "value='matrix'>"
+         "<input id='dist_matrix_layout1' value='lower_left'><input id='dist_matrix_layout2' "
+         "value='same_side'>"
+         "<input id='distances' ischecked='true'><input id='std_errors'>"
+         "<input id='dist_matrix_precision' value='two'><input type='hidden' id='is_validated' "
+         "value='true'>",
          "visitdomproc-fetchdistmatrixexportoptions",
-         {"RENDER_PROCESS_ERROR: \"two\" is not a valid integer value", "matrix", "lower_left", "same_side", "true", ""}},
-        {"t2.html", "<input id='clustalw_dna_pairwise_gap_opening_penalty' value='15'>"
-                    "<input id='clustalw_dna_pairwise_gap_extension_penalty' value='6.66'>"
-                    "<input id='clustalw_dna_multiple_gap_opening_penalty' value='15'>"
-                    "<input id='clustalw_dna_multiple_gap_extension_penalty' value='6.66'>"
-                    "<input type='hidden' id='is_validated' value='true'>",
+         {"RENDER_PROCESS_ERROR: \"two\" is not a valid integer value", "matrix", "lower_left",
+          "same_side", "true", ""}},
+        {"t2.html",
+         "<input id='clustalw_dna_pairwise_gap_opening_penalty' value='15'>"
+         "<input id='clustalw_dna_pairwise_gap_extension_penalty' value='6.66'>"
+         "<input id='clustalw_dna_multiple_gap_opening_penalty' value='15'>"
+         "<input id='clustalw_dna_multiple_gap_extension_penalty' value='6.66'>"
+         "<input type='hidden' id='is_validated' value='true'>",
          "visitdomproc-clustaldnaoptions",
          {"RENDER_PROCESS_ERROR: missing select_dna_weight_matrixvalue", "6.66", "15", "6.66"}},
         {"t3.html", "", "visitdomproc-treelabeloptions", {}},
-        {"t4.html", "<input type='hidden' id='is_validated' value='true'><ul id='taxon_markers_list'></ul>"
-                    "<input id='tree_options_labels_display_taxon_names' ischecked='true'>"
-                    "<input id='tree_options_labels_display_taxon_markers' ischecked='true'>"
-                    "<input id='tree_options_branch_labels_font' value='x'>",
+        {"t4.html",
+         "<input type='hidden' id='is_validated' value='true'><ul id='taxon_markers_list'></ul>"
+         "<input id='tree_options_labels_display_taxon_names' ischecked='true'>"
+         "<input id='tree_options_labels_display_taxon_markers' ischecked='true'>"
+         "<input id='tree_options_branch_labels_font' value='x'>",
          "visitdomproc-treelabeloptions",
          {"RENDER_PROCESS_ERROR: the taxon marker list is empty", "true", QString(), "x"}},
     };
     for (const auto &c : cases) {
         const QString body = *c.Body ? QLatin1String(c.Body) : markers;
-        ASSERT_TRUE(Load(WritePage(QLatin1String(c.Name), QStringLiteral("<form></form>") + body), QString(),
-                         QLatin1String(c.Request)));
+        ASSERT_TRUE(Load(WritePage(QLatin1String(c.Name), QStringLiteral("<form></form>") + body),
+                         QString(), QLatin1String(c.Request)));
         const auto reply = PressOk();
         ASSERT_TRUE(reply) << c.Name << Sink.shown.join('\n').toStdString();
         if (c.Expected.isEmpty()) {
-            // Three markers: the first entry without blanks after its commas; position 2 never written.
+            // Three markers: the first entry without blanks after its commas; position 2 never
+            // written.
             ASSERT_EQ(reply->Arguments.size(), 6);
             EXPECT_FALSE(reply->Arguments[2].isValid());
-            EXPECT_EQ(reply->Texts(),
-                      (QStringList{"true", "false", "", "Arial 10",
-                                   "name=Homo,shape=circle,color=red\r\nname=Pan, shape=square, color=blue\r\n"
-                                   "name=Gorilla, shape=, color=#00ff00\r\n",
-                                   "black"}));
+            EXPECT_EQ(
+                reply->Texts(),
+                (QStringList{
+                    "true", "false", "", "Arial 10",
+                    "name=Homo,shape=circle,color=red\r\nname=Pan, shape=square, color=blue\r\n"
+                    "name=Gorilla, shape=, color=#00ff00\r\n",
+                    "black"}));
         } else {
             EXPECT_EQ(reply->Texts(), c.Expected) << c.Name;
         }
@@ -302,16 +355,19 @@ TEST_F(HtmlOptionsDialog, ReadingFailuresGiveTheErrorFormWithEarlierPositionsKep
 
 TEST_F(HtmlOptionsDialog, APageWithoutTheFlagIsNotValidAndPageTextIsTheBody)
 {
-    ASSERT_TRUE(Load(WritePage(QStringLiteral("t5.html"), QStringLiteral("<p>Line one</p><p>Two</p>")), QString(),
-                     QStringLiteral("visitdomproc-copyalltoclipboard")));
+    ASSERT_TRUE(
+        Load(WritePage(QStringLiteral("t5.html"), QStringLiteral("<p>Line one</p><p>Two</p>")),
+             QString(), QStringLiteral("visitdomproc-copyalltoclipboard")));
     Dialog->OkButtonImgClick();
     QTest::qWait(500);
     EXPECT_TRUE(Replies.empty()); // "false": nothing more is asked
-    TFormReaderDispatcher reader(Dialog->Chromium1->page(), GetPrivateFile(QLatin1String(PageFolder), false));
+    TFormReaderDispatcher reader(Dialog->Chromium1->page(),
+                                 GetPrivateFile(QLatin1String(PageFolder), false));
     std::vector<TProcessMessage> got;
     for (const char *name : {"visitdomproc-check-form-validated", "visitdomproc-copyalltoclipboard",
                              "visitdomproc-fetchseqsfromhtml", "visitdomproc-Copyalltoclipboard"})
-        EXPECT_TRUE(reader.SendProcessMessage(QLatin1String(name), [&](const TProcessMessage &M) { got.push_back(M); }));
+        EXPECT_TRUE(reader.SendProcessMessage(QLatin1String(name),
+                                              [&](const TProcessMessage &M) { got.push_back(M); }));
     WaitUntilTrue([&] { return got.size() >= 3; });
     QTest::qWait(300);
     ASSERT_EQ(got.size(), 3u); // the name in the wrong case gets no answer
@@ -331,18 +387,21 @@ TEST_F(HtmlOptionsDialog, TextsThatTryToLeaveTheirLiteralArriveVerbatimAndRunNot
         QStringLiteral("para\u2028sep\u2029x\\\"); window.pwned=2; //"),
     };
     for (const QString &text : hostile) {
-        const QString script = QStringLiteral("$(\"#seqdata_export_title\").val(") + JsTextLiteral(text) +
-                               QStringLiteral(");\r\n$(\"#seqdata_export_description\").val(") + JsTextLiteral(text) +
-                               QStringLiteral(");");
-        ASSERT_TRUE(Load(QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/seqdata_export.html"), script,
-                         QStringLiteral("visitdomproc-seqdataexportoptions")));
+        const QString script = QStringLiteral("$(\"#seqdata_export_title\").val(") +
+                               JsTextLiteral(text) +
+                               QStringLiteral(");\r\n$(\"#seqdata_export_description\").val(") +
+                               JsTextLiteral(text) + QStringLiteral(");");
+        ASSERT_TRUE(
+            Load(QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/seqdata_export.html"),
+                 script, QStringLiteral("visitdomproc-seqdataexportoptions")));
         const auto reply = PressOk();
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->Arguments.size(), 12);
         EXPECT_EQ(reply->Text(0), text);
         EXPECT_EQ(reply->Text(1), text);
         EXPECT_EQ(reply->Text(2), QStringLiteral("VEXA"));
-        EXPECT_EQ(Run(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
+        EXPECT_EQ(Run(QStringLiteral("typeof window.pwned")).toString(),
+                  QStringLiteral("undefined"));
     }
 }
 
@@ -354,7 +413,8 @@ TEST_F(HtmlOptionsDialog, CopiesAreNumberedBesideThePageAndGoWithTheWindow)
     const QString folder = GetPrivateFile(QLatin1String(PageFolder), false);
     EXPECT_EQ(Dialog->TemporaryPages(),
               (QStringList{folder + "distdata_export-0.html", folder + "distdata_export-1.html"}));
-    EXPECT_TRUE(Dialog->PageAddress().toString().endsWith(QLatin1String("/distdata_export-1.html")));
+    EXPECT_TRUE(
+        Dialog->PageAddress().toString().endsWith(QLatin1String("/distdata_export-1.html")));
     Dialog.reset();
     EXPECT_FALSE(QFileInfo::exists(folder + "distdata_export-0.html"));
     EXPECT_FALSE(QFileInfo::exists(folder + "distdata_export-1.html"));
@@ -365,13 +425,18 @@ TEST_F(HtmlOptionsDialog, AMissingPageIsReportedAndTheWindowKeepsItsCallbacks)
 {
     QString message;
     try {
-        Dialog->LoadTemplatePage(QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/nothing.html"), QString(),
-                                 QStringLiteral("Nothing"), 300, 200, 1);
+        Dialog->LoadTemplatePage(
+            QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/nothing.html"), QString(),
+            QStringLiteral("Nothing"), 300, 200, 1);
     } catch (const EVexaError &e) {
         message = e.message();
     }
-    EXPECT_EQ(message, QStringLiteral("Oh no! An options settings file (Private/OptionsDialogs/vexa_web_dialogs/nothing.html) "
-                                      "is missing from your computer. Please restart VEXA to try and resolve this issue"));
+    EXPECT_EQ(
+        message,
+        QStringLiteral(
+            "Oh no! An options settings file "
+            "(Private/OptionsDialogs/vexa_web_dialogs/nothing.html) "
+            "is missing from your computer. Please restart VEXA to try and resolve this issue"));
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Nothing"));
     EXPECT_TRUE(bool(Dialog->ReplyCallback));
     Dialog->DomProcedure.clear();
@@ -389,18 +454,22 @@ TEST_F(HtmlOptionsDialog, ListenersRunOnceAfterTheCallbackAndCancelClearsItsCall
     QStringList order;
     QObject receiver;
     Dialog->ReplyCallback = [&](const TProcessMessage &) { order << "reply"; };
-    Dialog->AddListeners(&receiver, [&] { order << "cancel listener"; }, [&] { order << "reply listener"; });
-    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(), QLatin1String(DistMatrixExportPage::TaskName)));
+    Dialog->AddListeners(
+        &receiver, [&] { order << "cancel listener"; }, [&] { order << "reply listener"; });
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                     QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
     ASSERT_TRUE(WaitUntilTrue([&] { return order.size() == 2; }));
-    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(), QLatin1String(DistMatrixExportPage::TaskName)));
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                     QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
     ASSERT_TRUE(WaitUntilTrue([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (QStringList{"reply", "reply listener", "reply"}));
 
     int cancels = 0;
     Dialog->CancelCallback = [&] { ++cancels; };
-    Dialog->AddListeners(&receiver, [&] { order << "cancel listener"; }, [&] { order << "reply listener"; });
+    Dialog->AddListeners(
+        &receiver, [&] { order << "cancel listener"; }, [&] { order << "reply listener"; });
     Dialog->CancelButtonImgClick();
     Dialog->CancelButtonImgClick();
     EXPECT_EQ(cancels, 1);
@@ -414,11 +483,13 @@ TEST_F(HtmlOptionsDialog, ALateAnswerToAnEarlierOpeningIsDropped)
     QStringList dropped;
     QObject::connect(Dialog.get(), &THtmlOptionsDialog::StaleReplyDropped,
                      [&](const QString &AName) { dropped << AName; });
-    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QStringLiteral("$(\"#dist_matrix_precision\").val(\"9\");"),
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),
+                     QStringLiteral("$(\"#dist_matrix_precision\").val(\"9\");"),
                      QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
     // Another opener takes the window before the first page answered.
-    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QStringLiteral("$(\"#dist_matrix_precision\").val(\"1\");"),
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),
+                     QStringLiteral("$(\"#dist_matrix_precision\").val(\"1\");"),
                      QLatin1String(DistMatrixExportPage::TaskName)));
     ASSERT_TRUE(WaitUntilTrue([&] { return !dropped.isEmpty(); }));
     EXPECT_TRUE(Replies.empty());
@@ -434,10 +505,11 @@ TEST_F(HtmlOptionsDialog, APageThatDoesNotAnswerInTimeIsReportedAndItsLateAnswer
     QObject::connect(Dialog.get(), &THtmlOptionsDialog::StaleReplyDropped,
                      [&](const QString &AName) { dropped << AName; });
     // The page's submit handler keeps its renderer busy for two seconds.
-    const QString page = WritePage(QStringLiteral("slow.html"),
-                                   QStringLiteral("<form></form><input type='hidden' id='is_validated' value='true'>"
-                                                  "<script>$('form').on('submit', function (e) { e.preventDefault();"
-                                                  " var t = Date.now(); while (Date.now() - t < 2000) {} });</script>"));
+    const QString page = WritePage(
+        QStringLiteral("slow.html"),
+        QStringLiteral("<form></form><input type='hidden' id='is_validated' value='true'>"
+                       "<script>$('form').on('submit', function (e) { e.preventDefault();"
+                       " var t = Date.now(); while (Date.now() - t < 2000) {} });</script>"));
     ASSERT_TRUE(Load(page, QString(), QStringLiteral("visitdomproc-treecutoffoptions")));
     Dialog->SetReplyTimeout(300);
     Dialog->OkButtonImgClick();
@@ -455,7 +527,8 @@ TEST_F(HtmlOptionsDialog, ARemotePageCannotBeRead)
     QWebEnginePage page(&profile);
     bool loaded = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { loaded = true; });
-    page.setHtml(QStringLiteral("<input type='hidden' id='is_validated' value='true'>"), QUrl("http://127.0.0.1:9/"));
+    page.setHtml(QStringLiteral("<input type='hidden' id='is_validated' value='true'>"),
+                 QUrl("http://127.0.0.1:9/"));
     ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
     TFormReaderDispatcher reader(&page, GetPrivateFile(QLatin1String(PageFolder), false));
     bool answered = false;
@@ -468,22 +541,26 @@ TEST_F(HtmlOptionsDialog, ARemotePageCannotBeRead)
 TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
 {
     THtmlOptionsPagesService service;
-    const struct {
+    const struct
+    {
         const char *Format;
         bool HasStdErrors;
         int Precision;
     } cases[] = {{"Excel Workbook (.xlsx 2007+)", true, 3}, {"", false, 6}, {"VEXA", true, 0}};
     for (const auto &c : cases) {
         const QStringList dialogAnswer =
-            TDistExportOptionsDlg(nullptr, QLatin1String(c.Format), c.HasStdErrors, c.Precision).Reply();
+            TDistExportOptionsDlg(nullptr, QLatin1String(c.Format), c.HasStdErrors, c.Precision)
+                .Reply();
         THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
         bool loaded = false;
-        auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+        auto connection =
+            QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
         QObject context;
         std::optional<QStringList> answer;
-        ASSERT_TRUE(service.OpenOptionsPage(
-            DistExportPageRequest(DistExportPresetScript(QLatin1String(c.Format), c.HasStdErrors, c.Precision)),
-            &context, [&](const QStringList &AReply) { answer = AReply; }));
+        ASSERT_TRUE(
+            service.OpenOptionsPage(DistExportPageRequest(DistExportPresetScript(
+                                        QLatin1String(c.Format), c.HasStdErrors, c.Precision)),
+                                    &context, [&](const QStringList &AReply) { answer = AReply; }));
         ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
         QObject::disconnect(connection);
         EXPECT_EQ(shared->windowTitle(), QStringLiteral("Distance Data Export Options"));
@@ -494,8 +571,8 @@ TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
     }
     // An opener that has gone is not called.
     bool called = false, loaded = false;
-    auto connection =
-        QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+    auto connection = QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded,
+                                       [&](bool) { loaded = true; });
     {
         QObject context;
         ASSERT_TRUE(service.OpenOptionsPage(DistExportPageRequest(QString()), &context,
@@ -518,7 +595,8 @@ namespace {
 
 // The user's choice on the input-data page, as a script, and the same choice
 // in the dialog that stands in for the page.
-struct TInputDataChoice {
+struct TInputDataChoice
+{
     const char *Name;
     const char *PageScript;
     TSnTokenCode DataType;
@@ -545,16 +623,17 @@ TEST_F(HtmlOptionsDialog, TheInputDataPageAnswersAsItsDialog)
 {
     const TInputDataChoice cases[] = {
         {"untouched", "", snNucleotide, "?", "-", ".", true},
-        {"nucleotide symbols", "$('#dna_missing_data').val('N');$('#dna_alignment_gap').val('?');", snNucleotide, "N",
-         "?", ".", true},
-        {"protein", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('X');", snProtein, "X", "-",
-         ".", true},
+        {"nucleotide symbols", "$('#dna_missing_data').val('N');$('#dna_alignment_gap').val('?');",
+         snNucleotide, "N", "?", ".", true},
+        {"protein", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('X');",
+         snProtein, "X", "-", ".", true},
         {"upper right distances",
          "vexaSelectTab('pairwise_distance_li');$('#pairwise_missing_data').val('*');"
          "$('#upper_right_matrix').prop('checked', true).trigger('change');",
          snDistance, "*", "-", ".", false},
         // The tab chosen last counts.
-        {"back to nucleotide", "vexaSelectTab('protein_sequence_li');vexaSelectTab('nucleotide_sequence_li');",
+        {"back to nucleotide",
+         "vexaSelectTab('protein_sequence_li');vexaSelectTab('nucleotide_sequence_li');",
          snNucleotide, "?", "-", ".", true},
     };
     for (const auto &c : cases) {
@@ -580,9 +659,11 @@ TEST_F(HtmlOptionsDialog, TheInputDataPageRefusesWhatItsDialogRefuses)
         {"a base as gap", "$('#dna_alignment_gap').val('A');", snNucleotide, "?", "A", ".", true},
         {"two alike", "$('#dna_identical_symbol').val('?');", snNucleotide, "?", "-", "?", true},
         {"no gap", "$('#dna_alignment_gap').val(' ');", snNucleotide, "?", " ", ".", true},
-        {"no missing symbol", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('');", snProtein,
-         "", "-", ".", true},
-        {"a residue as missing", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('N');", snProtein,
+        {"no missing symbol",
+         "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('');", snProtein, "",
+         "-", ".", true},
+        {"a residue as missing",
+         "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('N');", snProtein,
          "N", "-", ".", true},
     };
     for (const auto &c : cases) {
@@ -592,7 +673,8 @@ TEST_F(HtmlOptionsDialog, TheInputDataPageRefusesWhatItsDialogRefuses)
                          QLatin1String(InputDataOptionsPage::TaskName)));
         Run(QLatin1String(c.PageScript));
         Dialog->OkButtonImgClick();
-        EXPECT_TRUE(WaitUntilTrue([&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000))
+        EXPECT_TRUE(WaitUntilTrue(
+            [&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000))
             << c.Name;
         EXPECT_EQ(Run(QStringLiteral("$('.error').text()")).toString(), expected) << c.Name;
         QTest::qWait(200);
@@ -613,7 +695,8 @@ TEST_F(HtmlOptionsDialog, AFileWithoutItsDataTypeAsksThroughTheInputDataPage)
     EXPECT_EQ(shared->windowTitle(), QStringLiteral("Input Data Options"));
     EXPECT_EQ(shared->DomProcedure, QStringLiteral("visitdomproc-input-data-options"));
     EXPECT_EQ(shared->HelpContext(), 3058);
-    EXPECT_TRUE(shared->PageAddress().toString().endsWith(QLatin1String("/input_data_options-0.html")));
+    EXPECT_TRUE(
+        shared->PageAddress().toString().endsWith(QLatin1String("/input_data_options-0.html")));
     shared->CancelButtonImgClick();
     EXPECT_FALSE(shared->isVisible());
     SetHtmlOptionsPages(previous);

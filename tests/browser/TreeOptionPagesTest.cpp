@@ -1,14 +1,14 @@
 // The tree explorer's HTML option pages in the browser engine answer as the
 // explorer's own option dialog does for the same presets.
-#include "OptionsPageTestSupport.h"
+#include "treewindows/TreeOptionPages.h"
 #include "../treewindows/TreeViewTestSupport.h"
+#include "OptionsPageTestSupport.h"
 #include "app/WebDialogFiles.h"
 #include "datamodel/TreeList.h"
+#include "foundation/DisplayStyles.h"
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeExports.h"
-#include "treewindows/TreeOptionPages.h"
 #include "treewindows/ui/TreeOptionsDialog.h"
-#include "foundation/DisplayStyles.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -28,7 +28,8 @@ using namespace twtest;
 
 namespace {
 
-struct TTreePageCase {
+struct TTreePageCase
+{
     const char *Name;
     TTreeOptionPage Page;
     std::function<QString(TTreeViewModel &)> Preset;
@@ -92,15 +93,18 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
     TNewickExportOptions everything;
-    everything.BootstrapVals = everything.NodeLabels = everything.GeneDuplications = everything.Speciations =
-        everything.RelativeTimes = everything.DivergenceTimes = true;
+    everything.BootstrapVals = everything.NodeLabels = everything.GeneDuplications =
+        everything.Speciations = everything.RelativeTimes = everything.DivergenceTimes = true;
     TNewickExportOptions lengthsOnly;
     TNewickExportOptions nothing;
     nothing.BranchLengths = false;
     const TTreePageCase cases[] = {
-        {"rectangular tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsTraditional); }},
-        {"circle tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsCircle); }},
-        {"radiation tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsRadiation); }},
+        {"rectangular tree", TTreeOptionPage::Tree,
+         [](TTreeViewModel &M) { return Styled(M, tsTraditional); }},
+        {"circle tree", TTreeOptionPage::Tree,
+         [](TTreeViewModel &M) { return Styled(M, tsCircle); }},
+        {"radiation tree", TTreeOptionPage::Tree,
+         [](TTreeViewModel &M) { return Styled(M, tsRadiation); }},
         {"topology only", TTreeOptionPage::Tree,
          [](TTreeViewModel &M) {
              ShowSix(M);
@@ -191,10 +195,12 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
              M.OriTree().isStats = true;
              return CutoffPagePreset(M.OriTree(), {false});
          }},
-        {"newick with everything", TTreeOptionPage::NewickExport, [=](TTreeViewModel &) { return Newick(everything); }},
+        {"newick with everything", TTreeOptionPage::NewickExport,
+         [=](TTreeViewModel &) { return Newick(everything); }},
         {"newick with branch lengths", TTreeOptionPage::NewickExport,
          [=](TTreeViewModel &) { return Newick(lengthsOnly); }},
-        {"newick with nothing", TTreeOptionPage::NewickExport, [=](TTreeViewModel &) { return Newick(nothing); }},
+        {"newick with nothing", TTreeOptionPage::NewickExport,
+         [=](TTreeViewModel &) { return Newick(nothing); }},
     };
     for (const TTreePageCase &c : cases) {
         ASSERT_TRUE(HasHtmlOptionPage(c.Page)) << c.Name;
@@ -203,8 +209,9 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
         const QStringList dialogAnswer = TTreeOptionsDialog(c.Page, preset).Reply();
         const auto answer = AnswerOptionsPage(TreeOptionPageRequest(c.Page, preset));
         ASSERT_TRUE(answer) << c.Name << " " << OptionsPageErrors().toStdString();
-        EXPECT_EQ(*answer, dialogAnswer) << c.Name << "\npage:   " << answer->join('|').toStdString()
-                                         << "\ndialog: " << dialogAnswer.join('|').toStdString();
+        EXPECT_EQ(*answer, dialogAnswer)
+            << c.Name << "\npage:   " << answer->join('|').toStdString()
+            << "\ndialog: " << dialogAnswer.join('|').toStdString();
         EXPECT_EQ(answer->size(), qsizetype(PageFields(c.Page).size())) << c.Name;
         EXPECT_EQ(SharedHtmlOptionsDialog()->windowTitle(), OptionPageInfo(c.Page).Caption);
     }
@@ -220,16 +227,20 @@ TEST(TreeOptionPages, RefuseNumbersOutsideTheirRange)
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
     TTreeViewModel model;
     const QString preset = Styled(model, tsTraditional);
-    const struct {
+    const struct
+    {
         const char *UserScript, *Error;
     } cases[] = {
-        {"$('#tree_options_rect_width').val('79')", "Please enter a whole number from 80 to 32767."},
-        {"$('#tree_options_circle_start_angle').val('361')", "Please enter a whole number from 0 to 360."},
-        {"$('#tree_options_rect_taxon_separation').val('1.5')", "Please enter a whole number from 1 to 2047."},
+        {"$('#tree_options_rect_width').val('79')",
+         "Please enter a whole number from 80 to 32767."},
+        {"$('#tree_options_circle_start_angle').val('361')",
+         "Please enter a whole number from 0 to 360."},
+        {"$('#tree_options_rect_taxon_separation').val('1.5')",
+         "Please enter a whole number from 1 to 2047."},
     };
     for (const auto &c : cases) {
-        const auto answer =
-            AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Tree, preset), QLatin1String(c.UserScript), 1500);
+        const auto answer = AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Tree, preset),
+                                              QLatin1String(c.UserScript), 1500);
         EXPECT_FALSE(answer) << c.UserScript;
         EXPECT_EQ(OptionsPageErrors(), QLatin1String(c.Error)) << c.UserScript;
     }
@@ -253,8 +264,9 @@ TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
         QStringLiteral("x, shape=msFilledSquare, color=#00FF00"),
         QStringLiteral("it's &amp; <b>"),
     };
-    const TNodeMarker markers[] = {{msFilledCircle, 0x0000FF}, {msNone, 0}, {msOpenDiamond, 0x00FF00},
-                                   {msFilledUpTriangle, 0xFF0000}, {msOpenSquare, 0x804020}, {msFilledDiamond, 0x010203}};
+    const TNodeMarker markers[] = {{msFilledCircle, 0x0000FF}, {msNone, 0},
+                                   {msOpenDiamond, 0x00FF00},  {msFilledUpTriangle, 0xFF0000},
+                                   {msOpenSquare, 0x804020},   {msFilledDiamond, 0x010203}};
     auto prepare = [&](TTreeViewModel &M) {
         ShowSix(M);
         TTreeBox &T = *M.Tree();
@@ -270,11 +282,12 @@ TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
     for (int i = 1; i <= 6; ++i) {
         ASSERT_EQ(T.GetOTUName(i), names[i - 1]);
         const QString comma = i == 1 ? QStringLiteral(",") : QStringLiteral(", ");
-        expected += QStringLiteral("name=") + names[i - 1] + comma + QStringLiteral("shape=") +
-                    MarkerShapeToString(markers[i - 1].Shape) + comma + QStringLiteral("color=") +
-                    ColorToHtmlHex(QColor(markers[i - 1].Color & 0xFF, (markers[i - 1].Color >> 8) & 0xFF,
-                                          (markers[i - 1].Color >> 16) & 0xFF)) +
-                    QStringLiteral("\r\n");
+        expected +=
+            QStringLiteral("name=") + names[i - 1] + comma + QStringLiteral("shape=") +
+            MarkerShapeToString(markers[i - 1].Shape) + comma + QStringLiteral("color=") +
+            ColorToHtmlHex(QColor(markers[i - 1].Color & 0xFF, (markers[i - 1].Color >> 8) & 0xFF,
+                                  (markers[i - 1].Color >> 16) & 0xFF)) +
+            QStringLiteral("\r\n");
     }
     const QString preset = LabelsPagePreset(T);
     const QStringList dialogAnswer = TTreeOptionsDialog(TTreeOptionPage::Labels, preset).Reply();
@@ -317,8 +330,10 @@ TEST(TreeOptionPages, SubtreePageKeepsAwkwardCaptions)
     for (const QString &caption : captions) {
         TTreeViewModel model;
         const QString preset = SubtreeWithOwnCluster(model, caption);
-        const QStringList dialogAnswer = TTreeOptionsDialog(TTreeOptionPage::Subtree, preset).Reply();
-        const auto answer = AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Subtree, preset));
+        const QStringList dialogAnswer =
+            TTreeOptionsDialog(TTreeOptionPage::Subtree, preset).Reply();
+        const auto answer =
+            AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Subtree, preset));
         ASSERT_TRUE(answer) << OptionsPageErrors().toStdString();
         ASSERT_EQ(answer->size(), qsizetype(PageFields(TTreeOptionPage::Subtree).size()));
         EXPECT_EQ((*answer)[2], caption);
@@ -343,12 +358,15 @@ TEST(TreeOptionPages, SubtreePagePictureReachesTheCluster)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     const QString base64 = QString::fromLatin1(png.toBase64());
-    const QString choose = QStringLiteral(
-        "var b = atob('%1'), a = new Uint8Array(b.length);"
-        "for (var i = 0; i < b.length; ++i) a[i] = b.charCodeAt(i);"
-        "var t = new DataTransfer(); t.items.add(new File([a], 'clade.png', {type: 'image/png'}));"
-        "var f = document.getElementById('subtree_options_image_file'); f.files = t.files;"
-        "f.dispatchEvent(new Event('change', {bubbles: true}));").arg(base64);
+    const QString choose =
+        QStringLiteral(
+            "var b = atob('%1'), a = new Uint8Array(b.length);"
+            "for (var i = 0; i < b.length; ++i) a[i] = b.charCodeAt(i);"
+            "var t = new DataTransfer(); t.items.add(new File([a], 'clade.png', {type: "
+            "'image/png'}));"
+            "var f = document.getElementById('subtree_options_image_file'); f.files = t.files;"
+            "f.dispatchEvent(new Event('change', {bubbles: true}));")
+            .arg(base64);
     const QString ready = QStringLiteral("!!$('#subtree_options_image_path').attr('value')");
 
     QTemporaryDir temp;
@@ -357,7 +375,8 @@ TEST(TreeOptionPages, SubtreePagePictureReachesTheCluster)
     TTreeBox &T = *model.Tree();
     const int node = T.FocusedIndex;
     const auto answer = AnswerOptionsPage(
-        TreeOptionPageRequest(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path())), choose, 20000, ready);
+        TreeOptionPageRequest(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path())), choose,
+        20000, ready);
     ASSERT_TRUE(answer) << OptionsPageErrors().toStdString();
     EXPECT_EQ((*answer)[26], base64);
     EXPECT_EQ((*answer)[22], QStringLiteral("true"));

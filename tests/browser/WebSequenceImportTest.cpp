@@ -1,13 +1,13 @@
 // Sequences from web pages into the alignment explorer: the text tests, the
 // naming, and whole imports from pages served on 127.0.0.1, compared with
 // what Biopython reads from the same files written by EMBOSS seqret.
-#include "WebPageTestSupport.h"
-#include "FixedAnswers.h"
-#include "app/WebDialogFiles.h"
 #include "browser/WebSequenceImport.h"
+#include "FixedAnswers.h"
+#include "WebPageTestSupport.h"
+#include "app/WebDialogFiles.h"
 #include "browser/ui/BrowserImportController.h"
-#include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/ChromiumBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
@@ -32,7 +32,8 @@
 
 namespace {
 
-struct TNamedSeq {
+struct TNamedSeq
+{
     QString Name, Seq;
     bool operator==(const TNamedSeq &O) const { return Name == O.Name && Seq == O.Seq; }
 };
@@ -52,7 +53,10 @@ public:
     bool IsEmpty() const override { return Seqs.empty() && !HasData; }
     bool IsDNA() const override { return Dna; }
     void SetIsDNA(bool AValue) override { Dna = AValue; }
-    void AddSequence(std::unique_ptr<TSequence> ASeq) override { Seqs.push_back({ASeq->SeqName, ASeq->SeqData()}); }
+    void AddSequence(std::unique_ptr<TSequence> ASeq) override
+    {
+        Seqs.push_back({ASeq->SeqName, ASeq->SeqData()});
+    }
     void ShowWithData() override { ++Shown; }
 
     bool Aligning = false, HasData = false, Dna = true;
@@ -62,7 +66,6 @@ public:
 private:
     IWebImportTarget *FPrevious;
 };
-
 
 QStringList Lines(const char *AText)
 {
@@ -82,7 +85,8 @@ std::unique_ptr<TSequence> Record(const char *AName, const char *ASpecies, const
 
 TEST(WebSequenceText, KindsDataTypesAndRecords)
 {
-    const struct {
+    const struct
+    {
         const char *Text;
         TSequenceTextKind Kind;
         int DataType;
@@ -93,13 +97,16 @@ TEST(WebSequenceText, KindsDataTypesAndRecords)
         {">a\nACGTACGTAQ", TSequenceTextKind::Fasta, 2, 1},
         {">a\nACGTACGTQQ", TSequenceTextKind::Fasta, 3, 1},
         // Lines with "External link" are dropped, a name line among them.
-        {">a\nMKLVVQQ\n>b External link\nExternal link here\n>c\nMKLVVQQ", TSequenceTextKind::Fasta, 3, 2},
-        {"LOCUS x\nDEFINITION one.\nORIGIN\n 1 acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt\n//\n"
-         "LOCUS y\nDEFINITION two.\nORIGIN\n 1 acgtaagtac gtacgtacgt acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt\n//",
+        {">a\nMKLVVQQ\n>b External link\nExternal link here\n>c\nMKLVVQQ", TSequenceTextKind::Fasta,
+         3, 2},
+        {"LOCUS x\nDEFINITION one.\nORIGIN\n 1 acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt "
+         "acgtacgtac gtacgtacgt\n//\n"
+         "LOCUS y\nDEFINITION two.\nORIGIN\n 1 acgtaagtac gtacgtacgt acgtacgtac gtacgtacgt "
+         "acgtacgtac gtacgtacgt\n//",
          TSequenceTextKind::GenBank, 2, 2},
         // A record without ORIGIN gives no sequence; the last "//" still closes its record.
-        {"LOCUS x\nDEFINITION one.\n//\nLOCUS y\nDEFINITION two.\nORIGIN\n 1 MKLVVQQEE\n//", TSequenceTextKind::GenBank,
-         3, 1},
+        {"LOCUS x\nDEFINITION one.\n//\nLOCUS y\nDEFINITION two.\nORIGIN\n 1 MKLVVQQEE\n//",
+         TSequenceTextKind::GenBank, 3, 1},
         {"<html>no sequences</html>\nhere", TSequenceTextKind::None, 0, 0},
     };
     for (const auto &c : cases) {
@@ -119,16 +126,23 @@ TEST(WebSequenceText, NamesComeFromTheChosenWords)
     EXPECT_EQ(SpeciesWithInitial(QStringLiteral("Homo sapiens")), QStringLiteral("H. sapiens"));
     EXPECT_EQ(SpeciesWithInitial(QStringLiteral("Homo")), QStringLiteral("Homo"));
     EXPECT_EQ(SpeciesWithInitial(QString()), QString());
-    const struct {
+    const struct
+    {
         QStringList Words;
         bool Initial;
         QStringList Expected;
     } cases[] = {
-        {{"species", "gene", "empty", "empty"}, true, {"label", "P. troglodytes cox1  ", "Gorilla   "}},
-        {{"species", "gene", "empty", "empty"}, false, {"label", "Pan troglodytes cox1  ", "Gorilla   "}},
+        {{"species", "gene", "empty", "empty"},
+         true,
+         {"label", "P. troglodytes cox1  ", "Gorilla   "}},
+        {{"species", "gene", "empty", "empty"},
+         false,
+         {"label", "Pan troglodytes cox1  ", "Gorilla   "}},
         // Nothing chosen: the records keep their own names.
         {{"empty", "empty", "empty", "empty"}, true, {"label", "pt", "gg"}},
-        {{"uids", "x-", "empty", "species"}, false, {"label", " x-  Pan troglodytes", " x-  Gorilla"}},
+        {{"uids", "x-", "empty", "species"},
+         false,
+         {"label", " x-  Pan troglodytes", " x-  Gorilla"}},
     };
     for (const auto &c : cases) {
         TSequenceVector seqs;
@@ -177,7 +191,8 @@ TEST_F(WebImport, TheExplorersStateDecidesWhatIsAdded)
 {
     const char dna[] = ">a\nACGTACGTAC\n>b\nACGTACGTTT";
     const char protein[] = ">p\nMKLVVQQEEWWR";
-    const struct {
+    const struct
+    {
         const char *Text;
         bool Aligning, HasData, Dna;
         TQuestionAnswer Answer;
@@ -191,7 +206,8 @@ TEST_F(WebImport, TheExplorersStateDecidesWhatIsAdded)
         {protein, false, true, true, TQuestionAnswer::Yes, 1, true, ""},
         {dna, false, true, false, TQuestionAnswer::No, 0, false, ""},
         {dna, true, false, true, TQuestionAnswer::Yes, 0, true,
-         "Cannot import sequence data to Alignment Explorer while a sequence alignment is still in progress"},
+         "Cannot import sequence data to Alignment Explorer while a sequence alignment is still in "
+         "progress"},
         // Text that is no sequence data, and a record the reader refuses.
         {">bad\nAC1GT", false, false, true, TQuestionAnswer::Yes, 0, true, "x"},
         {">\nACGTACGTAC", false, false, true, TQuestionAnswer::Yes, 0, true, "x"},
@@ -221,8 +237,9 @@ TEST_F(WebImport, TheExplorersStateDecidesWhatIsAdded)
 
 TEST_F(WebImport, GenBankRecordsWaitForTheNamePageAndACancelAddsNothing)
 {
-    const char text[] = "LOCUS hs\nDEFINITION Homo sapiens \"cox1\" </script>.\nORIGIN\n 1 acgtacgtac\n//\n"
-                        "LOCUS pt\nDEFINITION Pan troglodytes.\nORIGIN\n 1 acgtacgtaa\n//";
+    const char text[] =
+        "LOCUS hs\nDEFINITION Homo sapiens \"cox1\" </script>.\nORIGIN\n 1 acgtacgtac\n//\n"
+        "LOCUS pt\nDEFINITION Pan troglodytes.\nORIGIN\n 1 acgtacgtaa\n//";
     THtmlOptionsDialog *dialog = SharedHtmlOptionsDialog();
     bool loaded = false;
     QObject::connect(dialog, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
@@ -257,11 +274,13 @@ protected:
         WebImport::SetUp();
         if (!QFileInfo(QStringLiteral("/usr/bin/seqret")).isExecutable())
             GTEST_SKIP() << "EMBOSS seqret is not installed (package emboss)";
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import Bio")}) != 0)
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import Bio")}) != 0)
             GTEST_SKIP() << "Biopython is not installed (package python3-biopython)";
         ASSERT_TRUE(Folder.isValid());
         Config.Set("VEXA_SERVE_DIR", Folder.path());
-        Server = std::make_unique<TLocalHttpServer>(QStringLiteral(VEXA_TEST_DATA_DIR "/browser/serve_folder.py"));
+        Server = std::make_unique<TLocalHttpServer>(
+            QStringLiteral(VEXA_TEST_DATA_DIR "/browser/serve_folder.py"));
         ASSERT_TRUE(Server->Running());
         Window = NewChromiumBrowserOwned(TChromiumBrowser::BrowserMode, nullptr, true);
     }
@@ -275,8 +294,9 @@ protected:
     bool Seqret(const QString &AInput, const QString &AFormat, const QString &AOutput)
     {
         return QProcess::execute(QStringLiteral("/usr/bin/seqret"),
-                                 {QStringLiteral("-sequence"), AInput, QStringLiteral("-osformat2"), AFormat,
-                                  QStringLiteral("-outseq"), Folder.filePath(AOutput), QStringLiteral("-auto")}) == 0;
+                                 {QStringLiteral("-sequence"), AInput, QStringLiteral("-osformat2"),
+                                  AFormat, QStringLiteral("-outseq"), Folder.filePath(AOutput),
+                                  QStringLiteral("-auto")}) == 0;
     }
     std::vector<TNamedSeq> Biopython(const QString &AFile, const QString &AFormat)
     {
@@ -284,7 +304,8 @@ protected:
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"),
                       QStringLiteral("import json, sys\nfrom Bio import SeqIO\n"
-                                     "print(json.dumps([[r.description, str(r.seq)] for r in SeqIO.parse(sys.argv[1], sys.argv[2])]))"),
+                                     "print(json.dumps([[r.description, str(r.seq)] for r in "
+                                     "SeqIO.parse(sys.argv[1], sys.argv[2])]))"),
                       Folder.filePath(AFile), AFormat});
         python.waitForFinished(60000);
         std::vector<TNamedSeq> seqs;
@@ -312,7 +333,8 @@ protected:
 
 TEST_F(WebImportFromPages, SeqretFilesArriveAsBiopythonReadsThem)
 {
-    const struct {
+    const struct
+    {
         const char *Input, *Format, *File, *BioFormat;
         bool Dna;
     } cases[] = {
@@ -323,9 +345,10 @@ TEST_F(WebImportFromPages, SeqretFilesArriveAsBiopythonReadsThem)
     };
     THtmlOptionsDialog *dialog = SharedHtmlOptionsDialog();
     for (const auto &c : cases) {
-        ASSERT_TRUE(Seqret(QStringLiteral(VEXA_TEST_DATA_DIR "/browser/") + QLatin1String(c.Input), QLatin1String(c.Format),
-                           QLatin1String(c.File)));
-        std::vector<TNamedSeq> expected = Biopython(QLatin1String(c.File), QLatin1String(c.BioFormat));
+        ASSERT_TRUE(Seqret(QStringLiteral(VEXA_TEST_DATA_DIR "/browser/") + QLatin1String(c.Input),
+                           QLatin1String(c.Format), QLatin1String(c.File)));
+        std::vector<TNamedSeq> expected =
+            Biopython(QLatin1String(c.File), QLatin1String(c.BioFormat));
         ASSERT_FALSE(expected.empty()) << c.File;
         const bool genbank = QLatin1String(c.Format) == QLatin1String("genbank");
         // GenBank definitions end with a period that the reader keeps in the name.
@@ -336,14 +359,16 @@ TEST_F(WebImportFromPages, SeqretFilesArriveAsBiopythonReadsThem)
         Target.Shown = 0;
         ASSERT_TRUE(LoadPage(QLatin1String(c.File))) << c.File;
         bool loaded = false;
-        auto connection = QObject::connect(dialog, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+        auto connection =
+            QObject::connect(dialog, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
         Window->AddToAlignmentExecute();
         if (genbank) {
             ASSERT_TRUE(WaitUntilTrue([&] { return loaded; })) << c.File;
             dialog->OkButtonImgClick();
         }
         QObject::disconnect(connection);
-        ASSERT_TRUE(WaitUntilTrue([&] { return Target.Shown > 0; })) << c.File << Sink.shown.join('\n').toStdString();
+        ASSERT_TRUE(WaitUntilTrue([&] { return Target.Shown > 0; }))
+            << c.File << Sink.shown.join('\n').toStdString();
         std::vector<TNamedSeq> got = Target.Seqs;
         // Sequences compare without letter case: GenBank ORIGIN lines are lower case.
         for (TNamedSeq &s : got)

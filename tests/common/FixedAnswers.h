@@ -23,7 +23,8 @@ public:
         return Answer;
     }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return AskYesNo(AMessage);
     }

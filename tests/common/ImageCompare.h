@@ -13,8 +13,9 @@ inline double DifferentShare(const QImage &A, const QImage &B)
         const QRgb *a = reinterpret_cast<const QRgb *>(A.constScanLine(y));
         const QRgb *b = reinterpret_cast<const QRgb *>(B.constScanLine(y));
         for (int x = 0; x < A.width(); ++x) {
-            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            const int d =
+                std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                          std::abs(qBlue(a[x]) - qBlue(b[x]))});
             if (d > 48)
                 ++different;
         }

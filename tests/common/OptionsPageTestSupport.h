@@ -18,17 +18,19 @@
 // With AReadyScript, OK waits until that expression is true on the page (for
 // edits the page finishes later, such as reading a chosen file).
 inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageRequest &ARequest,
-                                                    const QString &AUserScript = QString(), int AWaitMs = 20000,
+                                                    const QString &AUserScript = QString(),
+                                                    int AWaitMs = 20000,
                                                     const QString &AReadyScript = QString())
 {
     THtmlOptionsPagesService service;
     THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
     bool loaded = false;
-    auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+    auto connection =
+        QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
     QObject context;
     std::optional<QStringList> answer;
-    const bool opened =
-        service.OpenOptionsPage(ARequest, &context, [&](const QStringList &AReply) { answer = AReply; });
+    const bool opened = service.OpenOptionsPage(
+        ARequest, &context, [&](const QStringList &AReply) { answer = AReply; });
     if (opened)
         WaitUntilTrue([&] { return loaded; });
     QObject::disconnect(connection);
@@ -37,7 +39,9 @@ inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageReques
     if (!AUserScript.isEmpty())
         RunPageScript(shared->Chromium1->page(), AUserScript);
     if (!AReadyScript.isEmpty() &&
-        !WaitUntilTrue([&] { return RunPageScript(shared->Chromium1->page(), AReadyScript).toBool(); }, AWaitMs))
+        !WaitUntilTrue(
+            [&] { return RunPageScript(shared->Chromium1->page(), AReadyScript).toBool(); },
+            AWaitMs))
         return std::nullopt;
     shared->OkButtonImgClick();
     WaitUntilTrue([&] { return answer.has_value(); }, AWaitMs);
@@ -47,7 +51,9 @@ inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageReques
 // The error texts the page shows next to its fields.
 inline QString OptionsPageErrors()
 {
-    return RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(),
-                         QStringLiteral("$('.error').map(function () { return $(this).text(); }).get().join('\\n')"))
+    return RunPageScript(
+               SharedHtmlOptionsDialog()->Chromium1->page(),
+               QStringLiteral(
+                   "$('.error').map(function () { return $(this).text(); }).get().join('\\n')"))
         .toString();
 }

@@ -8,7 +8,10 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+inline void PrintTo(const QString &AText, std::ostream *AOut)
+{
+    *AOut << '"' << AText.toStdString() << '"';
+}
 
 inline void PrintTo(const QStringList &ALines, std::ostream *AOut)
 {

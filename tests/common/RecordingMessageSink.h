@@ -11,7 +11,8 @@
 class RecordingMessageSink : public IMessageSink
 {
 public:
-    struct Box {
+    struct Box
+    {
         QString kind; // "warning", "error", or the caption of an information box
         QString text;
         int helpContext;
@@ -22,12 +23,15 @@ public:
     RecordingMessageSink(const RecordingMessageSink &) = delete;
     RecordingMessageSink &operator=(const RecordingMessageSink &) = delete;
 
-    void ShowWarning(const QString &m, int h) override { Record({QStringLiteral("warning"), m, h}); }
+    void ShowWarning(const QString &m, int h) override
+    {
+        Record({QStringLiteral("warning"), m, h});
+    }
     void ShowError(const QString &m, int h) override { Record({QStringLiteral("error"), m, h}); }
     void ShowInformation(const QString &c, const QString &m) override { Record({c, m, 0}); }
 
-    QStringList shown;       // the texts, in order
-    std::vector<Box> boxes;  // the same boxes with their kinds and help contexts
+    QStringList shown;      // the texts, in order
+    std::vector<Box> boxes; // the same boxes with their kinds and help contexts
 
 private:
     void Record(const Box &ABox)

@@ -8,9 +8,9 @@
 #include "datamodel/TreeData.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
-#include <gtest/gtest.h>
 
 using TSplits = std::map<QString, double>;
 
@@ -43,7 +43,8 @@ inline TSplits SplitsOf(const TTreeData &ATree)
 
 // The splits of a reference table: "split, length" rows when AFields is 2,
 // else "case, tree, split, length" rows of ACase and ATree.
-inline TSplits ReferenceSplits(const QString &AFile, int AFields, const QString &ACase = {}, const QString &ATree = {})
+inline TSplits ReferenceSplits(const QString &AFile, int AFields, const QString &ACase = {},
+                               const QString &ATree = {})
 {
     TSplits splits;
     for (const QStringList &row : ReadReferenceTable(AFile, AFields)) {

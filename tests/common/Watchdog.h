@@ -15,7 +15,8 @@ public:
     TWatchdog(int ASeconds, const char *AWhat)
         : FThread([this, ASeconds, AWhat] {
               std::unique_lock lock(FLock);
-              if (!FChanged.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FDone; })) {
+              if (!FChanged.wait_for(lock, std::chrono::seconds(ASeconds),
+                                     [this] { return FDone; })) {
                   std::fprintf(stderr, "%s\n", AWhat);
                   std::abort();
               }

@@ -77,30 +77,39 @@ QHash<QString, QString> NativePairs(const QStringList &ALines)
 
 TEST(FastaParserTest, RefusesMalformedAlignmentsNamingTheLine)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         const char *message;
     } cases[] = {
         {"\n  x>a\nACGT\n", "Fasta parse error.  Expected '>', but found x. On line: 2"},
-        {">   \nACGT\n", "Fasta parse error.  Expected a name to follow '>', but none found On line: 2"},
-        {">a\n>b\nACGT\n", "FastA data parsing error.  Expected a sequence, but none found. On line: 2"},
-        {">a\nACGT\n>b\n", "FastA data parsing error.  Expected a sequence, but none found. On line: 4"},
-        {">a\nACGT\n>b\nACGTA\n",
-         "Fasta parse error.  Expected '>', but found A.  Sequences are different lengths, check that they have been "
-         "aligned BEFORE analysis. On line: 4"},
+        {">   \nACGT\n",
+         "Fasta parse error.  Expected a name to follow '>', but none found On line: 2"},
+        {">a\n>b\nACGT\n",
+         "FastA data parsing error.  Expected a sequence, but none found. On line: 2"},
+        {">a\nACGT\n>b\n",
+         "FastA data parsing error.  Expected a sequence, but none found. On line: 4"},
+        {">a\nACGT\n>b\nACGTA\n", "Fasta parse error.  Expected '>', but found A.  Sequences are "
+                                  "different lengths, check that they have been "
+                                  "aligned BEFORE analysis. On line: 4"},
         {">a\nACGT\n>b\nACG\n>c\nACGT\n",
-         "Fasta parse error.  Expected sequence character, but found '>'.  Sequences are different lengths. On line: 5"},
-        {">a\nACGT\n>b\nACG\n",
-         "Fasta parse error.  Expected sequence character, but found the end of the file.  Sequences are different "
+         "Fasta parse error.  Expected sequence character, but found '>'.  Sequences are different "
          "lengths. On line: 5"},
-        {">a\nAC\tGT\n", "Invalid base found.  Expecting a nucleotide base, but found '\t'  On line: 2"},
-        {">a\n.CGT\n>b\nACGT\n", "Fasta parse error.  An identical symbol was found in the first sequence. On line: 2"},
-        {">a\nACXT\n", "Invalid base found.  Expecting a nucleotide base, but found 'X'  On line: 2"},
+        {">a\nACGT\n>b\nACG\n", "Fasta parse error.  Expected sequence character, but found the "
+                                "end of the file.  Sequences are different "
+                                "lengths. On line: 5"},
+        {">a\nAC\tGT\n",
+         "Invalid base found.  Expecting a nucleotide base, but found '\t'  On line: 2"},
+        {">a\n.CGT\n>b\nACGT\n",
+         "Fasta parse error.  An identical symbol was found in the first sequence. On line: 2"},
+        {">a\nACXT\n",
+         "Invalid base found.  Expecting a nucleotide base, but found 'X'  On line: 2"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseError(c.text).toStdString(), c.message) << c.text;
-    EXPECT_EQ(ParseError(">a\nMKJL\n", snProtein),
-              QStringLiteral("Invalid Amino found.  Expecting an amino acid, but found 'J'  On line: 2"));
+    EXPECT_EQ(
+        ParseError(">a\nMKJL\n", snProtein),
+        QStringLiteral("Invalid Amino found.  Expecting an amino acid, but found 'J'  On line: 2"));
 }
 
 TEST(FastaParserTest, ReadsSymbolsLineEndsAndIdenticalSites)
@@ -133,7 +142,9 @@ TEST(FastaParserTest, ReadsSymbolsLineEndsAndIdenticalSites)
 
 TEST_F(OpenDataTest, NativeLoaderLoadsAtOnceOrAfterThePageAnswers)
 {
-    const QString declared = WriteFile(QStringLiteral("a.vex"), "#vexa\n!Title t;\n!Format DataType=DNA Indel=? Missing=-;\n#x ACGT\n#y AC?T\n");
+    const QString declared =
+        WriteFile(QStringLiteral("a.vex"),
+                  "#vexa\n!Title t;\n!Format DataType=DNA Indel=? Missing=-;\n#x ACGT\n#y AC?T\n");
     TVexaAlignmentFileLoader now(declared, false);
     ASSERT_TRUE(now.LoadFile());
     ASSERT_EQ(now.SequenceCount(), 2);
@@ -170,11 +181,13 @@ TEST_F(OpenDataTest, NativeLoaderLoadsAtOnceOrAfterThePageAnswers)
 
 TEST_F(OpenDataTest, LoaderFailuresAreShownOrHandedOn)
 {
-    const QString bad = WriteFile(QStringLiteral("bad.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y AC!T\n");
+    const QString bad = WriteFile(QStringLiteral("bad.vex"),
+                                  "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y AC!T\n");
     TVexaAlignmentFileLoader shown(bad, false);
     EXPECT_FALSE(shown.LoadFile());
     ASSERT_EQ(W.EditorCalls.size(), 1);
-    EXPECT_TRUE(W.EditorCalls[0].startsWith(bad + QStringLiteral(" 4 "))) << W.EditorCalls[0].toStdString();
+    EXPECT_TRUE(W.EditorCalls[0].startsWith(bad + QStringLiteral(" 4 ")))
+        << W.EditorCalls[0].toStdString();
     EXPECT_EQ(W.Messages.size(), 1);
     TVexaAlignmentFileLoader silent(bad, false);
     silent.SetSilent(true);
@@ -207,8 +220,9 @@ class ConcatenationTest : public OpenDataTest
 {
 protected:
     // Runs the thread over AFolder to its end.
-    std::unique_ptr<TAlignConcatThread> Run(const QString &AFolder, TSnTokenCode AType = snNucleotide,
-                                            std::function<bool(int, const QString &)> AOnProgress = {})
+    std::unique_ptr<TAlignConcatThread>
+    Run(const QString &AFolder, TSnTokenCode AType = snNucleotide,
+        std::function<bool(int, const QString &)> AOnProgress = {})
     {
         auto info = std::make_shared<TDataFileInfo>(FastaInfo(AType));
         auto thread = std::make_unique<TAlignConcatThread>(AFolder, info);
@@ -243,12 +257,14 @@ TEST_F(ConcatenationTest, JoinsTheFolderAsApeCbindDoes)
     EXPECT_EQ(lines[1], QStringLiteral("!TITLE Concatenated files;"));
     EXPECT_EQ(lines[3], QStringLiteral("!FORMAT DataType=dna Indel=- Identical=. Missing=?;"));
     const QHash<QString, QString> ours = NativePairs(lines);
-    const QHash<QString, QString> ape = ReadFastaPairs(QStringLiteral(VEXA_TEST_DATA_DIR "/concat/cbind_reference.fasta"));
+    const QHash<QString, QString> ape =
+        ReadFastaPairs(QStringLiteral(VEXA_TEST_DATA_DIR "/concat/cbind_reference.fasta"));
     ASSERT_EQ(ape.size(), 10);
     ASSERT_EQ(ours.size(), ape.size());
     for (auto it = ape.cbegin(); it != ape.cend(); ++it) {
         // ape fills a missing taxon with gaps, we with the missing symbol.
-        const QString joined = ours.value(it.key()).replace(QLatin1Char('?'), QLatin1Char('-')).toLower();
+        const QString joined =
+            ours.value(it.key()).replace(QLatin1Char('?'), QLatin1Char('-')).toLower();
         EXPECT_EQ(joined, it.value().toLower()) << it.key().toStdString();
     }
     ASSERT_EQ(reports.size(), 3u);
@@ -261,7 +277,8 @@ TEST_F(ConcatenationTest, RefusesBadFoldersAndFilesNamingThem)
 {
     const QString mixed = Folder(QStringLiteral("mixed"));
     Put(mixed, QStringLiteral("a.fas"), ">x\nACGT\n>y\nACGT\n");
-    Put(mixed, QStringLiteral("b.vex"), "#vexa\n!Title t;\n!Format DataType=DNA Indel=? Missing=-;\n#x AC?T\n#y ACGT\n");
+    Put(mixed, QStringLiteral("b.vex"),
+        "#vexa\n!Title t;\n!Format DataType=DNA Indel=? Missing=-;\n#x AC?T\n#y ACGT\n");
     const QString duplicate = Folder(QStringLiteral("duplicate"));
     Put(duplicate, QStringLiteral("a.fas"), ">x\nACGT\n>x\nACGA\n");
     const QString uneven = Folder(QStringLiteral("uneven"));
@@ -270,27 +287,38 @@ TEST_F(ConcatenationTest, RefusesBadFoldersAndFilesNamingThem)
     Put(bare, QStringLiteral("a.vex"), "#vexa\n!Title t;\n#x ACGT\n");
     const QString upper = Folder(QStringLiteral("upper"));
     Put(upper, QStringLiteral("A.FAS"), ">x\nACGT\n");
-    const struct {
+    const struct
+    {
         QString folder;
         QString expected;
     } cases[] = {
-        {Dir.filePath(QStringLiteral("none")), QStringLiteral("Source directory not found(") + Dir.filePath(QStringLiteral("none")) + ')'},
-        {Folder(QStringLiteral("empty")), QStringLiteral("No alignment type files found in the source directory")},
-        {mixed, QStringLiteral("Error when concatenating files: All files must use the same special symbols for indels, "
+        {Dir.filePath(QStringLiteral("none")), QStringLiteral("Source directory not found(") +
+                                                   Dir.filePath(QStringLiteral("none")) + ')'},
+        {Folder(QStringLiteral("empty")),
+         QStringLiteral("No alignment type files found in the source directory")},
+        {mixed, QStringLiteral("Error when concatenating files: All files must use the same "
+                               "special symbols for indels, "
                                "identicals, and missing data")},
-        {duplicate, QStringLiteral("Error when concatenating files: The taxon name \"x\" occurs more than once")},
-        {uneven, QStringLiteral("Error when concatenating files: Fasta parse error.  Expected sequence character, but "
-                                "found the end of the file.  Sequences are different lengths. On line: 5")},
-        {bare, QStringLiteral("Error when concatenating files: The file ") + QDir(bare).filePath(QStringLiteral("a.vex")) +
+        {duplicate,
+         QStringLiteral(
+             "Error when concatenating files: The taxon name \"x\" occurs more than once")},
+        {uneven,
+         QStringLiteral(
+             "Error when concatenating files: Fasta parse error.  Expected sequence character, but "
+             "found the end of the file.  Sequences are different lengths. On line: 5")},
+        {bare, QStringLiteral("Error when concatenating files: The file ") +
+                   QDir(bare).filePath(QStringLiteral("a.vex")) +
                    QStringLiteral(" has no !Format command")},
     };
     for (const auto &c : cases) {
         const auto thread = Run(c.folder);
         EXPECT_FALSE(thread->IsSuccess());
-        EXPECT_TRUE(thread->GetMessagesText().startsWith(c.expected)) << thread->GetMessagesText().toStdString();
+        EXPECT_TRUE(thread->GetMessagesText().startsWith(c.expected))
+            << thread->GetMessagesText().toStdString();
     }
     // Files that fail name themselves; extensions are matched in any case.
-    EXPECT_TRUE(Run(uneven)->GetMessagesText().contains(QDir(uneven).filePath(QStringLiteral("a.fas"))));
+    EXPECT_TRUE(
+        Run(uneven)->GetMessagesText().contains(QDir(uneven).filePath(QStringLiteral("a.fas"))));
     EXPECT_TRUE(Run(upper)->IsSuccess());
 }
 
@@ -298,7 +326,8 @@ TEST_F(ConcatenationTest, StopEndsWithoutResultAndLeavesNoFile)
 {
     const QString folder = QStringLiteral(VEXA_TEST_DATA_DIR "/concat/folder");
     int calls = 0;
-    const auto thread = Run(folder, snNucleotide, [&calls](int, const QString &) { return ++calls == 2; });
+    const auto thread =
+        Run(folder, snNucleotide, [&calls](int, const QString &) { return ++calls == 2; });
     EXPECT_FALSE(thread->IsSuccess());
     EXPECT_TRUE(thread->WasStopped());
     EXPECT_EQ(thread->GetMessagesText(), QString());
@@ -314,28 +343,35 @@ TEST_F(ConcatenationTest, StopEndsWithoutResultAndLeavesNoFile)
 TEST_F(ConcatenationTest, EntryPointDecidesTheDataTypeAndOpensTheJoin)
 {
     EXPECT_EQ(ConcatenateAlignmentFiles(Folder(QStringLiteral("empty")), {}, nullptr), nullptr);
-    EXPECT_EQ(W.Messages.last(), QStringLiteral("Failed to concatenate alignments: no sequence alignment files found. "
-                                                "Valid file extensions are .vex, .fas, .fasta, .fst, or .fsta"));
+    EXPECT_EQ(W.Messages.last(),
+              QStringLiteral("Failed to concatenate alignments: no sequence alignment files found. "
+                             "Valid file extensions are .vex, .fas, .fasta, .fst, or .fsta"));
     const QString dist = Folder(QStringLiteral("dist"));
-    Put(dist, QStringLiteral("a.vex"), "#vexa\n!Title t;\n!Format DataType=distance;\n#x\n#y 0.1\n");
+    Put(dist, QStringLiteral("a.vex"),
+        "#vexa\n!Title t;\n!Format DataType=distance;\n#x\n#y 0.1\n");
     EXPECT_EQ(ConcatenateAlignmentFiles(dist, {}, nullptr), nullptr);
-    EXPECT_EQ(W.Messages.last(), QStringLiteral("Failed to concatenate alignments: alignment concatenation utility is "
-                                                "only available for sequence alignment data"));
+    EXPECT_EQ(W.Messages.last(),
+              QStringLiteral("Failed to concatenate alignments: alignment concatenation utility is "
+                             "only available for sequence alignment data"));
     // A FASTA folder needs the modal dialog; none is registered here.
-    EXPECT_EQ(ConcatenateAlignmentFiles(QStringLiteral(VEXA_TEST_DATA_DIR "/concat/folder"), {}, nullptr), nullptr);
+    EXPECT_EQ(
+        ConcatenateAlignmentFiles(QStringLiteral(VEXA_TEST_DATA_DIR "/concat/folder"), {}, nullptr),
+        nullptr);
     EXPECT_EQ(W.Messages.last(), QStringLiteral("user cancelled operation"));
 
     const QString native = Folder(QStringLiteral("native"));
-    Put(native, QStringLiteral("a.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y ACGA\n");
+    Put(native, QStringLiteral("a.vex"),
+        "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y ACGA\n");
     Put(native, QStringLiteral("b.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#y TT\n#z GG\n");
     TRuntimeProgress progress;
     QEventLoop loop;
     QStringList joined;
-    TAlignConcatThread *thread = ConcatenateAlignmentFiles(native, {}, &progress, [&](TAlignConcatThread &AThread) {
-        joined = AThread.GetVexaFormatResult();
-        ConcatenationFinished(AThread);
-        loop.quit();
-    });
+    TAlignConcatThread *thread =
+        ConcatenateAlignmentFiles(native, {}, &progress, [&](TAlignConcatThread &AThread) {
+            joined = AThread.GetVexaFormatResult();
+            ConcatenationFinished(AThread);
+            loop.quit();
+        });
     ASSERT_NE(thread, nullptr);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();

@@ -16,7 +16,8 @@ namespace {
 
 std::uint32_t ZlibCrc(const QByteArray &ABytes)
 {
-    return std::uint32_t(crc32(0L, reinterpret_cast<const Bytef *>(ABytes.constData()), uInt(ABytes.size())));
+    return std::uint32_t(
+        crc32(0L, reinterpret_cast<const Bytef *>(ABytes.constData()), uInt(ABytes.size())));
 }
 
 TAlignmentSession SmallSession(bool ANucleotide)
@@ -29,7 +30,8 @@ TAlignmentSession SmallSession(bool ANucleotide)
     g.CodeTableName = "Vertebrate Mitochondrial";
     g.CodeTable = "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSS**VVVVAAAADDEEGGGG";
     if (ANucleotide)
-        g.Sequences = {{"seq one", "info", "AB123", "ATGAAACCC", 3, "one.ab1"}, {"seq two", "", "", "ATGAAGCC-", 0, ""}};
+        g.Sequences = {{"seq one", "info", "AB123", "ATGAAACCC", 3, "one.ab1"},
+                       {"seq two", "", "", "ATGAAGCC-", 0, ""}};
     else
         g.Sequences = {{"p1", "", "", "MKVL", 0, ""}, {"p2", "", "", "MK-L", 0, ""}};
     g.SearchMotif = "AAA";
@@ -61,7 +63,8 @@ TEST(AlignmentSessionFile, CrcIsTheStandardCrc32)
     const QByteArray bytes = AlignmentSessionBytes(SmallSession(true));
     const QByteArray body = bytes.left(bytes.size() - 4);
     EXPECT_EQ(AlignmentSessionCrc(body), ZlibCrc(body));
-    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + bytes.size() - 4), ZlibCrc(body));
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + bytes.size() - 4),
+              ZlibCrc(body));
 }
 
 // A save stopped after any sequence leaves the session saved before, and
@@ -193,7 +196,8 @@ TEST_F(OpenDataTest, AlignmentSessionOpensAsData)
     EXPECT_EQ(W.ActiveInfo.last(), file + "|fasta file||" + QString::number(snNucleotide));
     EXPECT_TRUE(W.Questions.isEmpty());
 
-    // Protein sessions open as protein data with the fixed symbols, explorers even without being asked.
+    // Protein sessions open as protein data with the fixed symbols, explorers even without being
+    // asked.
     const QString protein = Dir.filePath("protein.VASX");
     WriteAlignmentSessionFile(protein, SmallSession(false));
     IsPrototyper = true;
@@ -207,7 +211,8 @@ TEST_F(OpenDataTest, AlignmentSessionOpensAsData)
 
 TEST_F(OpenDataTest, DamagedAlignmentSessions)
 {
-    ASSERT_TRUE(OpenDataFile(WriteFile("good.vex", "#vexa\n!Title g;\n!Format DataType=DNA;\n#A AC\n#B AG\n")));
+    ASSERT_TRUE(OpenDataFile(
+        WriteFile("good.vex", "#vexa\n!Title g;\n!Format DataType=DNA;\n#A AC\n#B AG\n")));
     TD_InputSeqData *before = D_InputSeqData;
     const QByteArray bytes = AlignmentSessionBytes(SmallSession(true));
     const QByteArray body = bytes.left(bytes.size() - 4);
@@ -219,7 +224,8 @@ TEST_F(OpenDataTest, DamagedAlignmentSessions)
     const QString flippedFile = WriteFile("flipped.vas", flipped);
     EXPECT_FALSE(OpenDataFile(flippedFile));
     ASSERT_EQ(W.Questions.size(), 1);
-    EXPECT_TRUE(W.Questions[0].startsWith("Cyclic Redundancy Check (CRC) has failed for this alignment session file."));
+    EXPECT_TRUE(W.Questions[0].startsWith(
+        "Cyclic Redundancy Check (CRC) has failed for this alignment session file."));
     EXPECT_EQ(D_InputSeqData, before);
     W.Answers = {TQuestionAnswer::Yes};
     ASSERT_TRUE(OpenDataFile(flippedFile));
@@ -250,9 +256,11 @@ TEST_F(OpenDataTest, DamagedAlignmentSessions)
     QByteArray platform1 = body;
     platform1.replace(8, 4, QByteArray("\x01\x00\x00\x00", 4));
     const std::pair<QString, QString> cases[] = {
-        {unequalFile, "Aligned sequences must be of equal lengths. (sequence 2 length is different)"},
+        {unequalFile,
+         "Aligned sequences must be of equal lengths. (sequence 2 length is different)"},
         {WriteFile("platform.vas", WithCrc(platform1)),
-         "Wrong platform for opening this session file. VEXA session files can only be opened on the same platform "
+         "Wrong platform for opening this session file. VEXA session files can only be opened on "
+         "the same platform "
          "used to create them"},
         {WriteFile("magic.vas", "#VAX" + bytes.mid(4)), "The file "},
         {WriteFile("cut.vas", WithCrc(body.left(60))), "The file is damaged"},

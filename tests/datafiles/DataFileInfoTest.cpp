@@ -1,8 +1,8 @@
 #include "ErrorMessageOf.h"
 #include "OpenDataTestSupport.h"
 
-#include "datafiles/DataFileRoutes.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataFileRoutes.h"
 #include "datafiles/InputDataOptions.h"
 #include "datafiles/ProcessInputData.h"
 
@@ -10,7 +10,8 @@
 
 namespace {
 
-struct TKindCase {
+struct TKindCase
+{
     const char *Name;
     TDataFileKind Kind;
 };
@@ -20,23 +21,55 @@ struct TKindCase {
 TEST(DataFileKind, EveryRowOfTheTableInItsOrder)
 {
     const TKindCase cases[] = {
-        {"a.vas", dfkAlignmentSession}, {"a.VASX", dfkAlignmentSession}, {"a.vts", dfkTreeSession},
-        {"a.vtsx", dfkTreeSession},     {"a.vdsx", dfkDataSession},      {"a.nwk", dfkNewick},
-        {"a.tre", dfkNewick},           {"a.dnd", dfkNewick},            {"a.newick", dfkNewick},
-        {"a.phb", dfkNewick},           {"a.fas", dfkFasta},             {"a.fasta", dfkFasta},
-        {"a.fst", dfkFasta},            {"a.fta", dfkFasta},             {"a.fsa", dfkFasta},
-        {"a.fsta", dfkFasta},           {"a.faa", dfkFasta},             {"a.vex", dfkNative},
-        {"a.vexa", dfkNative},          {"a.phylip", dfkPhylip},         {"a.phylip2", dfkPhylip},
-        {"a.nex", dfkNexus},            {"a.nexus", dfkNexus},           {"a.nexorg", dfkNexus},
-        {"a.blast", dfkBlast},          {"a.aln", dfkClustal},           {"a.gcg", dfkGcg},
-        {"a.pir", dfkPir},              {"a.nbrf", dfkNbrf},             {"a.nbr", dfkNbrf},
-        {"a.vao", dfkAnalysisOptions},  {"a.msf", dfkMsf},               {"a.ig", dfkIg},
-        {"a.abi", dfkAbi},              {"a.ab1", dfkAbi},               {"a.scf", dfkScf},
-        {"a.xml", dfkXml},              {"a.txt", dfkText},              {"a.seq", dfkText},
-        {"a.zip", dfkUnknown},          {"a", dfkUnknown},               {"dir.d/a", dfkUnknown},
+        {"a.vas", dfkAlignmentSession},
+        {"a.VASX", dfkAlignmentSession},
+        {"a.vts", dfkTreeSession},
+        {"a.vtsx", dfkTreeSession},
+        {"a.vdsx", dfkDataSession},
+        {"a.nwk", dfkNewick},
+        {"a.tre", dfkNewick},
+        {"a.dnd", dfkNewick},
+        {"a.newick", dfkNewick},
+        {"a.phb", dfkNewick},
+        {"a.fas", dfkFasta},
+        {"a.fasta", dfkFasta},
+        {"a.fst", dfkFasta},
+        {"a.fta", dfkFasta},
+        {"a.fsa", dfkFasta},
+        {"a.fsta", dfkFasta},
+        {"a.faa", dfkFasta},
+        {"a.vex", dfkNative},
+        {"a.vexa", dfkNative},
+        {"a.phylip", dfkPhylip},
+        {"a.phylip2", dfkPhylip},
+        {"a.nex", dfkNexus},
+        {"a.nexus", dfkNexus},
+        {"a.nexorg", dfkNexus},
+        {"a.blast", dfkBlast},
+        {"a.aln", dfkClustal},
+        {"a.gcg", dfkGcg},
+        {"a.pir", dfkPir},
+        {"a.nbrf", dfkNbrf},
+        {"a.nbr", dfkNbrf},
+        {"a.vao", dfkAnalysisOptions},
+        {"a.msf", dfkMsf},
+        {"a.ig", dfkIg},
+        {"a.abi", dfkAbi},
+        {"a.ab1", dfkAbi},
+        {"a.scf", dfkScf},
+        {"a.xml", dfkXml},
+        {"a.txt", dfkText},
+        {"a.seq", dfkText},
+        {"a.zip", dfkUnknown},
+        {"a", dfkUnknown},
+        {"dir.d/a", dfkUnknown},
         // Extensions are lower-cased and then looked for inside the lists.
-        {"a.PHY", dfkPhylip},           {"a.ph", dfkNewick},             {"a.p", dfkNewick},
-        {"a.b", dfkBlastList},          {"a.FAS", dfkFasta},             {"a.NEX", dfkNexus},
+        {"a.PHY", dfkPhylip},
+        {"a.ph", dfkNewick},
+        {"a.p", dfkNewick},
+        {"a.b", dfkBlastList},
+        {"a.FAS", dfkFasta},
+        {"a.NEX", dfkNexus},
         {"a.fa", dfkFasta},
     };
     for (const TKindCase &c : cases)
@@ -48,14 +81,26 @@ TEST(DataFileRoute, ByExtensionInTheOpenersOrder)
 {
     using R = TDataFileRoute;
     const std::pair<const char *, R> cases[] = {
-        {"a.vdsx", R::DataSession}, {"a.VDSX", R::DataSession},     {"a.vts", R::TreeSession},
-        {"a.VTSX", R::TreeSession}, {"a.vas", R::AlignmentSession}, {"a.Vasx", R::AlignmentSession},
-        {"a.fas", R::Fasta},        {"a.fasta", R::Fasta},          {"a.fa", R::Fasta},
-        {"data.", R::Fasta},        {"a.faa", R::Fasta},            {"a.nex", R::Nexus},
-        {"a.nexus", R::Nexus},      {"a.nexorg", R::Nexus},
+        {"a.vdsx", R::DataSession},
+        {"a.VDSX", R::DataSession},
+        {"a.vts", R::TreeSession},
+        {"a.VTSX", R::TreeSession},
+        {"a.vas", R::AlignmentSession},
+        {"a.Vasx", R::AlignmentSession},
+        {"a.fas", R::Fasta},
+        {"a.fasta", R::Fasta},
+        {"a.fa", R::Fasta},
+        {"data.", R::Fasta},
+        {"a.faa", R::Fasta},
+        {"a.nex", R::Nexus},
+        {"a.nexus", R::Nexus},
+        {"a.nexorg", R::Nexus},
         // Case counts in the lists: upper-case extensions take the native path.
-        {"alignment.FASTA", R::Native}, {"data.NEX", R::Native},    {"a.vex", R::Native},
-        {"data", R::Native},        {"data.txt", R::Native},
+        {"alignment.FASTA", R::Native},
+        {"data.NEX", R::Native},
+        {"a.vex", R::Native},
+        {"data", R::Native},
+        {"data.txt", R::Native},
     };
     for (const auto &[name, route] : cases)
         EXPECT_EQ(int(DataFileRouteOf(QString::fromLatin1(name))), int(route)) << name;
@@ -63,17 +108,33 @@ TEST(DataFileRoute, ByExtensionInTheOpenersOrder)
 
 TEST(ScanFormatCommand, FindsTheCommandOnOneOrSeveralLines)
 {
-    struct TCase {
+    struct TCase
+    {
         QStringList Lines;
         bool Found;
         QString Type, Gap, Missing, Identical;
     };
     const TCase cases[] = {
-        {{"#vexa", "!Format DataType=DNA indel=- Missing=N Identical=. ;"}, true, "DNA", "-", "N", "."},
-        {{"#vexa", "!Format DataType=Protein", "  Indel=~", "  MatchChar=: ;"}, true, "Protein", "~", "?", ":"},
+        {{"#vexa", "!Format DataType=DNA indel=- Missing=N Identical=. ;"},
+         true,
+         "DNA",
+         "-",
+         "N",
+         "."},
+        {{"#vexa", "!Format DataType=Protein", "  Indel=~", "  MatchChar=: ;"},
+         true,
+         "Protein",
+         "~",
+         "?",
+         ":"},
         {{"#vexa", "!Format indel=~ missing=X;", "#a ACGT"}, false, "nil", "~", "X", "."},
         {{"#vexa", "!Title x;", "#a ACGT"}, false, "nil", "-", "?", "."},
-        {{"#vexa", "!format indel=* ;", "!FORMAT datatype=distance;"}, true, "distance", "*", "?", "."},
+        {{"#vexa", "!format indel=* ;", "!FORMAT datatype=distance;"},
+         true,
+         "distance",
+         "*",
+         "?",
+         "."},
         {{"!Format DataType=dna missing=;"}, true, "dna", "-", "?", "."},
     };
     for (const TCase &c : cases) {
@@ -89,7 +150,8 @@ TEST(ScanFormatCommand, FindsTheCommandOnOneOrSeveralLines)
 
 TEST_F(OpenDataTest, FileInfoOfEachKind)
 {
-    const QString native = WriteFile("a.vex", "#vexa\n!Format DataType=Protein indel=~ missing=X identical=: ;\n");
+    const QString native =
+        WriteFile("a.vex", "#vexa\n!Format DataType=Protein indel=~ missing=X identical=: ;\n");
     auto info = GetDataFileInfo(native, true);
     EXPECT_EQ(info->DataType, snProtein);
     EXPECT_EQ(info->GapSym, '~');
@@ -130,26 +192,31 @@ TEST_F(OpenDataTest, WithoutAnOptionsWindowTheFileIsRefusedWithAMessage)
 TEST(InputDataOptionsReply, TakesTheLastChosenKindAndItsSymbols)
 {
     TDataFileInfo info(QStringLiteral("x.fas"));
-    info.ApplyInputDataOptions({"N", "~", ":", "X", "*", ",", "?", "true", "false", "true", "true", "false"});
+    info.ApplyInputDataOptions(
+        {"N", "~", ":", "X", "*", ",", "?", "true", "false", "true", "true", "false"});
     EXPECT_EQ(info.DataType, snProtein); // protein after nucleotide wins
     EXPECT_EQ(info.MissingSym, 'X');
     EXPECT_EQ(info.GapSym, '*');
     EXPECT_EQ(info.IdenticalSym, ',');
 
-    info.ApplyInputDataOptions({"", "", "", "", "", "", "M", "false", "TRUE", "false", "false", "True"});
+    info.ApplyInputDataOptions(
+        {"", "", "", "", "", "", "M", "false", "TRUE", "false", "false", "True"});
     EXPECT_EQ(info.DataType, snDistance);
     EXPECT_EQ(info.DataFormat, snUpperMatrix);
     EXPECT_EQ(info.MissingSym, 'M');
 
-    EXPECT_EQ(ErrorMessageOf([&] { info.ApplyInputDataOptions(QStringList(12, QStringLiteral("false"))); }),
+    EXPECT_EQ(ErrorMessageOf(
+                  [&] { info.ApplyInputDataOptions(QStringList(12, QStringLiteral("false"))); }),
               QString::fromLatin1(UndeterminedDataTypeMessage));
-    EXPECT_EQ(ErrorMessageOf([&] { info.ApplyInputDataOptions({"RENDER_PROCESS_ERROR: no form"}); }),
-              QStringLiteral("RENDER_PROCESS_ERROR: no form"));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { info.ApplyInputDataOptions({"RENDER_PROCESS_ERROR: no form"}); }),
+        QStringLiteral("RENDER_PROCESS_ERROR: no form"));
 }
 
 TEST(InputDataOptions, ChecksTheSymbolsAsTheReaderDoes)
 {
-    struct TCase {
+    struct TCase
+    {
         TSnTokenCode Type;
         const char *Gap, *Missing, *Identical;
         const char *Message;
@@ -165,7 +232,8 @@ TEST(InputDataOptions, ChecksTheSymbolsAsTheReaderDoes)
         {snNucleotide, "-", "", ".", "Please provide a missing data symbol"},
         {snNucleotide, "-", "?", "", "Please provide an identical data symbol"},
         {snNucleotide, "-", "-", ".", "Three symbols must be different: -,-,."},
-        {snNucleotide, "T", "?", "G", "Invalid identical symbol: G"}, // the last failure is the one shown
+        {snNucleotide, "T", "?", "G",
+         "Invalid identical symbol: G"}, // the last failure is the one shown
         {snDistance, "", "", "", ""},
     };
     for (const TCase &c : cases) {
@@ -174,7 +242,8 @@ TEST(InputDataOptions, ChecksTheSymbolsAsTheReaderDoes)
         options.GapText = QString::fromLatin1(c.Gap);
         options.MissingText = QString::fromLatin1(c.Missing);
         options.IdenticalText = QString::fromLatin1(c.Identical);
-        EXPECT_EQ(options.CheckForOk(), QString::fromLatin1(c.Message)) << c.Gap << c.Missing << c.Identical;
+        EXPECT_EQ(options.CheckForOk(), QString::fromLatin1(c.Message))
+            << c.Gap << c.Missing << c.Identical;
     }
 }
 

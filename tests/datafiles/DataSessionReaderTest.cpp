@@ -52,7 +52,8 @@ std::unique_ptr<TD_InputSeqData> RichSeqData(TVS_SeqDataExplorer &AState)
     d->DomainMarks->SetSiteLabel(4, QChar('x'));
     d->DomainMarks->SetSiteLabel(7, QChar('+'));
     EXPECT_TRUE(d->MatchMotifAt("CCC", 0, 6, 0, true));
-    d->AddSearchResult(std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CC?", "CCC"}));
+    d->AddSearchResult(
+        std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CC?", "CCC"}));
     d->UpdateSiteAttributes();
     return d;
 }
@@ -60,7 +61,10 @@ std::unique_ptr<TD_InputSeqData> RichSeqData(TVS_SeqDataExplorer &AState)
 // The session of a two-taxon nucleotide data set, which ASaved keeps.
 QByteArray TwoTaxaSession(TVS_SeqDataExplorer &AState, std::unique_ptr<TD_InputSeqData> &ASaved)
 {
-    ASaved = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "ACGT").Taxon("b", "ACGA").Build(&AState);
+    ASaved = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "ACGT")
+                 .Taxon("b", "ACGA")
+                 .Build(&AState);
     QTemporaryDir dir;
     const QString file = dir.filePath("two.vdsx");
     EXPECT_TRUE(ASaved->SaveSession(file, "T", "D"));
@@ -106,7 +110,8 @@ TEST_F(OpenDataTest, SequenceSessionReadsBackEveryItem)
     EXPECT_EQ(vs.CurRow, 2);
     EXPECT_EQ(ParseSessionFont(vs.FontDescription).Size, 11);
     EXPECT_TRUE(ParseSessionFont(vs.FontDescription).Bold);
-    EXPECT_EQ(W.ActiveInfo.last(), file + QString::fromUtf8("|Title|Déscription|") + QString::number(snNucleotide));
+    EXPECT_EQ(W.ActiveInfo.last(),
+              file + QString::fromUtf8("|Title|Déscription|") + QString::number(snNucleotide));
     ASSERT_EQ(W.ExplorerCaptions.size(), 1);
     EXPECT_TRUE(W.SeqExplorer->Calls.contains("coding actions"));
 
@@ -126,7 +131,10 @@ TEST_F(OpenDataTest, TranslatedProteinAndPlainSessionsRoundTrip)
             saved = RichSeqData(state);
             ASSERT_TRUE(saved->Translate());
         } else {
-            saved = TSeqDataBuilder(TSeqDataBuilder::Protein).Taxon("p", "MKVL").Taxon("q", "MKIL").Build(&state);
+            saved = TSeqDataBuilder(TSeqDataBuilder::Protein)
+                        .Taxon("p", "MKVL")
+                        .Taxon("q", "MKIL")
+                        .Build(&state);
         }
         const QString file = Dir.filePath(QStringLiteral("v%1.vdsx").arg(variant));
         ASSERT_TRUE(saved->SaveSession(file, "T", "D"));
@@ -207,8 +215,10 @@ TEST_F(OpenDataTest, OlderSessionsAndSiteCounterCounts)
     thirty.replace(countAt, 4, Int32(30));
     thirty.remove(countAt + 4 + 4 * 30, 4 * 6);
     for (int k = 30; k < NoOfAttrCounts; ++k)
-        ASSERT_EQ(qFromLittleEndian<std::int32_t>(bytes.constData() + countAt + 4 + 4 * k), saved->AttrCounts[k]);
-    ASSERT_TRUE(OpenDataFile(WriteFile("thirty.vdsx", thirty))) << W.Messages.join('|').toStdString();
+        ASSERT_EQ(qFromLittleEndian<std::int32_t>(bytes.constData() + countAt + 4 + 4 * k),
+                  saved->AttrCounts[k]);
+    ASSERT_TRUE(OpenDataFile(WriteFile("thirty.vdsx", thirty)))
+        << W.Messages.join('|').toStdString();
     for (int k = 0; k < NoOfAttrCounts; ++k)
         EXPECT_EQ(D_InputSeqData->AttrCounts[k], k < 30 ? saved->AttrCounts[k] : 0) << k;
 
@@ -219,7 +229,8 @@ TEST_F(OpenDataTest, OlderSessionsAndSiteCounterCounts)
     W.Messages.clear();
     ASSERT_TRUE(OpenDataFile(WriteFile("old.vdsx", old)));
     ASSERT_EQ(W.Messages.size(), 1);
-    EXPECT_TRUE(W.Messages[0].startsWith("This Vexa Session file was created with an older version of Vexa"));
+    EXPECT_TRUE(W.Messages[0].startsWith(
+        "This Vexa Session file was created with an older version of Vexa"));
     IsSessionTest = true;
     W.Messages.clear();
     ASSERT_TRUE(OpenDataFile(WriteFile("old2.vdsx", old)));
@@ -231,7 +242,8 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
     TVS_SeqDataExplorer state;
     std::unique_ptr<TD_InputSeqData> saved;
     const QByteArray bytes = TwoTaxaSession(state, saved);
-    ASSERT_TRUE(OpenDataFile(WriteFile("good.vex", "#vexa\n!Title g;\n!Format DataType=DNA;\n#A AC\n#B AG\n")));
+    ASSERT_TRUE(OpenDataFile(
+        WriteFile("good.vex", "#vexa\n!Title g;\n!Format DataType=DNA;\n#A AC\n#B AG\n")));
     TD_InputSeqData *before = D_InputSeqData;
 
     auto with = [&bytes](int AAt, const QByteArray &AReplacement) {
@@ -243,18 +255,27 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
     const int displayOrder = int(bytes.indexOf(Int32(2) + Int32(0) + Int32(1)));
     ASSERT_GT(displayOrder, 0);
     const std::pair<QByteArray, QString> cases[] = {
-        {with(0, "#BAD"), "The file selected is a VEXA session file, but appears to have been not fully saved when "
-                          "it was created"},
-        {with(0, "VDS#"), "The file selected does not appear to be a Vexa Session File, it may be corrupt"},
-        {QByteArray("#V"), "The file selected does not appear to be a Vexa Session File, it may be corrupt"},
-        {with(8, Int32(1)), "Incompatible session file. The file was generated by a Windows 32-bit system but this is "
-                            "a Windows 64-bit system"},
-        {with(12, Int32(3)), "Can not identify Type of Vexa Session, please upgrade to the newest version of Vexa to "
-                             "open this file"},
-        {with(int(bytes.size()) - 4, "#VD!"), "Data integrity marker at the end of the file was not found"},
-        {bytes.left(bytes.size() - 4), "Data integrity marker at the end of the file was not found"},
-        {bytes.left(bytes.size() / 2), "The data session file is damaged: the site attribute counts claims"},
-        {with(16 + 5 + 5, Int32(1 << 30)), "The data session file is damaged: the reserved block claims"},
+        {with(0, "#BAD"),
+         "The file selected is a VEXA session file, but appears to have been not fully saved when "
+         "it was created"},
+        {with(0, "VDS#"),
+         "The file selected does not appear to be a Vexa Session File, it may be corrupt"},
+        {QByteArray("#V"),
+         "The file selected does not appear to be a Vexa Session File, it may be corrupt"},
+        {with(8, Int32(1)),
+         "Incompatible session file. The file was generated by a Windows 32-bit system but this is "
+         "a Windows 64-bit system"},
+        {with(12, Int32(3)),
+         "Can not identify Type of Vexa Session, please upgrade to the newest version of Vexa to "
+         "open this file"},
+        {with(int(bytes.size()) - 4, "#VD!"),
+         "Data integrity marker at the end of the file was not found"},
+        {bytes.left(bytes.size() - 4),
+         "Data integrity marker at the end of the file was not found"},
+        {bytes.left(bytes.size() / 2),
+         "The data session file is damaged: the site attribute counts claims"},
+        {with(16 + 5 + 5, Int32(1 << 30)),
+         "The data session file is damaged: the reserved block claims"},
         // The highest index a file can hold is named as it is, not overflowed.
         {with(displayOrder + 8, Int32(INT32_MAX)),
          "The data session file is damaged: the display order names taxon 2147483648."},

@@ -33,7 +33,8 @@ QHash<QString, QString> SourcePairs()
     return pairs;
 }
 
-std::unique_ptr<TFormatConvertToVexa> Converted(const QStringList &ALines, TImportFormatType AFormat,
+std::unique_ptr<TFormatConvertToVexa> Converted(const QStringList &ALines,
+                                                TImportFormatType AFormat,
                                                 const QString &AFileName = QStringLiteral("in.txt"))
 {
     auto converter = std::make_unique<TFormatConvertToVexa>(ALines, AFormat);
@@ -66,7 +67,8 @@ TEST(FormatConvertTest, EveryPeerFileGivesTheSourcePairs)
         converter.LoadInput();
         converter.SetFormat(TImportFormatType(fields[1].toInt()));
         const QStringList *lines = converter.Convert();
-        ASSERT_NE(lines, nullptr) << fields[0].toStdString() << ": " << converter.ErrorMessage().toStdString();
+        ASSERT_NE(lines, nullptr) << fields[0].toStdString() << ": "
+                                  << converter.ErrorMessage().toStdString();
         EXPECT_EQ(lines->first(), QStringLiteral("#Vexa"));
         EXPECT_EQ(lines->at(1), QStringLiteral("!Title ") + fields[0] + QLatin1Char(';'));
         const TNamedSequences &pairs = converter.Sequences();
@@ -103,10 +105,12 @@ TEST(FormatConvertTest, EveryPeerFileGivesTheSourcePairs)
         // it goes, writes the same lines.
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("out.vex"));
-        TFormatConvertToVexa::ConvertFile(DataPath(fields[0]), target, TImportFormatType(fields[1].toInt()));
+        TFormatConvertToVexa::ConvertFile(DataPath(fields[0]), target,
+                                          TImportFormatType(fields[1].toInt()));
         QFile written(target);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(written.readAll() == (lines->join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())
+        EXPECT_TRUE(written.readAll() ==
+                    (lines->join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())
             << fields[0].toStdString();
         ++checked;
     }
@@ -122,7 +126,8 @@ TEST(FormatConvertTest, StrictPhylipOfSeqretReadsAsBiopythonReadsIt)
                              "strict_protein_phylip3"}) {
         SCOPED_TRACE(file);
         QStringList names, sequences;
-        for (const QString &row : ReadTestDataLines(QStringLiteral("convert/") + QLatin1String(file) + ".expected.tsv")) {
+        for (const QString &row : ReadTestDataLines(QStringLiteral("convert/") +
+                                                    QLatin1String(file) + ".expected.tsv")) {
             if (row.startsWith(QLatin1Char('#')) || row.isEmpty())
                 continue;
             names << row.section(QLatin1Char('\t'), 0, 0);
@@ -149,13 +154,15 @@ TEST(FormatConvertTest, StrictPhylipOfSeqretReadsAsBiopythonReadsIt)
 
 TEST(FormatConvertTest, FormatsFollowTheExtension)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         TImportFormatType format;
     } cases[] = {
-        {"a.FA", gm_FASTA}, {"a.nex", gm_NEXUS}, {"a.nexus", gm_NEXUS}, {"a.phy", gm_PHYLIP}, {"a.gcg", gm_GCG},
-        {"a.aln", gm_ALN},  {"a.msf", gm_MSF},   {"a.pir", gm_PIR},     {"a.nbrf", gm_NBRF},  {"a.ig", gm_IG},
-        {"a.xml", gm_XML},  {"a.doc", gm_NONE},  {"noextension", gm_NONE},
+        {"a.FA", gm_FASTA},       {"a.nex", gm_NEXUS}, {"a.nexus", gm_NEXUS}, {"a.phy", gm_PHYLIP},
+        {"a.gcg", gm_GCG},        {"a.aln", gm_ALN},   {"a.msf", gm_MSF},     {"a.pir", gm_PIR},
+        {"a.nbrf", gm_NBRF},      {"a.ig", gm_IG},     {"a.xml", gm_XML},     {"a.doc", gm_NONE},
+        {"noextension", gm_NONE},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatOfFileByExtension(QString::fromUtf8(c.name)), c.format) << c.name;
@@ -181,21 +188,24 @@ TEST(FormatConvertTest, ReadersHandleTheirOwnForms)
     auto gcg = Converted(Lines("x  Length: 4  Type: N  Check: 12 ..\n\n  1 AC.T\n"), gm_GCG);
     EXPECT_EQ(gcg->Sequences().NameValueLines(), QStringList{"x=AC-T"});
     // XML names and sequence data.
-    auto xml = Converted(Lines("<seq>\n<name>alpha</name>\n<seq-data>\nACGT\nAC</seq-data>\n<name>beta</name>\n"
-                               "<seq-data>ACGTAC</seq-data>\n</seq>"),
-                         gm_XML);
+    auto xml = Converted(
+        Lines("<seq>\n<name>alpha</name>\n<seq-data>\nACGT\nAC</seq-data>\n<name>beta</name>\n"
+              "<seq-data>ACGTAC</seq-data>\n</seq>"),
+        gm_XML);
     EXPECT_EQ(xml->Sequences().NameValueLines(), (QStringList{"alpha=ACGTAC", "beta=ACGTAC"}));
     // NEXUS: INTERLEAVE=NO is sequential; a listed taxon without a row gets " ".
-    auto nexus = Converted(Lines("#NEXUS\nbegin taxa;\ntaxlabels a b c;\nend;\nbegin characters;\n"
-                                 "format datatype=dna interleave=no;\nmatrix\na ACGT\nb AC GT\n;\nend;"),
-                           gm_NEXUS);
+    auto nexus =
+        Converted(Lines("#NEXUS\nbegin taxa;\ntaxlabels a b c;\nend;\nbegin characters;\n"
+                        "format datatype=dna interleave=no;\nmatrix\na ACGT\nb AC GT\n;\nend;"),
+                  gm_NEXUS);
     ASSERT_EQ(nexus->Sequences().Count(), 3);
     EXPECT_EQ(nexus->Sequences().Sequence(1), QStringLiteral("ACGT"));
     ASSERT_EQ(nexus->Output().size(), 12) << nexus->ErrorMessage().toStdString();
     EXPECT_EQ(nexus->Output()[10], QStringLiteral(" "));
     // PHYLIP: a line of exactly m + 10 characters has a 10-character name.
     auto strict = Converted(Lines("2 4\nname one  ACGT\nname two  AC-T"), gm_PHYLIP);
-    EXPECT_EQ(strict->Sequences().NameValueLines(), (QStringList{"name one=ACGT", "name two=AC-T"}));
+    EXPECT_EQ(strict->Sequences().NameValueLines(),
+              (QStringList{"name one=ACGT", "name two=AC-T"}));
     // Interleaved with the names repeated in the second block, answered Yes.
     auto repeated = std::make_unique<TFormatConvertToVexa>(
         Lines("2 16\nalpha ACGTACGT\nbeta TTTTTTTT\n\nalpha AAAAAAAA\nBETA GGGGGGGG"), gm_PHYLIP);
@@ -204,42 +214,64 @@ TEST(FormatConvertTest, ReadersHandleTheirOwnForms)
     repeated->SetAskInterleaved([&asked] { return ++asked > 0; });
     ASSERT_NE(repeated->Convert(), nullptr) << repeated->ErrorMessage().toStdString();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(repeated->Sequences().NameValueLines(), (QStringList{"alpha=ACGTACGTAAAAAAAA", "beta=TTTTTTTTGGGGGGGG"}));
+    EXPECT_EQ(repeated->Sequences().NameValueLines(),
+              (QStringList{"alpha=ACGTACGTAAAAAAAA", "beta=TTTTTTTTGGGGGGGG"}));
     // A second conversion starts afresh.
     ASSERT_NE(repeated->Convert(), nullptr);
     EXPECT_EQ(repeated->Sequences().Count(), 2);
     // CLUSTAL names made of nucleotide letters are names; marks are not.
-    auto clustal = Converted(Lines("CLUSTAL W\n\nGATC  AC-T 3\nACT1  ACGT 4\n      ** *\n\nGATC  AA\nACT1  CC"), gm_ALN);
+    auto clustal = Converted(
+        Lines("CLUSTAL W\n\nGATC  AC-T 3\nACT1  ACGT 4\n      ** *\n\nGATC  AA\nACT1  CC"), gm_ALN);
     EXPECT_EQ(clustal->Sequences().NameValueLines(), (QStringList{"GATC=AC-TAA", "ACT1=ACGTCC"}));
 }
 
 TEST(FormatConvertTest, BadInputIsRefusedNamingFileAndLine)
 {
-    const struct {
+    const struct
+    {
         TImportFormatType format;
         const char *text;
         const char *message;
     } cases[] = {
-        {gm_NONE, "x", "Unknown data file format. Please use one of the prespecified filename extensions"},
-        {gm_FASTA, ">a\nAC\n>b\nGT\n>a\nTT", "The sequence name \"a\" is used more than once (lines 1 and 5) (file in.txt, line 5)"},
-        {gm_ALN, "CLUSTAL\n\na AC\nb ACG\n", "The sequences are not aligned: \"b\" has 3 sites, \"a\" has 2 (file in.txt, line 4)"},
-        {gm_ALN, "CLUSTAL\n\na AC\nb AC\n\na GT\n\n", "The block that starts at line 6 has no row for \"b\" (file in.txt, line 6)"},
+        {gm_NONE, "x",
+         "Unknown data file format. Please use one of the prespecified filename extensions"},
+        {gm_FASTA, ">a\nAC\n>b\nGT\n>a\nTT",
+         "The sequence name \"a\" is used more than once (lines 1 and 5) (file in.txt, line 5)"},
+        {gm_ALN, "CLUSTAL\n\na AC\nb ACG\n",
+         "The sequences are not aligned: \"b\" has 3 sites, \"a\" has 2 (file in.txt, line 4)"},
+        {gm_ALN, "CLUSTAL\n\na AC\nb AC\n\na GT\n\n",
+         "The block that starts at line 6 has no row for \"b\" (file in.txt, line 6)"},
         {gm_ALN, "CLUSTAL\n\na AC\na AC\n", "The sequence \"a\" has two rows in one block"},
-        {gm_MSF, "Name: a\nName: b\na ACGT\n", "No \"//\" line, which ends the header of an MSF file, was found (file in.txt, line 4)"},
+        {gm_MSF, "Name: a\nName: b\na ACGT\n",
+         "No \"//\" line, which ends the header of an MSF file, was found (file in.txt, line 4)"},
         {gm_MSF, " Name: a\n Name: b\n//\na ACGT\nb ACG\n", "The sequences are not aligned"},
-        {gm_PHYLIP, "x 4\na ACGT", "There was a problem converting your file to the VEXA format.\n\rError: Expected number of sequences, no number found."},
+        {gm_PHYLIP, "x 4\na ACGT",
+         "There was a problem converting your file to the VEXA format.\n\rError: Expected number "
+         "of sequences, no number found."},
         {gm_PHYLIP, "2 4 5\na ACGT", "The first line should ONLY contain the number of sequences"},
         // Distance matrices as PHYLIP's own programs write them, square and lower-triangular.
-        {gm_PHYLIP, "    3\nalpha      0.0000  0.1200  0.3000\nbeta       0.1200  0.0000  0.2500\ngamma      0.3000  0.2500  0.0000\n",
-         "There was a problem converting your file to the VEXA format.\n\rError: The file is a PHYLIP distance matrix of 3 taxa, not a sequence alignment"},
-        {gm_PHYLIP, "3\nalpha\nbeta 0.12\ngamma 0.3 0.25\n", "The file is a PHYLIP distance matrix of 3 taxa"},
-        {gm_PHYLIP, "3\nalpha ACG\nbeta ACG\ngamma ACG\n", "Expected number of sites, no number found."},
-        {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nbeta ACGTACGTACG", "A sequence with an incorrect number of sites was encountered. 12 sites were expected but 11 were found for sequence #2. Please validate your Phylip file. (file in.txt, line 3)"},
-        {gm_PHYLIP, "2 16\nalpha ACGTACGT\nbeta TTTTTTTT\n\nbeta AAAAAAAA\nalpha GGGGGGGG", "Error in ReadName: Invalid name found at line 5 (alpha was expected)"},
-        {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nalpha ACGTACGTACGT", "Error in ReadName: the name alpha is used more than once (line 3)"},
-        {gm_NEXUS, "#NEXUS\nbegin data;\nformat nolabels interleave;\nmatrix\nACGT\n;\nend;", "A matrix without labels needs the taxa listed"},
-        {gm_NEXUS, "#NEXUS\nbegin data;\nmatrix\na ACGT\nb ACG\n;\nend;", "The sequences are not aligned"},
-        {gm_NEXUS, "#NEXUS\nbegin data;\nformat datatype=dna;\nend;", "No MATRIX command was found"},
+        {gm_PHYLIP,
+         "    3\nalpha      0.0000  0.1200  0.3000\nbeta       0.1200  0.0000  0.2500\ngamma      "
+         "0.3000  0.2500  0.0000\n",
+         "There was a problem converting your file to the VEXA format.\n\rError: The file is a "
+         "PHYLIP distance matrix of 3 taxa, not a sequence alignment"},
+        {gm_PHYLIP, "3\nalpha\nbeta 0.12\ngamma 0.3 0.25\n",
+         "The file is a PHYLIP distance matrix of 3 taxa"},
+        {gm_PHYLIP, "3\nalpha ACG\nbeta ACG\ngamma ACG\n",
+         "Expected number of sites, no number found."},
+        {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nbeta ACGTACGTACG",
+         "A sequence with an incorrect number of sites was encountered. 12 sites were expected but "
+         "11 were found for sequence #2. Please validate your Phylip file. (file in.txt, line 3)"},
+        {gm_PHYLIP, "2 16\nalpha ACGTACGT\nbeta TTTTTTTT\n\nbeta AAAAAAAA\nalpha GGGGGGGG",
+         "Error in ReadName: Invalid name found at line 5 (alpha was expected)"},
+        {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nalpha ACGTACGTACGT",
+         "Error in ReadName: the name alpha is used more than once (line 3)"},
+        {gm_NEXUS, "#NEXUS\nbegin data;\nformat nolabels interleave;\nmatrix\nACGT\n;\nend;",
+         "A matrix without labels needs the taxa listed"},
+        {gm_NEXUS, "#NEXUS\nbegin data;\nmatrix\na ACGT\nb ACG\n;\nend;",
+         "The sequences are not aligned"},
+        {gm_NEXUS, "#NEXUS\nbegin data;\nformat datatype=dna;\nend;",
+         "No MATRIX command was found"},
     };
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("in.txt"));
@@ -266,14 +298,19 @@ TEST(FormatConvertTest, BadInputIsRefusedNamingFileAndLine)
             TFormatConvertToVexa::ConvertFile(input, target, c.format);
             ADD_FAILURE() << "converted: " << c.text;
         } catch (const EVexaError &E) {
-            EXPECT_TRUE(QString(E.message()).replace(dir.path() + QLatin1Char('/'), QString()).contains(expected))
+            EXPECT_TRUE(QString(E.message())
+                            .replace(dir.path() + QLatin1Char('/'), QString())
+                            .contains(expected))
                 << E.message().toStdString() << "\n  expected: " << expected.toStdString();
         }
         EXPECT_FALSE(QFile::exists(target)) << c.text;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("in.txt")});
-        EXPECT_TRUE(converter->ErrorMessage().startsWith(QStringLiteral("Oh no! conversion failed: ")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("in.txt")});
+        EXPECT_TRUE(
+            converter->ErrorMessage().startsWith(QStringLiteral("Oh no! conversion failed: ")));
         EXPECT_TRUE(converter->ErrorMessage().contains(expected))
-            << converter->ErrorMessage().toStdString() << "\n  expected: " << expected.toStdString();
+            << converter->ErrorMessage().toStdString()
+            << "\n  expected: " << expected.toStdString();
         EXPECT_TRUE(converter->ErrorMessage().contains(QStringLiteral("in.txt"))) << c.text;
     }
     // Empty input gives nothing and says nothing.
@@ -295,10 +332,12 @@ TEST(FormatConvertTest, ConvertingAFileReplacesTheTargetOnlyWhenComplete)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-    EXPECT_THROW(TFormatConvertToVexa::ConvertFile(DataPath(QStringLiteral("emboss_msf.msf")), target, gm_PHYLIP),
+    EXPECT_THROW(TFormatConvertToVexa::ConvertFile(DataPath(QStringLiteral("emboss_msf.msf")),
+                                                   target, gm_PHYLIP),
                  EVexaError);
     std::atomic<bool> stop{true};
-    EXPECT_THROW(TFormatConvertToVexa::ConvertFile(DataPath(QStringLiteral("emboss_msf.msf")), target, gm_NONE, &stop),
+    EXPECT_THROW(TFormatConvertToVexa::ConvertFile(DataPath(QStringLiteral("emboss_msf.msf")),
+                                                   target, gm_NONE, &stop),
                  EVexaStopped);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -345,7 +384,8 @@ TEST(FormatConvertTest, AConvertedFileLargerThanAWriteBufferIsWrittenWhole)
         TFormatConvertToVexa::ConvertFile(input, target);
         ADD_FAILURE() << "a repeated name was taken";
     } catch (const EVexaError &E) {
-        EXPECT_TRUE(E.message().contains(QStringLiteral("(lines 1 and 91)"))) << E.message().toStdString();
+        EXPECT_TRUE(E.message().contains(QStringLiteral("(lines 1 and 91)")))
+            << E.message().toStdString();
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == expected);

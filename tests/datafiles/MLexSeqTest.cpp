@@ -4,8 +4,8 @@
 #include "NativeTestSupport.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/Sequences.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/Sequences.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -22,7 +22,10 @@ struct TAcceptedCase
     QList<QByteArray> Sequences;
 };
 
-void PrintTo(const TAcceptedCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TAcceptedCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class AcceptedSeqFiles : public ::testing::TestWithParam<TAcceptedCase>
 {
@@ -44,26 +47,48 @@ TEST_P(AcceptedSeqFiles, GiveNamesAndSequences)
 
 const TAcceptedCase AcceptedTable[] = {
     {"shippedSingleSite",
-     "#vexa\n!Title A single site for parsimony analysis;\n!Format \n  datatype=nucleotide\n  NTaxa=6 NSites=1;\n"
+     "#vexa\n!Title A single site for parsimony analysis;\n!Format \n  datatype=nucleotide\n  "
+     "NTaxa=6 NSites=1;\n"
      "[ a comment\n over [nested] lines ]\n#1  C\n#2  T\n#3  T\n#4  T\n#5  A\n#6  A\n",
      {"1", "2", "3", "4", "5", "6"},
      {"C", "T", "T", "T", "A", "A"}},
-    {"sequentialWithBlanksAndComments", Dna + "#a AC GT [x] AC\n  GT\n#b AC\"q\"GTACGA\n",
+    {"sequentialWithBlanksAndComments",
+     Dna + "#a AC GT [x] AC\n  GT\n#b AC\"q\"GTACGA\n",
      {"a", "b"},
      {"ACGTACGT", "ACGTACGA"}},
-    {"identicalSymbol", Dna + "#a ACGT\n#b .C.A\n#c ..G.\n", {"a", "b", "c"}, {"ACGT", "ACGA", "ACGT"}},
+    {"identicalSymbol",
+     Dna + "#a ACGT\n#b .C.A\n#c ..G.\n",
+     {"a", "b", "c"},
+     {"ACGT", "ACGA", "ACGT"}},
     {"interleaved", Dna + "#a ACG\n#b A.T\n\n#a TT\n#b .A\n", {"a", "b"}, {"ACGTT", "ACTTA"}},
-    {"interleavedNamesAnyCase", Dna + "#Alpha AC\n#Beta AG\n#ALPHA T\n#beta C\n", {"Alpha", "Beta"},
+    {"interleavedNamesAnyCase",
+     Dna + "#Alpha AC\n#Beta AG\n#ALPHA T\n#beta C\n",
+     {"Alpha", "Beta"},
      {"ACT", "AGC"}},
-    {"protein", "#vexa\n!Format datatype=protein identical=. indel=-;\n#a MKV*\n#b M.-X\n", {"a", "b"},
+    {"protein",
+     "#vexa\n!Format datatype=protein identical=. indel=-;\n#a MKV*\n#b M.-X\n",
+     {"a", "b"},
      {"MKV*", "MK-X"}},
-    {"ownSymbols", "#vexa\n!Format datatype=dna indel=o missing=n identical=x;\n#a ACon\n#b xGxn\n", {"a", "b"},
+    {"ownSymbols",
+     "#vexa\n!Format datatype=dna indel=o missing=n identical=x;\n#a ACon\n#b xGxn\n",
+     {"a", "b"},
      {"ACon", "AGon"}},
-    {"ambiguityLetters", Dna + "#a ACGTUNRYKMSWBDHV\n#b acgtunrykmswbdhv\n", {"a", "b"},
+    {"ambiguityLetters",
+     Dna + "#a ACGTUNRYKMSWBDHV\n#b acgtunrykmswbdhv\n",
+     {"a", "b"},
      {"ACGTUNRYKMSWBDHV", "acgtunrykmswbdhv"}},
-    {"geneFirst", "#vexa\n!Format datatype=dna;\n!Gene=psbAx;\n#a ACGT\n#b ACGA\n", {"a", "b"}, {"ACGT", "ACGA"}},
-    {"geneAfterLabel", Dna + "#a AC\n#b AG\n!Label +-;\n!Gene=g2;\n#a T\n#b C\n", {"a", "b"}, {"ACT", "AGC"}},
-    {"noFormatCommand", "#vexa\n!Title Only special symbols;\n#a --??\n#b ?-?-\n", {"a", "b"}, {"--??", "?-?-"}},
+    {"geneFirst",
+     "#vexa\n!Format datatype=dna;\n!Gene=psbAx;\n#a ACGT\n#b ACGA\n",
+     {"a", "b"},
+     {"ACGT", "ACGA"}},
+    {"geneAfterLabel",
+     Dna + "#a AC\n#b AG\n!Label +-;\n!Gene=g2;\n#a T\n#b C\n",
+     {"a", "b"},
+     {"ACT", "AGC"}},
+    {"noFormatCommand",
+     "#vexa\n!Title Only special symbols;\n#a --??\n#b ?-?-\n",
+     {"a", "b"},
+     {"--??", "?-?-"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(NativeSeq, AcceptedSeqFiles, ::testing::ValuesIn(AcceptedTable),
@@ -82,9 +107,11 @@ TEST_P(RefusedSeqFiles, WithMessageAndLine)
 }
 
 const TRefusedCase RefusedTable[] = {
-    {"unequalRows", Dna + "#a ACGT\n#b ACG\n", "Aligned sequences must be equal lengths. (in line 6)"},
+    {"unequalRows", Dna + "#a ACGT\n#b ACG\n",
+     "Aligned sequences must be equal lengths. (in line 6)"},
     {"secondBlockOtherTaxon", Dna + "#a AC\n#b AC\n#b GT\n#a GT\n",
-     "VEXA has detected two sequences with the same name, but the data does not appear to be in proper "
+     "VEXA has detected two sequences with the same name, but the data does not appear to be in "
+     "proper "
      "interleaved format.  Check for duplicate names. (in line 6)"},
     {"secondBlockOtherOrder", Dna + "#a AC\n#b AC\n#c AC\n#a GT\n#c GT\n#b GT\n",
      "Expecting Sequence b, but found c. (in line 8)"},
@@ -92,43 +119,55 @@ const TRefusedCase RefusedTable[] = {
      "Expecting : 3, but found only : 2 sequences in the last block. (in line 9)"},
     {"groupConflict", Dna + "#a{G1} AC\n#b AC\n#a{G2} GT\n#b GT\n",
      "Conflicting Group designations [G1,G2 for Sequence a. (in line 6)"},
-    {"identicalInFirstRow", Dna + "#a A.GT\n#b ACGT\n", "Cannot use identical symbol in the first sequence (in line 4)"},
+    {"identicalInFirstRow", Dna + "#a A.GT\n#b ACGT\n",
+     "Cannot use identical symbol in the first sequence (in line 4)"},
     {"identicalInFirstRowOfSecondBlock", Dna + "#a AC\n#b .G\n#a .T\n#b GT\n",
      "Cannot use identical symbol in the first sequence (in line 6)"},
-    {"missingIsNucleotide", "#vexa\n!Format datatype=dna missing=A;\n#a AC\n", "Invalid Property (in line 2)"},
+    {"missingIsNucleotide", "#vexa\n!Format datatype=dna missing=A;\n#a AC\n",
+     "Invalid Property (in line 2)"},
     {"missingIsNucleotideLowerCase", "#vexa\n!Format datatype=dna missing=c;\n#a AC\n",
      "Invalid Property (in line 2)"},
-    {"proteinGapIsResidue", "#vexa\n!Format datatype=protein indel=K;\n#a AC\n", "Invalid Property (in line 2)"},
+    {"proteinGapIsResidue", "#vexa\n!Format datatype=protein indel=K;\n#a AC\n",
+     "Invalid Property (in line 2)"},
     {"sameSymbols", "#vexa\n!Format datatype=dna indel=? ;\n#a AC\n",
      "Gap, missing, and Identical site symbols must be different. (in line 3)"},
     {"labelAfterLabel", Dna + "#a ACGT\n#b ACGT\n!Label ++--;\n!Label ++--;\n",
      "No sequence data in the current block, so Mark statement is invalid. (in line 7)"},
     {"labelAfterGene", Dna + "#a ACGT\n#b ACGT\n!Gene=g1;\n!Label ++--;\n",
      "No sequence data in the current block, so Mark statement is invalid. (in line 7)"},
-    {"tooManyLabels", Dna + "#a ACGT\n#b ACGT\n!Label ++--+;\n", "Mark statements contains too many labels (in line 6)"},
+    {"tooManyLabels", Dna + "#a ACGT\n#b ACGT\n!Label ++--+;\n",
+     "Mark statements contains too many labels (in line 6)"},
     {"badLabel", Dna + "#a ACGT\n#b ACGT\n!Label +%--;\n", "Invalid site mark found. (in line 6)"},
     {"labelWithoutSemicolon", Dna + "#a ACGT\n#b ACGT\n!Label ++\n#a AC\n",
      "All mark statements must end with a semicolon (in line 7)"},
     {"geneWithoutSemicolon", Dna + "#a ACGT\n!Gene=g1\n#b ACGT\n",
      " all command statements should end with a semicolon. (in line 6)"},
     {"otherCommand", Dna + "#a ACGT\n!Note=x;\n",
-     "All command statements in sequence data files must begin with gene, domain or mark keywords. (in line 5)"},
+     "All command statements in sequence data files must begin with gene, domain or mark keywords. "
+     "(in line 5)"},
     {"strayWord", Dna + "stray\n#a ACGT\n", "Unexpected symbol : stray (in line 4)"},
     {"strayBetweenRows", Dna + "#a ACGT\n=\n#b ACGT\n", "Unexpected symbol : = (in line 5)"},
     {"noDataType", "#vexa\n!Title T;\n#a ACGT\n", "Invalid base found: A (in line 3)"},
     {"badBase", Dna + "#a ACGT\n#b ACXT\n", "Invalid base found: X (in line 5)"},
     {"proteinJ", "#vexa\n!Format datatype=protein;\n#a MJ\n", "Invalid base found: J (in line 3)"},
     {"propertyEnd", Dna + "!Domain=d property=end;\n#a AC\n", "Invalid Property (in line 4)"},
-    {"datatypeDistance", "#vexa\n!Format datatype=distance;\n#a AC\n", "Invalid Property (in line 2)"},
+    {"datatypeDistance", "#vexa\n!Format datatype=distance;\n#a AC\n",
+     "Invalid Property (in line 2)"},
     {"datatypeTree", "#vexa\n!Format datatype=tree;\n#a AC\n", "Invalid Property (in line 2)"},
-    {"notus", "#vexa\n!Format notus=3;\n#a AC\n", "Invalid statement in the Format command. (in line 2)"},
-    {"nloci", "#vexa\n!Format nloci=3;\n#a AC\n", "Invalid statement in the Format command. (in line 2)"},
-    {"aligned", "#vexa\n!Format aligned=yes;\n#a AC\n", "Invalid statement in the Format command. (in line 2)"},
-    {"codonStartOutOfRange", Dna + "!Domain=d property=coding codonstart=4;\n#a ACG\n", "Invalid Property (in line 4)"},
-    {"domainWithoutEqualSign", Dna + "!Domain property=coding;\n#a ACG\n", "Equal sign expected (in line 4)"},
+    {"notus", "#vexa\n!Format notus=3;\n#a AC\n",
+     "Invalid statement in the Format command. (in line 2)"},
+    {"nloci", "#vexa\n!Format nloci=3;\n#a AC\n",
+     "Invalid statement in the Format command. (in line 2)"},
+    {"aligned", "#vexa\n!Format aligned=yes;\n#a AC\n",
+     "Invalid statement in the Format command. (in line 2)"},
+    {"codonStartOutOfRange", Dna + "!Domain=d property=coding codonstart=4;\n#a ACG\n",
+     "Invalid Property (in line 4)"},
+    {"domainWithoutEqualSign", Dna + "!Domain property=coding;\n#a ACG\n",
+     "Equal sign expected (in line 4)"},
     {"noGeneName", "#vexa\n!Format datatype=dna;\n!Property=coding;\n#a ACG\n",
      "No Gene/Domain name given. (in line 3)"},
-    {"symbolNotSpecial", "#vexa\n!Format datatype=dna identical=:;\n#a ACG\n", "Invalid Property (in line 2)"},
+    {"symbolNotSpecial", "#vexa\n!Format datatype=dna identical=:;\n#a ACG\n",
+     "Invalid Property (in line 2)"},
     {"noSequences", Dna, "No sequences found (in line 4)"},
     {"emptyRows", Dna + "#a\n#b\n", "All Sequences are of length zero (in line 6)"},
     {"labelInFirstBlockSplitsTaxa", Dna + "#a ACGT\n!Label ++--;\n#b ACGT\n",
@@ -140,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(NativeSeq, RefusedSeqFiles, ::testing::ValuesIn(Refused
 
 TEST(NativeSeq, DefaultsWithoutFormatKeywords)
 {
-    const auto outcome = ReadNativeText<TLexSeq>("#vexa\n!Title T;\n#a AC\n#b AG\n#c AT\n",
-                                                 [](TLexSeq &AReader) { AReader.SetDataType(snNucleotide); });
+    const auto outcome =
+        ReadNativeText<TLexSeq>("#vexa\n!Title T;\n#a AC\n#b AG\n#c AT\n",
+                                [](TLexSeq &AReader) { AReader.SetDataType(snNucleotide); });
     ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
     const TLexSeq &r = *outcome.Reader;
     EXPECT_EQ(r.GapSym(), '-');
@@ -155,8 +195,9 @@ TEST(NativeSeq, DefaultsWithoutFormatKeywords)
 
 TEST(NativeSeq, FormatValuesAreRecorded)
 {
-    const auto outcome = ReadSeqText("#vexa\n!Format DataType=RNA DataFormat=Interleaved CodeTable=Vertebrate_mito "
-                                     "Identical=X Missing=N Indel=O;\n#a ACGU\n#b xxxN\n");
+    const auto outcome =
+        ReadSeqText("#vexa\n!Format DataType=RNA DataFormat=Interleaved CodeTable=Vertebrate_mito "
+                    "Identical=X Missing=N Indel=O;\n#a ACGU\n#b xxxN\n");
     ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
     const TLexSeq &r = *outcome.Reader;
     EXPECT_EQ(r.DataType(), snNucleotide);
@@ -262,17 +303,21 @@ TEST(NativeSeq, CountQuestionsDecideWhetherToGoOn)
             });
         });
         if (!answer) {
-            EXPECT_EQ(outcome.Message, "The specified number of sites in the format statement (5) does not match "
-                                       "the number of sites found by VEXA (4). (in line 5)");
+            EXPECT_EQ(outcome.Message,
+                      "The specified number of sites in the format statement (5) does not match "
+                      "the number of sites found by VEXA (4). (in line 5)");
             ASSERT_EQ(asked.size(), 1);
-            EXPECT_TRUE(asked[0].endsWith("(4).  Ignore the difference and proceed with what VEXA read?"));
+            EXPECT_TRUE(
+                asked[0].endsWith("(4).  Ignore the difference and proceed with what VEXA read?"));
             continue;
         }
         ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
         ASSERT_EQ(asked.size(), 2);
-        EXPECT_EQ(asked[1], "The specified number of sequences in the format statement (3) does not match the "
-                            "number of sequences found by VEXA (2).  Ignore the difference and proceed with what "
-                            "VEXA read?");
+        EXPECT_EQ(
+            asked[1],
+            "The specified number of sequences in the format statement (3) does not match the "
+            "number of sequences found by VEXA (2).  Ignore the difference and proceed with what "
+            "VEXA read?");
         EXPECT_EQ(outcome.Reader->NSites(), 4);
         EXPECT_EQ(outcome.Reader->NTaxa(), 2);
     }
@@ -285,8 +330,10 @@ TEST(NativeSeq, SequenceIndexOutsideTheTaxa)
     const auto outcome = ReadSeqText(Dna + "#a ACGT\n#b ACGA\n");
     ASSERT_TRUE(outcome.Ok);
     EXPECT_EQ(ErrorMessageOf([&] { outcome.Reader->GetSequence(2); }), "Index overrun in TLexSeq.");
-    EXPECT_EQ(ErrorMessageOf([&] { outcome.Reader->GetSequence(-1); }), "Index overrun in TLexSeq.");
-    EXPECT_EQ(ErrorMessageOf([&] { outcome.Reader->GetOtuName(2); }), "List Index Error (in line 6)");
+    EXPECT_EQ(ErrorMessageOf([&] { outcome.Reader->GetSequence(-1); }),
+              "Index overrun in TLexSeq.");
+    EXPECT_EQ(ErrorMessageOf([&] { outcome.Reader->GetOtuName(2); }),
+              "List Index Error (in line 6)");
 }
 
 TEST(NativeSeq, LongNamesAreCut)
@@ -312,7 +359,8 @@ TEST(NativeSeq, SequenceListTextReadsBack)
             seq->SeqName = QStringLiteral("Taxon number %1").arg(t);
             QString text;
             for (int s = 0; s < 237; ++s)
-                text += nucleotide ? QChar(bases[random() % 6]) : QChar("ACDEFGHIKLMNPQRSTVWY-X"[random() % 22]);
+                text += nucleotide ? QChar(bases[random() % 6])
+                                   : QChar("ACDEFGHIKLMNPQRSTVWY-X"[random() % 22]);
             seq->SetSeqData(text);
             list.Add(std::move(seq));
         }
@@ -339,14 +387,17 @@ TEST(NativeSeq, SequenceListTextReadsBack)
 TEST(NativeSeq, RandomlyDamagedFilesReadOrAreRefused)
 {
     const QByteArray valid[] = {
-        Dna + "!Gene=g1;\n#a{G1|S|P} ACGTAC\n#b .C.A..\n!Label ++__-a;\n!Domain=d property=coding codonstart=1;\n"
+        Dna + "!Gene=g1;\n#a{G1|S|P} ACGTAC\n#b .C.A..\n!Label ++__-a;\n!Domain=d property=coding "
+              "codonstart=1;\n"
               "#a GG[c]G\n#b \"q\"GGA\n",
-        "#vexa\n!Title Old;\n!Description some text;\n!Format datatype=protein identical=. indel=-;\n"
+        "#vexa\n!Title Old;\n!Description some text;\n!Format datatype=protein identical=. "
+        "indel=-;\n"
         "#x MKV*\n#y M.-X\n#z MK--\n",
     };
     const QByteArray alphabet("#!;=[]{}\"|._-?ACGTZ0 \n\r\x01\xff\0", 26);
     ExpectDamagedCopiesReadOrRefused<TLexSeq>(
-        {std::begin(valid), std::end(valid)}, alphabet, 20261215, 1500, ReadSeqText, [](const TLexSeq &AReader) {
+        {std::begin(valid), std::end(valid)}, alphabet, 20261215, 1500, ReadSeqText,
+        [](const TLexSeq &AReader) {
             for (int t = 0; t < AReader.NTaxa(); ++t)
                 if (AReader.GetSequence(t).size() != AReader.NSites())
                     return false;

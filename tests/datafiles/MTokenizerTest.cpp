@@ -22,7 +22,10 @@ struct THeaderCase
     QString Message; // the whole error text
 };
 
-void PrintTo(const THeaderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const THeaderCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class HeaderCases : public ::testing::TestWithParam<THeaderCase>
 {
@@ -48,40 +51,78 @@ const THeaderCase HeaderTable[] = {
     {"crlf", "#vexa\r\n!Title T;\r\n!Format datatype=dna;\r\n#a ACGT\r\n#b ACGA\r\n", "T", {}},
     {"wordAppended", "#vexa2\n!Title T;" + Body, {}, "Symbol Expected (in line 1)"},
     {"noHash", "vexa\n!Title T;" + Body, {}, "Symbol Expected (in line 1)"},
-    {"leadingColon", "#vexa\n!Title: Alpha globin sequences;\n!Format datatype=dna;" + Body,
-     ": Alpha globin sequences", {}},
+    {"leadingColon",
+     "#vexa\n!Title: Alpha globin sequences;\n!Format datatype=dna;" + Body,
+     ": Alpha globin sequences",
+     {}},
     {"commentInTitle", "#vexa\n!Title A [note] B;\n!Format datatype=dna;" + Body, "A [note] B", {}},
     {"noTitle", "#vexa\n!Format datatype=dna;" + Body, "Untitled", {}},
     {"titleOverLines", "#vexa\n!Title one\n two ;\n!Format datatype=dna;" + Body, "one\n two", {}},
-    {"hashInDescription", "#vexa\n!Title T;\n!Description one # two;" + Body, {},
+    {"hashInDescription",
+     "#vexa\n!Title T;\n!Description one # two;" + Body,
+     {},
      "Do not use # or ! in the Description because they are reserved characters. (in line 3)"},
-    {"titleWithoutSemicolon", "#vexa\n!Title T\n!Format datatype=dna;" + Body, {},
+    {"titleWithoutSemicolon",
+     "#vexa\n!Title T\n!Format datatype=dna;" + Body,
+     {},
      "Do not use # or ! in the Description because they are reserved characters. (in line 3)"},
     {"titleAtEnd", "#vexa\n!Title T", {}, "Unable to find the command terminator ';' (in line 2)"},
-    {"commentNotClosed", "#vexa\n[ one [ two ]\n", {}, "Unable to find the command terminator ']' (in line 3)"},
-    {"nestedComment", "#vexa\n[ one [ two ] three ]\n!Title T;\n!Format datatype=dna;" + Body, "T", {}},
+    {"commentNotClosed",
+     "#vexa\n[ one [ two ]\n",
+     {},
+     "Unable to find the command terminator ']' (in line 3)"},
+    {"nestedComment",
+     "#vexa\n[ one [ two ] three ]\n!Title T;\n!Format datatype=dna;" + Body,
+     "T",
+     {}},
     {"quotedText", "#vexa\n\"a quoted ; text\"\n!Title T;\n!Format datatype=dna;" + Body, "T", {}},
     {"secondTitle", "#vexa\n!Title A;\n!Title B;" + Body, {}, "Duplicate Title found (in line 3)"},
-    {"secondDescription", "#vexa\n!Description A;\n!Description B;" + Body, {},
+    {"secondDescription",
+     "#vexa\n!Description A;\n!Description B;" + Body,
+     {},
      "Duplicate Descripton found (in line 3)"},
-    {"secondFormat", "#vexa\n!Format datatype=dna;\n!Format datatype=dna;" + Body, {},
+    {"secondFormat",
+     "#vexa\n!Format datatype=dna;\n!Format datatype=dna;" + Body,
+     {},
      "Duplicate Format command found (in line 3)"},
-    {"strayWord", "#vexa\nhello\n" + Body, {},
+    {"strayWord",
+     "#vexa\nhello\n" + Body,
+     {},
      "The data file must contain a Title command following the #vexa (in line 2)"},
-    {"formatShipped", "#vexa\n!Format datatype=protein identical=. indel=-;\n#a ACDE\n#b AC.E\n", "Untitled", {}},
+    {"formatShipped",
+     "#vexa\n!Format datatype=protein identical=. indel=-;\n#a ACDE\n#b AC.E\n",
+     "Untitled",
+     {}},
     {"formatAnyCase", "#vexa\n!FORMAT DATATYPE=DNA nsites=4 NTaxa=2;" + Body, "Untitled", {}},
-    {"fractionForInt", "#vexa\n!Format datatype=dna\n NSites=4.5;" + Body, {},
+    {"fractionForInt",
+     "#vexa\n!Format datatype=dna\n NSites=4.5;" + Body,
+     {},
      "4.5 is not a valid option for NSites. (in line 3)"},
-    {"unknownKeyword", "#vexa\n!Format colour=red;" + Body, {}, "colour is not a valid variable.  (in line 2)"},
+    {"unknownKeyword",
+     "#vexa\n!Format colour=red;" + Body,
+     {},
+     "colour is not a valid variable.  (in line 2)"},
     {"noEqualSign", "#vexa\n!Format datatype dna;" + Body, {}, "Equal sign expected (in line 2)"},
-    {"commentBeforeKeyword", "#vexa\n!Format [c] datatype=dna;" + Body, {}, "Symbol Expected (in line 2)"},
+    {"commentBeforeKeyword",
+     "#vexa\n!Format [c] datatype=dna;" + Body,
+     {},
+     "Symbol Expected (in line 2)"},
     {"commentsAroundEqualSign", "#vexa\n!Format datatype [c] = [d] dna;" + Body, "Untitled", {}},
-    {"hashInFormat", "#vexa\n!Format datatype=dna" + Body, {},
+    {"hashInFormat",
+     "#vexa\n!Format datatype=dna" + Body,
+     {},
      "Unexpected end of Format statement or invalid # sign. (in line 3)"},
-    {"unknownOption", "#vexa\n!Format datatype=genome;" + Body, {},
+    {"unknownOption",
+     "#vexa\n!Format datatype=genome;" + Body,
+     {},
      "genome is not a valid option for datatype. (in line 2)"},
-    {"twoCharacterSymbol", "#vexa\n!Format datatype=dna missing=??;" + Body, {}, "? is not a valid variable.  (in line 2)"},
-    {"boolValue", "#vexa\n!Format datatype=dna aligned=maybe;" + Body, {},
+    {"twoCharacterSymbol",
+     "#vexa\n!Format datatype=dna missing=??;" + Body,
+     {},
+     "? is not a valid variable.  (in line 2)"},
+    {"boolValue",
+     "#vexa\n!Format datatype=dna aligned=maybe;" + Body,
+     {},
      "maybe is not a valid option for aligned. (in line 2)"},
     {"formatAtEnd", "#vexa\n!Format datatype=dna", {}, "Symbol Expected (in line 2)"},
 };
@@ -94,10 +135,11 @@ INSTANTIATE_TEST_SUITE_P(NativeHeader, HeaderCases, ::testing::ValuesIn(HeaderTa
 // no Format statement, so the caller gives the data type.
 TEST(NativeHeader, OldTitleLineEndsAtEitherLineEnd)
 {
-    for (const QByteArray &text : {QByteArray("#vexa\nTitle Old data;\nanything up to the first taxon\n" + Body),
-                                   QByteArray("#vexa\r\nTitle Old data;\r\nskipped ! text\r\n#a ACGT\r\n#b ACGA\r\n")}) {
-        const auto outcome =
-            ReadNativeText<TLexSeq>(text, [](TLexSeq &AReader) { AReader.SetDataType(snNucleotide); });
+    for (const QByteArray &text :
+         {QByteArray("#vexa\nTitle Old data;\nanything up to the first taxon\n" + Body),
+          QByteArray("#vexa\r\nTitle Old data;\r\nskipped ! text\r\n#a ACGT\r\n#b ACGA\r\n")}) {
+        const auto outcome = ReadNativeText<TLexSeq>(
+            text, [](TLexSeq &AReader) { AReader.SetDataType(snNucleotide); });
         ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
         EXPECT_EQ(outcome.Reader->Title(), "Old data");
         EXPECT_EQ(outcome.Reader->GetSequence(1), "ACGA");
@@ -106,12 +148,13 @@ TEST(NativeHeader, OldTitleLineEndsAtEitherLineEnd)
 
 TEST(NativeHeader, DescriptionAndInfoLines)
 {
-    const auto outcome =
-        ReadSeqText("#vexa\n!Title T;\n!Description two\n lines;\n!Format datatype=dna NSites=4;" + Body);
+    const auto outcome = ReadSeqText(
+        "#vexa\n!Title T;\n!Description two\n lines;\n!Format datatype=dna NSites=4;" + Body);
     ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
     EXPECT_EQ(outcome.Reader->Description(), "two\n lines");
-    EXPECT_EQ(outcome.Reader->Info(), (QStringList{"Filename=none", "Title=T", "Description=two\n lines",
-                                                   "datatype=dna", "NSites=4"}));
+    EXPECT_EQ(outcome.Reader->Info(),
+              (QStringList{"Filename=none", "Title=T", "Description=two\n lines", "datatype=dna",
+                           "NSites=4"}));
     EXPECT_TRUE(outcome.Reader->FormatSeen());
 }
 
@@ -162,7 +205,10 @@ struct TTaxonCase
     QString Message;
 };
 
-void PrintTo(const TTaxonCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TTaxonCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class TaxonCases : public ::testing::TestWithParam<TTaxonCase>
 {
@@ -196,12 +242,32 @@ const TTaxonCase TaxonTable[] = {
     {"emptyBraces", "a{}", "a", "", "", "", false, {}},
     {"oneCharacter", "a{x}", "a", "x", "", "", false, {}},
     {"dotWithoutKey", "a{x.y}", "a", "", "", "", false, {}},
-    {"blankInBraces", "a{Af rican}", {}, {}, {}, {}, false, "Incomplete group Definition (in line 3)"},
+    {"blankInBraces",
+     "a{Af rican}",
+     {},
+     {},
+     {},
+     {},
+     false,
+     "Incomplete group Definition (in line 3)"},
     {"noClose", "a{b", {}, {}, {}, {}, false, "Incomplete group Definition (in line 3)"},
     {"closeFirst", "a}b{c", {}, {}, {}, {}, false, "Invalid group definition (in line 3)"},
-    {"commandAfterHash", "!Gene=x;", {}, {}, {}, {}, false,
+    {"commandAfterHash",
+     "!Gene=x;",
+     {},
+     {},
+     {},
+     {},
+     false,
      "Two consecutive Command statements are not allowed (in line 3)"},
-    {"nothingAfterHash", ";", {}, {}, {}, {}, false, "Taxon name expected after the # sign (in line 3)"},
+    {"nothingAfterHash",
+     ";",
+     {},
+     {},
+     {},
+     {},
+     false,
+     "Taxon name expected after the # sign (in line 3)"},
     {"utf8Name", "M\xc3\xbcller", "M\xc3\xbcller", "", "", "", false, {}},
 };
 
@@ -211,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(NativeTaxa, TaxonCases, ::testing::ValuesIn(TaxonTable)
 TEST(NativeBuffer, LineLongerThanTheBufferIsRefused)
 {
     const QByteArray longLine(TTokenizer::BufferSize + 1, 'A');
-    const auto outcome = ReadSeqText("#vexa\n!Format datatype=dna;\n#a " + longLine + "\n#b ACGT\n" +
-                                     QByteArray(TTokenizer::BufferSize, '\n'));
+    const auto outcome = ReadSeqText("#vexa\n!Format datatype=dna;\n#a " + longLine +
+                                     "\n#b ACGT\n" + QByteArray(TTokenizer::BufferSize, '\n'));
     EXPECT_EQ(outcome.Message, "Line Too Long (in line 3)");
 }
 
@@ -223,7 +289,8 @@ TEST(NativeBuffer, RowsAcrossManyBufferLoadsReadWhole)
     QByteArray text = "#vexa\n!Title Long rows;\n!Format datatype=dna;\n";
     const QByteArray row(150000, 'C');
     for (int t = 0; t < 5; ++t)
-        text += "#taxon" + QByteArray::number(t) + " " + row + "\n[comment " + QByteArray(300, 'x') + "]\n";
+        text += "#taxon" + QByteArray::number(t) + " " + row + "\n[comment " +
+                QByteArray(300, 'x') + "]\n";
     const auto outcome = ReadSeqText(text);
     ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
     EXPECT_EQ(outcome.Reader->NTaxa(), 5);
@@ -245,8 +312,10 @@ TEST(NativeBuffer, ErrorLineCountsEveryLineBefore)
 
 TEST(NativeBuffer, ZeroByteIsRefusedNotTakenAsTheEnd)
 {
-    const auto outcome = ReadSeqText(QByteArray("#vexa\n!Format datatype=dna;\n#a ACGT\n\0#b ACGT\n", 44));
-    EXPECT_EQ(outcome.Message, "The file contains a zero byte, so it is not a text file (in line 4)");
+    const auto outcome =
+        ReadSeqText(QByteArray("#vexa\n!Format datatype=dna;\n#a ACGT\n\0#b ACGT\n", 44));
+    EXPECT_EQ(outcome.Message,
+              "The file contains a zero byte, so it is not a text file (in line 4)");
 }
 
 TEST(NativeProgress, GaugeReachesTheEndAndStopEndsReading)

@@ -6,21 +6,23 @@
 #include "datafiles/LexSeq.h"
 
 #include <QByteArray>
+#include <QString>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <vector>
-#include <QString>
-#include <memory>
 
 // The keyword list as the bundle ships it.
-inline const char *ShippedKeywordsPath() { return ":/bundle/Private/Ini/Keywords.ini"; }
+inline const char *ShippedKeywordsPath()
+{
+    return ":/bundle/Private/Ini/Keywords.ini";
+}
 
 // What reading one native text ended in: the reader, or the message of the
 // EVexaError it raised (with the line and column of a parser error, 0 for
 // others).
-template <typename TReader>
-struct TNativeOutcome
+template <typename TReader> struct TNativeOutcome
 {
     std::unique_ptr<TReader> Reader = std::make_unique<TReader>();
     bool Ok = false;
@@ -70,13 +72,17 @@ struct TRefusedCase
     QByteArray Text;
     QString Message;
 };
-inline void PrintTo(const TRefusedCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+inline void PrintTo(const TRefusedCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 // Readable QString values in failure reports.
 
 // A copy of ASource with one to four random edits: a byte replaced by or
 // inserted from AAlphabet, a few bytes removed, or the text cut short.
-inline QByteArray DamagedCopy(const QByteArray &ASource, const QByteArray &AAlphabet, std::mt19937 &ARandom)
+inline QByteArray DamagedCopy(const QByteArray &ASource, const QByteArray &AAlphabet,
+                              std::mt19937 &ARandom)
 {
     QByteArray text = ASource;
     const int edits = 1 + static_cast<int>(ARandom() % 4);
@@ -84,10 +90,18 @@ inline QByteArray DamagedCopy(const QByteArray &ASource, const QByteArray &AAlph
         const int at = static_cast<int>(ARandom() % text.size());
         const char byte = AAlphabet[static_cast<int>(ARandom() % AAlphabet.size())];
         switch (ARandom() % 4) {
-        case 0: text[at] = byte; break;
-        case 1: text.remove(at, 1 + static_cast<int>(ARandom() % 5)); break;
-        case 2: text.insert(at, byte); break;
-        default: text.truncate(at); break;
+        case 0:
+            text[at] = byte;
+            break;
+        case 1:
+            text.remove(at, 1 + static_cast<int>(ARandom() % 5));
+            break;
+        case 2:
+            text.insert(at, byte);
+            break;
+        default:
+            text.truncate(at);
+            break;
         }
     }
     return text;
@@ -97,8 +111,9 @@ inline QByteArray DamagedCopy(const QByteArray &ASource, const QByteArray &AAlph
 // the outcome of reading one text. Each copy must either read, and then pass
 // AIsSound, or be refused with a message; anything else fails the test.
 template <typename TReaderClass, typename TRead, typename TSound>
-void ExpectDamagedCopiesReadOrRefused(const std::vector<QByteArray> &ASources, const QByteArray &AAlphabet,
-                                      unsigned ASeed, int ARounds, TRead ARead, TSound AIsSound)
+void ExpectDamagedCopiesReadOrRefused(const std::vector<QByteArray> &ASources,
+                                      const QByteArray &AAlphabet, unsigned ASeed, int ARounds,
+                                      TRead ARead, TSound AIsSound)
 {
     std::mt19937 random(ASeed);
     int accepted = 0;

@@ -10,7 +10,8 @@ namespace {
 
 TEST(NativeTitleDescription, WrittenTextReadsBack)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString text;     // used as title and as description
         QString readBack; // what the reader gives for the title
@@ -18,7 +19,8 @@ TEST(NativeTitleDescription, WrittenTextReadsBack)
     const std::vector<Case> cases = {
         {"plain", "Cytochrome b, 12 taxa", "Cytochrome b, 12 taxa"},
         {"quotes, brackets and equals kept", "\"a\" [b] {c} d=e 'f'", "\"a\" [b] {c} d=e 'f'"},
-        {"non-ASCII letters", QString::fromUtf8("Gen\xc3\xa9tica \xce\xb1"), QString::fromUtf8("Gen\xc3\xa9tica \xce\xb1")},
+        {"non-ASCII letters", QString::fromUtf8("Gen\xc3\xa9tica \xce\xb1"),
+         QString::fromUtf8("Gen\xc3\xa9tica \xce\xb1")},
         {"semicolon", "first part; second part", "first part second part"},
         {"reserved marks", "sample #3 !important", "sample 3 important"},
         {"only reserved marks", ";!#;", ""},
@@ -43,8 +45,9 @@ TEST(NativeTitleDescription, WrittenTextReadsBack)
             r.ReadHeader();
             r.ReadSeqData();
         } catch (const EVexaError &E) {
-            ADD_FAILURE() << "refused: " << E.message().toStdString() << "\n"
-                          << list.ToNativeFormat(c.text, '-', '.', '?').join(QLatin1Char('\n')).toStdString();
+            ADD_FAILURE()
+                << "refused: " << E.message().toStdString() << "\n"
+                << list.ToNativeFormat(c.text, '-', '.', '?').join(QLatin1Char('\n')).toStdString();
             continue;
         }
         EXPECT_EQ(r.Title(), c.readBack);

@@ -13,8 +13,9 @@
 
 namespace {
 
-const QByteArray SmallDna = "#vexa\n!Title Small test;\n!Format DataType=DNA indel=- ;\n!Description Three taxa;\n"
-                            "#A ACGTACGTAC\n#B{G1} ACGTACGTAA\n#C ACGT-CGTAC\n";
+const QByteArray SmallDna =
+    "#vexa\n!Title Small test;\n!Format DataType=DNA indel=- ;\n!Description Three taxa;\n"
+    "#A ACGTACGTAC\n#B{G1} ACGTACGTAA\n#C ACGT-CGTAC\n";
 
 QString Kind(TSnTokenCode AKind)
 {
@@ -53,7 +54,8 @@ TEST_F(OpenDataTest, NativeSequenceFileOpensIntoTheDataSet)
 // input meanwhile, or another window could open or close data under it.
 TEST_F(OpenDataTest, OnlyTheReadingWindowTakesInputWhileAFileIsRead)
 {
-    struct TView : TNullProgressView {
+    struct TView : TNullProgressView
+    {
         int *Events, *NotModal;
         bool Modal = false;
         TView(int *AEvents, int *ANotModal) : Events(AEvents), NotModal(ANotModal) {}
@@ -69,10 +71,12 @@ TEST_F(OpenDataTest, OnlyTheReadingWindowTakesInputWhileAFileIsRead)
     SetRuntimeProgressViewFactory([&](TRuntimeProgress &, QObject *) {
         return std::unique_ptr<IRuntimeProgressView>(new TView(&events, &notModal));
     });
-    struct TFactoryScope {
+    struct TFactoryScope
+    {
         ~TFactoryScope() { SetRuntimeProgressViewFactory({}); }
     } scope;
-    const struct {
+    const struct
+    {
         const char *Name;
         QByteArray Text;
         bool AsksTheKind;
@@ -94,7 +98,8 @@ TEST_F(OpenDataTest, CodingQuestionAndGeneticCode)
 {
     TGeneticCodeChoice codes;
     const QString second = codes.Names()[1];
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Text;
         bool AskPage;
@@ -104,15 +109,49 @@ TEST_F(OpenDataTest, CodingQuestionAndGeneticCode)
         bool Coding;
     };
     const TCase cases[] = {
-        {"noformat.vex", "#vexa\n!Title t;\n#a ACGTAC\n#b ACGTAA\n", true, {TQuestionAnswer::Yes}, second, 1, 1, true},
-        {"noformat_no.vex", "#vexa\n!Title t;\n#a ACGTAC\n#b ACGTAA\n", true, {TQuestionAnswer::No}, second, 1, 0, false},
-        {"named.vex", "#vexa\n!Title t;\n!Format datatype=dna CodeTable=" + second.toUtf8().replace(' ', '_') +
+        {"noformat.vex",
+         "#vexa\n!Title t;\n#a ACGTAC\n#b ACGTAA\n",
+         true,
+         {TQuestionAnswer::Yes},
+         second,
+         1,
+         1,
+         true},
+        {"noformat_no.vex",
+         "#vexa\n!Title t;\n#a ACGTAC\n#b ACGTAA\n",
+         true,
+         {TQuestionAnswer::No},
+         second,
+         1,
+         0,
+         false},
+        {"named.vex",
+         "#vexa\n!Title t;\n!Format datatype=dna CodeTable=" + second.toUtf8().replace(' ', '_') +
              ";\n!Domain=d property=coding;\n#a ACGTAC\n#b ACGTAA\n",
-         false, {}, "", 0, 0, true},
-        {"twodomains.vex", "#vexa\n!Title t;\n!Domain=d1 property=coding;\n#a ACG\n#b ACG\n!Domain=d2 property=noncoding;\n"
-                           "#a TAC\n#b TAA\n",
-         true, {}, second, 0, 1, true},
-        {"yes_cancel.fas", ">a\nACGTAC\n>b\nACGTAA\n", true, {TQuestionAnswer::Yes}, "", 1, 1, false},
+         false,
+         {},
+         "",
+         0,
+         0,
+         true},
+        {"twodomains.vex",
+         "#vexa\n!Title t;\n!Domain=d1 property=coding;\n#a ACG\n#b ACG\n!Domain=d2 "
+         "property=noncoding;\n"
+         "#a TAC\n#b TAA\n",
+         true,
+         {},
+         second,
+         0,
+         1,
+         true},
+        {"yes_cancel.fas",
+         ">a\nACGTAC\n>b\nACGTAA\n",
+         true,
+         {TQuestionAnswer::Yes},
+         "",
+         1,
+         1,
+         false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -150,7 +189,8 @@ TEST_F(OpenDataTest, ProteinCodingDataThatOpenNonCodingSayWhy)
         row += "ATGTAACCG";
     row.truncate(2000);
     const QByteArray fasta = ">a\n" + row + "\n>b\n" + row + "\n";
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Text;
         bool AskPage;
@@ -161,12 +201,16 @@ TEST_F(OpenDataTest, ProteinCodingDataThatOpenNonCodingSayWhy)
     };
     const TCase cases[] = {
         {"coding.fas", fasta, true, TQuestionAnswer::Yes, "Standard", true, ""},
-        {"cancelled.fas", fasta, true, TQuestionAnswer::Yes, "", false, "No genetic code was chosen, so the sequences"},
+        {"cancelled.fas", fasta, true, TQuestionAnswer::Yes, "", false,
+         "No genetic code was chosen, so the sequences"},
         {"no.fas", fasta, true, TQuestionAnswer::No, "Standard", false, ""},
-        {"named.vex", "#vexa\n!Format DataType=DNA CodeTable=Standard;\n#a " + row + "\n#b " + row + "\n", false,
-         TQuestionAnswer::No, "", false, "The file names the genetic code \"Standard\", but none of its genes"},
-        {"plain.nex", "#NEXUS\nbegin data;\ndimensions ntax=2 nchar=2000;\nformat datatype=dna;\nmatrix\na " + row +
-                              "\nb " + row + "\n;\nend;\n",
+        {"named.vex",
+         "#vexa\n!Format DataType=DNA CodeTable=Standard;\n#a " + row + "\n#b " + row + "\n", false,
+         TQuestionAnswer::No, "", false,
+         "The file names the genetic code \"Standard\", but none of its genes"},
+        {"plain.nex",
+         "#NEXUS\nbegin data;\ndimensions ntax=2 nchar=2000;\nformat datatype=dna;\nmatrix\na " +
+             row + "\nb " + row + "\n;\nend;\n",
          false, TQuestionAnswer::No, "", false, ""},
     };
     for (const TCase &c : cases) {
@@ -186,7 +230,8 @@ TEST_F(OpenDataTest, ProteinCodingDataThatOpenNonCodingSayWhy)
         } else {
             ASSERT_EQ(W.Messages.size(), 1);
             EXPECT_TRUE(W.Messages[0].startsWith(c.Message)) << W.Messages[0].toStdString();
-            EXPECT_TRUE(W.Messages[0].contains("Translate, the genetic code table and Codon Usage are not available"));
+            EXPECT_TRUE(W.Messages[0].contains(
+                "Translate, the genetic code table and Codon Usage are not available"));
         }
     }
 }
@@ -241,8 +286,9 @@ TEST_F(OpenDataTest, FastaIdenticalSymbolsTakeTheFirstSequencesResidue)
 
 TEST_F(OpenDataTest, DistanceFileGivesFullRowsWithTheDiagonal)
 {
-    const QString file = WriteFile("d.vex", "#vexa\n!Title D;\n!Format DataType=Distance DataFormat=LowerLeft;\n"
-                                            "#x\n#y\n#z\n0.1\n0.2 0.3\n");
+    const QString file =
+        WriteFile("d.vex", "#vexa\n!Title D;\n!Format DataType=Distance DataFormat=LowerLeft;\n"
+                           "#x\n#y\n#z\n0.1\n0.2 0.3\n");
     ASSERT_TRUE(OpenDataFile(file));
     ASSERT_TRUE(D_InputDistData);
     EXPECT_FALSE(D_InputSeqData);
@@ -286,7 +332,8 @@ TEST_F(OpenDataTest, NexusFileOpensFromItsCharactersBlock)
     EXPECT_EQ(W.ActiveInfo.last().section('|', 1, 1), "NEXUS file");
     EXPECT_TRUE(D_InputSeqData->NexusFile);
 
-    const QString taxaOnly = WriteFile("t.nex", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=2;\nTAXLABELS a b;\nEND;\n");
+    const QString taxaOnly =
+        WriteFile("t.nex", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=2;\nTAXLABELS a b;\nEND;\n");
     EXPECT_FALSE(OpenDataFile(taxaOnly));
     ASSERT_FALSE(W.Messages.isEmpty());
     EXPECT_TRUE(W.Messages.last().startsWith("No CHARACTERS block was found in the NEXUS file"));
@@ -309,17 +356,20 @@ TEST_F(OpenDataTest, TreeSessionsGoToTheTreeExplorer)
 
 TEST_F(OpenDataTest, NativeTextInMemory)
 {
-    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=Distance;", "#x", "#y", "1"}, true, "joined.vex");
+    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=Distance;", "#x", "#y", "1"}, true,
+                                "joined.vex");
     ASSERT_EQ(W.Messages.size(), 1);
     EXPECT_TRUE(W.Messages[0].startsWith("Selected option is not yet activated."));
     EXPECT_FALSE(IsDataOpen());
 
-    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=DNA;", "#a ACGT", "#b ACGA"}, true, "joined.vex");
+    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=DNA;", "#a ACGT", "#b ACGA"}, true,
+                                "joined.vex");
     ASSERT_TRUE(D_InputSeqData);
     EXPECT_EQ(OpenNames(), QStringList({"a", "b"}));
 
     W.Messages.clear();
-    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=DNA;", "#a ACGT", "#b AC#"}, true, "joined.vex");
+    OpenSequenceDataFromStrings({"#vexa", "!Format DataType=DNA;", "#a ACGT", "#b AC#"}, true,
+                                "joined.vex");
     EXPECT_EQ(W.EditorCalls.last(), "Sequence Data");
     EXPECT_EQ(W.Messages.size(), 1);
     EXPECT_EQ(OpenNames(), QStringList({"a", "b"}));
@@ -341,7 +391,8 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(qint64(3) << 40)); // sparse: takes no room on disk
     }
-    struct TCase {
+    struct TCase
+    {
         QString File;
         QStringList Answer; // the page's answer when it is asked
         QString Message;    // the message begins with this
@@ -351,55 +402,96 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
     const TCase cases[] = {
         {WriteFile("empty.vex", ""), {}, "The file ", "is empty", ""},
         {WriteFile("binary.vex", binary), {}, "The file ", "byte 8", ""},
-        {huge, {}, "There is not enough memory available to open the file ", "MB are available", ""},
+        {huge,
+         {},
+         "There is not enough memory available to open the file ",
+         "MB are available",
+         ""},
         {Dir.filePath("missing.vex"), {}, "The file ", "does not exist", ""},
         {WriteFile("data.txt", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
         {WriteFile("data", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
-        {WriteFile("rflp.vex", "#vexa\n!Format DataType=RFLP;\n#a 0101\n"), {},
-         "VEXA failed to parse the input data file because it did not determine the data type correctly", "", ""},
-        {WriteFile("data.NEX", "#NEXUS\n"), {},
-         "VEXA failed to parse the input data file because it did not determine the data type correctly", "", ""},
-        {WriteFile("truncated.vex", "#vexa\n!Format DataType=DNA;\n#a ACGT\n#b AC\n#c ACGT\n"), {}, "", "(in line",
+        {WriteFile("rflp.vex", "#vexa\n!Format DataType=RFLP;\n#a 0101\n"),
+         {},
+         "VEXA failed to parse the input data file because it did not determine the data type "
+         "correctly",
+         "",
+         ""},
+        {WriteFile("data.NEX", "#NEXUS\n"),
+         {},
+         "VEXA failed to parse the input data file because it did not determine the data type "
+         "correctly",
+         "",
+         ""},
+        {WriteFile("truncated.vex", "#vexa\n!Format DataType=DNA;\n#a ACGT\n#b AC\n#c ACGT\n"),
+         {},
+         "",
+         "(in line",
          " 4 "},
-        {WriteFile("badbase.vex", "#vexa\n!Format DataType=DNA;\n#a ACGT\n#b AC%T\n"), {}, "", "(in line 4)", " 3 "},
+        {WriteFile("badbase.vex", "#vexa\n!Format DataType=DNA;\n#a ACGT\n#b AC%T\n"),
+         {},
+         "",
+         "(in line 4)",
+         " 3 "},
         {WriteFile("longer.fas", ">a\nACGT\n>b\nACGTA\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected '>', but found A.  Sequences are "
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected '>', but found "
+         "A.  Sequences are "
          "different lengths, check that they have been aligned BEFORE analysis.",
          "On line: 4", " 3 0"},
         {WriteFile("shorter.fas", ">a\nACGT\n>b\nACG\n>c\nACGT\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence character, but found "
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence "
+         "character, but found "
          "'>'.  Sequences are different lengths.",
          "On line: 5", " 4 0"},
         {WriteFile("lastshort.fas", ">a\nACGT\n>b\nAC\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence character, but found the "
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence "
+         "character, but found the "
          "end of the file.",
          "On line: 5", ""},
         {WriteFile("noname.fas", ">\nACGT\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected a name to follow '>'", "On line: 2",
-         ""},
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected a name to "
+         "follow '>'",
+         "On line: 2", ""},
         {WriteFile("notfasta.fas", "ACGT\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected '>', but found A.", "On line: 1",
-         ""},
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected '>', but found "
+         "A.",
+         "On line: 1", ""},
         {WriteFile("aminoU.fas", ">a\nMKU\n"), ProteinAnswer(),
-         "Oh no! VEXA failed to parse the input file: Invalid Amino found.  Expecting an amino acid, but found 'U' ",
+         "Oh no! VEXA failed to parse the input file: Invalid Amino found.  Expecting an amino "
+         "acid, but found 'U' ",
          "On line: 2", ""},
         {WriteFile("baseE.fas", ">a\nACE\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Invalid base found.  Expecting a nucleotide base, but found 'E' ",
+         "Oh no! VEXA failed to parse the input file: Invalid base found.  Expecting a nucleotide "
+         "base, but found 'E' ",
          "On line: 2", ""},
         {WriteFile("twice.fas", ">a\nACGT\n>b\nACGA\n>A\nACGG\n>b\nACGC\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: The sequence name \"b\" is used more than once (lines 3 and 7)",
+         "Oh no! VEXA failed to parse the input file: The sequence name \"b\" is used more than "
+         "once (lines 3 and 7)",
          "On line: 7", " 6 0"},
         {WriteFile("identfirst.fas", ">a\nA.GT\n"), NucleotideAnswer(),
-         "Oh no! VEXA failed to parse the input file: Fasta parse error.  An identical symbol was found in the first "
+         "Oh no! VEXA failed to parse the input file: Fasta parse error.  An identical symbol was "
+         "found in the first "
          "sequence.",
          "On line: 2", ""},
-        {WriteFile("broken.nex", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nMATRIX\na ACGT\nb AC\n;\nEND;\n"), {},
-         "", "", ""},
+        {WriteFile(
+             "broken.nex",
+             "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nMATRIX\na ACGT\nb AC\n;\nEND;\n"),
+         {},
+         "",
+         "",
+         ""},
         // The place of a fault is given once.
-        {WriteFile("ntax.nex", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3 NCHAR=4;\nMATRIX\na ACGT\nb ACGA\n;\nEND;\n"), {},
-         "the matrix holds 2 taxa but NTAX is 3 (row: 4, column: 1)\n", "", " 3 1"},
-        {WriteFile("header.nex", "#NEXU\nBEGIN DATA;\nEND;\n"), {},
-         "Nexus files must begin with the #NEXUS command (line 1, column 1)\n", "", ""},
+        {WriteFile(
+             "ntax.nex",
+             "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3 NCHAR=4;\nMATRIX\na ACGT\nb ACGA\n;\nEND;\n"),
+         {},
+         "the matrix holds 2 taxa but NTAX is 3 (row: 4, column: 1)\n",
+         "",
+         " 3 1"},
+        {WriteFile("header.nex", "#NEXU\nBEGIN DATA;\nEND;\n"),
+         {},
+         "Nexus files must begin with the #NEXUS command (line 1, column 1)\n",
+         "",
+         ""},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File.toStdString());
@@ -415,7 +507,8 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         EXPECT_TRUE(shown.contains(c.File)) << shown.toStdString();
         if (!c.EditorAt.isEmpty()) {
             ASSERT_EQ(W.EditorCalls.size(), 1);
-            EXPECT_TRUE(W.EditorCalls[0].startsWith(c.File + c.EditorAt)) << W.EditorCalls[0].toStdString();
+            EXPECT_TRUE(W.EditorCalls[0].startsWith(c.File + c.EditorAt))
+                << W.EditorCalls[0].toStdString();
         }
         EXPECT_EQ(D_InputSeqData, before);
         EXPECT_EQ(OpenNames(), QStringList({"A", "B", "C"}));
@@ -432,8 +525,9 @@ TEST_F(OpenDataTest, TheAnalysisDescriptionLearnsTheOpenDataKind)
     EXPECT_TRUE(ActiveDataInfo().IsSeqDataLoaded());
     EXPECT_EQ(ActiveDataInfo().GetDataKindWord(), "nucleotide");
     EXPECT_EQ(ActiveDataInfo().GetCodeTableName(), "Standard");
-    ASSERT_TRUE(OpenDataFile(WriteFile("d.vex", "#vexa\n!Title D;\n!Format DataType=Distance;\n#x\n#y\n#z\n0.2\n"
-                                                "0.4 0.6\n")));
+    ASSERT_TRUE(OpenDataFile(
+        WriteFile("d.vex", "#vexa\n!Title D;\n!Format DataType=Distance;\n#x\n#y\n#z\n0.2\n"
+                           "0.4 0.6\n")));
     EXPECT_FALSE(ActiveDataInfo().IsSeqDataLoaded());
     EXPECT_EQ(ActiveDataInfo().GetDataKindWord(), "distances");
     EXPECT_DOUBLE_EQ(ActiveDataInfo().GetOverallMean(), 0.4);

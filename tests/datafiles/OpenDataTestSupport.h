@@ -5,18 +5,18 @@
 // questions answer as a test scripts them.
 
 #include "datafiles/ActiveDataSets.h"
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/DataSessionFont.h"
+#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,7 +35,10 @@ public:
     void RecomputeHighlight() override {}
     void RedrawGrid() override {}
     void ApplyGridFont(const QString &AFont) override { Calls << QStringLiteral("font ") + AFont; }
-    void RestoreSelectedCell(int ARow, int ACol) override { Calls << QStringLiteral("cell %1 %2").arg(ARow).arg(ACol); }
+    void RestoreSelectedCell(int ARow, int ACol) override
+    {
+        Calls << QStringLiteral("cell %1 %2").arg(ARow).arg(ACol);
+    }
 };
 
 class TRecordingDistExplorer : public IDistDataExplorer
@@ -62,7 +65,8 @@ public:
     // The main window.
     QStringList ActiveInfo; // "file|title|description|kind" per call
     QString ActiveFileName;
-    void SetActiveDataInfo(const QString &F, const QString &T, const QString &D, TSnTokenCode K) override
+    void SetActiveDataInfo(const QString &F, const QString &T, const QString &D,
+                           TSnTokenCode K) override
     {
         ActiveInfo << F + '|' + T + '|' + D + '|' + QString::number(int(K));
     }
@@ -97,7 +101,10 @@ public:
     {
         EditorCalls << QStringLiteral("%1 %2 %3").arg(F).arg(L).arg(C);
     }
-    void OpenStringsInTextEditor(const QStringList &, const QString &T) override { EditorCalls << T; }
+    void OpenStringsInTextEditor(const QStringList &, const QString &T) override
+    {
+        EditorCalls << T;
+    }
 
     QStringList TreeFiles;
     bool OpenTreeFileInExplorer(const QString &F) override
@@ -161,7 +168,8 @@ public:
         Questions << M;
         return Next();
     }
-    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &,
+                                    bool) override
     {
         Questions << M;
         return Next();
@@ -204,7 +212,10 @@ protected:
         f.write(ABytes);
         return path;
     }
-    static QString DataPath(const QString &ARelative) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative; }
+    static QString DataPath(const QString &ARelative)
+    {
+        return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative;
+    }
 
     // The taxa names and sequences of the open sequence data set.
     static QStringList OpenNames()
@@ -216,7 +227,8 @@ protected:
     }
     static QByteArray OpenSequence(int AIndex)
     {
-        return QByteArray(D_InputSeqData->OtuInfos->Otu(AIndex)->SeqData(), D_InputSeqData->NoOfSites);
+        return QByteArray(D_InputSeqData->OtuInfos->Otu(AIndex)->SeqData(),
+                          D_InputSeqData->NoOfSites);
     }
 
     TRecordingWindows W;

@@ -15,7 +15,8 @@
 
 TEST(SeqExportOptionsTest, FormatsByName)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         TSeqExportOptions::TFormat format;
     } cases[] = {

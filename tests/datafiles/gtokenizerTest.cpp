@@ -37,15 +37,13 @@ TEST(ClassifyPattern, GivesTheBaseTypeOfAWord)
         const char *Pattern;
         TTokenType Type;
     } cases[] = {
-        {"12", ttInteger},        {"-7", ttInteger},       {"+3", ttInteger},
-        {"2147483647", ttInteger}, {"2147483648", ttReal},  {"0.25", ttReal},
-        {"1e-5", ttReal},         {"-3.5E+2", ttReal},     {".5", ttString},
-        {"5.", ttString},         {"", ttString},          {"  ", ttString},
-        {"12a", ttString},        {"inf", ttString},       {"nan", ttString},
-        {"0x1F", ttString},       {"1,5", ttString},       {"ACGT", ttString},
-        {"1e", ttString},         {"e5", ttString},        {"+", ttString},
-        {"-", ttString},          {"1.5e+", ttString},     {"1.2.3", ttString},
-        {"-.5", ttReal},          {"12.5e3", ttReal},      {"-0", ttInteger},
+        {"12", ttInteger},      {"-7", ttInteger},  {"+3", ttInteger},   {"2147483647", ttInteger},
+        {"2147483648", ttReal}, {"0.25", ttReal},   {"1e-5", ttReal},    {"-3.5E+2", ttReal},
+        {".5", ttString},       {"5.", ttString},   {"", ttString},      {"  ", ttString},
+        {"12a", ttString},      {"inf", ttString},  {"nan", ttString},   {"0x1F", ttString},
+        {"1,5", ttString},      {"ACGT", ttString}, {"1e", ttString},    {"e5", ttString},
+        {"+", ttString},        {"-", ttString},    {"1.5e+", ttString}, {"1.2.3", ttString},
+        {"-.5", ttReal},        {"12.5e3", ttReal}, {"-0", ttInteger},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ClassifyPattern(QString::fromLatin1(c.Pattern)), c.Type) << c.Pattern;
@@ -71,12 +69,12 @@ TEST(GTokenizer, SplitsWordsAndDelimitersWithTheirPositions)
 {
     const auto tokens = Tokenize("BEGIN DATA;\n  t1\tA=C,'x y'[c]\"q\"");
     const std::vector<TSeenToken> expected = {
-        {1, 1, "BEGIN", ttString}, {1, 7, "DATA", ttString}, {1, 11, ";", ttDelimiter},
-        {2, 3, "t1", ttString},    {2, 6, "A", ttString},    {2, 7, "=", ttDelimiter},
-        {2, 8, "C", ttString},     {2, 9, ",", ttDelimiter}, {2, 10, "'", ttDelimiter},
-        {2, 11, "x", ttString},    {2, 13, "y", ttString},   {2, 14, "'", ttDelimiter},
-        {2, 15, "[", ttDelimiter}, {2, 16, "c", ttString},   {2, 17, "]", ttDelimiter},
-        {2, 18, "\"", ttDelimiter}, {2, 19, "q", ttString},  {2, 20, "\"", ttDelimiter},
+        {1, 1, "BEGIN", ttString},  {1, 7, "DATA", ttString}, {1, 11, ";", ttDelimiter},
+        {2, 3, "t1", ttString},     {2, 6, "A", ttString},    {2, 7, "=", ttDelimiter},
+        {2, 8, "C", ttString},      {2, 9, ",", ttDelimiter}, {2, 10, "'", ttDelimiter},
+        {2, 11, "x", ttString},     {2, 13, "y", ttString},   {2, 14, "'", ttDelimiter},
+        {2, 15, "[", ttDelimiter},  {2, 16, "c", ttString},   {2, 17, "]", ttDelimiter},
+        {2, 18, "\"", ttDelimiter}, {2, 19, "q", ttString},   {2, 20, "\"", ttDelimiter},
     };
     ASSERT_EQ(tokens.size(), expected.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -107,8 +105,10 @@ TEST(GTokenizer, CountsEachKindOfLineBreakOnce)
 TEST(GTokenizer, WordsCrossingChunkBoundariesComeOutWhole)
 {
     // Words of every length around the chunk size, at every offset near a boundary.
-    for (int lead : {0, 1, TGTokenizer::ChunkSize - 3, TGTokenizer::ChunkSize - 1, TGTokenizer::ChunkSize}) {
-        for (int length : {1, 2, TGTokenizer::ChunkSize, TGTokenizer::ChunkSize + 1, 3 * TGTokenizer::ChunkSize}) {
+    for (int lead :
+         {0, 1, TGTokenizer::ChunkSize - 3, TGTokenizer::ChunkSize - 1, TGTokenizer::ChunkSize}) {
+        for (int length : {1, 2, TGTokenizer::ChunkSize, TGTokenizer::ChunkSize + 1,
+                           3 * TGTokenizer::ChunkSize}) {
             const QByteArray word(length, 'A');
             const QByteArray text = QByteArray(lead, ' ') + word + ";" + word;
             const auto tokens = Tokenize(text);
@@ -126,7 +126,9 @@ TEST(GTokenizer, EndsCleanlyAndTrimsControlBytes)
 {
     EXPECT_TRUE(Tokenize("").empty());
     EXPECT_TRUE(Tokenize(" \r\n\t ").empty());
-    const auto tokens = Tokenize(QByteArray("\x01" "ab\x02 cd", 6));
+    const auto tokens = Tokenize(QByteArray("\x01"
+                                            "ab\x02 cd",
+                                            6));
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].Pattern, QStringLiteral("ab"));
 
@@ -156,6 +158,7 @@ TEST(GTokenizer, CountsColumnsInCharactersAndReadsFiles)
 
 TEST(GTokenizer, RefusesAFileThatCannotBeOpened)
 {
-    EXPECT_THROW(TGTokenizer(QStringLiteral("/nonexistent/folder/file.nex"), TNexusTokenizer::NexusDelimiters()),
+    EXPECT_THROW(TGTokenizer(QStringLiteral("/nonexistent/folder/file.nex"),
+                             TNexusTokenizer::NexusDelimiters()),
                  EVexaError);
 }

@@ -1,8 +1,8 @@
 #include "NexusTestSupport.h"
 
+#include "datafiles/NexusBlock.h"
 #include "datafiles/NexusSequences.h"
 #include "datafiles/NexusTrees.h"
-#include "datafiles/NexusBlock.h"
 #include "datamodel/Sequences.h"
 #include "datamodel/TreeList.h"
 
@@ -32,38 +32,47 @@ TEST(NexusBlock, CommonChecksOfEveryReadBlock)
         bool Ok;
         const char *Message;
     } cases[] = {
-        {"five tokens", "#NEXUS\nBEGIN TAXA; END;", false, "Nexus blocks require at least 8 tokens"},
+        {"five tokens", "#NEXUS\nBEGIN TAXA; END;", false,
+         "Nexus blocks require at least 8 tokens"},
         {"six tokens pass the common check", "#NEXUS\nBEGIN TAXA; ; END;", true, ""},
-        {"block name without semicolon", "#NEXUS\nBEGIN TREES TREE a = (b,c); END;", false, "missing semicolon"},
-        {"seven-token trees block", "#NEXUS\nBEGIN TREES; TREE; END;", false, "Tree block requires at least 8 tokens"},
+        {"block name without semicolon", "#NEXUS\nBEGIN TREES TREE a = (b,c); END;", false,
+         "missing semicolon"},
+        {"seven-token trees block", "#NEXUS\nBEGIN TREES; TREE; END;", false,
+         "Tree block requires at least 8 tokens"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const TNexusOutcome outcome = ParseNexusText(c.Text);
         EXPECT_FALSE(outcome.Raised) << Text(outcome).toStdString();
         EXPECT_EQ(outcome.Ok, c.Ok) << Text(outcome).toStdString();
-        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message))) << Text(outcome).toStdString();
+        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message)))
+            << Text(outcome).toStdString();
     }
 }
 
 TEST(NexusBlock, TitleLinkAndQuotedLabels)
 {
-    const TNexusOutcome outcome = ParseBlock("CHARACTERS", "TITLE 'my  data'; LINK TAXA = taxa1;\n"
-                                                           "DIMENSIONS NCHAR=2;\n"
-                                                           "MATRIX 'a[1]' AC 'it''s here' GT 'Data' CC;");
+    const TNexusOutcome outcome =
+        ParseBlock("CHARACTERS", "TITLE 'my  data'; LINK TAXA = taxa1;\n"
+                                 "DIMENSIONS NCHAR=2;\n"
+                                 "MATRIX 'a[1]' AC 'it''s here' GT 'Data' CC;");
     ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
     const TCharactersBlock *block = outcome.File->CurrentCharactersBlock();
     EXPECT_EQ(block->Title(), QStringLiteral("'my  data'"));
     EXPECT_EQ(block->Link(), QStringLiteral("TAXA=taxa1"));
-    const QStringList taxa{QStringLiteral("'a[1]'"), QStringLiteral("'it''s here'"), QStringLiteral("'Data'")};
+    const QStringList taxa{QStringLiteral("'a[1]'"), QStringLiteral("'it''s here'"),
+                           QStringLiteral("'Data'")};
     EXPECT_EQ(block->Taxa(), taxa);
     EXPECT_EQ(UnquotedLabel(block->Taxa()[1]), QStringLiteral("it's here"));
     EXPECT_EQ(UnquotedLabel(QStringLiteral("plain_name")), QStringLiteral("plain_name"));
 
-    const TNexusOutcome split = ParseBlock("CHARACTERS", "TITLE 'my\ndata'; DIMENSIONS NCHAR=1; MATRIX a A;");
+    const TNexusOutcome split =
+        ParseBlock("CHARACTERS", "TITLE 'my\ndata'; DIMENSIONS NCHAR=1; MATRIX a A;");
     EXPECT_TRUE(split.Raised);
-    EXPECT_EQ(Text(split), QStringLiteral("An error occurred while validating the Nexus file: quoted labels may not "
-                                          "be split over multiple lines(row: 3, column: 7)"));
+    EXPECT_EQ(
+        Text(split),
+        QStringLiteral("An error occurred while validating the Nexus file: quoted labels may not "
+                       "be split over multiple lines(row: 3, column: 7)"));
 }
 
 TEST(NexusBlock, TaxaBlockRecordsItsProblemsWithoutFailingTheFile)
@@ -76,12 +85,17 @@ TEST(NexusBlock, TaxaBlockRecordsItsProblemsWithoutFailingTheFile)
         int Labels;
     } cases[] = {
         {"sound", "DIMENSIONS NTAX=3; TAXLABELS t1 'two words' t3;", "", 3},
-        {"count differs", "DIMENSIONS NTAX=4; TAXLABELS t1 t2 t3;", "failed to parse the NTAX command", 3},
-        {"duplicate", "DIMENSIONS NTAX=3; TAXLABELS t1 T1 t3;", "the taxon T1 is listed twice in TAXLABELS(row: 3", 1},
+        {"count differs", "DIMENSIONS NTAX=4; TAXLABELS t1 t2 t3;",
+         "failed to parse the NTAX command", 3},
+        {"duplicate", "DIMENSIONS NTAX=3; TAXLABELS t1 T1 t3;",
+         "the taxon T1 is listed twice in TAXLABELS(row: 3", 1},
         {"no dimensions", "TAXLABELS t1;", "missing DIMENSIONS command", 0},
-        {"ntax not a number", "DIMENSIONS NTAX=x; TAXLABELS t1;", "Expected an integer value but found \"x\"", 0},
-        {"ntax zero", "DIMENSIONS NTAX=0; TAXLABELS t1;", "failed to parse the required NTAX command", 0},
-        {"no equals", "DIMENSIONS NTAX 3; TAXLABELS t1;", "expected an \"=\" character but found \"3\"", 0},
+        {"ntax not a number", "DIMENSIONS NTAX=x; TAXLABELS t1;",
+         "Expected an integer value but found \"x\"", 0},
+        {"ntax zero", "DIMENSIONS NTAX=0; TAXLABELS t1;",
+         "failed to parse the required NTAX command", 0},
+        {"no equals", "DIMENSIONS NTAX 3; TAXLABELS t1;",
+         "expected an \"=\" character but found \"3\"", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,7 +104,8 @@ TEST(NexusBlock, TaxaBlockRecordsItsProblemsWithoutFailingTheFile)
         const TTaxaBlock *block = outcome.File->GetTaxaBlock(0);
         ASSERT_NE(block, nullptr);
         if (*c.Message)
-            EXPECT_TRUE(block->ErrorMsg().contains(QString::fromUtf8(c.Message))) << block->ErrorMsg().toStdString();
+            EXPECT_TRUE(block->ErrorMsg().contains(QString::fromUtf8(c.Message)))
+                << block->ErrorMsg().toStdString();
         else
             EXPECT_TRUE(block->ErrorMsg().isEmpty()) << block->ErrorMsg().toStdString();
         EXPECT_EQ(block->TaxLabels().size(), c.Labels);
@@ -117,7 +132,8 @@ TEST(NexusBlock, FormatCommandSetsTypeSymbolsAndLayout)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Format);
         const TNexusOutcome outcome =
-            ParseBlock("CHARACTERS", QByteArray("DIMENSIONS NCHAR=1;\n") + c.Format + "\nMATRIX\nt1 A\nt2 A\n;");
+            ParseBlock("CHARACTERS",
+                       QByteArray("DIMENSIONS NCHAR=1;\n") + c.Format + "\nMATRIX\nt1 A\nt2 A\n;");
         ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
         const TCharactersBlock *block = outcome.File->CurrentCharactersBlock();
         EXPECT_EQ(block->DataType(), c.Type);
@@ -138,19 +154,24 @@ TEST(NexusBlock, CharactersBlockReadsSequentialAndInterleavedMatrices)
         const char *Taxa;
         const char *Sequences;
     } cases[] = {
-        {"groups on one line joined", "DIMENSIONS NCHAR=8; MATRIX\nt1 ACGT ACGT\nt2 AAAA CCCC;", "t1 t2",
+        {"groups on one line joined", "DIMENSIONS NCHAR=8; MATRIX\nt1 ACGT ACGT\nt2 AAAA CCCC;",
+         "t1 t2", "ACGTACGT AAAACCCC"},
+        {"rows wrapped over lines",
+         "DIMENSIONS NCHAR=8; MATRIX\nt1 ACGT\n  AC\nGT\nt2\nAAAACCCC\n;", "t1 t2",
          "ACGTACGT AAAACCCC"},
-        {"rows wrapped over lines", "DIMENSIONS NCHAR=8; MATRIX\nt1 ACGT\n  AC\nGT\nt2\nAAAACCCC\n;", "t1 t2",
-         "ACGTACGT AAAACCCC"},
-        {"several rows on one line", "DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT t3 --;", "t1 t2 t3", "AC GT --"},
-        {"comments inside rows", "DIMENSIONS NCHAR=4; MATRIX\nt1 AC[x]GT [row two]\nt2 A?-N;", "t1 t2", "ACGT A?-N"},
-        {"keyword-like data and labels", "DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX\nEnd END\nTree GAP;",
-         "End Tree", "END GAP"},
+        {"several rows on one line", "DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT t3 --;", "t1 t2 t3",
+         "AC GT --"},
+        {"comments inside rows", "DIMENSIONS NCHAR=4; MATRIX\nt1 AC[x]GT [row two]\nt2 A?-N;",
+         "t1 t2", "ACGT A?-N"},
+        {"keyword-like data and labels",
+         "DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX\nEnd END\nTree GAP;", "End Tree",
+         "END GAP"},
         {"interleaved, case joins rows",
-         "DIMENSIONS NTAX=3 NCHAR=6; FORMAT INTERLEAVE; MATRIX\nt1 ACG\nt2 CCC\nt3 GGG\n\nT1 TTT\nt2 AAA\nt3 G-G\n;",
+         "DIMENSIONS NTAX=3 NCHAR=6; FORMAT INTERLEAVE; MATRIX\nt1 ACG\nt2 CCC\nt3 GGG\n\nT1 "
+         "TTT\nt2 AAA\nt3 G-G\n;",
          "t1 t2 t3", "ACGTTT CCCAAA GGGG-G"},
-        {"stop codons in protein data", "DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX t1 MK* t2 M-X;", "t1 t2",
-         "MK* M-X"},
+        {"stop codons in protein data",
+         "DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX t1 MK* t2 M-X;", "t1 t2", "MK* M-X"},
         {"NEWTAXA in lower case", "DIMENSIONS newtaxa ntax=1 NCHAR=1; MATRIX t1 A;", "t1", "A"},
     };
     for (const auto &c : cases) {
@@ -176,28 +197,38 @@ TEST(NexusBlock, CharactersBlockRefusesBadMatrices)
          "malformed MATRIX command, the number of labels does not match the number of sequences"},
         {"NTAX above the rows", "DIMENSIONS NTAX=5 NCHAR=1; MATRIX t1 A t2 C t3 G;",
          "the matrix holds 3 taxa but NTAX is 5(row: 3, column: 28)"},
-        {"NCHAR zero", "DIMENSIONS NCHAR=0; MATRIX t1 A;", "failed to parse the required NCHAR command."},
-        {"NCHAR without value", "DIMENSIONS NCHAR; MATRIX t1 A;", "expected an \"=\" character but found \";\""},
-        {"NCHAR not a number", "DIMENSIONS NCHAR=4.5; MATRIX t1 A;", "Expected an integer value but found \"4.5\""},
+        {"NCHAR zero", "DIMENSIONS NCHAR=0; MATRIX t1 A;",
+         "failed to parse the required NCHAR command."},
+        {"NCHAR without value", "DIMENSIONS NCHAR; MATRIX t1 A;",
+         "expected an \"=\" character but found \";\""},
+        {"NCHAR not a number", "DIMENSIONS NCHAR=4.5; MATRIX t1 A;",
+         "Expected an integer value but found \"4.5\""},
         {"short row", "DIMENSIONS NCHAR=4; FORMAT INTERLEAVE; MATRIX\nt1 ACGT\nt2 ACG\n;",
          "the sequence of taxon t2 has 3 characters but NCHAR is 4(row: 5, column: 1)"},
         {"long row", "DIMENSIONS NCHAR=4; MATRIX\nt1 ACGTA\nt2 ACGT\n;",
-         "the sequence of taxon t1 has 0 characters and \"ACGTA\" makes it longer than NCHAR = 4(row: 4, column: 4)"},
+         "the sequence of taxon t1 has 0 characters and \"ACGTA\" makes it longer than NCHAR = "
+         "4(row: 4, column: 4)"},
         {"long interleaved row", "DIMENSIONS NCHAR=4; FORMAT INTERLEAVE; MATRIX\nt1 ACG\nt1 TT\n;",
          "the sequence of taxon t1 has 3 characters and \"TT\" makes it longer than NCHAR = 4"},
         {"unknown character", "DIMENSIONS NCHAR=4; FORMAT DATATYPE=DNA; MATRIX\nt1 AC#T;",
          "unknown character \"#\" in the sequence of taxon t1(row: 4, column: 6)"},
         {"digit in DNA", "DIMENSIONS NCHAR=4; FORMAT DATATYPE=DNA; MATRIX\nt1 AC1T;",
          "unknown character \"1\" in the sequence of taxon t1"},
-        {"ambiguity set", "DIMENSIONS NCHAR=3; FORMAT DATATYPE=DNA; MATRIX\nt1 A{CG}T;", "unknown character \"{\""},
-        {"duplicate taxon", "DIMENSIONS NCHAR=1; MATRIX\nt1 A\nT1 C;", "the taxon T1 appears twice in the matrix(row: 5"},
+        {"ambiguity set", "DIMENSIONS NCHAR=3; FORMAT DATATYPE=DNA; MATRIX\nt1 A{CG}T;",
+         "unknown character \"{\""},
+        {"duplicate taxon", "DIMENSIONS NCHAR=1; MATRIX\nt1 A\nT1 C;",
+         "the taxon T1 appears twice in the matrix(row: 5"},
         {"empty matrix", "DIMENSIONS NCHAR=1; MATRIX ;", "the MATRIX command holds no sequences"},
         {"no matrix", "DIMENSIONS NCHAR=1;", "missing MATRIX command"},
-        {"open quoted label", "DIMENSIONS NCHAR=1; MATRIX 'a A;", "the quoted label that begins at line 3 is never closed"},
-        {"no dimensions", "FORMAT DATATYPE=DNA; MATRIX t1 A;", "missing required DIMENSIONS command"},
+        {"open quoted label", "DIMENSIONS NCHAR=1; MATRIX 'a A;",
+         "the quoted label that begins at line 3 is never closed"},
+        {"no dimensions", "FORMAT DATATYPE=DNA; MATRIX t1 A;",
+         "missing required DIMENSIONS command"},
         {"mixed data type", "DIMENSIONS NCHAR=1; FORMAT DATATYPE=MIXED; MATRIX t1 A;",
-         "unsupported DATATYPE (must be one of (DNA, RNA, NUCLEOTIDE, PROTEIN, STANDARD) but found \"MIXED\""},
-        {"gap asterisk", "DIMENSIONS NCHAR=1; FORMAT GAP=*; MATRIX t1 A;", "unsupported GAP symbol - found \"*\""},
+         "unsupported DATATYPE (must be one of (DNA, RNA, NUCLEOTIDE, PROTEIN, STANDARD) but found "
+         "\"MIXED\""},
+        {"gap asterisk", "DIMENSIONS NCHAR=1; FORMAT GAP=*; MATRIX t1 A;",
+         "unsupported GAP symbol - found \"*\""},
         {"missing caret", "DIMENSIONS NCHAR=1; FORMAT MISSING=^; MATRIX t1 A;",
          "unsupported MISSING symbol - found \"^\""},
         {"interleave maybe", "DIMENSIONS NCHAR=1; FORMAT INTERLEAVE=MAYBE; MATRIX t1 A;",
@@ -210,21 +241,24 @@ TEST(NexusBlock, CharactersBlockRefusesBadMatrices)
         const TNexusOutcome outcome = ParseBlock("CHARACTERS", c.Body);
         EXPECT_FALSE(outcome.Raised) << Text(outcome).toStdString();
         EXPECT_FALSE(outcome.Ok);
-        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message))) << Text(outcome).toStdString();
+        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message)))
+            << Text(outcome).toStdString();
     }
 }
 
 TEST(NexusBlock, ACommandLeftOpenBeforeEndIsNamed)
 {
     // Without its semicolon the last command swallows END, so the block never ends.
-    const char *bodies[] = {"DIMENSIONS NCHAR", "DIMENSIONS NCHAR=1", "DIMENSIONS NCHAR=1; MATRIX t1 A",
-                            "DIMENSIONS NCHAR=1; FORMAT MATCHCHAR", "DIMENSIONS NCHAR=1; FORMAT DATATYPE=DNA"};
+    const char *bodies[] = {
+        "DIMENSIONS NCHAR", "DIMENSIONS NCHAR=1", "DIMENSIONS NCHAR=1; MATRIX t1 A",
+        "DIMENSIONS NCHAR=1; FORMAT MATCHCHAR", "DIMENSIONS NCHAR=1; FORMAT DATATYPE=DNA"};
     for (const char *body : bodies) {
         SCOPED_TRACE(body);
         const TNexusOutcome outcome = ParseBlock("CHARACTERS", body);
         EXPECT_FALSE(outcome.Ok);
-        EXPECT_EQ(Text(outcome), QStringLiteral("the block that begins at line 2 has no END command: the END at "
-                                                "line 4 does not follow a semicolon"));
+        EXPECT_EQ(Text(outcome),
+                  QStringLiteral("the block that begins at line 2 has no END command: the END at "
+                                 "line 4 does not follow a semicolon"));
         EXPECT_EQ(outcome.Row, 2);
     }
 }
@@ -235,13 +269,15 @@ TEST(NexusBlock, DataBlockDiffersOnlyInItsName)
     EXPECT_TRUE(sound.Ok) << Text(sound).toStdString();
     const TNexusOutcome noNchar = ParseBlock("DATA", "DIMENSIONS NTAX=1; MATRIX t1 A;");
     ASSERT_FALSE(noNchar.Ok);
-    EXPECT_EQ(Text(noNchar), QStringLiteral("missing NCHAR command\r\nfailed to parse the required NCHAR command.\r\n"));
+    EXPECT_EQ(
+        Text(noNchar),
+        QStringLiteral("missing NCHAR command\r\nfailed to parse the required NCHAR command.\r\n"));
 }
 
 TEST(NexusBlock, MatchSymbolsResolveAgainstTheFirstRow)
 {
-    const TNexusOutcome outcome =
-        ParseBlock("CHARACTERS", "DIMENSIONS NCHAR=4; FORMAT MATCHCHAR=.; MATRIX t1 ACGT t2 ..-A t3 T.G.;");
+    const TNexusOutcome outcome = ParseBlock(
+        "CHARACTERS", "DIMENSIONS NCHAR=4; FORMAT MATCHCHAR=.; MATRIX t1 ACGT t2 ..-A t3 T.G.;");
     ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
     const TCharactersBlock *block = outcome.File->CurrentCharactersBlock();
     EXPECT_EQ(block->Sequences()[1], QStringLiteral("..-A")) << "the rows stay as written";
@@ -253,10 +289,12 @@ TEST(NexusBlock, MatchSymbolsResolveAgainstTheFirstRow)
 
 TEST(NexusSequences, HandsTheMatrixOverAsASequenceList)
 {
-    const TNexusOutcome outcome = ParseBlock(
-        "DATA", "TITLE genes; DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX 'Homo sapiens' MK- 'Pan' .R.;");
+    const TNexusOutcome outcome =
+        ParseBlock("DATA", "TITLE genes; DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX 'Homo "
+                           "sapiens' MK- 'Pan' .R.;");
     ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
-    const std::unique_ptr<TSequenceList> list = NexusBlockToSequenceList(*outcome.File->CurrentCharactersBlock());
+    const std::unique_ptr<TSequenceList> list =
+        NexusBlockToSequenceList(*outcome.File->CurrentCharactersBlock());
     EXPECT_EQ(list->Title, QStringLiteral("genes"));
     EXPECT_FALSE(list->IsNuc);
     ASSERT_EQ(list->Count(), 2);
@@ -285,11 +323,13 @@ TEST(NexusTreeBlock, ReadsTreesTranslationAndRooting)
     EXPECT_TRUE(first.IsDefault);
     EXPECT_EQ(first.Rooting, TNexusRooting::Rooted);
     EXPECT_EQ(first.Newick, QStringLiteral("((1:0.5,2:0.25)1:0.1,3);"));
-    EXPECT_EQ(first.TranslatedNewick, QStringLiteral("((alpha:0.5,'beta gamma':0.25)1:0.1,'it''s');"))
+    EXPECT_EQ(first.TranslatedNewick,
+              QStringLiteral("((alpha:0.5,'beta gamma':0.25)1:0.1,'it''s');"))
         << "internal labels are not translated";
     EXPECT_EQ(block->Trees()[1].Name, QStringLiteral("'second  one'"));
     EXPECT_EQ(block->Trees()[1].Rooting, TNexusRooting::Unrooted);
-    EXPECT_EQ(block->Trees()[1].TranslatedNewick, QStringLiteral("('it''s','beta gamma',(alpha,'beta gamma'));"));
+    EXPECT_EQ(block->Trees()[1].TranslatedNewick,
+              QStringLiteral("('it''s','beta gamma',(alpha,'beta gamma'));"));
     EXPECT_EQ(block->Trees()[2].Rooting, TNexusRooting::Unspecified);
 
     QString newick;
@@ -310,12 +350,16 @@ TEST(NexusTrees, HandsTheTreesOverAsATreeList)
         bool Rooted;
         const char *Newick; // what the first tree must read as, or the start of the error
     } cases[] = {
-        {"translated, rooted comment", "TRANSLATE 1 a, 2 'b c', 3 c, 4 d; TREE t = [&R] ((1:1,2:2):1,(3:1,4:4):1);",
-         true, true, "((a:1,'b c':2):1,(c:1,d:4):1);"},
-        {"unrooted comment on a binary root", "TREE t = [&U] ((a,'b c'),(c,d));", true, false, "((a,'b c'),(c,d));"},
-        {"rooting comments disagree", "TREE t = [&R] ((a,'b c'),(c,d)); TREE u = [&U] ((a,c),('b c',d));", true,
-         true, "((a,'b c'),(c,d));"},
-        {"taxon outside the TAXA block", "TREE t = ((a,'b c'),(c,x));", false, false, "The taxon x of the tree"},
+        {"translated, rooted comment",
+         "TRANSLATE 1 a, 2 'b c', 3 c, 4 d; TREE t = [&R] ((1:1,2:2):1,(3:1,4:4):1);", true, true,
+         "((a:1,'b c':2):1,(c:1,d:4):1);"},
+        {"unrooted comment on a binary root", "TREE t = [&U] ((a,'b c'),(c,d));", true, false,
+         "((a,'b c'),(c,d));"},
+        {"rooting comments disagree",
+         "TREE t = [&R] ((a,'b c'),(c,d)); TREE u = [&U] ((a,c),('b c',d));", true, true,
+         "((a,'b c'),(c,d));"},
+        {"taxon outside the TAXA block", "TREE t = ((a,'b c'),(c,x));", false, false,
+         "The taxon x of the tree"},
         {"unreadable tree", "TREE t = ((a,'b c'),(c,d);", false, false, ""},
     };
     for (const auto &c : cases) {
@@ -326,7 +370,8 @@ TEST(NexusTrees, HandsTheTreesOverAsATreeList)
                                QStringLiteral("d")};
         TTreeList trees;
         QString error;
-        const bool ok = NexusBlockToTreeList(*outcome.File->CurrentTreesBlock(), trees, &taxa, error);
+        const bool ok =
+            NexusBlockToTreeList(*outcome.File->CurrentTreesBlock(), trees, &taxa, error);
         ASSERT_EQ(ok, c.Ok) << error.toStdString();
         if (!ok) {
             EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.Newick))) << error.toStdString();
@@ -346,7 +391,8 @@ TEST(NexusTrees, HandsTheTreesOverAsATreeList)
 
 TEST(NexusTreeBlock, KeepsQuotedNewickLabelsWithTheirBlanks)
 {
-    const TNexusOutcome outcome = ParseBlock("TREES", "TREE a = ('Homo  sapiens':1, Pan troglodytes:2);");
+    const TNexusOutcome outcome =
+        ParseBlock("TREES", "TREE a = ('Homo  sapiens':1, Pan troglodytes:2);");
     ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
     TTreeBlock *block = outcome.File->CurrentTreesBlock();
     EXPECT_FALSE(block->HasTranslation());
@@ -364,11 +410,14 @@ TEST(NexusTreeBlock, RefusesBadTranslationsAndTrees)
         const char *Message;
     } cases[] = {
         {"missing comma", "TRANSLATE 1 a 2 b;\nTREE t = (1,2);",
-         "Expected a comma but found \"2\" when parsing the TRANSLATE statement- row: 3 column: 15"},
+         "Expected a comma but found \"2\" when parsing the TRANSLATE statement- row: 3 column: "
+         "15"},
         {"odd number", "TRANSLATE 1 a, 2;\nTREE t = (1,2);",
-         "Expected label/taxon pairs in the TRANSLATE command but an odd number of tokens were found"},
+         "Expected label/taxon pairs in the TRANSLATE command but an odd number of tokens were "
+         "found"},
         {"no semicolon after TRANSLATE", "TRANSLATE 1 a, 2 b",
-         "the block that begins at line 2 has no END command: the END at line 4 does not follow a semicolon"},
+         "the block that begins at line 2 has no END command: the END at line 4 does not follow a "
+         "semicolon"},
         {"label translated twice", "TRANSLATE 1 a, 1 b;\nTREE t = (1,2);",
          "the label 1 is translated twice in the TRANSLATE command(row: 3, column: 16)"},
         {"taxon translated twice", "TRANSLATE 1 a, 2 A;\nTREE t = (1,2);",
@@ -376,44 +425,50 @@ TEST(NexusTreeBlock, RefusesBadTranslationsAndTrees)
         {"open quote in TRANSLATE", "TRANSLATE 1 'a;\nTREE t = (1,2);",
          "the quoted label that begins at line 3 is never closed"},
         {"no TREE", "TRANSLATE 1 a, 2 b;", "missing TREE command"},
-        {"tree without equals", "TREE t (1,2);", "expected an \"=\" between the tree name and the tree(row: 3, column: 1)"},
+        {"tree without equals", "TREE t (1,2);",
+         "expected an \"=\" between the tree name and the tree(row: 3, column: 1)"},
         {"tree without text", "TREE t = ;", "the TREE command holds no tree"},
-        {"open quote in a tree", "TREE t = ('a,b);", "the quoted label that begins at line 3 is never closed"},
+        {"open quote in a tree", "TREE t = ('a,b);",
+         "the quoted label that begins at line 3 is never closed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const TNexusOutcome outcome = ParseBlock("TREES", c.Body);
         EXPECT_FALSE(outcome.Raised) << Text(outcome).toStdString();
         EXPECT_FALSE(outcome.Ok);
-        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message))) << Text(outcome).toStdString();
+        EXPECT_TRUE(Text(outcome).contains(QString::fromUtf8(c.Message)))
+            << Text(outcome).toStdString();
     }
 }
 
 TEST(NexusTreeBlock, TranslatedTaxaMustBeTaxaOfTheFile)
 {
     const QByteArray taxa = "BEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS alpha 'beta gamma'; END;\n";
-    const TNexusOutcome sound =
-        ParseNexusText("#NEXUS\n" + taxa + "BEGIN TREES; TRANSLATE 1 ALPHA, 2 'beta gamma'; TREE t = (1,2); END;");
+    const TNexusOutcome sound = ParseNexusText(
+        "#NEXUS\n" + taxa + "BEGIN TREES; TRANSLATE 1 ALPHA, 2 'beta gamma'; TREE t = (1,2); END;");
     EXPECT_TRUE(sound.Ok) << Text(sound).toStdString();
 
-    const TNexusOutcome unknown =
-        ParseNexusText("#NEXUS\n" + taxa + "BEGIN TREES; TRANSLATE 1 alpha,\n 2 delta; TREE t = (1,2); END;");
+    const TNexusOutcome unknown = ParseNexusText(
+        "#NEXUS\n" + taxa + "BEGIN TREES; TRANSLATE 1 alpha,\n 2 delta; TREE t = (1,2); END;");
     ASSERT_FALSE(unknown.Ok);
-    EXPECT_EQ(Text(unknown), QStringLiteral("the taxon delta of the TRANSLATE command is not a taxon of the "
-                                            "file(row: 4, column: 4)\r\n"));
+    EXPECT_EQ(Text(unknown),
+              QStringLiteral("the taxon delta of the TRANSLATE command is not a taxon of the "
+                             "file(row: 4, column: 4)\r\n"));
     EXPECT_EQ(unknown.Row, 4);
 
     // Without a TAXA block the matrix rows are the taxa.
-    const TNexusOutcome fromMatrix = ParseNexusText(
-        "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX alpha A beta C; END;\n"
-        "BEGIN TREES; TRANSLATE 1 alpha, 2 gamma; TREE t = (1,2); END;");
+    const TNexusOutcome fromMatrix =
+        ParseNexusText("#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX alpha A beta C; END;\n"
+                       "BEGIN TREES; TRANSLATE 1 alpha, 2 gamma; TREE t = (1,2); END;");
     EXPECT_FALSE(fromMatrix.Ok);
-    EXPECT_TRUE(Text(fromMatrix).startsWith(QStringLiteral("the taxon gamma"))) << Text(fromMatrix).toStdString();
+    EXPECT_TRUE(Text(fromMatrix).startsWith(QStringLiteral("the taxon gamma")))
+        << Text(fromMatrix).toStdString();
 }
 
 TEST(NexusBlock, DiagnosticTextForms)
 {
-    const TNexusOutcome data = ParseBlock("DATA", "DIMENSIONS NCHAR=2; FORMAT DATATYPE=DNA INTERLEAVE; MATRIX t1 AC\n;");
+    const TNexusOutcome data =
+        ParseBlock("DATA", "DIMENSIONS NCHAR=2; FORMAT DATATYPE=DNA INTERLEAVE; MATRIX t1 AC\n;");
     ASSERT_TRUE(data.Ok) << Text(data).toStdString();
     const QStringList lines = data.File->CurrentCharactersBlock()->GetPropertyStrings();
     const QStringList expected = {
@@ -436,7 +491,8 @@ TEST(NexusBlock, DiagnosticTextForms)
     EXPECT_EQ(tokens.first(), QStringLiteral("*** BEGIN-BLOCK - CharactersBlock"));
     EXPECT_EQ(tokens.last(), QStringLiteral("*** END-BLOCK - CharactersBlock"));
 
-    const TNexusOutcome trees = ParseBlock("TREES", "TRANSLATE 1 a, 2 b; TREE t = (1,2); TREE u (1,2);");
+    const TNexusOutcome trees =
+        ParseBlock("TREES", "TRANSLATE 1 a, 2 b; TREE t = (1,2); TREE u (1,2);");
     ASSERT_FALSE(trees.Ok);
     const QStringList treeLines = trees.File->CurrentTreesBlock()->GetPropertyStrings();
     const QStringList treeTail = treeLines.mid(4);
@@ -446,7 +502,8 @@ TEST(NexusBlock, DiagnosticTextForms)
         QStringLiteral("0                                        = 1=a"),
         QStringLiteral("1                                        = 2=b"),
         QStringLiteral("NEWICK-0                                 = (1,2);"),
-        QStringLiteral("NEWICK-1                                 = FAILED TO RETRIEVE NEWICK STRING"),
+        QStringLiteral(
+            "NEWICK-1                                 = FAILED TO RETRIEVE NEWICK STRING"),
     };
     EXPECT_EQ(treeTail, expectedTail);
 }
@@ -459,16 +516,23 @@ TEST(NexusBlockFactory, MakesABlockOfEveryKind)
         TNexusBlockType Kind;
         const char *Text;
     } cases[] = {
-        {"TAXA", nbTaxa, "TaxaBlock"},           {"CHARACTERS", nbCharacters, "CharactersBlock"},
-        {"DATA", nbData, "CharactersBlock"},     {"TREES", nbTrees, "TreesBlock"},
-        {"NOTES", nbNotes, "NotesBlock"},        {"UNALIGNED", nbUnaligned, "UnalignedBlock"},
-        {"ASSUMPTIONS", nbAssumptions, "AssumptionsBlock"}, {"CODONS", nbCodons, "CodonsBlock"},
-        {"SETS", nbSets, "SetsBlock"},           {"DISTANCES", nbDistances, "DistancesBlock"},
-        {"MRBAYES", nbPrivate, "PrivateBlock"},  {"taxa", nbPrivate, "PrivateBlock"},
+        {"TAXA", nbTaxa, "TaxaBlock"},
+        {"CHARACTERS", nbCharacters, "CharactersBlock"},
+        {"DATA", nbData, "CharactersBlock"},
+        {"TREES", nbTrees, "TreesBlock"},
+        {"NOTES", nbNotes, "NotesBlock"},
+        {"UNALIGNED", nbUnaligned, "UnalignedBlock"},
+        {"ASSUMPTIONS", nbAssumptions, "AssumptionsBlock"},
+        {"CODONS", nbCodons, "CodonsBlock"},
+        {"SETS", nbSets, "SetsBlock"},
+        {"DISTANCES", nbDistances, "DistancesBlock"},
+        {"MRBAYES", nbPrivate, "PrivateBlock"},
+        {"taxa", nbPrivate, "PrivateBlock"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const TNexusBlockType kind = TNexusBlockFactory::BlockTypeFromName(QString::fromLatin1(c.Name));
+        const TNexusBlockType kind =
+            TNexusBlockFactory::BlockTypeFromName(QString::fromLatin1(c.Name));
         EXPECT_EQ(kind, c.Kind);
         const auto block = TNexusBlockFactory::CreateBlock(kind);
         // A DATA block is a CHARACTERS block that checks for another name.

@@ -1,9 +1,9 @@
 #include "NexusTestSupport.h"
 
 #include "ReferenceTable.h"
+#include "datafiles/NexusBlock.h"
 #include "datafiles/NexusSequences.h"
 #include "datafiles/NexusTrees.h"
-#include "datafiles/NexusBlock.h"
 #include "datamodel/Sequences.h"
 #include "datamodel/TreeList.h"
 
@@ -151,13 +151,16 @@ TEST(NexusPeerFiles, SequencesAndTreesEqualWhatThePeersWereGiven)
             TTreeList fromNexus;
             QString error;
             const TTaxaBlock *taxa = file.GetTaxaBlock(0);
-            ASSERT_TRUE(NexusBlockToTreeList(*block, fromNexus, taxa ? &taxa->TaxLabels() : nullptr, error))
+            ASSERT_TRUE(
+                NexusBlockToTreeList(*block, fromNexus, taxa ? &taxa->TaxLabels() : nullptr, error))
                 << error.toStdString();
             TTreeList fromNewick;
             ASSERT_TRUE(fromNewick.ImportFromNewick(expected, nullptr, false));
             ASSERT_EQ(fromNexus.NoOfTrees(), 1);
-            EXPECT_EQ(fromNexus.OutputNewickTree(0, true, false, 0.0), fromNewick.OutputNewickTree(0, true, false, 0.0));
-            EXPECT_EQ(fromNexus.isRooted, peer.Rooting == QLatin1String("R") || fromNewick.isRooted);
+            EXPECT_EQ(fromNexus.OutputNewickTree(0, true, false, 0.0),
+                      fromNewick.OutputNewickTree(0, true, false, 0.0));
+            EXPECT_EQ(fromNexus.isRooted,
+                      peer.Rooting == QLatin1String("R") || fromNewick.isRooted);
         }
     }
 }
@@ -166,7 +169,8 @@ TEST(NexusPeerFiles, DamagedFilesGiveACleanResultOrACleanError)
 {
     // Random damage to real files: every outcome is true or false or an
     // EVexaError, and a matrix that is accepted always holds NCHAR columns.
-    const QByteArray insertions[] = {";", "[", "]", "'", "=", ",", "\n", " ", "A", "END;", "BEGIN ", "\r\n", "''", "x"};
+    const QByteArray insertions[] = {";", "[", "]",    "'",      "=",    ",",  "\n",
+                                     " ", "A", "END;", "BEGIN ", "\r\n", "''", "x"};
     std::mt19937 random(1215);
     int accepted = 0;
     for (const TPeerFile &peer : PeerFiles()) {
@@ -178,10 +182,18 @@ TEST(NexusPeerFiles, DamagedFilesGiveACleanResultOrACleanError)
             for (int e = 0; e < edits && !text.isEmpty(); ++e) {
                 const qsizetype at = qsizetype(random() % quint32(text.size()));
                 switch (random() % 4) {
-                case 0: text.remove(at, 1 + qsizetype(random() % 6)); break;
-                case 1: text.insert(at, insertions[random() % std::size(insertions)]); break;
-                case 2: text[at] = char(random() % 256); break;
-                default: text.truncate(at); break;
+                case 0:
+                    text.remove(at, 1 + qsizetype(random() % 6));
+                    break;
+                case 1:
+                    text.insert(at, insertions[random() % std::size(insertions)]);
+                    break;
+                case 2:
+                    text[at] = char(random() % 256);
+                    break;
+                default:
+                    text.truncate(at);
+                    break;
                 }
             }
             SCOPED_TRACE(text.toStdString());

@@ -17,7 +17,12 @@ const QByteArray DataBlock = "BEGIN DATA;\n"
                              ";\n"
                              "END;\n";
 
-enum TExpect { Accepted, Refused, Raised };
+enum TExpect
+{
+    Accepted,
+    Refused,
+    Raised
+};
 
 struct TParseCase
 {
@@ -39,7 +44,8 @@ TEST(NexusFile, ParseAcceptsOrRefusesWholeFiles)
         {"mixed-case header", "#NeXuS\n" + DataBlock, Accepted, "", -1, -1},
         {"lower-case header followed by a digit", "#nexus1\n" + DataBlock, Refused,
          "Nexus files must begin with the #NEXUS command", 1, 1},
-        {"another word first", "NEXUS\n" + DataBlock, Refused, "Nexus files must begin with the #NEXUS command", 1, 1},
+        {"another word first", "NEXUS\n" + DataBlock, Refused,
+         "Nexus files must begin with the #NEXUS command", 1, 1},
         {"comment before the header", "[c] #NEXUS\n" + DataBlock, Refused,
          "Nexus files must begin with the #NEXUS command", 1, 1},
         {"header followed by a digit", "#NEXUS1\n" + DataBlock, Refused,
@@ -47,38 +53,48 @@ TEST(NexusFile, ParseAcceptsOrRefusesWholeFiles)
         // A UTF-8 byte-order mark only marks the encoding.
         {"byte-order mark", "\xef\xbb\xbf#NEXUS\n" + DataBlock, Accepted, "", -1, -1},
         {"plain data block", "#NEXUS\n" + DataBlock, Accepted, "", -1, -1},
-        {"lower-case keywords", "#NEXUS\n" + DataBlock.toLower().replace("acgt", "ACGT"), Accepted, "", -1, -1},
-        {"comment between blocks with nesting and END", "#NEXUS\n[a [b] END; c]\n" + DataBlock, Accepted, "", -1, -1},
+        {"lower-case keywords", "#NEXUS\n" + DataBlock.toLower().replace("acgt", "ACGT"), Accepted,
+         "", -1, -1},
+        {"comment between blocks with nesting and END", "#NEXUS\n[a [b] END; c]\n" + DataBlock,
+         Accepted, "", -1, -1},
         {"END inside a comment in a block",
          "#NEXUS\nBEGIN DATA; [END;] DIMENSIONS NCHAR=1; MATRIX t1 A; END;", Accepted, "", -1, -1},
         {"stray word between blocks", "#NEXUS\n" + DataBlock + "stray\n" + DataBlock, Raised,
-         "Error parsing Nexus file. Expected BEGIN command but got 'stray' at line 10 column 1", -1, -1},
-        {"END as the last token", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\nEND", Refused,
-         "missing semicolon after block END command. Line 3", 3, 1},
-        {"END followed by a word", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\nEND\n  next;", Refused,
+         "Error parsing Nexus file. Expected BEGIN command but got 'stray' at line 10 column 1", -1,
+         -1},
+        {"END as the last token", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\nEND",
+         Refused, "missing semicolon after block END command. Line 3", 3, 1},
+        {"END followed by a word",
+         "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\nEND\n  next;", Refused,
          "missing semicolon after block END command. Line 4", 4, 3},
         {"END with nothing before it", "#NEXUS\nEND;", Raised,
          "Error parsing Nexus file. Thought we found a block but were wrong", -1, -1},
-        {"last block without END", "#NEXUS\n" + DataBlock + "BEGIN TREES;\nTREE a = (t1,t2);\n", Refused,
-         "the block that begins at line 10 has no END command", 10, 1},
-        {"END not after a semicolon", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A\nEND;\n", Refused,
-         "the block that begins at line 2 has no END command: the END at line 3 does not follow a semicolon",
+        {"last block without END", "#NEXUS\n" + DataBlock + "BEGIN TREES;\nTREE a = (t1,t2);\n",
+         Refused, "the block that begins at line 10 has no END command", 10, 1},
+        {"END not after a semicolon", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A\nEND;\n",
+         Refused,
+         "the block that begins at line 2 has no END command: the END at line 3 does not follow a "
+         "semicolon",
          2, 1},
-        {"BEGIN inside an open block", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\n" + DataBlock,
-         Refused, "the block that begins at line 2 has no END before the BEGIN at line 3", 2, 1},
+        {"BEGIN inside an open block",
+         "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX t1 A;\n" + DataBlock, Refused,
+         "the block that begins at line 2 has no END before the BEGIN at line 3", 2, 1},
         {"comment never closed", "#NEXUS\n" + DataBlock + "[ trailing", Refused,
          "the comment that begins at line 10 is never closed", 10, 1},
-        {"quoted label never closed", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX 't1 A; END;", Refused,
-         "the quoted label that begins at line 2 is never closed", 2, 40},
-        {"unknown block is kept", "#NEXUS\nBEGIN OTHERPROGRAM; anything [at] all; END;\n" + DataBlock, Accepted, "",
-         -1, -1},
-        {"comment end outside a comment in a block", "#NEXUS\nBEGIN DATA; ] DIMENSIONS NCHAR=1; MATRIX t1 A; END;",
-         Raised,
-         "An error occurred while validating the Nexus file: Nexus format error. Found comment end character "
+        {"quoted label never closed", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=1; MATRIX 't1 A; END;",
+         Refused, "the quoted label that begins at line 2 is never closed", 2, 40},
+        {"unknown block is kept",
+         "#NEXUS\nBEGIN OTHERPROGRAM; anything [at] all; END;\n" + DataBlock, Accepted, "", -1, -1},
+        {"comment end outside a comment in a block",
+         "#NEXUS\nBEGIN DATA; ] DIMENSIONS NCHAR=1; MATRIX t1 A; END;", Raised,
+         "An error occurred while validating the Nexus file: Nexus format error. Found comment end "
+         "character "
          "\"]\" outside of a comment at row: 2 col: 13",
          -1, -1},
-        {"nested comment in a block", "#NEXUS\nBEGIN DATA; [a [b] c] DIMENSIONS NCHAR=1; MATRIX t1 A; END;", Raised,
-         "An error occurred while validating the Nexus file: Nexus format error. Found comment begin character "
+        {"nested comment in a block",
+         "#NEXUS\nBEGIN DATA; [a [b] c] DIMENSIONS NCHAR=1; MATRIX t1 A; END;", Raised,
+         "An error occurred while validating the Nexus file: Nexus format error. Found comment "
+         "begin character "
          "\"[\" inside of a comment at row: 2 col: 16. Nested comments are not allowed",
          -1, -1},
         {"rows counted with CR LF breaks", "#NEXUS\r\n\r\nBEGIN DATA;\r\nEND", Refused,
@@ -90,7 +106,8 @@ TEST(NexusFile, ParseAcceptsOrRefusesWholeFiles)
         EXPECT_EQ(outcome.Raised, c.Expect == Raised) << outcome.Message.toStdString();
         EXPECT_EQ(outcome.Ok, c.Expect == Accepted) << outcome.Message.toStdString();
         if (*c.Message)
-            EXPECT_TRUE(outcome.Message.startsWith(QString::fromUtf8(c.Message))) << outcome.Message.toStdString();
+            EXPECT_TRUE(outcome.Message.startsWith(QString::fromUtf8(c.Message)))
+                << outcome.Message.toStdString();
         else
             EXPECT_TRUE(outcome.Message.isEmpty()) << outcome.Message.toStdString();
         if (c.Row >= 0) {
@@ -112,14 +129,15 @@ TEST(NexusFile, CaseSensitiveReadingIgnoresLowerCaseBlocks)
 
 TEST(NexusFile, FilesBlocksByKindWithDefaultTitles)
 {
-    const QByteArray text = "#NEXUS\n[between blocks]\n"
-                            "BEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS t1 t2; END;\n" +
-                            DataBlock +
-                            "BEGIN CHARACTERS; TITLE second; DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT; END;\n"
-                            "BEGIN CHARACTERS; DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT; END;\n"
-                            "BEGIN TREES; TREE one = (t1,t2); END;\n"
-                            "BEGIN SETS; CHARSET x = 1-2; END;\n"
-                            "BEGIN [a comment first] DATA; DIMENSIONS NCHAR=1; MATRIX t1 A; END;\n";
+    const QByteArray text =
+        "#NEXUS\n[between blocks]\n"
+        "BEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS t1 t2; END;\n" +
+        DataBlock +
+        "BEGIN CHARACTERS; TITLE second; DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT; END;\n"
+        "BEGIN CHARACTERS; DIMENSIONS NCHAR=2; MATRIX t1 AC t2 GT; END;\n"
+        "BEGIN TREES; TREE one = (t1,t2); END;\n"
+        "BEGIN SETS; CHARSET x = 1-2; END;\n"
+        "BEGIN [a comment first] DATA; DIMENSIONS NCHAR=1; MATRIX t1 A; END;\n";
     const TNexusOutcome outcome = ParseNexusText(text);
     ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
     const TNexusFile &file = *outcome.File;
@@ -142,21 +160,24 @@ TEST(NexusFile, FilesBlocksByKindWithDefaultTitles)
 
 TEST(NexusFile, ReportsTheLaterFailingBlockFirstAndTheEarlierPosition)
 {
-    const QByteArray text = "#NEXUS\n"
-                            "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT GAP=*; MATRIX t1 A; END;\n"
-                            "BEGIN TAXA; DIMENSIONS NTAX=1; TAXLABELS t1 t2; END;\n"
-                            "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT DATATYPE=MIXED; MATRIX t1 A; END;\n";
+    const QByteArray text =
+        "#NEXUS\n"
+        "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT GAP=*; MATRIX t1 A; END;\n"
+        "BEGIN TAXA; DIMENSIONS NTAX=1; TAXLABELS t1 t2; END;\n"
+        "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT DATATYPE=MIXED; MATRIX t1 A; END;\n";
     const TNexusOutcome outcome = ParseNexusText(text);
     ASSERT_FALSE(outcome.Ok);
     const QStringList lines = outcome.Message.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << outcome.Message.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, NUCLEOTIDE, PROTEIN, "
-                                       "STANDARD) but found \"MIXED\"(row: 4, column: 49)"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, NUCLEOTIDE, PROTEIN, "
+                             "STANDARD) but found \"MIXED\"(row: 4, column: 49)"));
     EXPECT_EQ(lines[1], QStringLiteral("unsupported GAP symbol - found \"*\"(row: 2, column: 44)"));
     EXPECT_TRUE(lines[2].isEmpty());
     EXPECT_EQ(outcome.Row, 2);
     EXPECT_EQ(outcome.Col, 44);
-    EXPECT_FALSE(outcome.File->GetTaxaBlock(0)->ErrorMsg().isEmpty()) << "the TAXA block fails on its own only";
+    EXPECT_FALSE(outcome.File->GetTaxaBlock(0)->ErrorMsg().isEmpty())
+        << "the TAXA block fails on its own only";
 }
 
 TEST(NexusFile, ReadsFromDiskAndRefusesMissingFiles)

@@ -26,18 +26,42 @@ TEST(NexusTokenizer, GivesEveryWordAndDelimiterItsNexusType)
         const char *Text;
         TNexusTokenType Type;
     } cases[] = {
-        {"begin", ntBlockBegin},   {"End", ntBlockEnd},      {"nexus", ntNexus},
-        {"#NEXUS", ntString},      {"taxon", ntString},      {"12", ntInteger},
-        {"0.5", ntDouble},         {";", ntSemicolon},       {"Taxa", ntTaxa},
-        {"title", ntTitle},        {"dimensions", ntDimensions}, {"ntax", ntNTax},
-        {"taxlabels", ntTaxLabels}, {"data", ntData},        {"characters", ntCharacters},
-        {"link", ntLink},          {"format", ntFormat},     {"datatype", ntDataType},
-        {"symbols", ntSymbols},    {"missing", ntMissing},   {"gap", ntGap},
-        {"nchar", ntNChar},        {"matrix", ntMatrix},     {"translate", ntTranslate},
-        {"tree", ntTree},          {"trees", ntTrees},       {"taxlabel", ntTaxLabel},
-        {"[", ntCommentBegin},     {"]", ntCommentEnd},      {"=", ntEquals},
-        {",", ntComma},            {"'", ntSingleQuote},     {"\"", ntDoubleQuote},
-        {"matchchar", ntString},   {"interleave", ntString}, {"TREES1", ntString},
+        {"begin", ntBlockBegin},
+        {"End", ntBlockEnd},
+        {"nexus", ntNexus},
+        {"#NEXUS", ntString},
+        {"taxon", ntString},
+        {"12", ntInteger},
+        {"0.5", ntDouble},
+        {";", ntSemicolon},
+        {"Taxa", ntTaxa},
+        {"title", ntTitle},
+        {"dimensions", ntDimensions},
+        {"ntax", ntNTax},
+        {"taxlabels", ntTaxLabels},
+        {"data", ntData},
+        {"characters", ntCharacters},
+        {"link", ntLink},
+        {"format", ntFormat},
+        {"datatype", ntDataType},
+        {"symbols", ntSymbols},
+        {"missing", ntMissing},
+        {"gap", ntGap},
+        {"nchar", ntNChar},
+        {"matrix", ntMatrix},
+        {"translate", ntTranslate},
+        {"tree", ntTree},
+        {"trees", ntTrees},
+        {"taxlabel", ntTaxLabel},
+        {"[", ntCommentBegin},
+        {"]", ntCommentEnd},
+        {"=", ntEquals},
+        {",", ntComma},
+        {"'", ntSingleQuote},
+        {"\"", ntDoubleQuote},
+        {"matchchar", ntString},
+        {"interleave", ntString},
+        {"TREES1", ntString},
     };
     for (const auto &c : cases) {
         const auto tokens = Tokens(c.Text, false);
@@ -83,6 +107,7 @@ TEST(NexusToken, DescribesItself)
     const auto tokens = Tokens("\n  MATRIX", false);
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].ToString(),
-              QStringLiteral("Row: 2       Col: 3       BaseType: String          NexusType: command         "
-                             "Pattern: MATRIX"));
+              QStringLiteral(
+                  "Row: 2       Col: 3       BaseType: String          NexusType: command         "
+                  "Pattern: MATRIX"));
 }

@@ -11,8 +11,7 @@ namespace {
 namespace L = AnalysisPickList;
 namespace O = AnalysisOption;
 
-template <std::size_t N>
-QStringList Items(const std::array<QLatin1String, N> &AList)
+template <std::size_t N> QStringList Items(const std::array<QLatin1String, N> &AList)
 {
     QStringList items;
     for (QLatin1String item : AList)
@@ -47,26 +46,31 @@ int TreeFlagsAdded(QLatin1String AName, const QString &AValue, TDistTreeDlgOptio
 // something to the packs, or the choice would be lost on the way.
 TEST(AnalysisOptionTexts, EveryOfferedItemIsUnderstoodByTheOptionPacks)
 {
-    struct Row {
+    struct Row
+    {
         QLatin1String name;
         QStringList items;
         QStringList meaningless; // items that choose the absence of a flag
     };
     const Row distRows[] = {
         {O::SubstitutionsType, Items(L::NucSynAmino), {}},
-        {O::ModelMethod, Items(L::DistNuc) + Items(L::DistAmino) + Items(L::MLNuc) + Items(L::DistSynNonsyn)
-                             + Items(L::MLAmino) + Items(L::MLTsTvNuc) + Items(L::ZTestMethods)
-                             + Items(L::DistFisherSelTestModel),
+        {O::ModelMethod,
+         Items(L::DistNuc) + Items(L::DistAmino) + Items(L::MLNuc) + Items(L::DistSynNonsyn) +
+             Items(L::MLAmino) + Items(L::MLTsTvNuc) + Items(L::ZTestMethods) +
+             Items(L::DistFisherSelTestModel),
          {}},
         {O::SubstitutionsToInclude,
-         Items(L::DistNucComponents) + Items(L::TreeNucComponents) + Items(L::TajimaNucComponents) + Items(L::AllOnly)
-             + Items(L::SynonymousFull) + Items(L::SynonymousWithDegenerateSites) + Items(L::AlleleFreqDistances),
+         Items(L::DistNucComponents) + Items(L::TreeNucComponents) + Items(L::TajimaNucComponents) +
+             Items(L::AllOnly) + Items(L::SynonymousFull) +
+             Items(L::SynonymousWithDegenerateSites) + Items(L::AlleleFreqDistances),
          {}},
         {O::Scope, Items(L::SelWithGp), {}},
         {O::TestHypothesis, Items(L::SelTestHypo), {}},
         {O::RatesAmongSites, Items(L::RateAmongSitesGamma), {"Uniform Rates"}},
         {O::PatternAmongLineages, Items(L::PatternAmongLineages), {"Same (Homogeneous)"}},
-        {O::VarianceMethod, Items(L::StdErrComputation) + Items(L::VarianceWithAnalytical), {"None"}},
+        {O::VarianceMethod,
+         Items(L::StdErrComputation) + Items(L::VarianceWithAnalytical),
+         {"None"}},
     };
     for (const Row &row : distRows) {
         for (const QString &item : row.items) {
@@ -79,8 +83,10 @@ TEST(AnalysisOptionTexts, EveryOfferedItemIsUnderstoodByTheOptionPacks)
     const Row treeRows[] = {
         {O::TreeToUse, Items(L::TreeToUse), {}},
         // The two automatic choices without a method are read by the dialog's initial-tree query.
-        {O::InitialTreeForML, Items(L::MLInitialTrees),
-         {"Make initial tree automatically (Default - NJ/BioNJ)", "Make initial tree automatically (Maximum Parsimony)"}},
+        {O::InitialTreeForML,
+         Items(L::MLInitialTrees),
+         {"Make initial tree automatically (Default - NJ/BioNJ)",
+          "Make initial tree automatically (Maximum Parsimony)"}},
         {O::MLHeuristicMethod, Items(L::MLSearch), {}},
         {O::MPSearchMethod, Items(L::MPSearch), {}},
         {O::TestOfPhylogeny, Items(L::TestBootIntBranch), {"None"}},
@@ -103,7 +109,8 @@ TEST(AnalysisOptionTexts, PickListTextsAndOptionLines)
     // The selection hypothesis keeps its two blanks before the sign.
     EXPECT_EQ(QString(AnalysisChoice::HypoPositive), "Positive selection (HA: dN  > dS)");
 
-    const QStringList lines = {"Model/Method=a=b", "Scope", "Scope=", "Scope=second", "model/method=c"};
+    const QStringList lines = {"Model/Method=a=b", "Scope", "Scope=", "Scope=second",
+                               "model/method=c"};
     QString value;
     EXPECT_TRUE(FindOptionValue(lines, O::ModelMethod, value));
     EXPECT_EQ(value, "a=b");

@@ -1,9 +1,9 @@
 #include "SessionBytes.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/GroupInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/GroupInfo.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>
@@ -11,7 +11,8 @@
 
 namespace {
 
-bool ReadBlock(const QByteArray &ABytes, int AVersion, TAnalysisInfo &AInfo, qint64 *ALeft = nullptr)
+bool ReadBlock(const QByteArray &ABytes, int AVersion, TAnalysisInfo &AInfo,
+               qint64 *ALeft = nullptr)
 {
     QBuffer buffer;
     buffer.setData(ABytes);
@@ -76,9 +77,11 @@ protected:
 
 TEST_F(RecordBlock, ReadsBackUnderEveryVersionThreshold)
 {
-    for (const int version : {601, 603, 604, 605, 606, 699, 700, 1001, CalibrationKindSessionVersion}) {
+    for (const int version :
+         {601, 603, 604, 605, 606, 699, 700, 1001, CalibrationKindSessionVersion}) {
         SCOPED_TRACE(version);
-        const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { FInfo.WriteToSessionFile(F, version); });
+        const QByteArray bytes =
+            SessionBytes([&](TSessionWriter &F) { FInfo.WriteToSessionFile(F, version); });
         TAnalysisInfo back;
         auto trees = std::make_unique<TTreeList>();
         ASSERT_TRUE(trees->ImportFromNewick(QStringLiteral("((a,b),c);"), nullptr, false));
@@ -97,7 +100,8 @@ TEST_F(RecordBlock, ReadsBackUnderEveryVersionThreshold)
         ASSERT_EQ(back.MyCalibrations != nullptr, options);
         if (options) {
             ASSERT_EQ(back.MyCalibrations->Count(), 1);
-            EXPECT_EQ(back.MyCalibrations->GetCalibration(0)->IsSampleTime, version >= CalibrationKindSessionVersion);
+            EXPECT_EQ(back.MyCalibrations->GetCalibration(0)->IsSampleTime,
+                      version >= CalibrationKindSessionVersion);
             EXPECT_DOUBLE_EQ(back.MyCalibrations->GetCalibration(0)->MinTime, 2010.0);
         }
         ASSERT_EQ(back.RelTimeTable != nullptr, version > 605);
@@ -144,7 +148,8 @@ TEST_F(RecordBlock, CalibrationsTakeTheRecordsTreeAndTaxa)
 TEST_F(RecordBlock, EmptyPartsAndTheOldFlagsWord)
 {
     TAnalysisInfo empty;
-    const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { empty.WriteToSessionFile(F, 1001); });
+    const QByteArray bytes =
+        SessionBytes([&](TSessionWriter &F) { empty.WriteToSessionFile(F, 1001); });
     // Options, no calibrations, no RelTime table ... no gene duplications,
     // outgroup block of no taxa.
     EXPECT_EQ(bytes.mid(8, 5), QByteArray("\0\0\0\0\0", 5));
@@ -179,7 +184,8 @@ TEST_F(RecordBlock, EmptyPartsAndTheOldFlagsWord)
 TEST_F(RecordBlock, TruncatedOrDamagedBlocksAreRefused)
 {
     const int version = CalibrationKindSessionVersion;
-    const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { FInfo.WriteToSessionFile(F, version); });
+    const QByteArray bytes =
+        SessionBytes([&](TSessionWriter &F) { FInfo.WriteToSessionFile(F, version); });
     for (int cut = 0; cut < bytes.size(); ++cut) {
         TAnalysisInfo back;
         EXPECT_FALSE(ReadBlock(bytes.left(cut), version, back)) << cut;

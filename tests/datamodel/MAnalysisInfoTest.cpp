@@ -5,19 +5,19 @@
 #include "TestDataFiles.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/GroupInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/InputSeqDataPrepare.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
-#include "datamodel/GroupInfo.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ProgramFlags.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,10 @@ public:
     ~TTestPrefs() override { SetAnalysisPrefs(FPrevious); }
 
     void SetNoOfTaxa(int ANoOfTaxa) override { NoOfTaxa = ANoOfTaxa; }
-    void SetOperation(TDistTreeDlgOption AOperation, const TProcessPack *) override { Operation = AOperation; }
+    void SetOperation(TDistTreeDlgOption AOperation, const TProcessPack *) override
+    {
+        Operation = AOperation;
+    }
     void SetIsNuc(bool) override {}
     void SetIsCoding(bool) override {}
     void SetIsDist(bool AValue) override { IsDist = AValue; }
@@ -54,10 +57,14 @@ public:
     int ShowModal() override
     {
         ++Shown;
-        return Results.empty() ? ResultOk : Results[std::min<std::size_t>(Shown - 1, Results.size() - 1)];
+        return Results.empty() ? ResultOk
+                               : Results[std::min<std::size_t>(Shown - 1, Results.size() - 1)];
     }
     void RunOkWithoutWaiting() override { ++RunWithoutWaiting; }
-    QStringList GetAnalysisPrefsChosen() const override { return {QStringLiteral("Analysis ===="), QStringLiteral("  Method  NJ")}; }
+    QStringList GetAnalysisPrefsChosen() const override
+    {
+        return {QStringLiteral("Analysis ===="), QStringLiteral("  Method  NJ")};
+    }
     const TDistPack &DistPack() const override { return Dist; }
     const TTreePack &TreePack() const override { return Tree; }
     int GetNumThreads() const override { return 3; }
@@ -124,7 +131,8 @@ private:
 };
 
 // Taxa t1, t2, ... with the given groups, owned by the returned list.
-struct TTaxa {
+struct TTaxa
+{
     std::vector<std::unique_ptr<TOtuInfo>> Owned;
     std::vector<TOtuInfo *> List;
 };
@@ -148,21 +156,80 @@ TTaxa Taxa(std::initializer_list<const char *> AGroups)
 
 TEST(AnalysisInfoProperties, EveryPublishedNameInDeclarationOrder)
 {
-    const QStringList expected = {
-        "MyUsedOtuInfos", "MyOriTreeList", "NumCalibrations", "DataFilename", "OutgroupDefined", "IngroupDefined",
-        "IsGeneDupsTree", "NumSpeciations", "NumGeneDups", "GeneDupsRootIndex", "UsedSpeciesTree",
-        "GeneTreeRooted", "SpeciesTreeRooted", "NumSpecies", "NumConfigs", "GeneDupsFound", "IsDrovaAnalysis",
-        "InitialUsrOperation", "NoOfSeqs", "NoOfTaxa", "NoOfSites", "NoOfStates", "NoOfInfoSites", "NoOfGammaCat",
-        "ConstContribute", "TvWeight", "AnalysisPrefsChosen", "RecodeScheme", "RecodeSchemeName", "SearchFactor",
-        "SearchLevel", "MaxNoOfTrees", "NoOfGps", "BootReps", "NoOfReps", "ValidReps", "IsPairwiseStyleAnalysis",
-        "IsCompleteDeletion", "IsPairwiseDeletion", "IsPartialDeletion", "SiteCoverage", "SiteCoverageReverse",
-        "CodonPositions", "SiteLabelsCaption", "IsCoding", "HasDistPack", "HasCalibrations",
-        "DistComputationTypeTitleCaption", "DistComputationTypeShortCaption", "DistUnitCaption",
-        "DistGammaParaCaption", "DistHeteroPatternCaption", "DisparityInfoCaption", "DistModelName", "UserTreeFile",
-        "isAminoAcid", "LogLikelihoodWithClock", "LogLikelihoodWithoutClock", "MolecularClockTest",
-        "InvarWithClock", "GammaWithClock", "InvarWithoutClock", "GammaWithoutClock", "DegreesOfFreedom",
-        "FullModelName", "CodonPositionsUsed", "MLBLensFilter", "ClockType", "ClockLevel", "MergeRates",
-        "ReltimeVarianceMethod", "MaxRateRatio", "MyGpNames", "GroupInfo"};
+    const QStringList expected = {"MyUsedOtuInfos",
+                                  "MyOriTreeList",
+                                  "NumCalibrations",
+                                  "DataFilename",
+                                  "OutgroupDefined",
+                                  "IngroupDefined",
+                                  "IsGeneDupsTree",
+                                  "NumSpeciations",
+                                  "NumGeneDups",
+                                  "GeneDupsRootIndex",
+                                  "UsedSpeciesTree",
+                                  "GeneTreeRooted",
+                                  "SpeciesTreeRooted",
+                                  "NumSpecies",
+                                  "NumConfigs",
+                                  "GeneDupsFound",
+                                  "IsDrovaAnalysis",
+                                  "InitialUsrOperation",
+                                  "NoOfSeqs",
+                                  "NoOfTaxa",
+                                  "NoOfSites",
+                                  "NoOfStates",
+                                  "NoOfInfoSites",
+                                  "NoOfGammaCat",
+                                  "ConstContribute",
+                                  "TvWeight",
+                                  "AnalysisPrefsChosen",
+                                  "RecodeScheme",
+                                  "RecodeSchemeName",
+                                  "SearchFactor",
+                                  "SearchLevel",
+                                  "MaxNoOfTrees",
+                                  "NoOfGps",
+                                  "BootReps",
+                                  "NoOfReps",
+                                  "ValidReps",
+                                  "IsPairwiseStyleAnalysis",
+                                  "IsCompleteDeletion",
+                                  "IsPairwiseDeletion",
+                                  "IsPartialDeletion",
+                                  "SiteCoverage",
+                                  "SiteCoverageReverse",
+                                  "CodonPositions",
+                                  "SiteLabelsCaption",
+                                  "IsCoding",
+                                  "HasDistPack",
+                                  "HasCalibrations",
+                                  "DistComputationTypeTitleCaption",
+                                  "DistComputationTypeShortCaption",
+                                  "DistUnitCaption",
+                                  "DistGammaParaCaption",
+                                  "DistHeteroPatternCaption",
+                                  "DisparityInfoCaption",
+                                  "DistModelName",
+                                  "UserTreeFile",
+                                  "isAminoAcid",
+                                  "LogLikelihoodWithClock",
+                                  "LogLikelihoodWithoutClock",
+                                  "MolecularClockTest",
+                                  "InvarWithClock",
+                                  "GammaWithClock",
+                                  "InvarWithoutClock",
+                                  "GammaWithoutClock",
+                                  "DegreesOfFreedom",
+                                  "FullModelName",
+                                  "CodonPositionsUsed",
+                                  "MLBLensFilter",
+                                  "ClockType",
+                                  "ClockLevel",
+                                  "MergeRates",
+                                  "ReltimeVarianceMethod",
+                                  "MaxRateRatio",
+                                  "MyGpNames",
+                                  "GroupInfo"};
     ASSERT_EQ(expected.size(), 74);
     EXPECT_EQ(TAnalysisInfo::PublishedPropertyNames(), expected);
 
@@ -171,19 +238,22 @@ TEST(AnalysisInfoProperties, EveryPublishedNameInDeclarationOrder)
     TAnalysisInfo record;
     for (const QString &name : expected) {
         EXPECT_TRUE(record.PublishedProperty(name).has_value()) << name.toStdString();
-        EXPECT_TRUE(record.PublishedProperty(name.toUpper()).has_value()) << "letter case is ignored";
+        EXPECT_TRUE(record.PublishedProperty(name.toUpper()).has_value())
+            << "letter case is ignored";
     }
     EXPECT_TRUE(sink.Shown.empty()) << "reading a property shows nothing";
     EXPECT_FALSE(record.PublishedProperty(QStringLiteral("NoSuchProperty")).has_value());
     EXPECT_EQ(record.PublishedProperty(QStringLiteral("MaxRateRatio"))->toDouble(), 20.0);
     EXPECT_EQ(record.PublishedProperty(QStringLiteral("GeneDupsRootIndex"))->toInt(), -1);
-    EXPECT_EQ(record.PublishedProperty(QStringLiteral("InitialUsrOperation"))->toString(), QStringLiteral("dtdoPairwiseDist"));
+    EXPECT_EQ(record.PublishedProperty(QStringLiteral("InitialUsrOperation"))->toString(),
+              QStringLiteral("dtdoPairwiseDist"));
     EXPECT_FALSE(record.IsGeneDupsTree()) << "reading gene-duplication values creates nothing";
 }
 
 TEST(AnalysisInfoProperties, WritableAndReadOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         QVariant Value;
         bool Accepted;
@@ -255,7 +325,8 @@ TEST(AnalysisInfoProperties, SiteCoverageAndCodonPositions)
 {
     TTestDataInfo data;
     data.Seq = data.Nucleotide = data.Coding = true;
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         int Cutoff;
         int Coverage, Reverse;
@@ -270,8 +341,11 @@ TEST(AnalysisInfoProperties, SiteCoverageAndCodonPositions)
         TAnalysisInfo record;
         record.Flags = c.Flags;
         record.SiteCoverageCutoff = c.Cutoff;
-        EXPECT_EQ(record.PublishedProperty(QStringLiteral("SiteCoverage"))->toInt(), c.Coverage) << c.Flags;
-        EXPECT_EQ(record.PublishedProperty(QStringLiteral("SiteCoverageReverse"))->toInt(), c.Reverse) << c.Flags;
+        EXPECT_EQ(record.PublishedProperty(QStringLiteral("SiteCoverage"))->toInt(), c.Coverage)
+            << c.Flags;
+        EXPECT_EQ(record.PublishedProperty(QStringLiteral("SiteCoverageReverse"))->toInt(),
+                  c.Reverse)
+            << c.Flags;
         EXPECT_EQ(record.CodonPositions(), QString::fromLatin1(c.Positions)) << c.Flags;
     }
     data.Coding = false;
@@ -283,8 +357,10 @@ TEST(AnalysisInfoProperties, SiteCoverageAndCodonPositions)
 TEST(AnalysisInfoProperties, AminoAcidKind)
 {
     TAnalysisInfo plain;
-    EXPECT_EQ(ErrorMessageOf([&] { plain.isAminoAcid(); }), QStringLiteral("AnalysisInfo is missing packs"));
-    EXPECT_FALSE(plain.PublishedProperty(QStringLiteral("isAminoAcid"))->toBool()) << "a caption still builds";
+    EXPECT_EQ(ErrorMessageOf([&] { plain.isAminoAcid(); }),
+              QStringLiteral("AnalysisInfo is missing packs"));
+    EXPECT_FALSE(plain.PublishedProperty(QStringLiteral("isAminoAcid"))->toBool())
+        << "a caption still builds";
 
     TAnalysisInfo geneDups;
     geneDups.SetIsGeneDupsTree(true);
@@ -301,23 +377,44 @@ TEST(AnalysisInfoProperties, AminoAcidKind)
 
 TEST(AnalysisInfoProperties, DistanceCaptions)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<TDistType> Types;
         double Gamma;
         const char *Title, *Short, *Unit, *Gammas, *Hetero, *Model;
     } cases[] = {
-        {{gdOneNuc, gdPairwise, gdKimura2para, gdNucTsOnly}, 0.0, "Estimates of Evolutionary Divergence between Sequences",
-         "between sequences", "number of transitional substitutions per site", "", "", "Kimura 2-parameter"},
-        {{gdOneNuc, gdOverallMean, gdPropDist, gdAll}, 0.0,
-         "Estimates of Average Evolutionary Divergence over all Sequence Pairs", "averaging over all sequence pairs",
-         "number of base differences per site", "", "", ""},
-        {{gdOneNuc, gdPairwise, gdNoOfDiff, gdCommonSites}, 0.0, "Numbers of Common Sites used", "between sequences",
-         "number of comparable sites between sequences", "", "", ""},
-        {{gdAmino, gdWithinGroupMean, gdPoisson, gdHetero}, 1.5,
+        {{gdOneNuc, gdPairwise, gdKimura2para, gdNucTsOnly},
+         0.0,
+         "Estimates of Evolutionary Divergence between Sequences",
+         "between sequences",
+         "number of transitional substitutions per site",
+         "",
+         "",
+         "Kimura 2-parameter"},
+        {{gdOneNuc, gdOverallMean, gdPropDist, gdAll},
+         0.0,
+         "Estimates of Average Evolutionary Divergence over all Sequence Pairs",
+         "averaging over all sequence pairs",
+         "number of base differences per site",
+         "",
+         "",
+         ""},
+        {{gdOneNuc, gdPairwise, gdNoOfDiff, gdCommonSites},
+         0.0,
+         "Numbers of Common Sites used",
+         "between sequences",
+         "number of comparable sites between sequences",
+         "",
+         "",
+         ""},
+        {{gdAmino, gdWithinGroupMean, gdPoisson, gdHetero},
+         1.5,
          "Estimates of Average Evolutionary Divergence over Sequence Pairs within Groups",
-         "averaging over all sequence pairs within each group", "number of amino acid substitutions per site",
+         "averaging over all sequence pairs within each group",
+         "number of amino acid substitutions per site",
          "The rate variation among sites was modeled with a gamma distribution",
-         "The differences in the composition bias among sequences were considered in evolutionary comparisons",
+         "The differences in the composition bias among sequences were considered in evolutionary "
+         "comparisons",
          nullptr},
     };
     for (const Case &c : cases) {
@@ -344,7 +441,8 @@ TEST(AnalysisInfoProperties, DistanceCaptions)
 namespace {
 
 // An engine whose copies remember what the copied record gave them.
-struct TTestEngine : IRecordEngine {
+struct TTestEngine : IRecordEngine
+{
     explicit TTestEngine(int AId) : Id(AId) {}
     std::unique_ptr<IRecordEngine> CopyForRecord(const TAnalysisInfo &ACopy) const override
     {
@@ -405,7 +503,8 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
     EXPECT_EQ(*copy.MyMLSeqs, (QStringList{"ACG", "ATG"}));
     EXPECT_EQ(*copy.MyTaxaNames, (QStringList{"a", "b"}));
     EXPECT_EQ(copy.MyOriD[0][1], 0.1);
-    EXPECT_EQ(copy.Flags, std::uint32_t(Nucleotide | CompleteDeletion | 0x80000)) << "bits 0 to 18 are added";
+    EXPECT_EQ(copy.Flags, std::uint32_t(Nucleotide | CompleteDeletion | 0x80000))
+        << "bits 0 to 18 are added";
     ASSERT_NE(copy.MyDistPack, nullptr);
     EXPECT_TRUE(copy.MyDistPack->DoesContain(gdOneNuc));
     EXPECT_EQ(copy.MyTreePack->BootReps(), 250);
@@ -427,7 +526,8 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
     EXPECT_NE(copy.MyCalibrations, &calibrations) << "calibrations are copied, not shared";
     EXPECT_EQ(copy.PublishedProperty(QStringLiteral("NumCalibrations"))->toInt(), 1);
     EXPECT_TRUE(copy.HasCalibrations());
-    EXPECT_EQ(copy.GroupInfo().TreeList(), copy.MyOriTreeList()) << "groups follow the copy's own trees";
+    EXPECT_EQ(copy.GroupInfo().TreeList(), copy.MyOriTreeList())
+        << "groups follow the copy's own trees";
 }
 
 TEST(AnalysisInfoSpeciesTree, BuiltInTreeAsApeReadsIt)
@@ -435,14 +535,17 @@ TEST(AnalysisInfoSpeciesTree, BuiltInTreeAsApeReadsIt)
     TAnalysisInfo record;
     ASSERT_TRUE(record.UseBuiltInSpeciesTree());
     EXPECT_EQ(record.UserTreeNewick + QLatin1Char('\n'),
-              ReadTestDataLines(QStringLiteral("record/species_tree.nwk")).join(QLatin1Char('\n')) + QLatin1Char('\n'))
+              ReadTestDataLines(QStringLiteral("record/species_tree.nwk")).join(QLatin1Char('\n')) +
+                  QLatin1Char('\n'))
         << "the file the reference script gives ape";
     std::map<QString, QString> expected;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("record/species_tree_expected.tsv"), 2))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("record/species_tree_expected.tsv"), 2))
         expected[row[0]] = row[1];
 
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(record.UserTreeNewick, nullptr, false)) << list.NewickImportError().toStdString();
+    ASSERT_TRUE(list.ImportFromNewick(record.UserTreeNewick, nullptr, false))
+        << list.NewickImportError().toStdString();
     const TTreeData &tree = *list[0];
     const int n = tree.NoOfOTUs();
     EXPECT_EQ(n, expected["tips"].toInt());
@@ -461,28 +564,35 @@ TEST(AnalysisInfoSpeciesTree, BuiltInTreeAsApeReadsIt)
     const QStringList labels = expected["labelled_nodes"].split(QLatin1Char(','));
     EXPECT_EQ(labels, (QStringList{"Mammals", "Primates"}));
     for (const QString &label : labels)
-        EXPECT_TRUE(record.UserTreeNewick.contains(QLatin1Char(')') + label + QLatin1Char(':'))) << label.toStdString();
+        EXPECT_TRUE(record.UserTreeNewick.contains(QLatin1Char(')') + label + QLatin1Char(':')))
+            << label.toStdString();
 }
 
 TEST(AnalysisInfoTaxa, TooFewTaxaOrGroupsAreRefusedWithTheirMessages)
 {
-    struct Case {
+    struct Case
+    {
         TDistTreeDlgOption Operation;
         TTaxa Taxa;
-        const char *Shown;   // the box the user sees, or empty
-        const char *Raised;  // the exception's own text
+        const char *Shown;  // the box the user sees, or empty
+        const char *Raised; // the exception's own text
     } cases[] = {
         {dtdoMPTree, Taxa({"", "", ""}), "At least 4 taxa are required", ""},
-        {dtdoBetweenGroupMean, Taxa({"g", "g", "", ""}), "At least two groups must be defined.", ""},
+        {dtdoBetweenGroupMean, Taxa({"g", "g", "", ""}), "At least two groups must be defined.",
+         ""},
         {dtdoWithinGroupMean, Taxa({"", "", ""}), "At least one group must be defined.", ""},
-        {dtdoAvgDiversityWithinSubPops, Taxa({"p", "p"}), "At least two groups (subpopulations) must be defined.", ""},
-        {dtdoMLCodonOmega, Taxa({"", ""}), "", "At least 3 taxa are required for the codon selection analysis"},
+        {dtdoAvgDiversityWithinSubPops, Taxa({"p", "p"}),
+         "At least two groups (subpopulations) must be defined.", ""},
+        {dtdoMLCodonOmega, Taxa({"", ""}), "",
+         "At least 3 taxa are required for the codon selection analysis"},
     };
     for (const Case &c : cases) {
         TRecordingSink sink;
         TAnalysisInfo record;
-        const QString raised = ErrorMessageOf([&] { record.PrepareTaxaAndGroups(c.Operation, c.Taxa.List); });
-        EXPECT_EQ(raised, QString::fromLatin1(c.Raised)) << DistTreeDlgOptionName(c.Operation).toStdString();
+        const QString raised =
+            ErrorMessageOf([&] { record.PrepareTaxaAndGroups(c.Operation, c.Taxa.List); });
+        EXPECT_EQ(raised, QString::fromLatin1(c.Raised))
+            << DistTreeDlgOptionName(c.Operation).toStdString();
         if (*c.Shown) {
             ASSERT_EQ(sink.Shown.size(), 1u) << DistTreeDlgOptionName(c.Operation).toStdString();
             EXPECT_EQ(sink.Shown[0], QString::fromLatin1(c.Shown));
@@ -515,7 +625,8 @@ TEST(AnalysisInfoTaxa, GroupsOfTheUsedTaxa)
 TEST(AnalysisInfoOptions, DialogResults)
 {
     TTestFacts facts;
-    struct Case {
+    struct Case
+    {
         bool Prototyper, SessionTest;
         std::vector<int> Results;
         bool Taken;
@@ -524,8 +635,8 @@ TEST(AnalysisInfoOptions, DialogResults)
         {false, false, {1}, true, 1, 0},
         {false, false, {4, 4, 1}, true, 3, 0}, // retry shows the dialog again
         {false, false, {2}, false, 1, 0},
-        {true, false, {1}, false, 1, 0},       // the prototyper only shows the options
-        {true, true, {2}, true, 0, 1},         // the self-test never waits
+        {true, false, {1}, false, 1, 0}, // the prototyper only shows the options
+        {true, true, {2}, true, 0, 1},   // the self-test never waits
     };
     for (const Case &c : cases) {
         TFlagScope prototyper(IsPrototyper, c.Prototyper);
@@ -536,31 +647,67 @@ TEST(AnalysisInfoOptions, DialogResults)
         EXPECT_EQ(record.GetAnalysisOptions(dtdoNJTree), c.Taken);
         EXPECT_EQ(prefs.Shown, c.Shown);
         EXPECT_EQ(prefs.RunWithoutWaiting, c.RunWithoutWaiting);
-        EXPECT_EQ(record.MyTreePack != nullptr, c.Taken) << "a cancelled dialog leaves the options alone";
+        EXPECT_EQ(record.MyTreePack != nullptr, c.Taken)
+            << "a cancelled dialog leaves the options alone";
     }
 }
 
 TEST(AnalysisInfoOptions, FlagsByOperation)
 {
-    struct Case {
+    struct Case
+    {
         TDistTreeDlgOption Operation;
         bool Nuc, Coding;
         std::vector<TDistType> DistTypes;
         std::vector<TTreeType> TreeTypes;
         std::uint32_t Flags;
     } cases[] = {
-        {dtdoNJTree, true, false, {gdOneNuc}, {}, CompleteDeletion | Distance | Nucleotide | NonCoding},
-        {dtdoNJTree, true, true, {gdOneNuc}, {}, CompleteDeletion | Distance | Nucleotide | FirstPos | SecondPos},
+        {dtdoNJTree,
+         true,
+         false,
+         {gdOneNuc},
+         {},
+         CompleteDeletion | Distance | Nucleotide | NonCoding},
+        {dtdoNJTree,
+         true,
+         true,
+         {gdOneNuc},
+         {},
+         CompleteDeletion | Distance | Nucleotide | FirstPos | SecondPos},
         {dtdoPairwiseDist, true, true, {gdThreeNuc}, {}, CompleteDeletion | Distance | CodonBased},
         {dtdoPairwiseDist, false, false, {gdAmino}, {}, CompleteDeletion | Distance | AminoAcid},
-        {dtdoMPTree, true, false, {}, {ttTvParsim}, CompleteDeletion | Parsimony | Nucleotide | TransversionParsimony},
+        {dtdoMPTree,
+         true,
+         false,
+         {},
+         {ttTvParsim},
+         CompleteDeletion | Parsimony | Nucleotide | TransversionParsimony},
         {dtdoMPTree, true, true, {}, {}, CompleteDeletion | Parsimony | CodonBased | AminoAcid},
-        {dtdoMPTree, true, true, {}, {ttNucParsim}, CompleteDeletion | Parsimony | Nucleotide | FirstPos | SecondPos},
+        {dtdoMPTree,
+         true,
+         true,
+         {},
+         {ttNucParsim},
+         CompleteDeletion | Parsimony | Nucleotide | FirstPos | SecondPos},
         {dtdoMPTree, false, false, {}, {}, CompleteDeletion | Parsimony | AminoAcid},
-        {dtdoMLTree, true, false, {gdOneNuc}, {}, CompleteDeletion | Likelihood | Nucleotide | NonCoding},
-        {dtdoMLTree, true, true, {gdThreeNuc}, {}, CompleteDeletion | Likelihood | CodonBased | AminoAcid},
+        {dtdoMLTree,
+         true,
+         false,
+         {gdOneNuc},
+         {},
+         CompleteDeletion | Likelihood | Nucleotide | NonCoding},
+        {dtdoMLTree,
+         true,
+         true,
+         {gdThreeNuc},
+         {},
+         CompleteDeletion | Likelihood | CodonBased | AminoAcid},
         {dtdoMLTree, false, false, {gdAmino}, {}, CompleteDeletion | Likelihood | AminoAcid},
-        {dtdoMLCodonOmega, true, true, {}, {},
+        {dtdoMLCodonOmega,
+         true,
+         true,
+         {},
+         {},
          CompleteDeletion | Likelihood | Nucleotide | FirstPos | SecondPos | ThirdPos | NonCoding},
         {dtdoRelTimeBLens, true, false, {gdOneNuc}, {}, CompleteDeletion},
     };
@@ -575,8 +722,8 @@ TEST(AnalysisInfoOptions, FlagsByOperation)
             prefs.Tree.AddType(t);
         TAnalysisInfo record;
         ASSERT_TRUE(record.GetAnalysisOptions(c.Operation));
-        EXPECT_EQ(record.Flags, c.Flags) << DistTreeDlgOptionName(c.Operation).toStdString() << " nuc " << c.Nuc
-                                         << " coding " << c.Coding;
+        EXPECT_EQ(record.Flags, c.Flags) << DistTreeDlgOptionName(c.Operation).toStdString()
+                                         << " nuc " << c.Nuc << " coding " << c.Coding;
     }
 }
 
@@ -595,14 +742,16 @@ TEST(AnalysisInfoOptions, SettingsTakenFromTheDialog)
     EXPECT_EQ(prefs.OfferedLabels, QStringLiteral("abc"));
     EXPECT_EQ(record.SiteCoverageCutoff, 95);
     EXPECT_TRUE(record.IsPartialDeletion());
-    EXPECT_EQ(record.SiteLabelsCaption, QStringLiteral("ac")) << "checked labels in the data set's order";
+    EXPECT_EQ(record.SiteLabelsCaption, QStringLiteral("ac"))
+        << "checked labels in the data set's order";
     ASSERT_NE(record.MyIncludedLabels, nullptr);
     EXPECT_EQ(*record.MyIncludedLabels, (QStringList{"a", "c"}));
     EXPECT_TRUE(record.Flags & SelectedLabels);
     EXPECT_TRUE(record.Flags & Recoded);
     EXPECT_EQ(record.RecodeScheme, QStringLiteral("(AG|CT)"));
     EXPECT_EQ(record.NumThreads, 3);
-    EXPECT_TRUE(record.MyDistPack->DoesContain(gdPairwise)) << "tree methods compute pairwise distances";
+    EXPECT_TRUE(record.MyDistPack->DoesContain(gdPairwise))
+        << "tree methods compute pairwise distances";
     EXPECT_EQ(record.MLBLensFilter, 3.5);
 
     TAnalysisInfo clock;
@@ -644,8 +793,9 @@ TEST(SarvikAnalysisInfo, QueryFromDataFile)
     record.LoadQueryFromDataFile(path);
     EXPECT_EQ(record.SarvikTargetName, QStringLiteral("q1"));
     EXPECT_EQ(record.SarvikTargetSequence, QStringLiteral("TTGG"));
-    EXPECT_NE(ErrorMessageOf([&] { record.LoadQueryFromDataFile(dir.filePath(QStringLiteral("none"))); }),
-              QStringLiteral("<no error>"));
+    EXPECT_NE(
+        ErrorMessageOf([&] { record.LoadQueryFromDataFile(dir.filePath(QStringLiteral("none"))); }),
+        QStringLiteral("<no error>"));
 }
 
 TEST(SarvikAnalysisInfo, QueryJoinsTheDistanceMatrixLast)
@@ -664,7 +814,8 @@ TEST(SarvikAnalysisInfo, QueryJoinsTheDistanceMatrixLast)
     TSarvikAnalysisInfo wrong;
     wrong.MyD = {{0}};
     wrong.QueryDistances = {1, 2};
-    EXPECT_NE(ErrorMessageOf([&] { wrong.AddQueryToDistanceMatrix(); }), QStringLiteral("<no error>"));
+    EXPECT_NE(ErrorMessageOf([&] { wrong.AddQueryToDistanceMatrix(); }),
+              QStringLiteral("<no error>"));
 }
 
 TEST(AnalysisInfoOptions, TaxaOfTheOpenDataAreCheckedBeforeTheDialog)
@@ -699,7 +850,8 @@ TEST(AnalysisInfoOptions, TaxaOfTheOpenDataAreCheckedBeforeTheDialog)
     EXPECT_EQ(chosen[0]->Name, QStringLiteral("c"));
     EXPECT_EQ(chosen[2]->Name, QStringLiteral("b"));
     prefs.RelativeRate[1] = 3;
-    EXPECT_NE(ErrorMessageOf([&] { distance.GetRelativeRateTaxa(chosen); }), QStringLiteral("<no error>"));
+    EXPECT_NE(ErrorMessageOf([&] { distance.GetRelativeRateTaxa(chosen); }),
+              QStringLiteral("<no error>"));
     EXPECT_EQ(prefs.NoOfTaxa, 3) << "only used taxa take part";
     EXPECT_EQ(*distance.MyTaxaNames, (QStringList{"a", "b", "c"}));
     D_InputSeqData = previous;
@@ -725,7 +877,8 @@ std::unique_ptr<IAnalysisSummary> MakeRecordingSummary()
 
 TEST(AnalysisInfoSummary, RecordOwnsItsSummaryAndReceivesTheChosenSettings)
 {
-    EXPECT_EQ(TAnalysisInfo().AnalysisSummary(), nullptr) << "no summary without an installed factory";
+    EXPECT_EQ(TAnalysisInfo().AnalysisSummary(), nullptr)
+        << "no summary without an installed factory";
     const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(&MakeRecordingSummary);
     GSummarySettings.clear();
     {

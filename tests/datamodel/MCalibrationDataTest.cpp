@@ -1,7 +1,7 @@
 #include "SessionBytes.h"
 #include "TreeTestSupport.h"
-#include "datamodel/CalibrationsValidator.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/CalibrationsValidator.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 
@@ -21,7 +21,8 @@ QString ParseError(const QStringList &ALines, TCalibrationTimeList &AList)
     return QString();
 }
 
-struct ParsedLineCase {
+struct ParsedLineCase
+{
     const char *name;
     QStringList lines;
     const char *error; // empty: accepted
@@ -39,26 +40,87 @@ TEST(CalibrationReader, ParsesTheLineFormsAndRefusesBadLines)
 {
     const QString l = QStringLiteral("!MRCA='n' TaxonA='a' TaxonB='b'");
     const std::vector<ParsedLineCase> cases = {
-        {"constraint with both times", {"!MRCA='clade one' TaxonA='taxon a' TaxonB='taxon b' MinTime=12.5 MaxTime=18.0 calibrationName='first split';"},
-         "", false, "clade one", "", "taxon a", "taxon b", 12.5, 18.0, "first split"},
-        {"node label with maximum", {"!NodeName='label1' MaxTime=90;"}, "", false, "", "label1", "", "", -1.0, 90.0},
-        {"node label with minimum, no taxa", {"!NodeName='label1' MinTime=5"}, "", false, "", "label1", "", "", 5.0, -1.0},
-        {"tip date", {"!Taxon='sample 17' Time=2009.5"}, "", true, "", "sample 17", "sample 17", "sample 17", 2009.5, 2009.5},
+        {"constraint with both times",
+         {"!MRCA='clade one' TaxonA='taxon a' TaxonB='taxon b' MinTime=12.5 MaxTime=18.0 "
+          "calibrationName='first split';"},
+         "",
+         false,
+         "clade one",
+         "",
+         "taxon a",
+         "taxon b",
+         12.5,
+         18.0,
+         "first split"},
+        {"node label with maximum",
+         {"!NodeName='label1' MaxTime=90;"},
+         "",
+         false,
+         "",
+         "label1",
+         "",
+         "",
+         -1.0,
+         90.0},
+        {"node label with minimum, no taxa",
+         {"!NodeName='label1' MinTime=5"},
+         "",
+         false,
+         "",
+         "label1",
+         "",
+         "",
+         5.0,
+         -1.0},
+        {"tip date",
+         {"!Taxon='sample 17' Time=2009.5"},
+         "",
+         true,
+         "",
+         "sample 17",
+         "sample 17",
+         "sample 17",
+         2009.5,
+         2009.5},
         {"keys ignore case", {"!taxon='s1' TIME=2001"}, "", true, "", "s1", "s1", "s1", 2001, 2001},
-        {"later MRCA names the node", {"!NodeName='x' TaxonA='a' TaxonB='b' MRCA='m'"}, "", false, "m", "x", "a", "b"},
+        {"later MRCA names the node",
+         {"!NodeName='x' TaxonA='a' TaxonB='b' MRCA='m'"},
+         "",
+         false,
+         "m",
+         "x",
+         "a",
+         "b"},
         {"exponent accepted", {l + " minTime=1.5e1"}, "", false, "n", "", "a", "b", 15.0},
         {"time then minTime", {l + " time=5 minTime=4"}, "Duplicate minTime specified."},
-        {"missing command", {"!TaxonA='a' TaxonB='b' MinTime=3"}, "Invalid command, expecting MRCA or NodeName."},
+        {"missing command",
+         {"!TaxonA='a' TaxonB='b' MinTime=3"},
+         "Invalid command, expecting MRCA or NodeName."},
         {"no bang", {"MRCA='n' TaxonA='a' TaxonB='b'"}, "Calibration commands must start with '!'"},
-        {"bad number on line 3", {l, "", "!MRCA='n' TaxonA='a' TaxonB='b' minTime=abc"},
+        {"bad number on line 3",
+         {l, "", "!MRCA='n' TaxonA='a' TaxonB='b' minTime=abc"},
          "Minimum time was not a valid number format.   Error on line#3"},
-        {"bad maximum", {l + " maxTime=1,5"}, "Maximum time was not a valid number format.   Error on line#1"},
-        {"bad time", {l + " time=x"}, "The time value was not a valid number format.   Error on line#1"},
-        {"unknown key", {"!MRCA='n' TaxonA='a' foo=1"}, "Invalid calibration key.  Error on line# 1. Parameter #3"},
-        {"word without =", {"!MRCA='n' TaxonA"}, "Invalid calibration entry.  Error on line# 1. Parameter #2"},
-        {"empty key", {"!MRCA='n' =5"}, "Invalid calibration entry.  Error on line# 1. Parameter #2"},
-        {"same taxa ignoring case", {"!MRCA='n' TaxonA='a' TaxonB='A' MinTime=5"}, "TaxonB refers to the same name as Taxon A."},
-        {"same taxa, A second", {"!MRCA='n' TaxonB='b' TaxonA='B'"}, "TaxonA refers to the same name as Taxon B."},
+        {"bad maximum",
+         {l + " maxTime=1,5"},
+         "Maximum time was not a valid number format.   Error on line#1"},
+        {"bad time",
+         {l + " time=x"},
+         "The time value was not a valid number format.   Error on line#1"},
+        {"unknown key",
+         {"!MRCA='n' TaxonA='a' foo=1"},
+         "Invalid calibration key.  Error on line# 1. Parameter #3"},
+        {"word without =",
+         {"!MRCA='n' TaxonA"},
+         "Invalid calibration entry.  Error on line# 1. Parameter #2"},
+        {"empty key",
+         {"!MRCA='n' =5"},
+         "Invalid calibration entry.  Error on line# 1. Parameter #2"},
+        {"same taxa ignoring case",
+         {"!MRCA='n' TaxonA='a' TaxonB='A' MinTime=5"},
+         "TaxonB refers to the same name as Taxon A."},
+        {"same taxa, A second",
+         {"!MRCA='n' TaxonB='b' TaxonA='B'"},
+         "TaxonA refers to the same name as Taxon B."},
         {"empty taxon A", {"!MRCA='n' TaxonA= TaxonB='b'"}, "No name specified for TaxonA"},
         {"empty taxon B", {"!MRCA='n' TaxonA='a' TaxonB="}, "No name specified for TaxonB"},
         {"taxon A twice", {l + " TaxonA='c'"}, "Duplicate TaxonA specified."},
@@ -66,17 +128,27 @@ TEST(CalibrationReader, ParsesTheLineFormsAndRefusesBadLines)
         {"time then maxTime", {l + " time=5 maxTime=6"}, "Duplicate maxTime specified."},
         {"maxTime twice", {l + " maxTime=5 maxTime=6"}, "Duplicate maxTime specified."},
         {"minTime then time", {l + " minTime=3 time=5"}, "Duplicate time specified."},
-        {"max below min", {l + " maxTime=5 minTime=6"}, "Minimum time is larger than maximum time."},
-        {"min above max", {l + " minTime=6 maxTime=5"}, "Minimum time is larger than maximum time."},
-        {"zero minimum", {l + " minTime=0"}, "Minimum time is required to be a number larger than 0."},
-        {"negative maximum", {l + " maxTime=-2"}, "Maximum time is required to be a number larger than 0."},
+        {"max below min",
+         {l + " maxTime=5 minTime=6"},
+         "Minimum time is larger than maximum time."},
+        {"min above max",
+         {l + " minTime=6 maxTime=5"},
+         "Minimum time is larger than maximum time."},
+        {"zero minimum",
+         {l + " minTime=0"},
+         "Minimum time is required to be a number larger than 0."},
+        {"negative maximum",
+         {l + " maxTime=-2"},
+         "Maximum time is required to be a number larger than 0."},
         {"zero time", {l + " time=0"}, "The time value is required to be a number larger than 0."},
         {"empty minimum", {l + " minTime="}, "No time specified for the mintime entry."},
         {"empty maximum", {l + " maxTime="}, "No time specified for the maxTime entry."},
         {"empty time", {l + " time="}, "No value specified for the time entry."},
         {"no taxon B", {"!MRCA='n' TaxonA='a' MinTime=5"}, "No name for TaxonB was specified"},
         {"no taxa", {"!MRCA='n' MinTime=5"}, "No name for TaxonA was specified"},
-        {"MRCA twice", {"!MRCA='m' TaxonA='a' TaxonB='b' MRCA='k'"}, "Duplicate MRCA name specified."},
+        {"MRCA twice",
+         {"!MRCA='m' TaxonA='a' TaxonB='b' MRCA='k'"},
+         "Duplicate MRCA name specified."},
         {"node label twice", {"!NodeName='m' NodeName='k'"}, "Duplicate NodeName specified."},
         {"taxon twice", {"!Taxon='s1' Taxon='s2'"}, "Duplicate Taxon specified."},
         {"empty taxon", {"!Taxon= Time=2000"}, "No name specified for Taxon"},
@@ -110,11 +182,14 @@ TEST(CalibrationReader, NumbersCalibrationsOfAFileAndKeepsEarlierOnesOnFailure)
 {
     TCalibrationTimeList list;
     list.push_back(std::make_unique<TCalibrationTime>(false));
-    EXPECT_TRUE(ParseError({"", "  ", "!NodeName='x' MinTime=1", "", "!NodeName='y' MaxTime=2;"}, list).isEmpty());
+    EXPECT_TRUE(
+        ParseError({"", "  ", "!NodeName='x' MinTime=1", "", "!NodeName='y' MaxTime=2;"}, list)
+            .isEmpty());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[1]->Id, 1);
     EXPECT_EQ(list[2]->Id, 2);
-    EXPECT_FALSE(ParseError({"!NodeName='z' MinTime=1", "!NodeName='w' MinTime=x"}, list).isEmpty());
+    EXPECT_FALSE(
+        ParseError({"!NodeName='z' MinTime=1", "!NodeName='w' MinTime=x"}, list).isEmpty());
     EXPECT_EQ(list.size(), 3u);
 }
 
@@ -139,7 +214,10 @@ TEST(CalibrationTime, DerivedNamesAndNumberings)
     EXPECT_EQ(tip.GetCalibrationName().size(), 80 + 12);
 
     // Five taxa: display ids 1..5 are leaves, 6..9 internal nodes.
-    struct Case { int display, nodeId, treeIndex; };
+    struct Case
+    {
+        int display, nodeId, treeIndex;
+    };
     for (const Case c : {Case{3, 6, 2}, Case{7, 1, 6}, Case{6, 0, 5}, Case{1, 4, 0}}) {
         SCOPED_TRACE(c.display);
         TCalibrationTime t(false);
@@ -161,13 +239,23 @@ TEST(CalibrationTime, DerivedNamesAndNumberings)
 
 TEST(CalibrationTime, FileLinesReadBackTheSameCalibration)
 {
-    struct Case { const char *name; double min, max; const char *calName; const char *line; };
+    struct Case
+    {
+        const char *name;
+        double min, max;
+        const char *calName;
+        const char *line;
+    };
     const std::vector<Case> cases = {
         {"fixed", 2009.5, 2009.5, "", "!MRCA='node' TaxonA='a b' TaxonB='c' Time=2009.50000000;"},
-        {"fixed within 1e-8", 7.0, 7.0 + 5e-9, "", "!MRCA='node' TaxonA='a b' TaxonB='c' Time=7.00000000;"},
-        {"maximum only", -1.0, 40.0, "", "!MRCA='node' TaxonA='a b' TaxonB='c' MaxTime=40.00000000;"},
-        {"minimum only", 3.25, -1.0, "cal", "!MRCA='node' TaxonA='a b' TaxonB='c' MinTime=3.25000000 calibrationName='cal';"},
-        {"range", 1.0, 2.0, "", "!MRCA='node' TaxonA='a b' TaxonB='c' MinTime=1.00000000 MaxTime=2.00000000;"},
+        {"fixed within 1e-8", 7.0, 7.0 + 5e-9, "",
+         "!MRCA='node' TaxonA='a b' TaxonB='c' Time=7.00000000;"},
+        {"maximum only", -1.0, 40.0, "",
+         "!MRCA='node' TaxonA='a b' TaxonB='c' MaxTime=40.00000000;"},
+        {"minimum only", 3.25, -1.0, "cal",
+         "!MRCA='node' TaxonA='a b' TaxonB='c' MinTime=3.25000000 calibrationName='cal';"},
+        {"range", 1.0, 2.0, "",
+         "!MRCA='node' TaxonA='a b' TaxonB='c' MinTime=1.00000000 MaxTime=2.00000000;"},
         {"no times", -1.0, -1.0, "", "!MRCA='node' TaxonA='a b' TaxonB='c';"},
     };
     for (const auto &c : cases) {
@@ -238,7 +326,8 @@ TEST_F(CalibrationFile, LoadsAppendsAndRefusesMixedKinds)
     EXPECT_TRUE(list.LoadFromFile(Write(QStringLiteral("blank.txt"), {"", "   "})));
     EXPECT_EQ(list.Count(), 0);
 
-    EXPECT_TRUE(list.LoadFromFile(Write(QStringLiteral("div.txt"), {"!NodeName='x' MinTime=1", "!NodeName='y' MaxTime=3"})));
+    EXPECT_TRUE(list.LoadFromFile(
+        Write(QStringLiteral("div.txt"), {"!NodeName='x' MinTime=1", "!NodeName='y' MaxTime=3"})));
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.GetCalibration(0)->NoOfOTUs, 4);
     EXPECT_FALSE(list.IsSampleTimes());
@@ -247,25 +336,31 @@ TEST_F(CalibrationFile, LoadsAppendsAndRefusesMixedKinds)
         list.LoadFromFile(Write(QStringLiteral("tips.txt"), {"!Taxon='s1' Time=2001"}));
         FAIL() << "tip dates added to divergence times";
     } catch (const EVexaError &E) {
-        EXPECT_EQ(E.message(), QStringLiteral("Invalid calibrations - cannot mix tip dates with divergence times"));
+        EXPECT_EQ(
+            E.message(),
+            QStringLiteral("Invalid calibrations - cannot mix tip dates with divergence times"));
     }
     EXPECT_EQ(list.Count(), 2);
 
     TCalibrations mixed;
-    EXPECT_THROW(mixed.LoadFromFile(Write(QStringLiteral("mixed.txt"), {"!Taxon='s1' Time=2001", "!NodeName='y' MaxTime=3"})),
+    EXPECT_THROW(mixed.LoadFromFile(Write(QStringLiteral("mixed.txt"),
+                                          {"!Taxon='s1' Time=2001", "!NodeName='y' MaxTime=3"})),
                  EVexaError);
     EXPECT_EQ(mixed.Count(), 0);
 
     TCalibrations tips;
-    EXPECT_TRUE(tips.LoadFromFile(Write(QStringLiteral("tips2.txt"), {"!Taxon='s1' Time=2001", "!Taxon='s2' Time=2005"})));
+    EXPECT_TRUE(tips.LoadFromFile(
+        Write(QStringLiteral("tips2.txt"), {"!Taxon='s1' Time=2001", "!Taxon='s2' Time=2005"})));
     EXPECT_TRUE(tips.IsSampleTimes());
 
     try {
         TCalibrations bad;
-        bad.LoadFromFile(Write(QStringLiteral("bad.txt"), {"!NodeName='x' MinTime=1", "", "!NodeName='y' MinTime=oops"}));
+        bad.LoadFromFile(Write(QStringLiteral("bad.txt"),
+                               {"!NodeName='x' MinTime=1", "", "!NodeName='y' MinTime=oops"}));
         FAIL();
     } catch (const EVexaError &E) {
-        EXPECT_EQ(E.message(), QStringLiteral("Minimum time was not a valid number format.   Error on line#3"));
+        EXPECT_EQ(E.message(),
+                  QStringLiteral("Minimum time was not a valid number format.   Error on line#3"));
     }
 }
 
@@ -283,10 +378,10 @@ TEST(Calibrations, ListOperationsAndArrays)
         c->MRCAName = tip ? c->TaxonA : QString();
         list.Add(std::move(c));
     };
-    add(false, 0, 5, 8, "a", "b");   // tree index 4
-    add(false, 2, 3, -1, "c", "d");  // tree index 6
-    add(false, 0, 6, -1, "a", "b");  // same node, later wins for the minimum
-    add(false, 1, 1, 2, " ", "d");   // blank taxon: no calibrated node id
+    add(false, 0, 5, 8, "a", "b");  // tree index 4
+    add(false, 2, 3, -1, "c", "d"); // tree index 6
+    add(false, 0, 6, -1, "a", "b"); // same node, later wins for the minimum
+    add(false, 1, 1, 2, " ", "d");  // blank taxon: no calibrated node id
     list.Validated = true;
     list.GetCalibration(1)->IsValid = false;
 
@@ -353,7 +448,8 @@ TEST(Calibrations, ListOperationsAndArrays)
     EXPECT_EQ(lines.size(), 3);
     tipList.GetCalibration(1)->IsSelected = false;
     tipList.GetSelectedCalibrationStrings(lines);
-    EXPECT_EQ(lines, QStringList({"!Taxon='S2' Time=2001.00000000", "!Taxon='s3' Time=0.00000000"}));
+    EXPECT_EQ(lines,
+              QStringList({"!Taxon='S2' Time=2001.00000000", "!Taxon='s3' Time=0.00000000"}));
 }
 
 // Scripted answers of the divergence-time checks, so that the list's own
@@ -361,7 +457,8 @@ TEST(Calibrations, ListOperationsAndArrays)
 class ScriptedValidator : public ICalibrationsValidator
 {
 public:
-    struct Outcome {
+    struct Outcome
+    {
         bool pass = true;
         const char *text = "";
         std::uint8_t bits = 0;
@@ -447,7 +544,8 @@ TEST_F(CalibrationValidation, RunsTheChecksOfEachKindInOrder)
     EXPECT_TRUE(FList.Validate(msg));
     EXPECT_EQ(msg, QString());
     EXPECT_TRUE(FList.Validated);
-    EXPECT_EQ(FValidator->calls, (std::vector<std::string>{"present", "pairs", "order", "outgroup"}));
+    EXPECT_EQ(FValidator->calls,
+              (std::vector<std::string>{"present", "pairs", "order", "outgroup"}));
     // Node id 1 of five taxa is tree index 6.
     EXPECT_EQ(FValidator->minTimes[6], 5.0);
     EXPECT_EQ(FValidator->maxTimes[6], 10.0);
@@ -474,10 +572,12 @@ TEST_F(CalibrationValidation, MarksListedCalibrationsAndGathersBits)
 {
     AddConstraint(1, 1, 5, 10); // tree index 6
     AddConstraint(2, 3, 2, -1); // tree index 8
-    FValidator->outcomes["outgroup"] = {false, "A calibration refers to the root node and this is not allowed", 2, {8}};
+    FValidator->outcomes["outgroup"] = {
+        false, "A calibration refers to the root node and this is not allowed", 2, {8}};
     QString msg;
     EXPECT_FALSE(FList.Validate(msg));
-    EXPECT_EQ(msg, QStringLiteral("The following divergence time constraints were disregarded because they are invalid:\r\n"
+    EXPECT_EQ(msg, QStringLiteral("The following divergence time constraints were disregarded "
+                                  "because they are invalid:\r\n"
                                   " TaxonA='a' TaxonB='c' MinTime=2.00000000;"));
     EXPECT_TRUE(FList.GetCalibration(0)->IsValid);
     EXPECT_FALSE(FList.GetCalibration(1)->IsValid);
@@ -493,13 +593,15 @@ TEST_F(CalibrationValidation, MarksListedCalibrationsAndGathersBits)
     EXPECT_FALSE(FList.Validate(msg));
     EXPECT_FALSE(FList.GetCalibration(0)->IsValid);
     EXPECT_EQ(FList.FailureBits, 3);
-    EXPECT_TRUE(msg.endsWith(QStringLiteral("Aborting analysis because all constraints are invalid. Try running the "
-                                            "analysis without using divergence time constraints")));
+    EXPECT_TRUE(msg.endsWith(
+        QStringLiteral("Aborting analysis because all constraints are invalid. Try running the "
+                       "analysis without using divergence time constraints")));
 }
 
 TEST_F(CalibrationValidation, ReportsEachFailedStep)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *check;
         ScriptedValidator::Outcome outcome;
@@ -507,12 +609,25 @@ TEST_F(CalibrationValidation, ReportsEachFailedStep)
         std::uint8_t bits;
     };
     const std::vector<Case> cases = {
-        {"presence", "present", {false, "When calibrations are used, at least one minimum time and one maximum time are required", 1, {}},
-         "When calibrations are used, at least one minimum time and one maximum time are required", 1},
-        {"taxa, one left", "pairs", {false, "Invalid calibration", 1, {6}},
+        {"presence",
+         "present",
+         {false,
+          "When calibrations are used, at least one minimum time and one maximum time are required",
+          1,
+          {}},
+         "When calibrations are used, at least one minimum time and one maximum time are required",
+         1},
+        {"taxa, one left",
+         "pairs",
+         {false, "Invalid calibration", 1, {6}},
          "The following divergence time constraints were disregarded because they are invalid:\r\n"
-         " TaxonA='a' TaxonB='c' MinTime=5.00000000 MaxTime=10.00000000;", 1},
-        {"order", "order", {false, "Calibration(s) are invalid.", 1, {}}, "Calibration(s) are invalid.", 1},
+         " TaxonA='a' TaxonB='c' MinTime=5.00000000 MaxTime=10.00000000;",
+         1},
+        {"order",
+         "order",
+         {false, "Calibration(s) are invalid.", 1, {}},
+         "Calibration(s) are invalid.",
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,10 +648,12 @@ TEST(Calibrations, ValidationNeedsAValidatorAndATree)
     list.SetValidator(nullptr);
     QString msg = QStringLiteral("old");
     EXPECT_FALSE(list.Validate(msg));
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Oh no! An error occurred when validating calibrations: ")));
+    EXPECT_TRUE(
+        msg.startsWith(QStringLiteral("Oh no! An error occurred when validating calibrations: ")));
     list.SetValidator(std::make_unique<ScriptedValidator>());
     EXPECT_FALSE(list.Validate(msg));
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Oh no! An error occurred when validating calibrations: ")));
+    EXPECT_TRUE(
+        msg.startsWith(QStringLiteral("Oh no! An error occurred when validating calibrations: ")));
 }
 
 TEST(CalibrationSession, RecordsReadBackForEveryVersion)
@@ -562,7 +679,8 @@ TEST(CalibrationSession, RecordsReadBackForEveryVersion)
 
     for (const int version : {601, 1001, CalibrationKindSessionVersion}) {
         SCOPED_TRACE(version);
-        const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
+        const QByteArray bytes =
+            SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

@@ -47,7 +47,8 @@ TEST(TCodons, CodeTableIsCheckedAndNormalised)
     EXPECT_EQ(ErrorMessageOf([&] { codons.GetAminoAcid(0); }), "");
     for (int length : {63, 65, 0}) {
         const QString text(length, 'A');
-        EXPECT_EQ(ErrorMessageOf([&] { codons.SetCodeTable(text); }), "Invalid code table: " + text);
+        EXPECT_EQ(ErrorMessageOf([&] { codons.SetCodeTable(text); }),
+                  "Invalid code table: " + text);
     }
     QString table = QString::fromLatin1(StandardCodeTableText).toLower();
     table[0] = 'X';
@@ -63,8 +64,8 @@ TEST(TCodons, CodeTableIsCheckedAndNormalised)
 
 TEST(TCodons, CodonTextsAndBaseChanges)
 {
-    const std::pair<const char *, int> codes[] = {
-        {"TTT", 0}, {"ttc", 1}, {"GGG", 63}, {"AUG", 35}, {"aug", 35}, {"TCA", 6}, {"CAG", 27}};
+    const std::pair<const char *, int> codes[] = {{"TTT", 0},  {"ttc", 1}, {"GGG", 63}, {"AUG", 35},
+                                                  {"aug", 35}, {"TCA", 6}, {"CAG", 27}};
     for (const auto &[text, code] : codes)
         EXPECT_EQ(C(text), code) << text;
     for (const char *bad : {"ANG", "NNN", "A-G", "AT", "", "TT?"})
@@ -78,13 +79,15 @@ TEST(TCodons, CodonTextsAndBaseChanges)
     EXPECT_EQ(codons.ReplaceBaseAtPosition(C("TTT"), C("GCA"), 0), C("GTT"));
     EXPECT_EQ(codons.ReplaceBaseAtPosition(C("TTT"), C("GCA"), 1), C("TCT"));
     EXPECT_EQ(codons.ReplaceBaseAtPosition(C("TTT"), C("GCA") | 0xC0, 2), C("TTA"));
-    struct Diff {
+    struct Diff
+    {
         const char *a, *b;
         int diffs;
         const char *kinds; // per position: '.' same, 's' transition, 'v' transversion
     };
-    const Diff diffs[] = {{"TTT", "TTT", 0, "..."}, {"TTT", "CTC", 2, "s.s"}, {"AAA", "GGG", 3, "sss"},
-                          {"ACG", "TGC", 3, "vvv"}, {"AGA", "CGA", 1, "v.."}, {"TAA", "TAG", 1, "..s"}};
+    const Diff diffs[] = {{"TTT", "TTT", 0, "..."}, {"TTT", "CTC", 2, "s.s"},
+                          {"AAA", "GGG", 3, "sss"}, {"ACG", "TGC", 3, "vvv"},
+                          {"AGA", "CGA", 1, "v.."}, {"TAA", "TAG", 1, "..s"}};
     for (const Diff &d : diffs) {
         SCOPED_TRACE(std::string(d.a) + d.b);
         EXPECT_EQ(codons.GetNoOfDiffs(C(d.a), C(d.b)), d.diffs);
@@ -99,16 +102,20 @@ TEST(TCodons, CodonTextsAndBaseChanges)
 TEST(TCodons, RedundancyClassesAndSynonymousSites)
 {
     TCodons codons;
-    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(0, 0); }), "Invalid argument in TCodons.GetRedundancy");
-    EXPECT_EQ(ErrorMessageOf([&] { codons.GetNoOfSynSites(0, 1.0); }), "Codon table missing in TCodons.GetNoOfSynSites");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(0, 0); }),
+              "Invalid argument in TCodons.GetRedundancy");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetNoOfSynSites(0, 1.0); }),
+              "Codon table missing in TCodons.GetNoOfSynSites");
     codons.SetCodeTable(StandardCodeTableText);
-    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(64, 0); }), "Invalid argument in TCodons.GetRedundancy");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(64, 0); }),
+              "Invalid argument in TCodons.GetRedundancy");
     EXPECT_EQ(ErrorMessageOf([&] { codons.GetExtendedRedundancy(0, 3); }),
               "Invalid argument in TCodons.GetExtendedRedundancy");
     EXPECT_EQ(ErrorMessageOf([&] { codons.GetExtendedRedundancy(0, -1); }),
               "Invalid argument in TCodons.GetExtendedRedundancy");
 
-    struct Case {
+    struct Case
+    {
         const char *codon;
         int simple[3];
         int extended[3];
@@ -130,22 +137,25 @@ TEST(TCodons, RedundancyClassesAndSynonymousSites)
         for (int p = 0; p < 3; ++p) {
             EXPECT_EQ(codons.GetRedundancy(C(c.codon), p), c.simple[p]) << p;
             EXPECT_EQ(codons.GetExtendedRedundancy(C(c.codon), p), c.extended[p]) << p;
-            EXPECT_EQ(codons.GetRedundancy(C(c.codon), p), c.simple[p]) << "after the extended table, " << p;
+            EXPECT_EQ(codons.GetRedundancy(C(c.codon), p), c.simple[p])
+                << "after the extended table, " << p;
         }
         EXPECT_NEAR(codons.GetNoOfSynSites(C(c.codon), 1.0), c.synSitesWeight1, 1e-12);
         EXPECT_NEAR(codons.GetNoOfSynSites(C(c.codon), 2.0), c.synSitesWeight2, 1e-12);
     }
     // A new code takes effect at the next query.
     codons.SetCodeTable(NcbiTable(2));
-    EXPECT_EQ(codons.GetExtendedRedundancy(C("ATA"), 2), 2); // Met ATA/ATG in vertebrate mitochondria
-    EXPECT_EQ(codons.GetRedundancy(C("AGA"), 2), 0);          // AGA and AGG are stops there
+    EXPECT_EQ(codons.GetExtendedRedundancy(C("ATA"), 2),
+              2);                                    // Met ATA/ATG in vertebrate mitochondria
+    EXPECT_EQ(codons.GetRedundancy(C("AGA"), 2), 0); // AGA and AGG are stops there
 }
 
 // Biopython's Nei-Gojobori site counts for the codons it treats alike
 // (no change leads to a stop codon), under two codes.
 TEST(TCodonInfo, SynonymousSitesAgreeWithBiopython)
 {
-    const std::pair<const char *, int> files[] = {{"ng86_sites_standard.txt", 1}, {"ng86_sites_vertebrate_mito.txt", 2}};
+    const std::pair<const char *, int> files[] = {{"ng86_sites_standard.txt", 1},
+                                                  {"ng86_sites_vertebrate_mito.txt", 2}};
     for (const auto &[file, id] : files) {
         SCOPED_TRACE(file);
         TCodonInfo info;
@@ -159,8 +169,10 @@ TEST(TCodonInfo, SynonymousSitesAgreeWithBiopython)
         for (const QString &line : lines) {
             const QStringList f = line.split(' ');
             const std::uint8_t codon = TCodons::StringToCodon(f[0]);
-            EXPECT_NEAR(info.GetSynSitesOfCodon(codon), f[1].toDouble(), 1e-9) << f[0].toStdString();
-            EXPECT_NEAR(info.GetNonsynSitesOfCodon(codon), 3.0 - f[1].toDouble(), 1e-9) << f[0].toStdString();
+            EXPECT_NEAR(info.GetSynSitesOfCodon(codon), f[1].toDouble(), 1e-9)
+                << f[0].toStdString();
+            EXPECT_NEAR(info.GetNonsynSitesOfCodon(codon), 3.0 - f[1].toDouble(), 1e-9)
+                << f[0].toStdString();
         }
         EXPECT_EQ(ErrorMessageOf([&] { info.GetSynSitesOfCodon(64); }), "TCodonInfo");
         EXPECT_EQ(ErrorMessageOf([&] { info.GetNonsynSitesOfCodon(64); }), "TCodonInfo");
@@ -183,7 +195,8 @@ TEST(TCodonInfo, TransitionWeightAppliesOnTheNextGeneration)
 // pathways avoid stop codons (Biopython does not leave those out).
 TEST(TCodonInfo, PathwayMeansAgreeWithBiopython)
 {
-    const std::pair<const char *, int> files[] = {{"ng86_pairs_standard.txt", 1}, {"ng86_pairs_vertebrate_mito.txt", 2}};
+    const std::pair<const char *, int> files[] = {{"ng86_pairs_standard.txt", 1},
+                                                  {"ng86_pairs_vertebrate_mito.txt", 2}};
     for (const auto &[file, id] : files) {
         SCOPED_TRACE(file);
         TCodonInfo info;
@@ -199,7 +212,8 @@ TEST(TCodonInfo, PathwayMeansAgreeWithBiopython)
             EXPECT_NEAR(info.GetNoOfSynDiffs(a, b), f[2].toDouble(), 1e-9);
             EXPECT_NEAR(info.GetNoOfNonsynDiffs(a, b), f[3].toDouble(), 1e-9);
             EXPECT_NEAR(info.GetNoOfSynDiffs(b, a), f[2].toDouble(), 1e-9);
-            EXPECT_NEAR(info.GetNoOfSynTransitions(a, b) + info.GetNoOfSynTransversions(a, b), f[2].toDouble(), 1e-9);
+            EXPECT_NEAR(info.GetNoOfSynTransitions(a, b) + info.GetNoOfSynTransversions(a, b),
+                        f[2].toDouble(), 1e-9);
             EXPECT_NEAR(info.GetNoOfNonsynTransitions(a, b) + info.GetNoOfNonsynTransversions(a, b),
                         f[3].toDouble(), 1e-9);
         }
@@ -208,7 +222,8 @@ TEST(TCodonInfo, PathwayMeansAgreeWithBiopython)
 
 TEST(TCodonInfo, PathwayCountsOfStandardCodePairs)
 {
-    struct Case {
+    struct Case
+    {
         const char *a, *b;
         int changes;
         double syn, nonsyn, synTs, nonsynTs, synTv, nonsynTv;
@@ -254,7 +269,8 @@ TEST(TCodonInfo, PairQueriesBeforeGenerationGiveTheSameValues)
     EXPECT_FALSE(lazy.PathwayTablesReady());
     for (int a = 0; a < 64; a += 7)
         for (int b = 0; b < 64; b += 5)
-            EXPECT_EQ(lazy.GetNoOfNonsynDiffs(a, b), full.GetNoOfNonsynDiffs(a, b)) << a << " " << b;
+            EXPECT_EQ(lazy.GetNoOfNonsynDiffs(a, b), full.GetNoOfNonsynDiffs(a, b))
+                << a << " " << b;
     TCodonInfo noTable;
     EXPECT_THROW(noTable.GeneratePathwayTables(), EVexaError);
     EXPECT_THROW(noTable.GenerateSynSiteTable(), EVexaError);

@@ -1,12 +1,12 @@
-#include "datamodel/InputDistData.h"
-#include <QDir>
-#include <functional>
-#include "datamodel/LongintList.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
+#include <QDir>
+#include <functional>
 
 #include <QBuffer>
 #include <QFile>
@@ -19,7 +19,8 @@
 
 namespace {
 
-struct TTaxonSpec {
+struct TTaxonSpec
+{
     QString Name;
     QString Group = QString();
     bool Used = true;
@@ -85,7 +86,8 @@ QString ErrorTextOf(const std::function<void()> &ACall)
 TEST(MD_InputDistDataTest, AccessorsFollowDisplayOrderAndMarkMissingValues)
 {
     TVS_DistDataExplorer vs;
-    auto d = MakeDistData({{"a"}, {"b"}, {"c"}}, Square({{}, {0.5}, {-1.0, MissingDistanceValue - 1}}), vs);
+    auto d = MakeDistData({{"a"}, {"b"}, {"c"}},
+                          Square({{}, {0.5}, {-1.0, MissingDistanceValue - 1}}), vs);
     bool missing = false;
     EXPECT_DOUBLE_EQ(d->GetDispDistance(1, 0, missing), 0.5);
     EXPECT_FALSE(missing);
@@ -106,7 +108,8 @@ TEST(MD_InputDistDataTest, DisplayListWithOnlySelectedTaxaSkipsUnusedAndHidden)
 {
     TVS_DistDataExplorer vs;
     vs.ShowOnlySelected = true;
-    auto d = MakeDistData({{"a"}, {"b", "", false}, {"c"}, {"d"}}, Square({{}, {1}, {2, 3}, {4, 5, 6}}), vs);
+    auto d = MakeDistData({{"a"}, {"b", "", false}, {"c"}, {"d"}},
+                          Square({{}, {1}, {2, 3}, {4, 5, 6}}), vs);
     d->OtuInfos->Otu(3)->IsHidden = true;
     d->UpdateDispTaxaList();
     EXPECT_EQ(d->DispTaxaList->Values(), (std::vector<std::int32_t>{0, 2}));
@@ -118,7 +121,8 @@ TEST(MD_InputDistDataTest, DisplayListWithOnlySelectedTaxaSkipsUnusedAndHidden)
 TEST(MD_InputDistDataTest, OverallMeanIsDefinedWhenEveryDistanceIsZero)
 {
     TVS_DistDataExplorer vs;
-    struct TCase {
+    struct TCase
+    {
         std::vector<std::vector<double>> Lower;
         double Expected;
     } cases[] = {
@@ -151,13 +155,10 @@ TEST(MD_InputDistDataTest, GroupAverages)
 {
     TVS_DistDataExplorer vs;
     // Groups: A = {a1, a2}, B = {b1, b2}, C = {c1} (no pair inside C), unused x in A.
-    const std::vector<TTaxonSpec> taxa{{"a1", "A"}, {"b1", "B"}, {"a2", "A"}, {"b2", "B"}, {"c1", "C"}, {"x", "A", false}};
-    const auto square = Square({{},
-                                {0.30},
-                                {0.10, 0.50},
-                                {0.40, 0.20, 0.60},
-                                {0.70, 0.80, 0.90, -1.0},
-                                {9, 9, 9, 9, 9}});
+    const std::vector<TTaxonSpec> taxa{{"a1", "A"}, {"b1", "B"}, {"a2", "A"},
+                                       {"b2", "B"}, {"c1", "C"}, {"x", "A", false}};
+    const auto square = Square(
+        {{}, {0.30}, {0.10, 0.50}, {0.40, 0.20, 0.60}, {0.70, 0.80, 0.90, -1.0}, {9, 9, 9, 9, 9}});
     auto d = MakeDistData(taxa, square, vs);
 
     auto within = d->ComputeGroupAverages(gdWithinGroupMean);
@@ -197,16 +198,29 @@ TEST(MD_InputDistDataTest, NetMeanWithIdenticalSequencesInAGroupIsAValue)
 TEST(MD_InputDistDataTest, GroupAverageChecks)
 {
     TVS_DistDataExplorer vs;
-    struct TCase {
+    struct TCase
+    {
         std::vector<TTaxonSpec> Taxa;
         int Kind;
         int Code;
         QString Message;
     } cases[] = {
-        {{{"a"}, {"b"}, {"c"}}, gdWithinGroupMean, ErrorCodeTooFewGroups, "At least one group must be defined and selected."},
-        {{{"a", "A"}, {"b", "A"}, {"c"}}, gdBetweenGroupMean, ErrorCodeTooFewGroups, "At least two groups must be defined and selected."},
-        {{{"a", "A"}, {"b", "A"}, {"c"}}, gdNetGroupMean, ErrorCodeTooFewGroups, "At least two groups must be defined and selected."},
-        {{{"a", "A"}, {"b", "A", false}, {"c"}}, gdWithinGroupMean, ErrorCodeTooFewTaxa, "At least two taxa need to be selected."},
+        {{{"a"}, {"b"}, {"c"}},
+         gdWithinGroupMean,
+         ErrorCodeTooFewGroups,
+         "At least one group must be defined and selected."},
+        {{{"a", "A"}, {"b", "A"}, {"c"}},
+         gdBetweenGroupMean,
+         ErrorCodeTooFewGroups,
+         "At least two groups must be defined and selected."},
+        {{{"a", "A"}, {"b", "A"}, {"c"}},
+         gdNetGroupMean,
+         ErrorCodeTooFewGroups,
+         "At least two groups must be defined and selected."},
+        {{{"a", "A"}, {"b", "A", false}, {"c"}},
+         gdWithinGroupMean,
+         ErrorCodeTooFewTaxa,
+         "At least two taxa need to be selected."},
     };
     for (const auto &c : cases) {
         auto d = MakeDistData(c.Taxa, Square({{}, {1}, {1, 1}}), vs);
@@ -219,35 +233,34 @@ TEST(MD_InputDistDataTest, MatrixLayouts)
 {
     TVS_DistDataExplorer vs;
     auto d = MakeDistData({{"t one"}, {"t2", "G"}, {"t3"}}, Square({{}, {0.25}, {-1.0, 12.5}}), vs);
-    struct TCase {
+    struct TCase
+    {
         const char *What;
         bool LowerLeft, ShowNegative;
         int Decimals, PerBlock;
         QStringList Expected;
     } cases[] = {
-        {"lower-left, negatives shown", true, true, 2, 0,
-         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "",
-          "[        1      2      3 ]",
-          "[1]         ",
-          "[2]    0.25        ",
-          "[3]   -1.00  12.50        ", ""}},
-        {"lower-left, negatives missing", true, false, 1, 0,
-         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "",
-          "[      1    2    3 ]",
-          "[1]       ",
-          "[2]   0.3      ",
-          "[3]  ?    12.5      ", ""}},
-        {"upper-right in blocks of two", false, true, 0, 2,
-         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "",
-          "[     1   2 ]",
-          "[1]        0 ",
-          "[2]          ",
-          "",
-          "[     3 ]",
-          "[1]   -1 ",
-          "[2]   13 ",
-          "[3]      ",
-          ""}},
+        {"lower-left, negatives shown",
+         true,
+         true,
+         2,
+         0,
+         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "", "[        1      2      3 ]",
+          "[1]         ", "[2]    0.25        ", "[3]   -1.00  12.50        ", ""}},
+        {"lower-left, negatives missing",
+         true,
+         false,
+         1,
+         0,
+         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "", "[      1    2    3 ]", "[1]       ",
+          "[2]   0.3      ", "[3]  ?    12.5      ", ""}},
+        {"upper-right in blocks of two",
+         false,
+         true,
+         0,
+         2,
+         {"", "[1] #t_one", "[2] #t2_{G}", "[3] #t3", "", "[     1   2 ]", "[1]        0 ",
+          "[2]          ", "", "[     3 ]", "[1]   -1 ", "[2]   13 ", "[3]      ", ""}},
     };
     for (const auto &c : cases) {
         TDistExportOptions o;
@@ -255,27 +268,33 @@ TEST(MD_InputDistDataTest, MatrixLayouts)
         o.ShowNegativeValues = c.ShowNegative;
         o.DecimalPlaces = c.Decimals;
         o.ColumnsPerBlock = c.PerBlock;
-        EXPECT_EQ(d->ExportDistances(o), c.Expected) << c.What << "\n" << d->ExportDistances(o).join('\n').toStdString();
+        EXPECT_EQ(d->ExportDistances(o), c.Expected)
+            << c.What << "\n"
+            << d->ExportDistances(o).join('\n').toStdString();
     }
 }
 
 TEST(MD_InputDistDataTest, NativeHeaderPairListAndSingleValues)
 {
     TVS_DistDataExplorer vs;
-    auto d = MakeDistData({{"a"}, {"bb"}, {"c"}}, Square({{}, {0.5}, {0.25, MissingDistanceValue}}), vs);
+    auto d =
+        MakeDistData({{"a"}, {"bb"}, {"c"}}, Square({{}, {0.5}, {0.25, MissingDistanceValue}}), vs);
     TDistExportOptions o;
     o.OutputFormat = 5;
     o.Title = "My data";
     o.IsLowerLeft = false;
     const QStringList native = d->ExportDistances(o);
-    EXPECT_EQ(native.mid(0, 3), (QStringList{"#vexa", "!Title: My data;", "!Format DataType=Distance DataFormat=UpperRight NTaxa=3;"}));
+    EXPECT_EQ(native.mid(0, 3),
+              (QStringList{"#vexa", "!Title: My data;",
+                           "!Format DataType=Distance DataFormat=UpperRight NTaxa=3;"}));
 
     o.OutputFormat = 4;
     o.IsColumnFormat = true;
     o.DecimalPlaces = 2;
-    EXPECT_EQ(d->ExportDistances(o), (QStringList{"Title: My data", "", "Species 1 Species 2 Distance",
-                                                  "a         bb        0.50", "a         c         0.25",
-                                                  "bb        c         ?"}));
+    EXPECT_EQ(d->ExportDistances(o),
+              (QStringList{"Title: My data", "", "Species 1 Species 2 Distance",
+                           "a         bb        0.50", "a         c         0.25",
+                           "bb        c         ?"}));
 
     TDistExportOptions s;
     s.IsSingleValueColumn = true;
@@ -295,10 +314,14 @@ TEST(MD_InputDistDataTest, ExportRefusesEmptyInputAndUnavailableForms)
     EXPECT_EQ(ErrorTextOf([&] { TD_InputDistdata::ExportDistanceTable(o, {}, {{}}); }),
               "Names not provided, unable to export");
     // Rows shorter than the triangle needs are refused, not read past their end.
-    EXPECT_EQ(ErrorTextOf([&] { TD_InputDistdata::ExportDistanceTable(o, {"a", "b", "c"}, {{}, {}, {1}}); }),
+    EXPECT_EQ(ErrorTextOf([&] {
+                  TD_InputDistdata::ExportDistanceTable(o, {"a", "b", "c"}, {{}, {}, {1}});
+              }),
               "No Distance Data Given, unable to export");
     o.OutputFormat = 0;
-    EXPECT_FALSE(ErrorTextOf([&] { TD_InputDistdata::ExportDistanceTable(o, {"a", "b"}, {{}, {1}}); }).isEmpty());
+    EXPECT_FALSE(ErrorTextOf([&] {
+                     TD_InputDistdata::ExportDistanceTable(o, {"a", "b"}, {{}, {1}});
+                 }).isEmpty());
 }
 
 TEST(MD_InputDistDataTest, SessionFileLayout)
@@ -354,7 +377,8 @@ TEST(MD_InputDistDataTest, FailedSessionSaveKeepsThePreviousFile)
     f.close();
     d->OtuInfos->Otu(1)->Data = nullptr; // a taxon without distances makes the writer fail half-way
     const QString message = ErrorTextOf([&] { d->SaveSession(path); });
-    EXPECT_TRUE(message.startsWith("Unable to save Distance Data Input Session: ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("Unable to save Distance Data Input Session: "))
+        << message.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"d.vdsx"});
@@ -362,7 +386,10 @@ TEST(MD_InputDistDataTest, FailedSessionSaveKeepsThePreviousFile)
 
 namespace {
 
-QString ExportFixturePath(const char *AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/export/") + QLatin1String(AName); }
+QString ExportFixturePath(const char *AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/export/") + QLatin1String(AName);
+}
 
 } // namespace
 
@@ -371,7 +398,8 @@ QString ExportFixturePath(const char *AName) { return QStringLiteral(VEXA_TEST_D
 TEST(MD_InputDistDataTest, LowerLeftExportReadBackByR)
 {
     TVS_DistDataExplorer vs;
-    const std::vector<TTaxonSpec> taxa{{"Homo sapiens"}, {QString::fromUtf8("Mus müller")}, {"Rattus"}, {"Gallus", "Birds"}};
+    const std::vector<TTaxonSpec> taxa{
+        {"Homo sapiens"}, {QString::fromUtf8("Mus müller")}, {"Rattus"}, {"Gallus", "Birds"}};
     const auto square = Square({{}, {0.123456}, {0.5, 0.25}, {1.75, -1.0, 12.0}});
     auto d = MakeDistData(taxa, square, vs);
     TDistExportOptions o;
@@ -384,18 +412,22 @@ TEST(MD_InputDistDataTest, LowerLeftExportReadBackByR)
         return;
     }
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    ASSERT_EQ(golden.readAll(), text) << "the export changed: write the fixture again and rerun read_distances.R";
+    ASSERT_EQ(golden.readAll(), text)
+        << "the export changed: write the fixture again and rerun read_distances.R";
 
     QFile fromR(ExportFixturePath("dist_lowerleft_R.tsv"));
     ASSERT_TRUE(fromR.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(fromR.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(fromR.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + 6);
-    EXPECT_EQ(lines[0].split(QLatin1Char('\t')).mid(1),
-              (QStringList{"Homo_sapiens", QString::fromUtf8("Mus_müller"), "Rattus", "Gallus_{Birds}"}));
+    EXPECT_EQ(
+        lines[0].split(QLatin1Char('\t')).mid(1),
+        (QStringList{"Homo_sapiens", QString::fromUtf8("Mus_müller"), "Rattus", "Gallus_{Birds}"}));
     for (int k = 1; k < lines.size(); ++k) {
         const QStringList f = lines[k].split(QLatin1Char('\t'));
         ASSERT_EQ(f.size(), 3);
-        const double expected = square[std::size_t(f[0].toInt() - 1)][std::size_t(f[1].toInt() - 1)];
+        const double expected =
+            square[std::size_t(f[0].toInt() - 1)][std::size_t(f[1].toInt() - 1)];
         if (expected < 0)
             EXPECT_EQ(f[2], "NA") << lines[k].toStdString();
         else

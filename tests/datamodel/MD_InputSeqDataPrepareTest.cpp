@@ -38,9 +38,12 @@ public:
         if (NonCodingSites.count(ASite))
             return TSiteCodonPosition::NonCoding;
         switch (ASite % 3) {
-        case 0: return TSiteCodonPosition::First;
-        case 1: return TSiteCodonPosition::Second;
-        default: return TSiteCodonPosition::Third;
+        case 0:
+            return TSiteCodonPosition::First;
+        case 1:
+            return TSiteCodonPosition::Second;
+        default:
+            return TSiteCodonPosition::Third;
         }
     }
     bool IsSiteIncluded(int ASite) const override { return !Excluded.count(ASite); }
@@ -61,7 +64,10 @@ public:
         UsedLabels = ALabels ? *ALabels : QStringList();
         LabelsChosen = ALabels != nullptr;
     }
-    QString CodeTable() const override { return QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"); }
+    QString CodeTable() const override
+    {
+        return QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
+    }
 
     std::vector<QByteArrayView> Taxa() const
     {
@@ -81,7 +87,8 @@ public:
     bool LabelsChosen = false;
 };
 
-TPreparedSites Prepare(TTestSites &AData, std::uint32_t AFlags, int ACoverage = 0, const QStringList *ALabels = nullptr)
+TPreparedSites Prepare(TTestSites &AData, std::uint32_t AFlags, int ACoverage = 0,
+                       const QStringList *ALabels = nullptr)
 {
     TSitePrepRequest request;
     request.Flags = AFlags;
@@ -114,12 +121,13 @@ std::vector<QByteArray> ReadFasta(const QString &ARelativePath)
 
 TEST(SitePreparation, MissingTaxaAllowance)
 {
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         int Taxa, Coverage, Expected;
     } cases[] = {
         {CompleteDeletion, 10, 95, 0},
-        {PartialDeletion, 10, 95, 0},  // 9.5 rounds up to 10 taxa with data
+        {PartialDeletion, 10, 95, 0}, // 9.5 rounds up to 10 taxa with data
         {PartialDeletion, 10, 70, 3},
         {PartialDeletion, 1, 1, 0},    // at least one taxon with data
         {PartialDeletion, 20, 35, 13}, // exactly 7: a single-precision product asks for 8
@@ -153,8 +161,10 @@ TEST(SitePreparation, KeptSitesMatchApeColumnDeletion)
         std::vector<std::int32_t> expected;
         for (const QString &s : row[3].split(QLatin1Char(',')))
             expected.push_back(s.toInt());
-        EXPECT_EQ(result.NoOfSites, row[2].toInt()) << row[0].toStdString() << " " << row[1].toStdString();
-        EXPECT_EQ(result.IncludedSites, expected) << row[0].toStdString() << " " << row[1].toStdString();
+        EXPECT_EQ(result.NoOfSites, row[2].toInt())
+            << row[0].toStdString() << " " << row[1].toStdString();
+        EXPECT_EQ(result.IncludedSites, expected)
+            << row[0].toStdString() << " " << row[1].toStdString();
         EXPECT_EQ(result.NoOfSeqs, 12);
         for (const QByteArray &r : result.Rows)
             EXPECT_EQ(r.size(), 151) << "rows keep the size of the upper bound plus one";
@@ -173,7 +183,8 @@ TEST(SitePreparation, StateCodesForDistanceAnalyses)
     TTestSites data({"ACgTN", "AtGTA"});
     const TPreparedSites result = Prepare(data, Nucleotide | Distance | PairwiseDeletion);
     ASSERT_EQ(result.NoOfSites, 5);
-    EXPECT_EQ(Column(result, 2), QByteArray("\x03\x03", 2)) << "g upper-cased, then G's index code 3";
+    EXPECT_EQ(Column(result, 2), QByteArray("\x03\x03", 2))
+        << "g upper-cased, then G's index code 3";
     EXPECT_EQ(Column(result, 1), QByteArray("\x02\x01", 2));
     EXPECT_EQ(Column(result, 4), QByteArray("\x04\x00", 2)) << "N is 'other'";
 }
@@ -182,7 +193,8 @@ TEST(SitePreparation, AminoAcidSites)
 {
     TTestSites data({"AK*LX", "AKLL-", "AKLLB"});
     data.Nuc = false;
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         std::vector<std::int32_t> Sites;
     } cases[] = {
@@ -198,14 +210,16 @@ TEST(SitePreparation, CodonPositionsOfCodingData)
     TTestSites data({"ATGAAACCCGG", "ATGAAGCCAGG"});
     data.Coding = true;
     data.NonCodingSites = {9, 10};
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         std::vector<std::int32_t> Sites;
     } cases[] = {
         {Nucleotide | FirstPos | SecondPos, {1, 2, 4, 5, 7, 8}},
         {Nucleotide | ThirdPos, {3, 6, 9}},
         {Nucleotide | NonCoding, {10, 11}},
-        {Nucleotide | FirstPos | SecondPos | ThirdPos | NonCoding, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {Nucleotide | FirstPos | SecondPos | ThirdPos | NonCoding,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Prepare(data, c.Flags | PairwiseDeletion).IncludedSites, c.Sites) << c.Flags;
@@ -218,7 +232,8 @@ TEST(SitePreparation, CodonsWithStopsOrMissingData)
     data.Coding = true;
     const TPreparedSites codons = Prepare(data, CodonBased | PairwiseDeletion);
     EXPECT_EQ(codons.NoOfSites, 4) << "the codon with a stop in one taxon is dropped";
-    EXPECT_EQ(codons.IncludedSites, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(codons.IncludedSites,
+              (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}));
     EXPECT_GT(quint8(codons.Rows[0][3]), 63) << "GGN is no codon";
 
     const TPreparedSites complete = Prepare(data, CodonBased | CompleteDeletion);
@@ -231,7 +246,8 @@ TEST(SitePreparation, CodonsWithStopsOrMissingData)
     EXPECT_EQ(Column(amino, 3), QByteArray("XGG"));
 
     data.Excluded = {4};
-    EXPECT_EQ(Prepare(data, CodonBased | PairwiseDeletion).NoOfSites, 3) << "a codon partly outside the used genes";
+    EXPECT_EQ(Prepare(data, CodonBased | PairwiseDeletion).NoOfSites, 3)
+        << "a codon partly outside the used genes";
 }
 
 TEST(SitePreparation, LabelledSites)
@@ -240,18 +256,22 @@ TEST(SitePreparation, LabelledSites)
     data.Labels = "aa b  ";
     data.Excluded = {5};
     const QStringList chosen = {QStringLiteral("a")};
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         const QStringList *Labels;
         std::vector<std::int32_t> Sites;
     } cases[] = {
-        {Nucleotide | SelectedLabels, nullptr, {1, 2, 3, 4, 5}}, // no labels chosen: only the gene test
+        {Nucleotide | SelectedLabels,
+         nullptr,
+         {1, 2, 3, 4, 5}}, // no labels chosen: only the gene test
         {Nucleotide | SelectedLabels, &chosen, {1, 2}},
         {Nucleotide | UnlabelledSites, nullptr, {3, 5}},
         {Nucleotide, &chosen, {1, 2, 3, 4, 5}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Prepare(data, c.Flags | PairwiseDeletion, 0, c.Labels).IncludedSites, c.Sites) << c.Flags;
+        EXPECT_EQ(Prepare(data, c.Flags | PairwiseDeletion, 0, c.Labels).IncludedSites, c.Sites)
+            << c.Flags;
         EXPECT_FALSE(data.LabelsChosen) << "labels are unchosen after every preparation";
     }
 }
@@ -284,7 +304,8 @@ TEST(SitePreparation, ParsimonyCellsAndCounts)
     TTestSites protein({"AW", "AW", "CY", "CL"});
     protein.Nuc = false;
     request.Flags = AminoAcid | PairwiseDeletion | Parsimony;
-    const TPreparedParsimSites amino = PrepareDataForParsimAnalysis(protein, protein.Taxa(), request);
+    const TPreparedParsimSites amino =
+        PrepareDataForParsimAnalysis(protein, protein.Taxa(), request);
     EXPECT_EQ(amino.CellWidth, 4);
     EXPECT_EQ(amino.Rows[0].size(), 3 * 4);
     EXPECT_EQ(amino.NoOfInfoSites, 1);
@@ -308,8 +329,8 @@ bool TestMLCheck(const QStringList &ASeqs, QString &AMessage)
 QString AsPhylip(const QStringList &ANames, const QStringList &ALines)
 {
     QString text;
-    text += QString::number(ALines.size()) + QLatin1Char(' ') + QString::number(ALines.isEmpty() ? 0 : ALines[0].size())
-            + QLatin1Char('\n');
+    text += QString::number(ALines.size()) + QLatin1Char(' ') +
+            QString::number(ALines.isEmpty() ? 0 : ALines[0].size()) + QLatin1Char('\n');
     for (qsizetype i = 0; i < ALines.size(); ++i)
         text += ANames[i] + QLatin1Char(' ') + ALines[i] + QLatin1Char('\n');
     return text;
@@ -328,7 +349,8 @@ TEST(SitePreparation, LikelihoodLinesReadByPeerPrograms)
     request.Flags = Nucleotide | NonCoding | Likelihood | PartialDeletion;
     request.Coverage = 80;
     std::vector<std::int32_t> sites;
-    const QStringList lines = PrepareDataForMLAnalysis(data, data.Taxa(), request, TestMLCheck, &sites);
+    const QStringList lines =
+        PrepareDataForMLAnalysis(data, data.Taxa(), request, TestMLCheck, &sites);
     ASSERT_EQ(lines.size(), 12);
     const QString phylip = AsPhylip(names, lines);
 
@@ -339,7 +361,8 @@ TEST(SitePreparation, LikelihoodLinesReadByPeerPrograms)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(phylip.toLatin1());
     }
-    EXPECT_EQ(ReadTestDataLines(QStringLiteral("record/ml_prepared.phy")).join(QLatin1Char('\n')) + QLatin1Char('\n'),
+    EXPECT_EQ(ReadTestDataLines(QStringLiteral("record/ml_prepared.phy")).join(QLatin1Char('\n')) +
+                  QLatin1Char('\n'),
               phylip);
     const auto peers = ReadReferenceTable(QStringLiteral("record/ml_peer_counts.tsv"), 3);
     ASSERT_EQ(peers.size(), 2u);
@@ -354,8 +377,9 @@ TEST(SitePreparation, LikelihoodCheckRefusesTooFewSequences)
     TTestSites data({"ACGT", "ACGA"});
     TSitePrepRequest request;
     request.Flags = Nucleotide | Likelihood;
-    EXPECT_EQ(ErrorMessageOf([&] { PrepareDataForMLAnalysis(data, data.Taxa(), request, TestMLCheck); }),
-              QStringLiteral("at least 3 sequences are needed for ML analysis"));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { PrepareDataForMLAnalysis(data, data.Taxa(), request, TestMLCheck); }),
+        QStringLiteral("at least 3 sequences are needed for ML analysis"));
     EXPECT_FALSE(data.LabelsChosen);
 }
 
@@ -374,16 +398,29 @@ std::vector<TOtuInfo *> UsedOtus(const TD_InputSeqData &AData)
 
 TEST(SitePreparation, OpenDataSetRecordsTheSitesTaken)
 {
-    struct Case {
+    struct Case
+    {
         TSeqDataBuilder::TKind Kind;
         std::vector<QByteArray> Seqs;
         std::uint32_t Flags;
         std::vector<std::int32_t> Sites;
     } cases[] = {
-        {TSeqDataBuilder::Nucleotide, {"ACGT-", "ACG?A", "ACGTA"}, Nucleotide | CompleteDeletion, {1, 2, 3}},
-        {TSeqDataBuilder::Nucleotide, {"ACGT-", "ACG?A", "ACGTA"}, Nucleotide | PairwiseDeletion, {1, 2, 3, 4, 5}},
-        {TSeqDataBuilder::Coding, {"ATGTAAAAA", "ATGAAAAAG"}, CodonBased | PairwiseDeletion, {1, 2, 3, 7, 8, 9}},
-        {TSeqDataBuilder::Coding, {"ATGTAAAAA", "ATGAAAAAG"}, Nucleotide | ThirdPos | PairwiseDeletion, {3, 6, 9}},
+        {TSeqDataBuilder::Nucleotide,
+         {"ACGT-", "ACG?A", "ACGTA"},
+         Nucleotide | CompleteDeletion,
+         {1, 2, 3}},
+        {TSeqDataBuilder::Nucleotide,
+         {"ACGT-", "ACG?A", "ACGTA"},
+         Nucleotide | PairwiseDeletion,
+         {1, 2, 3, 4, 5}},
+        {TSeqDataBuilder::Coding,
+         {"ATGTAAAAA", "ATGAAAAAG"},
+         CodonBased | PairwiseDeletion,
+         {1, 2, 3, 7, 8, 9}},
+        {TSeqDataBuilder::Coding,
+         {"ATGTAAAAA", "ATGAAAAAG"},
+         Nucleotide | ThirdPos | PairwiseDeletion,
+         {3, 6, 9}},
         {TSeqDataBuilder::Protein, {"MK*V", "MKLV"}, AminoAcid | PairwiseDeletion, {1, 2, 4}},
     };
     for (const Case &c : cases) {
@@ -409,7 +446,8 @@ TEST(SitePreparation, CodonSelectionTakesWholeCodons)
     //            ATG AAA TAA --- GGN CCC
     TTestSites data({"ATGAAATAA---GGNCCC", "ATGAAGTTA---GGGCC-", "ATGAAGTTA---GGGCCA"});
     data.Coding = true;
-    struct Case {
+    struct Case
+    {
         std::uint32_t Flags;
         int Coverage;
         std::set<int> Excluded;
@@ -436,6 +474,7 @@ TEST(SitePreparation, CodonSelectionTakesWholeCodons)
     TSitePrepRequest request;
     request.Flags = PairwiseDeletion;
     const TPreparedCodonSites result = PrepareDataForCodonSelection(data, data.Taxa(), request);
-    EXPECT_EQ(result.Rows[0].left(12), QByteArray("ATGAAAGGNCCC")) << "characters are kept as they are";
+    EXPECT_EQ(result.Rows[0].left(12), QByteArray("ATGAAAGGNCCC"))
+        << "characters are kept as they are";
     EXPECT_EQ(result.Rows[1].left(12), QByteArray("ATGAAGGGGCC-"));
 }

@@ -1,14 +1,14 @@
-#include "datamodel/DataSetWait.h"
 #include "datamodel/Codons.h"
-#include "datamodel/InputSeqData.h"
-#include "datamodel/Sequences.h"
+#include "datamodel/DataSetWait.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
+#include "datamodel/Sequences.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -38,7 +38,8 @@ std::unique_ptr<TD_InputSeqData> OneSite(TSeqDataBuilder::TKind kind, const QByt
 {
     TSeqDataBuilder b(kind);
     for (int i = 0; i < column.size(); ++i)
-        b.Taxon(QStringLiteral("t%1").arg(i), column.mid(i, 1), QString(), used.isEmpty() || used[i] == '1');
+        b.Taxon(QStringLiteral("t%1").arg(i), column.mid(i, 1), QString(),
+                used.isEmpty() || used[i] == '1');
     return b.Build();
 }
 
@@ -46,8 +47,10 @@ constexpr TSiteAttrMask NucVariabilityMembers = AttrRange(saNucConserved, saNucS
 constexpr TSiteAttrMask AminoVariabilityMembers = AttrRange(saAminoConserved, saAminoMissing);
 
 // Records the wait windows the passes open.
-struct TWaitLog {
-    struct TWindow {
+struct TWaitLog
+{
+    struct TWindow
+    {
         QString Caption, Action;
         std::vector<int> Percents; // when shown and when hidden
         bool Hidden = false;
@@ -86,8 +89,9 @@ class ScopedWaitLog
 public:
     ScopedWaitLog()
     {
-        SetPleaseWaitViewFactory(
-            [this](TPleaseWait &AWait, QObject *) { return std::make_unique<TRecordingWait>(Log, AWait); });
+        SetPleaseWaitViewFactory([this](TPleaseWait &AWait, QObject *) {
+            return std::make_unique<TRecordingWait>(Log, AWait);
+        });
     }
     ~ScopedWaitLog() { SetPleaseWaitViewFactory(nullptr); }
     TWaitLog Log;
@@ -130,14 +134,16 @@ TEST(TD_InputSeqData, BadFillingIsRefusedWithAMessage)
     d.SetSequence(*d.OtuInfos->Otu(1), "ACGA");
     d.DomainMarks = std::make_unique<TAllSiteDomainMark>();
     d.DomainMarks->SetNoOfSites(3);
-    EXPECT_EQ(ErrorMessageOf([&] { d.Initialize(); }), "The genes and domains cover 3 sites, the data 4.");
+    EXPECT_EQ(ErrorMessageOf([&] { d.Initialize(); }),
+              "The genes and domains cover 3 sites, the data 4.");
     TD_InputSeqData empty;
     EXPECT_EQ(ErrorMessageOf([&] { empty.UpdateSiteAttributes(); }), "<no error>");
 }
 
 TEST(TD_InputSeqData, InitializeSetsUpEachKindOfData)
 {
-    auto protein = TSeqDataBuilder(TSeqDataBuilder::Protein).Taxon("a", "MKV").Taxon("b", "MRV").Build();
+    auto protein =
+        TSeqDataBuilder(TSeqDataBuilder::Protein).Taxon("a", "MKV").Taxon("b", "MRV").Build();
     EXPECT_FALSE(protein->FirstPosSites);
     EXPECT_EQ(protein->DirtyFlags, dfSummary | dfAminoVariability);
     EXPECT_EQ(protein->GetDispTaxaSequence(1), protein->OtuInfos->Otu(1)->SeqData());
@@ -148,18 +154,22 @@ TEST(TD_InputSeqData, InitializeSetsUpEachKindOfData)
     EXPECT_EQ(nuc->NoOfNucSites, 4);
     EXPECT_EQ(nuc->FirstSeq, nuc->OtuInfos->Otu(0)->SeqData());
 
-    auto coding = TSeqDataBuilder(TSeqDataBuilder::Coding).Taxon("a", "ATGAAA").Domain("g", 0, 5, true).Build();
+    auto coding = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                      .Taxon("a", "ATGAAA")
+                      .Domain("g", 0, 5, true)
+                      .Build();
     EXPECT_EQ(coding->GetCodeTable(), StandardCodeTableText);
     ASSERT_TRUE(coding->CodonInfo);
-    EXPECT_EQ(coding->DirtyFlags,
-              dfSummary | dfNucVariability | dfCoverage | dfCodons | dfTranslation | dfDegeneracy | dfAminoVariability);
+    EXPECT_EQ(coding->DirtyFlags, dfSummary | dfNucVariability | dfCoverage | dfCodons |
+                                      dfTranslation | dfDegeneracy | dfAminoVariability);
     EXPECT_EQ(SetOf(*coding, 0), Members({saFirstPos}));
     EXPECT_EQ(SetOf(*coding, 4), Members({saSecondPos}));
 }
 
 TEST(TD_InputSeqData, NucleotideVariabilityOfOneSite)
 {
-    struct Case {
+    struct Case
+    {
         const char *column;
         const char *used;
         TSiteAttrMask expected;
@@ -188,15 +198,18 @@ TEST(TD_InputSeqData, NucleotideVariabilityOfOneSite)
         EXPECT_EQ(SetOf(*d, 0) & NucVariabilityMembers, c.expected) << c.column << " " << c.used;
         // The included site carries the same answer in the summary members.
         const TSiteAttrMask summary = (SetOf(*d, 0) & AttrRange(saGap, saSingleton));
-        EXPECT_EQ(summary & AttrBit(saConserved), (c.expected & AttrBit(saNucConserved)) ? AttrBit(saConserved) : 0);
-        EXPECT_EQ(summary & AttrBit(saMissing), (c.expected & AttrBit(saNucMissing)) ? AttrBit(saMissing) : 0);
+        EXPECT_EQ(summary & AttrBit(saConserved),
+                  (c.expected & AttrBit(saNucConserved)) ? AttrBit(saConserved) : 0);
+        EXPECT_EQ(summary & AttrBit(saMissing),
+                  (c.expected & AttrBit(saNucMissing)) ? AttrBit(saMissing) : 0);
         EXPECT_EQ(d->DirtyFlags & (dfNucVariability | dfSummary), 0);
     }
 }
 
 TEST(TD_InputSeqData, AminoAcidVariabilityOfOneSite)
 {
-    struct Case {
+    struct Case
+    {
         const char *column;
         TSiteAttrMask expected;
     } cases[] = {
@@ -213,7 +226,8 @@ TEST(TD_InputSeqData, AminoAcidVariabilityOfOneSite)
         auto d = OneSite(TSeqDataBuilder::Protein, c.column);
         d->UpdateSiteAttributes();
         EXPECT_EQ(SetOf(*d, 0) & AminoVariabilityMembers, c.expected) << c.column;
-        EXPECT_EQ(d->HasSiteAttribute(0, saConserved), bool(c.expected & AttrBit(saAminoConserved))) << c.column;
+        EXPECT_EQ(d->HasSiteAttribute(0, saConserved), bool(c.expected & AttrBit(saAminoConserved)))
+            << c.column;
     }
 }
 
@@ -322,15 +336,16 @@ TEST(TD_InputSeqData, CoverageCountsAgainstTheUsedTaxa)
         }
         return b;
     };
-    struct Case {
+    struct Case
+    {
         const char *used;
         int percent;
         int coveredSites; // sites 0 .. coveredSites-1 are covered
     } cases[] = {
-        {"1111111111", 0, 1},   // 0 means 100: no non-base allowed
+        {"1111111111", 0, 1}, // 0 means 100: no non-base allowed
         {"1111111111", 100, 1},
-        {"1111111111", 50, 6},  // up to 5 of 10
-        {"1111111100", 50, 5},  // up to 4 of the 8 used; site s holds min(s, 8) among them
+        {"1111111111", 50, 6}, // up to 5 of 10
+        {"1111111100", 50, 5}, // up to 4 of the 8 used; site s holds min(s, 8) among them
     };
     for (const Case &c : cases) {
         TVS_SeqDataExplorer vs;
@@ -339,7 +354,8 @@ TEST(TD_InputSeqData, CoverageCountsAgainstTheUsedTaxa)
         auto d = build(c.used).Build(&vs);
         d->UpdateSiteAttributes();
         for (int s = 0; s < 8; ++s)
-            EXPECT_EQ(d->HasSiteAttribute(s, saCoverage), s < c.coveredSites) << c.used << " " << c.percent << " " << s;
+            EXPECT_EQ(d->HasSiteAttribute(s, saCoverage), s < c.coveredSites)
+                << c.used << " " << c.percent << " " << s;
         EXPECT_EQ(d->AttrCounts[saCoverage], c.coveredSites);
         EXPECT_EQ(vs.CoveragePercent, c.percent == 0 ? 100 : c.percent);
     }
@@ -347,7 +363,8 @@ TEST(TD_InputSeqData, CoverageCountsAgainstTheUsedTaxa)
 
 TEST(TD_InputSeqData, DinucleotideHighlightMarksBothSitesOfThePair)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<const char *> rows;
         const char *used;
         int percent;
@@ -383,7 +400,8 @@ TEST(TD_InputSeqData, OtherHighlightsClearTheComputedMembers)
 {
     TVS_SeqDataExplorer vs;
     vs.HighlightBit = saCoverage;
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "ACG").Taxon("b", "ACG").Build(&vs);
+    auto d =
+        TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "ACG").Taxon("b", "ACG").Build(&vs);
     d->UpdateSiteAttributes();
     EXPECT_EQ(d->CountSitesWithAttribute(saCoverage), 3);
     vs.HighlightBit = saConserved;
@@ -395,11 +413,14 @@ TEST(TD_InputSeqData, OtherHighlightsClearTheComputedMembers)
 
 TEST(TD_InputSeqData, CodonToAminoAcid)
 {
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding).Taxon("a", "ATG").Domain("g", 0, 2, true).Build();
-    struct Case {
+    auto d =
+        TSeqDataBuilder(TSeqDataBuilder::Coding).Taxon("a", "ATG").Domain("g", 0, 2, true).Build();
+    struct Case
+    {
         const char *codon;
         char expected;
-    } cases[] = {{"ATG", 'M'}, {"AUG", 'M'}, {"TAA", '*'}, {"A-G", '-'}, {"ANG", '?'}, {"atg", '?'}, {"N-N", '-'}, {"AT", '?'}};
+    } cases[] = {{"ATG", 'M'}, {"AUG", 'M'}, {"TAA", '*'}, {"A-G", '-'},
+                 {"ANG", '?'}, {"atg", '?'}, {"N-N", '-'}, {"AT", '?'}};
     for (const Case &c : cases)
         EXPECT_EQ(d->CodonToAminoAcid(c.codon), QChar(c.expected)) << c.codon;
 }
@@ -448,7 +469,8 @@ TEST(TD_InputSeqData, TranslationAgreesWithBiopython)
 TEST(TD_InputSeqData, CodonsFormAcrossNonCodingSitesButNotAcrossGenes)
 {
     // Site 0 first position, site 1 non-coding, sites 2 and 3 second and third positions.
-    struct Case {
+    struct Case
+    {
         const char *firstGene;
         const char *secondGene;
         int codons;
@@ -520,7 +542,10 @@ TEST(TD_InputSeqData, TranslatedViewReadsCodons)
 TEST(TD_InputSeqData, NewCodeTableRetranslates)
 {
     TVS_SeqDataExplorer vs;
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding).Taxon("a", "TGAATA").Domain("g", 0, 5, true).Build(&vs);
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                 .Taxon("a", "TGAATA")
+                 .Domain("g", 0, 5, true)
+                 .Build(&vs);
     d->Translate();
     EXPECT_EQ(QString::fromLatin1(d->GetDispTaxaSequence(0)), "*I");
     vs.HighlightBit = saConserved;
@@ -531,7 +556,8 @@ TEST(TD_InputSeqData, NewCodeTableRetranslates)
     vs.UpdateCodeTable(*d, nullptr);
     EXPECT_EQ(vs.HighlightBit, 0);
     EXPECT_EQ(QString::fromLatin1(d->GetDispTaxaSequence(0)), "WM");
-    EXPECT_EQ(ErrorMessageOf([&] { d->SetCodeTable(QString(63, 'A')); }), "Invalid code table: " + QString(63, 'A'));
+    EXPECT_EQ(ErrorMessageOf([&] { d->SetCodeTable(QString(63, 'A')); }),
+              "Invalid code table: " + QString(63, 'A'));
     EXPECT_EQ(d->GetCodeTable(), mito);
 }
 
@@ -574,16 +600,20 @@ TEST(TD_InputSeqData, SearchRunsThreePhasesFromTheStartRow)
                  .Taxon("alphabet", "A", "northeast")
                  .Taxon("gamma alpha", "A", "far north")
                  .Build();
-    struct Case {
+    struct Case
+    {
         bool groups, forward;
         const char *query;
         int row, expected;
     } cases[] = {
-        {false, true, "ALPHA", 1, 1},     {false, true, "alpha", 2, 3},   {false, true, "alpha", 4, 4},
-        {false, true, "beta", 3, -1},     {false, false, "alpha", 1, 1},  {false, false, "beta", 1, -1},
-        {false, false, "alphabet", 4, 3}, {false, false, "ALPHA", 4, 1},  {false, true, "ph", 1, 1},
-        {true, true, "north", 2, 3},      {true, true, "NORTH", 1, 1},    {true, false, "north", 4, 1},
-        {true, false, "th", 2, 2},        {false, true, "alpha", 99, -1}, {false, false, "alpha", 99, 1},  {false, true, "", 1, -1},
+        {false, true, "ALPHA", 1, 1},     {false, true, "alpha", 2, 3},
+        {false, true, "alpha", 4, 4},     {false, true, "beta", 3, -1},
+        {false, false, "alpha", 1, 1},    {false, false, "beta", 1, -1},
+        {false, false, "alphabet", 4, 3}, {false, false, "ALPHA", 4, 1},
+        {false, true, "ph", 1, 1},        {true, true, "north", 2, 3},
+        {true, true, "NORTH", 1, 1},      {true, false, "north", 4, 1},
+        {true, false, "th", 2, 2},        {false, true, "alpha", 99, -1},
+        {false, false, "alpha", 99, 1},   {false, true, "", 1, -1},
     };
     TRuntimeProgress progress;
     for (const Case &c : cases) {
@@ -591,7 +621,8 @@ TEST(TD_InputSeqData, SearchRunsThreePhasesFromTheStartRow)
                                                 : d->FindGroupBackward(c.query, c.row, &progress))
                                    : (c.forward ? d->FindTaxonForward(c.query, c.row, &progress)
                                                 : d->FindTaxonBackward(c.query, c.row, &progress));
-        EXPECT_EQ(found, c.expected) << c.query << " from " << c.row << (c.groups ? " in groups" : "");
+        EXPECT_EQ(found, c.expected)
+            << c.query << " from " << c.row << (c.groups ? " in groups" : "");
     }
     EXPECT_EQ(d->FindTaxonForward("zzz", 1, &progress), -1);
     EXPECT_EQ(progress.RunStatusInfo("Searching"), "For query anywhere in Taxa");
@@ -603,8 +634,10 @@ TEST(TD_InputSeqData, SearchRunsThreePhasesFromTheStartRow)
 TEST(TD_InputSeqData, DataCheckBeforeMaximumLikelihood)
 {
     const QString tooFew = "at least 3 sequences are needed for ML analysis";
-    const QString insufficient = "insufficient data available for ML analysis. Please validate your sequence data";
-    struct Case {
+    const QString insufficient =
+        "insufficient data available for ML analysis. Please validate your sequence data";
+    struct Case
+    {
         QStringList sequences;
         bool enough;
         QString message;
@@ -623,7 +656,8 @@ TEST(TD_InputSeqData, DataCheckBeforeMaximumLikelihood)
     };
     for (const Case &c : cases) {
         QString message = "untouched";
-        EXPECT_EQ(TD_InputSeqData::HasEnoughDataForML(c.sequences, message), c.enough) << c.sequences.join('|').toStdString();
+        EXPECT_EQ(TD_InputSeqData::HasEnoughDataForML(c.sequences, message), c.enough)
+            << c.sequences.join('|').toStdString();
         if (!c.enough) {
             EXPECT_EQ(message, c.message) << c.sequences.join('|').toStdString();
         }
@@ -655,8 +689,9 @@ TEST(TD_InputSeqData, PassesShowWaitWindowsAboveTheirThresholds)
     big->UpdateSiteAttributes();
     for (const auto &w : waits.Log.Windows)
         actions.push_back(w.Action);
-    const std::vector<QString> expected = {"Site/Codon position types", "Nucleotide variability", "Partial Deletion",
-                                           "Identifying codons", "Codon position degeneracy", "Translating...",
+    const std::vector<QString> expected = {"Site/Codon position types", "Nucleotide variability",
+                                           "Partial Deletion",          "Identifying codons",
+                                           "Codon position degeneracy", "Translating...",
                                            "Amino acid variability"};
     EXPECT_EQ(actions, expected);
     for (const auto &w : waits.Log.Windows) {

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::unique_ptr<TSequence> Seq(const QString &name, const QString &text, const QString &group = QString())
+std::unique_ptr<TSequence> Seq(const QString &name, const QString &text,
+                               const QString &group = QString())
 {
     auto s = std::make_unique<TSequence>();
     s->SeqName = name;
@@ -20,15 +21,13 @@ std::unique_ptr<TSequence> Seq(const QString &name, const QString &text, const Q
 }
 
 // A list of name=text pairs, "A=AC,B=GG".
-template <typename List>
-void Fill(List &list, const QString &pairs)
+template <typename List> void Fill(List &list, const QString &pairs)
 {
     for (const QString &pair : pairs.split(',', Qt::SkipEmptyParts))
         list.Add(Seq(pair.section('=', 0, 0), pair.section('=', 1)));
 }
 
-template <typename List>
-QString Texts(const List &list)
+template <typename List> QString Texts(const List &list)
 {
     QStringList out;
     for (int i = 0; i < list.Count(); ++i)
@@ -55,13 +54,14 @@ QString NcbiTable(int id)
 
 TEST(TSequence, TranslatesCompleteCodons)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *protein;
     };
     const Case cases[] = {
-        {"ATGTAA", "M*"},  {"ATGTAAC", "M*"}, {"atgtaa", "M*"},   {"AUGUUU", "MF"}, {"---ATG", "-M"},
-        {"A--ATG", "?M"},  {"ANGATG", "?M"},  {"ATGRTT", "M?"},  {"AT", ""},       {"", ""},
+        {"ATGTAA", "M*"}, {"ATGTAAC", "M*"}, {"atgtaa", "M*"}, {"AUGUUU", "MF"}, {"---ATG", "-M"},
+        {"A--ATG", "?M"}, {"ANGATG", "?M"},  {"ATGRTT", "M?"}, {"AT", ""},       {"", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,8 +103,9 @@ TEST(TSequence, ReverseAndComplement)
     EXPECT_EQ(s.GetReverse(2, 3), "GC");
     EXPECT_EQ(s.GetComplement(0, 9), "TGC"); // clipped to the text
     EXPECT_EQ(s.GetComplement(3, 2), "");
-    const std::pair<const char *, const char *> cases[] = {
-        {"ACGN", "NCGT"}, {"ACGX", "?CGT"}, {"UUAG", "CTAA"}, {"a-t", "A-T"}, {"", ""}, {"acgt*", "?ACGT"}};
+    const std::pair<const char *, const char *> cases[] = {{"ACGN", "NCGT"}, {"ACGX", "?CGT"},
+                                                           {"UUAG", "CTAA"}, {"a-t", "A-T"},
+                                                           {"", ""},         {"acgt*", "?ACGT"}};
     for (const auto &[text, expected] : cases) {
         s.SetSeqData(text);
         EXPECT_EQ(s.GetReverseComplement(), expected) << text;
@@ -134,10 +135,12 @@ TEST(TSequence, BasesCountFromOneAndAssignCopiesEverything)
     source.SetSeqData("ATGAAA");
     source.CodeTable = StandardCodeTableText;
     source.Translate();
-    QString *fields[] = {&source.SeqName, &source.Comment, &source.DbId, &source.DbName, &source.UIDs,
-                         &source.GroupName, &source.SpName, &source.PopName, &source.GINumber, &source.OtherInfo,
-                         &source.SourceInfo, &source.SpeciesName, &source.SubspeciesName, &source.StrainName,
-                         &source.GeneName, &source.AlleleName, &source.HostName, &source.SerotypeName};
+    QString *fields[] = {&source.SeqName,        &source.Comment,    &source.DbId,
+                         &source.DbName,         &source.UIDs,       &source.GroupName,
+                         &source.SpName,         &source.PopName,    &source.GINumber,
+                         &source.OtherInfo,      &source.SourceInfo, &source.SpeciesName,
+                         &source.SubspeciesName, &source.StrainName, &source.GeneName,
+                         &source.AlleleName,     &source.HostName,   &source.SerotypeName};
     int n = 0;
     for (QString *f : fields)
         *f = QString("value %1").arg(++n);
@@ -146,9 +149,11 @@ TEST(TSequence, BasesCountFromOneAndAssignCopiesEverything)
     TSequence copy;
     copy.Assign(source);
     TSequence *target = &copy;
-    const std::ptrdiff_t offset = reinterpret_cast<char *>(target) - reinterpret_cast<char *>(&source);
+    const std::ptrdiff_t offset =
+        reinterpret_cast<char *>(target) - reinterpret_cast<char *>(&source);
     for (QString *f : fields)
-        EXPECT_EQ(*reinterpret_cast<QString *>(reinterpret_cast<char *>(f) + offset), *f) << f->toStdString();
+        EXPECT_EQ(*reinterpret_cast<QString *>(reinterpret_cast<char *>(f) + offset), *f)
+            << f->toStdString();
     EXPECT_EQ(copy.MarkedSite, 17);
     EXPECT_TRUE(copy.IsTranslated);
     EXPECT_EQ(copy.SeqData(), "MK");
@@ -207,12 +212,16 @@ TEST(TSequenceList, TranslateAllOnlyOnce)
 
 TEST(TSequenceList, NamesAndRowsForTheNativeFormat)
 {
-    const std::pair<const char *, const char *> names[] = {
-        {"'my taxon'", "my_taxon"}, {"'lead only", "'lead_only"}, {"a b  c", "a_b__c"}, {"'", "'"}, {"''", ""}};
+    const std::pair<const char *, const char *> names[] = {{"'my taxon'", "my_taxon"},
+                                                           {"'lead only", "'lead_only"},
+                                                           {"a b  c", "a_b__c"},
+                                                           {"'", "'"},
+                                                           {"''", ""}};
     for (const auto &[name, clean] : names)
         EXPECT_EQ(TSequenceList::CleanName(name), clean) << name;
 
-    struct Rows {
+    struct Rows
+    {
         int length;
         QStringList lines;
     };
@@ -278,7 +287,8 @@ TEST(TSequenceList, PaddingCopiesAndAssign)
 // Both list kinds must join alignments alike; the fast one after JoinPieces.
 TEST(TSequenceList, AppendByName)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *target;
         const char *source;
@@ -291,7 +301,8 @@ TEST(TSequenceList, AppendByName)
         {"lenient pads the end", "A=AC,B=GT", "A=TTT", false, true, "A=ACTTT,B=GT---"},
         {"lenient, same order", "A=AC,B=GT", "A=T,B=C", false, true, "A=ACT,B=GTC"},
         {"strict, same order", "A=AC,B=GT", "A=T,B=CC", true, true, "A=ACT,B=GTCC"},
-        {"strict stops at the first other name", "A=AC,B=GT,C=AA", "A=T,C=C,B=G", true, false, "A=ACT,B=GT,C=AA"},
+        {"strict stops at the first other name", "A=AC,B=GT,C=AA", "A=T,C=C,B=G", true, false,
+         "A=ACT,B=GT,C=AA"},
         {"strict needs equal sizes", "A=AC", "A=T,B=G", true, false, "A=AC"},
         {"empty target", "", "A=T", false, false, ""},
     };

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::unique_ptr<TDomainInfo> MakeDomain(const QString &name, int from, int to, bool coding = false, int codonStart = 0)
+std::unique_ptr<TDomainInfo> MakeDomain(const QString &name, int from, int to, bool coding = false,
+                                        int codonStart = 0)
 {
     auto d = std::make_unique<TDomainInfo>();
     d->Name = name;
@@ -30,7 +31,8 @@ TEST(TDomainInfo, CreateAssignAndSiteCount)
     EXPECT_EQ(d.NoOfSites(), -1);
     d.SetIsDomain(false);
     EXPECT_TRUE(d.IsGene);
-    struct Case {
+    struct Case
+    {
         int from, to, sites;
     } cases[] = {{5, 5, 1}, {5, 9, 5}, {-1, 9, -1}, {5, -1, -1}};
     for (const Case &c : cases) {
@@ -52,7 +54,8 @@ TEST(TDomainInfo, CreateAssignAndSiteCount)
 TEST(TDomainInfo, CodonPositionOfASite)
 {
     // Columns: codon start, then the class of sites 10, 11, 12, 13.
-    struct Case {
+    struct Case
+    {
         int codonStart;
         TSiteAttr classes[4];
     } cases[] = {
@@ -63,7 +66,8 @@ TEST(TDomainInfo, CodonPositionOfASite)
     for (const Case &c : cases) {
         auto d = MakeDomain("d", 10, 30, true, c.codonStart);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(d->GetSiteCodonPosition(10 + i), AttrBit(c.classes[i])) << c.codonStart << " " << i;
+            EXPECT_EQ(d->GetSiteCodonPosition(10 + i), AttrBit(c.classes[i]))
+                << c.codonStart << " " << i;
     }
     auto nonCoding = MakeDomain("n", 10, 30);
     for (int s : {10, 11, 12})
@@ -93,10 +97,14 @@ TEST(TDomainInfo, GeneBoundsUsedStatesAndRelations)
     EXPECT_TRUE(a->IsSiblingOf(b.get()));
     EXPECT_TRUE(a->IsDomainOfGene(gene.get()));
     EXPECT_FALSE(gene->IsSiblingOf(a.get()));
-    struct Case {
+    struct Case
+    {
         bool geneUsed, aUsed, bUsed;
         int state;
-    } cases[] = {{true, true, true, 0}, {true, true, false, 2}, {true, false, false, 1}, {false, true, true, 1}};
+    } cases[] = {{true, true, true, 0},
+                 {true, true, false, 2},
+                 {true, false, false, 1},
+                 {false, true, true, 1}};
     for (const Case &c : cases) {
         gene->IsUsed = c.geneUsed;
         a->IsUsed = c.aUsed;
@@ -140,8 +148,10 @@ TEST(TAllSiteDomainMark, SizingLabelsAndInclusion)
     EXPECT_EQ(marks.NoOfLabelledSites(), 0);
     EXPECT_EQ(marks.NoOfLabels(), 2);
     EXPECT_EQ(marks.IndexOfLabel('z'), -1);
-    EXPECT_EQ(ErrorMessageOf([&] { marks.IsLabelUsed('z'); }), "List index out of bounds: the label z is not in use");
-    EXPECT_EQ(ErrorMessageOf([&] { marks.SetLabelUsed('z', true); }), "List index out of bounds: the label z is not in use");
+    EXPECT_EQ(ErrorMessageOf([&] { marks.IsLabelUsed('z'); }),
+              "List index out of bounds: the label z is not in use");
+    EXPECT_EQ(ErrorMessageOf([&] { marks.SetLabelUsed('z', true); }),
+              "List index out of bounds: the label z is not in use");
 
     TDomainInfo gene, domain;
     gene.IsGene = true;
@@ -152,7 +162,8 @@ TEST(TAllSiteDomainMark, SizingLabelsAndInclusion)
     marks.SetSiteLabel(0, 'a');
     marks.SetSiteLabel(1, 'b');
     EXPECT_TRUE(marks.HasCodingDomain());
-    struct Case {
+    struct Case
+    {
         bool geneUsed, independent;
         const char *included;         // sites 0..7, then 8 (beyond the end)
         const char *withLabelsChosen; // labels a chosen, b not
@@ -250,6 +261,7 @@ TEST(TAllSiteDomainMark, SessionBlockRoundTripKeepsOneObjectPerDomain)
     TSessionReader r(bad);
     TAllDomainInfo d3;
     TAllSiteDomainMark m3;
-    EXPECT_EQ(ErrorMessageOf([&] { m3.ReadFromSessionFile(r, d3); }),
-              "The data session file is damaged: the gene or domain \"far\" lies outside the sites.");
+    EXPECT_EQ(
+        ErrorMessageOf([&] { m3.ReadFromSessionFile(r, d3); }),
+        "The data session file is damaged: the gene or domain \"far\" lies outside the sites.");
 }

@@ -16,8 +16,10 @@ TEST(TLongintList, ListOperationsAndIndexErrors)
     EXPECT_EQ(list.ItemOr(2, 42), 42);
     EXPECT_EQ(list.ItemOr(-1, 42), 42);
     for (int bad : {-1, 2}) {
-        EXPECT_EQ(ErrorMessageOf([&] { list.Items(bad); }), QStringLiteral("List index out of bounds (%1)").arg(bad));
-        EXPECT_EQ(ErrorMessageOf([&] { list.Delete(bad); }), QStringLiteral("List index out of bounds (%1)").arg(bad));
+        EXPECT_EQ(ErrorMessageOf([&] { list.Items(bad); }),
+                  QStringLiteral("List index out of bounds (%1)").arg(bad));
+        EXPECT_EQ(ErrorMessageOf([&] { list.Delete(bad); }),
+                  QStringLiteral("List index out of bounds (%1)").arg(bad));
     }
     list.SetItemGrowing(4, 9);
     EXPECT_EQ(list.Values(), (std::vector<std::int32_t>{8, 2147483647, 0, 0, 9}));

@@ -1,12 +1,12 @@
+#include "TreeTestSupport.h"
 #include "datamodel/NewickReader.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "TreeTestSupport.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace treetest;
@@ -22,9 +22,10 @@ QString Written(TTreeList &AList, int ATree = 0)
     return AList.OutputNewickTreeWithOptions(ATree, options, 0.0);
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char *text;
-    const char *names;   // taxon names joined by "|"
+    const char *names; // taxon names joined by "|"
     bool rooted;
     bool lengths;
     double maxStats;
@@ -57,7 +58,8 @@ TEST(NewickReader, ReadsTheAcceptedForms)
         {"((A:0.1,B:0.2),C:0.3);", "A|B|C", true, true, -1.0, "",
          "((A:0.10000000,B:0.20000000):0.00000000,C:0.30000000);"},
         {"((A:0,B:0):0,C:0);", "A|B|C", true, false, -1.0, "", "((A,B),C);"},
-        {"('it''s',Homo_sapiens,x);", "it's|Homo sapiens|x", false, false, -1.0, "", "('it''s',Homo_sapiens,x);"},
+        {"('it''s',Homo_sapiens,x);", "it's|Homo sapiens|x", false, false, -1.0, "",
+         "('it''s',Homo_sapiens,x);"},
         {"((A),(B,C));", "A|B|C", true, false, -1.0, "", "(A,(B,C));"},
         {"[&R] ((A,B),C);", "A|B|C", true, false, -1.0, "", "((A,B),C);"},
         {"tree one = ((A,B),C);", "A|B|C", true, false, -1.0, "", "((A,B),C);"},
@@ -78,7 +80,8 @@ TEST(NewickReader, ReadsTheAcceptedForms)
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.text);
         TTreeList list;
-        ASSERT_TRUE(list.ImportFromNewick(QString::fromUtf8(c.text), nullptr, false)) << qPrintable(list.NewickImportError());
+        ASSERT_TRUE(list.ImportFromNewick(QString::fromUtf8(c.text), nullptr, false))
+            << qPrintable(list.NewickImportError());
         EXPECT_EQ(list.OTUNames.join(QLatin1Char('|')), QString::fromUtf8(c.names));
         EXPECT_EQ(list.isRooted, c.rooted);
         EXPECT_EQ(list.isBLen(), c.lengths);
@@ -110,7 +113,8 @@ TEST(NewickReader, NumbersTaxaInOrderAndMakesChainsOfMultifurcations)
 TEST(NewickReader, ReadsSeveralTreesOverTheTaxaOfTheFirst)
 {
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("((A,B),C);((A,C),B);(C,(B,A));"), nullptr, false));
+    ASSERT_TRUE(
+        list.ImportFromNewick(QStringLiteral("((A,B),C);((A,C),B);(C,(B,A));"), nullptr, false));
     ASSERT_EQ(list.NoOfTrees(), 3);
     EXPECT_EQ(list.Items(1)->NodeArray(0).des2, 2);
     EXPECT_EQ(list.Items(2)->NodeArray(0).des1, 1);
@@ -119,7 +123,8 @@ TEST(NewickReader, ReadsSeveralTreesOverTheTaxaOfTheFirst)
 
 TEST(NewickReader, NameListFixesTheNumbering)
 {
-    const QStringList names{QStringLiteral("C"), QStringLiteral("Homo sapiens"), QStringLiteral("A")};
+    const QStringList names{QStringLiteral("C"), QStringLiteral("Homo sapiens"),
+                            QStringLiteral("A")};
     TTreeList list;
     ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("((A,Homo_sapiens),C);"), &names, false));
     EXPECT_EQ(list.OTUNames, names);
@@ -145,10 +150,12 @@ TEST(NewickReader, AsksBeforeAddingAMissingSemicolon)
     };
     TTreeList list;
     ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("((A,B),C);"), nullptr, false));
-    EXPECT_FALSE(list.ImportFromNewick(QStringLiteral("((A,B),(C,D))"), nullptr, false, answer(false)));
+    EXPECT_FALSE(
+        list.ImportFromNewick(QStringLiteral("((A,B),(C,D))"), nullptr, false, answer(false)));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(list.NoOfTrees(), 1) << "a declined text leaves the list as it was";
-    EXPECT_TRUE(list.ImportFromNewick(QStringLiteral("((A,B),(C,D))"), nullptr, false, answer(true)));
+    EXPECT_TRUE(
+        list.ImportFromNewick(QStringLiteral("((A,B),(C,D))"), nullptr, false, answer(true)));
     EXPECT_EQ(list.NoOfOTUs(), 4);
     EXPECT_FALSE(list.ImportFromNewick(QStringLiteral("((A,B),(C,D))"), nullptr, false));
 }
@@ -162,8 +169,9 @@ TEST(NewickReader, EmptyTextRaisesTheEmptyFileMessage)
             list.ImportFromNewick(text, nullptr, false);
             FAIL() << "no error";
         } catch (const EVexaError &E) {
-            EXPECT_EQ(E.message(), QStringLiteral("The newick tree file you specified was empty.  Please check "
-                                                  "that your tree file is valid."));
+            EXPECT_EQ(E.message(),
+                      QStringLiteral("The newick tree file you specified was empty.  Please check "
+                                     "that your tree file is valid."));
         }
         EXPECT_EQ(list.NoOfTrees(), 1);
     }
@@ -218,12 +226,14 @@ TEST(NewickReader, DeepNestingNeedsNoDeepCallStack)
         text += QStringLiteral(",T") + QString::number(i) + QLatin1Char(')');
     text += QLatin1Char(';');
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(text, nullptr, false)) << qPrintable(list.NewickImportError());
+    ASSERT_TRUE(list.ImportFromNewick(text, nullptr, false))
+        << qPrintable(list.NewickImportError());
     EXPECT_EQ(list.NoOfOTUs(), n);
     EXPECT_EQ(list.OutputNewickTree(0, false, false, 0.0), text);
 
     // One taxon in 100,000 pairs of parentheses is a tree of one taxon.
-    const QString wrapped = QString(n, QLatin1Char('(')) + QLatin1Char('A') + QString(n, QLatin1Char(')')) + QLatin1Char(';');
+    const QString wrapped = QString(n, QLatin1Char('(')) + QLatin1Char('A') +
+                            QString(n, QLatin1Char(')')) + QLatin1Char(';');
     EXPECT_FALSE(list.ImportFromNewick(wrapped, nullptr, false));
     const QString unbalanced = QString(n, QLatin1Char('(')) + QStringLiteral("A,B);");
     EXPECT_FALSE(list.ImportFromNewick(unbalanced, nullptr, false));
@@ -233,7 +243,8 @@ TEST(NewickReader, LongNamesAreReadWhole)
 {
     const QString quoted = QString(100000, QLatin1Char('q'));
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("(('") + quoted + QStringLiteral("',B),C);"), nullptr, false));
+    ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("(('") + quoted + QStringLiteral("',B),C);"),
+                                      nullptr, false));
     EXPECT_EQ(list.OTUName(0), quoted);
     // Unquoted names are cut by the name cleaner; two that agree in their
     // first 1024 characters would be one taxon, which is refused.
@@ -266,8 +277,10 @@ TEST(NewickReader, FileImport)
     file.close();
     TTreeList list;
     ASSERT_TRUE(list.ImportFromNewickFile(path, nullptr, false));
-    EXPECT_EQ(list.OTUNames, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    EXPECT_FALSE(list.ImportFromNewickFile(dir.filePath(QStringLiteral("missing.nwk")), nullptr, false));
+    EXPECT_EQ(list.OTUNames,
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_FALSE(
+        list.ImportFromNewickFile(dir.filePath(QStringLiteral("missing.nwk")), nullptr, false));
 }
 
 // Trees that iqtree2, FastTree, PhyML and RAxML inferred from one simulated
@@ -275,8 +288,8 @@ TEST(NewickReader, FileImport)
 // the splits, lengths and supports that dendropy reads from the same files.
 TEST(NewickReader, AgreesWithDendropyOnTreeProgramsFiles)
 {
-    const char *files[] = {"iqtree.treefile", "iqtree.contree", "fasttree.nwk", "phyml.nwk",
-                           "raxml_bipartitions.nwk", "raxml_branchlabels.nwk"};
+    const char *files[] = {"iqtree.treefile", "iqtree.contree",         "fasttree.nwk",
+                           "phyml.nwk",       "raxml_bipartitions.nwk", "raxml_branchlabels.nwk"};
     for (const char *name : files) {
         SCOPED_TRACE(name);
         TTreeList list;
@@ -286,7 +299,8 @@ TEST(NewickReader, AgreesWithDendropyOnTreeProgramsFiles)
         const UnrootedTree ours = Describe(list, 0);
         std::map<QString, SplitInfo> theirs;
         std::map<QString, double> tips;
-        for (const QStringList &row : ReadRows(QString::fromLatin1(name) + QStringLiteral(".ref"), 4)) {
+        for (const QStringList &row :
+             ReadRows(QString::fromLatin1(name) + QStringLiteral(".ref"), 4)) {
             if (row[0] == QLatin1String("taxa"))
                 EXPECT_EQ(list.NoOfOTUs(), row[1].toInt());
             else if (row[0] == QLatin1String("tip"))
@@ -310,12 +324,14 @@ TEST(NewickReader, AgreesWithDendropyOnTreeProgramsFiles)
 // What the writer makes of a peer's tree reads back to the same tree.
 TEST(NewickReader, ReadsBackWhatTheWriterWrote)
 {
-    QStringList texts = ReadText(QStringLiteral("random.nwk")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList texts =
+        ReadText(QStringLiteral("random.nwk")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const char *name : {"nni_set.nwk", "iqtree.boottrees", "raxml_branchlabels.nwk"})
         texts.append(ReadText(QString::fromLatin1(name)));
     for (const QString &source : texts) {
         TTreeList list;
-        ASSERT_TRUE(list.ImportFromNewick(source, nullptr, false)) << qPrintable(list.NewickImportError());
+        ASSERT_TRUE(list.ImportFromNewick(source, nullptr, false))
+            << qPrintable(list.NewickImportError());
         TNewickExportOptions options;
         options.BootstrapVals = true;
         for (int i = 0; i < list.NoOfTrees(); ++i) {
@@ -344,7 +360,8 @@ TEST(NewickReader, MutatedTextGivesATreeOrACleanFailure)
         ReadText(QStringLiteral("iqtree.treefile")).trimmed(),
         ReadText(QStringLiteral("raxml_branchlabels.nwk")).trimmed(),
         ReadText(QStringLiteral("fasttree.nwk")).trimmed(),
-        QStringLiteral("(('it''s':1,B:2)'lbl'[95]:3,(C,D,E)0.5:1,[&R]F:2);((B,'it''s'),(C,D),(E,F));"),
+        QStringLiteral(
+            "(('it''s':1,B:2)'lbl'[95]:3,(C,D,E)0.5:1,[&R]F:2);((B,'it''s'),(C,D),(E,F));"),
     };
     const QString alphabet = QStringLiteral("(),:;'[]_A0.9e-\t ");
     std::mt19937 random(20261215);
@@ -356,16 +373,25 @@ TEST(NewickReader, MutatedTextGivesATreeOrACleanFailure)
         for (int e = 0; e < edits && !text.isEmpty(); ++e) {
             const int at = int(random() % text.size());
             switch (random() % 4) {
-            case 0: text[at] = alphabet[int(random() % alphabet.size())]; break;
-            case 1: text.insert(at, alphabet[int(random() % alphabet.size())]); break;
-            case 2: text.remove(at, 1); break;
-            default: text.truncate(at); break;
+            case 0:
+                text[at] = alphabet[int(random() % alphabet.size())];
+                break;
+            case 1:
+                text.insert(at, alphabet[int(random() % alphabet.size())]);
+                break;
+            case 2:
+                text.remove(at, 1);
+                break;
+            default:
+                text.truncate(at);
+                break;
             }
         }
         TTreeList list;
         bool ok = false;
         try {
-            ok = list.ImportFromNewick(text, nullptr, false, [](const QString &, const QString &) { return true; });
+            ok = list.ImportFromNewick(text, nullptr, false,
+                                       [](const QString &, const QString &) { return true; });
         } catch (const EVexaError &E) {
             EXPECT_FALSE(E.message().isEmpty());
             continue;

@@ -1,8 +1,8 @@
+#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/SessionStream.h"
 
@@ -13,7 +13,8 @@
 
 namespace {
 
-struct TTaxon {
+struct TTaxon
+{
     const char *name;
     const char *group = "";
     const char *species = "";
@@ -88,7 +89,8 @@ TEST(TAllOtuInfo, SizingAndIndexing)
     EXPECT_EQ(indices.Count(), 0);
     list.SetNoOfOtus(2);
     EXPECT_EQ(list.Otu(1), nullptr);
-    EXPECT_EQ(ErrorMessageOf([&] { list.SetNoOfOtus(3); }), "Memory error in TAllOtuInfo.SetNoOfOtus");
+    EXPECT_EQ(ErrorMessageOf([&] { list.SetNoOfOtus(3); }),
+              "Memory error in TAllOtuInfo.SetNoOfOtus");
     EXPECT_EQ(list.NoOfOtus(), 2);
     EXPECT_EQ(ErrorMessageOf([&] { list.Otu(2); }), "Out of Bounds.");
     EXPECT_EQ(ErrorMessageOf([&] { list.Otu(-1); }), "List index out of bounds (-1)");
@@ -121,7 +123,8 @@ TEST(TAllOtuInfo, QueriesOverUsedHiddenAndOutgroupTaxa)
 
 TEST(TAllOtuInfo, SortsAreStableAndRestoredById)
 {
-    struct Case {
+    struct Case
+    {
         void (TAllOtuInfo::*sort)();
         const char *expected;
     } cases[] = {
@@ -173,7 +176,8 @@ TEST(TAllOtuInfo, SortByDisplayOrderUsesTheOpenExplorersOrder)
 
 TEST(TAllOtuInfo, GroupCountAndNumbersUseOneRule)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<const char *> groups;
         int count;
         std::vector<std::int32_t> numbers;

@@ -1,8 +1,8 @@
+#include "TreeTestSupport.h"
 #include "datamodel/Partition.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "TreeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -15,11 +15,13 @@ namespace {
 std::unique_ptr<TTreeList> Trees(const QString &AText, const QStringList *ANames = nullptr)
 {
     auto list = std::make_unique<TTreeList>();
-    EXPECT_TRUE(list->ImportFromNewick(AText, ANames, false)) << qPrintable(list->NewickImportError());
+    EXPECT_TRUE(list->ImportFromNewick(AText, ANames, false))
+        << qPrintable(list->NewickImportError());
     return list;
 }
 
-const QStringList ABCD{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+const QStringList ABCD{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                       QStringLiteral("D")};
 
 // The splits of a tree that the partition list built, with the statistic of
 // each internal node taken from index k as the consensus leaves it.
@@ -188,7 +190,8 @@ TEST(PartitionList, ConsensusTakesTheSplitsOfHighestFrequency)
     EXPECT_EQ(list.BootstrapPartitionsText().mid(15),
               (QStringList{QStringLiteral("1010\t50%"), QStringLiteral("1100\t75%")}));
     list.BuildBootstrapPartitionsText(160, 0.25);
-    EXPECT_EQ(list.BootstrapPartitionsText().mid(13, 1), QStringList{QStringLiteral("Frequency_cutoff=25%")});
+    EXPECT_EQ(list.BootstrapPartitionsText().mid(13, 1),
+              QStringList{QStringLiteral("Frequency_cutoff=25%")});
     EXPECT_EQ(list.BootstrapPartitionsText().mid(15),
               (QStringList{QStringLiteral("1010\t25%"), QStringLiteral("1100\t38%")}))
         << "37.5 rounds to the even neighbour";
@@ -214,7 +217,8 @@ TEST(PartitionList, MergeSortAndCopy)
     a.SortByFrequency();
     EXPECT_EQ(a.Freq(0), 3.0);
     std::vector<double> values;
-    EXPECT_EQ(a.IndexOfTree(trees->Items(1)->Nodes(), &values), 0) << "the topology index follows the sort";
+    EXPECT_EQ(a.IndexOfTree(trees->Items(1)->Nodes(), &values), 0)
+        << "the topology index follows the sort";
 
     TPartitionList copy(0, 0);
     copy.CopyFrom(a);
@@ -248,10 +252,12 @@ TEST(PartitionList, MeanBranchLengthsAreWeighted)
 // majority-rule consensus of iqtree2's bootstrap trees against dendropy.
 TEST(PartitionList, AgreesWithApeAndDendropyOnSplitsAndConsensus)
 {
-    struct Source {
+    struct Source
+    {
         const char *trees;
         const char *reference;
-    } sources[] = {{"nni_set.nwk", "nni_set_splits.txt"}, {"iqtree.boottrees", "iqtree.boottrees.ref"}};
+    } sources[] = {{"nni_set.nwk", "nni_set_splits.txt"},
+                   {"iqtree.boottrees", "iqtree.boottrees.ref"}};
     for (const Source &s : sources) {
         SCOPED_TRACE(s.trees);
         auto trees = Trees(ReadText(QString::fromLatin1(s.trees)));
@@ -313,8 +319,10 @@ TEST(PartitionList, SplitsGiveTheRobinsonFouldsDistancesOfPhangorn)
         const auto &a = splits[size_t(row[1].toInt())];
         const auto &b = splits[size_t(row[2].toInt())];
         std::vector<QString> difference;
-        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(difference));
-        EXPECT_EQ(int(difference.size()), row[3].toInt()) << row[1].toInt() << "," << row[2].toInt();
+        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(),
+                                      std::back_inserter(difference));
+        EXPECT_EQ(int(difference.size()), row[3].toInt())
+            << row[1].toInt() << "," << row[2].toInt();
         ++compared;
     }
     EXPECT_EQ(compared, 40 * 39 / 2);

@@ -22,21 +22,63 @@ public:
         SetGroupAverageDisplay(FPreviousDisplay);
     }
 
-    void ProcessMLTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("ML", o, r); }
-    void ProcessRelTimeMLCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("RelTimeML", o, r); }
-    void ProcessSeqDistTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("SeqDistTree", o, r); }
-    void ProcessRelTimeLSCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("RelTimeLS", o, r); }
-    void ProcessDistTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("DistTree", o, r); }
+    void ProcessMLTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("ML", o, r);
+    }
+    void ProcessRelTimeMLCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("RelTimeML", o, r);
+    }
+    void ProcessSeqDistTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("SeqDistTree", o, r);
+    }
+    void ProcessRelTimeLSCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("RelTimeLS", o, r);
+    }
+    void ProcessDistTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("DistTree", o, r);
+    }
     void ProcessSarvikCommands(const TProcessPack &r) override { Record("Sarvik", r); }
-    void ProcessRelTimeBLensCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("RelTimeBLens", o, r); }
-    void ProcessParsimTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("Parsim", o, r); }
-    void ProcessDistanceCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("Distance", o, r); }
-    void ProcessTajimaClockTestCommands(const TProcessPack &r) override { Record("TajimaClock", r); }
-    void ProcessTajimaNeutralityCommands(const TProcessPack &r) override { Record("TajimaNeutrality", r); }
-    void ProcessPatternHomogeneityCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("Pattern", o, r); }
-    void ProcessMCLCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("MCL", o, r); }
-    void ProcessHyPhySelectionCommands(TDistTreeDlgOption o, const TProcessPack &r) override { Record("HyPhy", o, r); }
-    void ShowGroupAverageDistances(TDistType k) override { Calls << "GroupAverages(" + DistTypeName(k) + ")"; }
+    void ProcessRelTimeBLensCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("RelTimeBLens", o, r);
+    }
+    void ProcessParsimTreeCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("Parsim", o, r);
+    }
+    void ProcessDistanceCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("Distance", o, r);
+    }
+    void ProcessTajimaClockTestCommands(const TProcessPack &r) override
+    {
+        Record("TajimaClock", r);
+    }
+    void ProcessTajimaNeutralityCommands(const TProcessPack &r) override
+    {
+        Record("TajimaNeutrality", r);
+    }
+    void ProcessPatternHomogeneityCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("Pattern", o, r);
+    }
+    void ProcessMCLCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("MCL", o, r);
+    }
+    void ProcessHyPhySelectionCommands(TDistTreeDlgOption o, const TProcessPack &r) override
+    {
+        Record("HyPhy", o, r);
+    }
+    void ShowGroupAverageDistances(TDistType k) override
+    {
+        Calls << "GroupAverages(" + DistTypeName(k) + ")";
+    }
 
     QStringList Calls;
 
@@ -46,12 +88,22 @@ private:
         EXPECT_NE(ARequest.Count(), 0);
         Calls << QString::fromLatin1(ALauncher) + "(" + DistTreeDlgOptionName(AOperation) + ")";
     }
-    void Record(const char *ALauncher, const TProcessPack &) { Calls << QString::fromLatin1(ALauncher) + "()"; }
+    void Record(const char *ALauncher, const TProcessPack &)
+    {
+        Calls << QString::fromLatin1(ALauncher) + "()";
+    }
     IAnalysisLaunchers *FPreviousLaunchers;
     IGroupAverageDisplay *FPreviousDisplay;
 };
 
-enum TData { NoData, DistData, NucData, CodingData, AminoData };
+enum TData
+{
+    NoData,
+    DistData,
+    NucData,
+    CodingData,
+    AminoData
+};
 
 void Open(TTestDataInfo &AInfo, TData AData)
 {
@@ -69,7 +121,8 @@ TProcessPack Request(std::initializer_list<TProcessType> ATypes)
     return pack;
 }
 
-struct TRoute {
+struct TRoute
+{
     std::initializer_list<TProcessType> Types;
     TData Data;
     const char *Outcome; // the launcher call, "" for nothing, or "error: " and the message
@@ -89,8 +142,12 @@ const TRoute Routes[] = {
     {{ppInfer, ppMP}, DistData, ""},
     {{ppInfer, ppMP, ppFindClones}, NucData, ""},
     {{ppInfer, ppML}, NoData, "ML(dtdoMLTree)"},
-    {{ppInfer, ppAlign}, NucData, "error: Unable to determine what Statistical Method to use to perform a ppAlign"},
-    {{ppInfer}, NucData, "error: Unable to determine what Statistical Method to use to perform a ppNone"},
+    {{ppInfer, ppAlign},
+     NucData,
+     "error: Unable to determine what Statistical Method to use to perform a ppAlign"},
+    {{ppInfer},
+     NucData,
+     "error: Unable to determine what Statistical Method to use to perform a ppNone"},
     {{ppZtest}, CodingData, "Distance(dtdoSelectionZTest)"},
     {{ppZtest}, NucData, NeedsCoding},
     {{ppFisherExact}, CodingData, "Distance(dtdoSelectionExactTest)"},
@@ -119,7 +176,9 @@ const TRoute Routes[] = {
     {{ppAncSeq, ppML, ppEpML}, NucData, "ML(dtdoEpML)"},
     {{ppAncSeq, ppML, ppDrovaAncestInfer}, NucData, "ML(dtdoMLInferAncSeqDrova)"},
     {{ppAncSeq, ppML}, NoData, NeedsSeq},
-    {{ppAncSeq, ppNJ}, NucData, "error: Unable to determine what Statistical Method to use to perform an ppNJ"},
+    {{ppAncSeq, ppNJ},
+     NucData,
+     "error: Unable to determine what Statistical Method to use to perform an ppNJ"},
     {{ppModelSelML}, NucData, "ML(dtdoMLModelTest)"},
     {{ppModelSelML}, NoData, NeedsSeq},
     {{ppSubPatternEstML}, AminoData, "ML(dtdoMLComputePattern)"},
@@ -152,7 +211,9 @@ const TRoute Routes[] = {
     {{ppDistEst, ppInterPopDiversity}, NucData, "Distance(dtdoInterPopDiversity)"},
     {{ppDistEst, ppPorportionInterDiversity}, NucData, "Distance(dtdoPropOfInterPopDiversity)"},
     {{ppDistEst, ppPorportionInterDiversity}, DistData, NeedsSeq},
-    {{ppDistEst, ppSarvik}, NucData, "error: Unable to determine what Scope to use to perform a ppSarvik"},
+    {{ppDistEst, ppSarvik},
+     NucData,
+     "error: Unable to determine what Scope to use to perform a ppSarvik"},
     {{ppAnalyzeUserTree, ppMP}, NoData, "Parsim(dtdoMPComputeUserTreeBLens)"},
     {{ppAnalyzeUserTree, ppML}, NucData, "ML(dtdoMLComputeUserTreeBLens)"},
     {{ppAnalyzeUserTree, ppML}, DistData, NeedsSeq},
@@ -160,8 +221,12 @@ const TRoute Routes[] = {
     {{ppAnalyzeUserTree, ppLeastSquares}, DistData, "DistTree(dtdoOLSComputeUserTreeBLens)"},
     {{ppAnalyzeUserTree, ppLeastSquares}, NoData, ""},
     {{ppAnalyzeUserTree, ppMuscle, ppSarvik}, NucData, "Sarvik()"},
-    {{ppAnalyzeUserTree, ppMuscle, ppSarvik}, DistData, "error: Sarvik analysis requires sequence data."},
-    {{ppAnalyzeUserTree, ppNJ}, NucData, "error: Unable to determine which Statistical Method to use to ppNJ"},
+    {{ppAnalyzeUserTree, ppMuscle, ppSarvik},
+     DistData,
+     "error: Sarvik analysis requires sequence data."},
+    {{ppAnalyzeUserTree, ppNJ},
+     NucData,
+     "error: Unable to determine which Statistical Method to use to ppNJ"},
     {{ppOLSInteriorBranchTest}, NucData, "SeqDistTree(dtdoOLSInteriorBranchTest)"},
     {{ppOLSInteriorBranchTest}, DistData, NeedsSeq},
     {{ppCorrTestBlens}, NoData, "RelTimeBLens(dtdoCorrTestBlens)"},
@@ -191,7 +256,8 @@ TEST(ProcessPackDispatch, EachRequestReachesItsLauncherOrIsRefused)
         TRecordingLaunchers launchers;
         const TProcessPack request = Request(route.Types);
         EXPECT_EQ(Outcome(request, launchers), QString(route.Outcome))
-            << "types " << ProcessTypeName(*route.Types.begin()).toStdString() << " data " << route.Data;
+            << "types " << ProcessTypeName(*route.Types.begin()).toStdString() << " data "
+            << route.Data;
     }
 }
 
@@ -199,8 +265,9 @@ TEST(ProcessPackDispatch, FirstTypesThatNameNoAnalysisAreReportedAsBugs)
 {
     const QString previousAddress = BugReportSiteAddress();
     SetBugReportSiteAddress("https://vexa.example/bugs");
-    for (TProcessType first : {ppNone, ppNJ, ppML, ppPairTaxa, ppPorportionInterDiversity, ppLeastSquares, ppAlign,
-                               ppBuildTumorTree, ppSkipMinMax, ppEpML, ppSarvik}) {
+    for (TProcessType first :
+         {ppNone, ppNJ, ppML, ppPairTaxa, ppPorportionInterDiversity, ppLeastSquares, ppAlign,
+          ppBuildTumorTree, ppSkipMinMax, ppEpML, ppSarvik}) {
         TTestDataInfo data;
         Open(data, NucData);
         TRecordingLaunchers launchers;
@@ -208,7 +275,8 @@ TEST(ProcessPackDispatch, FirstTypesThatNameNoAnalysisAreReportedAsBugs)
         if (first != ppNone)
             request.AddProcessType(first);
         EXPECT_EQ(Outcome(request, launchers),
-                  "error: Unable to recognize type of Analysis. Please report this bug at https://vexa.example/bugs")
+                  "error: Unable to recognize type of Analysis. Please report this bug at "
+                  "https://vexa.example/bugs")
             << ProcessTypeName(first).toStdString();
     }
     SetBugReportSiteAddress(previousAddress);
@@ -278,7 +346,8 @@ TEST(ProcessPack, SlotsCountsAndCopies)
 
 TEST(ProcessPack, DefaultResultFileNames)
 {
-    struct Case {
+    struct Case
+    {
         std::initializer_list<TProcessType> types;
         QString dataFile;
         QString kindWord;
@@ -299,7 +368,8 @@ TEST(ProcessPack, DefaultResultFileNames)
     for (const Case &c : cases) {
         TTestDataInfo data;
         data.KindWord = c.kindWord;
-        EXPECT_EQ(Request(c.types).DefaultResultFileName(c.dataFile), c.expected) << c.dataFile.toStdString();
+        EXPECT_EQ(Request(c.types).DefaultResultFileName(c.dataFile), c.expected)
+            << c.dataFile.toStdString();
     }
 }
 

@@ -1,5 +1,5 @@
-#include "datamodel/SimpleTreeNode.h"
 #include "datamodel/PatristicDist.h"
+#include "datamodel/SimpleTreeNode.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,8 @@ TEST(SimpleTreeNode, CopiedArraysLinkIntoTheCopy)
 
     // Dest decides the count; a shorter source or a link outside is refused.
     TSimpleTreeNodeArray shorter = EmptyNodes(2);
-    EXPECT_THROW(CopySimpleTreeNodeArray(source, shorter), EVexaError) << "the ancestor lies outside the copy";
+    EXPECT_THROW(CopySimpleTreeNodeArray(source, shorter), EVexaError)
+        << "the ancestor lies outside the copy";
     TSimpleTreeNodeArray longer = EmptyNodes(4);
     EXPECT_THROW(CopySimpleTreeNodeArray(source, longer), EVexaError);
 }

@@ -17,8 +17,10 @@ class LabelledTree : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString text = treetest::ReadTextFile(CalibrationData(QStringLiteral("labelled_tree.nwk")));
-        ASSERT_TRUE(FTrees.ImportFromNewick(text, nullptr, false)) << qPrintable(FTrees.NewickImportError());
+        const QString text =
+            treetest::ReadTextFile(CalibrationData(QStringLiteral("labelled_tree.nwk")));
+        ASSERT_TRUE(FTrees.ImportFromNewick(text, nullptr, false))
+            << qPrintable(FTrees.NewickImportError());
     }
     // One calibration line parsed and resolved alone.
     std::unique_ptr<TCalibrations> Resolve(const QString &ALine)
@@ -58,7 +60,8 @@ TEST_F(LabelledTree, TaxonPairsAndNodeLabelsFindTheNodesDendropyFinds)
     ASSERT_GE(pairs.size(), 20u);
     for (const QStringList &row : pairs) {
         SCOPED_TRACE(qPrintable(row.join(QLatin1Char(' '))));
-        const auto byPair = Resolve(QStringLiteral("!MRCA='%1' TaxonA='%2' TaxonB='%3' MinTime=1").arg(row[2], row[0], row[1]));
+        const auto byPair = Resolve(QStringLiteral("!MRCA='%1' TaxonA='%2' TaxonB='%3' MinTime=1")
+                                        .arg(row[2], row[0], row[1]));
         const TCalibrationTime &p = *byPair->GetCalibration(0);
         ASSERT_GE(p.NodeId, 0);
         EXPECT_EQ(FTrees.InternalNodeLbl(p.NodeId), row[2]);
@@ -88,15 +91,27 @@ TEST_F(LabelledTree, NodeLabelsGiveTaxaThatDefineTheLabelledClade)
 
 TEST_F(LabelledTree, UnknownNamesAreReportedWithTheirPosition)
 {
-    struct Case { const char *name; QStringList lines; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QStringList lines;
+        const char *message;
+    };
     const std::vector<Case> cases = {
-        {"unknown label first", {"!NodeName='nowhere' MinTime=1"},
-         "Error parsing calibration #0: Invalid node label 'nowhere' provided for calibration, not found in tree file"},
-        {"unknown taxon A second", {"!NodeName='clade_3' MinTime=1", "!MRCA='x' TaxonA='t99' TaxonB='t01' MinTime=1"},
+        {"unknown label first",
+         {"!NodeName='nowhere' MinTime=1"},
+         "Error parsing calibration #0: Invalid node label 'nowhere' provided for calibration, not "
+         "found in tree file"},
+        {"unknown taxon A second",
+         {"!NodeName='clade_3' MinTime=1", "!MRCA='x' TaxonA='t99' TaxonB='t01' MinTime=1"},
          "Error parsing calibration #1: Invalid taxon name 't99'"},
-        {"unknown taxon B", {"!MRCA='x' TaxonA='t01' TaxonB='zz' MinTime=1"}, "Error parsing calibration #0: Invalid taxon name 'zz'"},
-        {"unknown tip", {"!Taxon='t13' Time=2000"},
-         "Error parsing calibration #0: Invalid taxon name 't13' provided for sampling time, not found in tree file"},
+        {"unknown taxon B",
+         {"!MRCA='x' TaxonA='t01' TaxonB='zz' MinTime=1"},
+         "Error parsing calibration #0: Invalid taxon name 'zz'"},
+        {"unknown tip",
+         {"!Taxon='t13' Time=2000"},
+         "Error parsing calibration #0: Invalid taxon name 't13' provided for sampling time, not "
+         "found in tree file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
+#include "TreeTestSupport.h"
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
-#include "TreeTestSupport.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -93,9 +93,11 @@ TEST(TreeData, RootSearchDefiningTaxaAndAncestors)
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 3);
     EXPECT_FALSE(t.GetNodeDefiningTaxa(3, a, b));
-    struct {
+    struct
+    {
         int a, b, mrca;
-    } cases[] = {{0, 1, 0}, {0, 2, 2}, {2, 3, 1}, {0, 4, 2}, {4, 0, 2}, {0, 0, 0}, {6, 0, -1}, {0, 7, -1}, {-1, 0, -1}};
+    } cases[] = {{0, 1, 0}, {0, 2, 2},  {2, 3, 1},  {0, 4, 2},  {4, 0, 2},
+                 {0, 0, 0}, {6, 0, -1}, {0, 7, -1}, {-1, 0, -1}};
     for (const auto &c : cases)
         EXPECT_EQ(t.MRCA(c.a, c.b), c.mrca) << c.a << "," << c.b;
     TTreeData cyclic(3, false, false, false);
@@ -204,12 +206,15 @@ TEST(TreeData, SessionStreamRoundTripAndVersions)
     const QByteArray bytes = Written(t);
     EXPECT_EQ(bytes.size(), 24 + 3 * 8 + 6 * 8 + 6 * 8 + 4 + 3 * 8 + 4 + 7 * 2 + 4 + 4);
 
-    struct {
+    struct
+    {
         int version;
         qint64 consumed;
         bool flags;
         bool outgroup;
-    } cases[] = {{1001, bytes.size(), true, true}, {700, bytes.size() - 8, true, false}, {600, 24 + 24 + 48 + 48, false, false}};
+    } cases[] = {{1001, bytes.size(), true, true},
+                 {700, bytes.size() - 8, true, false},
+                 {600, 24 + 24 + 48 + 48, false, false}};
     for (const auto &c : cases) {
         QByteArray data = bytes;
         QBuffer buffer(&data);

@@ -1,13 +1,13 @@
+#include "TreeTestSupport.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/SessionStream.h"
-#include "TreeTestSupport.h"
 
 #include <QBuffer>
-#include <QtEndian>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,13 +33,15 @@ void Name(TTreeList &AList, const QStringList &ANames)
         AList.SetOTUName(i, ANames[i]);
 }
 
-const QStringList ABCD{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+const QStringList ABCD{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                       QStringLiteral("D")};
 
 } // namespace
 
 TEST(TreeList, NewickOutput)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         bool rooted;
         bool lengths;
@@ -59,14 +61,16 @@ TEST(TreeList, NewickOutput)
         {"proportions", true, false, true, 1, 0, 0.4, 0.95, "((A,B)0.9500,(C,D)0.4000);"},
         {"cutoff collapses a clade, taxa keep lengths", true, true, true, 0, 96, 97, 95,
          "(A:1.00000000,B:2.00000000,(C:3.00000000,D:4.00000000)97:0.25000000);"},
-        {"unrooted with statistics on the merged branch", false, false, true, 0, 0, 80, 95, "(A,B,(C,D)80);"},
+        {"unrooted with statistics on the merged branch", false, false, true, 0, 0, 80, 95,
+         "(A,B,(C,D)80);"},
         {"unrooted, merged clade below the cutoff", false, true, true, 0, 90, 80, 95,
          "(A:1.00000000,B:2.00000000,C:3.00000000,D:4.00000000);"},
         {"statistics not asked for", true, false, false, 0, 0, 80, 95, "((A,B),(C,D));"},
         {"no statistics scale", true, false, true, -1, 0, 80, 95, "((A,B),(C,D));"},
-        {"-1 marks a resolving node, cutoff 0 collapses it", true, false, false, -1, 0, -1, 0, "((A,B),C,D);"},
-        {"unrooted, a resolving node second at the root joins the base", false, true, false, -1, 0, -1, 0,
-         "(C:3.00000000,D:4.00000000,(A:1.00000000,B:2.00000000):0.75000000);"},
+        {"-1 marks a resolving node, cutoff 0 collapses it", true, false, false, -1, 0, -1, 0,
+         "((A,B),C,D);"},
+        {"unrooted, a resolving node second at the root joins the base", false, true, false, -1, 0,
+         -1, 0, "(C:3.00000000,D:4.00000000,(A:1.00000000,B:2.00000000):0.75000000);"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,14 +82,16 @@ TEST(TreeList, NewickOutput)
         list.Add(std::move(tree));
         list.isRooted = c.rooted;
         list.MaxStats = c.maxStats;
-        EXPECT_EQ(list.OutputNewickTree(0, c.lengths, c.stats, c.cutoff), QString::fromUtf8(c.expected));
+        EXPECT_EQ(list.OutputNewickTree(0, c.lengths, c.stats, c.cutoff),
+                  QString::fromUtf8(c.expected));
     }
 }
 
 TEST(TreeList, NewickNamesLabelsAndMarks)
 {
     TTreeList list;
-    Name(list, {QStringLiteral(" Homo sapiens "), QStringLiteral("it's"), QStringLiteral("x_1"), QStringLiteral("a(b)")});
+    Name(list, {QStringLiteral(" Homo sapiens "), QStringLiteral("it's"), QStringLiteral("x_1"),
+                QStringLiteral("a(b)")});
     auto tree = Balanced(false);
     tree->SetIsGeneDupEvent(4, true);
     tree->SetIsSpeciationEvent(5, true);
@@ -99,14 +105,16 @@ TEST(TreeList, NewickNamesLabelsAndMarks)
 
     TNewickExportOptions plain;
     plain.BranchLengths = false;
-    EXPECT_EQ(list.OutputNewickTreeWithOptions(0, plain, 0), QStringLiteral("((Homo_sapiens,'it''s'),('x_1','a(b)'));"));
+    EXPECT_EQ(list.OutputNewickTreeWithOptions(0, plain, 0),
+              QStringLiteral("((Homo_sapiens,'it''s'),('x_1','a(b)'));"));
     TNewickExportOptions all = plain;
     all.BootstrapVals = true;
     all.NodeLabels = true;
     all.GeneDuplications = true;
     all.Speciations = true;
     EXPECT_EQ(list.OutputNewickTreeWithOptions(0, all, 0),
-              QStringLiteral("((Homo_sapiens,'it''s')'Homin''ids'[GeneDuplication]95,('x_1','a(b)')[Speciation]0)[Speciation];"));
+              QStringLiteral("((Homo_sapiens,'it''s')'Homin''ids'[GeneDuplication]95,('x_1','a(b)')"
+                             "[Speciation]0)[Speciation];"));
     EXPECT_TRUE(list.Options.GeneDuplications);
     EXPECT_EQ(list.NewickStrings(plain, 0).size(), 1);
 }
@@ -119,17 +127,20 @@ TEST(TreeList, NewickEdgeShapes)
     two->NodeArray(0) = {0, 1};
     list.Add(std::move(two));
     list.isRooted = true;
-    EXPECT_EQ(list.OutputNewickTree(0, true, false, 0), QStringLiteral("(A,B);")) << "all lengths 0: none written";
+    EXPECT_EQ(list.OutputNewickTree(0, true, false, 0), QStringLiteral("(A,B);"))
+        << "all lengths 0: none written";
     list.isRooted = false;
     EXPECT_EQ(list.OutputNewickTree(0, true, false, 0), QStringLiteral("(A,B);"));
     list.Items(0)->NodeArray(0) = {0, 0};
-    EXPECT_EQ(list.OutputNewickTree(0, true, false, 0), QString()) << "a damaged table writes nothing";
+    EXPECT_EQ(list.OutputNewickTree(0, true, false, 0), QString())
+        << "a damaged table writes nothing";
     EXPECT_EQ(list.OutputNewickTree(3, true, false, 0), QString());
 
     TTreeList other;
     auto tree = Balanced();
-    EXPECT_EQ(other.NewickOfTree(*tree, ABCD),
-              QStringLiteral("(A:1.00000000,B:2.00000000,(C:3.00000000,D:4.00000000):0.75000000);"));
+    EXPECT_EQ(
+        other.NewickOfTree(*tree, ABCD),
+        QStringLiteral("(A:1.00000000,B:2.00000000,(C:3.00000000,D:4.00000000):0.75000000);"));
     EXPECT_EQ(other.NoOfTrees(), 0);
     EXPECT_EQ(tree->NoOfOTUs(), 4);
 }
@@ -191,7 +202,8 @@ TEST(TreeList, NamesSpeciesAndOutgroups)
     TTreeList list;
     list.Add(Balanced());
     list.Add(Balanced());
-    Name(list, {QStringLiteral("Homo sapiens"), QStringLiteral("Pan"), QStringLiteral("Gorilla"), QStringLiteral("Mus")});
+    Name(list, {QStringLiteral("Homo sapiens"), QStringLiteral("Pan"), QStringLiteral("Gorilla"),
+                QStringLiteral("Mus")});
     EXPECT_EQ(list.IndexOfOtuName(QStringLiteral("GORILLA")), 2);
     EXPECT_EQ(list.IndexOfOtuName(QStringLiteral("Rattus")), -1);
     EXPECT_EQ(list.OTUName(9), QString());
@@ -201,16 +213,19 @@ TEST(TreeList, NamesSpeciesAndOutgroups)
     EXPECT_FALSE(list.HasSpeciesNames());
     list.SetSpeciesNameForOtu(QStringLiteral("Mouse"), QStringLiteral("Mus"));
     list.SetSpeciesNameForOtu(QStringLiteral("human"), QStringLiteral("##Homo_sapiens"));
-    EXPECT_THROW(list.SetSpeciesNameForOtu(QStringLiteral("rat"), QStringLiteral("Rattus")), EVexaError);
+    EXPECT_THROW(list.SetSpeciesNameForOtu(QStringLiteral("rat"), QStringLiteral("Rattus")),
+                 EVexaError);
     EXPECT_EQ(list.SpeciesName(3), QStringLiteral("Mouse"));
     EXPECT_EQ(list.SpeciesName(0), QStringLiteral("human"));
     EXPECT_EQ(list.SpeciesName(1), QString());
     EXPECT_EQ(list.OtuToSpeciesMap(),
-              (QStringList{QStringLiteral("Homo sapiens=human"), QStringLiteral("Pan="), QStringLiteral("Gorilla="),
-                           QStringLiteral("Mus=Mouse")}));
-    EXPECT_TRUE(list.HasNameMissingFrom({QStringLiteral("pan"), QStringLiteral("gorilla"), QStringLiteral("mus")}));
-    EXPECT_FALSE(list.HasNameMissingFrom(
-        {QStringLiteral("MUS"), QStringLiteral("pan"), QStringLiteral("gorilla"), QStringLiteral("homo sapiens")}));
+              (QStringList{QStringLiteral("Homo sapiens=human"), QStringLiteral("Pan="),
+                           QStringLiteral("Gorilla="), QStringLiteral("Mus=Mouse")}));
+    EXPECT_TRUE(list.HasNameMissingFrom(
+        {QStringLiteral("pan"), QStringLiteral("gorilla"), QStringLiteral("mus")}));
+    EXPECT_FALSE(
+        list.HasNameMissingFrom({QStringLiteral("MUS"), QStringLiteral("pan"),
+                                 QStringLiteral("gorilla"), QStringLiteral("homo sapiens")}));
 
     list.SetOutgroupMembers({QStringLiteral("mus"), QStringLiteral("Gorilla")});
     EXPECT_EQ(list.NoOfOutgroupMembers(1), 2);
@@ -376,15 +391,19 @@ TEST(TreeList, NewickFiles)
     EXPECT_EQ(treetest::ReadTextFile(all), QStringLiteral("(A,B,(C,D));\n(A,B,(C,D));\n"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trees.txt"))));
 
-    struct PlacementMode {
+    struct PlacementMode
+    {
         PlacementMode() { IsSarvikMode = true; }
         ~PlacementMode() { IsSarvikMode = false; }
     } placement;
     ASSERT_TRUE(list.ExportToNewickFile(all, false, false, 0, 1));
     EXPECT_EQ(treetest::ReadTextFile(all), QStringLiteral("(A,B,(C,D));\n"));
-    EXPECT_EQ(treetest::ReadTextFile(dir.filePath(QStringLiteral("trees.txt"))), QStringLiteral("10.750000000000\n"));
+    EXPECT_EQ(treetest::ReadTextFile(dir.filePath(QStringLiteral("trees.txt"))),
+              QStringLiteral("10.750000000000\n"));
     const QString bare = dir.filePath(QStringLiteral("bare"));
     ASSERT_TRUE(list.ExportToNewickFile(bare, false, false, 0, 0));
-    EXPECT_EQ(treetest::ReadTextFile(bare + QStringLiteral(".txt")), QStringLiteral("10.750000000000\n1,244.250000000000\n"));
-    EXPECT_FALSE(list.ExportToNewickFile(dir.filePath(QStringLiteral("no/such/folder.nwk")), false, false, 0, 0));
+    EXPECT_EQ(treetest::ReadTextFile(bare + QStringLiteral(".txt")),
+              QStringLiteral("10.750000000000\n1,244.250000000000\n"));
+    EXPECT_FALSE(list.ExportToNewickFile(dir.filePath(QStringLiteral("no/such/folder.nwk")), false,
+                                         false, 0, 0));
 }

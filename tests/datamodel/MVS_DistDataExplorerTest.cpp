@@ -1,5 +1,5 @@
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
+#include "datamodel/OtuInfo.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -32,13 +32,26 @@ public:
         const bool now = !IsActionChecked(AAction);
         Checked[AAction] = now;
         switch (AAction) {
-        case A::Translate: FState.IsTranslated = now; break;
-        case A::ShowOnlySelected: FState.ShowOnlySelected = now; break;
-        case A::DispTaxaNames: FState.DispTaxaNames = now; break;
-        case A::HighlightConserved: FState.SetHighlightConserved(now); break;
-        case A::HighlightVariable: FState.SetHighlightVariable(now); break;
-        case A::StatsInCsv: FState.StatsInCsv = now; break;
-        default: break;
+        case A::Translate:
+            FState.IsTranslated = now;
+            break;
+        case A::ShowOnlySelected:
+            FState.ShowOnlySelected = now;
+            break;
+        case A::DispTaxaNames:
+            FState.DispTaxaNames = now;
+            break;
+        case A::HighlightConserved:
+            FState.SetHighlightConserved(now);
+            break;
+        case A::HighlightVariable:
+            FState.SetHighlightVariable(now);
+            break;
+        case A::StatsInCsv:
+            FState.StatsInCsv = now;
+            break;
+        default:
+            break;
         }
     }
     void UpdateCodingDataActions() override { Calls << "coding actions"; }
@@ -46,7 +59,10 @@ public:
     void RecomputeHighlight() override { Calls << "highlight"; }
     void RedrawGrid() override { Calls << "redraw"; }
     void ApplyGridFont(const QString &AFont) override { Calls << "font " + AFont; }
-    void RestoreSelectedCell(int ARow, int ACol) override { Calls << QStringLiteral("cell %1 %2").arg(ARow).arg(ACol); }
+    void RestoreSelectedCell(int ARow, int ACol) override
+    {
+        Calls << QStringLiteral("cell %1 %2").arg(ARow).arg(ACol);
+    }
 
 private:
     TVS_SeqDataExplorer &FState;
@@ -59,7 +75,8 @@ TEST(TVS_SeqDataExplorer, CreatedWithTheInitialValues)
     TVS_SeqDataExplorer vs;
     EXPECT_EQ(vs.CoveragePercent, 0);
     EXPECT_TRUE(vs.DispTaxaNames);
-    EXPECT_FALSE(vs.ShowOnlySelected || vs.DispGroupNames || vs.IsTranslated || vs.HighlightSpecial());
+    EXPECT_FALSE(vs.ShowOnlySelected || vs.DispGroupNames || vs.IsTranslated ||
+                 vs.HighlightSpecial());
     EXPECT_EQ(vs.NameColWidth, -1);
     EXPECT_EQ(vs.GroupColWidth, -1);
     EXPECT_EQ(vs.SpeciesColWidth, 0);
@@ -119,7 +136,11 @@ TEST(TVS_SeqDataExplorer, TaxaOrderSpreadsheetChoiceAndHighlightedSites)
         EXPECT_TRUE(vs.StatsOutputIsSpreadsheet());
         *flag = false;
     }
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "AAC").Taxon("b", "AGC").Taxon("c", "AGG").Build(&vs);
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "AAC")
+                 .Taxon("b", "AGC")
+                 .Taxon("c", "AGG")
+                 .Build(&vs);
     d->UpdateSiteAttributes();
     vs.HighlightBit = saConserved;
     EXPECT_TRUE(vs.IsSiteHighlighted(*d, 0));
@@ -133,8 +154,12 @@ TEST(TVS_SeqDataExplorer, InitializeReadsTheExplorersSwitches)
 {
     TVS_SeqDataExplorer vs;
     TFakeSeqExplorer explorer(vs);
-    explorer.Checked = {{A::StatsInXlsx, true}, {A::ShowOnlySelected, true}, {A::DispTaxaNames, false}};
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "A").Taxon("b", "A", "", false).Build(&vs);
+    explorer.Checked = {
+        {A::StatsInXlsx, true}, {A::ShowOnlySelected, true}, {A::DispTaxaNames, false}};
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "A")
+                 .Taxon("b", "A", "", false)
+                 .Build(&vs);
     vs.HighlightBit = 9;
     vs.Initialize(*d, explorer);
     EXPECT_EQ(vs.NoOfSelTaxa, 1);
@@ -161,7 +186,9 @@ TEST(TVS_SeqDataExplorer, ApplyToExplorerEndsWithTheSavedValues)
     vs.CurCol = 2;
     explorer.Checked = {{A::ShowOnlySelected, false}, {A::HighlightConserved, true}};
     vs.ApplyToExplorer(explorer);
-    EXPECT_EQ(explorer.Executed, (std::vector<A>{A::Translate, A::DispTaxaNames, A::HighlightConserved, A::HighlightVariable, A::StatsInCsv}));
+    EXPECT_EQ(explorer.Executed,
+              (std::vector<A>{A::Translate, A::DispTaxaNames, A::HighlightConserved,
+                              A::HighlightVariable, A::StatsInCsv}));
     EXPECT_TRUE(vs.IsTranslated);
     EXPECT_TRUE(vs.HighlightVariable());
     EXPECT_FALSE(vs.HighlightConserved());

@@ -43,25 +43,25 @@ std::vector<std::pair<QString, QByteArray>> ReadFasta(const QString &AFile)
 TEST(MotifSearchTest, MatchTable)
 {
     const TMatchCase cases[] = {
-        {"AG", "RN", 0, 0, true, true, 2, "AG", "RN"},        // the sequence letters stand for more bases
-        {"RN", "AG", 0, 0, true, false, 0, "", ""},           // A matches only A
-        {"ACG", "A-CG", 0, 0, true, true, 4, "ACG", "A-CG"},  // gaps are skipped and covered
-        {"ACGT", "GGAC", 2, 0, true, false, 0, "", ""},       // runs past the last site
+        {"AG", "RN", 0, 0, true, true, 2, "AG", "RN"}, // the sequence letters stand for more bases
+        {"RN", "AG", 0, 0, true, false, 0, "", ""},    // A matches only A
+        {"ACG", "A-CG", 0, 0, true, true, 4, "ACG", "A-CG"}, // gaps are skipped and covered
+        {"ACGT", "GGAC", 2, 0, true, false, 0, "", ""},      // runs past the last site
         {"ACGT", "ACTT", 0, 1, true, true, 4, "AC?T", "ACTT"},
-        {"ACGT", "ACTA", 0, 1, true, false, 0, "", ""},       // two mismatches
+        {"ACGT", "ACTA", 0, 1, true, false, 0, "", ""},        // two mismatches
         {"acgu", "ACGT", 0, 0, true, true, 4, "acgu", "ACGT"}, // case and U as T
         {"T", "U", 0, 0, true, true, 1, "T", "U"},
         {"GKT", "BBD", 0, 0, true, true, 3, "GKT", "BBD"},
-        {"A", "X", 0, 0, true, false, 0, "", ""},             // a letter that is no base matches nothing
+        {"A", "X", 0, 0, true, false, 0, "", ""}, // a letter that is no base matches nothing
         {"A", "N", 0, 0, true, true, 1, "A", "N"},
         {"LS", "LSK", 0, 0, false, true, 2, "LS", "LS"},
-        {"X", "N", 0, 0, false, false, 0, "", ""},            // proteins: equal letters only
+        {"X", "N", 0, 0, false, false, 0, "", ""}, // proteins: equal letters only
         {"", "ACGT", 0, 0, true, false, 0, "", ""},
     };
     for (const TMatchCase &c : cases) {
         TSearchResult hit;
-        const bool found = MatchMotifAt(QString::fromLatin1(c.Motif), QByteArray(c.Sequence), c.Site, c.MaxMismatches,
-                                        c.Nucleotide, {}, hit);
+        const bool found = MatchMotifAt(QString::fromLatin1(c.Motif), QByteArray(c.Sequence),
+                                        c.Site, c.MaxMismatches, c.Nucleotide, {}, hit);
         EXPECT_EQ(found, c.Found) << c.Motif << " in " << c.Sequence;
         if (found && c.Found) {
             EXPECT_EQ(hit.FirstSite, c.Site);
@@ -76,7 +76,8 @@ TEST(MotifSearchTest, AnExcludedSiteEndsTheTest)
 {
     TSearchResult hit;
     auto noSite2 = [](int ASite) { return ASite != 2; };
-    EXPECT_FALSE(MatchMotifAt(QStringLiteral("ACGT"), QByteArray("ACGT"), 0, 4, true, noSite2, hit));
+    EXPECT_FALSE(
+        MatchMotifAt(QStringLiteral("ACGT"), QByteArray("ACGT"), 0, 4, true, noSite2, hit));
     EXPECT_TRUE(MatchMotifAt(QStringLiteral("AC"), QByteArray("ACGT"), 0, 0, true, noSite2, hit));
 }
 
@@ -114,8 +115,8 @@ TEST(MotifSearchTest, HitsAgreeWithFuzznucAndFuzzpro)
 TEST(MotifSearchTest, SortingAndMovingRows)
 {
     std::vector<std::unique_ptr<TSearchResult>> hits;
-    for (auto [taxon, site] : {std::pair{3, 5}, std::pair{1, 9}, std::pair{3, 1}, std::pair{4, 0}, std::pair{2, 2},
-                               std::pair{0, 7}}) {
+    for (auto [taxon, site] : {std::pair{3, 5}, std::pair{1, 9}, std::pair{3, 1}, std::pair{4, 0},
+                               std::pair{2, 2}, std::pair{0, 7}}) {
         auto h = std::make_unique<TSearchResult>();
         h->TaxonIndex = taxon;
         h->FirstSite = site;
@@ -125,7 +126,8 @@ TEST(MotifSearchTest, SortingAndMovingRows)
     std::vector<std::pair<int, int>> order;
     for (const TSearchResult *h : sorted)
         order.emplace_back(h->TaxonIndex, h->FirstSite);
-    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 7}, {1, 9}, {2, 2}, {3, 1}, {3, 5}, {4, 0}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int, int>>{{0, 7}, {1, 9}, {2, 2}, {3, 1}, {3, 5}, {4, 0}}));
 
     // Grid row 2 (taxon 1) moves to row 5: taxa of rows 3 to 5 go up by one
     // place, the moved taxon's hits take the old index of row 5.
@@ -159,19 +161,26 @@ TEST(MotifSearchTest, ExportAsTextAndCsv)
     const QStringList names = {QStringLiteral("second_taxon"), QStringLiteral("first")};
     QStringList text;
     std::vector<int> percents;
-    WriteSearchResults(text, QString(), EXTextDisplay, hits, names, [&](int p) { percents.push_back(p); });
-    EXPECT_EQ(text, (QStringList{
-                        QStringLiteral("Search Results:"),
-                        QStringLiteral("Sequence Name  User Motif  K (ambig)  Searched Motif  Curr Seq Start Location"),
-                        QStringLiteral("second_taxon, ACGT      , 0        , ACGT            , AC-GT   , 1"),
-                        QStringLiteral("first       , ACGT      , 1        , AC?T            , ACTT    , 3"),
-                    }));
+    WriteSearchResults(text, QString(), EXTextDisplay, hits, names,
+                       [&](int p) { percents.push_back(p); });
+    EXPECT_EQ(
+        text,
+        (QStringList{
+            QStringLiteral("Search Results:"),
+            QStringLiteral(
+                "Sequence Name  User Motif  K (ambig)  Searched Motif  Curr Seq Start Location"),
+            QStringLiteral("second_taxon, ACGT      , 0        , ACGT            , AC-GT   , 1"),
+            QStringLiteral("first       , ACGT      , 1        , AC?T            , ACTT    , 3"),
+        }));
     EXPECT_EQ(percents.back(), 99);
     QStringList csv;
     WriteSearchResults(csv, QString(), EXCsvDisplay, hits, names);
-    EXPECT_EQ(csv, (QStringList{QStringLiteral("Sequence Name,User Motif,K (ambig),Searched Motif,Curr Seq,Start Location"),
-                                QStringLiteral("second_taxon,ACGT,0,ACGT,AC-GT,1"),
-                                QStringLiteral("first,ACGT,1,AC?T,ACTT,3")}));
+    EXPECT_EQ(csv,
+              (QStringList{
+                  QStringLiteral(
+                      "Sequence Name,User Motif,K (ambig),Searched Motif,Curr Seq,Start Location"),
+                  QStringLiteral("second_taxon,ACGT,0,ACGT,AC-GT,1"),
+                  QStringLiteral("first,ACGT,1,AC?T,ACTT,3")}));
     QTemporaryDir dir;
     QStringList none;
     WriteSearchResults(none, dir.path() + QStringLiteral("/hits.xlsx"), EXXlsxFile, hits, names);

@@ -11,8 +11,7 @@
 namespace packtest {
 
 // The pack's flags in order.
-template <typename TPack>
-auto Flags(const TPack &APack)
+template <typename TPack> auto Flags(const TPack &APack)
 {
     std::vector<decltype(APack.TypeAt(0))> flags;
     for (int i = 0; i < APack.Count(); ++i)
@@ -20,16 +19,15 @@ auto Flags(const TPack &APack)
     return flags;
 }
 
-template <typename TPack>
-QByteArray Written(const TPack &APack)
+template <typename TPack> QByteArray Written(const TPack &APack)
 {
     return SessionBytes([&](TSessionWriter &AWriter) { APack.WriteToFile(AWriter); });
 }
 
-template <typename TPack>
-void ReadInto(TPack &APack, QByteArray ABytes)
+template <typename TPack> void ReadInto(TPack &APack, QByteArray ABytes)
 {
-    ReadSessionBytes(std::move(ABytes), [&](TSessionReader &AReader) { APack.ReadFromFile(AReader); });
+    ReadSessionBytes(std::move(ABytes),
+                     [&](TSessionReader &AReader) { APack.ReadFromFile(AReader); });
 }
 
 } // namespace packtest

@@ -3,8 +3,8 @@
 // Builds sequence data sets in memory the way a data-file reader fills them,
 // so the data-set tests need no file reader.
 
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 
 #include <QByteArray>
@@ -17,18 +17,23 @@
 class TSeqDataBuilder
 {
 public:
-    enum TKind { Nucleotide, Coding, Protein };
+    enum TKind
+    {
+        Nucleotide,
+        Coding,
+        Protein
+    };
     explicit TSeqDataBuilder(TKind AKind) : FKind(AKind) {}
 
-    TSeqDataBuilder &Taxon(const QString &AName, const QByteArray &ASequence, const QString &AGroup = QString(),
-                           bool AUsed = true)
+    TSeqDataBuilder &Taxon(const QString &AName, const QByteArray &ASequence,
+                           const QString &AGroup = QString(), bool AUsed = true)
     {
         FTaxa.push_back({AName, ASequence, AGroup, AUsed});
         return *this;
     }
     // A gene or domain over sites AFrom..ATo (0-based, inclusive).
-    TSeqDataBuilder &Domain(const QString &AName, int AFrom, int ATo, bool ACoding, int ACodonStart = 0,
-                            const QString &AGeneName = QString())
+    TSeqDataBuilder &Domain(const QString &AName, int AFrom, int ATo, bool ACoding,
+                            int ACodonStart = 0, const QString &AGeneName = QString())
     {
         FDomains.push_back({AName, AFrom, ATo, ACoding, ACodonStart, AGeneName});
         return *this;
@@ -80,13 +85,15 @@ public:
     }
 
 private:
-    struct TTaxonSpec {
+    struct TTaxonSpec
+    {
         QString Name;
         QByteArray Sequence;
         QString Group;
         bool Used;
     };
-    struct TDomainSpec {
+    struct TDomainSpec
+    {
         QString Name;
         int From, To;
         bool Coding;

@@ -17,10 +17,14 @@ namespace {
 
 using TFormat = TSeqExportOptions::TFormat;
 
-QString Text(const char *AText) { return QString::fromUtf8(AText); }
+QString Text(const char *AText)
+{
+    return QString::fromUtf8(AText);
+}
 
 // Exports into a fresh folder and returns the file's lines.
-QStringList ExportLines(TD_InputSeqData &AData, const TSeqExportOptions &AOptions, QByteArray *ABytes = nullptr)
+QStringList ExportLines(TD_InputSeqData &AData, const TSeqExportOptions &AOptions,
+                        QByteArray *ABytes = nullptr)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.txt"));
@@ -48,15 +52,22 @@ TSeqExportOptions Options(TFormat AFormat, bool AInterleaved = false, int ASites
     return o;
 }
 
-QByteArray Repeat(const char *AUnit, int ACount) { return QByteArray(AUnit).repeated(ACount); }
+QByteArray Repeat(const char *AUnit, int ACount)
+{
+    return QByteArray(AUnit).repeated(ACount);
+}
 
 // ---- Files read back by independent readers ----------------------------
 
-QString FixturePath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/export/") + AName; }
+QString FixturePath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/export/") + AName;
+}
 
 // Awkward names: blanks, both quote characters, punctuation, a non-ASCII
 // letter, and two long names that collide once cut to a fixed width.
-std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly, TVS_SeqDataExplorer *AViewState = nullptr)
+std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly,
+                                             TVS_SeqDataExplorer *AViewState = nullptr)
 {
     const QByteArray a = Repeat("ACGTTGCAAC", 5);
     const QByteArray b = Repeat("ACGTAGCA-C", 5);
@@ -72,36 +83,62 @@ std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly, TVS_SeqDataExplore
         .Build(AViewState);
 }
 
-struct TFixtureCase {
+struct TFixtureCase
+{
     const char *File;
     TFormat Format;
     bool Interleaved;
     bool AsciiOnly;
     bool IdenticalSymbol; // the explorer shows the identical symbol
-    std::size_t Readers; // how many readers the script runs on the file
-    QStringList Names; // as every reader must read them back
+    std::size_t Readers;  // how many readers the script runs on the file
+    QStringList Names;    // as every reader must read them back
 };
 
 std::vector<TFixtureCase> FixtureCases()
 {
     return {
-        {"seq_fasta.fas", TSeqExportOptions::Fasta, false, false, false, 2,
+        {"seq_fasta.fas",
+         TSeqExportOptions::Fasta,
+         false,
+         false,
+         false,
+         2,
          {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"),
           "Rattus_norvegicus_strain_alpha_of_Norway", "Rattus_norvegicus_strain_alpha_of_Sweden"}},
         // PHYLIP: wrapped sequential rows for the sequential readers (iqtree2
         // reads no wrapped sequential rows), interleaved blocks for the strict
         // and relaxed ones and iqtree2; the identical symbol shown still
         // gives every residue.
-        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, false, 2,
+        {"seq_phylip.phy",
+         TSeqExportOptions::Phylip,
+         false,
+         true,
+         false,
+         2,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
-        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, true, 4,
+        {"seq_phylip_interleaved.phy",
+         TSeqExportOptions::Phylip,
+         true,
+         true,
+         true,
+         4,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
-        {"seq_nexus4.nex", TSeqExportOptions::NexusTaxaAndCharacters, false, false, false, 3,
-         {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
-          "Rattus_norvegicus_strain_alpha_2"}},
-        {"seq_nexus3_interleaved.nex", TSeqExportOptions::NexusDataBlock, true, false, false, 3,
-         {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
-          "Rattus_norvegicus_strain_alpha_2"}},
+        {"seq_nexus4.nex",
+         TSeqExportOptions::NexusTaxaAndCharacters,
+         false,
+         false,
+         false,
+         3,
+         {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"),
+          "Rattus_norvegicus_strain_alpha_o", "Rattus_norvegicus_strain_alpha_2"}},
+        {"seq_nexus3_interleaved.nex",
+         TSeqExportOptions::NexusDataBlock,
+         true,
+         false,
+         false,
+         3,
+         {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"),
+          "Rattus_norvegicus_strain_alpha_o", "Rattus_norvegicus_strain_alpha_2"}},
     };
 }
 
@@ -112,11 +149,13 @@ std::vector<TFixtureCase> FixtureCases()
 // the test writes the exports afresh instead.
 TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
 {
-    std::map<QString, std::map<QString, std::vector<std::pair<QString, QString>>>> read; // file -> reader -> records
+    std::map<QString, std::map<QString, std::vector<std::pair<QString, QString>>>>
+        read; // file -> reader -> records
     if (!qEnvironmentVariableIsSet("VEXA_WRITE_EXPORT_FIXTURES")) {
         QFile tsv(FixturePath(QStringLiteral("seq_readers.tsv")));
         ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
-        for (const QString &line : QString::fromUtf8(tsv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString &line :
+             QString::fromUtf8(tsv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList f = line.split(QLatin1Char('\t'));
             ASSERT_EQ(f.size(), 4) << line.toStdString();
             read[f[0]][f[1]].push_back({f[2], f[3]});
@@ -136,7 +175,8 @@ TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
             continue;
         }
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-        ASSERT_EQ(golden.readAll(), bytes) << "the export changed: write the fixtures again and rerun read_sequences.py";
+        ASSERT_EQ(golden.readAll(), bytes)
+            << "the export changed: write the fixtures again and rerun read_sequences.py";
         const auto &readers = read[QLatin1String(c.File)];
         EXPECT_EQ(readers.size(), c.Readers);
         for (const auto &[reader, records] : readers) {
@@ -147,11 +187,12 @@ TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
                 // iqtree2 puts '_' for the characters it keeps out of names (and says so).
                 if (reader == QLatin1String("iqtree2"))
                     for (QChar &ch : name)
-                        if (!ch.isLetterOrNumber() && ch != QLatin1Char('_') && ch != QLatin1Char('.') &&
-                            ch != QLatin1Char('-'))
+                        if (!ch.isLetterOrNumber() && ch != QLatin1Char('_') &&
+                            ch != QLatin1Char('.') && ch != QLatin1Char('-'))
                             ch = QLatin1Char('_');
                 EXPECT_EQ(records[std::size_t(i)].first, name);
-                EXPECT_EQ(records[std::size_t(i)].second, QString::fromLatin1(data->GetDispTaxaSequence(i)));
+                EXPECT_EQ(records[std::size_t(i)].second,
+                          QString::fromLatin1(data->GetDispTaxaSequence(i)));
             }
         }
     }
@@ -159,7 +200,8 @@ TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
 
 TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *What;
         int Sites;
         bool TwoDomains;
@@ -168,8 +210,10 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
         bool Interleaved;
     };
     const TCase cases[] = {
-        {"NEXUS, 100 sites over lines of 80", 100, false, TSeqExportOptions::NexusDataBlock, true, true},
-        {"NEXUS, 60 sites: shorter than a line", 60, false, TSeqExportOptions::NexusDataBlock, true, false},
+        {"NEXUS, 100 sites over lines of 80", 100, false, TSeqExportOptions::NexusDataBlock, true,
+         true},
+        {"NEXUS, 60 sites: shorter than a line", 60, false, TSeqExportOptions::NexusDataBlock, true,
+         false},
         {"native, one domain, not asked", 60, false, TSeqExportOptions::Native, false, false},
         {"native, two domains, not asked", 60, true, TSeqExportOptions::Native, false, true},
     };
@@ -183,7 +227,8 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
         auto d = b.Build();
         const QStringList lines = ExportLines(*d, Options(c.Format, c.Asked));
         // Interleaved rows carry the name and the sites on one line.
-        const QString first = c.Format == TSeqExportOptions::Native ? QStringLiteral("#a ") : QStringLiteral("a ");
+        const QString first =
+            c.Format == TSeqExportOptions::Native ? QStringLiteral("#a ") : QStringLiteral("a ");
         const bool nameWithSites = std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
             return l.startsWith(first) && l.contains(QLatin1Char('A'));
         });
@@ -199,7 +244,8 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
 // line. Blocks break at domains as in the other interleaved formats.
 TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *What;
         bool Interleaved;
         int SitesPerLine;
@@ -208,15 +254,27 @@ TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
     };
     const QString pad(11, QLatin1Char(' '));
     const TCase cases[] = {
-        {"interleaved, 10 a line", true, 10, false,
-         {"2 25", "alpha      ACGTACGTAC", "beta       CCCCCCCCCC", "", pad + "GTACGTACGT", pad + "CCCCCCCCCC", "",
-          pad + "ACGTA", pad + "CCCCC"}},
-        {"sequential, 10 a line", false, 10, false,
-         {"2 25", "alpha      ACGTACGTAC", pad + "GTACGTACGT", pad + "ACGTA", "beta       CCCCCCCCCC",
-          pad + "CCCCCCCCCC", pad + "CCCCC"}},
-        {"interleaved, one line holds all", true, 80, false,
+        {"interleaved, 10 a line",
+         true,
+         10,
+         false,
+         {"2 25", "alpha      ACGTACGTAC", "beta       CCCCCCCCCC", "", pad + "GTACGTACGT",
+          pad + "CCCCCCCCCC", "", pad + "ACGTA", pad + "CCCCC"}},
+        {"sequential, 10 a line",
+         false,
+         10,
+         false,
+         {"2 25", "alpha      ACGTACGTAC", pad + "GTACGTACGT", pad + "ACGTA",
+          "beta       CCCCCCCCCC", pad + "CCCCCCCCCC", pad + "CCCCC"}},
+        {"interleaved, one line holds all",
+         true,
+         80,
+         false,
          {"2 25", "alpha      ACGTACGTACGTACGTACGTACGTA", "beta       CCCCCCCCCCCCCCCCCCCCCCCCC"}},
-        {"interleaved, two domains", true, 20, true,
+        {"interleaved, two domains",
+         true,
+         20,
+         true,
          {"2 25", "alpha      ACGTACGTACGT", "beta       CCCCCCCCCCCC", "", pad + "ACGTACGTACGTA",
           pad + "CCCCCCCCCCCCC"}},
     };
@@ -227,7 +285,8 @@ TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
         if (c.TwoDomains)
             b.Domain("d1", 0, 11, false).Domain("d2", 12, 24, false);
         auto d = b.Build();
-        QStringList lines = ExportLines(*d, Options(TSeqExportOptions::Phylip, c.Interleaved, c.SitesPerLine));
+        QStringList lines =
+            ExportLines(*d, Options(TSeqExportOptions::Phylip, c.Interleaved, c.SitesPerLine));
         for (QString &l : lines)
             if (l.endsWith(QLatin1Char('\r')))
                 l.chop(1);
@@ -237,7 +296,8 @@ TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
 
 TEST(SeqDataExportTest, NamesAreCutPaddedAndCleanedPerFormat)
 {
-    struct TCase {
+    struct TCase
+    {
         TFormat Format;
         QString Name;
         QString Written; // the row's name as it leads the row
@@ -257,8 +317,9 @@ TEST(SeqDataExportTest, NamesAreCutPaddedAndCleanedPerFormat)
         SCOPED_TRACE(c.Name.toStdString());
         auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon(c.Name, "ACGT").Build();
         const QStringList lines = ExportLines(*d, Options(c.Format));
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(c.Written); }))
-            << lines.join('\n').toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(c.Written);
+        })) << lines.join('\n').toStdString();
     }
 }
 
@@ -273,7 +334,8 @@ TEST(SeqDataExportTest, IdenticalSymbolsExceptWhereTheReferenceHasNoBase)
                  .Build(&vs);
     QStringList lines = ExportLines(*d, Options(TSeqExportOptions::NexusDataBlock));
     lines = lines.mid(lines.indexOf("   matrix") + 1);
-    EXPECT_EQ(lines.mid(0, 7), (QStringList{"", "ref ", "AC-?GT", "same", "..-?..", "diff", ".T-?.t"}));
+    EXPECT_EQ(lines.mid(0, 7),
+              (QStringList{"", "ref ", "AC-?GT", "same", "..-?..", "diff", ".T-?.t"}));
     // FASTA readers know no identical symbol.
     EXPECT_TRUE(ExportLines(*d, Options(TSeqExportOptions::Fasta)).contains("AC-?GT"));
 }
@@ -315,7 +377,8 @@ TEST(SeqDataExportTest, NativeFileKeepsCodingDomainsOutsideCodonMode)
     TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
     o.IsCodingData = true;
     const QStringList native = ExportLines(*d, o);
-    EXPECT_TRUE(native.contains("!Domain=cds Gene=g1 property=Coding CodonStart=2;")) << native.join('\n').toStdString();
+    EXPECT_TRUE(native.contains("!Domain=cds Gene=g1 property=Coding CodonStart=2;"))
+        << native.join('\n').toStdString();
     EXPECT_TRUE(native.contains("!Domain=utr;"));
 }
 
@@ -330,7 +393,8 @@ TEST(SeqDataExportTest, CodonModeGroupsByCodonsAndNamesTheCodeTable)
     o.CodonMode = true;
     o.IsCodingData = true;
     const QStringList lines = ExportLines(*d, o);
-    EXPECT_TRUE(lines.contains("   DataType=Nucleotide CodeTable=Standard_code")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("   DataType=Nucleotide CodeTable=Standard_code"))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("!Domain=g property=Coding CodonStart=1;"));
     // Eight sites per line round down to two codons.
     const qsizetype at = lines.indexOf("#a");
@@ -366,7 +430,8 @@ TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
         return f.open(QIODevice::ReadOnly) && f.readAll() == "old" &&
                QDir(dir.path()).entryList(QDir::Files) == QStringList{"out.fas"};
     };
-    struct TCase {
+    struct TCase
+    {
         const char *What;
         std::function<QString(TD_InputSeqData &, QStringList &)> Run;
         QString Message;
@@ -378,22 +443,30 @@ TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
              o.IncludeHighlighted = true; // nothing is highlighted
              return ErrorMessageOf([&] { d.ExportSequenceData(o, path, l); });
          },
-         "Error: There are 0 selected sites in the currently chosen data subset.\r\nIf there is data then check "
-         "your export settings for excluding gaps and ambiguous data.  This may cause there to be no valid sites."},
+         "Error: There are 0 selected sites in the currently chosen data subset.\r\nIf there is "
+         "data then check "
+         "your export settings for excluding gaps and ambiguous data.  This may cause there to be "
+         "no valid sites."},
         {"a stop request",
          [&](TD_InputSeqData &d, QStringList &l) {
              int calls = 0;
-             d.OnProgress = [&](int, const QString &s) { EXPECT_EQ(s, "Exporting..."); return ++calls == 2; };
-             const QString m = ErrorMessageOf([&] { d.ExportSequenceData(Options(TSeqExportOptions::Fasta), path, l); });
+             d.OnProgress = [&](int, const QString &s) {
+                 EXPECT_EQ(s, "Exporting...");
+                 return ++calls == 2;
+             };
+             const QString m = ErrorMessageOf(
+                 [&] { d.ExportSequenceData(Options(TSeqExportOptions::Fasta), path, l); });
              EXPECT_EQ(calls, 2);
              return m;
          },
          "Aborting sequence data export"},
         {"a name PHYLIP cannot hold",
          [&](TD_InputSeqData &d, QStringList &l) {
-             return ErrorMessageOf([&] { d.ExportSequenceData(Options(TSeqExportOptions::Phylip), path, l); });
+             return ErrorMessageOf(
+                 [&] { d.ExportSequenceData(Options(TSeqExportOptions::Phylip), path, l); });
          },
-         Text("The taxon name \"Mus_müller\" holds letters beyond plain ASCII, which PHYLIP readers count "
+         Text("The taxon name \"Mus_müller\" holds letters beyond plain ASCII, which PHYLIP "
+              "readers count "
               "differently; choose another format or rename the taxon.")},
     };
     for (const TCase &c : cases) {
@@ -408,7 +481,10 @@ TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
 
 TEST(SeqDataExportTest, WriteSequencesAsNexusQuotesNames)
 {
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("Homo sapiens", "ACGT").Taxon("it's", "AC-T").Build();
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("Homo sapiens", "ACGT")
+                 .Taxon("it's", "AC-T")
+                 .Build();
     QStringList lines{"kept"};
     d->WriteSequencesAsNexus(lines, {"ACGTTT", "AC-TTT"}, 4);
     const QStringList expected{"kept",
@@ -439,15 +515,19 @@ TEST(SeqDataExportTest, WriteSequencesAsNexusQuotesNames)
 
 TEST(SeqDataExportTest, SiteNumbersAboveSitesAndAtLineEnds)
 {
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "AAAAAAAAAAAA").Taxon("b", "CCCCCCCCCCCC").Build();
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "AAAAAAAAAAAA")
+                 .Taxon("b", "CCCCCCCCCCCC")
+                 .Build();
     TSeqExportOptions o = Options(TSeqExportOptions::NexusDataBlock, true, 5);
     o.SiteNumbersAboveSites = true;
     o.SiteNumbersAtLineEnd = true;
     QStringList lines = ExportLines(*d, o);
     lines = lines.mid(lines.indexOf("   matrix") + 1);
-    const QStringList expected{"",           "[ 12345]",     "a AAAAA [ 5]", "b CCCCC [ 5]", "",     "[     1]",
-                               "[ 67890]",   "a AAAAA [10]", "b CCCCC [10]", "",             "[ 11]", "[ 12]",
-                               "a AA [12]",  "b CC [12]",    ";",            "end;"};
+    const QStringList expected{"",         "[ 12345]", "a AAAAA [ 5]", "b CCCCC [ 5]", "",
+                               "[     1]", "[ 67890]", "a AAAAA [10]", "b CCCCC [10]", "",
+                               "[ 11]",    "[ 12]",    "a AA [12]",    "b CC [12]",    ";",
+                               "end;"};
     EXPECT_EQ(lines, expected) << lines.join('\n').toStdString();
 }
 
@@ -469,8 +549,9 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     // One row per sequence, whatever the line length asked, without blank cells.
-    const QStringList expected{"Homo_sapiens_{apes},apes,A,C,G,T,A,C,G,T,A,C,A,C,G,T,A,C,G,T,A,C,G,G",
-                               "Mus,,A,C,G,A,A,C,G,T,A,C,A,C,G,A,A,C,G,T,A,C,G,A"};
+    const QStringList expected{
+        "Homo_sapiens_{apes},apes,A,C,G,T,A,C,G,T,A,C,A,C,G,T,A,C,G,T,A,C,G,G",
+        "Mus,,A,C,G,A,A,C,G,T,A,C,A,C,G,A,A,C,G,T,A,C,G,A"};
     EXPECT_EQ(rows, expected);
 
     // A caller that saves the workbook itself gets it filled and no file.
@@ -491,25 +572,32 @@ TEST(SeqDataExportTest, LongSequencesFillTableRowsWithoutOverflowing)
     vs.UseIdenticalSymbol = false;
     const QByteArray first = Repeat("ACGTTGCAAC", 60);
     const QByteArray second = Repeat("TTGCAACGTA", 60);
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", first).Taxon("b", second).Build(&vs);
-    const struct {
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", first)
+                 .Taxon("b", second)
+                 .Build(&vs);
+    const struct
+    {
         TFormat Format;
         bool Interleaved;
         int SitesPerLine;
     } cases[] = {
-        {TSeqExportOptions::Csv, true, 80},  {TSeqExportOptions::Csv, false, 80}, {TSeqExportOptions::Xlsx, true, 80},
-        {TSeqExportOptions::Xlsx, true, 5000}, {TSeqExportOptions::Xls, true, 1000}, {TSeqExportOptions::Ods, true, 300},
+        {TSeqExportOptions::Csv, true, 80},   {TSeqExportOptions::Csv, false, 80},
+        {TSeqExportOptions::Xlsx, true, 80},  {TSeqExportOptions::Xlsx, true, 5000},
+        {TSeqExportOptions::Xls, true, 1000}, {TSeqExportOptions::Ods, true, 300},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << " line " << c.SitesPerLine);
+        SCOPED_TRACE(testing::Message()
+                     << "format " << int(c.Format) << " line " << c.SitesPerLine);
         TExcelWrite book(nullptr, QStringLiteral("Sequence Data"));
         TSeqExportOptions o = Options(c.Format, c.Interleaved, c.SitesPerLine);
         o.SaveWorkbook = false;
         QStringList lines;
         bool done = false;
-        EXPECT_EQ(
-            ErrorMessageOf([&] { done = d->ExportSequenceData(o, QStringLiteral("unused"), lines, &book); }).toStdString(),
-            "<no error>");
+        EXPECT_EQ(ErrorMessageOf([&] {
+                      done = d->ExportSequenceData(o, QStringLiteral("unused"), lines, &book);
+                  }).toStdString(),
+                  "<no error>");
         EXPECT_TRUE(done);
         // Rows read back in order: a named row starts a taxon's piece, an
         // unnamed one goes on with the taxon named last.
@@ -532,7 +620,10 @@ TEST(SeqDataExportTest, LongSequencesFillTableRowsWithoutOverflowing)
 
 TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)
 {
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("first taxon", "ACGT").Taxon("b", "ACGA").Build();
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("first taxon", "ACGT")
+                 .Taxon("b", "ACGA")
+                 .Build();
     d->DomainMarks->SetSiteLabel(1, QLatin1Char('x'));
     d->DomainMarks->SetSiteLabel(3, QLatin1Char('y'));
     TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
@@ -542,5 +633,6 @@ TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)
               (QStringList{"#first_taxon ACGT", "#b           ACGA", "!Label       _x_y;"}));
     o.AnonymousNames = true;
     const QStringList anonymous = ExportLines(*d, o);
-    EXPECT_EQ(anonymous.mid(anonymous.size() - 3), (QStringList{"#TX0 ACGT", "#TX1 ACGA", "!Label_x_y;"}));
+    EXPECT_EQ(anonymous.mid(anonymous.size() - 3),
+              (QStringList{"#TX0 ACGT", "#TX1 ACGA", "!Label_x_y;"}));
 }

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString Standard = QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
+const QString Standard =
+    QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
 }
 
 // The data set's taxa, domains and codon positions reach the reports.
@@ -25,7 +26,8 @@ TEST(SeqDataReportsTest, DataSetFeedsTheReports)
                     .Build(&view);
     data->UpdateSiteAttributes();
     const TStatsInput in = StatsInputFromDataSet(*data, false, QString());
-    EXPECT_EQ(in.TaxaNames, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ(in.TaxaNames, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"),
+                                         QStringLiteral("gamma")}));
     EXPECT_EQ(in.TaxaUsed, (std::vector<bool>{true, true, false}));
     ASSERT_EQ(in.Domains.size(), 1u);
     EXPECT_EQ(in.Domains[0].GeneName, QStringLiteral("geneX"));
@@ -42,7 +44,8 @@ TEST(SeqDataReportsTest, DataSetFeedsTheReports)
     TSearchResult hit;
     EXPECT_TRUE(MatchMotifInDataSet(*data, QStringLiteral("TTC"), 1, 3, 0, hit));
     EXPECT_EQ(hit.TaxonIndex, 1);
-    EXPECT_FALSE(MatchMotifInDataSet(*data, QStringLiteral("TTT"), 2, 3, 0, hit)); // gamma is not used
+    EXPECT_FALSE(
+        MatchMotifInDataSet(*data, QStringLiteral("TTT"), 2, 3, 0, hit)); // gamma is not used
 }
 
 // Translated codons keep the domains of their nucleotides, whichever view is shown.

@@ -32,7 +32,8 @@ TEST(SeqDataSearchResultsTest, HitsStayInTheOrderAdded)
     EXPECT_TRUE(d->MatchMotifAt("ACG", 0, 0, 0, true));
     d->AddSearchResult(std::make_unique<TSearchResult>(TSearchResult{0, 2, 1, "A", "A", "A"}));
 
-    struct TExpected {
+    struct TExpected
+    {
         int FirstSite, TaxonIndex;
     };
     const TExpected added[] = {{2, 1}, {4, 0}, {0, 0}, {0, 2}};

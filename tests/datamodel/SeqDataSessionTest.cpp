@@ -15,20 +15,23 @@
 
 namespace {
 
-struct TDomainRecord {
+struct TDomainRecord
+{
     QByteArray Name, GeneName;
     bool IsGene, IsCoding;
     std::int32_t CodonStart, FromSite, ToSite;
     bool IsUsed;
 };
 
-struct THitRecord {
+struct THitRecord
+{
     std::int32_t FirstSite, TaxonIndex, EndSite;
     QByteArray Motif, Matched, Covered;
 };
 
 // Every item of a sequence data session, read in the order the file holds them.
-struct TSeqSession {
+struct TSeqSession
+{
     QByteArray Magic, Title, Description;
     std::int32_t Version = 0, Platform = 0, Kind = 0, Reserved = -1;
     bool IsNuc = false, IsCoding = false, IsAmino = false, IsTranslated = false;
@@ -174,7 +177,8 @@ QByteArray SavedBytes(TD_InputSeqData &AData)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.vdsx");
-    return AData.SaveSession(path, "Title", QString::fromUtf8("Déscription")) ? FileBytes(path) : QByteArray();
+    return AData.SaveSession(path, "Title", QString::fromUtf8("Déscription")) ? FileBytes(path)
+                                                                              : QByteArray();
 }
 
 } // namespace
@@ -205,7 +209,8 @@ TEST(SeqDataSessionTest, CodingDataItemByItem)
     d->OtuInfos->Otu(1)->IsHidden = true;
     d->CurDomain = d->DomainMarks->Items(4);
     d->DomainMarks->SetSiteLabel(5, QChar('x'));
-    d->AddSearchResult(std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CCC", "CCC"}));
+    d->AddSearchResult(
+        std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CCC", "CCC"}));
 
     const TSeqSession r = ReadSeqSession(SavedBytes(*d), 3);
     ASSERT_TRUE(sink.Shown.empty()) << sink.Shown.front().toStdString();
@@ -225,7 +230,8 @@ TEST(SeqDataSessionTest, CodingDataItemByItem)
     EXPECT_EQ(r.AttrCounts, std::vector<std::int32_t>(d->AttrCounts.begin(), d->AttrCounts.end()));
     EXPECT_EQ(r.Sequences, (std::vector<QByteArray>{"ATGAAACCC", "ATGAAGCCG", "ATGCCCCCT"}));
     EXPECT_EQ(r.Symbols, "-?.");
-    EXPECT_EQ(r.CodonLists, (std::vector<std::vector<std::int32_t>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}}));
+    EXPECT_EQ(r.CodonLists,
+              (std::vector<std::vector<std::int32_t>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}}));
     EXPECT_EQ(r.DisplayOrder, d->DispTaxaList->Values());
     EXPECT_EQ(r.Used, BytesOf({1, 1, 0}));
     EXPECT_EQ(r.Hidden, BytesOf({0, 1, 0}));
@@ -246,7 +252,8 @@ TEST(SeqDataSessionTest, CodingDataItemByItem)
     EXPECT_EQ(r.CodeTable.size(), 64);
     EXPECT_EQ(r.CurDomainSite, 3);
     EXPECT_EQ(r.HighlightColor, 0x00112233);
-    // DispTaxaNames, then HighlightVariable (7th), FilterDisplayedTaxa (18th) and the third spare flag.
+    // DispTaxaNames, then HighlightVariable (7th), FilterDisplayedTaxa (18th) and the third spare
+    // flag.
     EXPECT_EQ(r.Flags, BytesOf({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(r.FontName, "Mono Sans");
     EXPECT_EQ(r.FontSize, 11);
@@ -272,7 +279,8 @@ TEST(SeqDataSessionTest, CodingDataItemByItem)
 // since the attribute byte holding degeneracy is not stored.
 TEST(SeqDataSessionTest, CodonListsAndDirtyFlagsByKindOfData)
 {
-    const struct {
+    const struct
+    {
         TSeqDataBuilder::TKind Kind;
         QByteArray Sequence;
         bool CodonLists;
@@ -342,7 +350,8 @@ TEST(SeqDataSessionTest, NoTaxaWritesEmptyListsAndNoSequences)
 // are quoted only where the plain joined form would misread them.
 TEST(SeqDataSessionTest, AwkwardNamesInTheJoinedList)
 {
-    const struct {
+    const struct
+    {
         QStringList Names;
         const char *Joined;
     } cases[] = {
@@ -372,7 +381,10 @@ TEST(SeqDataSessionTest, FailedSaveKeepsThePreviousFile)
 {
     TRecordingSink sink;
     TVS_SeqDataExplorer vs;
-    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "ACGT").Taxon("b", "ACGA").Build(&vs);
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "ACGT")
+                 .Taxon("b", "ACGA")
+                 .Build(&vs);
     QTemporaryDir dir;
     const QString path = dir.filePath("s.vdsx");
     ASSERT_TRUE(d->SaveSession(path, "T", ""));
@@ -383,17 +395,20 @@ TEST(SeqDataSessionTest, FailedSaveKeepsThePreviousFile)
     d->OtuInfos->Otu(1)->Data = nullptr; // a taxon without its sequence stops the writer half-way
     EXPECT_FALSE(d->SaveSession(path, "T", ""));
     ASSERT_EQ(sink.Shown.size(), 1u);
-    EXPECT_EQ(sink.Shown[0], "Unable to write file, please try again : Taxon 2 has no sequence to save.");
+    EXPECT_EQ(sink.Shown[0],
+              "Unable to write file, please try again : Taxon 2 has no sequence to save.");
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.vdsx"});
 
     d->OtuInfos->Otu(1)->Data = sequence;
     EXPECT_FALSE(d->SaveSession(dir.filePath("missing/s.vdsx"), "T", ""));
     ASSERT_EQ(sink.Shown.size(), 2u);
-    EXPECT_TRUE(sink.Shown[1].startsWith("Unable to fully write file, please make sure hard disk is not full : "))
+    EXPECT_TRUE(sink.Shown[1].startsWith(
+        "Unable to fully write file, please make sure hard disk is not full : "))
         << sink.Shown[1].toStdString();
     // The message names the file and the system's reason.
-    EXPECT_TRUE(sink.Shown[1].contains("\"" + QDir::toNativeSeparators(dir.filePath("missing/s.vdsx")) + "\": "))
+    EXPECT_TRUE(sink.Shown[1].contains(
+        "\"" + QDir::toNativeSeparators(dir.filePath("missing/s.vdsx")) + "\": "))
         << sink.Shown[1].toStdString();
     EXPECT_GT(sink.Shown[1].size(), sink.Shown[1].indexOf("s.vdsx\": ") + 9);
 }
@@ -403,17 +418,21 @@ TEST(SeqDataSessionTest, FailedWritesNameTheValue)
     QByteArray bytes;
     QBuffer closed(&bytes); // never opened, so every write fails
     TSessionWriter out(closed);
-    const struct {
+    const struct
+    {
         std::function<void()> Write;
         const char *Prefix;
     } cases[] = {
-        {[&] { TD_InputSeqData::WriteSessionString(out, "abc"); }, "Unable to write string \"abc\" to file "},
-        {[&] { TD_InputSeqData::WriteSessionInteger(out, 258, 2); }, "Unable to write integer \"258 of size 2 to file "},
+        {[&] { TD_InputSeqData::WriteSessionString(out, "abc"); },
+         "Unable to write string \"abc\" to file "},
+        {[&] { TD_InputSeqData::WriteSessionInteger(out, 258, 2); },
+         "Unable to write integer \"258 of size 2 to file "},
     };
     for (const auto &c : cases) {
         const QString message = ErrorMessageOf(c.Write);
         EXPECT_TRUE(message.startsWith(c.Prefix)) << message.toStdString();
     }
-    const QByteArray low = SessionBytes([](TSessionWriter &w) { TD_InputSeqData::WriteSessionInteger(w, 0x01020304, 3); });
+    const QByteArray low = SessionBytes(
+        [](TSessionWriter &w) { TD_InputSeqData::WriteSessionInteger(w, 0x01020304, 3); });
     EXPECT_EQ(low, BytesOf({4, 3, 2}));
 }

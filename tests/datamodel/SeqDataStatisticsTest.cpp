@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString StandardCode = QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
+const QString StandardCode =
+    QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
 
 // The fixture's sequences, padded with gaps to one length.
 TStatsInput InputFromFasta(const QString &AFile)
@@ -117,7 +118,8 @@ TEST(SeqDataStatisticsTest, NucleotideCompositionAgreesWithCompseq)
         const double total = c["T"] + c["C"] + c["A"] + c["G"];
         const char *bases[4] = {"T", "C", "A", "G"};
         for (int b = 0; b < 4; ++b)
-            EXPECT_NEAR(Cell(r, 0, row, 1 + b), c[QString::fromLatin1(bases[b])] / total * 100.0, 1e-12)
+            EXPECT_NEAR(Cell(r, 0, row, 1 + b), c[QString::fromLatin1(bases[b])] / total * 100.0,
+                        1e-12)
                 << name.toStdString() << bases[b];
         EXPECT_EQ(Cell(r, 0, row, 5), total);
     }
@@ -173,7 +175,8 @@ TEST(SeqDataStatisticsTest, CodonUsageAndRscuAgreeWithCusp)
         const QString codon = QString(bases[c / 16]) + bases[c / 4 % 4] + bases[c % 4];
         const QChar aa = StandardCode.at(c);
         const int groupSize = int(StandardCode.count(aa));
-        EXPECT_NEAR(rscu[size_t(c)], peer[codon].first * groupSize, 0.0005 * groupSize + 1e-9) << codon.toStdString();
+        EXPECT_NEAR(rscu[size_t(c)], peer[codon].first * groupSize, 0.0005 * groupSize + 1e-9)
+            << codon.toStdString();
         // The report's cell of this codon and the two numbers after it.
         const QString label = codon + QLatin1Char('(') + aa + QLatin1Char(')');
         bool found = false;
@@ -182,8 +185,10 @@ TEST(SeqDataStatisticsTest, CodonUsageAndRscuAgreeWithCusp)
             for (int col = 0; col < 12; col += 3)
                 if (CellText(r, 0, row, col) == label) {
                     found = true;
-                    EXPECT_NEAR(Cell(r, 0, row, col + 1), values[size_t(c)], 0.05 + 1e-12) << label.toStdString();
-                    EXPECT_NEAR(Cell(r, 0, row, col + 2), rscu[size_t(c)], 0.005 + 1e-12) << label.toStdString();
+                    EXPECT_NEAR(Cell(r, 0, row, col + 1), values[size_t(c)], 0.05 + 1e-12)
+                        << label.toStdString();
+                    EXPECT_NEAR(Cell(r, 0, row, col + 2), rscu[size_t(c)], 0.005 + 1e-12)
+                        << label.toStdString();
                     break;
                 }
         EXPECT_TRUE(found) << label.toStdString();
@@ -206,8 +211,12 @@ TEST(SeqDataStatisticsTest, CodonUsageWorkedExample)
     EXPECT_TRUE(L.contains(QStringLiteral("Domain: Data (Gene: cox1)")));
     // CW = 2 (one digit of 5 codons + 1): value in 4 characters, RSCU in 4.
     const qsizetype first = L.indexOf(QStringLiteral("Domain: Data (Gene: cox1)")) + 1;
-    EXPECT_EQ(L[first], QStringLiteral("UUU(F) 3.0(1.50) | UCU(S) 0.0(0.00) | UAU(Y) 0.0(0.00) | UGU(C) 0.0(0.00) | "));
-    EXPECT_EQ(L[first + 1], QStringLiteral("UUC(F) 1.0(0.50) | UCC(S) 0.0(0.00) | UAC(Y) 0.0(0.00) | UGC(C) 0.0(0.00) | "));
+    EXPECT_EQ(L[first],
+              QStringLiteral(
+                  "UUU(F) 3.0(1.50) | UCU(S) 0.0(0.00) | UAU(Y) 0.0(0.00) | UGU(C) 0.0(0.00) | "));
+    EXPECT_EQ(L[first + 1],
+              QStringLiteral(
+                  "UUC(F) 1.0(0.50) | UCC(S) 0.0(0.00) | UAC(Y) 0.0(0.00) | UGC(C) 0.0(0.00) | "));
     EXPECT_EQ(L[first + 4], QString());
     EXPECT_TRUE(L.contains(QStringLiteral("Average# codons=     4 ")));
 }
@@ -284,7 +293,8 @@ TEST(SeqDataStatisticsTest, CodingGeneThenNoDomainThenAnotherGene)
     const qsizetype indep = r.Lines.indexOf(QStringLiteral("Independent Sites"));
     ASSERT_GT(indep, 0);
     // The sites without domain: C, C, A, A over the two taxa.
-    EXPECT_TRUE(r.Lines[indep + 2].startsWith(QStringLiteral("taxon1     0.0  50.0  50.0   0.0     2 ")));
+    EXPECT_TRUE(
+        r.Lines[indep + 2].startsWith(QStringLiteral("taxon1     0.0  50.0  50.0   0.0     2 ")));
     EXPECT_TRUE(r.Lines.contains(QStringLiteral("Domain: g1 (Gene: geneA)")));
     // The text's section over all domains has the position parts.
     EXPECT_TRUE(r.Lines.last(4).join(QLatin1Char('|')).contains(QStringLiteral("Pos #3")));
@@ -298,7 +308,10 @@ TEST(SeqDataStatisticsTest, PairFrequencies)
     TStatsReport directional;
     BuildNucPairFrequencyReport(in, true, directional);
     const QString row = directional.Lines[directional.Lines.size() - 3];
-    EXPECT_EQ(row, QStringLiteral("   1. Avg    4    2    0   nc    1    0    0    0    0    1    0    0    0    0    1    1    0    0    1    1    6.0  Sites with no domain definition"));
+    EXPECT_EQ(row,
+              QStringLiteral(
+                  "   1. Avg    4    2    0   nc    1    0    0    0    0    1    0    0    0    0 "
+                  "   1    1    0    0    1    1    6.0  Sites with no domain definition"));
     EXPECT_TRUE(directional.Lines.contains(QStringLiteral("si = Transitional Pairs")));
     const int header = RowOf(directional, QStringLiteral("Domain"));
     ASSERT_GE(header, 0);
@@ -306,11 +319,14 @@ TEST(SeqDataStatisticsTest, PairFrequencies)
     EXPECT_EQ(Cell(directional, 0, header + 1, 2), 4.0);
 
     // Unidirectional TC = directional TC + CT.
-    TStatsInput mixed = SmallInput({QByteArray("TCTCAG"), QByteArray("CTTCGA"), QByteArray("TTCCAA")});
+    TStatsInput mixed =
+        SmallInput({QByteArray("TCTCAG"), QByteArray("CTTCGA"), QByteArray("TTCCAA")});
     TStatsReport d16, d10;
     BuildNucPairFrequencyReport(mixed, true, d16);
     BuildNucPairFrequencyReport(mixed, false, d10);
-    auto fields = [](const QString &ALine) { return ALine.split(QLatin1Char(' '), Qt::SkipEmptyParts); };
+    auto fields = [](const QString &ALine) {
+        return ALine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
     const QStringList a = fields(d16.Lines[d16.Lines.size() - 3]);
     const QStringList b = fields(d10.Lines[d10.Lines.size() - 3]);
     // Fields: "1.", "Avg", ii, si, sv, R, then the pairs.

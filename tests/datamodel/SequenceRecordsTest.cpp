@@ -38,14 +38,15 @@ std::vector<QStringList> SplitRecords(const QStringList &lines, bool genbank)
     return records;
 }
 
-QStringList GenBankRecord(const QString &features, const QString &origin = "        1 acgtacgtac gt\n//")
+QStringList GenBankRecord(const QString &features,
+                          const QString &origin = "        1 acgtacgtac gt\n//")
 {
     return (QStringLiteral("LOCUS       X1                        12 bp    DNA\n"
                            "DEFINITION  Test sequence.\n"
                            "ACCESSION   X1\n"
                            "VERSION     X1.1\n"
-                           "FEATURES             Location/Qualifiers\n")
-            + features + "\nORIGIN\n" + origin)
+                           "FEATURES             Location/Qualifiers\n") +
+            features + "\nORIGIN\n" + origin)
         .split('\n');
 }
 
@@ -53,16 +54,17 @@ QStringList GenBankRecord(const QString &features, const QString &origin = "    
 
 TEST(TSequenceFactory, RecognisesFastaText)
 {
-    struct Case {
+    struct Case
+    {
         QStringList lines;
         bool fasta;
         int linesLeft;
     };
     const Case cases[] = {
         {{">seq1 some name", "ACGT-acgt*", "", ">seq2", "MKLV"}, true, 5},
-        {{">seq1", "ACGT ACGT"}, false, 2},       // a blank inside residues
-        {{">seq1", "ACGT1"}, false, 2},           // a digit
-        {{">seq1", "MKJL"}, false, 2},            // J is no residue letter here
+        {{">seq1", "ACGT ACGT"}, false, 2}, // a blank inside residues
+        {{">seq1", "ACGT1"}, false, 2},     // a digit
+        {{">seq1", "MKJL"}, false, 2},      // J is no residue letter here
         {{">seq1", "mkol"}, false, 2},
         {{"External LINK to the database", ">s", "  ACGT  "}, true, 2},
         {{}, true, 0},
@@ -78,24 +80,25 @@ TEST(TSequenceFactory, RecognisesFastaText)
 
 TEST(TSequenceFactory, RecognisesGenBankText)
 {
-    struct Case {
+    struct Case
+    {
         QStringList lines;
         bool genbank;
     };
     const Case cases[] = {
-        {{"LOCUS x", "ORIGIN", "1 acgt", "//"}, true},
-        {{"ORIGIN", "1 acgt", "//"}, true},
-        {{"LOCUS x", "// early", "ORIGIN", "1 acgt"}, false},
-        {{"ORIGIN", "//"}, false},
+        {{"LOCUS x", "ORIGIN", "1 acgt", "//"}, true},        {{"ORIGIN", "1 acgt", "//"}, true},
+        {{"LOCUS x", "// early", "ORIGIN", "1 acgt"}, false}, {{"ORIGIN", "//"}, false},
         {{"LOCUS x", "FEATURES", "1 acgt", "//"}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TSequenceFactory::IsGenBankText(c.lines), c.genbank) << c.lines.join('/').toStdString();
+        EXPECT_EQ(TSequenceFactory::IsGenBankText(c.lines), c.genbank)
+            << c.lines.join('/').toStdString();
 }
 
 TEST(TSequenceFactory, FastaHeadersGiveNameDatabaseAndIdentifier)
 {
-    struct Case {
+    struct Case
+    {
         const char *header;
         const char *name;
         const char *dbName;
@@ -106,14 +109,14 @@ TEST(TSequenceFactory, FastaHeadersGiveNameDatabaseAndIdentifier)
         {">sp|P12345|NAME_HUMAN", "NAME_HUMAN", "sp", "P12345"},
         {">my sequence", "my sequence", "undefined", "undefined"},
         {"  >gb|AY1| gene x  ", "gene x", "gb", "AY1"},
-        {">emb|", "emb", "emb", "undefined"},          // nothing after the tag
+        {">emb|", "emb", "emb", "undefined"}, // nothing after the tag
         {">emb|X5", "X5", "emb", "X5"},
         {">dbj|D1|", "D1", "dbj", "D1"},
         {">ref|NM_1|", "NM_1", "ref", "NM_1"},
         {">tr|Q1|Q1_X", "Q1_X", "tr", "Q1"},
         {">xyz|A1|B2", "B2", "undefined", "undefined"},
-        {">gb", "gb", "gb", "undefined"},               // no bars
-        {">spam|Z9|w", "w", "sp", "undefined"},        // starts like a tag, no piece equals it
+        {">gb", "gb", "gb", "undefined"},       // no bars
+        {">spam|Z9|w", "w", "sp", "undefined"}, // starts like a tag, no piece equals it
         {">a|undefined", "a|undefined", "undefined", "undefined"},
     };
     for (const Case &c : cases) {
@@ -128,27 +131,36 @@ TEST(TSequenceFactory, FastaHeadersGiveNameDatabaseAndIdentifier)
 
 TEST(TSequenceFactory, MalformedFastaRecordsAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char *header;
         const char *sequence;
         const char *message;
     };
     const Case cases[] = {
-        {"seq1", "ACGT", "A FASTA record must begin with a header line that starts with \">\"; found \"seq1\"."},
+        {"seq1", "ACGT",
+         "A FASTA record must begin with a header line that starts with \">\"; found \"seq1\"."},
         {">", "ACGT", "The FASTA header \">\" gives no sequence name."},
-        {"  ", "ACGT", "A FASTA record must begin with a header line that starts with \">\"; found \"\"."},
+        {"  ", "ACGT",
+         "A FASTA record must begin with a header line that starts with \">\"; found \"\"."},
         {">s1", "  \n ", "The FASTA record \"s1\" has no sequence."},
-        {">s1", "ACG\nT1G", "The FASTA record \"s1\" has the character \"1\" at site 5, which is not a residue letter."},
-        {">s1", "AC;G", "The FASTA record \"s1\" has the character \";\" at site 3, which is not a residue letter."},
+        {">s1", "ACG\nT1G",
+         "The FASTA record \"s1\" has the character \"1\" at site 5, which is not a residue "
+         "letter."},
+        {">s1", "AC;G",
+         "The FASTA record \"s1\" has the character \";\" at site 3, which is not a residue "
+         "letter."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ErrorMessageOf([&] { TSequenceFactory::ParseFastaRecord(c.header, c.sequence); }), c.message)
+        EXPECT_EQ(ErrorMessageOf([&] { TSequenceFactory::ParseFastaRecord(c.header, c.sequence); }),
+                  c.message)
             << c.header;
 }
 
 TEST(TSequenceFactory, GenBankFeatureQualifiers)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *features;
         const char *species, *subspecies, *strain, *gene, *allele, *host, *serotype;
@@ -158,22 +170,27 @@ TEST(TSequenceFactory, GenBankFeatureQualifiers)
          "     source          1..12\n                     /organism=\"Mus musculus\"",
          "Mus musculus", "", "", "", "", "", ""},
         {"strain without closing quote keeps the rest of its line",
-         "     source          1..12\n                     /strain=\"K12 lab\n                     /host=\"cow\"",
+         "     source          1..12\n                     /strain=\"K12 lab\n                     "
+         "/host=\"cow\"",
          "", "", "K12 lab", "", "", "cow", ""},
         {"strain wins over isolate",
-         "     source          1..12\n                     /isolate=\"I1\"\n                     /strain=\"S1\"\n"
+         "     source          1..12\n                     /isolate=\"I1\"\n                     "
+         "/strain=\"S1\"\n"
          "                     /isolate=\"I2\"",
          "", "", "S1", "", "", "", ""},
         {"isolate alone",
-         "     source          1..12\n                     /isolate=\"I1\"\n                     /cultivar=\"Red\"\n"
+         "     source          1..12\n                     /isolate=\"I1\"\n                     "
+         "/cultivar=\"Red\"\n"
          "                     /serotype=\"O1\"",
          "", "Red", "I1", "", "", "", "O1"},
         {"continued organism is joined",
-         "     source          1..12\n                     /organism=\"Influenza A virus (A/Puerto\n"
+         "     source          1..12\n                     /organism=\"Influenza A virus "
+         "(A/Puerto\n"
          "                     Rico/8/1934(H1N1))\"",
          "Influenza A virus (A/Puerto Rico/8/1934(H1N1))", "", "", "", "", "", ""},
         {"gene, then product only when no gene",
-         "     gene            1..12\n                     /gene=\"abcD\"\n                     /allele=\"abcD2\"\n"
+         "     gene            1..12\n                     /gene=\"abcD\"\n                     "
+         "/allele=\"abcD2\"\n"
          "     CDS             1..12\n                     /product=\"protein X\"",
          "", "", "", "protein X", "", "", ""},
         {"locus tag before product",
@@ -181,7 +198,8 @@ TEST(TSequenceFactory, GenBankFeatureQualifiers)
          "                     /locus_tag=\"LT_1\"",
          "", "", "", "protein X", "", "", ""},
         {"gene stops at the next CDS",
-         "     gene            1..12\n                     /gene=\"g1\"\n                     /haplotype=\"H2\"\n"
+         "     gene            1..12\n                     /gene=\"g1\"\n                     "
+         "/haplotype=\"H2\"\n"
          "     misc_feature    1..2\n                     /gene=\"g2\"",
          "", "", "", "g1", "H2", "", ""},
     };
@@ -204,8 +222,10 @@ TEST(TSequenceFactory, GenBankFeatureQualifiers)
 
 TEST(TSequenceFactory, MalformedGenBankRecordsAreRefused)
 {
-    const QString features = "     source          1..12\n                     /organism=\"Mus musculus\"";
-    struct Case {
+    const QString features =
+        "     source          1..12\n                     /organism=\"Mus musculus\"";
+    struct Case
+    {
         const char *name;
         QStringList lines;
         const char *message;
@@ -214,22 +234,29 @@ TEST(TSequenceFactory, MalformedGenBankRecordsAreRefused)
         {"no ORIGIN", QString("LOCUS X\nDEFINITION  A.\nFEATURES\n//").split('\n'),
          "The GenBank record \"A.\" has no ORIGIN section, so it holds no sequence."},
         {"cut short", GenBankRecord(features, "        1 acgtacgtac gt\n       61 acgt"),
-         "The GenBank record \"Test sequence.\" is cut short: its sequence does not end with a \"//\" line."},
+         "The GenBank record \"Test sequence.\" is cut short: its sequence does not end with a "
+         "\"//\" line."},
         {"bad character", GenBankRecord(features, "        1 acgtac#tac gt\n//"),
-         "The GenBank record \"Test sequence.\" has the character \"#\" in its sequence (line 9), which is not "
+         "The GenBank record \"Test sequence.\" has the character \"#\" in its sequence (line 9), "
+         "which is not "
          "a residue letter."},
         {"empty sequence", GenBankRecord(features, "//"),
          "The GenBank record \"Test sequence.\" has no sequence after ORIGIN."},
-        {"empty text", QStringList(), "The GenBank record has no ORIGIN section, so it holds no sequence."},
+        {"empty text", QStringList(),
+         "The GenBank record has no ORIGIN section, so it holds no sequence."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ErrorMessageOf([&] { TSequenceFactory::ParseGenBank(c.lines); }), c.message) << c.name;
+        EXPECT_EQ(ErrorMessageOf([&] { TSequenceFactory::ParseGenBank(c.lines); }), c.message)
+            << c.name;
 }
 
 TEST(TSequenceFactory, GuessesNucleotideFromNinetyPercentBases)
 {
-    const auto mix = [](int bases, int others) { return QString(bases, 'a') + QString(others, 'L'); };
-    struct Case {
+    const auto mix = [](int bases, int others) {
+        return QString(bases, 'a') + QString(others, 'L');
+    };
+    struct Case
+    {
         QString text;
         int kind;
     };

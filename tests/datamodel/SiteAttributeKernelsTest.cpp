@@ -30,7 +30,8 @@ std::vector<const char *> Pointers(const std::vector<std::string> &rows)
 }
 
 // The plain per-site reading of the variability rules.
-TSiteAttrMask ReferenceVariability(const std::vector<std::string> &rows, int site, const std::string &residues,
+TSiteAttrMask ReferenceVariability(const std::vector<std::string> &rows, int site,
+                                   const std::string &residues,
                                    const SiteKernels::TVariabilityMembers &m)
 {
     std::vector<int> counts(residues.size(), 0);
@@ -67,9 +68,10 @@ TSiteAttrMask ReferenceVariability(const std::vector<std::string> &rows, int sit
 
 TEST(SiteKernels, BlockedVariabilityEqualsThePlainReading)
 {
-    const SiteKernels::TVariabilityMembers m{saNucGap, saNucMissing, saNucConserved, saNucVariable, saNucParsimInfo,
-                                             saNucSingleton};
-    struct Case {
+    const SiteKernels::TVariabilityMembers m{saNucGap,      saNucMissing,    saNucConserved,
+                                             saNucVariable, saNucParsimInfo, saNucSingleton};
+    struct Case
+    {
         int rows;
         std::string alphabet, residues;
         bool amino;
@@ -85,13 +87,15 @@ TEST(SiteKernels, BlockedVariabilityEqualsThePlainReading)
         for (int s = 0; s < Sites; ++s)
             AddAttr(attrs.data() + std::size_t(s) * SiteAttrSetBytes, saFirstPos);
         std::int64_t lastDone = 0;
-        SiteKernels::ComputeVariability(Pointers(rows), Sites,
-                                        c.amino ? SiteKernels::AminoAcidClasses('-') : SiteKernels::NucleotideClasses('-'),
-                                        m, attrs.data(), [&](std::int64_t done) { lastDone = done; });
+        SiteKernels::ComputeVariability(
+            Pointers(rows), Sites,
+            c.amino ? SiteKernels::AminoAcidClasses('-') : SiteKernels::NucleotideClasses('-'), m,
+            attrs.data(), [&](std::int64_t done) { lastDone = done; });
         EXPECT_EQ(lastDone, Sites);
         for (int s = 0; s < Sites; ++s) {
             const TSiteAttrMask got = LoadAttrSet(attrs.data() + std::size_t(s) * SiteAttrSetBytes);
-            ASSERT_EQ(got, ReferenceVariability(rows, s, c.residues, m) | AttrBit(saFirstPos)) << "site " << s;
+            ASSERT_EQ(got, ReferenceVariability(rows, s, c.residues, m) | AttrBit(saFirstPos))
+                << "site " << s;
         }
     }
 }
@@ -100,7 +104,8 @@ TEST(SiteKernels, CountsAcrossBlockBoundaries)
 {
     const auto rows = RandomRows(4, "ACGTtuN-", 11);
     std::vector<std::int32_t> missing;
-    SiteKernels::CountNonResidues(Pointers(rows), Sites, SiteKernels::NucleotideClasses('-'), missing, nullptr);
+    SiteKernels::CountNonResidues(Pointers(rows), Sites, SiteKernels::NucleotideClasses('-'),
+                                  missing, nullptr);
     SiteKernels::TDinucleotideCounts pairs;
     SiteKernels::CountDinucleotides(Pointers(rows), Sites, pairs, nullptr);
     auto up = [](char c) { return c == 'u' || c == 't' || c == 'U' ? 'T' : c; };

@@ -64,12 +64,14 @@ inline QString SplitKey(QStringList AMembers, const QStringList &AAll)
     return side.join(QLatin1Char(','));
 }
 
-struct SplitInfo {
+struct SplitInfo
+{
     double length = 0.0;
     double support = 0.0;
 };
 
-struct UnrootedTree {
+struct UnrootedTree
+{
     std::map<QString, SplitInfo> splits;
     std::map<QString, double> tips;
 };
@@ -83,7 +85,8 @@ inline std::vector<QStringList> TaxaBelow(const TTreeList &AList, const TTreeDat
         below[size_t(t)] = {AList.OTUName(t)};
     // Children are numbered before their parents in every tree these tests build.
     for (int k = 0; k < n - 1; ++k)
-        below[size_t(n + k)] = below[size_t(T.NodeArray(k).des1)] + below[size_t(T.NodeArray(k).des2)];
+        below[size_t(n + k)] =
+            below[size_t(T.NodeArray(k).des1)] + below[size_t(T.NodeArray(k).des2)];
     return below;
 }
 

@@ -46,13 +46,14 @@ TEST(AnalysisSetting, NumericValuesFromText)
     EXPECT_EQ(threads.GetDisplayValue(), "0");
     threads.SetMin(1);
     threads.SetMax(8);
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool accepted;
         int value;
     };
-    const Case cases[] = {{"8", true, 8}, {"9", false, 8}, {"1.5", false, 8}, {"abc", false, 8},
-                          {"", false, 8}, {" 3 ", true, 3},  {"0", false, 3},   {"1", true, 1}};
+    const Case cases[] = {{"8", true, 8}, {"9", false, 8},  {"1.5", false, 8}, {"abc", false, 8},
+                          {"", false, 8}, {" 3 ", true, 3}, {"0", false, 3},   {"1", true, 1}};
     for (const Case &c : cases) {
         EXPECT_EQ(threads.SetValueFromString(c.text), c.accepted) << c.text;
         EXPECT_EQ(threads.GetValue(), c.value) << c.text;
@@ -107,12 +108,14 @@ TEST(AnalysisSetting, PickListChoices)
     EXPECT_TRUE(one.GetIsReadOnly());
     EXPECT_EQ(one.GetDisplayValue(), "Nucleotide");
 
-    TPickListAnalysisSetting gaps = PickList("Gaps/Missing Data Treatment",
-                                             QuotedPickListText(AnalysisPickList::CompPairwisePartialDel));
+    TPickListAnalysisSetting gaps =
+        PickList("Gaps/Missing Data Treatment",
+                 QuotedPickListText(AnalysisPickList::CompPairwisePartialDel));
     EXPECT_FALSE(gaps.GetIsReadOnly());
     EXPECT_EQ(gaps.GetValueString(), "Pairwise deletion");
     EXPECT_EQ(gaps.GetItemIndex(), 1);
-    EXPECT_EQ(gaps.GetPickListItems(), (QStringList{"Complete deletion", "Pairwise deletion", "Partial deletion"}));
+    EXPECT_EQ(gaps.GetPickListItems(),
+              (QStringList{"Complete deletion", "Pairwise deletion", "Partial deletion"}));
 
     gaps.SetValue("Use all sites");
     EXPECT_EQ(gaps.GetItemIndex(), -1);
@@ -123,11 +126,13 @@ TEST(AnalysisSetting, PickListChoices)
     EXPECT_EQ(gaps.GetDisplayValue(), "Partial deletion");
     gaps.SetItemIndex(0);
     EXPECT_EQ(gaps.GetValueString(), "Complete deletion");
-    EXPECT_EQ(ErrorOf([&] { gaps.SetItemIndex(3); }),
-              "3 is not an item of the pick list of Gaps/Missing Data Treatment (which has 3 items)");
+    EXPECT_EQ(
+        ErrorOf([&] { gaps.SetItemIndex(3); }),
+        "3 is not an item of the pick list of Gaps/Missing Data Treatment (which has 3 items)");
     EXPECT_EQ(gaps.GetItemIndex(), 0);
 
-    // A new list keeps a value that is still an item and otherwise falls back to the list's default.
+    // A new list keeps a value that is still an item and otherwise falls back to the list's
+    // default.
     gaps.SetPickListString(QuotedPickListText(AnalysisPickList::CompAllPartialDel));
     EXPECT_EQ(gaps.GetValueString(), "Complete deletion");
     gaps.SetValue("Pairwise deletion");
@@ -144,7 +149,8 @@ TEST(AnalysisSetting, PickListChoices)
 TEST(AnalysisSetting, DefaultsOfTheKnownLists)
 {
     namespace L = AnalysisPickList;
-    struct Case {
+    struct Case
+    {
         QString list;
         const char *value;
     };
@@ -200,7 +206,8 @@ TEST(AnalysisSetting, NamesAndLines)
     EXPECT_EQ(threads.FormatWithValue("%-10s = %-4s|"), "Threads    = 4   |");
     EXPECT_EQ(threads.FormatWithValue("100%% %s"), "100% Threads");
 
-    struct Case {
+    struct Case
+    {
         int indent;
         const char *display;
     };
@@ -226,7 +233,8 @@ TEST(AnalysisSetting, NamesAndLines)
 
 TEST(AnalysisSetting, AssignCopiesValuesButNotDisplayNamesAndCloneCopiesAll)
 {
-    TPickListAnalysisSetting source = PickList("Model/Method", QuotedPickListText(AnalysisPickList::MLNuc));
+    TPickListAnalysisSetting source =
+        PickList("Model/Method", QuotedPickListText(AnalysisPickList::MLNuc));
     source.SetDisplayName("Model");
     source.SetDescription("hint");
     source.SetValue("General Time Reversible model");
@@ -280,7 +288,8 @@ TEST(AnalysisSetting, JsonTextIsTheGoldenFormAndPythonReadsItTheSameWay)
                 EXPECT_DOUBLE_EQ(expected[3].toDouble(), value.toDouble()) << name.toStdString();
             } else {
                 EXPECT_EQ(expected[2], "string");
-                const QJsonDocument text = QJsonDocument::fromJson(("[" + expected[3] + "]").toUtf8());
+                const QJsonDocument text =
+                    QJsonDocument::fromJson(("[" + expected[3] + "]").toUtf8());
                 EXPECT_EQ(text.array().at(0).toString(), value.toString()) << name.toStdString();
             }
         }
@@ -306,7 +315,8 @@ TEST(AnalysisSetting, EveryKindSurvivesSavingAndLoading)
     f.SetReadOnlyAndApplicable(true, false);
     TStringAnalysisSetting s(1);
     s.SetNameAndValue("Initial Tree File", "/path/with \"quotes\"/tree.nwk");
-    TPickListAnalysisSetting p = PickList("Rates among Sites", "\"Uniform Rates\",\"Gamma Distributed (G)\"");
+    TPickListAnalysisSetting p =
+        PickList("Rates among Sites", "\"Uniform Rates\",\"Gamma Distributed (G)\"");
     p.SetItemIndex(1);
     for (TAnalysisSetting *setting : std::initializer_list<TAnalysisSetting *>{&i, &f, &s, &p}) {
         const QString text = setting->SaveToJson().ToJson();
@@ -320,7 +330,8 @@ TEST(AnalysisSetting, EveryKindSurvivesSavingAndLoading)
 
 TEST(AnalysisSetting, MalformedJsonIsRefusedWithItsMessage)
 {
-    TPickListAnalysisSetting pick = PickList("Rates among Sites", "\"Uniform Rates\",\"Gamma Distributed (G)\"");
+    TPickListAnalysisSetting pick =
+        PickList("Rates among Sites", "\"Uniform Rates\",\"Gamma Distributed (G)\"");
     const QString good = pick.SaveToJson().ToJson();
     auto without = [&good](const char *AMember) {
         QJsonObject o = QJsonDocument::fromJson(good.toUtf8()).object();
@@ -332,7 +343,8 @@ TEST(AnalysisSetting, MalformedJsonIsRefusedWithItsMessage)
         o.insert(QLatin1String(AMember), AValue);
         return QString::fromUtf8(QJsonDocument(o).toJson());
     };
-    struct Case {
+    struct Case
+    {
         QString json;
         const char *loaderMessage;
         const char *loadMessage;
@@ -352,14 +364,20 @@ TEST(AnalysisSetting, MalformedJsonIsRefusedWithItsMessage)
         {without("FValue"), "missing FValue", "missing FValue"},
         {without("FItemIndex"), "missing item index", "missing item index"},
         {without("FPickListString"), "missing picklist string", "missing picklist string"},
-        {without("FShortCmdFlagPickList"), "missing short cmd picklist string", "missing short cmd picklist string"},
-        {without("FLongCmdFlagPickList"), "missing long cmd picklist string", "missing long cmd picklist string"},
-        {replaced("FItemIndex", 5), "item index 5 of Rates among Sites is outside its pick list of 2 items",
+        {without("FShortCmdFlagPickList"), "missing short cmd picklist string",
+         "missing short cmd picklist string"},
+        {without("FLongCmdFlagPickList"), "missing long cmd picklist string",
+         "missing long cmd picklist string"},
+        {replaced("FItemIndex", 5),
+         "item index 5 of Rates among Sites is outside its pick list of 2 items",
          "item index 5 of Rates among Sites is outside its pick list of 2 items"},
-        {replaced("FItemIndex", 1), "the value \"Uniform Rates\" of Rates among Sites is not item 1 of its pick list",
+        {replaced("FItemIndex", 1),
+         "the value \"Uniform Rates\" of Rates among Sites is not item 1 of its pick list",
          "the value \"Uniform Rates\" of Rates among Sites is not item 1 of its pick list"},
-        {replaced("FItemIndex", 0.5), "FItemIndex must be a whole number", "FItemIndex must be a whole number"},
-        {replaced("FIndentLevel", 3), "indent level 3 is not 0, 1 or 2", "indent level 3 is not 0, 1 or 2"},
+        {replaced("FItemIndex", 0.5), "FItemIndex must be a whole number",
+         "FItemIndex must be a whole number"},
+        {replaced("FIndentLevel", 3), "indent level 3 is not 0, 1 or 2",
+         "indent level 3 is not 0, 1 or 2"},
         {replaced("FSettingType", "stNone"), "unknown setting type \"stNone\"",
          "setting type stNone does not match a setting of type stPicklist"},
         {replaced("FSettingType", "stBoolean"), "unknown setting type \"stBoolean\"",
@@ -369,7 +387,8 @@ TEST(AnalysisSetting, MalformedJsonIsRefusedWithItsMessage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json.toStdString());
-        EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(c.json); }), QString(c.loaderMessage));
+        EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(c.json); }),
+                  QString(c.loaderMessage));
         TPickListAnalysisSetting target = PickList("Kept", "\"x\",\"y\"");
         target.SetItemIndex(1);
         const QString before = target.SaveToJson().ToJson();
@@ -387,28 +406,40 @@ TEST(AnalysisSetting, NumbersOutsideTheirRangeAreRefused)
     i.SetValue(2);
     QJsonObject o = QJsonDocument::fromJson(i.SaveToJson().ToJson().toUtf8()).object();
     o.insert("FValue", 9);
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson()));
+              }),
               "the value 9 of Threads lies outside its range 1 to 8");
     o.insert("FValue", 2);
     o.insert("FMin", 9);
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson()));
+              }),
               "the value 2 of Threads lies outside its range 9 to 8");
     o.insert("FMin", 1);
     o.insert("FIncrement", "1");
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(o).toJson()));
+              }),
               "missing increment");
 
     TFloatAnalysisSetting f;
     f.SetName("Gamma Parameter");
     QJsonObject fo = QJsonDocument::fromJson(f.SaveToJson().ToJson().toUtf8()).object();
     fo.insert("FPrecision", 40);
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson()));
+              }),
               "the precision 40 of Gamma Parameter is not from 0 to 15");
     fo.remove("FPrecision");
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson()));
+              }),
               "missing precision value");
     fo.insert("FPrecision", 2);
     fo.insert("FValue", 100.5);
-    EXPECT_EQ(ErrorOf([&] { CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson())); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateAnalysisSettingFromJson(QString::fromUtf8(QJsonDocument(fo).toJson()));
+              }),
               "the value 100.5 of Gamma Parameter lies outside its range 0 to 100");
 }

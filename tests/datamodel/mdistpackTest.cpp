@@ -38,7 +38,8 @@ TEST(DistPack, NewPackIsEmptyAndNamesNothing)
 
 TEST(DistPack, SetupFromOptionLines)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         TDistTreeDlgOption op;
         QStringList lines;
@@ -49,49 +50,97 @@ TEST(DistPack, SetupFromOptionLines)
         const char *citation;
     };
     const Case cases[] = {
-        {"Tamura-Nei, gamma written loosely, transitions", dtdoPairwiseDist,
-         {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model", "Rates among Sites=  gamma distributed (g) ",
-          "Pattern among Lineages=Same (Homogeneous)", "Substitutions to Include=s: Transitions only"},
-         false, {gdPairwise, gdOneNuc, gdTamuraNei, gdNucTsOnly, gdGamma},
-         "Nucleotide: Tamura-Nei (Gamma) (transitional substitutions only)", "d", "Tamura_Nei_1993"},
-        {"gamma with invariant sites and heterogeneous pattern", dtdoNJTree,
+        {"Tamura-Nei, gamma written loosely, transitions",
+         dtdoPairwiseDist,
+         {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
+          "Rates among Sites=  gamma distributed (g) ", "Pattern among Lineages=Same (Homogeneous)",
+          "Substitutions to Include=s: Transitions only"},
+         false,
+         {gdPairwise, gdOneNuc, gdTamuraNei, gdNucTsOnly, gdGamma},
+         "Nucleotide: Tamura-Nei (Gamma) (transitional substitutions only)",
+         "d",
+         "Tamura_Nei_1993"},
+        {"gamma with invariant sites and heterogeneous pattern",
+         dtdoNJTree,
          {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
           "Rates among Sites=Gamma Distributed With Invariant Sites (G+I)",
           "Pattern among Lineages=different (heterogeneous)"},
-         false, {gdPairwise, gdOneNuc, gdTamuraNei, gdGamma, gdInvar, gdHetero},
-         "Nucleotide: Tamura-Nei (Gamma,Heterogeneous) ", "d", "Tamura_Nei_1993"},
-        {"the dialog's whole-distance component", dtdoPairwiseDist,
+         false,
+         {gdPairwise, gdOneNuc, gdTamuraNei, gdGamma, gdInvar, gdHetero},
+         "Nucleotide: Tamura-Nei (Gamma,Heterogeneous) ",
+         "d",
+         "Tamura_Nei_1993"},
+        {"the dialog's whole-distance component",
+         dtdoPairwiseDist,
          {"Substitutions Type=Nucleotide", "Model/Method=Maximum Composite Likelihood",
           "Substitutions to Include=d: Transitions + Transversions"},
-         false, {gdPairwise, gdOneNuc, gdMCL, gdAll}, "Nucleotide: Maximum Composite Likelihood ", "d",
+         false,
+         {gdPairwise, gdOneNuc, gdMCL, gdAll},
+         "Nucleotide: Maximum Composite Likelihood ",
+         "d",
          "Maximum_Composite_Likelihood_2004"},
-        {"synonymous Nei-Gojobori", dtdoPairwiseDist,
+        {"synonymous Nei-Gojobori",
+         dtdoPairwiseDist,
          {"Substitutions Type=Syn-Nonsynonymous", "Model/Method=Nei-Gojobori method (Jukes-Cantor)",
           "Substitutions to Include=s: Synonymous only"},
-         true, {gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori, gdJukesCantor, gdSynOnly},
-         "Codon: Nei-Gojobori (Jukes-Cantor) [synonymous substitutions]", "dS", "Nei_Gojobori_1986"},
-        {"amino acids of coding data", dtdoPairwiseDist,
-         {"Substitutions Type=Amino acid", "Model/Method=Poisson model"}, true,
-         {gdPairwise, gdAmino, gdThreeNuc, gdPoisson}, "Amino: Poisson correction", "d", "Zuckerkandl_Pauling_1965"},
-        {"amino acids of protein data", dtdoOverallMean,
+         true,
+         {gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori, gdJukesCantor, gdSynOnly},
+         "Codon: Nei-Gojobori (Jukes-Cantor) [synonymous substitutions]",
+         "dS",
+         "Nei_Gojobori_1986"},
+        {"amino acids of coding data",
+         dtdoPairwiseDist,
+         {"Substitutions Type=Amino acid", "Model/Method=Poisson model"},
+         true,
+         {gdPairwise, gdAmino, gdThreeNuc, gdPoisson},
+         "Amino: Poisson correction",
+         "d",
+         "Zuckerkandl_Pauling_1965"},
+        {"amino acids of protein data",
+         dtdoOverallMean,
          {"Substitutions Type=Amino acid", "Model/Method=JTT with Freqs. (+F) model",
           "Rates among Sites=Gamma Distributed (G)"},
-         false, {gdOverallMean, gdAmino, gdJonesPi, gdGamma}, "Amino: JTT+F freq. (Gamma)", "d",
+         false,
+         {gdOverallMean, gdAmino, gdJonesPi, gdGamma},
+         "Amino: JTT+F freq. (Gamma)",
+         "d",
          "Jones_Taylor_Thornton_1992"},
-        {"ratio of transitions and transversions", dtdoPairwiseDist,
-         {"Substitutions Type=Nucleotide", "Model/Method=Kimura 2-parameter model", "Substitutions to Include=R = s/v"},
-         false, {gdPairwise, gdOneNuc, gdKimura2para, gdNucRatioTsTv},
-         "Nucleotide: Kimura 2-parameter (transition/transversion)", "R", "Kimura_1980"},
-        {"selection test in groups", dtdoSelectionZTest,
-         {"Scope=Average within Groups", "Test Hypothesis (HA: alternative)=Positive selection (HA: dN  > dS)",
-          "Substitutions Type=Syn-Nonsynonymous", "Model/Method=Pamilo-Bianchi-Li method (Kimura 2-para)"},
-         true, {gdZSelectionTest, gdWithinGroupMean, gdPosSelTest, gdThreeNuc, gdSynNonSyn, gdPBL},
-         "Codon: Pamilo-Bianchi-Li ", "d", "Pamilo_Bianchi_1993"},
-        {"disparity index test", dtdoDisparityIndexTest,
-         {"Substitutions Type=Nucleotide", "No. of Monte Carlo Replications=500"}, false,
-         {gdDisparityIndexTest, gdNoOfDiff, gdOneNuc, gdMonteCarloTest}, "Disparity Index Test ", "ID", "None"},
-        {"an unknown text adds nothing", dtdoPairwiseDist,
-         {"Substitutions Type=nucleotide", "Model/Method=Kimura model"}, false, {gdPairwise}, "", "", "None"},
+        {"ratio of transitions and transversions",
+         dtdoPairwiseDist,
+         {"Substitutions Type=Nucleotide", "Model/Method=Kimura 2-parameter model",
+          "Substitutions to Include=R = s/v"},
+         false,
+         {gdPairwise, gdOneNuc, gdKimura2para, gdNucRatioTsTv},
+         "Nucleotide: Kimura 2-parameter (transition/transversion)",
+         "R",
+         "Kimura_1980"},
+        {"selection test in groups",
+         dtdoSelectionZTest,
+         {"Scope=Average within Groups",
+          "Test Hypothesis (HA: alternative)=Positive selection (HA: dN  > dS)",
+          "Substitutions Type=Syn-Nonsynonymous",
+          "Model/Method=Pamilo-Bianchi-Li method (Kimura 2-para)"},
+         true,
+         {gdZSelectionTest, gdWithinGroupMean, gdPosSelTest, gdThreeNuc, gdSynNonSyn, gdPBL},
+         "Codon: Pamilo-Bianchi-Li ",
+         "d",
+         "Pamilo_Bianchi_1993"},
+        {"disparity index test",
+         dtdoDisparityIndexTest,
+         {"Substitutions Type=Nucleotide", "No. of Monte Carlo Replications=500"},
+         false,
+         {gdDisparityIndexTest, gdNoOfDiff, gdOneNuc, gdMonteCarloTest},
+         "Disparity Index Test ",
+         "ID",
+         "None"},
+        {"an unknown text adds nothing",
+         dtdoPairwiseDist,
+         {"Substitutions Type=nucleotide", "Model/Method=Kimura model"},
+         false,
+         {gdPairwise},
+         "",
+         "",
+         "None"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,10 +155,10 @@ TEST(DistPack, SetupFromOptionLines)
 TEST(DistPack, DerivedTypesOfCodonAndGammaPacks)
 {
     const TDistPack codon = PackFrom(dtdoPairwiseDist,
-                                  {"Substitutions Type=Syn-Nonsynonymous",
-                                   "Model/Method=Nei-Gojobori method (Jukes-Cantor)",
-                                   "Substitutions to Include=s: Synonymous only"},
-                                  true);
+                                     {"Substitutions Type=Syn-Nonsynonymous",
+                                      "Model/Method=Nei-Gojobori method (Jukes-Cantor)",
+                                      "Substitutions to Include=s: Synonymous only"},
+                                     true);
     EXPECT_EQ(codon.BasicAnalysisType(), gdThreeNuc);
     EXPECT_EQ(codon.DistModel(), gdNeiGojobori);
     EXPECT_EQ(codon.DistCorrection(), gdJukesCantor);
@@ -118,54 +167,65 @@ TEST(DistPack, DerivedTypesOfCodonAndGammaPacks)
     EXPECT_EQ(codon.SimpleName(), "Nei-Gojobori");
 
     const TDistPack gi = PackFrom(dtdoPairwiseDist,
-                               {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
-                                "Rates among Sites=Gamma Distributed With Invariant Sites (G+I)", "Gamma Parameter=0.75",
-                                "No of Discrete Gamma Categories=4"});
+                                  {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
+                                   "Rates among Sites=Gamma Distributed With Invariant Sites (G+I)",
+                                   "Gamma Parameter=0.75", "No of Discrete Gamma Categories=4"});
     EXPECT_TRUE(gi.ComputeGammaParameter());
     EXPECT_TRUE(gi.ComputeInvarParameter());
     EXPECT_EQ(gi.GammaParameter(), 0.75);
     EXPECT_EQ(gi.NoOfGammaCategories(), 4);
     EXPECT_EQ(gi.SimpleName(), "Tamura-Nei");
 
-    const TDistPack bad = PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Rates among Sites=Gamma Distributed (G)",
-                                                   "Gamma Parameter=abc", "No of Discrete Gamma Categories=4.5"});
+    const TDistPack bad =
+        PackFrom(dtdoPairwiseDist,
+                 {"Substitutions Type=Nucleotide", "Rates among Sites=Gamma Distributed (G)",
+                  "Gamma Parameter=abc", "No of Discrete Gamma Categories=4.5"});
     EXPECT_EQ(bad.GammaParameter(), -1.0);
     EXPECT_EQ(bad.NoOfGammaCategories(), -1);
 }
 
 TEST(DistPack, VarianceReplicationsAndSeeds)
 {
-    const TDistPack boot = PackFrom(dtdoPairwiseDist,
-                                 {"Substitutions Type=Nucleotide", "Model/Method=p-distance",
-                                  "Variance Estimation Method=Bootstrap method", "No. of Bootstrap Replications=500"});
+    const TDistPack boot =
+        PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=p-distance",
+                                    "Variance Estimation Method=Bootstrap method",
+                                    "No. of Bootstrap Replications=500"});
     EXPECT_EQ(boot.VarType(), gdBootstrapVar);
     EXPECT_EQ(boot.BootReps(), 500);
     EXPECT_GE(boot.RandSeed(), 0);
     EXPECT_LE(boot.RandSeed(), 99);
-    EXPECT_TRUE(boot.FullDescription().endsWith(QString(" [Pairwise distances] Standard Error estimated by bootstrap "
-                                                        "method (Replications = 500 and random number seed = %1)")
-                                                    .arg(boot.RandSeed())))
+    EXPECT_TRUE(boot.FullDescription().endsWith(
+        QString(" [Pairwise distances] Standard Error estimated by bootstrap "
+                "method (Replications = 500 and random number seed = %1)")
+            .arg(boot.RandSeed())))
         << boot.FullDescription().toStdString();
 
-    const TDistPack noCount = PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Bootstrap method",
-                                                       "No. of Bootstrap Replications=five hundred"});
+    const TDistPack noCount =
+        PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Bootstrap method",
+                                    "No. of Bootstrap Replications=five hundred"});
     EXPECT_EQ(noCount.BootReps(), -1);
 
     // The dialog's first variance list names the methods without "method".
-    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Bootstrap", "No. of Bootstrap Replications=100"})
+    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Bootstrap",
+                                          "No. of Bootstrap Replications=100"})
                   .VarType(),
               gdBootstrapVar);
-    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Analytical"}).VarType(), gdAnalyticalVar);
-    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Analytical method"}).VarType(), gdAnalyticalVar);
+    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Analytical"}).VarType(),
+              gdAnalyticalVar);
+    EXPECT_EQ(
+        PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=Analytical method"}).VarType(),
+        gdAnalyticalVar);
     EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Variance Estimation Method=None"}).VarType(), gdNone);
 
-    const TDistPack monteCarlo = PackFrom(dtdoDisparityIndexTest, {"No. of Monte Carlo Replications=250"});
+    const TDistPack monteCarlo =
+        PackFrom(dtdoDisparityIndexTest, {"No. of Monte Carlo Replications=250"});
     EXPECT_EQ(monteCarlo.VarType(), gdMonteCarloTest);
     EXPECT_EQ(monteCarlo.BootReps(), 250);
     EXPECT_GE(monteCarlo.RandSeed(), 0);
     EXPECT_LE(monteCarlo.RandSeed(), 999);
     EXPECT_EQ(monteCarlo.FullDescription(),
-              QString("Disparity Index Test [Pairwise Disparity Index Test] Monte Carlo Test  (Replications = 250 and "
+              QString("Disparity Index Test [Pairwise Disparity Index Test] Monte Carlo Test  "
+                      "(Replications = 250 and "
                       "random number seed = %1)")
                   .arg(monteCarlo.RandSeed()));
 }
@@ -176,7 +236,8 @@ TEST(DistPack, FixedRatioAndGeneticCode)
     data.CodeTable = "Vertebrate Mitochondrial";
     const QStringList modified = {"Substitutions Type=Syn-Nonsynonymous",
                                   "Model/Method=Modified Nei-Gojobori method (Proportion)",
-                                  "Fixed Transition/Transversion Ratio=2.5", "Genetic Code Table=Yeast Mitochondrial"};
+                                  "Fixed Transition/Transversion Ratio=2.5",
+                                  "Genetic Code Table=Yeast Mitochondrial"};
     const TDistPack pack = PackFrom(dtdoPairwiseDist, modified, true);
     EXPECT_EQ(pack.InaRValue(), 2.5);
     EXPECT_TRUE(pack.UsesFixedTsTvRatio());
@@ -185,18 +246,20 @@ TEST(DistPack, FixedRatioAndGeneticCode)
     EXPECT_EQ(pack.MethodCitation(), "Ina_1995");
 
     EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Model/Method=Modified Nei-Gojobori method (Proportion)",
-                                       "Fixed Transition/Transversion Ratio=2,5"})
+                                          "Fixed Transition/Transversion Ratio=2,5"})
                   .InaRValue(),
               -1.0);
-    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Genetic Code Table=Not Applicable"}).GeneticCode(), "Vertebrate Mitochondrial");
+    EXPECT_EQ(PackFrom(dtdoPairwiseDist, {"Genetic Code Table=Not Applicable"}).GeneticCode(),
+              "Vertebrate Mitochondrial");
     EXPECT_EQ(PackFrom(dtdoPairwiseDist, {}).GeneticCode(), "Vertebrate Mitochondrial");
 }
 
 TEST(DistPack, ClearKeepsSeedRatioCategoriesAndCodeAndAddTypeNeverRepeats)
 {
-    TDistPack pack = PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Rates among Sites=Gamma Distributed (G)",
-                                              "Gamma Parameter=2", "No of Discrete Gamma Categories=6",
-                                              "Genetic Code Table=Standard"});
+    TDistPack pack = PackFrom(dtdoPairwiseDist,
+                              {"Substitutions Type=Nucleotide",
+                               "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=2",
+                               "No of Discrete Gamma Categories=6", "Genetic Code Table=Standard"});
     pack.SetRandSeed(42);
     pack.SetInaRValue(3.0);
     pack.SetBootReps(7);
@@ -215,29 +278,107 @@ TEST(DistPack, ClearKeepsSeedRatioCategoriesAndCodeAndAddTypeNeverRepeats)
 
 TEST(DistPack, QuestionsOfTheDialogAndLaunchers)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::vector<TDistType> flags;
-        bool heterogeneous, separateTsTv, gamma, gammaInvariant, analytical, variance, signedMeasure;
+        bool heterogeneous, separateTsTv, gamma, gammaInvariant, analytical, variance,
+            signedMeasure;
     };
     const Case cases[] = {
-        {"Tamura-Nei", {gdPairwise, gdOneNuc, gdTamuraNei}, true, true, true, true, true, true, false},
-        {"Tamura-Nei ratio", {gdPairwise, gdOneNuc, gdTamuraNei, gdNucRatioTsTv}, false, true, true, true, true, true, false},
+        {"Tamura-Nei",
+         {gdPairwise, gdOneNuc, gdTamuraNei},
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false},
+        {"Tamura-Nei ratio",
+         {gdPairwise, gdOneNuc, gdTamuraNei, gdNucRatioTsTv},
+         false,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false},
         {"LogDet", {gdPairwise, gdOneNuc, gdLogDet}, true, false, false, false, false, true, false},
         {"HKY", {gdPairwise, gdOneNuc, gdHKY}, false, true, false, true, false, true, false},
-        {"common sites", {gdPairwise, gdOneNuc, gdTajimaNei, gdCommonSites}, false, false, true, true, false, false, false},
-        {"heterogeneous", {gdPairwise, gdOneNuc, gdTajimaNei, gdHetero}, true, false, true, true, false, true, false},
-        {"overall mean", {gdOverallMean, gdOneNuc, gdJukesCantor}, false, false, true, true, false, true, false},
-        {"equal input", {gdPairwise, gdAmino, gdEqualInput}, true, true, true, true, true, true, false},
+        {"common sites",
+         {gdPairwise, gdOneNuc, gdTajimaNei, gdCommonSites},
+         false,
+         false,
+         true,
+         true,
+         false,
+         false,
+         false},
+        {"heterogeneous",
+         {gdPairwise, gdOneNuc, gdTajimaNei, gdHetero},
+         true,
+         false,
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"overall mean",
+         {gdOverallMean, gdOneNuc, gdJukesCantor},
+         false,
+         false,
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"equal input",
+         {gdPairwise, gdAmino, gdEqualInput},
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false},
         {"WAG", {gdPairwise, gdAmino, gdWAG}, false, true, false, true, false, true, false},
-        {"syn difference", {gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori, gdPropDist, gdDiffSynNonsyn}, false,
-         true, false, false, true, true, true},
-        {"syn ratio", {gdPairwise, gdThreeNuc, gdSynNonSyn, gdLWL, gdRatioSynNonsyn}, false, true, false, false, false,
-         true, false},
-        {"four-fold sites", {gdPairwise, gdThreeNuc, gdSynNonSyn, gdLWL, gdNoOf4FoldSites}, false, true, false, false,
-         false, false, false},
-        {"z-test", {gdZSelectionTest, gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori}, false, true, false, false,
-         true, true, true},
+        {"syn difference",
+         {gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori, gdPropDist, gdDiffSynNonsyn},
+         false,
+         true,
+         false,
+         false,
+         true,
+         true,
+         true},
+        {"syn ratio",
+         {gdPairwise, gdThreeNuc, gdSynNonSyn, gdLWL, gdRatioSynNonsyn},
+         false,
+         true,
+         false,
+         false,
+         false,
+         true,
+         false},
+        {"four-fold sites",
+         {gdPairwise, gdThreeNuc, gdSynNonSyn, gdLWL, gdNoOf4FoldSites},
+         false,
+         true,
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"z-test",
+         {gdZSelectionTest, gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori},
+         false,
+         true,
+         false,
+         false,
+         true,
+         true,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,21 +414,26 @@ TEST(DistPack, UnknownFlagsInNameTablesAreReported)
         EXPECT_EQ(pack.MethodCitation(), "None");
         ASSERT_EQ(sink.Shown.size(), 2u);
         EXPECT_EQ(sink.Shown[0],
-                  "VEXA has encountered an error in retrieving a citation for your caption.\r\nPlease report this to the "
+                  "VEXA has encountered an error in retrieving a citation for your "
+                  "caption.\r\nPlease report this to the "
                   "authors by the bug report form on our webpage.\r\nTechnical Info: "
-                  "TDistPack.GetNameWithoutDistComponent.DistCorrectionName; The value \"gdEmbryoWhole\" : TDistType was "
+                  "TDistPack.GetNameWithoutDistComponent.DistCorrectionName; The value "
+                  "\"gdEmbryoWhole\" : TDistType was "
                   "not found (missing case?)");
-        EXPECT_TRUE(sink.Shown[1].startsWith("VEXA has encountered an error in retriving a citation"));
-        EXPECT_TRUE(sink.Shown[1].endsWith("TDistPack.GetMethodCitation.DistCorrectionName; The value \"gdEmbryoWhole\" "
-                                           ": TDistType was not found (missing case?)"));
+        EXPECT_TRUE(
+            sink.Shown[1].startsWith("VEXA has encountered an error in retriving a citation"));
+        EXPECT_TRUE(sink.Shown[1].endsWith(
+            "TDistPack.GetMethodCitation.DistCorrectionName; The value \"gdEmbryoWhole\" "
+            ": TDistType was not found (missing case?)"));
     }
     IsDeveloper = true;
     try {
         pack.MethodCitation();
         ADD_FAILURE() << "no error in developer mode";
     } catch (const EVexaError &e) {
-        EXPECT_EQ(e.message(), "TDistPack.GetMethodCitation.DistCorrectionName; The value \"gdEmbryoWhole\" : "
-                               "TDistType was not found (missing case?)");
+        EXPECT_EQ(e.message(),
+                  "TDistPack.GetMethodCitation.DistCorrectionName; The value \"gdEmbryoWhole\" : "
+                  "TDistType was not found (missing case?)");
     }
     TDistPack codon;
     for (TDistType t : {gdSynNonSyn, gdThreeNuc, gdHKY})
@@ -308,24 +454,32 @@ TEST(DistPack, StreamLayoutIsTheGoldenBytes)
     pack.SetGammaParameter(0.5);
     pack.SetBootReps(500);
     pack.SetRandSeed(7);
-    const QByteArray expected = QByteArray::fromHex("01000000" "5101160a") + QByteArray(197, '\0')
-                                + QByteArray::fromHex("000000000000e03f" "000000000000f0bf" "f4010000" "07000000" "04000000");
+    const QByteArray expected = QByteArray::fromHex("01000000"
+                                                    "5101160a") +
+                                QByteArray(197, '\0') +
+                                QByteArray::fromHex("000000000000e03f"
+                                                    "000000000000f0bf"
+                                                    "f4010000"
+                                                    "07000000"
+                                                    "04000000");
     ASSERT_EQ(expected.size(), TDistPack::StreamSize);
     EXPECT_EQ(Written(pack).toHex(), expected.toHex());
 }
 
 TEST(DistPack, StreamRoundTripKeepsTheUnstoredFieldsOfTheReader)
 {
-    TDistPack source = PackFrom(dtdoWithinGroupMean, {"Substitutions Type=Amino acid", "Model/Method=LG with Freqs. (+F) model",
-                                                   "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=1.25",
-                                                   "No of Discrete Gamma Categories=8", "Genetic Code Table=Standard",
-                                                   "Variance Estimation Method=Bootstrap method",
-                                                   "No. of Bootstrap Replications=300"});
+    TDistPack source = PackFrom(
+        dtdoWithinGroupMean,
+        {"Substitutions Type=Amino acid", "Model/Method=LG with Freqs. (+F) model",
+         "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=1.25",
+         "No of Discrete Gamma Categories=8", "Genetic Code Table=Standard",
+         "Variance Estimation Method=Bootstrap method", "No. of Bootstrap Replications=300"});
     source.SetInaRValue(-0.125);
     TDistPack reader;
     reader.AddType(gdOneNuc);
-    reader.SetupFromOptions(dtdoPairwiseDist, {"Rates among Sites=x", "No of Discrete Gamma Categories=3",
-                                               "Genetic Code Table=Plant Plastid"},
+    reader.SetupFromOptions(dtdoPairwiseDist,
+                            {"Rates among Sites=x", "No of Discrete Gamma Categories=3",
+                             "Genetic Code Table=Plant Plastid"},
                             false);
     ReadInto(reader, Written(source));
     EXPECT_EQ(Flags(reader), Flags(source));
@@ -340,7 +494,8 @@ TEST(DistPack, StreamRoundTripKeepsTheUnstoredFieldsOfTheReader)
 
 TEST(DistPack, DamagedStreamsAreRefusedAndChangeNothing)
 {
-    TDistPack source = PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=p-distance"});
+    TDistPack source =
+        PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=p-distance"});
     const QByteArray good = Written(source);
     auto refused = [](QByteArray ABytes) {
         TDistPack pack;
@@ -360,7 +515,8 @@ TEST(DistPack, DamagedStreamsAreRefusedAndChangeNothing)
     for (int length = 0; length < good.size(); ++length)
         EXPECT_TRUE(refused(good.left(length))) << "truncated to " << length;
 
-    struct Damage {
+    struct Damage
+    {
         const char *what;
         int offset;
         QByteArray bytes;
@@ -383,8 +539,9 @@ TEST(DistPack, DamagedStreamsAreRefusedAndChangeNothing)
 
 TEST(DistPack, PublishedPropertiesByName)
 {
-    const TDistPack pack = PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
-                                                       "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=0.5"});
+    const TDistPack pack = PackFrom(
+        dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
+                           "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=0.5"});
     EXPECT_EQ(TDistPack::PublishedPropertyNames().size(), 23);
     for (const QString &name : TDistPack::PublishedPropertyNames())
         EXPECT_TRUE(pack.PublishedProperty(name).has_value()) << name.toStdString();

@@ -1,6 +1,6 @@
 #include "TreeTestSupport.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/GroupInfo.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QTemporaryDir>
@@ -13,8 +13,10 @@ class Groups : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FTrees.ImportFromNewick(QStringLiteral("((Alpha,Beta),(Gamma,(Delta,Eps)));((Alpha,Gamma),(Beta,(Delta,Eps)));"),
-                                            nullptr, false));
+        ASSERT_TRUE(FTrees.ImportFromNewick(
+            QStringLiteral(
+                "((Alpha,Beta),(Gamma,(Delta,Eps)));((Alpha,Gamma),(Beta,(Delta,Eps)));"),
+            nullptr, false));
         for (const char *name : {"Alpha", "Beta", "Gamma"}) {
             auto otu = std::make_unique<TOtuInfo>();
             otu->Name = QString::fromUtf8(name);
@@ -36,7 +38,8 @@ protected:
 
 TEST_F(Groups, GroupsFileAssignsWhatItCanAndReportsTheRest)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QStringList lines;
         const char *rejected; // empty: accepted whole
@@ -44,11 +47,26 @@ TEST_F(Groups, GroupsFileAssignsWhatItCanAndReportsTheRest)
         QStringList groupLines;
     };
     const std::vector<Case> cases = {
-        {"plain", {"Alpha=outgroup", "Beta=ingroup", "Gamma=ingroup"}, "", {0}, {"Alpha=outgroup", "Beta=ingroup", "Gamma=ingroup"}},
-        {"letter case of names and groups", {"alpha=OutGroup", "DELTA=x"}, "", {0}, {"Alpha=OutGroup", "Delta=x"}},
-        {"stray blanks and blank lines", {"  Beta =  outgroup ", "", "   ", "Eps=outgroup"}, "", {1, 4}, {"Beta=outgroup", "Eps=outgroup"}},
-        {"unknown taxa and lines without =", {"Alpha=outgroup", "Zeta=outgroup", "Gamma", "Eps=outgroup"},
-         "invalid taxon name in groups file: Zeta=outgroup, Gamma", {0, 4}, {"Alpha=outgroup", "Eps=outgroup"}},
+        {"plain",
+         {"Alpha=outgroup", "Beta=ingroup", "Gamma=ingroup"},
+         "",
+         {0},
+         {"Alpha=outgroup", "Beta=ingroup", "Gamma=ingroup"}},
+        {"letter case of names and groups",
+         {"alpha=OutGroup", "DELTA=x"},
+         "",
+         {0},
+         {"Alpha=OutGroup", "Delta=x"}},
+        {"stray blanks and blank lines",
+         {"  Beta =  outgroup ", "", "   ", "Eps=outgroup"},
+         "",
+         {1, 4},
+         {"Beta=outgroup", "Eps=outgroup"}},
+        {"unknown taxa and lines without =",
+         {"Alpha=outgroup", "Zeta=outgroup", "Gamma", "Eps=outgroup"},
+         "invalid taxon name in groups file: Zeta=outgroup, Gamma",
+         {0, 4},
+         {"Alpha=outgroup", "Eps=outgroup"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +80,8 @@ TEST_F(Groups, GroupsFileAssignsWhatItCanAndReportsTheRest)
         }
         EXPECT_EQ(error, QString::fromUtf8(c.rejected));
         for (int t = 0; t < FTrees.NoOfOTUs(); ++t) {
-            const bool expected = std::find(c.outgroup.begin(), c.outgroup.end(), t) != c.outgroup.end();
+            const bool expected =
+                std::find(c.outgroup.begin(), c.outgroup.end(), t) != c.outgroup.end();
             EXPECT_EQ(MarkedInEveryTree(t), expected) << t;
             EXPECT_EQ(groups.IsOutgroupMember(t), expected) << t;
         }

@@ -1,7 +1,7 @@
+#include "TreeTestSupport.h"
+#include "datamodel/PatristicDist.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/PatristicDist.h"
-#include "TreeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ void ExpectDistances(const QStringList &ATreeTexts, const QString &AReference)
         const int b = list.IndexOfOtuName(row[3]);
         ASSERT_GE(a, 0);
         ASSERT_GE(b, 0);
-        EXPECT_NEAR(distances[tree][size_t(a * n + b)], row[4].toDouble(), 1e-9) << qPrintable(row.join(' '));
+        EXPECT_NEAR(distances[tree][size_t(a * n + b)], row[4].toDouble(), 1e-9)
+            << qPrintable(row.join(' '));
         EXPECT_EQ(distances[tree][size_t(a * n + b)], distances[tree][size_t(b * n + a)]);
         ++compared;
     }
@@ -42,9 +43,11 @@ void ExpectDistances(const QStringList &ATreeTexts, const QString &AReference)
 // tree iqtree2 inferred against dendropy's distance matrix.
 TEST(PatristicDistances, AgreeWithApeAndDendropy)
 {
-    ExpectDistances(ReadText(QStringLiteral("random.nwk")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                    QStringLiteral("random_patristic.txt"));
-    ExpectDistances({ReadText(QStringLiteral("iqtree.treefile"))}, QStringLiteral("iqtree.treefile.patristic"));
+    ExpectDistances(
+        ReadText(QStringLiteral("random.nwk")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        QStringLiteral("random_patristic.txt"));
+    ExpectDistances({ReadText(QStringLiteral("iqtree.treefile"))},
+                    QStringLiteral("iqtree.treefile.patristic"));
 }
 
 TEST(PatristicDistances, ZerosWithoutLengthsAndNothingForADamagedTable)

@@ -23,9 +23,10 @@ TTreePack PackFrom(TDistTreeDlgOption AOperation, const QStringList &ALines)
 
 TEST(TreePack, OperationsWithoutATreeLeaveThePackEmpty)
 {
-    for (TDistTreeDlgOption op : {dtdoPairwiseDist, dtdoCompositionDistance, dtdoMPPredictLivingSeq, dtdoRelTimeBLens,
-                                  dtdoAlign, dtdoCorrTestBlens}) {
-        const TTreePack pack = PackFrom(op, {"Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
+    for (TDistTreeDlgOption op : {dtdoPairwiseDist, dtdoCompositionDistance, dtdoMPPredictLivingSeq,
+                                  dtdoRelTimeBLens, dtdoAlign, dtdoCorrTestBlens}) {
+        const TTreePack pack = PackFrom(
+            op, {"Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
         EXPECT_FALSE(pack.IsValid()) << DistTreeDlgOptionName(op).toStdString();
         EXPECT_EQ(pack.TreeMethodName(), "None");
         EXPECT_EQ(pack.TestAttributes(), " (-1 replications)");
@@ -34,48 +35,73 @@ TEST(TreePack, OperationsWithoutATreeLeaveThePackEmpty)
 
 TEST(TreePack, SetupFromOptionLines)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         TDistTreeDlgOption op;
         QStringList lines;
         std::vector<TTreeType> flags;
     };
     const Case cases[] = {
-        {"ML tree with bootstrap", dtdoMLTree,
+        {"ML tree with bootstrap",
+         dtdoMLTree,
          {"Initial Tree for ML=Make initial tree automatically (Neighbor Joining)",
-          "ML Heuristic Method=Nearest-Neighbor-Interchange (NNI)", "Test of Phylogeny=Bootstrap method",
-          "No. of Bootstrap Replications=500"},
+          "ML Heuristic Method=Nearest-Neighbor-Interchange (NNI)",
+          "Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=500"},
          {ttML, ttInferTree, ttUseInitialTree, ttNJ, ttNNI, ttDtSearch, ttBootstrap}},
-        {"ML tree from BioNJ, fast SPR", dtdoMLTree,
+        {"ML tree from BioNJ, fast SPR",
+         dtdoMLTree,
          {"Initial Tree for ML=Make initial tree automatically (BioNJ)",
-          "ML Heuristic Method=Subtree-Pruning-Regrafting - Fast (SPR level 3)", "Test of Phylogeny=None"},
+          "ML Heuristic Method=Subtree-Pruning-Regrafting - Fast (SPR level 3)",
+          "Test of Phylogeny=None"},
          {ttML, ttInferTree, ttUseInitialTree, ttBioNJ, ttSPRFast, ttDtSearch}},
-        {"evolutionary probabilities", dtdoEpML, {}, {ttML, ttAncState, ttPredictLivingSeq, ttUserTree}},
+        {"evolutionary probabilities",
+         dtdoEpML,
+         {},
+         {ttML, ttAncState, ttPredictLivingSeq, ttUserTree}},
         {"database ancestral states", dtdoMPInferAncSeqDrova, {}, {ttMP, ttAncState, ttUserTree}},
-        {"ME tree", dtdoMETree,
-         {"Initial Tree for ME=Obtain initial tree by Neighbor-Joining", "ME Heuristic Method=Close-Neighbor-Interchange (CNI)",
-          "ME Search Level=2", "Test of Phylogeny=Interior-branch test"},
+        {"ME tree",
+         dtdoMETree,
+         {"Initial Tree for ME=Obtain initial tree by Neighbor-Joining",
+          "ME Heuristic Method=Close-Neighbor-Interchange (CNI)", "ME Search Level=2",
+          "Test of Phylogeny=Interior-branch test"},
          {ttME, ttInferTree, ttUseInitialTree, ttNJ, ttCNI, ttDtSearch, ttCPTest}},
-        {"MP min-mini on nucleotides", dtdoMPTree,
-         {"MP Search Method=Min-Mini Heuristic", "MP Search level=2", "Max No. of Trees to Retain=100",
-          "Substitutions Type=Nucleotide"},
+        {"MP min-mini on nucleotides",
+         dtdoMPTree,
+         {"MP Search Method=Min-Mini Heuristic", "MP Search level=2",
+          "Max No. of Trees to Retain=100", "Substitutions Type=Nucleotide"},
          {ttMP, ttInferTree, ttMPMinMini, ttNucParsim}},
-        {"MP random-tree CNI", dtdoMPTree, {"MP Search Method=Close-Neighbor-Interchange (CNI) on Random Trees"},
+        {"MP random-tree CNI",
+         dtdoMPTree,
+         {"MP Search Method=Close-Neighbor-Interchange (CNI) on Random Trees"},
          {ttMP, ttInferTree, ttDtSearch, ttRandomAddition}},
-        {"MCL pattern on amino acids", dtdoMCLComputePattern, {"Substitutions Type=Amino acid"},
+        {"MCL pattern on amino acids",
+         dtdoMCLComputePattern,
+         {"Substitutions Type=Amino acid"},
          {ttMCL, ttPattern, ttAminoParsim}},
-        {"ML user tree with clock", dtdoMLComputeUserTreeBLens,
-         {"Tree to Use=Use tree from file", "Keep user tree branch lengths=Yes", "User Tree File=/data/t.nwk",
-          "Assume Molecular Clock=Yes", "Double Optimize Branch Lengths=Yes (More accurate)"},
-         {ttML, ttBLens, ttUseInitialTree, ttKeepUserTreeBLens, ttUserTree, ttClock, ttOptimizePreBLens}},
-        {"interior-branch test", dtdoOLSInteriorBranchTest, {"Test of Phylogeny=Interior-branch test"},
+        {"ML user tree with clock",
+         dtdoMLComputeUserTreeBLens,
+         {"Tree to Use=Use tree from file", "Keep user tree branch lengths=Yes",
+          "User Tree File=/data/t.nwk", "Assume Molecular Clock=Yes",
+          "Double Optimize Branch Lengths=Yes (More accurate)"},
+         {ttML, ttBLens, ttUseInitialTree, ttKeepUserTreeBLens, ttUserTree, ttClock,
+          ttOptimizePreBLens}},
+        {"interior-branch test",
+         dtdoOLSInteriorBranchTest,
+         {"Test of Phylogeny=Interior-branch test"},
          {ttUseOLS, ttCPTest, ttCPTest}},
-        {"RelTime by least squares", dtdoRelTimeLS, {"Tree to Use=Use tree from file"},
+        {"RelTime by least squares",
+         dtdoRelTimeLS,
+         {"Tree to Use=Use tree from file"},
          {ttUseOLS, ttUseInitialTree, ttUserTree}},
-        {"texts are compared exactly", dtdoMLTree, {"Test of Phylogeny=bootstrap method", "Assume Molecular Clock=yes"},
+        {"texts are compared exactly",
+         dtdoMLTree,
+         {"Test of Phylogeny=bootstrap method", "Assume Molecular Clock=yes"},
          {ttML, ttInferTree}},
-        {"one flag for several initial-tree rows", dtdoMLTree,
-         {"Tree to Use=Automatic (Neighbor-joining tree)", "Initial Tree for ML=Use Topology Editor"},
+        {"one flag for several initial-tree rows",
+         dtdoMLTree,
+         {"Tree to Use=Automatic (Neighbor-joining tree)",
+          "Initial Tree for ML=Use Topology Editor"},
          {ttML, ttInferTree, ttUseInitialTree, ttUserTree}},
     };
     for (const Case &c : cases) {
@@ -86,8 +112,9 @@ TEST(TreePack, SetupFromOptionLines)
 
 TEST(TreePack, NumbersFromOptionLines)
 {
-    const TTreePack ml = PackFrom(dtdoMLTree, {"Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=500",
-                                               "ML Heuristic Method=Nearest-Neighbor-Interchange (NNI)"});
+    const TTreePack ml = PackFrom(
+        dtdoMLTree, {"Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=500",
+                     "ML Heuristic Method=Nearest-Neighbor-Interchange (NNI)"});
     EXPECT_EQ(ml.BootReps(), 500);
     EXPECT_GE(ml.RandSeed(), 0);
     EXPECT_LE(ml.RandSeed(), 999);
@@ -95,18 +122,20 @@ TEST(TreePack, NumbersFromOptionLines)
     EXPECT_EQ(ml.TestAttributes(), "Felsenstein's Bootstrap (500 replications)");
     EXPECT_EQ(ml.TestType(), ttBootstrap);
 
-    const TTreePack tbr = PackFrom(dtdoMPTree, {"MP Search Method=Tree-Bisection-Reconnection (TBR)", "MP Search level=3",
-                                                "No. of Initial Trees (random addition)=10",
-                                                "Max No. of Trees to Retain=100"});
+    const TTreePack tbr =
+        PackFrom(dtdoMPTree,
+                 {"MP Search Method=Tree-Bisection-Reconnection (TBR)", "MP Search level=3",
+                  "No. of Initial Trees (random addition)=10", "Max No. of Trees to Retain=100"});
     EXPECT_EQ(tbr.SearchLevel(), 3);
     EXPECT_EQ(tbr.RandomAddReps(), 10);
     EXPECT_EQ(tbr.MaxTrees(), 100);
     EXPECT_EQ(tbr.SearchFactor(), -1.0);
     EXPECT_EQ(tbr.MPSearchName(), "TBR");
 
-    const TTreePack minMini = PackFrom(dtdoMPTree, {"MP Search Method=Min-Mini Heuristic", "MP Search level=2",
-                                                    "No. of Initial Trees (random addition)=10",
-                                                    "Max No. of Trees to Retain=abc"});
+    const TTreePack minMini =
+        PackFrom(dtdoMPTree,
+                 {"MP Search Method=Min-Mini Heuristic", "MP Search level=2",
+                  "No. of Initial Trees (random addition)=10", "Max No. of Trees to Retain=abc"});
     EXPECT_EQ(minMini.SearchFactor(), 2.0);
     EXPECT_EQ(minMini.RandomAddReps(), -1);
     EXPECT_EQ(minMini.MaxTrees(), -1);
@@ -126,15 +155,36 @@ TEST(TreePack, NumbersFromOptionLines)
 
 TEST(TreePack, NamesOfTheMethodAndSearch)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<TTreeType> flags;
         const char *acronym, *method, *fullName, *mpSearch, *mpInitial;
     };
     const Case cases[] = {
-        {{ttMP, ttBranchBound}, "MP", "Maximum Parsimony", "Maximum Parsimony (Branch-&-Bound)", "Branch-&-Bound", ""},
-        {{ttMP, ttInferTree, ttMPMinMini}, "MP", "Maximum Parsimony", "Maximum Parsimony (Min-Mini)", "Min-Mini", "Min-Mini"},
-        {{ttME, ttDtSearch, ttLeadingTaxon}, "ME", "Minimum Evolution", "Minimum Evolution (Leading Taxon algorithm)", "CNI", ""},
-        {{ttMP, ttInferTree, ttRandomAddition}, "MP", "Maximum Parsimony", "Maximum Parsimony", "", "Random Addition"},
+        {{ttMP, ttBranchBound},
+         "MP",
+         "Maximum Parsimony",
+         "Maximum Parsimony (Branch-&-Bound)",
+         "Branch-&-Bound",
+         ""},
+        {{ttMP, ttInferTree, ttMPMinMini},
+         "MP",
+         "Maximum Parsimony",
+         "Maximum Parsimony (Min-Mini)",
+         "Min-Mini",
+         "Min-Mini"},
+        {{ttME, ttDtSearch, ttLeadingTaxon},
+         "ME",
+         "Minimum Evolution",
+         "Minimum Evolution (Leading Taxon algorithm)",
+         "CNI",
+         ""},
+        {{ttMP, ttInferTree, ttRandomAddition},
+         "MP",
+         "Maximum Parsimony",
+         "Maximum Parsimony",
+         "",
+         "Random Addition"},
         {{ttNJ, ttBranchBound}, "NJ", "Neighbor-Joining", "Neighbor-Joining", "Branch-&-Bound", ""},
         {{ttUseOLS}, "None", "Least Squares", "Least Squares", "", ""},
         {{ttFourCluster}, "4-C", "Four-cluster analysis", "Four-cluster analysis", "", ""},
@@ -164,19 +214,25 @@ TEST(TreePack, InitialTreeCaptionsAndTheAcceptedMethods)
     TTreePack pack;
     pack.AddType(ttML);
     EXPECT_EQ(pack.InitialTreeCaption(true),
-              "Initial tree(s) for the heuristic search were obtained by applying the Neighbor-Joining method to a "
+              "Initial tree(s) for the heuristic search were obtained by applying the "
+              "Neighbor-Joining method to a "
               "matrix of pairwise distances estimated using a JTT model.");
     pack.SetMLInitialTreesMethod(1);
-    EXPECT_EQ(pack.InitialTreeCaption(false),
-              "Initial tree(s) for the heuristic search were obtained by applying the BioNJ method to a matrix of "
-              "pairwise distances estimated using the Maximum Composite Likelihood (MCL) approach.");
+    EXPECT_EQ(
+        pack.InitialTreeCaption(false),
+        "Initial tree(s) for the heuristic search were obtained by applying the BioNJ method to a "
+        "matrix of "
+        "pairwise distances estimated using the Maximum Composite Likelihood (MCL) approach.");
     pack.SetMLInitialTreesMethod(3);
-    EXPECT_EQ(pack.InitialTreeCaption(false), "Initial tree(s) for the heuristic search were obtained automatically by "
-                                              "applying the Maximum Parsimony method.");
+    EXPECT_EQ(pack.InitialTreeCaption(false),
+              "Initial tree(s) for the heuristic search were obtained automatically by "
+              "applying the Maximum Parsimony method.");
     pack.SetMLInitialTreesMethod(4);
     EXPECT_EQ(pack.InitialTreeCaption(true),
-              "Initial tree(s) for the heuristic search were obtained automatically by applying Neighbor-Join and BioNJ "
-              "algorithms to a matrix of pairwise distances estimated using a JTT model, and then selecting the "
+              "Initial tree(s) for the heuristic search were obtained automatically by applying "
+              "Neighbor-Join and BioNJ "
+              "algorithms to a matrix of pairwise distances estimated using a JTT model, and then "
+              "selecting the "
               "topology with superior log likelihood value. ");
     for (int refused : {2, -1, 5}) {
         try {
@@ -188,7 +244,8 @@ TEST(TreePack, InitialTreeCaptionsAndTheAcceptedMethods)
         EXPECT_EQ(pack.MLInitialTreesMethod(), 4);
     }
     pack.AddType(ttUserTree);
-    EXPECT_EQ(pack.InitialTreeCaption(true), "A user-specified tree was used as an initial tree in the heuristic search.");
+    EXPECT_EQ(pack.InitialTreeCaption(true),
+              "A user-specified tree was used as an initial tree in the heuristic search.");
 }
 
 TEST(TreePack, SlotsFreezingReplacingAndCopying)
@@ -208,9 +265,10 @@ TEST(TreePack, SlotsFreezingReplacingAndCopying)
     EXPECT_FALSE(frozen.AddType(ttBootstrap));
     EXPECT_EQ(frozen.Count(), 1);
 
-    TTreePack source = PackFrom(dtdoMPTree, {"MP Search Method=Subtree-Pruning-Regrafting (SPR)", "MP Search level=2",
-                                             "No. of Initial Trees (random addition)=5", "Max No. of Trees to Retain=50",
-                                             "User Tree File=/u.nwk"});
+    TTreePack source =
+        PackFrom(dtdoMPTree, {"MP Search Method=Subtree-Pruning-Regrafting (SPR)",
+                              "MP Search level=2", "No. of Initial Trees (random addition)=5",
+                              "Max No. of Trees to Retain=50", "User Tree File=/u.nwk"});
     source.SetGlobalClock(true);
     source.SetGlobalClockLevel(2);
     source.SetTvWeight(3);
@@ -252,9 +310,18 @@ TEST(TreePack, StreamLayoutIsTheGoldenBytes)
     pack.SetTvWeight(-1);
     pack.SetMLInitialTreesMethod(4);
     const QByteArray expected = QByteArray::fromHex("02000000"
-                                                    "060820" "0000000000000000"
-                                                    "f4010000" "4d000000" "0a000000" "01" "64000000"
-                                                    "0000000000000040" "03000000" "ffffffff" "03000000" "04000000");
+                                                    "060820"
+                                                    "0000000000000000"
+                                                    "f4010000"
+                                                    "4d000000"
+                                                    "0a000000"
+                                                    "01"
+                                                    "64000000"
+                                                    "0000000000000040"
+                                                    "03000000"
+                                                    "ffffffff"
+                                                    "03000000"
+                                                    "04000000");
     ASSERT_EQ(expected.size(), TTreePack::StreamSize);
     EXPECT_EQ(Written(pack).toHex(), expected.toHex());
 
@@ -276,9 +343,17 @@ TEST(TreePack, StreamLayoutIsTheGoldenBytes)
 
 TEST(TreePack, AFirstVersionStreamEndsBeforeTheInitialTreeMethod)
 {
-    QByteArray bytes = QByteArray::fromHex("01000000" "0508000000000000000000"
-                                           "64000000" "05000000" "ffffffff" "00" "0a000000"
-                                           "000000000000f0bf" "ffffffff" "ffffffff" "02000000");
+    QByteArray bytes = QByteArray::fromHex("01000000"
+                                           "0508000000000000000000"
+                                           "64000000"
+                                           "05000000"
+                                           "ffffffff"
+                                           "00"
+                                           "0a000000"
+                                           "000000000000f0bf"
+                                           "ffffffff"
+                                           "ffffffff"
+                                           "02000000");
     ASSERT_EQ(bytes.size(), TTreePack::StreamSizeVersion1);
     bytes += QByteArray::fromHex("deadbeef"); // what follows belongs to the next item of the file
     QBuffer buffer(&bytes);
@@ -319,7 +394,8 @@ TEST(TreePack, DamagedStreamsAreRefusedAndChangeNothing)
     first.replace(0, 4, QByteArray::fromHex("01000000"));
     EXPECT_TRUE(refused(first));
 
-    struct Damage {
+    struct Damage
+    {
         const char *what;
         int offset;
         QByteArray bytes;
@@ -343,13 +419,15 @@ TEST(TreePack, DamagedStreamsAreRefusedAndChangeNothing)
 
 TEST(TreePack, PublishedPropertiesByName)
 {
-    const TTreePack pack = PackFrom(dtdoMPTree, {"MP Search Method=Tree-Bisection-Reconnection (TBR)",
-                                                 "Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
+    const TTreePack pack = PackFrom(
+        dtdoMPTree, {"MP Search Method=Tree-Bisection-Reconnection (TBR)",
+                     "Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
     EXPECT_EQ(TTreePack::PublishedPropertyNames().size(), 27);
     for (const QString &name : TTreePack::PublishedPropertyNames())
         EXPECT_TRUE(pack.PublishedProperty(name).has_value()) << name.toStdString();
     EXPECT_EQ(pack.PublishedProperty("TreeMethodCitation")->toString(), "Eck_Dayhoff_1966");
-    EXPECT_EQ(pack.PublishedProperty("testattributes")->toString(), "Felsenstein's Bootstrap (100 replications)");
+    EXPECT_EQ(pack.PublishedProperty("testattributes")->toString(),
+              "Felsenstein's Bootstrap (100 replications)");
     EXPECT_EQ(pack.PublishedProperty("TestType")->toString(), "ttBootstrap");
     EXPECT_EQ(pack.PublishedProperty("BootReps")->toInt(), 100);
     EXPECT_FALSE(pack.PublishedProperty("Method").has_value());

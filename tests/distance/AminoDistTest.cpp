@@ -1,8 +1,8 @@
 #include "DistanceTestData.h"
 
+#include "distance/AminoDist.h"
 #include "distance/AminoModelTables.h"
 #include "distance/DistanceError.h"
-#include "distance/AminoDist.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>
@@ -47,20 +47,22 @@ TDistOptions Model(TDistType AModel)
 // orthogonal under 1/pi, each column of the joint matrix at t = 0 sums to pi).
 TEST(AminoModelTables, ReproduceThePublishedRowsAndAreDecompositions)
 {
-    const double dayhoffPi[20] = {0.087683, 0.040513, 0.040878, 0.047716, 0.032471, 0.037846, 0.050493,
-                                  0.089825, 0.032859, 0.035751, 0.085246, 0.079103, 0.014882, 0.041001,
-                                  0.051580, 0.069755, 0.058328, 0.009313, 0.031715, 0.063040};
-    const double dayhoffLambda[19] = {-0.00235075, -0.00270199, -0.00293161, -0.00426249, -0.00539598,
-                                      -0.00714117, -0.00739284, -0.00778176, -0.00810032, -0.008753,
-                                      -0.0104823,  -0.0110959,  -0.0129862,  -0.0134204,  -0.015526,
-                                      -0.0165876,  -0.0174893,  -0.0193328,  -0.0220635};
+    const double dayhoffPi[20] = {0.087683, 0.040513, 0.040878, 0.047716, 0.032471,
+                                  0.037846, 0.050493, 0.089825, 0.032859, 0.035751,
+                                  0.085246, 0.079103, 0.014882, 0.041001, 0.051580,
+                                  0.069755, 0.058328, 0.009313, 0.031715, 0.063040};
+    const double dayhoffLambda[19] = {
+        -0.00235075, -0.00270199, -0.00293161, -0.00426249, -0.00539598, -0.00714117, -0.00739284,
+        -0.00778176, -0.00810032, -0.008753,   -0.0104823,  -0.0110959,  -0.0129862,  -0.0134204,
+        -0.015526,   -0.0165876,  -0.0174893,  -0.0193328,  -0.0220635};
     const double jttPi[20] = {0.077, 0.051, 0.043, 0.052, 0.020, 0.041, 0.062, 0.074, 0.023, 0.052,
                               0.091, 0.059, 0.024, 0.040, 0.051, 0.069, 0.059, 0.014, 0.032, 0.066};
     const double jttLambda[19] = {-0.00703112, -0.00648434, -0.0060865,  -0.00551443, -0.00772664,
                                   -0.00864341, -0.0106208,  -0.00996555, -0.0116718,  -0.0122224,
                                   -0.0045892,  -0.0131037,  -0.014048,   -0.00317058, -0.00347935,
                                   -0.0153117,  -0.0160212,  -0.0179915,  -0.0189119};
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         const TAminoModelTable &Table;
         const double *Pi;
@@ -73,7 +75,8 @@ TEST(AminoModelTables, ReproduceThePublishedRowsAndAreDecompositions)
         EXPECT_EQ(c.Table.Values[0], 0.0);
         for (int a = 0; a < 20; ++a)
             EXPECT_NEAR(c.Table.Vectors[0][a], c.Pi[a], c.PiTolerance);
-        std::vector<double> mine(c.Table.Values + 1, c.Table.Values + 20), printed(c.Lambda, c.Lambda + 19);
+        std::vector<double> mine(c.Table.Values + 1, c.Table.Values + 20),
+            printed(c.Lambda, c.Lambda + 19);
         std::sort(mine.begin(), mine.end());
         std::sort(printed.begin(), printed.end());
         for (int k = 0; k < 19; ++k)
@@ -94,13 +97,16 @@ TEST(AminoModelTables, ReproduceThePublishedRowsAndAreDecompositions)
 // distance is -ln(1 - p - 0.2 p^2) of the engine's p-distance.
 TEST(AminoDistPeer, AgreesWithProtdist)
 {
-    const TTestAlignment data = ReadTestAlignment(QStringLiteral("amino_simulated.fasta"), AminoAcidCodesOf);
+    const TTestAlignment data =
+        ReadTestAlignment(QStringLiteral("amino_simulated.fasta"), AminoAcidCodesOf);
     const int n = static_cast<int>(data.Codes.size());
-    struct TCase {
+    struct TCase
+    {
         const char *File;
         TDistType Model;
         double RelTolerance;
-    } cases[] = {{"protdist_jtt.csv", gdJones, 0.02}, {"protdist_pam.csv", gdDayhoff, 0.02},
+    } cases[] = {{"protdist_jtt.csv", gdJones, 0.02},
+                 {"protdist_pam.csv", gdDayhoff, 0.02},
                  {"protdist_kimura.csv", gdPropDist, 1e-5}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);
@@ -123,16 +129,18 @@ TEST(AminoDist, ClosedFormsOfASmallPair)
 {
     const TTestAlignment data = Pair(QStringLiteral("ACDEFGHIKL"), QStringLiteral("ACDEFGHMNP"));
     const double p = 0.3;
-    struct TCase {
+    struct TCase
+    {
         TDistType Model;
         bool Gamma;
         double Expected;
-    } cases[] = {{gdNoOfDiff, false, 3.0},
-                 {gdPropDist, false, p},
-                 {gdPoisson, false, -std::log(1 - p)},
-                 {gdPoisson, true, 2.0 * (std::pow(1 - p, -0.5) - 1.0)},
-                 // composition: A C D E F G H I K L / M N P; pooled frequencies 2/20 for 7, 1/20 for 6
-                 {gdEqualInput, false, 0.0}};
+    } cases[] = {
+        {gdNoOfDiff, false, 3.0},
+        {gdPropDist, false, p},
+        {gdPoisson, false, -std::log(1 - p)},
+        {gdPoisson, true, 2.0 * (std::pow(1 - p, -0.5) - 1.0)},
+        // composition: A C D E F G H I K L / M N P; pooled frequencies 2/20 for 7, 1/20 for 6
+        {gdEqualInput, false, 0.0}};
     const double b = 1.0 - (7 * 0.01 + 6 * 0.0025);
     cases[4].Expected = -b * std::log(1 - p / b);
     for (const TCase &c : cases) {
@@ -153,7 +161,8 @@ TEST(AminoDist, ClosedFormsOfASmallPair)
 
 TEST(AminoDist, IdenticalSequencesUnderTheEmpiricalModelsStayAtTheFloor)
 {
-    const TTestAlignment data = Pair(QStringLiteral("ACDEFGHIKLMNPQRSTVWY"), QStringLiteral("ACDEFGHIKLMNPQRSTVWY"));
+    const TTestAlignment data =
+        Pair(QStringLiteral("ACDEFGHIKLMNPQRSTVWY"), QStringLiteral("ACDEFGHIKLMNPQRSTVWY"));
     for (TDistType m : {gdJones, gdDayhoff}) {
         const double d = Compute(data, Model(m))[1][0];
         EXPECT_GE(d, 0.000001);
@@ -167,7 +176,8 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
 {
     const QString hundred = QString(100, QLatin1Char('A'));
     QString ninetyNine = QString(99, QLatin1Char('C')) + QLatin1Char('A');
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QString A, B;
         TDistType Model;
@@ -177,7 +187,8 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
         {"equal input saturated", hundred, ninetyNine, gdEqualInput, 4522},
         {"only gaps against residues", QStringLiteral("--XX"), QStringLiteral("ACDE"), gdPoisson,
          ErrorCodeNoCommonSites},
-        {"model without tables", QStringLiteral("ACDE"), QStringLiteral("ACDF"), gdWAG, ErrorCodeUnexpected},
+        {"model without tables", QStringLiteral("ACDE"), QStringLiteral("ACDF"), gdWAG,
+         ErrorCodeUnexpected},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -201,7 +212,8 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
             EXPECT_EQ(e.helpContext(), c.Code == ErrorCodeUnexpected ? 0 : c.Code);
             if (c.Model == gdWAG) {
                 EXPECT_EQ(e.message(),
-                          QStringLiteral("The distance method \"Whelan And Goldman\" is not available for amino-acid sequences."));
+                          QStringLiteral("The distance method \"Whelan And Goldman\" is not "
+                                         "available for amino-acid sequences."));
             }
         }
     }
@@ -209,7 +221,8 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
 
 TEST(AminoDist, WeightsAndThreadCountsDoNotChangeTheMeaning)
 {
-    const TTestAlignment data = ReadTestAlignment(QStringLiteral("amino_simulated.fasta"), AminoAcidCodesOf);
+    const TTestAlignment data =
+        ReadTestAlignment(QStringLiteral("amino_simulated.fasta"), AminoAcidCodesOf);
     const TDoubleMatrix one = Compute(data, Model(gdJones), 1);
     const TDoubleMatrix many = Compute(data, Model(gdJones), 3);
     for (std::size_t i = 1; i < one.size(); ++i)

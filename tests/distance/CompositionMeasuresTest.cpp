@@ -11,7 +11,8 @@
 
 namespace {
 
-double Measure(const QString &A, const QString &B, TDistType AComponent, const std::vector<int> &AWeights = {})
+double Measure(const QString &A, const QString &B, TDistType AComponent,
+               const std::vector<int> &AWeights = {})
 {
     const auto a = NucleotideCodesOf(A), b = NucleotideCodesOf(B);
     TCompositionScratch scratch;
@@ -30,12 +31,15 @@ TEST(CompositionMeasures, MeasuresOfTwoCompositions)
     EXPECT_DOUBLE_EQ(Measure(x, y, gdNei1983Dist), 1.0 - 2 * std::sqrt(0.75 * 0.25));
     // Two differences: the disparity measure takes them off, never below 0.
     EXPECT_DOUBLE_EQ(Measure(x, y, gdAlleleDisparityIndex), 4.0 - 2.0);
-    EXPECT_DOUBLE_EQ(Measure(QStringLiteral("ACGT"), QStringLiteral("TGCA"), gdAlleleDisparityIndex), 0.0);
+    EXPECT_DOUBLE_EQ(
+        Measure(QStringLiteral("ACGT"), QStringLiteral("TGCA"), gdAlleleDisparityIndex), 0.0);
     // Weights count a site that many times.
-    EXPECT_DOUBLE_EQ(Measure(QStringLiteral("AC"), QStringLiteral("AA"), gdNone, {1, 3}), 0.5 * (9 + 9));
+    EXPECT_DOUBLE_EQ(Measure(QStringLiteral("AC"), QStringLiteral("AA"), gdNone, {1, 3}),
+                     0.5 * (9 + 9));
 }
 
-struct TEngine {
+struct TEngine
+{
     std::vector<std::vector<std::uint8_t>> Seqs;
     TDoubleMatrix D = NewDistMatrix(2, false), V = NewDistMatrix(2, false);
     TNucDist Engine;
@@ -50,10 +54,7 @@ struct TEngine {
         Engine.SetDistMatrix(&D);
         Engine.SetVarMatrix(&V);
     }
-    void Run()
-    {
-        Engine.ComputeDistances();
-    }
+    void Run() { Engine.ComputeDistances(); }
 };
 
 TDistOptions With(bool ATest, bool AIndex, bool AComposition)
@@ -69,12 +70,14 @@ TDistOptions With(bool ATest, bool AIndex, bool AComposition)
 
 TEST(CompositionMeasures, PairsWithoutDifferenceOrWithTheSameComposition)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QString A, B;
     } cases[] = {
         {"identical", QStringLiteral("AACGTTGCAA"), QStringLiteral("AACGTTGCAA")},
-        {"same composition, other order", QStringLiteral("AACGTTGCAA"), QStringLiteral("CAAGTTGAAC")},
+        {"same composition, other order", QStringLiteral("AACGTTGCAA"),
+         QStringLiteral("CAAGTTGAAC")},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,7 +93,8 @@ TEST(CompositionMeasures, PairsWithoutDifferenceOrWithTheSameComposition)
         EXPECT_EQ(test.V[1][0], 0.0);
     }
     // Compositions that differ but no site that does: both measures 0.
-    TEngine shifted(QStringLiteral("AAAA----"), QStringLiteral("----CCCC"), With(false, false, true));
+    TEngine shifted(QStringLiteral("AAAA----"), QStringLiteral("----CCCC"),
+                    With(false, false, true));
     shifted.Engine.SetAbortOnFailure(false);
     shifted.Run();
     EXPECT_EQ(shifted.D[1][0], TSeqDistBase::InvalidDist); // no common site
@@ -127,19 +131,23 @@ TEST(CompositionMeasures, DisparityIndexTestRefusesSiteWeights)
         test.Run();
         FAIL() << "no error";
     } catch (const EVexaError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Disparity Index Test cannot have FreqTable non-nil."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Disparity Index Test cannot have FreqTable non-nil."));
     }
 }
 
 TEST(CompositionMeasures, KernelWithoutDifferencesOrWithAnObservedIndexOfZero)
 {
-    const auto a = NucleotideCodesOf(QStringLiteral("AACG")), b = NucleotideCodesOf(QStringLiteral("AACG"));
+    const auto a = NucleotideCodesOf(QStringLiteral("AACG")),
+               b = NucleotideCodesOf(QStringLiteral("AACG"));
     TCompositionScratch scratch;
     TRan1Generator random(1);
-    const TDisparityTestResult none = DisparityIndexTestOf(0, 4, 4, 2.0, a.data(), b.data(), 4, 4, 10, random, scratch);
+    const TDisparityTestResult none =
+        DisparityIndexTestOf(0, 4, 4, 2.0, a.data(), b.data(), 4, 4, 10, random, scratch);
     EXPECT_EQ(none.Probability, 1.0);
     EXPECT_EQ(none.Statistic, 0.0);
-    const TDisparityTestResult zero = DisparityIndexTestOf(1, 4, 4, 0.0, a.data(), b.data(), 4, 4, 10, random, scratch);
+    const TDisparityTestResult zero =
+        DisparityIndexTestOf(1, 4, 4, 0.0, a.data(), b.data(), 4, 4, 10, random, scratch);
     EXPECT_EQ(zero.Probability, 1.0);
     const TDisparityTestResult mismatch =
         DisparityIndexTestOf(1, 3, 4, 2.0, a.data(), b.data(), 4, 4, 10, random, scratch);

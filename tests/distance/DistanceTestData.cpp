@@ -42,7 +42,8 @@ QStringList ReadTestFasta(const QString &AName, QStringList *ANames)
     return seqs;
 }
 
-TTestAlignment ReadTestAlignment(const QString &AName, std::vector<std::uint8_t> (*ACoder)(const QString &))
+TTestAlignment ReadTestAlignment(const QString &AName,
+                                 std::vector<std::uint8_t> (*ACoder)(const QString &))
 {
     TTestAlignment a;
     for (const QString &s : ReadTestFasta(AName, &a.Names))

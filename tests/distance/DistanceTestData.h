@@ -6,7 +6,8 @@
 #include <vector>
 
 // Alignments and peer values of tests/data/distance.
-struct TTestAlignment {
+struct TTestAlignment
+{
     QStringList Names;
     std::vector<std::vector<std::uint8_t>> Codes;
 };
@@ -14,7 +15,8 @@ struct TTestAlignment {
 QString DistanceDataPath(const QString &AName);
 // The sequences of a FASTA file of tests/data/distance as letters (names into ANames when given).
 QStringList ReadTestFasta(const QString &AName, QStringList *ANames = nullptr);
-// Reads a FASTA alignment of tests/data/distance and codes it by ACoder (null: for the nucleotide engine).
+// Reads a FASTA alignment of tests/data/distance and codes it by ACoder (null: for the nucleotide
+// engine).
 TTestAlignment ReadTestAlignment(const QString &AName,
                                  std::vector<std::uint8_t> (*ACoder)(const QString &) = nullptr);
 // Rows of a comma-separated file with a header line, as text cells.

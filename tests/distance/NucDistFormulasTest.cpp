@@ -29,13 +29,14 @@ TNucPairCounts Counts(std::initializer_list<std::tuple<int, int, int>> ACells)
     return c;
 }
 
-struct TOutcome {
+struct TOutcome
+{
     TNucPairFailure Failure;
     double D, V;
 };
 
-TOutcome Formula(const TNucPairCounts &ACounts, TDistType AModel, TDistType AComponent = gdNone, double AAlpha = 0,
-             bool AHetero = false)
+TOutcome Formula(const TNucPairCounts &ACounts, TDistType AModel, TDistType AComponent = gdNone,
+                 double AAlpha = 0, bool AHetero = false)
 {
     TNucFormulaOptions o;
     o.Model = AModel;
@@ -56,8 +57,16 @@ const double Alphas[] = {0.0, 0.3, 1.0, 4.0};
 TEST(NucDistFormulas, TamuraAtHalfGCContentIsKimura)
 {
     // G + C = A + T over both sequences; transitions and transversions both present.
-    const TNucPairCounts c = Counts({{A, A, 200}, {T, T, 190}, {C, C, 180}, {G, G, 220}, {A, G, 40}, {T, C, 50},
-                                     {A, T, 30}, {G, C, 20}, {A, C, 25}, {G, T, 35}});
+    const TNucPairCounts c = Counts({{A, A, 200},
+                                     {T, T, 190},
+                                     {C, C, 180},
+                                     {G, G, 220},
+                                     {A, G, 40},
+                                     {T, C, 50},
+                                     {A, T, 30},
+                                     {G, C, 20},
+                                     {A, C, 25},
+                                     {G, T, 35}});
     double gc = 0;
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y)
@@ -65,7 +74,8 @@ TEST(NucDistFormulas, TamuraAtHalfGCContentIsKimura)
     ASSERT_DOUBLE_EQ(gc / (2 * c.L), 0.5);
     for (double alpha : Alphas)
         for (TDistType component : Components) {
-            SCOPED_TRACE(testing::Message() << "alpha " << alpha << " component " << int(component));
+            SCOPED_TRACE(testing::Message()
+                         << "alpha " << alpha << " component " << int(component));
             const TOutcome k = Formula(c, gdKimura2para, component, alpha);
             const TOutcome t = Formula(c, gdTamura, component, alpha);
             ASSERT_EQ(k.Failure, TNucPairFailure::None);
@@ -78,8 +88,16 @@ TEST(NucDistFormulas, TamuraAtHalfGCContentIsKimura)
 TEST(NucDistFormulas, TamuraNeiWithEqualFrequenciesIsKimura)
 {
     // Every base a quarter of the sites and purine and pyrimidine transitions equal.
-    const TNucPairCounts c = Counts({{A, A, 200}, {T, T, 200}, {C, C, 200}, {G, G, 200}, {A, G, 40}, {T, C, 40},
-                                     {A, T, 30}, {G, C, 30}, {A, C, 30}, {G, T, 30}});
+    const TNucPairCounts c = Counts({{A, A, 200},
+                                     {T, T, 200},
+                                     {C, C, 200},
+                                     {G, G, 200},
+                                     {A, G, 40},
+                                     {T, C, 40},
+                                     {A, T, 30},
+                                     {G, C, 30},
+                                     {A, C, 30},
+                                     {G, T, 30}});
     for (double alpha : Alphas) {
         SCOPED_TRACE(alpha);
         const TOutcome k = Formula(c, gdKimura2para, gdNone, alpha);
@@ -89,7 +107,8 @@ TEST(NucDistFormulas, TamuraNeiWithEqualFrequenciesIsKimura)
         EXPECT_NEAR(tn.V, k.V, 1e-12);
         // Tajima-Nei with gamma rates uses b = 1 - sum g^2 = 3/4: Jukes-Cantor.
         if (alpha > 0) {
-            EXPECT_NEAR(Formula(c, gdTajimaNei, gdNone, alpha).D, Formula(c, gdJukesCantor, gdNone, alpha).D, 1e-12);
+            EXPECT_NEAR(Formula(c, gdTajimaNei, gdNone, alpha).D,
+                        Formula(c, gdJukesCantor, gdNone, alpha).D, 1e-12);
         }
     }
 }
@@ -99,7 +118,8 @@ TEST(NucDistFormulas, HeterogeneousFormsOfTwoEqualCompositions)
     // A table symmetric in its two sequences: both have the same composition,
     // so the forms that take the two compositions apart give the plain values.
     TNucPairCounts even;
-    const double cells[4][4] = {{200, 12, 9, 30}, {12, 180, 40, 7}, {9, 40, 150, 11}, {30, 7, 11, 220}};
+    const double cells[4][4] = {
+        {200, 12, 9, 30}, {12, 180, 40, 7}, {9, 40, 150, 11}, {30, 7, 11, 220}};
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y)
             even.N[x][y] = cells[x][y];
@@ -107,15 +127,18 @@ TEST(NucDistFormulas, HeterogeneousFormsOfTwoEqualCompositions)
     TNucPairCounts uneven = even;
     uneven.N[A][G] += 25; // the first sequence richer in A, the second in G
     uneven.Finish();
-    struct TCase {
+    struct TCase
+    {
         TDistType Model;
         double Alpha;
-    } cases[] = {{gdTamuraNei, 0}, {gdTamuraNei, 0.8}, {gdTamura, 0}, {gdTamura, 0.8}, {gdTajimaNei, 0.8}};
+    } cases[] = {
+        {gdTamuraNei, 0}, {gdTamuraNei, 0.8}, {gdTamura, 0}, {gdTamura, 0.8}, {gdTajimaNei, 0.8}};
     for (const TCase &c : cases)
         for (TDistType component : Components) {
             if (c.Model == gdTajimaNei && component != gdNone)
                 continue;
-            SCOPED_TRACE(testing::Message() << int(c.Model) << " alpha " << c.Alpha << " component " << int(component));
+            SCOPED_TRACE(testing::Message() << int(c.Model) << " alpha " << c.Alpha << " component "
+                                            << int(component));
             const TOutcome plain = Formula(even, c.Model, component, c.Alpha);
             const TOutcome hetero = Formula(even, c.Model, component, c.Alpha, true);
             ASSERT_EQ(hetero.Failure, TNucPairFailure::None);
@@ -133,8 +156,8 @@ TEST(NucDistFormulas, HeterogeneousFormsOfTwoEqualCompositions)
 TEST(NucDistFormulas, IdenticalSequencesAreAtDistanceZero)
 {
     const TNucPairCounts c = Counts({{A, A, 30}, {T, T, 20}, {C, C, 25}, {G, G, 25}});
-    for (TDistType model : {gdPropDist, gdNoOfDiff, gdJukesCantor, gdKimura2para, gdTajimaNei, gdTamura,
-                            gdTamuraNei, gdLogDet}) {
+    for (TDistType model : {gdPropDist, gdNoOfDiff, gdJukesCantor, gdKimura2para, gdTajimaNei,
+                            gdTamura, gdTamuraNei, gdLogDet}) {
         SCOPED_TRACE(model);
         const TOutcome r = Formula(c, model);
         ASSERT_EQ(r.Failure, TNucPairFailure::None);
@@ -147,7 +170,8 @@ TEST(NucDistFormulas, IdenticalSequencesAreAtDistanceZero)
     EXPECT_EQ(Formula(Counts({{A, A, 30}, {T, T, 20}, {C, C, 25}}), gdTajimaNei).D, 0.0);
 }
 
-struct TThresholdCase {
+struct TThresholdCase
+{
     const char *Name;
     TNucPairCounts Counts;
     TDistType Model;
@@ -160,23 +184,31 @@ TEST(NucDistFormulas, PairsAtAndBeyondTheThresholds)
     // 10000 sites: p = 0.74 is computed and 0.745 not, although 1 - 4p/3 > 0;
     // w1 = 1 - 2P - Q = 0.01 is computed and 0.0099 not.
     const TThresholdCase cases[] = {
-        {"JC p = 0.74", Counts({{A, A, 2600}, {A, C, 7400}}), gdJukesCantor, 0, TNucPairFailure::None},
-        {"JC p = 0.745", Counts({{A, A, 2550}, {A, C, 7450}}), gdJukesCantor, 0, TNucPairFailure::JukesCantor},
-        {"K2P w1 = 0.01", Counts({{A, A, 5050}, {A, G, 4950}}), gdKimura2para, 0, TNucPairFailure::None},
-        {"K2P w1 = 0.0099", Counts({{A, A, 5049}, {A, G, 4951}}), gdKimura2para, 0, TNucPairFailure::Kimura},
-        {"K2P w2 below 0.01", Counts({{A, A, 4960}, {A, T, 5040}}), gdKimura2para, 0, TNucPairFailure::Kimura},
+        {"JC p = 0.74", Counts({{A, A, 2600}, {A, C, 7400}}), gdJukesCantor, 0,
+         TNucPairFailure::None},
+        {"JC p = 0.745", Counts({{A, A, 2550}, {A, C, 7450}}), gdJukesCantor, 0,
+         TNucPairFailure::JukesCantor},
+        {"K2P w1 = 0.01", Counts({{A, A, 5050}, {A, G, 4950}}), gdKimura2para, 0,
+         TNucPairFailure::None},
+        {"K2P w1 = 0.0099", Counts({{A, A, 5049}, {A, G, 4951}}), gdKimura2para, 0,
+         TNucPairFailure::Kimura},
+        {"K2P w2 below 0.01", Counts({{A, A, 4960}, {A, T, 5040}}), gdKimura2para, 0,
+         TNucPairFailure::Kimura},
         {"K2P gamma overflow", Counts({{A, A, 5100}, {A, G, 4900}}), gdKimura2para, 1e-3,
          TNucPairFailure::KimuraGamma},
         {"Tamura without G or C", Counts({{A, A, 50}, {T, T, 40}, {A, T, 10}}), gdTamura, 0,
          TNucPairFailure::TamuraGCContent},
-        {"Tamura w1 below 0.01", Counts({{A, A, 5049}, {A, G, 4951}}), gdTamura, 0, TNucPairFailure::Tamura},
-        {"Tamura-Nei without pyrimidines", Counts({{A, A, 50}, {G, G, 40}, {A, G, 10}}), gdTamuraNei, 0,
-         TNucPairFailure::TamuraNei},
-        {"Tamura-Nei w1 below 0.01", Counts({{A, A, 10}, {G, G, 10}, {A, G, 30}, {T, T, 40}, {C, C, 40}}),
+        {"Tamura w1 below 0.01", Counts({{A, A, 5049}, {A, G, 4951}}), gdTamura, 0,
+         TNucPairFailure::Tamura},
+        {"Tamura-Nei without pyrimidines", Counts({{A, A, 50}, {G, G, 40}, {A, G, 10}}),
          gdTamuraNei, 0, TNucPairFailure::TamuraNei},
-        {"Tajima-Nei p/b above 0.99", Counts({{A, C, 60}, {G, T, 40}}), gdTajimaNei, 0, TNucPairFailure::TajimaNei},
-        {"LogDet with a base absent", Counts({{A, A, 40}, {T, T, 30}, {C, C, 30}, {A, T, 5}}), gdLogDet, 0,
-         TNucPairFailure::LogDet},
+        {"Tamura-Nei w1 below 0.01",
+         Counts({{A, A, 10}, {G, G, 10}, {A, G, 30}, {T, T, 40}, {C, C, 40}}), gdTamuraNei, 0,
+         TNucPairFailure::TamuraNei},
+        {"Tajima-Nei p/b above 0.99", Counts({{A, C, 60}, {G, T, 40}}), gdTajimaNei, 0,
+         TNucPairFailure::TajimaNei},
+        {"LogDet with a base absent", Counts({{A, A, 40}, {T, T, 30}, {C, C, 30}, {A, T, 5}}),
+         gdLogDet, 0, TNucPairFailure::LogDet},
     };
     for (const TThresholdCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -190,7 +222,8 @@ TEST(NucDistFormulas, PairsAtAndBeyondTheThresholds)
 
 TEST(NucDistFormulas, FailuresCarryTheirCodesAndMessages)
 {
-    struct TCase {
+    struct TCase
+    {
         TNucPairFailure Failure;
         int Code;
         const char *Message;
@@ -205,7 +238,8 @@ TEST(NucDistFormulas, FailuresCarryTheirCodesAndMessages)
         {TNucPairFailure::Tamura, 4518, "Tamura-distance incalculable for some pairs."},
         {TNucPairFailure::TamuraNei, 4519, "Tamura-Nei distance could not be computed"},
         {TNucPairFailure::LogDet, 4520, "LogDet distance could not be computed"},
-        {TNucPairFailure::DisparityWithWeights, 4523, "Disparity Index Test cannot have FreqTable non-nil."},
+        {TNucPairFailure::DisparityWithWeights, 4523,
+         "Disparity Index Test cannot have FreqTable non-nil."},
     };
     for (const TCase &c : cases) {
         EXPECT_EQ(NucPairFailureCode(c.Failure), c.Code);
@@ -213,33 +247,46 @@ TEST(NucDistFormulas, FailuresCarryTheirCodesAndMessages)
     }
     const QString noSites = NucPairFailureMessage(TNucPairFailure::NoCommonSites, 3, 1);
     EXPECT_EQ(NucPairFailureCode(TNucPairFailure::NoCommonSites), 4511);
-    EXPECT_TRUE(noSites.startsWith(QStringLiteral("No common sites were found for the sequence pair (4,2). If you")));
-    EXPECT_TRUE(noSites.endsWith(QStringLiteral("look for the word \"n/c\" in place of the pairwise distance value.")));
+    EXPECT_TRUE(noSites.startsWith(
+        QStringLiteral("No common sites were found for the sequence pair (4,2). If you")));
+    EXPECT_TRUE(noSites.endsWith(
+        QStringLiteral("look for the word \"n/c\" in place of the pairwise distance value.")));
 }
 
 TEST(NucDistFormulas, CountsOfDifferencesAndTheirParts)
 {
-    const TNucPairCounts c = Counts({{A, A, 50}, {T, T, 40}, {C, C, 30}, {G, G, 20}, {A, G, 6}, {T, C, 4},
-                                     {A, T, 3}, {G, C, 2}});
+    const TNucPairCounts c = Counts({{A, A, 50},
+                                     {T, T, 40},
+                                     {C, C, 30},
+                                     {G, G, 20},
+                                     {A, G, 6},
+                                     {T, C, 4},
+                                     {A, T, 3},
+                                     {G, C, 2}});
     EXPECT_DOUBLE_EQ(Formula(c, gdNoOfDiff).D, 15);
     EXPECT_DOUBLE_EQ(Formula(c, gdNoOfDiff, gdNucTsOnly).D, 10);
     EXPECT_DOUBLE_EQ(Formula(c, gdNoOfDiff, gdNucTvOnly).D, 5);
     // The ratio is not scaled: it is the p-distance ratio.
-    EXPECT_DOUBLE_EQ(Formula(c, gdNoOfDiff, gdNucRatioTsTv).D, Formula(c, gdPropDist, gdNucRatioTsTv).D);
+    EXPECT_DOUBLE_EQ(Formula(c, gdNoOfDiff, gdNucRatioTsTv).D,
+                     Formula(c, gdPropDist, gdNucRatioTsTv).D);
     EXPECT_DOUBLE_EQ(Formula(c, gdPropDist, gdNucRatioTsTv).D, 2.0);
     // "All" is the whole distance; a component no formula knows is a failure, not a stale value.
     EXPECT_DOUBLE_EQ(Formula(c, gdKimura2para, gdAll).D, Formula(c, gdKimura2para).D);
-    EXPECT_EQ(Formula(c, gdKimura2para, gdNucSeparateTsTv).Failure, TNucPairFailure::UnknownComponent);
+    EXPECT_EQ(Formula(c, gdKimura2para, gdNucSeparateTsTv).Failure,
+              TNucPairFailure::UnknownComponent);
     EXPECT_EQ(Formula(c, gdHKY).Failure, TNucPairFailure::UnknownModel);
 }
 
 TEST(NucDistFormulas, RatiosWithoutTransversionsAreNotComputable)
 {
-    const TNucPairCounts c = Counts({{A, A, 50}, {T, T, 40}, {C, C, 30}, {G, G, 20}, {A, G, 6}, {T, C, 4}});
+    const TNucPairCounts c =
+        Counts({{A, A, 50}, {T, T, 40}, {C, C, 30}, {G, G, 20}, {A, G, 6}, {T, C, 4}});
     for (TDistType model : {gdPropDist, gdKimura2para, gdTamura})
-        EXPECT_EQ(Formula(c, model, gdNucRatioTsTv).Failure, TNucPairFailure::RatioNoTransversions) << model;
+        EXPECT_EQ(Formula(c, model, gdNucRatioTsTv).Failure, TNucPairFailure::RatioNoTransversions)
+            << model;
     // The plain Tamura-Nei ratio lifts a negative transition part to 0 and gives 0.
-    const TNucPairCounts noTs = Counts({{A, A, 50}, {T, T, 40}, {C, C, 30}, {G, G, 20}, {A, T, 6}, {G, C, 4}});
+    const TNucPairCounts noTs =
+        Counts({{A, A, 50}, {T, T, 40}, {C, C, 30}, {G, G, 20}, {A, T, 6}, {G, C, 4}});
     const TOutcome r = Formula(noTs, gdTamuraNei, gdNucRatioTsTv);
     EXPECT_EQ(r.Failure, TNucPairFailure::None);
     EXPECT_EQ(r.D, 0.0);
@@ -253,7 +300,8 @@ TEST(NucDistFormulas, TwoStateExpressionDistances)
     EXPECT_DOUBLE_EQ(Formula(c, gdEmbryoExpression).D, 3.0 / 9.0);
     EXPECT_DOUBLE_EQ(Formula(c, gdEmbryoWtd).D, (0.3 + 3.0 / 9.0) / 2);
     EXPECT_EQ(Formula(Counts({{T, T, 5}}), gdEmbryoExpression).D, 0.0);
-    EXPECT_EQ(Formula(Counts({{C, C, 5}}), gdEmbryoWhole).Failure, TNucPairFailure::TwoStateNoSites);
+    EXPECT_EQ(Formula(Counts({{C, C, 5}}), gdEmbryoWhole).Failure,
+              TNucPairFailure::TwoStateNoSites);
 }
 
 TEST(NucDistFormulas, DeterminantOfFourByFour)

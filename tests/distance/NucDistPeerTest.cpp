@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TPeerValue {
+struct TPeerValue
+{
     int I, J;
     double D, Var;
     double Freq[4]; // A C G T
@@ -28,7 +29,9 @@ const std::map<TPeerKey, std::vector<TPeerValue>> &ApeValues()
     static const auto values = [] {
         std::map<TPeerKey, std::vector<TPeerValue>> m;
         for (const QStringList &r : ReadCsvRows(QStringLiteral("ape_pairs.csv"))) {
-            TPeerValue v{r[3].toInt(), r[4].toInt(), r[5].toDouble(),
+            TPeerValue v{r[3].toInt(),
+                         r[4].toInt(),
+                         r[5].toDouble(),
                          r[6] == QLatin1String("NA") ? NAN : r[6].toDouble(),
                          {r[7].toDouble(), r[8].toDouble(), r[9].toDouble(), r[10].toDouble()}};
             m[{r[0], r[1], r[2].toDouble()}].push_back(v);
@@ -38,7 +41,8 @@ const std::map<TPeerKey, std::vector<TPeerValue>> &ApeValues()
     return values;
 }
 
-struct TMatrices {
+struct TMatrices
+{
     TDoubleMatrix D, V;
 };
 
@@ -59,7 +63,8 @@ TMatrices RunEngine(const TTestAlignment &AData, const TDistOptions &AOptions, i
 }
 
 // The engine's model for each of ape's that shares its definition.
-struct TPeerCase {
+struct TPeerCase
+{
     const char *ApeModel;
     double Gamma;
     TDistType Model;
@@ -82,7 +87,8 @@ const TPeerCase PeerCases[] = {
     {"JC69", 0.5, gdJukesCantor, gdNone, false},
     {"K80", 0, gdKimura2para, gdNone, true},
     {"K80", 0.5, gdKimura2para, gdNone, true},
-    // ape's F81 with gamma rates is the gamma form of Tajima-Nei: b = 1 - sum of squared frequencies.
+    // ape's F81 with gamma rates is the gamma form of Tajima-Nei: b = 1 - sum of squared
+    // frequencies.
     {"F81", 0.5, gdTajimaNei, gdNone, false},
     {"T92", 0, gdTamura, gdNone, true},
     {"TN93", 0, gdTamuraNei, gdNone, true},
@@ -107,7 +113,8 @@ TEST_P(NucDistPeer, AgreesWithApeWhereTheDefinitionsAreTheSame)
         o.IsGamma = c.Gamma > 0;
         o.GammaParameter = c.Gamma;
         const TMatrices m = RunEngine(data, o);
-        const auto &expected = ApeValues().at({alignment, QString::fromLatin1(c.ApeModel), c.Gamma});
+        const auto &expected =
+            ApeValues().at({alignment, QString::fromLatin1(c.ApeModel), c.Gamma});
         ASSERT_EQ(expected.size(), data.Codes.size() * (data.Codes.size() - 1) / 2);
         for (const TPeerValue &e : expected) {
             const double d = m.D[e.I][e.J];
@@ -117,7 +124,8 @@ TEST_P(NucDistPeer, AgreesWithApeWhereTheDefinitionsAreTheSame)
             }
             EXPECT_NEAR(d, e.D, 1e-6) << e.I << "," << e.J;
             if (c.CompareVariance && std::isfinite(e.Var)) {
-                EXPECT_NEAR(m.V[e.I][e.J], e.Var, 1e-6 * std::max(1e-3, std::fabs(e.Var))) << e.I << "," << e.J;
+                EXPECT_NEAR(m.V[e.I][e.J], e.Var, 1e-6 * std::max(1e-3, std::fabs(e.Var)))
+                    << e.I << "," << e.J;
             }
         }
     }
@@ -142,8 +150,11 @@ TEST_P(NucDistPeer, LogDetIsTheScaledParalinearDistance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, NucDistPeer,
-                         ::testing::Values(QStringLiteral("woodmouse"), QStringLiteral("simulated_clean"),
+                         ::testing::Values(QStringLiteral("woodmouse"),
+                                           QStringLiteral("simulated_clean"),
                                            QStringLiteral("simulated_gapped")),
-                         [](const ::testing::TestParamInfo<QString> &AInfo) { return AInfo.param.toStdString(); });
+                         [](const ::testing::TestParamInfo<QString> &AInfo) {
+                             return AInfo.param.toStdString();
+                         });
 
 } // namespace

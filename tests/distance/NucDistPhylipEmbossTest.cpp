@@ -12,7 +12,8 @@
 
 namespace {
 
-struct TMatrixCase {
+struct TMatrixCase
+{
     const char *File;
     TDistType Model;
     double Tolerance;
@@ -51,7 +52,8 @@ TEST(NucDistPhylipEmboss, MatricesAgreeWithinThePrintedPrecision)
         const auto rows = ReadCsvRows(QString::fromLatin1(c.File));
         ASSERT_EQ(static_cast<int>(rows.size()), n * (n - 1) / 2);
         for (const QStringList &r : rows)
-            EXPECT_NEAR(d[r[0].toInt()][r[1].toInt()], r[2].toDouble(), c.Tolerance) << r.join(QLatin1Char(',')).toStdString();
+            EXPECT_NEAR(d[r[0].toInt()][r[1].toInt()], r[2].toDouble(), c.Tolerance)
+                << r.join(QLatin1Char(',')).toStdString();
     }
 }
 

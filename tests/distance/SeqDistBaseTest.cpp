@@ -23,7 +23,8 @@ namespace {
 
 constexpr double Invalid = TSeqDistBase::InvalidDist;
 
-struct TRecorder : IDistProgress {
+struct TRecorder : IDistProgress
+{
     std::vector<int> Percents;
     std::map<QString, QString> Status;
     int StopAfter = -1; // answer "stop" from this call on
@@ -65,13 +66,14 @@ TDistOptions Model(TDistType AModel, TDistType AComputation = gdPairwise, TDistT
 }
 
 // A set-up engine with its own outputs.
-struct TNucRun {
+struct TNucRun
+{
     TNucDist Engine;
     TDoubleMatrix D, V, BetweenMeans, BetweenVars;
     std::vector<double> WithinMeans, WithinVars;
     double Overall = 0, OverallVar = 0;
-    TNucRun(const std::vector<std::vector<std::uint8_t>> *ASeqs, const TDistOptions &AOptions, int AGroups = 0,
-            const std::vector<int> *AGpId = nullptr)
+    TNucRun(const std::vector<std::vector<std::uint8_t>> *ASeqs, const TDistOptions &AOptions,
+            int AGroups = 0, const std::vector<int> *AGpId = nullptr)
     {
         const int n = static_cast<int>(ASeqs->size());
         D = NewDistMatrix(n, false);
@@ -104,19 +106,19 @@ const TTestAlignment &Woodmouse()
 
 TEST(SeqDistBase, BadInputIsRefusedBeforeAnyWork)
 {
-    const auto unequal = Codes({QStringLiteral("ACGTAC"), QStringLiteral("ACGTA"), QStringLiteral("ACGTAC")});
+    const auto unequal =
+        Codes({QStringLiteral("ACGTAC"), QStringLiteral("ACGTA"), QStringLiteral("ACGTAC")});
     const auto single = Codes({QStringLiteral("ACGTAC")});
     const auto none = Codes({});
     const auto good = Codes({QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC")});
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         const std::vector<std::vector<std::uint8_t>> *Seqs;
         int Sites;
     } cases[] = {
-        {"unequal lengths", &unequal, 6},
-        {"one sequence selected", &single, 6},
-        {"no sequence selected", &none, 6},
-        {"every site removed", &good, 0},
+        {"unequal lengths", &unequal, 6},   {"one sequence selected", &single, 6},
+        {"no sequence selected", &none, 6}, {"every site removed", &good, 0},
         {"no sequence list", nullptr, 6},
     };
     for (const TCase &c : cases) {
@@ -141,38 +143,52 @@ TEST(SeqDistBase, BadInputIsRefusedBeforeAnyWork)
 
 TEST(SeqDistBase, InconsistentSetUpIsRefused)
 {
-    const auto seqs = Codes({QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC"), QStringLiteral("ACCTTC")});
+    const auto seqs =
+        Codes({QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC"), QStringLiteral("ACCTTC")});
     const std::vector<int> twoGroups{0, 0, 1};
     const std::vector<int> emptyGroup{0, 0, 2};
     const std::vector<int> singletons{0, 1, 2};
-    const QString memory = QStringLiteral("Distance computer doesn't have (was not provided with) enough memory.");
-    struct TCase {
+    const QString memory =
+        QStringLiteral("Distance computer doesn't have (was not provided with) enough memory.");
+    struct TCase
+    {
         const char *Name;
         std::function<void(TNucRun &)> Change;
         TDistOptions Options;
         QString Message;
     } cases[] = {
-        {"weights shorter than nothing", [](TNucRun &r) { r.Engine.SetFreqTable(std::vector<int>(0)); }, Model(gdPropDist),
+        {"weights shorter than nothing",
+         [](TNucRun &r) { r.Engine.SetFreqTable(std::vector<int>(0)); }, Model(gdPropDist),
          QStringLiteral("<no error>")},
-        {"weights longer than the sites", [](TNucRun &r) { r.Engine.SetFreqTable(std::vector<int>(7, 1)); },
-         Model(gdPropDist),
-         QStringLiteral("Invalid bootstrap resample/site frequency information in distance computation.")},
-        {"no distance matrix", [](TNucRun &r) { r.Engine.SetDistMatrix(nullptr); }, Model(gdPropDist), memory},
+        {"weights longer than the sites",
+         [](TNucRun &r) { r.Engine.SetFreqTable(std::vector<int>(7, 1)); }, Model(gdPropDist),
+         QStringLiteral(
+             "Invalid bootstrap resample/site frequency information in distance computation.")},
+        {"no distance matrix", [](TNucRun &r) { r.Engine.SetDistMatrix(nullptr); },
+         Model(gdPropDist), memory},
         {"no variance matrix", [](TNucRun &r) { r.Engine.SetVarMatrix(nullptr); },
          Model(gdPropDist, gdPairwise, gdAnalyticalVar), memory},
         {"matrix too small", [](TNucRun &r) { r.D.resize(2); }, Model(gdPropDist), memory},
-        {"no group means", [&](TNucRun &r) { r.Engine.SetGroups(2, &twoGroups); r.Engine.SetWithinGroupMeans(nullptr); },
+        {"no group means",
+         [&](TNucRun &r) {
+             r.Engine.SetGroups(2, &twoGroups);
+             r.Engine.SetWithinGroupMeans(nullptr);
+         },
          Model(gdPropDist, gdWithinGroupMean), memory},
         {"groups without designation", [](TNucRun &r) { r.Engine.SetGroups(2, nullptr); },
-         Model(gdPropDist, gdWithinGroupMean), QStringLiteral("Group/cluster designation missing for sequences")},
+         Model(gdPropDist, gdWithinGroupMean),
+         QStringLiteral("Group/cluster designation missing for sequences")},
         {"an empty group", [&](TNucRun &r) { r.Engine.SetGroups(3, &emptyGroup); },
-         Model(gdPropDist, gdBetweenGroupMean), QStringLiteral("At least one group/cluster contains 0 sequences.")},
+         Model(gdPropDist, gdBetweenGroupMean),
+         QStringLiteral("At least one group/cluster contains 0 sequences.")},
         {"a group index out of range", [&](TNucRun &r) { r.Engine.SetGroups(2, &emptyGroup); },
-         Model(gdPropDist, gdBetweenGroupMean), QStringLiteral("Group/cluster designation missing for sequences")},
+         Model(gdPropDist, gdBetweenGroupMean),
+         QStringLiteral("Group/cluster designation missing for sequences")},
         {"within means of singletons", [&](TNucRun &r) { r.Engine.SetGroups(3, &singletons); },
          Model(gdPropDist, gdWithinGroupMean), QStringLiteral("No multi-sequence groups found.")},
-        {"net means with one multi-sequence group", [&](TNucRun &r) { r.Engine.SetGroups(2, &twoGroups); },
-         Model(gdPropDist, gdNetGroupMean), QStringLiteral("At least two groups with two or more sequences needed.")},
+        {"net means with one multi-sequence group",
+         [&](TNucRun &r) { r.Engine.SetGroups(2, &twoGroups); }, Model(gdPropDist, gdNetGroupMean),
+         QStringLiteral("At least two groups with two or more sequences needed.")},
         {"diversity with one population", [&](TNucRun &r) { r.Engine.SetGroups(2, &twoGroups); },
          Model(gdPropDist, gdInterPopDiversity),
          QStringLiteral("At least two populations with two or more sequences needed.")},
@@ -188,8 +204,8 @@ TEST(SeqDistBase, InconsistentSetUpIsRefused)
 TEST(SeqDistBase, FailedPairsAreMarkedOrStopTheComputation)
 {
     // Pairs (2,0), (2,1) and (3,2) share no site; the others do.
-    const auto seqs = Codes({QStringLiteral("ACGT----"), QStringLiteral("ACGA----"), QStringLiteral("------GT"),
-                             QStringLiteral("ACGTA---")});
+    const auto seqs = Codes({QStringLiteral("ACGT----"), QStringLiteral("ACGA----"),
+                             QStringLiteral("------GT"), QStringLiteral("ACGTA---")});
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         TNucRun run(&seqs, Model(gdPropDist, gdPairwise, gdAnalyticalVar));
@@ -209,7 +225,8 @@ TEST(SeqDistBase, FailedPairsAreMarkedOrStopTheComputation)
         abort.Engine.SetAbortOnFailure(true);
         int help = 0;
         const QString message = ErrorOf([&] { abort.Engine.ComputeDistances(); }, &help);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("No common sites were found for the sequence pair (3,1).")))
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("No common sites were found for the sequence pair (3,1).")))
             << message.toStdString();
         EXPECT_EQ(help, 4511);
         EXPECT_EQ(abort.Engine.FailedSeqA(), 2); // the first failed pair
@@ -279,7 +296,8 @@ TEST(SeqDistBase, GroupMeansAgreeWithMeansOfApeDistances)
 {
     std::map<std::pair<int, int>, double> ape;
     for (const QStringList &r : ReadCsvRows(QStringLiteral("ape_pairs.csv")))
-        if (r[0] == QLatin1String("woodmouse") && r[1] == QLatin1String("K80") && r[2].toDouble() == 0.0)
+        if (r[0] == QLatin1String("woodmouse") && r[1] == QLatin1String("K80") &&
+            r[2].toDouble() == 0.0)
             ape[{r[3].toInt(), r[4].toInt()}] = r[5].toDouble();
     const std::vector<int> groups{0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
     auto apeMean = [&](std::function<bool(int, int)> AInPair) {
@@ -296,10 +314,12 @@ TEST(SeqDistBase, GroupMeansAgreeWithMeansOfApeDistances)
     for (int a = 0; a < 3; ++a) {
         within[a] = apeMean([a](int x, int y) { return x == a && y == a; });
         for (int b = 0; b < a; ++b)
-            between[a][b] = apeMean([a, b](int x, int y) { return (x == a && y == b) || (x == b && y == a); });
+            between[a][b] =
+                apeMean([a, b](int x, int y) { return (x == a && y == b) || (x == b && y == a); });
     }
     auto run = [&](TDistType AType) {
-        auto r = std::make_unique<TNucRun>(&Woodmouse().Codes, Model(gdKimura2para, AType), 3, &groups);
+        auto r =
+            std::make_unique<TNucRun>(&Woodmouse().Codes, Model(gdKimura2para, AType), 3, &groups);
         r->Engine.ComputeDistances();
         return r;
     };
@@ -311,7 +331,8 @@ TEST(SeqDistBase, GroupMeansAgreeWithMeansOfApeDistances)
     for (int a = 0; a < 3; ++a)
         for (int c = 0; c < a; ++c) {
             EXPECT_NEAR(b->BetweenMeans[a][c], between[a][c], 1e-9);
-            EXPECT_NEAR(net->BetweenMeans[a][c], between[a][c] - within[a] / 2 - within[c] / 2, 1e-9);
+            EXPECT_NEAR(net->BetweenMeans[a][c], between[a][c] - within[a] / 2 - within[c] / 2,
+                        1e-9);
         }
     const double all = apeMean([](int, int) { return true; });
     const double meanWithin = (within[0] + within[1] + within[2]) / 3;
@@ -325,8 +346,9 @@ TEST(SeqDistBase, GroupMeansAgreeWithMeansOfApeDistances)
 TEST(SeqDistBase, GroupsOfOneSequence)
 {
     // Groups {0, 1, 2} and {3}.
-    const auto seqs = Codes({QStringLiteral("AAAAAAAAAA"), QStringLiteral("AAAAAAAAAC"), QStringLiteral("AAAAAAAACC"),
-                             QStringLiteral("AAAAAACCCC"), QStringLiteral("AAAAACCCCC")});
+    const auto seqs = Codes({QStringLiteral("AAAAAAAAAA"), QStringLiteral("AAAAAAAAAC"),
+                             QStringLiteral("AAAAAAAACC"), QStringLiteral("AAAAAACCCC"),
+                             QStringLiteral("AAAAACCCCC")});
     const std::vector<int> groups{0, 0, 0, 1, 2};
     TNucRun within(&seqs, Model(gdPropDist, gdWithinGroupMean), 3, &groups);
     within.Engine.ComputeDistances();
@@ -340,7 +362,8 @@ TEST(SeqDistBase, GroupsOfOneSequence)
     // Group 2 has one sequence: only the larger group's half mean is taken off.
     const double b20 = (0.5 + 0.4) / 2, w0 = 0.1;
     EXPECT_DOUBLE_EQ(net.BetweenMeans[2][0], b20 - w0 / 2);
-    for (TDistType type : {gdAvgDiversityWithinSubPops, gdInterPopDiversity, gdPropOfInterPopDiversity}) {
+    for (TDistType type :
+         {gdAvgDiversityWithinSubPops, gdInterPopDiversity, gdPropOfInterPopDiversity}) {
         TNucRun diversity(&seqs, Model(gdPropDist, type), 3, &withSingle);
         diversity.Engine.ComputeDistances();
         EXPECT_EQ(diversity.Overall, Invalid) << type;
@@ -373,7 +396,8 @@ public:
                 M[i][j] = Share(weights, Sequence(i), Sequence(j), NoOfSites());
         Fk1 = M[1][0];
     }
-    static double Share(const std::vector<int> &AWeights, const std::uint8_t *A, const std::uint8_t *B, int ASites)
+    static double Share(const std::vector<int> &AWeights, const std::uint8_t *A,
+                        const std::uint8_t *B, int ASites)
     {
         double diff = 0, all = 0;
         for (int k = 0; k < ASites; ++k) {
@@ -401,8 +425,9 @@ protected:
 
 TEST(SeqDistBase, BootstrapVariancesUseTheReplicatesThatGaveAValue)
 {
-    const auto seqs = Codes({QStringLiteral("ACGTACGTACGTACGTACGT"), QStringLiteral("ACGAACGTTCGTACCTACGT"),
-                             QStringLiteral("TCGAACGTTCGAACCTACGA")});
+    const auto seqs =
+        Codes({QStringLiteral("ACGTACGTACGTACGTACGT"), QStringLiteral("ACGAACGTTCGTACCTACGT"),
+               QStringLiteral("TCGAACGTTCGAACCTACGA")});
     const int sites = 20, reps = 200, seed = 4242;
     TShareEngine engine;
     TDistOptions o = Model(gdNone, gdPairwise, gdBootstrapVar);
@@ -417,7 +442,8 @@ TEST(SeqDistBase, BootstrapVariancesUseTheReplicatesThatGaveAValue)
     engine.SetVarMatrix(&v);
     engine.ComputeDistances();
 
-    // Replicate r draws its sites from the r-th stream seeded from one generator seeded with the seed.
+    // Replicate r draws its sites from the r-th stream seeded from one generator seeded with the
+    // seed.
     TRan1Generator master(seed);
     std::vector<double> values10, values20;
     std::vector<int> w;
@@ -449,8 +475,9 @@ TEST(SeqDistBase, BootstrapVariancesUseTheReplicatesThatGaveAValue)
 
 TEST(SeqDistBase, AllPairsEstimationWithBootstrapVariances)
 {
-    const auto seqs = Codes({QStringLiteral("ACGTACGTACGTACGTACGT"), QStringLiteral("ACGAACGTTCGTACCTACGT"),
-                             QStringLiteral("TCGAACGTTCGAACCTACGA")});
+    const auto seqs =
+        Codes({QStringLiteral("ACGTACGTACGTACGTACGT"), QStringLiteral("ACGAACGTTCGTACCTACGT"),
+               QStringLiteral("TCGAACGTTCGAACCTACGA")});
     const int sites = 20, reps = 60, seed = 99;
     auto setUp = [&](TShareEngine &AEngine, TDoubleMatrix &D, TDoubleMatrix &V, TDistType AVar) {
         TDistOptions o = Model(gdNone, gdPairwise, AVar);
@@ -485,7 +512,7 @@ TEST(SeqDistBase, AllPairsEstimationWithBootstrapVariances)
     }
     const double mean = sum / reps;
     EXPECT_NEAR(boot.ParamMeans()[0], mean, 1e-12);
-    EXPECT_NEAR(boot.ParamVars()[0], sumSq / reps - mean * mean, 1e-12);          // population form
+    EXPECT_NEAR(boot.ParamVars()[0], sumSq / reps - mean * mean, 1e-12); // population form
     EXPECT_NEAR(v[1][0], (sumSq / reps - mean * mean) * reps / (reps - 1), 1e-12); // sample form
     EXPECT_DOUBLE_EQ(d[1][0], d0[1][0]);
 }
@@ -505,7 +532,8 @@ TEST(SeqDistBase, BootstrapSeedsAndReplicateCounts)
     for (int i = 1; i < 15; ++i)
         for (int j = 0; j < i; ++j)
             EXPECT_EQ(few->V[i][j], Invalid);
-    const auto a = run(40, 5, gdWithinGroupMean), b = run(40, 5, gdWithinGroupMean), c = run(40, 6, gdWithinGroupMean);
+    const auto a = run(40, 5, gdWithinGroupMean), b = run(40, 5, gdWithinGroupMean),
+               c = run(40, 6, gdWithinGroupMean);
     EXPECT_EQ(a->WithinVars, b->WithinVars);
     EXPECT_NE(a->WithinVars, c->WithinVars);
     EXPECT_GT(a->WithinVars[0], 0.0);
@@ -541,8 +569,12 @@ TEST(SeqDistBase, OptionsAndCopies)
     EXPECT_EQ(d, original.D);
     EXPECT_EQ(v, original.V);
 
-    EXPECT_EQ(ErrorOf([&] { engine.DeltaVariance({1.0, 2.0}); }), QStringLiteral("Delta function failed."));
-    EXPECT_DOUBLE_EQ(engine.DeltaVariance({2.0, 0.25, 1.0, 0.5, 10.0}), (4 * 0.25 + 0.5 - 1.0) / 10.0);
+    EXPECT_EQ(ErrorOf([&] {
+                  engine.DeltaVariance({1.0, 2.0});
+              }),
+              QStringLiteral("Delta function failed."));
+    EXPECT_DOUBLE_EQ(engine.DeltaVariance({2.0, 0.25, 1.0, 0.5, 10.0}),
+                     (4 * 0.25 + 0.5 - 1.0) / 10.0);
 }
 
 TEST(SeqDistBase, VariancesAreStoredOnlyWhenAsked)
@@ -569,7 +601,8 @@ namespace {
 // counts, and the alignment again with its columns ordered by pattern: the
 // two describe the same data, so every distance and every bootstrap
 // replicate must come out the same.
-struct TPatterns {
+struct TPatterns
+{
     std::vector<std::vector<std::uint8_t>> Merged, Ordered;
     std::vector<int> Weights;
 };
@@ -603,8 +636,9 @@ TEST(SeqDistBase, SiteWeightsSurviveCopiesAndBootstraps)
 {
     const TPatterns p = PatternsOf(Woodmouse().Codes);
     ASSERT_LT(p.Weights.size(), Woodmouse().Codes[0].size());
-    for (const TDistOptions &o : {Model(gdKimura2para), Model(gdKimura2para, gdOverallMean, gdBootstrapVar),
-                                  Model(gdTamuraNei, gdPairwise, gdBootstrapVar)}) {
+    for (const TDistOptions &o :
+         {Model(gdKimura2para), Model(gdKimura2para, gdOverallMean, gdBootstrapVar),
+          Model(gdTamuraNei, gdPairwise, gdBootstrapVar)}) {
         SCOPED_TRACE(o.ComputationType);
         TDistOptions opts = o;
         opts.BootReps = 30;
@@ -647,7 +681,8 @@ namespace {
 
 // Sequences of ASites sites from one random ancestor, each with a share of
 // its sites changed towards a base of its own, so that compositions differ.
-std::vector<std::vector<std::uint8_t>> BiasedSequences(int ACount, int ASites, int ASeed, int APercentChanged = 30)
+std::vector<std::vector<std::uint8_t>> BiasedSequences(int ACount, int ASites, int ASeed,
+                                                       int APercentChanged = 30)
 {
     TRan1Generator random(ASeed);
     std::vector<std::uint8_t> ancestor(static_cast<std::size_t>(ASites));
@@ -690,7 +725,8 @@ TEST(SeqDistBase, AMonteCarloPairHasItsOwnStreamHoweverItIsAskedFor)
             EXPECT_EQ(alone.Engine.PairDist(), matrix.D[i][j]) << i << "," << j;
             probabilities.insert(matrix.D[i][j]);
         }
-    EXPECT_GT(probabilities.size(), 5u) << "the test must see pairs whose probability is not 0 or 1";
+    EXPECT_GT(probabilities.size(), 5u)
+        << "the test must see pairs whose probability is not 0 or 1";
 }
 
 TEST(SeqDistBase, DisparityTestOfStronglyBiasedDivergentPairs)
@@ -705,10 +741,13 @@ TEST(SeqDistBase, DisparityTestOfStronglyBiasedDivergentPairs)
     }
     TNucRun failing(&atGc, DisparityTest(500, 1));
     failing.Engine.SetAbortOnFailure(true);
-    EXPECT_EQ(ErrorOf([&] { failing.Engine.ComputeDistances(); }),
-              QStringLiteral("The Disparity Index Test cannot be done for the sequence pair (2,1): the pair differs at "
-                             "more sites than sequences of their pooled base composition can be made to differ in "
-                             "the simulation."));
+    EXPECT_EQ(
+        ErrorOf([&] { failing.Engine.ComputeDistances(); }),
+        QStringLiteral(
+            "The Disparity Index Test cannot be done for the sequence pair (2,1): the pair differs "
+            "at "
+            "more sites than sequences of their pooled base composition can be made to differ in "
+            "the simulation."));
     TNucRun marked(&atGc, DisparityTest(500, 1));
     marked.Engine.ComputeDistances();
     EXPECT_EQ(marked.D[1][0], Invalid);
@@ -716,7 +755,8 @@ TEST(SeqDistBase, DisparityTestOfStronglyBiasedDivergentPairs)
     // AT-rich against GC-rich with a third of the sites changed: a test result.
     std::vector<std::vector<std::uint8_t>> biased(2, std::vector<std::uint8_t>(500));
     for (int k = 0; k < 500; ++k) {
-        biased[0][k] = static_cast<std::uint8_t>(random.URan(10) < 8 ? random.URan(2) : 2 + random.URan(2));
+        biased[0][k] =
+            static_cast<std::uint8_t>(random.URan(10) < 8 ? random.URan(2) : 2 + random.URan(2));
         biased[1][k] = k % 3 == 0 ? static_cast<std::uint8_t>(2 + random.URan(2)) : biased[0][k];
     }
     TNucRun test(&biased, DisparityTest(500, 1));
@@ -755,7 +795,8 @@ TEST(SeqDistBase, AStopInsideALongPairEndsTheComputation)
 // computation at once.
 TEST(SeqDistBase, TheCallingThreadReportsAfterAndWithinItsPairs)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         int Seqs, Reps;
         size_t Reports; // at least
@@ -782,7 +823,8 @@ TEST(SeqDistBase, TheCallingThreadReportsAfterAndWithinItsPairs)
         asked.Engine.SetRuntimeProgress(&answer);
         EXPECT_THROW(asked.Engine.ComputeDistances(), EVexaStopped);
         // At most the next row's start reports once more, when it is due.
-        EXPECT_LE(answer.Percents.size(), size_t(c.StopAfter) + 2) << "the work went on after the stop";
+        EXPECT_LE(answer.Percents.size(), size_t(c.StopAfter) + 2)
+            << "the work went on after the stop";
     }
 }
 
@@ -803,7 +845,8 @@ protected:
     }
 };
 
-struct TThrowingProgress : IDistProgress {
+struct TThrowingProgress : IDistProgress
+{
     int Calls = 0;
     void SetStatus(const QString &, const QString &) override {}
     bool Progress(int) override

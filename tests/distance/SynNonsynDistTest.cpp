@@ -24,12 +24,14 @@ TDistOptions Codon(TDistType AMethod, TDistType AComponent, TDistType ACorrectio
     return o;
 }
 
-struct TCodonRun {
+struct TCodonRun
+{
     TDoubleMatrix D, V;
 };
 
-TCodonRun RunCodons(const std::vector<std::vector<std::uint8_t>> &ACodes, const TDistOptions &AOptions,
-                    bool AAbort = false, int AThreads = 0, std::vector<int> AWeights = {})
+TCodonRun RunCodons(const std::vector<std::vector<std::uint8_t>> &ACodes,
+                    const TDistOptions &AOptions, bool AAbort = false, int AThreads = 0,
+                    std::vector<int> AWeights = {})
 {
     const int n = static_cast<int>(ACodes.size());
     TCodonRun r{NewDistMatrix(n, false), NewDistMatrix(n, false)};
@@ -48,11 +50,13 @@ TCodonRun RunCodons(const std::vector<std::vector<std::uint8_t>> &ACodes, const 
     return r;
 }
 
-std::vector<std::vector<std::uint8_t>> Codons(std::initializer_list<const char *> ATexts, bool APadded = false)
+std::vector<std::vector<std::uint8_t>> Codons(std::initializer_list<const char *> ATexts,
+                                              bool APadded = false)
 {
     // Twenty codons that both sequences share, so that a few differences
     // stay far from saturation.
-    const QString filler = QStringLiteral("CTGGGTTTTCCCGAAGATCGTACCAACCAGTGCCACATCAAAATGTGGTACGTTAGCGCG");
+    const QString filler =
+        QStringLiteral("CTGGGTTTTCCCGAAGATCGTACCAACCAGTGCCACATCAAAATGTGGTACGTTAGCGCG");
     std::vector<std::vector<std::uint8_t>> codes;
     for (const char *t : ATexts)
         codes.push_back(CodonCodesOf(QString::fromLatin1(t) + (APadded ? filler : QString())));
@@ -60,14 +64,15 @@ std::vector<std::vector<std::uint8_t>> Codons(std::initializer_list<const char *
 }
 
 // The pair's distance, or the failure code raised for it.
-struct TOutcome {
+struct TOutcome
+{
     double D = 0.0;
     int Code = 0;
     QString Message;
 };
 
-TOutcome PairOutcome(const std::vector<std::vector<std::uint8_t>> &ACodes, const TDistOptions &AOptions,
-                     std::vector<int> AWeights = {})
+TOutcome PairOutcome(const std::vector<std::vector<std::uint8_t>> &ACodes,
+                     const TDistOptions &AOptions, std::vector<int> AWeights = {})
 {
     TOutcome out;
     try {
@@ -89,12 +94,15 @@ TEST(SynNonsynDist, AgreesWithYn00AndBiopython)
     std::vector<std::vector<std::uint8_t>> codes;
     for (const QString &t : texts)
         codes.push_back(CodonCodesOf(t));
-    struct TMethod {
+    struct TMethod
+    {
         const char *Peer, *Name;
         TDistType Method;
         double Tolerance; // absolute
-    } methods[] = {{"yn00", "NG86", gdNeiGojobori, 6e-5},     {"biopython", "NG86", gdNeiGojobori, 1e-9},
-                   {"yn00", "LWL85", gdLWL, 6e-5},            {"yn00", "LPB93", gdPBL, 6e-5}};
+    } methods[] = {{"yn00", "NG86", gdNeiGojobori, 6e-5},
+                   {"biopython", "NG86", gdNeiGojobori, 1e-9},
+                   {"yn00", "LWL85", gdLWL, 6e-5},
+                   {"yn00", "LPB93", gdPBL, 6e-5}};
     const auto rows = ReadCsvRows(QStringLiteral("codon_references.csv"));
     for (const TMethod &m : methods) {
         SCOPED_TRACE(std::string(m.Peer) + " " + m.Name);
@@ -105,7 +113,8 @@ TEST(SynNonsynDist, AgreesWithYn00AndBiopython)
         for (const QStringList &r : rows) {
             if (r[0] != QLatin1String(m.Peer) || r[1] != QLatin1String(m.Name))
                 continue;
-            const auto i = static_cast<std::size_t>(r[2].toInt()), j = static_cast<std::size_t>(r[3].toInt());
+            const auto i = static_cast<std::size_t>(r[2].toInt()),
+                       j = static_cast<std::size_t>(r[3].toInt());
             const double peerN = r[4].toDouble(), peerS = r[5].toDouble();
             EXPECT_NEAR(dN.D[i][j], peerN, m.Tolerance) << "dN " << i << "," << j;
             EXPECT_NEAR(dS.D[i][j], peerS, m.Tolerance) << "dS " << i << "," << j;
@@ -118,25 +127,39 @@ TEST(SynNonsynDist, AgreesWithYn00AndBiopython)
 TEST(SynNonsynDist, CountingMethodEdgeCases)
 {
     const char *same = "ATGGCTAAACTGGGT";
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         const char *A, *B;
         TDistOptions Options;
-        double D;   // expected distance when Code is 0
-        int Code;   // expected failure code
+        double D; // expected distance when Code is 0
+        int Code; // expected failure code
     } cases[] = {
         {"identical NG dS", same, same, Codon(gdNeiGojobori, gdSynOnly), 0.0, 0},
         {"identical NG dN", same, same, Codon(gdNeiGojobori, gdNonsynOnly), 0.0, 0},
-        {"identical Ina K2P", same, same, [] { auto o = Codon(gdIna, gdSynOnly, gdKimura2para); o.InaRValue = 2.0; return o; }(), 0.0, 0},
+        {"identical Ina K2P", same, same,
+         [] {
+             auto o = Codon(gdIna, gdSynOnly, gdKimura2para);
+             o.InaRValue = 2.0;
+             return o;
+         }(),
+         0.0, 0},
         // GCT -> GCC is synonymous: dN = 0, so dS/dN has no value.
-        {"only synonymous: ratio", "ATGGCTAAA", "ATGGCCAAA", Codon(gdNeiGojobori, gdRatioSynNonsyn), 0.0,
-         ErrorCodeInvalidDistances},
-        {"only synonymous: dN", "ATGGCTAAA", "ATGGCCAAA", Codon(gdNeiGojobori, gdNonsynOnly), 0.0, 0},
+        {"only synonymous: ratio", "ATGGCTAAA", "ATGGCCAAA", Codon(gdNeiGojobori, gdRatioSynNonsyn),
+         0.0, ErrorCodeInvalidDistances},
+        {"only synonymous: dN", "ATGGCTAAA", "ATGGCCAAA", Codon(gdNeiGojobori, gdNonsynOnly), 0.0,
+         0},
         {"Kimura is not a Nei-Gojobori correction", "ATGGCTAAA", "ATGGCCAAA",
          Codon(gdNeiGojobori, gdSynOnly, gdKimura2para), 0.0, 0 /* raised with the general code */},
-        {"number of differences", "ATGGCTAAA", "ATGGCCAAA", Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), 1.0, 0},
+        {"number of differences", "ATGGCTAAA", "ATGGCCAAA",
+         Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), 1.0, 0},
         {"number of differences, Ina", "ATGGCTAAA", "ATGGCCAAA",
-         [] { auto o = Codon(gdIna, gdSynOnly, gdNoOfDiff); o.InaRValue = 2.0; return o; }(), 1.0, 0},
+         [] {
+             auto o = Codon(gdIna, gdSynOnly, gdNoOfDiff);
+             o.InaRValue = 2.0;
+             return o;
+         }(),
+         1.0, 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -154,11 +177,13 @@ TEST(SynNonsynDist, CountingMethodEdgeCases)
         SCOPED_TRACE("a change to a stop codon is no site");
         // TAC (Tyr): of the third position's changes TAT is synonymous and
         // TAA, TAG are stops, so the position is one whole synonymous site.
-        EXPECT_NEAR(PairOutcome(Codons({"TAC", "TAC"}), Codon(gdNeiGojobori, gdNoOfSynSites)).D, 1.0, 1e-12);
+        EXPECT_NEAR(PairOutcome(Codons({"TAC", "TAC"}), Codon(gdNeiGojobori, gdNoOfSynSites)).D,
+                    1.0, 1e-12);
     }
     {
         SCOPED_TRACE("no usable codon");
-        const TOutcome out = PairOutcome(Codons({"---NNNAAA", "ATG---TAA"}), Codon(gdNeiGojobori, gdSynOnly));
+        const TOutcome out =
+            PairOutcome(Codons({"---NNNAAA", "ATG---TAA"}), Codon(gdNeiGojobori, gdSynOnly));
         EXPECT_EQ(out.Code, ErrorCodeNoCommonSites);
         EXPECT_EQ(out.Message, QStringLiteral("Less than 1 total synonymous sites"));
     }
@@ -166,13 +191,15 @@ TEST(SynNonsynDist, CountingMethodEdgeCases)
         SCOPED_TRACE("Jukes-Cantor limit");
         // Four codons of a fourfold family: synonymous sites 4 x 1 = 4 (the
         // third positions); three differ synonymously: pS = 0.75.
-        const TOutcome out = PairOutcome(Codons({"GCTGCTGCTGCT", "GCCGCAGCGGCT"}), Codon(gdNeiGojobori, gdSynOnly));
+        const TOutcome out =
+            PairOutcome(Codons({"GCTGCTGCTGCT", "GCCGCAGCGGCT"}), Codon(gdNeiGojobori, gdSynOnly));
         EXPECT_EQ(out.Code, 4508);
         EXPECT_EQ(out.Message, QStringLiteral("Jukes-Cantor (1969) correction failed."));
     }
     {
         SCOPED_TRACE("stop codons and gapped codons take no part");
-        const TOutcome plain = PairOutcome(Codons({"ATGGCTAAA", "ATGGCCAAG"}, true), Codon(gdNeiGojobori, gdSynOnly));
+        const TOutcome plain =
+            PairOutcome(Codons({"ATGGCTAAA", "ATGGCCAAG"}, true), Codon(gdNeiGojobori, gdSynOnly));
         for (TDistType method : {gdNeiGojobori, gdIna}) {
             TDistOptions o = Codon(method, gdSynOnly);
             o.InaRValue = 0.5; // 2R = 1: the sites of Nei and Gojobori
@@ -188,13 +215,15 @@ TEST(SynNonsynDist, CountingMethodEdgeCases)
         const auto codes = Codons({"ATGGCTAAACCC", "ATGGCCAAGCCT"}, true);
         std::vector<int> weights(24, 1);
         weights[3] = 0;
-        const TOutcome dropped = PairOutcome(codes, Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), weights);
-        const TOutcome reference =
-            PairOutcome(Codons({"ATGGCTAAA", "ATGGCCAAG"}, true), Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff));
+        const TOutcome dropped =
+            PairOutcome(codes, Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), weights);
+        const TOutcome reference = PairOutcome(Codons({"ATGGCTAAA", "ATGGCCAAG"}, true),
+                                               Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff));
         EXPECT_EQ(dropped.Code, 0);
         EXPECT_NEAR(dropped.D, reference.D, 1e-12);
         weights[1] = 2;
-        const TOutcome doubled = PairOutcome(codes, Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), weights);
+        const TOutcome doubled =
+            PairOutcome(codes, Codon(gdNeiGojobori, gdSynOnly, gdNoOfDiff), weights);
         EXPECT_NEAR(doubled.D, reference.D + 1.0, 1e-12);
     }
     {
@@ -221,7 +250,8 @@ TEST(SynNonsynDist, DegeneracyClassEdgeCases)
     for (TDistType method : {gdLWL, gdPBL, gdComeronSynNonsyn}) {
         SCOPED_TRACE(DistTypeName(method).toStdString());
         for (TDistType part : {gdSynOnly, gdNonsynOnly, gdSyn4Fold, gdNonsyn0Fold}) {
-            const TCodonRun r = RunCodons(Codons({same, same}), Codon(method, part, gdKimura2para), true);
+            const TCodonRun r =
+                RunCodons(Codons({same, same}), Codon(method, part, gdKimura2para), true);
             EXPECT_EQ(r.D[1][0], 0.0);
         }
         // A fourfold transition (GCT -> GCC): synonymous only.
@@ -237,7 +267,8 @@ TEST(SynNonsynDist, DegeneracyClassEdgeCases)
         const TOutcome saturated =
             PairOutcome(Codons({"ATGATG", "TGGTGG"}), Codon(method, gdSynOnly, gdKimura2para));
         EXPECT_EQ(saturated.Code, 4509);
-        EXPECT_EQ(saturated.Message, QStringLiteral("Kimura 2-parameter (1980) correction failed."));
+        EXPECT_EQ(saturated.Message,
+                  QStringLiteral("Kimura 2-parameter (1980) correction failed."));
     }
     {
         SCOPED_TRACE("special positions by pathways");
@@ -274,7 +305,8 @@ TEST(SynNonsynDist, SetUpAndCopies)
     // A copy for a bootstrap worker carries the code.
     engine.SetCodeTable(QString::fromLatin1(StandardCodeTableText));
     const auto copy = engine.NewCopy();
-    EXPECT_EQ(static_cast<TSynNonsynDist &>(*copy).CodeTable(), QString::fromLatin1(StandardCodeTableText));
+    EXPECT_EQ(static_cast<TSynNonsynDist &>(*copy).CodeTable(),
+              QString::fromLatin1(StandardCodeTableText));
     EXPECT_THROW(CodonCodesOf(QStringLiteral("ATGG")), EVexaError);
     EXPECT_GT(CodonCodesOf(QStringLiteral("A-G"))[0], 63);
 }
@@ -286,7 +318,8 @@ TEST(SynNonsynDist, ResultsDoNotDependOnTheThreadCount)
     for (const QString &t : texts)
         codes.push_back(CodonCodesOf(t));
     for (TDistType method : {gdNeiGojobori, gdLWL, gdComeronSynNonsyn}) {
-        TDistOptions o = Codon(method, gdDiffSynNonsyn, method == gdNeiGojobori ? gdJukesCantor : gdKimura2para);
+        TDistOptions o =
+            Codon(method, gdDiffSynNonsyn, method == gdNeiGojobori ? gdJukesCantor : gdKimura2para);
         o.VarType = gdAnalyticalVar;
         const TCodonRun one = RunCodons(codes, o, false, 1);
         const TCodonRun three = RunCodons(codes, o, false, 3);

@@ -18,7 +18,8 @@ class CalibrationsValidator : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FTree = TreeFromNewick(QStringLiteral("((((a:1,b:1):1,(c:1,d:1):1):1,e:3):1,o:4);"), Outgroup);
+        FTree =
+            TreeFromNewick(QStringLiteral("((((a:1,b:1):1,(c:1,d:1):1):1,e:3):1,o:4);"), Outgroup);
         ASSERT_TRUE(FTree.Tree);
     }
     int Node(const char *A, const char *B) const
@@ -74,12 +75,14 @@ TEST_F(CalibrationsValidator, TaxonChecksRejectBadPairsAndKeepGoing)
     FValidator.PrepareForValidation(*FTree.Tree, {good, same, blank, tip});
     QString msg = QStringLiteral("earlier text");
     EXPECT_FALSE(FValidator.CheckTaxonPairs(msg));
-    EXPECT_EQ(msg, QStringLiteral("earlier text\r\nInvalid calibration: ") + same->GetDescription() +
-                       QStringLiteral("\r\nInvalid calibration: ") + blank->GetDescription());
+    EXPECT_EQ(msg, QStringLiteral("earlier text\r\nInvalid calibration: ") +
+                       same->GetDescription() + QStringLiteral("\r\nInvalid calibration: ") +
+                       blank->GetDescription());
     EXPECT_TRUE(good->IsValid);
     EXPECT_FALSE(same->IsValid || same->IsSelected || blank->IsValid);
     EXPECT_TRUE(tip->IsValid);
-    EXPECT_EQ(FValidator.InvalidIndices(), (std::vector<std::int32_t>{same->GetTreeIndex(), blank->GetTreeIndex()}));
+    EXPECT_EQ(FValidator.InvalidIndices(),
+              (std::vector<std::int32_t>{same->GetTreeIndex(), blank->GetTreeIndex()}));
     EXPECT_EQ(FValidator.FailureKinds(), CalibrationFailureInvalid);
 
     // A tip date names one taxon twice; a constraint among tip dates fails.
@@ -120,14 +123,15 @@ TEST_F(CalibrationsValidator, PlacementChecksRefuseTheRootAndTheOutgroupCluster)
     FValidator.MinTimes = NodeTimes({{ingroup, 10}});
     FValidator.MaxTimes = NodeTimes({{cluster, 30}});
     EXPECT_FALSE(FValidator.CheckOutgroupAndRoot(msg));
-    EXPECT_EQ(msg, QStringLiteral(
-                       "At least one calibration refers to a node in the outgroup cluster and this is not allowed"));
+    EXPECT_EQ(msg, QStringLiteral("At least one calibration refers to a node in the outgroup "
+                                  "cluster and this is not allowed"));
     EXPECT_EQ(FValidator.InvalidIndices().back(), cluster);
 }
 
 TEST_F(CalibrationsValidator, MinimumAndMaximumTimes)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *what;
         std::vector<std::pair<double, double>> times;
         bool pass;
@@ -136,12 +140,18 @@ TEST_F(CalibrationsValidator, MinimumAndMaximumTimes)
     };
     const TCase cases[] = {
         {"none", {}, false, "No calibrations provided", CalibrationFailureInvalid},
-        {"minimum times only", {{10, 0}, {20, 0}}, false,
+        {"minimum times only",
+         {{10, 0}, {20, 0}},
+         false,
          "When calibrations are used, at least one minimum time and one maximum time are required",
          CalibrationFailureInvalid},
         {"min and max over two", {{10, 0}, {0, 30}}, true, "", CalibrationFailureMinMaxPresent},
         {"both on one", {{10, 30}}, true, "", CalibrationFailureMinMaxPresent},
-        {"contradictory", {{0, 5}, {40, 30}}, false, "Invalid calibration: ", CalibrationFailureInvalid},
+        {"contradictory",
+         {{0, 5}, {40, 30}},
+         false,
+         "Invalid calibration: ",
+         CalibrationFailureInvalid},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,22 +194,30 @@ TEST_F(CalibrationsValidator, OrderCheckPropagatesBoundsThroughTheTree)
     FValidator.MaxTimes = NodeTimes({{ae, 55}});
     EXPECT_FALSE(FValidator.CheckMinMaxOrder(msg));
     EXPECT_EQ(FValidator.MinTimes[size_t(ae)], 60.0);
-    EXPECT_EQ(msg, QStringLiteral("Calibration(s) are invalid. At least one max time calibration is less than the "
-                                  "min time calibration of a descendent node"));
+    EXPECT_EQ(msg,
+              QStringLiteral(
+                  "Calibration(s) are invalid. At least one max time calibration is less than the "
+                  "min time calibration of a descendent node"));
     EXPECT_EQ(FValidator.FailureKinds(), CalibrationFailureInvalid);
 }
 
 TEST_F(CalibrationsValidator, SampleTimes)
 {
     const int thisYear = QDate::currentDate().year();
-    const QString range = QStringLiteral("Sample times must be values between 1977 and %1 but at least one "
-                                         "calibration violates this")
-                              .arg(thisYear);
-    struct TCase {
+    const QString range =
+        QStringLiteral("Sample times must be values between 1977 and %1 but at least one "
+                       "calibration violates this")
+            .arg(thisYear);
+    struct TCase
+    {
         double time;
         bool pass;
     };
-    const TCase cases[] = {{0, true}, {1850, false}, {1976, false}, {1977, true}, {double(thisYear), true},
+    const TCase cases[] = {{0, true},
+                           {1850, false},
+                           {1976, false},
+                           {1977, true},
+                           {double(thisYear), true},
                            {double(thisYear + 1), false}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.time);
@@ -213,7 +231,8 @@ TEST_F(CalibrationsValidator, SampleTimes)
         QString msg = QStringLiteral("dropped");
         EXPECT_EQ(validator.CheckSampleTimeRange(msg), c.pass);
         EXPECT_EQ(msg, c.pass ? QString() : range);
-        EXPECT_EQ(validator.InvalidIndices(), c.pass ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{40 + b});
+        EXPECT_EQ(validator.InvalidIndices(),
+                  c.pass ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{40 + b});
     }
     // A dated outgroup taxon is refused.
     TCalibrationsValidator validator;
@@ -222,8 +241,8 @@ TEST_F(CalibrationsValidator, SampleTimes)
     validator.MinTimes[size_t(FTree.Names.indexOf("o"))] = 2000;
     QString msg;
     EXPECT_FALSE(validator.CheckSampleTimeRange(msg));
-    EXPECT_EQ(msg, QStringLiteral(
-                       "At least one calibration refers to a node in the outgroup cluster and this is not allowed"));
+    EXPECT_EQ(msg, QStringLiteral("At least one calibration refers to a node in the outgroup "
+                                  "cluster and this is not allowed"));
     EXPECT_EQ(validator.FailureKinds(), CalibrationFailureDisregarded);
 
     // Every ingroup taxon needs a date; a date for a taxon the tree lacks is
@@ -244,8 +263,8 @@ TEST_F(CalibrationsValidator, SampleTimes)
     EXPECT_EQ(complete.InvalidIndices(), std::vector<std::int32_t>{stranger->Id});
     dates.push_back(TipDate("E", 1999, id++));
     TCalibrationsValidator all;
-    all.PrepareForValidationWithNames(*FTree.Tree, {dates[0], dates[1], dates[2], dates[3], dates.back()},
-                                      FTree.Names);
+    all.PrepareForValidationWithNames(
+        *FTree.Tree, {dates[0], dates[1], dates[2], dates[3], dates.back()}, FTree.Names);
     msg.clear();
     EXPECT_TRUE(all.CheckSampleTimesComplete(msg));
     EXPECT_EQ(msg, QString());
@@ -267,16 +286,19 @@ TEST_F(CalibrationsValidator, AnEmptyListPassesEveryCheckButThePresenceOfTimes)
     // Checks before any tree end with a message, not a crash.
     TCalibrationsValidator unprepared;
     EXPECT_FALSE(unprepared.CheckOutgroupAndRoot(msg) && msg.isEmpty());
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("An exception was encountered when validating constraints: ")));
+    EXPECT_TRUE(msg.startsWith(
+        QStringLiteral("An exception was encountered when validating constraints: ")));
 }
 
 TEST_F(CalibrationsValidator, ACalibrationListUsesTheRegisteredValidator)
 {
     RegisterCalibrationsValidator();
     TTreeList trees;
-    ASSERT_TRUE(trees.ImportFromNewick(QStringLiteral("((((a:1,b:1):1,(c:1,d:1):1):1,e:3):1,o:4);"), nullptr, false));
+    ASSERT_TRUE(trees.ImportFromNewick(QStringLiteral("((((a:1,b:1):1,(c:1,d:1):1):1,e:3):1,o:4);"),
+                                       nullptr, false));
     trees.SetOutgroupMembers(Outgroup);
-    struct TCase {
+    struct TCase
+    {
         const char *what;
         std::vector<std::tuple<const char *, const char *, double, double>> constraints;
         bool pass;
@@ -285,10 +307,16 @@ TEST_F(CalibrationsValidator, ACalibrationListUsesTheRegisteredValidator)
     };
     const TCase cases[] = {
         {"usable", {{"a", "b", 10, 0}, {"a", "e", 0, 40}}, true, "", 2},
-        {"taxon pair of one taxon", {{"a", "b", 10, 0}, {"a", "e", 0, 40}, {"c", "c", 5, 0}}, false,
-         "The following divergence time constraints were disregarded because they are invalid:", 2},
-        {"max below a descendant's min", {{"a", "b", 50, 0}, {"a", "e", 0, 40}}, false,
-         "Calibration(s) are invalid.", 2},
+        {"taxon pair of one taxon",
+         {{"a", "b", 10, 0}, {"a", "e", 0, 40}, {"c", "c", 5, 0}},
+         false,
+         "The following divergence time constraints were disregarded because they are invalid:",
+         2},
+        {"max below a descendant's min",
+         {{"a", "b", 50, 0}, {"a", "e", 0, 40}},
+         false,
+         "Calibration(s) are invalid.",
+         2},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.what);

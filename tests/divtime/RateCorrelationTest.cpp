@@ -77,30 +77,37 @@ TEST(RateCorrelation, PairsAndRanks)
 TEST(RateCorrelation, ScoreBandsAndSentences)
 {
     // Every predictor at its mean: t is the intercept alone.
-    EXPECT_NEAR(TCorrelationTest::ScoreOf(0.436462708, 0.828259994, -0.169515205, -0.292940377), 0.481258, 5e-7);
-    struct TBand {
+    EXPECT_NEAR(TCorrelationTest::ScoreOf(0.436462708, 0.828259994, -0.169515205, -0.292940377),
+                0.481258, 5e-7);
+    struct TBand
+    {
         double score;
         int code;
     };
-    const TBand bands[] = {{0.92, 0},   {0.9199, 1}, {0.83, 1}, {0.8299, 2},
-                           {0.5, 2},    {0.4999, 3}, {0.0, 3},  {std::numeric_limits<double>::quiet_NaN(), 4}};
+    const TBand bands[] = {
+        {0.92, 0}, {0.9199, 1}, {0.83, 1}, {0.8299, 2},
+        {0.5, 2},  {0.4999, 3}, {0.0, 3},  {std::numeric_limits<double>::quiet_NaN(), 4}};
     for (const TBand &b : bands)
         EXPECT_EQ(TCorrelationTest::ResultCodeOfScore(b.score), b.code) << b.score;
 
     TCorrelationTest test(nullptr, nullptr, nullptr, nullptr);
-    const QString opening = QStringLiteral(
-        "The null hypothesis of rate independence of evolutionary rates among lineages in the user-supplied phylogeny ");
-    struct TText {
+    const QString opening =
+        QStringLiteral("The null hypothesis of rate independence of evolutionary rates among "
+                       "lineages in the user-supplied phylogeny ");
+    struct TText
+    {
         int code;
         const char *escaped;
         const char *plain;
         QString sentence;
     };
     const TText texts[] = {
-        {0, "p-value &lt; 0.001", "p-value < 0.001", opening + "was rejected (p-value &lt; 0.001)."},
+        {0, "p-value &lt; 0.001", "p-value < 0.001",
+         opening + "was rejected (p-value &lt; 0.001)."},
         {1, "p-value &lt; 0.01", "p-value < 0.01", opening + "was rejected (p-value &lt; 0.01)."},
         {2, "p-value &lt; 0.05", "p-value < 0.05", opening + "was rejected (p-value &lt; 0.05)."},
-        {3, "p-value &gt; 0.05", "p-value > 0.05", opening + " was not rejected (p-value &gt; 0.05)."},
+        {3, "p-value &gt; 0.05", "p-value > 0.05",
+         opening + " was not rejected (p-value &gt; 0.05)."},
         {4, "unknown", "unknown", "The rate correlation test did not return a valid result."},
     };
     for (const TText &t : texts) {
@@ -136,14 +143,17 @@ TEST(RateCorrelation, ANearZeroParentChildCorrelationLeavesTheChangesAtZero)
 
 TEST(RateCorrelation, TreePairsLeaveOutTheOutgroupAndZeroBranches)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.3):0.2,(c:0.2,d:0.25):0.1):0.3,o:0.9);"),
-                                 {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("(((a:0.1,b:0.3):0.2,(c:0.2,d:0.25):0.1):0.3,o:0.9);"),
+                       {QStringLiteral("o")});
     TReltimeComputer computer;
     auto test = computer.ComputeCorrTest(*t.Tree, 20.0);
     ASSERT_TRUE(test);
     // Three sister pairs and four parent-child pairs give proper ranks; the
     // ingroup's children have no grandchildren below a third level.
-    auto rate = [&](const QStringList &AClade) { return CladeOf(computer, t.Names, AClade)->BranchRate(); };
+    auto rate = [&](const QStringList &AClade) {
+        return CladeOf(computer, t.Names, AClade)->BranchRate();
+    };
     TCorrTestDataList sisters, parents;
     sisters.Add(rate({"a"}), rate({"b"}));
     sisters.Add(rate({"c"}), rate({"d"}));
@@ -158,11 +168,13 @@ TEST(RateCorrelation, TreePairsLeaveOutTheOutgroupAndZeroBranches)
 
     // A zero branch pairs with nothing: with c's branch at 0 the parent-child
     // list loses (cd,c), and its three pairs rank as computed here.
-    TTestTree z = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.3):0.2,(c:0,d:0.25):0.1):0.3,o:0.9);"),
-                                 {QStringLiteral("o")});
+    TTestTree z = TreeFromNewick(
+        QStringLiteral("(((a:0.1,b:0.3):0.2,(c:0,d:0.25):0.1):0.3,o:0.9);"), {QStringLiteral("o")});
     TReltimeComputer second;
     auto zeroTest = second.ComputeCorrTest(*z.Tree, 20.0);
-    auto zrate = [&](const QStringList &AClade) { return CladeOf(second, z.Names, AClade)->BranchRate(); };
+    auto zrate = [&](const QStringList &AClade) {
+        return CladeOf(second, z.Names, AClade)->BranchRate();
+    };
     TCorrTestDataList three;
     three.Add(zrate({"a", "b"}), zrate({"a"}));
     three.Add(zrate({"a", "b"}), zrate({"b"}));
@@ -172,7 +184,8 @@ TEST(RateCorrelation, TreePairsLeaveOutTheOutgroupAndZeroBranches)
 
 TEST(RateCorrelation, ATreeWithoutRelativeTimesRaisesItsReason)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.3):0.2,o:0.9);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:0.1,b:0.3):0.2,o:0.9);"), {QStringLiteral("o")});
     TReltimeComputer computer;
     try {
         computer.ComputeCorrTest(*t.Tree, -1.0);

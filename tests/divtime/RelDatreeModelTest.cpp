@@ -16,7 +16,8 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
-struct TSetterCase {
+struct TSetterCase
+{
     const char *name;
     void (TRelDatreeNode::*set)(double);
     double (TRelDatreeNode::*get)() const;
@@ -134,7 +135,8 @@ TEST(ReltimeComputer, CreatedEmptyWithItsDefaults)
 
 TEST(ReltimeComputer, NodesAreNumberedTipsFirstAndOutOfRangeGivesNone)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.2):0.1,c:0.3):0.1,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.2):0.1,c:0.3):0.1,o:0.5);"),
+                                 {QStringLiteral("o")});
     TReltimeComputer c;
     ASSERT_TRUE(c.ComputeRelTimeBLens(*t.Tree, 20.0));
     const int n = 4;
@@ -166,7 +168,8 @@ TEST(ReltimeComputer, ProgressIsReportedEveryFiftyInternalNodes)
 
 TEST(ReltimeComputer, AssignMakesAnIndependentDeepCopy)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.2):0.1,c:0.3):0.1,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.2):0.1,c:0.3):0.1,o:0.5);"),
+                                 {QStringLiteral("o")});
     TReltimeComputer source;
     ASSERT_TRUE(source.ComputeRelTimeBLens(*t.Tree, 20.0));
     source.InfoText = QStringLiteral("info");
@@ -256,8 +259,9 @@ TEST(ReltimeComputerSession, EmptyComputerStoresNoNodesAndReadsBackEmpty)
 
 TEST(ReltimeComputerSession, RoundTripKeepsEveryValueAndLink)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("((((a:0.1,b:0.2):0.1,c:0.3):0.2,(d:0.2,e:0.25):0.1):0.1,o:0.6);"),
-                                 {QStringLiteral("o")});
+    TTestTree t = TreeFromNewick(
+        QStringLiteral("((((a:0.1,b:0.2):0.1,c:0.3):0.2,(d:0.2,e:0.25):0.1):0.1,o:0.6);"),
+        {QStringLiteral("o")});
     TReltimeComputer c;
     ASSERT_TRUE(c.ComputeRelTimeBLens(*t.Tree, 20.0));
     c.MinTimes = {0, 0, 1.5};
@@ -266,7 +270,8 @@ TEST(ReltimeComputerSession, RoundTripKeepsEveryValueAndLink)
     c.TimeOffset = 3.0;
     const QByteArray bytes = Stored(c);
     const int m = 2 * 6 - 1;
-    EXPECT_EQ(bytes.size(), 1 + 8 + 1 + 4 + 32 + 1 + 8 + (4 + 24) + 4 + 4 + (4 + 8) + 4 + 4 + 4 + 177 * m);
+    EXPECT_EQ(bytes.size(),
+              1 + 8 + 1 + 4 + 32 + 1 + 8 + (4 + 24) + 4 + 4 + (4 + 8) + 4 + 4 + 4 + 177 * m);
     EXPECT_EQ(bytes.mid(bytes.size() - 177 * m - 4, 4), QByteArray::fromHex("0b000000"));
 
     TReltimeComputer back;
@@ -301,7 +306,8 @@ TEST(ReltimeComputerSession, RoundTripKeepsEveryValueAndLink)
 
 TEST(ReltimeComputerSession, DamagedBlocksAreRefused)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.2):0.1,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:0.1,b:0.2):0.1,o:0.5);"), {QStringLiteral("o")});
     TReltimeComputer c;
     ASSERT_TRUE(c.ComputeRelTimeBLens(*t.Tree, 20.0));
     const QByteArray good = Stored(c);

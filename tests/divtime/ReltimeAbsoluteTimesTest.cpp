@@ -13,7 +13,8 @@ namespace {
 // A clock-like ingroup: abc at 0.5, ab at 0.25, the ingroup root at 1.
 const char *const ClockTree = "((((a:0.25,b:0.25):0.25,c:0.5):0.5,d:1.0):0.5,o:2.0);";
 
-std::unique_ptr<TCalibrationTime> Constraint(int ANodeId, double AMin, double AMax, const QString &AName)
+std::unique_ptr<TCalibrationTime> Constraint(int ANodeId, double AMin, double AMax,
+                                             const QString &AName)
 {
     auto c = std::make_unique<TCalibrationTime>(false);
     c->NodeId = ANodeId;
@@ -101,15 +102,21 @@ TEST(ReltimeCalibratedTimes, ConstraintsThatCannotBeUsedAreRefused)
     ASSERT_TRUE(probe.ComputeRelTimeBLens(*t.Tree, 20.0));
     const int ab = CladeOf(probe, t.Names, {"a", "b"})->index - n;
     const int abc = CladeOf(probe, t.Names, {"a", "b", "c"})->index - n;
-    struct TCase {
+    struct TCase
+    {
         const char *what;
         std::vector<std::tuple<int, double, double>> constraints;
         bool useMinMax;
         QString message;
     };
     const TCase cases[] = {
-        {"only minimum times", {{ab, 10.0, 0.0}, {abc, 15.0, 0.0}}, true, "Invalid divergence time constraints"},
-        {"a maximum below a descendant's minimum", {{abc, 0.0, 5.0}, {ab, 10.0, 0.0}}, true,
+        {"only minimum times",
+         {{ab, 10.0, 0.0}, {abc, 15.0, 0.0}},
+         true,
+         "Invalid divergence time constraints"},
+        {"a maximum below a descendant's minimum",
+         {{abc, 0.0, 5.0}, {ab, 10.0, 0.0}},
+         true,
          "Invalid divergence time constraints"},
         {"the same without the check", {{abc, 0.0, 5.0}, {ab, 10.0, 0.0}}, false, "<no error>"},
     };
@@ -121,7 +128,9 @@ TEST(ReltimeCalibratedTimes, ConstraintsThatCannotBeUsedAreRefused)
         TReltimeComputer rc;
         rc.SetUseMinMax(c.useMinMax);
         std::unique_ptr<QStringList> table;
-        EXPECT_EQ(ErrorMessageOf([&] { rc.ComputeCalibratedTimes(*t.Tree, table, t.Names, calibrations, 20.0); }),
+        EXPECT_EQ(ErrorMessageOf([&] {
+                      rc.ComputeCalibratedTimes(*t.Tree, table, t.Names, calibrations, 20.0);
+                  }),
                   c.message);
     }
 }
@@ -178,7 +187,8 @@ TEST(ReltimeCalibratedTimes, LabelsComeFromTheCalibrationsAtTheirTaxa)
     std::unique_ptr<QStringList> table;
     QStringList labels;
     TReltimeComputer rc;
-    auto result = rc.ComputeCalibratedTimesWithLabels(*t.Tree, table, t.Names, labels, calibrations, 20.0);
+    auto result =
+        rc.ComputeCalibratedTimesWithLabels(*t.Tree, table, t.Names, labels, calibrations, 20.0);
     ASSERT_TRUE(result);
     const int abc = CladeOf(rc, t.Names, {"a", "b", "c"})->index;
     EXPECT_EQ(calibrations.GetCalibration(0)->NodeId, abc - n);
@@ -244,14 +254,16 @@ TEST(ReltimeTipDates, StrictClockTipDatesGiveTheTrueNodeDates)
         rc.GenerateSampledDatreeExport(table, t.Names, {}, dates);
         const int ab = CladeOf(rc, t.Names, {"a", "b"})->index;
         EXPECT_TRUE(table->at(1 + ab).contains(QStringLiteral("1990.0000000")));
-        EXPECT_TRUE(table->at(1 + int(t.Names.indexOf(QStringLiteral("b")))).contains(QStringLiteral("2000.000000")));
+        EXPECT_TRUE(table->at(1 + int(t.Names.indexOf(QStringLiteral("b"))))
+                        .contains(QStringLiteral("2000.000000")));
     }
 }
 
 TEST(ReltimeTipDates, EqualDatesGiveNoOffsetsAndTheMeanDistance)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.2,b:0.1):0.1,(c:0.2,d:0.1):0.15):0.05,o:0.5);"),
-                                 {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("(((a:0.2,b:0.1):0.1,(c:0.2,d:0.1):0.15):0.05,o:0.5);"),
+                       {QStringLiteral("o")});
     const std::vector<double> dates{2000.0, 2000.0, 2000.0, 2000.0, 0.0};
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLensWithVars(*t.Tree, dates, 20.0));
@@ -266,8 +278,9 @@ TEST(ReltimeTipDates, EqualDatesGiveNoOffsetsAndTheMeanDistance)
 TEST(ReltimeTipDates, TipsAtDistanceZeroAndBadDatesGiveNoNumberThatIsNot)
 {
     // a lies on the ingroup root itself; its distance 0 has no logarithm.
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0,(b:0.1,c:0.2):0.1):0,(d:0.15,e:0.05):0.1):0.05,o:0.5);"),
-                                 {QStringLiteral("o")});
+    TTestTree t = TreeFromNewick(
+        QStringLiteral("(((a:0,(b:0.1,c:0.2):0.1):0,(d:0.15,e:0.05):0.1):0.05,o:0.5);"),
+        {QStringLiteral("o")});
     const std::vector<double> dates{1990.0, 2005.0, 2010.0, 2012.0, 1995.0, 0.0};
     TReltimeComputer rc;
     auto result = rc.ComputeRelTimeBLensWithVars(*t.Tree, dates, 20.0);
@@ -287,5 +300,6 @@ TEST(ReltimeTipDates, TipsAtDistanceZeroAndBadDatesGiveNoNumberThatIsNot)
     TReltimeComputer shortList;
     EXPECT_EQ(shortList.ComputeRelTimeBLensWithVars(*t.Tree, {2000.0, 2001.0}, 20.0), nullptr);
     EXPECT_EQ(shortList.Log.value(0),
-              QStringLiteral("Error when computing Reltime tree: A sample time is needed for every taxon"));
+              QStringLiteral(
+                  "Error when computing Reltime tree: A sample time is needed for every taxon"));
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TTruth {
+struct TTruth
+{
     QString Clade;
     double Age;
     double Path;
@@ -33,8 +34,10 @@ std::vector<TTruth> TruthOf(const QString &ACase)
 
 TTestTree CaseTree(const QString &ACase)
 {
-    return TreeFromNewick(ReadTestDataLines(QStringLiteral("divtime/") + ACase + QStringLiteral(".nwk")).join(QString()),
-                          {QStringLiteral("out")});
+    return TreeFromNewick(
+        ReadTestDataLines(QStringLiteral("divtime/") + ACase + QStringLiteral(".nwk"))
+            .join(QString()),
+        {QStringLiteral("out")});
 }
 
 // The spread of log(estimate / truth) around its mean: 0 when the estimates
@@ -59,7 +62,8 @@ TEST(ReltimePeer, ClockTreeTimesAreProportionalToTheTrueAges)
 {
     TTestTree t = CaseTree(QStringLiteral("clock"));
     TReltimeComputer rc;
-    ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0)) << rc.Log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0))
+        << rc.Log.join(QLatin1Char('\n')).toStdString();
     const std::vector<TTruth> truth = TruthOf(QStringLiteral("clock"));
     ASSERT_EQ(truth.size(), size_t(29));
     const TRelDatreeNode *top = rc.Root()->des1;
@@ -78,7 +82,8 @@ TEST(ReltimePeer, VariedRatesGiveTimesCloserToTheTruthThanPathLengths)
         SCOPED_TRACE(name);
         TTestTree t = CaseTree(QString::fromLatin1(name));
         TReltimeComputer rc;
-        ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0)) << rc.Log.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0))
+            << rc.Log.join(QLatin1Char('\n')).toStdString();
         std::vector<double> reltime, paths, ages;
         for (const TTruth &n : TruthOf(QString::fromLatin1(name))) {
             const TRelDatreeNode *N = CladeOf(rc, t.Names, n.Clade.split(QLatin1Char(',')));
@@ -104,7 +109,8 @@ TEST(ReltimePeer, StrictClockTipDatesGiveTheTrueDates)
     for (const QString &name : t.Names)
         times.push_back(dates.at(name));
     TReltimeComputer rc;
-    ASSERT_TRUE(rc.ComputeRelTimeBLensWithVars(*t.Tree, times, 20.0)) << rc.Log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(rc.ComputeRelTimeBLensWithVars(*t.Tree, times, 20.0))
+        << rc.Log.join(QLatin1Char('\n')).toStdString();
     const std::vector<TTruth> truth = TruthOf(QStringLiteral("dated"));
     ASSERT_EQ(truth.size(), size_t(24));
     for (const TTruth &n : truth) {
@@ -123,14 +129,16 @@ TEST(ReltimePeer, StrictClockTipDatesGiveTheTrueDates)
 
 namespace {
 
-struct TOutput {
+struct TOutput
+{
     QString FileName;
     QString Text;
 };
 
 // The outputs of the clock tree (relative and calibrated) and of the dated
 // tree, and the computers that wrote them.
-struct TOutputs {
+struct TOutputs
+{
     TTestTree Clock;
     TTestTree Dated;
     TReltimeComputer Relative;
@@ -156,7 +164,8 @@ std::unique_ptr<TOutputs> MakeOutputs()
     c->MaxTime = 1.05 * truth.front().Age;
     calibrations.Add(std::move(c));
     std::unique_ptr<QStringList> table;
-    EXPECT_TRUE(o->Calibrated.ComputeCalibratedTimes(*o->Clock.Tree, table, o->Clock.Names, calibrations, 20.0));
+    EXPECT_TRUE(o->Calibrated.ComputeCalibratedTimes(*o->Clock.Tree, table, o->Clock.Names,
+                                                     calibrations, 20.0));
 
     std::map<QString, double> dates;
     for (const QStringList &row : ReadReferenceTable(QStringLiteral("divtime/dated_times.tsv"), 2))
@@ -166,11 +175,18 @@ std::unique_ptr<TOutputs> MakeOutputs()
         times.push_back(dates[name]);
     EXPECT_TRUE(o->TipDated.ComputeRelTimeBLensWithVars(*o->Dated.Tree, times, 20.0));
 
-    const auto lines = [](const std::unique_ptr<QStringList> &L) { return L->join(QLatin1Char('\n')) + QLatin1Char('\n'); };
-    o->Files.push_back({QStringLiteral("out_relative.nwk"), o->Relative.GetNewickString(o->Clock.Names, false) + QLatin1Char('\n')});
-    o->Files.push_back({QStringLiteral("out_relative.nex"), lines(o->Relative.GenerateNexusDatreeExport(o->Clock.Names, false, true))});
-    o->Files.push_back({QStringLiteral("out_calibrated.nex"), lines(o->Calibrated.GenerateNexusDatreeExport(o->Clock.Names, true, false))});
-    o->Files.push_back({QStringLiteral("out_dated.nwk"), o->TipDated.GetNewickString(o->Dated.Names, true) + QLatin1Char('\n')});
+    const auto lines = [](const std::unique_ptr<QStringList> &L) {
+        return L->join(QLatin1Char('\n')) + QLatin1Char('\n');
+    };
+    o->Files.push_back({QStringLiteral("out_relative.nwk"),
+                        o->Relative.GetNewickString(o->Clock.Names, false) + QLatin1Char('\n')});
+    o->Files.push_back({QStringLiteral("out_relative.nex"),
+                        lines(o->Relative.GenerateNexusDatreeExport(o->Clock.Names, false, true))});
+    o->Files.push_back(
+        {QStringLiteral("out_calibrated.nex"),
+         lines(o->Calibrated.GenerateNexusDatreeExport(o->Clock.Names, true, false))});
+    o->Files.push_back({QStringLiteral("out_dated.nwk"),
+                        o->TipDated.GetNewickString(o->Dated.Names, true) + QLatin1Char('\n')});
     return o;
 }
 
@@ -203,19 +219,23 @@ TEST(ReltimePeer, ApeReadsOurNodeHeights)
         const QString &what = row[2];
         const double value = row[3].toDouble();
         const bool dated = file == QLatin1String("out_dated.nwk");
-        const TReltimeComputer &rc = dated ? o->TipDated : file == QLatin1String("out_calibrated.nex") ? o->Calibrated
-                                                                                                      : o->Relative;
+        const TReltimeComputer &rc = dated                                         ? o->TipDated
+                                     : file == QLatin1String("out_calibrated.nex") ? o->Calibrated
+                                                                                   : o->Relative;
         const QStringList &names = dated ? o->Dated.Names : o->Clock.Names;
         const TRelDatreeNode *N = CladeOf(rc, names, row[1].split(QLatin1Char(',')));
         ASSERT_NE(N, nullptr) << row.join(QLatin1Char(' ')).toStdString();
         SCOPED_TRACE(row.join(QLatin1Char(' ')).toStdString());
         // Newick lengths carry 7 decimals, NEXUS lengths 15 digits.
         const double tol = file.endsWith(QLatin1String(".nwk")) ? 2e-6 : 1e-10;
-        const double scale = file == QLatin1String("out_calibrated.nex") ? rc.TimeFactor : dated ? std::fabs(rc.TimeFactor) : 1.0;
+        const double scale = file == QLatin1String("out_calibrated.nex") ? rc.TimeFactor
+                             : dated                                     ? std::fabs(rc.TimeFactor)
+                                                                         : 1.0;
         if (what == QLatin1String("branching.time")) {
             EXPECT_NEAR(value, N->height() * scale, tol * std::max(1.0, scale));
         } else if (what == QLatin1String("depth")) {
-            EXPECT_NEAR(value, (rc.Root()->height() - N->height()) * scale, tol * std::max(1.0, scale));
+            EXPECT_NEAR(value, (rc.Root()->height() - N->height()) * scale,
+                        tol * std::max(1.0, scale));
             if (dated) {
                 EXPECT_NEAR(rc.GetDivTime(rc.Root()->index) + value, rc.GetDivTime(N->index), 1e-4)
                     << "depth from the root in years";
@@ -232,7 +252,8 @@ TEST(ReltimePeer, DendropyReadsOurAnnotations)
 {
     const std::unique_ptr<TOutputs> o = MakeOutputs();
     int checked = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("divtime/dendropy_read.tsv"), 4)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("divtime/dendropy_read.tsv"), 4)) {
         const bool calibrated = row[0] == QLatin1String("out_calibrated.nex");
         const TReltimeComputer &rc = calibrated ? o->Calibrated : o->Relative;
         const TRelDatreeNode *N = CladeOf(rc, o->Clock.Names, row[1].split(QLatin1Char(',')));

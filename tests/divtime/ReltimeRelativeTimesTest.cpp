@@ -10,7 +10,8 @@
 
 namespace {
 
-struct TSisterCase {
+struct TSisterCase
+{
     const char *newick;
     double height;
     double rateA;
@@ -30,8 +31,8 @@ TEST(ReltimeRelativeTimes, SisterLineagesMeetAtTheGeometricMeanWithinTheRateRati
         {"((a:0.01,b:0.5):0.05,o:0.8);", 0.025, 1.0, 20.0, true},
         // Exactly the ratio is already too much; just below it is not.
         {"((a:0.01,b:0.2):0.05,o:0.8);", 0.01, 1.0, 20.0, true},
-        {"((a:0.01,b:0.1999):0.05,o:0.8);", std::sqrt(0.01 * 0.1999), 0.01 / std::sqrt(0.01 * 0.1999),
-         0.1999 / std::sqrt(0.01 * 0.1999), false},
+        {"((a:0.01,b:0.1999):0.05,o:0.8);", std::sqrt(0.01 * 0.1999),
+         0.01 / std::sqrt(0.01 * 0.1999), 0.1999 / std::sqrt(0.01 * 0.1999), false},
         // A branch of length 0 takes its ancestor's rate.
         {"((a:0,b:0.4):0.05,o:0.8);", 0.02, 1.0, 20.0, true},
     };
@@ -61,7 +62,8 @@ TEST(ReltimeRelativeTimes, DeeperNodesStretchTheirSubtreesInProportion)
     // A clock-like ingroup: every lineage evolves at rate 1, so the times
     // are the path lengths to the tips.
     TTestTree t = TreeFromNewick(
-        QStringLiteral("((((a:0.1,b:0.1):0.2,c:0.3):0.3,(d:0.25,e:0.25):0.35):0.4,o:1.0);"), {QStringLiteral("o")});
+        QStringLiteral("((((a:0.1,b:0.1):0.2,c:0.3):0.3,(d:0.25,e:0.25):0.35):0.4,o:1.0);"),
+        {QStringLiteral("o")});
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0));
     EXPECT_NEAR(CladeOf(rc, t.Names, {"a", "b"})->height(), 0.1, 1e-12);
@@ -77,7 +79,8 @@ TEST(ReltimeRelativeTimes, DeeperNodesStretchTheirSubtreesInProportion)
 
     // Twice as fast below one clade: its times stay, its rates double.
     TTestTree fast = TreeFromNewick(
-        QStringLiteral("((((a:0.2,b:0.2):0.2,c:0.3):0.3,(d:0.25,e:0.25):0.35):0.4,o:1.0);"), {QStringLiteral("o")});
+        QStringLiteral("((((a:0.2,b:0.2):0.2,c:0.3):0.3,(d:0.25,e:0.25):0.35):0.4,o:1.0);"),
+        {QStringLiteral("o")});
     TReltimeComputer rf;
     ASSERT_TRUE(rf.ComputeRelTimeBLens(*fast.Tree, 20.0));
     const TRelDatreeNode *ab = CladeOf(rf, fast.Names, {"a", "b"});
@@ -94,7 +97,8 @@ TEST(ReltimeRelativeTimes, DeeperNodesStretchTheirSubtreesInProportion)
 
 TEST(ReltimeRelativeTimes, RootingOnTheOutgroup)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *newick;
         QStringList outgroup;
         QString ingroup;
@@ -115,7 +119,9 @@ TEST(ReltimeRelativeTimes, RootingOnTheOutgroup)
         // the ingroup, even when an outgroup-free tip comes first.
         {"((o1:0.1,a:0.2):0.1,((b:0.1,c:0.1):0.1,o2:0.1):0.1);", {"o1", "o2"}, "b,c", "a,o1,o2"},
         {"((o1:0.1,(a:0.1,b:0.1):0.1):0.1,(((c:0.1,d:0.1):0.1,e:0.2):0.1,o2:0.1):0.1);",
-         {"o1", "o2"}, "c,d,e", "a,b,o1,o2"},
+         {"o1", "o2"},
+         "c,d,e",
+         "a,b,o1,o2"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.newick);
@@ -148,7 +154,8 @@ TEST(ReltimeRelativeTimes, RootingOnTheOutgroup)
 
 TEST(ReltimeRelativeTimes, RerootingMovesBranchLengthsWithTheirBranches)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,o:0.4):0.2,b:0.3):0.1,c:0.5);"), {QStringLiteral("o")});
+    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,o:0.4):0.2,b:0.3):0.1,c:0.5);"),
+                                 {QStringLiteral("o")});
     TReltimeComputer rc;
     rc.LoadTreeData(*t.Tree);
     const TRelDatreeNode *ao = rc.Root()->des1;
@@ -163,7 +170,8 @@ TEST(ReltimeRelativeTimes, RerootingMovesBranchLengthsWithTheirBranches)
 
 TEST(ReltimeRelativeTimes, NegativeLengthsCountAsZero)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:-0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:-0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0));
     EXPECT_EQ(rc.GetNode(0)->blen(), 0.0);
@@ -174,42 +182,54 @@ TEST(ReltimeRelativeTimes, BadInputEndsAsALogLineWithoutATree)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct TCase {
+    struct TCase
+    {
         double length;
         double ratio;
         QString log;
     };
     const TCase cases[] = {
         {nan, 20.0,
-         "Error when computing Reltime branch lengths: blen for node 1 is not a valid value (probably division by "
+         "Error when computing Reltime branch lengths: blen for node 1 is not a valid value "
+         "(probably division by "
          "zero)"},
         {inf, 20.0,
-         "Error when computing Reltime branch lengths: blen for node 1 is not a valid value (probably division by "
+         "Error when computing Reltime branch lengths: blen for node 1 is not a valid value "
+         "(probably division by "
          "zero)"},
-        {0.4, 0.0, "Error when computing Reltime branch lengths: The maximum rate ratio must be a number of at least 1"},
-        {0.4, nan, "Error when computing Reltime branch lengths: The maximum rate ratio must be a number of at least 1"},
+        {0.4, 0.0,
+         "Error when computing Reltime branch lengths: The maximum rate ratio must be a number of "
+         "at least 1"},
+        {0.4, nan,
+         "Error when computing Reltime branch lengths: The maximum rate ratio must be a number of "
+         "at least 1"},
     };
     for (const TCase &c : cases) {
-        TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
+        TTestTree t =
+            TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
         t.Tree->SetBLen(1, c.length);
         TReltimeComputer rc;
         EXPECT_EQ(rc.ComputeRelTimeBLens(*t.Tree, c.ratio), nullptr);
         ASSERT_EQ(rc.Log.size(), 1);
         EXPECT_EQ(rc.Log[0], c.log);
         std::unique_ptr<QStringList> table;
-        EXPECT_EQ(ErrorMessageOf([&] { rc.ComputeRelTimeBLensWithTable(*t.Tree, table, t.Names, nullptr, c.ratio); }),
+        EXPECT_EQ(ErrorMessageOf([&] {
+                      rc.ComputeRelTimeBLensWithTable(*t.Tree, table, t.Names, nullptr, c.ratio);
+                  }),
                   c.log);
         EXPECT_EQ(table, nullptr);
     }
 
     // Standard errors without a number.
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
     t.Tree->SetIsSE(true);
     t.Tree->SetSE(0, nan);
     TReltimeComputer rc;
     EXPECT_EQ(rc.ComputeRelTimeBLens(*t.Tree, 20.0), nullptr);
-    EXPECT_EQ(rc.Log.value(0), QStringLiteral("Error when computing Reltime branch lengths: vb for node 0 is not a "
-                                              "valid value (probably division by zero)"));
+    EXPECT_EQ(rc.Log.value(0),
+              QStringLiteral("Error when computing Reltime branch lengths: vb for node 0 is not a "
+                             "valid value (probably division by zero)"));
 }
 
 TEST(ReltimeRelativeTimes, ADegenerateTreeGivesNoNumbersThatAreNot)
@@ -230,13 +250,15 @@ TEST(ReltimeVariances, IntervalsFromBranchLengthErrors)
 {
     // Equal rates: no rate-variation term, and the ingroup root's variance
     // is (se(a) + se(b))^2 / 4.
-    struct TCase {
+    struct TCase
+    {
         double se;
         double maxh;
         double minh;
     };
     for (const TCase &c : {TCase{0.1, 1.196, 0.804}, TCase{2.0, 1.0 + 1.96 * 2.0, 0.0}}) {
-        TTestTree t = TreeFromNewick(QStringLiteral("((a:1.0,b:1.0):0.5,o:3.0);"), {QStringLiteral("o")});
+        TTestTree t =
+            TreeFromNewick(QStringLiteral("((a:1.0,b:1.0):0.5,o:3.0);"), {QStringLiteral("o")});
         t.Tree->SetIsSE(true);
         t.Tree->SetSE(0, c.se);
         t.Tree->SetSE(1, c.se);
@@ -263,7 +285,8 @@ TEST(ReltimeVariances, RateVariationTermWithoutStandardErrors)
 {
     // Rates 0.5 and 2: C = 0.36 over a mean sampling variance of 0, so every
     // branch gets vr = 0.36 blen^2 and the ingroup root 0.36 (0.1 + 0.4)^2 / 4.
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0));
     EXPECT_FALSE(rc.HasBLenVars);
@@ -275,7 +298,8 @@ TEST(ReltimeVariances, RateVariationTermWithoutStandardErrors)
     EXPECT_EQ(I->minh(), 0.0);
 
     // Equal rates and no errors: every variance is 0.
-    TTestTree eq = TreeFromNewick(QStringLiteral("((a:0.3,b:0.3):0.05,o:0.5);"), {QStringLiteral("o")});
+    TTestTree eq =
+        TreeFromNewick(QStringLiteral("((a:0.3,b:0.3):0.05,o:0.5);"), {QStringLiteral("o")});
     TReltimeComputer re;
     ASSERT_TRUE(re.ComputeRelTimeBLens(*eq.Tree, 20.0));
     for (int i = 0; i < re.GetNodeCount(); ++i)
@@ -284,7 +308,8 @@ TEST(ReltimeVariances, RateVariationTermWithoutStandardErrors)
 
 TEST(ReltimeVariances, TimeBoundsFollowTheSignOfTheTimeFactor)
 {
-    TTestTree t = TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("((a:0.1,b:0.4):0.05,o:0.5);"), {QStringLiteral("o")});
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLens(*t.Tree, 20.0));
     const int i = rc.Root()->des1->index;

@@ -3,8 +3,8 @@
 
 #include "ErrorMessageOf.h"
 #include "divtime/NexusWriter.h"
-#include "divtime/ReltimeInternals.h"
 #include "divtime/ReltimeComputer.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ProgramFlags.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,16 @@ QString Dash(int AWidth)
     return QString(AWidth - 1, QLatin1Char(' ')) + QLatin1Char('-');
 }
 
-struct TComputed {
+struct TComputed
+{
     TTestTree Tree;
     std::unique_ptr<TReltimeComputer> Computer;
 };
 
 TComputed Computed(const char *ANewick, const QStringList &AOutgroup = {QStringLiteral("o")})
 {
-    TComputed c{TreeFromNewick(QString::fromLatin1(ANewick), AOutgroup), std::make_unique<TReltimeComputer>()};
+    TComputed c{TreeFromNewick(QString::fromLatin1(ANewick), AOutgroup),
+                std::make_unique<TReltimeComputer>()};
     EXPECT_TRUE(c.Computer->ComputeRelTimeBLens(*c.Tree.Tree, 20.0));
     return c;
 }
@@ -47,12 +49,13 @@ private:
 
 TEST(ReltimeTables, LabelColumnWidthFollowsTheLongestName)
 {
-    struct TCase {
+    struct TCase
+    {
         int nameLength;
         int width;
     };
-    for (const TCase c : {TCase{1, 15}, TCase{12, 15}, TCase{14, 15}, TCase{15, 18}, TCase{40, 43}, TCase{100, 103},
-                          TCase{101, 100}, TCase{150, 100}}) {
+    for (const TCase c : {TCase{1, 15}, TCase{12, 15}, TCase{14, 15}, TCase{15, 18}, TCase{40, 43},
+                          TCase{100, 103}, TCase{101, 100}, TCase{150, 100}}) {
         SCOPED_TRACE(c.nameLength);
         const QString longName = QString(c.nameLength, QLatin1Char('x'));
         TComputed r = Computed("((a:0.1,b:0.4):0.05,o:0.5);");
@@ -72,7 +75,8 @@ TEST(ReltimeTables, LabelColumnWidthFollowsTheLongestName)
     r.Computer->GenerateRelTimeDatreeExport(table, r.Tree.Names, &labels);
     EXPECT_EQ(table->at(0).section(QLatin1Char('\t'), 0, 0).size(), 33);
     r.Computer->GenerateSampledDatreeExport(table, r.Tree.Names, labels, {});
-    EXPECT_EQ(table->at(0).section(QLatin1Char('\t'), 0, 0).size(), 30) << "names first, then the longest label";
+    EXPECT_EQ(table->at(0).section(QLatin1Char('\t'), 0, 0).size(), 30)
+        << "names first, then the longest label";
 }
 
 TEST(ReltimeTables, FullTableRows)
@@ -83,35 +87,41 @@ TEST(ReltimeTables, FullTableRows)
     ASSERT_TRUE(r.Computer->ComputeRelTimeBLens(*r.Tree.Tree, 20.0));
     TReltimeComputer &c = *r.Computer;
     c.TimeFactor = c.MinTimeFactor = c.MaxTimeFactor = 10.0;
-    std::unique_ptr<QStringList> table = std::make_unique<QStringList>(QStringList{QStringLiteral("old")});
+    std::unique_ptr<QStringList> table =
+        std::make_unique<QStringList>(QStringList{QStringLiteral("old")});
     const QStringList labels{QStringLiteral("ab")};
     std::vector<double> mins(5, 0.0), maxs(5, 0.0);
     maxs[3] = 3.0;
     c.GenerateCalibratedDatreeExport(table, r.Tree.Names, labels, mins, maxs);
     ASSERT_EQ(table->size(), 6);
     const QString tab = QStringLiteral("\t");
-    EXPECT_EQ(table->at(0), HeaderStart +
-                                QStringLiteral("         RelTime") + tab + QStringLiteral(" StdErr(RelTime)") + tab +
-                                QStringLiteral("            Rate") + tab + QStringLiteral("         DivTime") + tab +
-                                QStringLiteral("        CI_Lower") + tab + QStringLiteral("        CI_Upper") + tab +
-                                QStringLiteral(" CI_Lower_No_Constraint") + tab +
-                                QStringLiteral(" CI_Upper_No_Constraint") + tab + QStringLiteral("         MinTime") +
-                                tab + QStringLiteral("         MaxTime") + tab + QStringLiteral("Data Coverage"));
+    EXPECT_EQ(table->at(0),
+              HeaderStart + QStringLiteral("         RelTime") + tab +
+                  QStringLiteral(" StdErr(RelTime)") + tab + QStringLiteral("            Rate") +
+                  tab + QStringLiteral("         DivTime") + tab +
+                  QStringLiteral("        CI_Lower") + tab + QStringLiteral("        CI_Upper") +
+                  tab + QStringLiteral(" CI_Lower_No_Constraint") + tab +
+                  QStringLiteral(" CI_Upper_No_Constraint") + tab +
+                  QStringLiteral("         MinTime") + tab + QStringLiteral("         MaxTime") +
+                  tab + QStringLiteral("Data Coverage"));
     // A tip: its rate and "-" everywhere else.
-    EXPECT_EQ(table->at(1), QStringLiteral("a              ") + tab + QStringLiteral("     1") + tab + Dash(6) + tab +
-                                Dash(6) + tab + Dash(16) + tab + Dash(16) + tab + QStringLiteral("        0.500000") +
-                                tab + Dash(16) + tab + Dash(16) + tab + Dash(16) + tab + Dash(23) + tab + Dash(23) +
-                                tab + Dash(16) + tab + Dash(16) + tab + Dash(13));
+    EXPECT_EQ(table->at(1), QStringLiteral("a              ") + tab + QStringLiteral("     1") +
+                                tab + Dash(6) + tab + Dash(6) + tab + Dash(16) + tab + Dash(16) +
+                                tab + QStringLiteral("        0.500000") + tab + Dash(16) + tab +
+                                Dash(16) + tab + Dash(16) + tab + Dash(23) + tab + Dash(23) + tab +
+                                Dash(16) + tab + Dash(16) + tab + Dash(13));
     // The ingroup root (node 4 of the text's pairs is its ancestor): height
     // 0.2, standard error 0.15, time 2.0, a maximum of 3.
     const QString ingroup = table->at(1 + c.Root()->des1->index);
-    EXPECT_EQ(ingroup, QStringLiteral("ab             ") + tab + QStringLiteral("     4") + tab +
-                           QStringLiteral("     1") + tab + QStringLiteral("     2") + tab +
-                           QStringLiteral("        0.200000") + tab + QStringLiteral("        0.150000") + tab +
-                           QStringLiteral("        1.000000") + tab + QStringLiteral("        2.000000") + tab +
-                           QStringLiteral("        0.000000") + tab + QStringLiteral("        4.940000") + tab +
-                           Dash(23) + tab + QStringLiteral("               4.940000") + tab + Dash(16) + tab +
-                           QStringLiteral("        3.000000") + tab + QStringLiteral("        50.00%"));
+    EXPECT_EQ(ingroup,
+              QStringLiteral("ab             ") + tab + QStringLiteral("     4") + tab +
+                  QStringLiteral("     1") + tab + QStringLiteral("     2") + tab +
+                  QStringLiteral("        0.200000") + tab + QStringLiteral("        0.150000") +
+                  tab + QStringLiteral("        1.000000") + tab +
+                  QStringLiteral("        2.000000") + tab + QStringLiteral("        0.000000") +
+                  tab + QStringLiteral("        4.940000") + tab + Dash(23) + tab +
+                  QStringLiteral("               4.940000") + tab + Dash(16) + tab +
+                  QStringLiteral("        3.000000") + tab + QStringLiteral("        50.00%"));
     // The root is marked as outgroup side: no times.
     const QStringList root = table->at(1 + c.Root()->index).split(tab);
     ASSERT_EQ(root.size(), 15);
@@ -136,44 +146,54 @@ TEST(ReltimeTables, DeveloperColumnsAndTheShortTable)
     {
         TDeveloperMode off(false);
         c.GenerateRelTimeDatreeExport(table, r.Tree.Names, nullptr);
-        EXPECT_EQ(table->at(0), HeaderStart +
-                                    QStringLiteral("         RelTime") + tab + QStringLiteral("        CI_Lower") +
-                                    tab + QStringLiteral("        CI_Upper") + tab +
-                                    QStringLiteral("            Rate") + tab + QStringLiteral("Data Coverage"));
-        EXPECT_EQ(table->at(1 + c.Root()->des1->index).split(tab).value(4), QStringLiteral("        0.200000"));
-        EXPECT_EQ(table->at(1 + c.Root()->des1->index).split(tab).value(6), QStringLiteral("        0.494000"));
-        EXPECT_EQ(table->at(1 + c.Root()->des1->index).section(tab, 0, 0), QStringLiteral("-              "))
+        EXPECT_EQ(table->at(0), HeaderStart + QStringLiteral("         RelTime") + tab +
+                                    QStringLiteral("        CI_Lower") + tab +
+                                    QStringLiteral("        CI_Upper") + tab +
+                                    QStringLiteral("            Rate") + tab +
+                                    QStringLiteral("Data Coverage"));
+        EXPECT_EQ(table->at(1 + c.Root()->des1->index).split(tab).value(4),
+                  QStringLiteral("        0.200000"));
+        EXPECT_EQ(table->at(1 + c.Root()->des1->index).split(tab).value(6),
+                  QStringLiteral("        0.494000"));
+        EXPECT_EQ(table->at(1 + c.Root()->des1->index).section(tab, 0, 0),
+                  QStringLiteral("-              "))
             << "no labels";
     }
     {
         TDeveloperMode on(true);
         c.GenerateRelTimeDatreeExport(table, r.Tree.Names, nullptr);
-        EXPECT_TRUE(table->at(0).contains(QStringLiteral("        CI_Upper\t            BLen\t            Rate")));
+        EXPECT_TRUE(table->at(0).contains(
+            QStringLiteral("        CI_Upper\t            BLen\t            Rate")));
         std::vector<double> none(5, 0.0);
         c.GenerateCalibratedDatreeExport(table, r.Tree.Names, {}, none, none);
-        EXPECT_TRUE(table->at(0).contains(QStringLiteral("  Des2\t    Orig_RelTime\t         RelTime")));
-        EXPECT_TRUE(table->at(0).contains(QStringLiteral(" StdErr(RelTime)\t            BLen\t            Rate")));
+        EXPECT_TRUE(
+            table->at(0).contains(QStringLiteral("  Des2\t    Orig_RelTime\t         RelTime")));
+        EXPECT_TRUE(table->at(0).contains(
+            QStringLiteral(" StdErr(RelTime)\t            BLen\t            Rate")));
     }
 }
 
 TEST(ReltimeTables, SampledDateTable)
 {
     TDeveloperMode off(false);
-    TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.2,b:0.1):0.1,(c:0.2,d:0.1):0.15):0.05,o:0.5);"),
-                                 {QStringLiteral("o")});
+    TTestTree t =
+        TreeFromNewick(QStringLiteral("(((a:0.2,b:0.1):0.1,(c:0.2,d:0.1):0.15):0.05,o:0.5);"),
+                       {QStringLiteral("o")});
     const std::vector<double> dates{2010.0, 2000.0, 2015.0, 2005.0, 0.0};
     TReltimeComputer rc;
     ASSERT_TRUE(rc.ComputeRelTimeBLensWithVars(*t.Tree, dates, 20.0));
     std::unique_ptr<QStringList> table;
     rc.GenerateSampledDatreeExport(table, t.Names, {}, dates);
     const QString tab = QStringLiteral("\t");
-    EXPECT_EQ(table->at(0), HeaderStart +
-                                QStringLiteral("         RelTime") + tab + QStringLiteral(" StdErr(RelTime)") + tab +
-                                QStringLiteral("            Rate") + tab + QStringLiteral("         DivTime") + tab +
-                                QStringLiteral("        CI_Lower") + tab + QStringLiteral("        CI_Upper") + tab +
-                                QStringLiteral("     Sample_Time") + tab + QStringLiteral("Data Coverage"));
+    EXPECT_EQ(table->at(0),
+              HeaderStart + QStringLiteral("         RelTime") + tab +
+                  QStringLiteral(" StdErr(RelTime)") + tab + QStringLiteral("            Rate") +
+                  tab + QStringLiteral("         DivTime") + tab +
+                  QStringLiteral("        CI_Lower") + tab + QStringLiteral("        CI_Upper") +
+                  tab + QStringLiteral("     Sample_Time") + tab + QStringLiteral("Data Coverage"));
     const QStringList b = table->at(2).split(tab);
-    EXPECT_EQ(b.value(4), QStringLiteral("       0.1500000")) << "a dated tip's height is its offset";
+    EXPECT_EQ(b.value(4), QStringLiteral("       0.1500000"))
+        << "a dated tip's height is its offset";
     EXPECT_EQ(b.value(5), Dash(16));
     EXPECT_EQ(b.value(10), QStringLiteral("     2000.000000"));
     const QStringList o = table->at(5).split(tab);
@@ -191,10 +211,12 @@ TEST(ReltimeTables, AValueWithoutANumberEndsTheTable)
     c.TimeFactor = std::numeric_limits<double>::quiet_NaN();
     std::unique_ptr<QStringList> table;
     std::vector<double> none(5, 0.0);
-    EXPECT_EQ(ErrorMessageOf([&] { c.GenerateCalibratedDatreeExport(table, r.Tree.Names, {}, none, none); }),
+    EXPECT_EQ(ErrorMessageOf(
+                  [&] { c.GenerateCalibratedDatreeExport(table, r.Tree.Names, {}, none, none); }),
               QStringLiteral("A calculated value is NAN (Not a Number)"));
     EXPECT_EQ(ErrorMessageOf([&] { c.GenerateSampledDatreeExport(table, r.Tree.Names, {}, none); }),
-              QStringLiteral("<no error>")) << "not sampled: no times are written";
+              QStringLiteral("<no error>"))
+        << "not sampled: no times are written";
     c.IsSampled = true;
     EXPECT_EQ(ErrorMessageOf([&] { c.GenerateSampledDatreeExport(table, r.Tree.Names, {}, none); }),
               QStringLiteral("A calculated value is NAN (Not a Number)"));
@@ -204,17 +226,24 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
 {
     {
         TComputed r = Computed("(a:0.1,b:0.3);", {});
-        EXPECT_EQ(r.Computer->GetNewickString(r.Tree.Names, false), QStringLiteral("('a':0.2000000,'b':0.2000000);"));
+        EXPECT_EQ(r.Computer->GetNewickString(r.Tree.Names, false),
+                  QStringLiteral("('a':0.2000000,'b':0.2000000);"));
     }
     TComputed r = Computed("(((a:0.05,b:0.05):0.15,c:0.2):0.1,o:0.5);");
     TReltimeComputer &c = *r.Computer;
-    EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
-              QStringLiteral("((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
+    EXPECT_EQ(
+        c.GetNewickString(r.Tree.Names, false),
+        QStringLiteral(
+            "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
     c.TimeFactor = -2.0;
-    EXPECT_EQ(c.GetNewickString(r.Tree.Names, true),
-              QStringLiteral("((('a':0.1000000,'b':0.1000000):0.3000000,'c':0.4000000):0.4000000,'o':0.8000000);"));
-    EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
-              QStringLiteral("((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
+    EXPECT_EQ(
+        c.GetNewickString(r.Tree.Names, true),
+        QStringLiteral(
+            "((('a':0.1000000,'b':0.1000000):0.3000000,'c':0.4000000):0.4000000,'o':0.8000000);"));
+    EXPECT_EQ(
+        c.GetNewickString(r.Tree.Names, false),
+        QStringLiteral(
+            "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
     QStringList quoted = r.Tree.Names;
     quoted[0] = QStringLiteral("O'Brien");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('O''Brien':")));
@@ -228,7 +257,8 @@ TEST(ReltimeTreeTexts, AnOutgroupCladeKeepsItsShapeAndRootsTheTreeAboveBothSides
     // Ingroup ((a,b),c) of height 0.2 in each case; the root branch is 0.3
     // long (0.1 + 0.2), and the root lies midway between the two clades'
     // heights, or at the deeper one when the root branch cannot span them.
-    struct TCase {
+    struct TCase
+    {
         const char *Name, *Newick;
         QStringList Outgroup;
         const char *Expected;
@@ -238,16 +268,19 @@ TEST(ReltimeTreeTexts, AnOutgroupCladeKeepsItsShapeAndRootsTheTreeAboveBothSides
     const QStringList o123 = o12 + QStringList{QStringLiteral("o3")};
     const TCase cases[] = {
         {"two taxa, shallower", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,('o1':0.3000000,'o2':0.3000000):0.1000000);",
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,('o1':0.3000000,'o2':"
+         "0.3000000):0.1000000);",
          0.4},
         {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.1500000,(('o1':0.1000000,'o2':0.1000000):0.1000000,"
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.1500000,(('o1':0.1000000,'o2':"
+         "0.1000000):0.1000000,"
          "'o3':0.2000000):0.1500000);",
          0.35},
         // The outgroup is deeper than the ingroup plus the root branch: the
         // ingroup side takes the whole difference, the outgroup side none.
         {"two taxa, deeper", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.8000000,('o1':1.0000000,'o2':1.0000000):0.00E+000);",
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.8000000,('o1':1.0000000,'o2':"
+         "1.0000000):0.00E+000);",
          1.0},
     };
     for (const TCase &c : cases) {
@@ -271,11 +304,19 @@ TEST(ReltimeTreeTexts, NexusNumbersAndBlocks)
 
     TComputed r = Computed("(((a:0.05,b:0.05):0.15,c:0.2):0.1,o:0.5);");
     TReltimeComputer &c = *r.Computer;
-    QStringList names{QStringLiteral("A b"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("o")};
+    QStringList names{QStringLiteral("A b"), QStringLiteral("C"), QStringLiteral("D"),
+                      QStringLiteral("o")};
     const std::unique_ptr<QStringList> nexus = c.GenerateNexusDatreeExport(names, false, true);
-    const QStringList expectedHead{"#NEXUS", "", "Begin Taxa;", "\tDimensions ntax=4;", "\tTaxLabels", "\t\tA_b",
-                                   "\t\tC", "\t\tD", "\t\to", "\t\t;", "End;", "", "Begin Trees;", "\tTranslate",
-                                   "\t\t1 A_b,", "\t\t2 C,", "\t\t3 D,", "\t\t4 o", "\t\t;"};
+    const QStringList expectedHead{"#NEXUS",       "",
+                                   "Begin Taxa;",  "\tDimensions ntax=4;",
+                                   "\tTaxLabels",  "\t\tA_b",
+                                   "\t\tC",        "\t\tD",
+                                   "\t\to",        "\t\t;",
+                                   "End;",         "",
+                                   "Begin Trees;", "\tTranslate",
+                                   "\t\t1 A_b,",   "\t\t2 C,",
+                                   "\t\t3 D,",     "\t\t4 o",
+                                   "\t\t;"};
     ASSERT_EQ(nexus->size(), expectedHead.size() + 2);
     EXPECT_EQ(nexus->mid(0, expectedHead.size()), expectedHead);
     EXPECT_EQ(nexus->last(), QStringLiteral("End;"));
@@ -285,8 +326,9 @@ TEST(ReltimeTreeTexts, NexusNumbersAndBlocks)
     EXPECT_FALSE(tree.contains(QStringLiteral("divtime")));
     EXPECT_TRUE(tree.contains(QStringLiteral(",reltime_95%_CI={")));
     // A taxon carries only its rate and length.
-    EXPECT_TRUE(tree.contains(QStringLiteral("1[&rate=1.00000000000000E+000,branch_length=5.00000000000000E-002]:"
-                                             "5.00000000000000E-002,")));
+    EXPECT_TRUE(tree.contains(
+        QStringLiteral("1[&rate=1.00000000000000E+000,branch_length=5.00000000000000E-002]:"
+                       "5.00000000000000E-002,")));
     EXPECT_TRUE(names[0] == QStringLiteral("A b")) << "the caller's names are left alone";
 }
 
@@ -311,17 +353,19 @@ TEST(ReltimeTreeTexts, NexusCommentsAndLengths)
     w.SetWriteReltimeStdErr(true);
     const std::unique_ptr<QStringList> nexus = w.BuildNexus();
     const QString tree = nexus->at(nexus->size() - 2);
-    const QString abComment = QStringLiteral("[&rate=") + NexusNumber(ab->rate()) + QStringLiteral(",branch_length=") +
-                              NexusNumber(ab->blen()) + QStringLiteral(",reltime=") + NexusNumber(ab->height()) +
-                              QStringLiteral(",reltime_stderr=") + NexusNumber(std::sqrt(ab->Vh())) +
-                              QStringLiteral(",divtime=") + NexusNumber(1000.0 + ab->index) +
-                              QStringLiteral(",divtime_95%_CI={") + NexusNumber(2000.0 + ab->index) +
-                              QStringLiteral(",") + NexusNumber(3000.0 + ab->index) +
-                              QStringLiteral("},data_coverage=38%]:0.00000000000000E+000");
+    const QString abComment =
+        QStringLiteral("[&rate=") + NexusNumber(ab->rate()) + QStringLiteral(",branch_length=") +
+        NexusNumber(ab->blen()) + QStringLiteral(",reltime=") + NexusNumber(ab->height()) +
+        QStringLiteral(",reltime_stderr=") + NexusNumber(std::sqrt(ab->Vh())) +
+        QStringLiteral(",divtime=") + NexusNumber(1000.0 + ab->index) +
+        QStringLiteral(",divtime_95%_CI={") + NexusNumber(2000.0 + ab->index) +
+        QStringLiteral(",") + NexusNumber(3000.0 + ab->index) +
+        QStringLiteral("},data_coverage=38%]:0.00000000000000E+000");
     EXPECT_TRUE(tree.contains(abComment)) << tree.toStdString();
     EXPECT_TRUE(tree.contains(QStringLiteral(",data_coverage=12%]:")));
     // Tips under ab: twice the height difference, never rounded to 0.
-    EXPECT_TRUE(tree.contains(QStringLiteral("]:") + NexusNumber(2.0 * ab->height()) + QStringLiteral(",2[")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("]:") + NexusNumber(2.0 * ab->height()) +
+                              QStringLiteral(",2[")));
 
     ab->SetHeight(1e-13);
     TNexusWriter plain;
@@ -337,7 +381,8 @@ TEST(ReltimeTreeTexts, NexusLabelsThatWouldBreakTheTreeAreQuoted)
 {
     TComputed r = Computed("((a:0.1,b:0.4):0.05,o:0.5);");
     const QStringList names{QStringLiteral("x,y"), QStringLiteral("it's"), QStringLiteral("o")};
-    const std::unique_ptr<QStringList> nexus = r.Computer->GenerateNexusDatreeExport(names, false, false);
+    const std::unique_ptr<QStringList> nexus =
+        r.Computer->GenerateNexusDatreeExport(names, false, false);
     EXPECT_EQ(nexus->at(5), QStringLiteral("\t\t'x,y'"));
     EXPECT_EQ(nexus->at(6), QStringLiteral("\t\t'it''s'"));
     EXPECT_EQ(nexus->at(14), QStringLiteral("\t\t2 'it''s',"));

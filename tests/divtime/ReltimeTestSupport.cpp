@@ -1,8 +1,8 @@
 #include "ReltimeTestSupport.h"
 
 #include "datamodel/TreeList.h"
-#include "divtime/ReltimeInternals.h"
 #include "divtime/ReltimeComputer.h"
+#include "divtime/ReltimeInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ QString CladeKey(const TRelDatreeNode *ANode, const QStringList &ANames)
     return taxa.join(QLatin1Char(','));
 }
 
-TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames, const QStringList &ATaxa)
+TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames,
+                        const QStringList &ATaxa)
 {
     QStringList wanted = ATaxa;
     wanted.sort();

@@ -11,7 +11,8 @@ class TRelDatreeNode;
 
 // A tree read from Newick text, its taxon names in the order of the text,
 // and the named taxa flagged as outgroup.
-struct TTestTree {
+struct TTestTree
+{
     std::unique_ptr<TTreeData> Tree;
     QStringList Names;
 };
@@ -23,6 +24,7 @@ std::unique_ptr<TTreeData> CaterpillarTree(int n);
 
 // The node of the computer whose clade holds exactly the named taxa, or
 // nullptr when no clade does.
-TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames, const QStringList &ATaxa);
+TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames,
+                        const QStringList &ATaxa);
 // The names below a node, sorted and joined by ",".
 QString CladeKey(const TRelDatreeNode *ANode, const QStringList &ANames);

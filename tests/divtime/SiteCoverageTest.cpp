@@ -4,8 +4,8 @@
 #include "TestDataFiles.h"
 
 #include "datamodel/AnalysisInfo.h"
-#include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/TreeList.h"
 #include "divtime/SiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-struct TFasta {
+struct TFasta
+{
     QStringList Names;
     QStringList Seqs;
 };
@@ -47,7 +48,8 @@ void Clades(const TTreeData &ATree, int ANode, std::set<int> &ATaxa)
     Clades(ATree, pair.des2, ATaxa);
 }
 
-double BruteForceCoverage(const TTreeData &ATree, int k, const QStringList &ASeqs, const QString &AOrder)
+double BruteForceCoverage(const TTreeData &ATree, int k, const QStringList &ASeqs,
+                          const QString &AOrder)
 {
     std::set<int> first, second;
     Clades(ATree, ATree.NodeArray(k).des1, first);
@@ -100,7 +102,9 @@ TEST(SiteCoverage, TextSequencesMatchACountSiteBySite)
         EXPECT_TRUE(computer.IsDone);
         const TTreeData &tree = *info->MyOriTreeList()->Items(0);
         for (int k = 0; k < tree.NoOfOTUs() - 1; ++k)
-            EXPECT_DOUBLE_EQ(tree.DataCoverage(k), BruteForceCoverage(tree, k, fasta.Seqs, "abcdef")) << k;
+            EXPECT_DOUBLE_EQ(tree.DataCoverage(k),
+                             BruteForceCoverage(tree, k, fasta.Seqs, "abcdef"))
+                << k;
     }
 }
 
@@ -108,7 +112,8 @@ TEST(SiteCoverage, CodedSequencesAndEdgeCases)
 {
     const QStringList names = {"a", "b", "c"};
     const QString newick = QStringLiteral("((a:0.1,b:0.1):0.2,c:0.3);");
-    struct TCase {
+    struct TCase
+    {
         const char *what;
         std::function<void(TAnalysisInfo &)> fill;
         double cherry;
@@ -139,7 +144,8 @@ TEST(SiteCoverage, CodedSequencesAndEdgeCases)
         // Nucleotide distance codes: 4 is missing.
         {"distance",
          [](TAnalysisInfo &I) {
-             I.MySeqs = {QByteArray("\x00\x04\x01", 3), QByteArray("\x02\x03\x04", 3), QByteArray("\x04\x01\x01", 3)};
+             I.MySeqs = {QByteArray("\x00\x04\x01", 3), QByteArray("\x02\x03\x04", 3),
+                         QByteArray("\x04\x01\x01", 3)};
              I.NoOfSites = 3;
              I.Flags = 0;
          },
@@ -147,7 +153,8 @@ TEST(SiteCoverage, CodedSequencesAndEdgeCases)
         // Amino-acid state words: 0FFFFFFF is every state.
         {"amino parsimony",
          [&](TAnalysisInfo &I) {
-             I.MyParsimSeqs = {aminoWords({1, 0x0FFFFFFF}), aminoWords({0x0FFFFFFF, 4}), aminoWords({8, 8})};
+             I.MyParsimSeqs = {aminoWords({1, 0x0FFFFFFF}), aminoWords({0x0FFFFFFF, 4}),
+                               aminoWords({8, 8})};
              I.NoOfSites = 2;
          },
          0.0, 1.0},
@@ -186,8 +193,9 @@ TEST(SiteCoverage, RootBranchesComeBackMergedAndProgressIsReported)
     EXPECT_EQ(progress.Percent(), 100);
     bool statusShown = false;
     for (int row = 0; row < progress.RunStatusCount(); ++row)
-        statusShown = statusShown || (progress.RunStatusName(row) == QStringLiteral("Status") &&
-                                      progress.RunStatusValue(row) == QStringLiteral("Computing Data Coverage"));
+        statusShown = statusShown ||
+                      (progress.RunStatusName(row) == QStringLiteral("Status") &&
+                       progress.RunStatusValue(row) == QStringLiteral("Computing Data Coverage"));
     EXPECT_TRUE(statusShown);
 
     // A tree that does not fit the data is refused, the tree left alone.

@@ -75,7 +75,8 @@ TEST(SimpleTreeDataAdapter, RandomApeTreesComeBackWithTheirTopologyAndLengths)
         ASSERT_FALSE(text.isEmpty());
         TTestTree t = TreeFromNewick(text.join(QString()));
         ASSERT_TRUE(t.Tree);
-        const auto reference = ReadReferenceTable(QStringLiteral("divtime/rtree_%1_dist.tsv").arg(n), 3);
+        const auto reference =
+            ReadReferenceTable(QStringLiteral("divtime/rtree_%1_dist.tsv").arg(n), 3);
         ASSERT_EQ(int(reference.size()), n * (n - 1) / 2);
         for (const bool keepRootBranches : {true, false}) {
             TSimpleTreeDataAdapter adapter;
@@ -90,7 +91,8 @@ TEST(SimpleTreeDataAdapter, RandomApeTreesComeBackWithTheirTopologyAndLengths)
             // Merging the root branches moves the root, not a path length.
             const QHash<QString, double> ours = PatristicDistances(back, t.Names);
             for (const QStringList &row : reference) {
-                EXPECT_NEAR(ours.value(row[0] + QLatin1Char('|') + row[1], -1.0), row[2].toDouble(), 2e-6)
+                EXPECT_NEAR(ours.value(row[0] + QLatin1Char('|') + row[1], -1.0), row[2].toDouble(),
+                            2e-6)
                     << row.join(QLatin1Char(' ')).toStdString();
             }
         }
@@ -117,10 +119,10 @@ TEST(SimpleTreeDataAdapter, LoadingMergesRootBranchesAndClampsNegativeLengths)
 TEST(SimpleTreeDataAdapter, RefusesPairsThatDoNotFormOneBinaryTree)
 {
     const std::vector<std::vector<TNodeInfo>> broken = {
-        {{0, 1}, {0, 2}, {3, 4}},   // a taxon with two parents
-        {{0, 1}, {2, 3}, {6, 4}},   // a pair naming its own node
-        {{0, 1}, {2, 3}, {4, 9}},   // a node beyond the tree
-        {{0, 1}, {2, 6}, {3, 5}},   // a loop beside the tree
+        {{0, 1}, {0, 2}, {3, 4}}, // a taxon with two parents
+        {{0, 1}, {2, 3}, {6, 4}}, // a pair naming its own node
+        {{0, 1}, {2, 3}, {4, 9}}, // a node beyond the tree
+        {{0, 1}, {2, 6}, {3, 5}}, // a loop beside the tree
     };
     for (const auto &pairs : broken) {
         TTreeData tree(4, true, false, false);
@@ -173,7 +175,8 @@ TEST(SimpleTreeDataAdapter, OutgroupMarksFollowTheRootSides)
     marked.sort();
     EXPECT_EQ(marked, QStringList({"d", "e", "f"}));
 
-    TTestTree u = TreeFromNewick(QStringLiteral("((a,(b,c)),(d,(e,(f,g))));"), {QStringLiteral("f")});
+    TTestTree u =
+        TreeFromNewick(QStringLiteral("((a,(b,c)),(d,(e,(f,g))));"), {QStringLiteral("f")});
     adapter.SetTreeDataWithNames(*u.Tree, true, u.Names);
     adapter.MarkOutgroupCluster();
     for (int i = 0; i < 7; ++i)
@@ -197,7 +200,8 @@ TEST(SimpleTreeDataAdapter, NestedTreesShrinkAroundTheFirstTaxon)
     auto trees = adapter.GenerateNestedTrees(texts, names);
     // The writer joins the root branches of an unrooted list into a trifurcation.
     EXPECT_EQ(texts, QStringList({WithFixedLengths("(((t0:1,t1:1):1,t2:2):1,t3:3,t4:5);"),
-                                  WithFixedLengths("((t0:2,t2:2):1,t3:3,t4:5);"), WithFixedLengths("(t0:3,t3:3,t4:5);"),
+                                  WithFixedLengths("((t0:2,t2:2):1,t3:3,t4:5);"),
+                                  WithFixedLengths("(t0:3,t3:3,t4:5);"),
                                   WithFixedLengths("(t0:4,t4:4);")}));
     ASSERT_EQ(trees.size(), 4u);
     EXPECT_EQ(names.back(), QStringList({"t0", "t4"}));

@@ -18,7 +18,8 @@ TEST(TreeFileDialog, CancelGivesNoFileName)
                 d->reject();
     });
     EXPECT_EQ(dialog.GetOpenFileName(QStringLiteral("Please select the newick tree file to load"),
-                                     QStringLiteral("NWK"), QStringLiteral("Newick Files|*.nwk;*.tre|All Files|*.*"), 0,
+                                     QStringLiteral("NWK"),
+                                     QStringLiteral("Newick Files|*.nwk;*.tre|All Files|*.*"), 0,
                                      QDir::tempPath()),
               QString());
 }

@@ -16,8 +16,8 @@ class TScriptedDialog : public ITreeFileDialog
 public:
     QString Answer;
     QString Title, Ext, Filter;
-    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter, int,
-                            const QString &) override
+    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt,
+                            const QString &AFilter, int, const QString &) override
     {
         Title = ATitle;
         Ext = ADefaultExt;
@@ -57,7 +57,8 @@ protected:
 TEST_F(TreeLoader, FailuresEndAsMessages)
 {
     SetTaxa({"a", "b", "c"}, {"a", "b", "c"});
-    struct TCase {
+    struct TCase
+    {
         const char *what;
         QString file;
         QString messages;
@@ -68,10 +69,12 @@ TEST_F(TreeLoader, FailuresEndAsMessages)
         {"missing", FDir.filePath(QStringLiteral("gone.nwk")),
          oh + QStringLiteral("The specified tree file does not exist\r\n")},
         {"not a tree", Write("bad.nwk", "((a,b),c;"),
-         oh + QStringLiteral("Failed to load the tree file. Please check that the file is formatted correctly and taxa "
+         oh + QStringLiteral("Failed to load the tree file. Please check that the file is "
+                             "formatted correctly and taxa "
                              "names match those in the sequence data\r\n")},
         {"unknown taxon", Write("other.nwk", "((a,b),z);"),
-         oh + QStringLiteral("Failed to load the tree file. Please check that the file is formatted correctly and taxa "
+         oh + QStringLiteral("Failed to load the tree file. Please check that the file is "
+                             "formatted correctly and taxa "
                              "names match those in the sequence data\r\n")},
     };
     for (const TCase &c : cases) {
@@ -92,7 +95,8 @@ TEST_F(TreeLoader, FailuresEndAsMessages)
     TGuiTreeLoader loader(FDialog);
     EXPECT_FALSE(loader.LoadUserTree(bare));
     EXPECT_EQ(loader.GetMessages(),
-              oh + QStringLiteral("Failed to load the tree file. Please check that the file is formatted correctly\r\n"));
+              oh + QStringLiteral("Failed to load the tree file. Please check that the file is "
+                                  "formatted correctly\r\n"));
 }
 
 TEST_F(TreeLoader, ATreeOverTheUsedTaxaIsLoadedAsItIs)
@@ -116,14 +120,16 @@ TEST_F(TreeLoader, ExtraTaxaArePrunedAndLabelsLostWithANote)
     FDialog.Answer = Write("five.nwk", "(((a:1,b:2)'x':1,c:3)'y':1,(d:1,e:1)'z':2);");
     TGuiTreeLoader loader(FDialog);
     ASSERT_TRUE(loader.LoadUserTree(FInfo)) << loader.GetMessages().toStdString();
-    EXPECT_EQ(loader.GetMessages(), QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, "
-                                                   "all internal node labels in the tree were lost\r\n"));
+    EXPECT_EQ(loader.GetMessages(),
+              QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, "
+                             "all internal node labels in the tree were lost\r\n"));
     TTreeList &trees = *FInfo.MyOriTreeList();
     ASSERT_EQ(trees.NoOfOTUs(), 4);
     EXPECT_EQ(trees.OTUNames, QStringList({"a", "c", "d", "e"}));
     EXPECT_FALSE(FInfo.UserTreeNewick.contains(QLatin1Char('b')));
     // b's sister takes its parent's branch: a's path to the root is 3.
-    EXPECT_TRUE(FInfo.UserTreeNewick.contains(QStringLiteral("a:2.00000000"))) << FInfo.UserTreeNewick.toStdString();
+    EXPECT_TRUE(FInfo.UserTreeNewick.contains(QStringLiteral("a:2.00000000")))
+        << FInfo.UserTreeNewick.toStdString();
 
     // A tree over some of the data's taxa, none unused: no pruning, no note.
     SetTaxa({"a", "b", "c", "d", "e"}, {"b", "c", "e"});
@@ -137,9 +143,11 @@ TEST_F(TreeLoader, ARefusedResolutionFails)
 {
     SetTaxa({"a", "b", "c", "d"}, {"a", "b", "c"});
     FDialog.Answer = Write("four.nwk", "((a,b),(c,d));");
-    TGuiTreeLoader loader(FDialog, [](TAnalysisInfo &, const QString &, const QStringList &) { return false; });
+    TGuiTreeLoader loader(
+        FDialog, [](TAnalysisInfo &, const QString &, const QStringList &) { return false; });
     EXPECT_FALSE(loader.LoadUserTree(FInfo));
-    EXPECT_EQ(loader.GetMessages(), QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n"));
+    EXPECT_EQ(loader.GetMessages(),
+              QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n"));
     EXPECT_TRUE(FInfo.UserTreeFile.isEmpty());
 }
 

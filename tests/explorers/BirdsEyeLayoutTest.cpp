@@ -49,15 +49,16 @@ TEST(BirdsEyeLayout, ColumnsAreGenesDomainsAndUnannotatedRuns)
 
 TEST(BirdsEyeLayout, BoxTickAndScrolling)
 {
-    struct TCase {
+    struct TCase
+    {
         int W, C, L0, Vc, Left, Width;
     };
     const TCase cases[] = {
-        {500, 1001, 1, 50, 0, 25},      // at the start
-        {500, 1001, 900, 50, 450, 25},  // l = round(449.55) = 450
-        {500, 1001, 980, 50, 475, 25},  // moved back to end at W
-        {500, 40, 1, 39, 12, 488},      // nearly everything shown: moved back
-        {500, 0, 0, 0, 0, 0},           // no columns
+        {500, 1001, 1, 50, 0, 25},     // at the start
+        {500, 1001, 900, 50, 450, 25}, // l = round(449.55) = 450
+        {500, 1001, 980, 50, 475, 25}, // moved back to end at W
+        {500, 40, 1, 39, 12, 488},     // nearly everything shown: moved back
+        {500, 0, 0, 0, 0, 0},          // no columns
     };
     for (const TCase &c : cases) {
         const TBirdBox box = TBirdsEyeLayout::ViewportBox(c.W, c.C, c.L0, c.Vc);

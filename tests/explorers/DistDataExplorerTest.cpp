@@ -1,14 +1,14 @@
 // The distance data explorer on a distance file opened as the program opens
 // it: group averages against R (ape's dist.dna with failed pairs), the cell
 // and name texts, the used-taxa rules, exports and the data session.
+#include "explorers/ui/DistDataExplorer.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/OpenDataFile.h"
-#include "datamodel/InputDistData.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/DistDataExplorerModel.h"
-#include "explorers/ui/DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/VexaWindowInfo.h"
 #include "results/DisplayMatrix.h"
@@ -16,9 +16,9 @@
 
 #include "RecordingMessageSink.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +34,8 @@ namespace {
 const QString Fixture = QStringLiteral(VEXA_TEST_DATA_DIR "/distexplorer/woodmouse_k80.vex");
 
 // The fixture opened through the data opener, in the explorer it makes.
-struct TOpenedDistFile {
+struct TOpenedDistFile
+{
     TSeqDataExplorerWindows Windows;
     TV_DistDataExplorer *Explorer = nullptr;
 
@@ -55,7 +56,8 @@ struct TOpenedDistFile {
     }
 };
 
-struct TExpectedAverage {
+struct TExpectedAverage
+{
     QString Kind, Group1, Group2;
     double Value;
 };
@@ -100,7 +102,8 @@ TEST(DistDataExplorer, OpeningADistanceFileShowsItInTheExplorer)
     TOpenedDistFile open;
     ASSERT_NE(open.Explorer, nullptr) << sink.shown.join('\n').toStdString();
     EXPECT_TRUE(open.Explorer->isVisible());
-    EXPECT_TRUE(open.Explorer->windowTitle().endsWith(": Distance Data Explorer (woodmouse_k80.vex)"))
+    EXPECT_TRUE(
+        open.Explorer->windowTitle().endsWith(": Distance Data Explorer (woodmouse_k80.vex)"))
         << open.Explorer->windowTitle().toStdString();
     EXPECT_EQ(open.Model().RowCount(), 12);
     EXPECT_EQ(open.Explorer->Grid()->model()->columnCount(), 12);
@@ -123,8 +126,10 @@ TEST(DistDataExplorer, AveragesMatchRWithFailedPairsLeftOut)
     ASSERT_NE(open.Explorer, nullptr) << sink.shown.join('\n').toStdString();
     const std::vector<TExpectedAverage> expected = ReadExpectedAverages();
     ASSERT_EQ(expected.size(), 10u);
-    std::unique_ptr<TD_DisplayMatrix> within = open.Model().NewGroupAveragesMatrix(gdWithinGroupMean);
-    std::unique_ptr<TD_DisplayMatrix> between = open.Model().NewGroupAveragesMatrix(gdBetweenGroupMean);
+    std::unique_ptr<TD_DisplayMatrix> within =
+        open.Model().NewGroupAveragesMatrix(gdWithinGroupMean);
+    std::unique_ptr<TD_DisplayMatrix> between =
+        open.Model().NewGroupAveragesMatrix(gdBetweenGroupMean);
     std::unique_ptr<TD_DisplayMatrix> net = open.Model().NewGroupAveragesMatrix(gdNetGroupMean);
     ASSERT_EQ(within->NoOfGroups(), 3) << "west and WEST are one group";
     for (const TExpectedAverage &e : expected) {
@@ -133,7 +138,9 @@ TEST(DistDataExplorer, AveragesMatchRWithFailedPairsLeftOut)
             EXPECT_NEAR(D_InputDistData->GetOverallMean(), e.Value, 1e-11);
             continue;
         }
-        const TD_DisplayMatrix &m = e.Kind == "within" ? *within : e.Kind == "between" ? *between : *net;
+        const TD_DisplayMatrix &m = e.Kind == "within"    ? *within
+                                    : e.Kind == "between" ? *between
+                                                          : *net;
         EXPECT_NEAR(AverageOf(m, e.Group1, e.Group2), e.Value, 1e-11);
     }
     // The windows of averages show what the matrix holds.
@@ -141,9 +148,12 @@ TEST(DistDataExplorer, AveragesMatchRWithFailedPairsLeftOut)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().section(':', 1).trimmed(), "Avg. net distance between groups");
     EXPECT_EQ(window->DisplayMatrix()->FMethodName, "Average distances from Input distance data");
-    // Three groups make a narrow table; the window is still as wide as its title as the window manager shows it.
-    const QString shown = window->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
-    EXPECT_GT(window->width(), window->fontMetrics().horizontalAdvance(shown) + 100) << "room for the buttons as well";
+    // Three groups make a narrow table; the window is still as wide as its title as the window
+    // manager shows it.
+    const QString shown =
+        window->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+    EXPECT_GT(window->width(), window->fontMetrics().horizontalAdvance(shown) + 100)
+        << "room for the buttons as well";
     window->close();
     open.Explorer->AvgAllItemClick();
     ASSERT_FALSE(sink.shown.isEmpty());
@@ -156,17 +166,18 @@ TEST(DistDataExplorer, CellAndNameTexts)
     ASSERT_NE(open.Explorer, nullptr);
     TDistDataExplorerModel &m = open.Model();
     const int r5 = open.RowOf("No0908S"), r2 = open.RowOf("No304");
-    const struct {
+    const struct
+    {
         int Row, Col, Precision;
         const char *Text;
     } cases[] = {
-        {1, 0, 4, "0.0145 "},         // a value with four decimals and a trailing blank
-        {1, 0, 0, "0 "},              // whole numbers at no decimals
-        {1, 0, 10, "0.0144937684 "},  // all ten
-        {0, 1, 4, ""},                // above the diagonal
-        {3, 3, 4, ""},                // the diagonal
-        {r5, r2, 4, "n/c"},           // a failed pair
-        {11, 0, 4, "n/c"},            // the file's negative value reads as a failed pair
+        {1, 0, 4, "0.0145 "},        // a value with four decimals and a trailing blank
+        {1, 0, 0, "0 "},             // whole numbers at no decimals
+        {1, 0, 10, "0.0144937684 "}, // all ten
+        {0, 1, 4, ""},               // above the diagonal
+        {3, 3, 4, ""},               // the diagonal
+        {r5, r2, 4, "n/c"},          // a failed pair
+        {11, 0, 4, "n/c"},           // the file's negative value reads as a failed pair
     };
     for (const auto &c : cases) {
         m.SetPrecision(c.Precision);
@@ -243,7 +254,8 @@ TEST(DistDataExplorer, SortsAndRowMovesReorderTheTaxa)
     // A dragged row header moves the taxon; the distances move with it.
     open.Explorer->Grid()->verticalHeader()->moveSection(0, 2);
     EXPECT_EQ(D_InputDistData->GetDispTaxaName(2), "No305");
-    EXPECT_EQ(open.Explorer->Grid()->verticalHeader()->visualIndex(0), 0) << "the header keeps its own order";
+    EXPECT_EQ(open.Explorer->Grid()->verticalHeader()->visualIndex(0), 0)
+        << "the header keeps its own order";
     m.SetPrecision(10);
     EXPECT_EQ(m.CellText(2, 0), "0.0144937684 ");
     EXPECT_TRUE(m.ViewChanged);
@@ -261,12 +273,20 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
     };
     open.Explorer->OpenDocument = [&](const QString &AFile) { opened << AFile; };
     QStringList asked;
-    open.Explorer->AskExportOptions = [&](const QString &AEntry, int APrecision, QStringList &AReply) {
+    open.Explorer->AskExportOptions = [&](const QString &AEntry, int APrecision,
+                                          QStringList &AReply) {
         asked << AEntry + "|" + QString::number(APrecision);
-        AReply = {AEntry.isEmpty() ? "Text" : AEntry, "matrix", "lower_left", "opposite_sides", "true", "false", "3"};
+        AReply = {AEntry.isEmpty() ? "Text" : AEntry,
+                  "matrix",
+                  "lower_left",
+                  "opposite_sides",
+                  "true",
+                  "false",
+                  "3"};
         return true;
     };
-    struct TTitledWindow : IActiveDataWindow {
+    struct TTitledWindow : IActiveDataWindow
+    {
         QString DataFileName() const override { return Fixture; }
         void SetDataFileName(const QString &) override {}
         QString DataTitle() const override { return QStringLiteral("woodmouse K80"); }
@@ -278,7 +298,8 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
     EXPECT_EQ(asked.last(), "VEXA|4");
     // The data's title is written, so a reopened file keeps it.
     EXPECT_EQ(shownLines.value(1).toStdString(), "!Title: woodmouse K80;");
-    EXPECT_TRUE(shownLines.join('\n').contains("#No305_{North}")) << shownLines.join('\n').toStdString();
+    EXPECT_TRUE(shownLines.join('\n').contains("#No305_{North}"))
+        << shownLines.join('\n').toStdString();
     EXPECT_TRUE(shownLines.join('\n').contains("0.014")) << shownLines.join('\n').toStdString();
     // The main window's export passes no format.
     open.Windows.ExportExplorerData();
@@ -293,15 +314,16 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
     old.close();
     QString target = dir.filePath("missing/folder/dist.xlsx");
     open.Explorer->ChooseWorkbookFile = [&](std::uint8_t) { return target; };
-    open.Explorer->ExportDistancesCallback({"Excel Workbook (.xlsx 2007+)", "matrix", "lower_left", "opposite_sides",
-                                            "true", "false", "4"});
+    open.Explorer->ExportDistancesCallback({"Excel Workbook (.xlsx 2007+)", "matrix", "lower_left",
+                                            "opposite_sides", "true", "false", "4"});
     ASSERT_FALSE(sink.shown.isEmpty());
-    EXPECT_TRUE(sink.shown.last().startsWith("Oh no! An error has occurred: ")) << sink.shown.last().toStdString();
+    EXPECT_TRUE(sink.shown.last().startsWith("Oh no! An error has occurred: "))
+        << sink.shown.last().toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(QFileInfo(good).size(), 12) << "the old file is untouched";
     target = good;
-    open.Explorer->ExportDistancesCallback({"Excel Workbook (.xlsx 2007+)", "matrix", "lower_left", "opposite_sides",
-                                            "true", "false", "4"});
+    open.Explorer->ExportDistancesCallback({"Excel Workbook (.xlsx 2007+)", "matrix", "lower_left",
+                                            "opposite_sides", "true", "false", "4"});
     ASSERT_EQ(opened.size(), 1) << sink.shown.join('\n').toStdString();
     EXPECT_GT(QFileInfo(opened[0]).size(), 1000);
     // A page that failed says so.
@@ -320,9 +342,9 @@ TEST(DistDataExplorer, SessionNamesGetTheExtensionAndReopenWithTheSameTaxa)
         TOpenedDistFile open;
         ASSERT_NE(open.Explorer, nullptr);
         open.Explorer->ToggleTaxon(open.RowOf("No1114S"));
-        for (const auto &[typed, written] : {std::pair{"mydata", "mydata.vdsx"},
-                                             std::pair{"mydata.VDSX", "mydata.VDSX.vdsx"},
-                                             std::pair{"other.vdsx", "other.vdsx"}}) {
+        for (const auto &[typed, written] :
+             {std::pair{"mydata", "mydata.vdsx"}, std::pair{"mydata.VDSX", "mydata.VDSX.vdsx"},
+              std::pair{"other.vdsx", "other.vdsx"}}) {
             const QString name = dir.filePath(typed);
             open.Explorer->AskSessionFileName = [&] { return name; };
             open.Explorer->SaveSessionClick();
@@ -347,7 +369,8 @@ TEST(DistDataExplorer, Screenshot)
     open.Explorer->Grid()->setCurrentIndex(open.Explorer->Grid()->model()->index(5, 2));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(open.Explorer));
     QTest::qWait(50);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
     QDir().mkpath(folder);
     EXPECT_TRUE(open.Explorer->grab().save(folder + "/dist_data_explorer.png"));
     TDisplayMatrixDlg *averages = open.Explorer->ShowInputDistanceAverages(gdBetweenGroupMean);

@@ -39,16 +39,20 @@ TEST(ExplorerPeers, TranslatedViewEqualsBiopythonAndTranseq)
         f.Action("ActionUseIdenticalSymbol")->trigger();
         f.Action("ActionTranslate")->trigger();
         ASSERT_TRUE(f.Data->IsTranslatedView());
-        const auto biopython = ReadFastaFixture(QStringLiteral("explorers/biopython_table%1.fas").arg(table));
-        const auto transeq = ReadFastaFixture(QStringLiteral("explorers/transeq_table%1.fas").arg(table));
+        const auto biopython =
+            ReadFastaFixture(QStringLiteral("explorers/biopython_table%1.fas").arg(table));
+        const auto transeq =
+            ReadFastaFixture(QStringLiteral("explorers/transeq_table%1.fas").arg(table));
         ASSERT_EQ(int(biopython.size()), f.Window->Model().TaxaCount());
         ASSERT_EQ(transeq.size(), biopython.size());
         for (int row = 0; row < int(biopython.size()); ++row) {
             QString shown;
             for (int site = 0; site < f.Window->Model().SiteCount(); ++site)
                 shown += f.CellText(row, site);
-            EXPECT_EQ(shown, QString::fromLatin1(biopython[std::size_t(row)].second)) << "table " << table << " row " << row;
-            EXPECT_EQ(shown, QString::fromLatin1(transeq[std::size_t(row)].second)) << "table " << table << " row " << row;
+            EXPECT_EQ(shown, QString::fromLatin1(biopython[std::size_t(row)].second))
+                << "table " << table << " row " << row;
+            EXPECT_EQ(shown, QString::fromLatin1(transeq[std::size_t(row)].second))
+                << "table " << table << " row " << row;
             EXPECT_EQ(transeq[std::size_t(row)].first, biopython[std::size_t(row)].first + "_1");
         }
     }
@@ -71,5 +75,6 @@ TEST(ExplorerPeers, VariableSitesEqualApeSegSites)
         if (w.State.IsSiteHighlighted(*w.Data, site))
             highlighted.push_back(site + 1);
     EXPECT_EQ(highlighted, ape);
-    EXPECT_EQ(w.Status(1), QStringLiteral("Variable: %1/%2").arg(ape.size()).arg(w.Window->Model().SiteCount()));
+    EXPECT_EQ(w.Status(1),
+              QStringLiteral("Variable: %1/%2").arg(ape.size()).arg(w.Window->Model().SiteCount()));
 }

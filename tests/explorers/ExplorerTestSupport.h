@@ -2,11 +2,11 @@
 
 // An explorer window over a data set built in memory, set up the way the
 // data openers set it up.
-#include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/ColList.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "explorers/SeqGridModel.h"
-#include "explorers/ui/SeqGridView.h"
 #include "explorers/ui/SeqDataExplorer.h"
+#include "explorers/ui/SeqGridView.h"
 
 #include "../datamodel/SeqDataBuilder.h"
 #include "RecordingMessageSink.h"
@@ -15,7 +15,8 @@
 #include <QTest>
 #include <memory>
 
-struct TExplorerWindowFixture {
+struct TExplorerWindowFixture
+{
     TVS_SeqDataExplorer State;
     std::unique_ptr<TD_InputSeqData> Data;
     std::unique_ptr<TV_SeqDataExplorer> Window;
@@ -25,7 +26,8 @@ struct TExplorerWindowFixture {
     explicit TExplorerWindowFixture(const TSeqDataBuilder &ABuilder, bool AShow = true)
     {
         Data = ABuilder.Build(&State);
-        Window = std::make_unique<TV_SeqDataExplorer>(*Data, State, QStringLiteral("VEXA: Sequence Data Explorer (t.fas)"));
+        Window = std::make_unique<TV_SeqDataExplorer>(
+            *Data, State, QStringLiteral("VEXA: Sequence Data Explorer (t.fas)"));
         Window->OpenHelpTopic = [this](const QString &ATopic) { HelpTopics << ATopic; };
         Window->Initialize();
         if (AShow) {

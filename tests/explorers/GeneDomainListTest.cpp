@@ -15,7 +15,8 @@
 namespace {
 
 // Twelve sites: D1 and D3 of gene G1 around D2 of gene G2; sites 9..11 independent.
-std::unique_ptr<TD_InputSeqData> ThreeDomains(TSeqDataBuilder::TKind AKind = TSeqDataBuilder::Nucleotide)
+std::unique_ptr<TD_InputSeqData>
+ThreeDomains(TSeqDataBuilder::TKind AKind = TSeqDataBuilder::Nucleotide)
 {
     return TSeqDataBuilder(AKind)
         .Taxon(QStringLiteral("a"), "ACGTACGTACGT")
@@ -105,7 +106,8 @@ TEST(GeneDomainList, SitesThatOverlapOrLieOutsideAreRefusedAndChangeNothing)
     TDomainInfo *d1 = Find(list, "D1");
     TDomainInfo *d2 = Find(list, "D2");
     TDomainInfo *g1 = Find(list, "G1");
-    struct TCase {
+    struct TCase
+    {
         const char *Why;
         TDomainInfo *Record;
         int From, To;
@@ -128,7 +130,8 @@ TEST(GeneDomainList, SitesThatOverlapOrLieOutsideAreRefusedAndChangeNothing)
             EXPECT_TRUE(refusal.isEmpty()) << c.Why << ": " << refusal.toStdString();
             continue;
         }
-        EXPECT_TRUE(refusal.contains(QLatin1String(c.Refusal))) << c.Why << ": " << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.Refusal)))
+            << c.Why << ": " << refusal.toStdString();
         try {
             list.ApplyDomainEdit(*c.Record, Values(*c.Record, c.From, c.To));
             ADD_FAILURE() << c.Why << ": the edit was stored";
@@ -225,9 +228,10 @@ TEST(GeneDomainList, CodonPositionsFollowAnEditedCodingDomain)
     data->UpdateCodingFromDomains();
     EXPECT_TRUE(data->IsCoding);
     auto counts = [&] {
-        return std::vector<int>{data->CountSitesWithAttribute(saFirstPos), data->CountSitesWithAttribute(saSecondPos),
-                                data->CountSitesWithAttribute(saThirdPos), data->CountSitesWithAttribute(saNonCoding),
-                                data->NoOfCodons()};
+        return std::vector<int>{data->CountSitesWithAttribute(saFirstPos),
+                                data->CountSitesWithAttribute(saSecondPos),
+                                data->CountSitesWithAttribute(saThirdPos),
+                                data->CountSitesWithAttribute(saNonCoding), data->NoOfCodons()};
     };
     EXPECT_EQ(counts(), (std::vector<int>{3, 3, 2, 4, 2}));
     EXPECT_EQ(list.IndependentSiteCount(), 4);
@@ -279,7 +283,8 @@ TEST(GeneDomainList, SitePopupStates)
     TDomainInfo inGene;
     inGene.GeneName = QStringLiteral("G");
     TDomainInfo alone;
-    struct TCase {
+    struct TCase
+    {
         const char *Why;
         const TDomainInfo *Mark;
         bool AddGene, DeleteGene, EditDomain, AddDomain, DeleteDomain;
@@ -291,15 +296,17 @@ TEST(GeneDomainList, SitePopupStates)
     };
     for (const TCase &c : cases) {
         const TSitePopupStates s = SitePopupStates(c.Mark);
-        EXPECT_EQ(std::vector<bool>({s.AddGene, s.DeleteGene, s.EditDomain, s.AddDomain, s.DeleteDomain}),
-                  std::vector<bool>({c.AddGene, c.DeleteGene, c.EditDomain, c.AddDomain, c.DeleteDomain}))
+        EXPECT_EQ(
+            std::vector<bool>({s.AddGene, s.DeleteGene, s.EditDomain, s.AddDomain, s.DeleteDomain}),
+            std::vector<bool>({c.AddGene, c.DeleteGene, c.EditDomain, c.AddDomain, c.DeleteDomain}))
             << c.Why;
     }
 }
 
 TEST(GeneDomainList, PropertiesFieldsAreCheckedInOrder)
 {
-    struct TCase {
+    struct TCase
+    {
         bool Gene;
         const char *Name, *From, *To;
         const char *Message;
@@ -336,10 +343,12 @@ TEST(GeneDomainList, PickedSites)
     // The gene owns site 4 as well.
     g1->ToSite = 4;
     data->DomainMarks->SetItems(4, g1);
-    const QString used = QStringLiteral("Selected site is used by another domain.  Please choose another site.");
-    const QString split =
-        QStringLiteral("Current site selection leads to a Noncontinuous domain. Please choose another site.");
-    struct TCase {
+    const QString used =
+        QStringLiteral("Selected site is used by another domain.  Please choose another site.");
+    const QString split = QStringLiteral(
+        "Current site selection leads to a Noncontinuous domain. Please choose another site.");
+    struct TCase
+    {
         const char *Why;
         const TDomainInfo *Edited;
         int Site;
@@ -365,7 +374,8 @@ TEST(GeneDomainList, DiagnosisQueries)
     EXPECT_EQ(all.first(), "BRCA1 1 A");
     EXPECT_EQ(all[1], "BRCA1 1 C");
     EXPECT_EQ(all.last(), "BRCA1 1 Y");
-    EXPECT_EQ(DiagnosisQueryLines(QStringLiteral("g"), 17, QStringLiteral("&D (Aspartic Acid)")), QStringList{"g 17 D"});
+    EXPECT_EQ(DiagnosisQueryLines(QStringLiteral("g"), 17, QStringLiteral("&D (Aspartic Acid)")),
+              QStringList{"g 17 D"});
     EXPECT_EQ(DiagnosisQueryLines(QStringLiteral("g"), 3, QStringLiteral("&All")).size(), 20);
 
     QTemporaryDir dir;

@@ -22,8 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -31,8 +31,14 @@
 #include <gtest/gtest.h>
 
 // Readable failures: texts compared as standard strings, lists joined by " | ".
-static std::string S(const QString &AText) { return AText.toStdString(); }
-static std::string S(const QStringList &AList) { return AList.join(QStringLiteral(" | ")).toStdString(); }
+static std::string S(const QString &AText)
+{
+    return AText.toStdString();
+}
+static std::string S(const QStringList &AList)
+{
+    return AList.join(QStringLiteral(" | ")).toStdString();
+}
 
 namespace {
 
@@ -47,7 +53,8 @@ public:
         return TQuestionAnswer::Yes;
     }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Yes;
     }
@@ -77,18 +84,20 @@ QString ListText(const TGeneDomainList &AList)
     for (int i = 0; i < AList.Count(); ++i) {
         const TDomainInfo *d = AList.Items(i);
         rows << QStringLiteral("%1%2 %3-%4%5%6")
-                    .arg(d->IsGene ? QString() : QStringLiteral("  "), d->IsGene ? d->GeneName : d->Name)
+                    .arg(d->IsGene ? QString() : QStringLiteral("  "),
+                         d->IsGene ? d->GeneName : d->Name)
                     .arg(d->FromSite + 1)
                     .arg(d->ToSite + 1)
-                    .arg(d->IsCoding ? QStringLiteral(" coding@%1").arg(d->CodonStart + 1) : QString(),
+                    .arg(d->IsCoding ? QStringLiteral(" coding@%1").arg(d->CodonStart + 1)
+                                     : QString(),
                          d->IsUsed ? QString() : QStringLiteral(" unused"));
     }
     return rows.join(QLatin1Char('\n'));
 }
 
 // The editor filled as a user would, then OK pressed.
-std::function<bool(TGenesDomainsPropertiesEditor &)> FillEditor(const QString &AName, const QString &AFrom,
-                                                                  const QString &ATo, int ACoding = -1)
+std::function<bool(TGenesDomainsPropertiesEditor &)>
+FillEditor(const QString &AName, const QString &AFrom, const QString &ATo, int ACoding = -1)
 {
     return [=](TGenesDomainsPropertiesEditor &AEditor) {
         const bool gene = AEditor.EditingGene();
@@ -99,13 +108,15 @@ std::function<bool(TGenesDomainsPropertiesEditor &)> FillEditor(const QString &A
         if (!ATo.isNull())
             (gene ? AEditor.GeneToSiteEdit : AEditor.DomainToSiteEdit)->setText(ATo);
         if (ACoding >= 0)
-            (gene ? AEditor.GeneIsCodingCheckBox : AEditor.DomainIsCodingCheckBox)->setChecked(ACoding == 1);
+            (gene ? AEditor.GeneIsCodingCheckBox : AEditor.DomainIsCodingCheckBox)
+                ->setChecked(ACoding == 1);
         return AEditor.TryAccept();
     };
 }
 
 // The fixture opened by the data opener in the explorer it makes.
-struct TOpenedFile {
+struct TOpenedFile
+{
     TSeqDataExplorerWindows Windows;
     TV_SeqDataExplorer *Explorer = nullptr;
     explicit TOpenedFile(const QString &AFile)
@@ -139,7 +150,8 @@ TEST(GeneDomainExplorer, SitePopupAddsEditsAndDeletesOnTheGrid)
     // A new gene at site 11, made two sites long in the editor.
     w.ExecPropertiesEditor = FillEditor(QString(), QString(), QStringLiteral("12"));
     w.Action("ActionAddGene")->trigger();
-    EXPECT_EQ(S(ListText(dlg.List())), "G1 1-9\n  D1 1-3\n  D3 7-9\nG2 4-6\n  D2 4-6\nGene-1 11-12");
+    EXPECT_EQ(S(ListText(dlg.List())),
+              "G1 1-9\n  D1 1-3\n  D3 7-9\nG2 4-6\n  D2 4-6\nGene-1 11-12");
     EXPECT_EQ(dlg.List().IndependentSiteCount(), 1);
     EXPECT_FALSE(f.Data->DomainMarks->IsDirty) << "the explorer took the change in";
 
@@ -155,7 +167,8 @@ TEST(GeneDomainExplorer, SitePopupAddsEditsAndDeletesOnTheGrid)
     w.AddEditGeneDomainsPopup(7);
     w.ExecPropertiesEditor = FillEditor(QString(), QStringLiteral("7"), QStringLiteral("10"));
     w.Action("ActionEditDomain")->trigger();
-    EXPECT_EQ(S(ListText(dlg.List())), "G1 1-10\n  D1 1-3\n  D3 7-10\nG2 4-6\n  D2 4-6\nGene-1 11-12");
+    EXPECT_EQ(S(ListText(dlg.List())),
+              "G1 1-10\n  D1 1-3\n  D3 7-10\nG2 4-6\n  D2 4-6\nGene-1 11-12");
 
     // D1 edited over D2: refused in the editor, and cancelling changes nothing.
     f.Sink.shown.clear();
@@ -167,8 +180,10 @@ TEST(GeneDomainExplorer, SitePopupAddsEditsAndDeletesOnTheGrid)
     };
     w.Action("ActionEditDomain")->trigger();
     ASSERT_EQ(f.Sink.shown.size(), 1);
-    EXPECT_TRUE(f.Sink.shown[0].contains("Site 4 belongs to the domain \"D2\"")) << f.Sink.shown[0].toStdString();
-    EXPECT_EQ(S(ListText(dlg.List())), "G1 1-10\n  D1 1-3\n  D3 7-10\nG2 4-6\n  D2 4-6\nGene-1 11-12");
+    EXPECT_TRUE(f.Sink.shown[0].contains("Site 4 belongs to the domain \"D2\""))
+        << f.Sink.shown[0].toStdString();
+    EXPECT_EQ(S(ListText(dlg.List())),
+              "G1 1-10\n  D1 1-3\n  D3 7-10\nG2 4-6\n  D2 4-6\nGene-1 11-12");
 
     // A domain; a gene from a site of its domain; a gene whose sites all went
     // with its domain.
@@ -232,15 +247,20 @@ TEST(GeneDomainExplorer, GreyCodonActionsSayWhyUntilADomainCodes)
                                  .Domain(QStringLiteral("D1"), 0, 8, false),
                              false);
     TV_SeqDataExplorer &w = *f.Window;
-    const char *const codonActions[] = {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
-                                        "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites",
+    const char *const codonActions[] = {"ActionTranslate",
+                                        "ActionSelectCodeTable",
+                                        "ActionHighlight0FoldDegenSites",
+                                        "ActionHighlight2FoldDegenSites",
+                                        "ActionHighlight4FoldDegenSites",
                                         "ActionCodonUsage"};
     ASSERT_FALSE(f.Data->IsCoding);
     for (const char *name : codonActions) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(w.Action(QLatin1String(name))->isEnabled());
-        EXPECT_TRUE(w.Action(QLatin1String(name))->toolTip().startsWith(
-            "Not available: the sequences are not protein-coding. Mark a gene or domain as protein-coding"));
+        EXPECT_TRUE(w.Action(QLatin1String(name))
+                        ->toolTip()
+                        .startsWith("Not available: the sequences are not protein-coding. Mark a "
+                                    "gene or domain as protein-coding"));
     }
     w.ExecPropertiesEditor = FillEditor(QString(), QString(), QString(), 1);
     w.ExecGeneDomainDlg = [](TGeneDomainDlg &ADialog) {
@@ -255,12 +275,14 @@ TEST(GeneDomainExplorer, GreyCodonActionsSayWhyUntilADomainCodes)
         EXPECT_FALSE(w.Action(QLatin1String(name))->toolTip().startsWith("Not available"));
     }
     EXPECT_EQ(w.Action("ActionTranslate")->toolTip(), "Translate Sequences");
-    EXPECT_EQ(w.Action("ActionSelectCodeTable")->toolTip(), "Select the genetic code table to use for translation");
+    EXPECT_EQ(w.Action("ActionSelectCodeTable")->toolTip(),
+              "Select the genetic code table to use for translation");
 }
 
 TEST(GeneDomainExplorer, AnotherGeneticCodeRetranslatesAtOnce)
 {
-    struct TPick : IGeneticCodeDialog {
+    struct TPick : IGeneticCodeDialog
+    {
         QString Table;
         bool ExecuteGeneticCode(TGeneticCodeChoice &AChoice) override
         {
@@ -385,8 +407,9 @@ TEST(GeneDomainDialog, NoIndependentSitesAndProteinData)
     EXPECT_EQ(dlg.CellText(2, 5), "Edit...");
     dlg.ActionAddGene->trigger();
     dlg.InsertDomainAction->trigger();
-    EXPECT_EQ(f.Sink.shown, (QStringList{"Cannot add a new gene because there are no independent sites",
-                                         "Cannot add a new domain because there are no independent sites"}));
+    EXPECT_EQ(f.Sink.shown,
+              (QStringList{"Cannot add a new gene because there are no independent sites",
+                           "Cannot add a new domain because there are no independent sites"}));
     EXPECT_EQ(dlg.List().Count(), 3);
     // Protein data: the coding boxes are off and editing leaves the coding flag alone.
     TGenesDomainsPropertiesEditor &editor = f.Window->PropertiesEditor();
@@ -432,12 +455,14 @@ TEST(GeneDomainFiles, EditedGenesAndDomainsAreWrittenAndReadBack)
         TOpenedFile file(Fixture);
         ASSERT_NE(file.Explorer, nullptr) << sink.shown.join('\n').toStdString();
         TGeneDomainDlg &dlg = file.Dialog();
-        EXPECT_EQ(S(ListText(dlg.List())), "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 10-15 coding@1\nG2 7-9\n  D2 7-9");
+        EXPECT_EQ(S(ListText(dlg.List())),
+                  "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 10-15 coding@1\nG2 7-9\n  D2 7-9");
         EXPECT_EQ(dlg.List().IndependentSiteCount(), 2);
         // Through the dialog: D2 renamed and cut to two sites, a coding domain
         // added to G2 on the freed site and the independent ones.
         file.Explorer->ExecGeneDomainDlg = [&](TGeneDomainDlg &ADialog) {
-            file.Explorer->ExecPropertiesEditor = FillEditor(QStringLiteral("D2b"), QString(), QStringLiteral("8"));
+            file.Explorer->ExecPropertiesEditor =
+                FillEditor(QStringLiteral("D2b"), QString(), QStringLiteral("8"));
             ADialog.ClickEditButton(4);
             ADialog.SelectRow(3);
             file.Explorer->ExecPropertiesEditor =
@@ -447,9 +472,11 @@ TEST(GeneDomainFiles, EditedGenesAndDomainsAreWrittenAndReadBack)
         };
         file.Explorer->Action("ActionEditGenesDomains")->trigger();
         edited = ListText(dlg.List());
-        EXPECT_EQ(S(edited), "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 10-15 coding@1\nG2 7-17 coding@1\n  D2b 7-8\n"
-                          "  D4 16-17 coding@1");
-        EXPECT_EQ(dlg.List().IndependentSiteCount(), 1) << "site 9 is free again, 16 and 17 are D4's";
+        EXPECT_EQ(S(edited), "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 10-15 coding@1\nG2 7-17 "
+                             "coding@1\n  D2b 7-8\n"
+                             "  D4 16-17 coding@1");
+        EXPECT_EQ(dlg.List().IndependentSiteCount(), 1)
+            << "site 9 is free again, 16 and 17 are D4's";
         EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
 
         TSeqExportOptions options;
@@ -464,9 +491,9 @@ TEST(GeneDomainFiles, EditedGenesAndDomainsAreWrittenAndReadBack)
     {
         TOpenedFile file(native);
         ASSERT_NE(file.Explorer, nullptr) << sink.shown.join('\n').toStdString();
-        EXPECT_EQ(S(ListText(file.Dialog().List())),
-                  "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 10-15 coding@1\nG2 7-17 coding@1\n  D2b 7-8\n"
-                  "  D4 16-17 coding@1");
+        EXPECT_EQ(S(ListText(file.Dialog().List())), "G1 1-15 coding@1\n  D1 1-6 coding@1\n  D3 "
+                                                     "10-15 coding@1\nG2 7-17 coding@1\n  D2b 7-8\n"
+                                                     "  D4 16-17 coding@1");
     }
     {
         TOpenedFile file(session);
@@ -491,7 +518,10 @@ TEST(OutgroupPrompt, TheClockTestAsksInTheTaxaDialogsOutgroupSheet)
     info.InitialUsrOperation = dtdoMLClockTest;
     // Closed without an outgroup: the launcher hears No, not a cancelled question.
     EXPECT_EQ(PromptForOutgroup(info), TOutgroupPromptResult::No);
-    EXPECT_EQ(yes.Asked, QStringList{"Clock test requires that you specify an outgroup. Do you want to continue?"});
+    EXPECT_EQ(
+        yes.Asked,
+        QStringList{"Clock test requires that you specify an outgroup. Do you want to continue?"});
     EXPECT_TRUE(onOutgroupSheet);
-    EXPECT_EQ(dialog->ThePageControl->currentIndex(), 0) << "the editor opens on its groups sheet again";
+    EXPECT_EQ(dialog->ThePageControl->currentIndex(), 0)
+        << "the editor opens on its groups sheet again";
 }

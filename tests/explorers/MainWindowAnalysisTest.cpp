@@ -15,8 +15,8 @@
 #include "results/DisplayMatrix.h"
 #include "results/present/ui/ResultPageWindow.h"
 #include "results/ui/DisplayMatrixDlg.h"
-#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "MainWindowTestSupport.h"
@@ -69,7 +69,8 @@ void AnswerPreferences(std::vector<std::pair<QString, QString>> AChoices)
                 auto *combo = qobject_cast<QComboBox *>(dlg->ValueEditor(row));
                 const int index = combo ? combo->findText(value) : -1;
                 if (index < 0) {
-                    ADD_FAILURE() << "no choice " << value.toStdString() << " in " << row.toStdString();
+                    ADD_FAILURE() << "no choice " << value.toStdString() << " in "
+                                  << row.toStdString();
                     continue;
                 }
                 combo->setCurrentIndex(index);
@@ -124,7 +125,8 @@ protected:
     void OpenFasta(const QString &ARelative)
     {
         AnswerModals(2);
-        Window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative, ".fasta", 2);
+        Window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative,
+                                            ".fasta", 2);
         QDeadlineTimer deadline(10000);
         while (!Window->State().HasSequenceData() && !deadline.hasExpired())
             QTest::qWait(20);
@@ -145,14 +147,16 @@ protected:
     // The main window with the result window beside it, kept with the test output.
     void Screenshot(const QString &AName, QWidget *AResult)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/mainwindow/")
-                               + QGuiApplication::platformName();
+        const QString folder = QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/../test-output/mainwindow/") +
+                               QGuiApplication::platformName();
         QDir().mkpath(folder);
         AResult->resize(900, 600);
         AResult->move(Window->geometry().right() + 10, Window->geometry().top());
         QTest::qWait(100);
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + AName + ".png"));
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + AName +
+                                                                             ".png"));
         } else {
             EXPECT_TRUE(Window->grab().save(folder + "/" + AName + "_main.png"));
             EXPECT_TRUE(AResult->grab().save(folder + "/" + AName + "_result.png"));
@@ -167,7 +171,8 @@ protected:
     std::unique_ptr<TVexaForm> Window;
 };
 
-const std::pair<QString, QString> K2P{QStringLiteral("Model/Method"), QStringLiteral("Kimura 2-parameter model")};
+const std::pair<QString, QString> K2P{QStringLiteral("Model/Method"),
+                                      QStringLiteral("Kimura 2-parameter model")};
 
 } // namespace
 
@@ -181,7 +186,8 @@ TEST_F(MainWindowAnalysis, NeighborJoiningOfKimuraDistancesOpensApesTreeInTheTre
     const TAnalysisInfo *info = form->Model().AnalysisInfo();
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
-    ExpectSameTree(SplitsOf(*info->MyOriTreeList()->Items(0)), ReferenceSplits("mainwindow/nj40_splits.tsv", 2), 1e-6);
+    ExpectSameTree(SplitsOf(*info->MyOriTreeList()->Items(0)),
+                   ReferenceSplits("mainwindow/nj40_splits.tsv", 2), 1e-6);
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     Screenshot(QStringLiteral("nj_tree"), form);
 }
@@ -237,21 +243,24 @@ TEST_F(MainWindowAnalysis, MaximumLikelihoodTreeReachesThePeersLogLikelihood)
 TEST_F(MainWindowAnalysis, RefusalsLeaveTheWindowUsable)
 {
     // Distance analyses of a distance file are refused in the Part's words.
-    Window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/native/dist_K80_lowerleft.vexa"), ".vexa", 2);
+    Window->State().OpenFileByExtension(
+        QStringLiteral(VEXA_TEST_DATA_DIR "/native/dist_K80_lowerleft.vexa"), ".vexa", 2);
     ASSERT_TRUE(Window->State().HasDistanceData()) << Sink.shown.join('\n').toStdString();
     Window->Action(QStringLiteral("PairwiseDistanceAction"))->trigger();
     ASSERT_EQ(Sink.shown.size(), 1);
     EXPECT_EQ(Sink.shown.last(), QStringLiteral("Distance calculations require sequence data."));
     Window->Action(QStringLiteral("OverallMeanDistanceAction"))->trigger();
     ASSERT_EQ(Sink.shown.size(), 2);
-    EXPECT_TRUE(Sink.shown.last().startsWith(QStringLiteral("The overall average is "))) << Sink.shown.last().toStdString();
+    EXPECT_TRUE(Sink.shown.last().startsWith(QStringLiteral("The overall average is ")))
+        << Sink.shown.last().toStdString();
     EXPECT_TRUE(TopLevel<TAnalysisPrefDlg>().empty());
     // A likelihood tree while a multithreaded calculation runs.
     Window->State().MultithreadedCalcIsRunning = true;
     Window->Action(QStringLiteral("ConstructMLTreeAction"))->trigger();
     Window->State().MultithreadedCalcIsRunning = false;
     ASSERT_EQ(Sink.shown.size(), 3);
-    EXPECT_TRUE(Sink.shown.last().startsWith("A multi-threaded Maxmimum Likelihood analysis is already running"));
+    EXPECT_TRUE(Sink.shown.last().startsWith(
+        "A multi-threaded Maxmimum Likelihood analysis is already running"));
     EXPECT_TRUE(Window->isEnabled());
     EXPECT_TRUE(Window->State().HasDistanceData()) << "nothing was closed";
 }

@@ -4,6 +4,7 @@
 // the taxa/groups and text-editor actions reach their windows.
 #include "ExplorerTestSupport.h"
 
+#include "app/ui/ProtoDataTypeDlg.h"
 #include "app/ui/VexaForm.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
@@ -12,9 +13,8 @@
 #include "explorers/editors/ui/TaxaGpsDlg.h"
 #include "explorers/ui/GeneDomainDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "app/ui/ProtoDataTypeDlg.h"
-#include "foundation/ResidueCodes.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ResidueCodes.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 
@@ -77,7 +77,8 @@ TEST(MainWindowDataActions, TheChosenGeneticCodeRetranslatesTheExplorerAndTheEdi
         builder.Taxon(name, seq);
         sites = int(seq.size());
     }
-    builder.Domain(QStringLiteral("gene"), 0, sites - 1, true).CodeTable(QLatin1String(StandardCodeTableText));
+    builder.Domain(QStringLiteral("gene"), 0, sites - 1, true)
+        .CodeTable(QLatin1String(StandardCodeTableText));
     TBuiltSeqData built;
     built.ViewState = std::make_unique<TVS_SeqDataExplorer>();
     built.Data = builder.Build(built.ViewState.get());
@@ -90,7 +91,9 @@ TEST(MainWindowDataActions, TheChosenGeneticCodeRetranslatesTheExplorerAndTheEdi
     auto shownRow = [&](int ARow) {
         QString shown;
         for (int site = 0; site < explorer->Model().SiteCount(); ++site)
-            shown += explorer->Model().Cell(explorer->Model().VisibleNameColumns() + site, ARow + 1).Text;
+            shown += explorer->Model()
+                         .Cell(explorer->Model().VisibleNameColumns() + site, ARow + 1)
+                         .Text;
         return shown;
     };
     const auto table1 = ReadFastaFixture(QStringLiteral("explorers/biopython_table1.fas"));
@@ -102,7 +105,8 @@ TEST(MainWindowDataActions, TheChosenGeneticCodeRetranslatesTheExplorerAndTheEdi
     ASSERT_EQ(code.Table.size(), 64);
     window->Action(QStringLiteral("SelectGeneticCodeAction"))->trigger();
     for (int row = 0; row < int(table2.size()); ++row)
-        EXPECT_EQ(shownRow(row), QString::fromLatin1(table2[std::size_t(row)].second)) << "row " << row;
+        EXPECT_EQ(shownRow(row), QString::fromLatin1(table2[std::size_t(row)].second))
+            << "row " << row;
     // Cancelled: the chosen code stays.
     code.Table.clear();
     window->Action(QStringLiteral("SelectGeneticCodeAction"))->trigger();

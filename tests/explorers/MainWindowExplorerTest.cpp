@@ -6,13 +6,13 @@
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/InputSeqData.h"
 #include "explorers/SeqGridModel.h"
-#include "explorers/ui/SeqGridView.h"
 #include "explorers/ui/DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "foundation/UserQuestions.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "MainWindowTestSupport.h"
@@ -33,7 +33,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
 {
     ScopedConfigFolder config;
@@ -45,7 +44,8 @@ TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
     auto window = ShowMainWindowForAnalysis();
     ASSERT_TRUE(window);
     ASSERT_FALSE(IsPrototyper);
-    EXPECT_EQ(explorers.SeqDataExplorer(), nullptr) << "the prototyper's template makes no explorer";
+    EXPECT_EQ(explorers.SeqDataExplorer(), nullptr)
+        << "the prototyper's template makes no explorer";
 
     AnswerModals(2);
     const QString fasta = QStringLiteral(VEXA_TEST_DATA_DIR "/export/seq_fasta.fas");
@@ -85,7 +85,8 @@ TEST(MainWindowExplorer, OpeningADistanceFileShowsTheDistanceExplorer)
     explorers.Install();
     auto window = ShowMainWindowForAnalysis();
     ASSERT_TRUE(window);
-    window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/distexplorer/woodmouse_k80.vex"), ".vex", 2);
+    window->State().OpenFileByExtension(
+        QStringLiteral(VEXA_TEST_DATA_DIR "/distexplorer/woodmouse_k80.vex"), ".vex", 2);
     TV_DistDataExplorer *explorer = explorers.DistDataExplorer();
     ASSERT_NE(explorer, nullptr) << sink.shown.join('\n').toStdString();
     EXPECT_TRUE(explorer->isVisible());
@@ -103,7 +104,8 @@ TEST(MainWindowExplorer, OpeningADistanceFileShowsTheDistanceExplorer)
 namespace {
 
 // The help window as the program has it: the pages it was asked to show.
-struct TRecordingBrowser : IEmbeddedBrowser {
+struct TRecordingBrowser : IEmbeddedBrowser
+{
     QStringList Pages;
     void Prepare() override {}
     void Initialize() override {}
@@ -161,7 +163,8 @@ TEST(MainWindowExplorer, ACommandLineFileIsAnalysedHelpStaysInTheProgramAndQuitE
     QTest::keyClick(explorer, Qt::Key_F1);
     ASSERT_EQ(browser.Pages.size(), 2) << sink.shown.join('\n').toStdString();
     for (const QString &shown : browser.Pages)
-        EXPECT_EQ(shown.toStdString(), ContextHelpPath(QStringLiteral("Sequence_Data_Explorer.htm")).toStdString());
+        EXPECT_EQ(shown.toStdString(),
+                  ContextHelpPath(QStringLiteral("Sequence_Data_Explorer.htm")).toStdString());
 
     QWidget other;
     other.setWindowTitle(QStringLiteral("another window of the program"));

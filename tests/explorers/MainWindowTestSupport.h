@@ -5,8 +5,8 @@
 // (or as CheckBoxAnswer says).
 #include "app/ui/VexaForm.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 
 #include "app/ui/ProtoDataTypeDlg.h"
 
@@ -27,7 +27,8 @@ public:
     ~TNoToEverything() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::No; }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::No; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return CheckBoxAnswer;
     }
@@ -85,4 +86,3 @@ inline std::unique_ptr<TVexaForm> ShowMainWindowForAnalysis()
     QTest::mouseClick(window->AnalyzeBtn(), Qt::LeftButton);
     return window;
 }
-

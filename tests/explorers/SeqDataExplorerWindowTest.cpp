@@ -10,12 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -106,7 +106,9 @@ TEST(SeqDataExplorerWindow, CheckBoxesUntickTaxaButNotTheLast)
     TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
                                  .Taxon(QStringLiteral("a"), "ACGT")
                                  .Taxon(QStringLiteral("b"), "ACGA"));
-    auto box = [&](int ARow) { return f.Grid().CellRect(0, ARow).topLeft() + QPoint(6, f.Grid().RowHeight() / 2); };
+    auto box = [&](int ARow) {
+        return f.Grid().CellRect(0, ARow).topLeft() + QPoint(6, f.Grid().RowHeight() / 2);
+    };
     QTest::mouseClick(f.Grid().viewport(), Qt::LeftButton, {}, box(2));
     EXPECT_FALSE(f.Data->GetDispTaxaUsed(1));
     EXPECT_TRUE(f.Window->DataChanged);
@@ -194,8 +196,9 @@ TEST(SeqDataExplorerWindow, CoverageAsksForAPercentage)
     EXPECT_EQ(f.Status(1), "Highlighted: None");
     EXPECT_EQ(f.State.HighlightBit, 0);
     EXPECT_FALSE(f.State.HighlightSpecial());
-    for (const auto &[text, value] : {std::pair{"0", 0}, std::pair{"101", 0}, std::pair{"abc", 0},
-                                      std::pair{" 55 ", 55}, std::pair{"100", 100}, std::pair{"1", 1}})
+    for (const auto &[text, value] :
+         {std::pair{"0", 0}, std::pair{"101", 0}, std::pair{"abc", 0}, std::pair{" 55 ", 55},
+          std::pair{"100", 100}, std::pair{"1", 1}})
         EXPECT_EQ(ParseHighlightPercent(QLatin1String(text)), value) << text;
 }
 
@@ -220,7 +223,8 @@ TEST(SeqDataExplorerWindow, TranslationSwitchesTheViewAndTheActions)
     f.Action("ActionUseIdenticalSymbol")->trigger();
     EXPECT_EQ(f.CellText(0, 0), "M");
     EXPECT_EQ(f.CellText(1, 1), "A");
-    EXPECT_EQ(f.Grid().CurrentCol() - f.Window->Model().VisibleNameColumns(), 11) << "site 35 lies in codon 12";
+    EXPECT_EQ(f.Grid().CurrentCol() - f.Window->Model().VisibleNameColumns(), 11)
+        << "site 35 lies in codon 12";
     f.Grid().SetCurrentCell(f.Grid().CurrentCol(), 2);
     EXPECT_EQ(f.Status(0), "34,35,36 [12/100]");
     EXPECT_FALSE(f.Action("ActionHighlight4FoldDegenSites")->isEnabled());
@@ -228,7 +232,8 @@ TEST(SeqDataExplorerWindow, TranslationSwitchesTheViewAndTheActions)
     EXPECT_TRUE(f.Action("ActionAminoAcidComposition")->isEnabled());
     translate->trigger();
     EXPECT_FALSE(f.Data->IsTranslatedView());
-    EXPECT_EQ(f.Grid().CurrentCol() - f.Window->Model().VisibleNameColumns(), 33) << "back at the codon's first site";
+    EXPECT_EQ(f.Grid().CurrentCol() - f.Window->Model().VisibleNameColumns(), 33)
+        << "back at the codon's first site";
     EXPECT_EQ(f.Grid().ColCount(), f.Window->Model().VisibleNameColumns() + 300);
 }
 
@@ -237,11 +242,13 @@ TEST(SeqDataExplorerWindow, ProteinDataDisablesTheNucleotideCommands)
     TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Protein)
                                  .Taxon(QStringLiteral("a"), "MKLV")
                                  .Taxon(QStringLiteral("b"), "MKIV"));
-    for (const char *name : {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
-                             "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage",
-                             "ActionNucComposition"})
+    for (const char *name :
+         {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
+          "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage",
+          "ActionNucComposition"})
         EXPECT_FALSE(f.Action(name)->isEnabled()) << name;
-    EXPECT_FALSE(f.Window->Menu(QStringLiteral("StatNucPairFreqSubmenu"))->menuAction()->isEnabled());
+    EXPECT_FALSE(
+        f.Window->Menu(QStringLiteral("StatNucPairFreqSubmenu"))->menuAction()->isEnabled());
     EXPECT_TRUE(f.Action("ActionAminoAcidComposition")->isEnabled());
     f.Action("ActionHighlightVariableSites")->trigger();
     EXPECT_EQ(f.Status(1), "Variable: 1/4");
@@ -251,32 +258,57 @@ TEST(SeqDataExplorerWindow, HelpContextsReachMenusAndCommands)
 {
     TExplorerWindowFixture f(ThreeTaxa());
     const std::pair<const char *, int> table[] = {
-        {"ActionExportData", 3501}, {"ActionTranslate", 3502}, {"ActionEditGenesDomains", 3503},
-        {"ActionSelectCodeTable", 3504}, {"ActionEditGroups", 3505}, {"ActionQuit", 3506},
-        {"ActionShowOnlySelected", 3507}, {"ActionUseIdenticalSymbol", 3508}, {"ActionColorCells", 3509},
-        {"DispSortBySeqNameItem", 3511}, {"DispSortByGpItem", 3512}, {"ByGpAndSeqNamesItem", 3513},
-        {"AsperTaxaGroupOrganizerItem", 3514}, {"ActionRestoreInputOrder", 3515}, {"ActionDispTaxaNames", 3516},
-        {"ActionDispGroupNames", 3517}, {"ActionChangeFont", 3518}, {"ActionHighlightConserved", 3519},
-        {"ActionHighlightVariableSites", 3520}, {"ActionHighlightParsimInfoSites", 3521},
-        {"ActionHighlightSingletonSites", 3522}, {"ActionHighlight0FoldDegenSites", 3523},
-        {"ActionHighlight4FoldDegenSites", 3524}, {"ActionHighlight2FoldDegenSites", 3525},
-        {"ActionNucComposition", 3526}, {"ActionDirectionalPairs", 3527}, {"ActionUnidirectionalPairs", 3527},
-        {"ActionCodonUsage", 3528}, {"ActionAminoAcidComposition", 3529}, {"ActionAllSelectedSites", 3530},
-        {"ActionHighlightedSites", 3531}, {"ActionMismatchDistribution", -1},
+        {"ActionExportData", 3501},
+        {"ActionTranslate", 3502},
+        {"ActionEditGenesDomains", 3503},
+        {"ActionSelectCodeTable", 3504},
+        {"ActionEditGroups", 3505},
+        {"ActionQuit", 3506},
+        {"ActionShowOnlySelected", 3507},
+        {"ActionUseIdenticalSymbol", 3508},
+        {"ActionColorCells", 3509},
+        {"DispSortBySeqNameItem", 3511},
+        {"DispSortByGpItem", 3512},
+        {"ByGpAndSeqNamesItem", 3513},
+        {"AsperTaxaGroupOrganizerItem", 3514},
+        {"ActionRestoreInputOrder", 3515},
+        {"ActionDispTaxaNames", 3516},
+        {"ActionDispGroupNames", 3517},
+        {"ActionChangeFont", 3518},
+        {"ActionHighlightConserved", 3519},
+        {"ActionHighlightVariableSites", 3520},
+        {"ActionHighlightParsimInfoSites", 3521},
+        {"ActionHighlightSingletonSites", 3522},
+        {"ActionHighlight0FoldDegenSites", 3523},
+        {"ActionHighlight4FoldDegenSites", 3524},
+        {"ActionHighlight2FoldDegenSites", 3525},
+        {"ActionNucComposition", 3526},
+        {"ActionDirectionalPairs", 3527},
+        {"ActionUnidirectionalPairs", 3527},
+        {"ActionCodonUsage", 3528},
+        {"ActionAminoAcidComposition", 3529},
+        {"ActionAllSelectedSites", 3530},
+        {"ActionHighlightedSites", 3531},
+        {"ActionMismatchDistribution", -1},
     };
     for (const auto &[name, context] : table)
         EXPECT_EQ(f.Action(name)->property("helpContext").toInt(), context) << name;
-    const std::pair<const char *, int> menus[] = {{"DataMenu", 3532}, {"DisplayMenu", 3533}, {"HighlightSitesMenu", 3534},
-                                                  {"StatisticsMenu", 3535}, {"StatNucPairFreqSubmenu", 3527},
+    const std::pair<const char *, int> menus[] = {{"DataMenu", 3532},
+                                                  {"DisplayMenu", 3533},
+                                                  {"HighlightSitesMenu", 3534},
+                                                  {"StatisticsMenu", 3535},
+                                                  {"StatNucPairFreqSubmenu", 3527},
                                                   {"ActionSortSequences", 3510}};
     for (const auto &[name, context] : menus)
-        EXPECT_EQ(f.Window->Menu(QLatin1String(name))->property("helpContext").toInt(), context) << name;
+        EXPECT_EQ(f.Window->Menu(QLatin1String(name))->property("helpContext").toInt(), context)
+            << name;
     EXPECT_EQ(f.Window->property("helpContext").toInt(), 3500);
     // F1 on the window opens its keyword; the menu items open their own topics.
     QTest::keyClick(f.Window.get(), Qt::Key_F1);
     EXPECT_EQ(f.HelpTopics.value(0), "Sequence_Data_Explorer.htm");
     EXPECT_EQ(TV_SeqDataExplorer::HelpTopic(3524), "Highlight_4-fold_Degenerate_Sites.htm");
-    EXPECT_EQ(TV_SeqDataExplorer::HelpTopic(-1), "First_Time_User.htm") << "the help map's default topic";
+    EXPECT_EQ(TV_SeqDataExplorer::HelpTopic(-1), "First_Time_User.htm")
+        << "the help map's default topic";
     f.Action("ShowHelpAction")->trigger();
     EXPECT_EQ(f.HelpTopics.value(1), "Sequence_Data_Explorer.htm");
 }
@@ -285,8 +317,8 @@ TEST(SeqDataExplorerWindow, BadInputNeverPaintsAWrongCell)
 {
     // One taxon with a very long name: the name column is capped at 3/4 of the window.
     {
-        TExplorerWindowFixture f(
-            TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon(QString(3000, QLatin1Char('n')), "ACGT"));
+        TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                     .Taxon(QString(3000, QLatin1Char('n')), "ACGT"));
         EXPECT_LE(f.Window->ColList().GetItem(0)->Width, int(0.75 * f.Window->width()));
         f.Action("ActionHighlightVariableSites")->trigger();
         EXPECT_EQ(f.Status(1), "Highlighted: None");
@@ -336,11 +368,13 @@ TEST(SeqDataExplorerWindow, TheStripFollowsTheGridAndScrollsIt)
     // Dragging the box far right stops with the last column shown.
     const TBirdBox box = strip->Box();
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(box.Left + 1, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(strip->width() + 500, 10), strip->mapToGlobal(QPointF(strip->width() + 500, 10)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(strip->width() + 500, 10),
+                     strip->mapToGlobal(QPointF(strip->width() + 500, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(strip, &move);
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(strip->width() + 500, 10));
-    EXPECT_GE(f.Grid().LeftCol() + f.Grid().VisibleColCount(), f.Grid().ColCount()) << "the last column is shown";
+    EXPECT_GE(f.Grid().LeftCol() + f.Grid().VisibleColCount(), f.Grid().ColCount())
+        << "the last column is shown";
     // A click at the left edge goes back to the first sites.
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(0, 10));
     EXPECT_EQ(f.Grid().LeftCol(), 1);
@@ -354,8 +388,18 @@ namespace {
 // The export page's answer for one format, everything else at its defaults.
 QStringList ExportReply(const char *AFormat)
 {
-    return {"t", "", QLatin1String(AFormat), "80", "false", "None", "true", "true", "true", "true",
-            "Include Sites With Missing/Ambiguous Data And Gaps", ""};
+    return {"t",
+            "",
+            QLatin1String(AFormat),
+            "80",
+            "false",
+            "None",
+            "true",
+            "true",
+            "true",
+            "true",
+            "Include Sites With Missing/Ambiguous Data And Gaps",
+            ""};
 }
 
 bool WaitForExport(TExplorerWindowFixture &AF)
@@ -370,7 +414,8 @@ TEST(SeqDataExplorerWindow, ExportsTheShownDataAndOpensNoFileOnCancel)
     TExplorerWindowFixture f(ThreeTaxa());
     QTemporaryDir dir;
     int asked = 0;
-    f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &, QStringList &AReply) {
+    f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &,
+                                     QStringList &AReply) {
         ++asked;
         AReply = ExportReply("Fasta");
         return asked == 1;
@@ -395,7 +440,8 @@ TEST(SeqDataExplorerWindow, ExportsTheShownDataAndOpensNoFileOnCancel)
     f.Action("ActionExportData")->trigger();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(f.Window->ExportRunning());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a cancelled export writes nothing";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1)
+        << "a cancelled export writes nothing";
     EXPECT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
 }
 
@@ -405,7 +451,8 @@ TEST(SeqDataExplorerWindow, ExportsTheChosenFormatWithResiduesAndOffersToShowIt)
     f.Action("ActionUseIdenticalSymbol")->trigger(); // dots on screen, never in the files
     QTemporaryDir dir;
     SetActiveDataFileName(QString()); // data from memory: "sequence_data" is offered
-    struct TCase {
+    struct TCase
+    {
         const char *Format;
         const char *Written;
         QStringList Lines; // the file's first lines
@@ -425,7 +472,8 @@ TEST(SeqDataExplorerWindow, ExportsTheChosenFormatWithResiduesAndOffersToShowIt)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Format);
-        f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &, QStringList &AReply) {
+        f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &,
+                                         QStringList &AReply) {
             AReply = ExportReply(c.Format);
             return true;
         };
@@ -457,9 +505,10 @@ TEST(SeqDataExplorerWindow, OpensNoTallerThanAThirdOfTheScreen)
 
 TEST(SeqDataExplorerWindow, OpensWithTheGroupColumnInView)
 {
-    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
-                                 .Taxon(QStringLiteral("a"), Repeat("ACGT", 100), QStringLiteral("North"))
-                                 .Taxon(QStringLiteral("b"), Repeat("ACGA", 100), QStringLiteral("South")));
+    TExplorerWindowFixture f(
+        TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+            .Taxon(QStringLiteral("a"), Repeat("ACGT", 100), QStringLiteral("North"))
+            .Taxon(QStringLiteral("b"), Repeat("ACGA", 100), QStringLiteral("South")));
     EXPECT_TRUE(f.Action("ActionDispGroupNames")->isChecked());
     ASSERT_EQ(f.Window->Model().VisibleNameColumns(), 2);
     EXPECT_EQ(f.Grid().LeftCol(), 1) << "the group column is not scrolled away";

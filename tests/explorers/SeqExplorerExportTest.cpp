@@ -30,13 +30,27 @@ namespace {
 using SeqExplorerFiles::SeqExportOptionsFromReply;
 using SeqExplorerFiles::TSeqExportPagePresets;
 
-QStringList Reply(const QString &AFormat, const QString &ASitesPerLine = "20", const QString &AInterleaved = "false")
+QStringList Reply(const QString &AFormat, const QString &ASitesPerLine = "20",
+                  const QString &AInterleaved = "false")
 {
-    return {"t", "", AFormat, ASitesPerLine, AInterleaved, "None", "true", "true", "true", "true",
-            "Include Sites With Missing/Ambiguous Data And Gaps", ""};
+    return {"t",
+            "",
+            AFormat,
+            ASitesPerLine,
+            AInterleaved,
+            "None",
+            "true",
+            "true",
+            "true",
+            "true",
+            "Include Sites With Missing/Ambiguous Data And Gaps",
+            ""};
 }
 
-QString Text(const char *AText) { return QString::fromUtf8(AText); }
+QString Text(const char *AText)
+{
+    return QString::fromUtf8(AText);
+}
 
 // The data of the committed exports that Biopython, dendropy and EMBOSS read
 // (tests/data/export/read_sequences.py, seq_readers.tsv).
@@ -45,22 +59,28 @@ TSeqDataBuilder AwkwardData(bool AAsciiOnly)
     return TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
         .Taxon(QStringLiteral("Homo sapiens"), QByteArray("ACGTTGCAAC").repeated(5))
         .Taxon(Text("O'Brien's \"mouse\" (x)"), QByteArray("ACGTAGCA-C").repeated(5))
-        .Taxon(AAsciiOnly ? QStringLiteral("Mus musculus") : Text("Mus müller"), QByteArray("TCGTTGCAAG").repeated(5))
-        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Norway"), QByteArray("ACCTTGGAAC").repeated(5))
-        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Sweden"), QByteArray("GCGTTGCTAC").repeated(5));
+        .Taxon(AAsciiOnly ? QStringLiteral("Mus musculus") : Text("Mus müller"),
+               QByteArray("TCGTTGCAAG").repeated(5))
+        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Norway"),
+               QByteArray("ACCTTGGAAC").repeated(5))
+        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Sweden"),
+               QByteArray("GCGTTGCTAC").repeated(5));
 }
 
 // An explorer whose export dialogs answer from the test.
-struct TExportFixture : TExplorerWindowFixture {
+struct TExportFixture : TExplorerWindowFixture
+{
     QTemporaryDir Dir;
     QString Target; // what the save dialog answers; empty: the offered name in Dir
     QStringList AnswerReply;
     std::vector<TSeqExportPagePresets> Presets;
     QStringList Offered, InEditor, Opened;
 
-    explicit TExportFixture(const TSeqDataBuilder &ABuilder) : TExplorerWindowFixture(ABuilder, false)
+    explicit TExportFixture(const TSeqDataBuilder &ABuilder)
+        : TExplorerWindowFixture(ABuilder, false)
     {
-        Window->AskExportOptions = [this](const TSeqExportPagePresets &APresets, QStringList &AReply) {
+        Window->AskExportOptions = [this](const TSeqExportPagePresets &APresets,
+                                          QStringList &AReply) {
             Presets.push_back(APresets);
             AReply = AnswerReply;
             return !AReply.isEmpty();
@@ -100,7 +120,8 @@ QByteArray Fixture(const char *AName)
 TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
 {
     const QStringList base = Reply("Phylip 3.0", "60", "true");
-    const struct {
+    const struct
+    {
         const char *Name;
         int Arg;
         const char *Value;
@@ -108,23 +129,36 @@ TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
     } cases[] = {
         {"the page's values", -1, "",
          [](const TSeqExportOptions &o) {
-             return o.Format == TSeqExportOptions::Phylip && o.SitesPerLine == 60 && o.Interleaved && o.Title == "t" &&
-                    !o.SiteNumbersAboveSites && !o.SiteNumbersAtLineEnd && o.IncludeFirstPos && o.IncludeNonCoding &&
-                    !o.ExcludeGaps && !o.ExcludeMissingAndAmbiguous && o.IncludeHighlighted && o.IncludeUnhighlighted;
+             return o.Format == TSeqExportOptions::Phylip && o.SitesPerLine == 60 &&
+                    o.Interleaved && o.Title == "t" && !o.SiteNumbersAboveSites &&
+                    !o.SiteNumbersAtLineEnd && o.IncludeFirstPos && o.IncludeNonCoding &&
+                    !o.ExcludeGaps && !o.ExcludeMissingAndAmbiguous && o.IncludeHighlighted &&
+                    o.IncludeUnhighlighted;
          }},
         {"format names ignore case", 2, "NEXUS (paup 3.0/macclade)",
          [](const TSeqExportOptions &o) { return o.Format == TSeqExportOptions::NexusDataBlock; }},
-        {"FASTA is never interleaved", 2, "Fasta", [](const TSeqExportOptions &o) { return !o.Interleaved; }},
+        {"FASTA is never interleaved", 2, "Fasta",
+         [](const TSeqExportOptions &o) { return !o.Interleaved; }},
         {"XLSX always is", 2, "Excel Workbook (.xlsx 2007+)",
-         [](const TSeqExportOptions &o) { return o.Format == TSeqExportOptions::Xlsx && o.Interleaved; }},
+         [](const TSeqExportOptions &o) {
+             return o.Format == TSeqExportOptions::Xlsx && o.Interleaved;
+         }},
         {"site numbers above each site", 5, "for Each Site",
-         [](const TSeqExportOptions &o) { return o.SiteNumbersAboveSites && !o.SiteNumbersAtLineEnd; }},
+         [](const TSeqExportOptions &o) {
+             return o.SiteNumbersAboveSites && !o.SiteNumbersAtLineEnd;
+         }},
         {"site numbers at line ends", 5, "At The End Of Line",
-         [](const TSeqExportOptions &o) { return o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites; }},
+         [](const TSeqExportOptions &o) {
+             return o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites;
+         }},
         {"site numbers compared exactly", 5, "at the end of line",
-         [](const TSeqExportOptions &o) { return !o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites; }},
+         [](const TSeqExportOptions &o) {
+             return !o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites;
+         }},
         {"an unticked position is left out", 7, "false",
-         [](const TSeqExportOptions &o) { return o.IncludeFirstPos && !o.IncludeSecondPos && o.IncludeThirdPos; }},
+         [](const TSeqExportOptions &o) {
+             return o.IncludeFirstPos && !o.IncludeSecondPos && o.IncludeThirdPos;
+         }},
         {"missing data and gaps", 10, "exclude sites with missing/ambiguous data and gaps",
          [](const TSeqExportOptions &o) { return o.ExcludeMissingAndAmbiguous && o.ExcludeGaps; }},
         {"missing data only", 10, "Exclude Sites With Missing/Ambiguous Data Only",
@@ -132,9 +166,13 @@ TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
         {"gaps only", 10, "Exclude Sites With Alignment Gaps Only",
          [](const TSeqExportOptions &o) { return !o.ExcludeMissingAndAmbiguous && o.ExcludeGaps; }},
         {"highlighted sites only", 11, "Only Highlighted Sites",
-         [](const TSeqExportOptions &o) { return o.IncludeHighlighted && !o.IncludeUnhighlighted; }},
+         [](const TSeqExportOptions &o) {
+             return o.IncludeHighlighted && !o.IncludeUnhighlighted;
+         }},
         {"unhighlighted sites only", 11, "only un-highlighted sites",
-         [](const TSeqExportOptions &o) { return !o.IncludeHighlighted && o.IncludeUnhighlighted; }},
+         [](const TSeqExportOptions &o) {
+             return !o.IncludeHighlighted && o.IncludeUnhighlighted;
+         }},
     };
     for (const auto &c : cases) {
         QStringList reply = base;
@@ -146,7 +184,8 @@ TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
     }
     EXPECT_FALSE(SeqExportOptionsFromReply(base, false, false)->IsNucData);
 
-    const struct {
+    const struct
+    {
         int Arg;
         const char *Value;
         const char *Message;
@@ -161,9 +200,11 @@ TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
     for (const auto &r : refusals) {
         QStringList reply = base;
         reply[r.Arg] = QLatin1String(r.Value);
-        EXPECT_EQ(ErrorMessageOf([&] { SeqExportOptionsFromReply(reply, true, false); }), QLatin1String(r.Message));
+        EXPECT_EQ(ErrorMessageOf([&] { SeqExportOptionsFromReply(reply, true, false); }),
+                  QLatin1String(r.Message));
     }
-    EXPECT_FALSE(ErrorMessageOf([&] { SeqExportOptionsFromReply(base.mid(0, 11), true, false); }).isEmpty());
+    EXPECT_FALSE(
+        ErrorMessageOf([&] { SeqExportOptionsFromReply(base.mid(0, 11), true, false); }).isEmpty());
 }
 
 TEST(SeqExplorerExport, ThePageIsPresetByTheButtonAndTheData)
@@ -210,7 +251,8 @@ TEST(SeqExplorerExport, ThePageIsPresetByTheButtonAndTheData)
 
 TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
 {
-    const struct {
+    const struct
+    {
         const char *Fixture;
         const char *Format;
         bool Interleaved, AsciiOnly, IdenticalSymbol;
@@ -228,12 +270,15 @@ TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
         if (f.Action("ActionUseIdenticalSymbol")->isChecked() != c.IdenticalSymbol)
             f.Action("ActionUseIdenticalSymbol")->trigger();
         SetActiveDataFileName(QStringLiteral("/data/awkward.fas"));
-        ASSERT_TRUE(f.Export(Reply(QLatin1String(c.Format), "20", c.Interleaved ? "true" : "false")));
+        ASSERT_TRUE(
+            f.Export(Reply(QLatin1String(c.Format), "20", c.Interleaved ? "true" : "false")));
         ASSERT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
         ASSERT_EQ(f.InEditor.size(), 1);
         const QString name = QFileInfo(f.InEditor[0]).fileName();
-        EXPECT_EQ(name, "awkward" + SeqExplorerFiles::ExportFileExtension(SeqExportOptionsFromReply(
-                                        Reply(QLatin1String(c.Format)), true, false)->Format));
+        EXPECT_EQ(name, "awkward" + SeqExplorerFiles::ExportFileExtension(
+                                        SeqExportOptionsFromReply(Reply(QLatin1String(c.Format)),
+                                                                  true, false)
+                                            ->Format));
         const QByteArray fixture = Fixture(c.Fixture);
         ASSERT_FALSE(fixture.isEmpty());
         EXPECT_EQ(f.Written(name), fixture);
@@ -278,32 +323,39 @@ TEST(SeqExplorerExport, AWorkbookIsSavedAfterTheThreadAndOpened)
     if (!office.isEmpty()) {
         QTemporaryDir profile;
         QProcess lo;
-        lo.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                          QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"),
-                          profile.path(), f.Opened[0]});
+        lo.start(office,
+                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QStringLiteral("csv"), QStringLiteral("--outdir"), profile.path(), f.Opened[0]});
         ASSERT_TRUE(lo.waitForFinished(180000));
         QFile csv(profile.filePath(QStringLiteral("awkward.csv")));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
-        const QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const struct {
+        const QStringList rows =
+            QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const struct
+        {
             const char *Name, *Residues;
         } taxa[] = {{"Homo", "ACGTTGCAAC"}, {"Brien", "ACGTAGCA-C"}, {"Mus", "TCGTTGCAAG"}};
         for (const auto &t : taxa) {
             bool seen = false;
             for (const QString &row : rows) {
-                const QString joined = QString(row).remove(QLatin1Char(',')).remove(QLatin1Char('"'));
-                seen = seen || (row.contains(QLatin1String(t.Name)) && joined.contains(QLatin1String(t.Residues)));
+                const QString joined =
+                    QString(row).remove(QLatin1Char(',')).remove(QLatin1Char('"'));
+                seen = seen || (row.contains(QLatin1String(t.Name)) &&
+                                joined.contains(QLatin1String(t.Residues)));
             }
             EXPECT_TRUE(seen) << t.Name << "\n" << rows.join('\n').left(600).toStdString();
         }
     }
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), f.Opened[0]});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), f.Opened[0]});
     ASSERT_TRUE(p.waitForFinished(120000));
     if (p.exitCode() == 3)
         GTEST_SKIP() << "openpyxl is not installed";
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonArray sheets = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("sheets").toArray();
+    const QJsonArray sheets =
+        QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("sheets").toArray();
     ASSERT_GE(sheets.size(), 1);
     EXPECT_EQ(sheets[0].toObject().value("name").toString(), "Sequence Data");
     // Every taxon's name and every residue are somewhere in the sheet, in order.
@@ -316,7 +368,8 @@ TEST(SeqExplorerExport, AWorkbookIsSavedAfterTheThreadAndOpened)
     }
     for (const auto &[place, text] : byPlace)
         all += text;
-    EXPECT_TRUE(all.contains("Homo_sapiens") || all.contains("Homo sapiens")) << all.left(400).toStdString();
+    EXPECT_TRUE(all.contains("Homo_sapiens") || all.contains("Homo sapiens"))
+        << all.left(400).toStdString();
     EXPECT_TRUE(all.contains("ACGTTGCAAC")) << all.left(400).toStdString();
 }
 
@@ -325,11 +378,13 @@ TEST(SeqExplorerExport, BadAnswersAndPlacesAreToldAndLeaveFilesAlone)
     TExportFixture f(AwkwardData(true));
     SetActiveDataFileName(QStringLiteral("/data/awkward.fas"));
     // Answers of a page that failed or that the page cannot give.
-    const QStringList bad[] = {{"RENDER_PROCESS_ERROR: the page is gone"}, Reply("GenBank"), Reply("Fasta", "x")};
+    const QStringList bad[] = {
+        {"RENDER_PROCESS_ERROR: the page is gone"}, Reply("GenBank"), Reply("Fasta", "x")};
     for (const QStringList &reply : bad) {
         ASSERT_TRUE(f.Export(reply));
         ASSERT_EQ(f.Sink.shown.size(), 1) << reply.join('|').toStdString();
-        EXPECT_TRUE(f.Sink.shown[0].startsWith("Oh no! An error has occurred: ")) << f.Sink.shown[0].toStdString();
+        EXPECT_TRUE(f.Sink.shown[0].startsWith("Oh no! An error has occurred: "))
+            << f.Sink.shown[0].toStdString();
     }
     EXPECT_TRUE(f.Offered.isEmpty());
     EXPECT_TRUE(QDir(f.Dir.path()).isEmpty());
@@ -337,12 +392,14 @@ TEST(SeqExplorerExport, BadAnswersAndPlacesAreToldAndLeaveFilesAlone)
     // A place that cannot be written: the message, and no file anywhere.
     for (const char *format : {"Fasta", "Excel Workbook (.xlsx 2007+)"}) {
         SCOPED_TRACE(format);
-        f.Target = f.Dir.filePath(QStringLiteral("missing/folder/awkward") +
-                                  SeqExplorerFiles::ExportFileExtension(
-                                      SeqExportOptionsFromReply(Reply(QLatin1String(format)), true, false)->Format));
+        f.Target = f.Dir.filePath(
+            QStringLiteral("missing/folder/awkward") +
+            SeqExplorerFiles::ExportFileExtension(
+                SeqExportOptionsFromReply(Reply(QLatin1String(format)), true, false)->Format));
         ASSERT_TRUE(f.Export(Reply(QLatin1String(format))));
         ASSERT_EQ(f.Sink.shown.size(), 1);
-        EXPECT_TRUE(f.Sink.shown[0].startsWith("Oh no! An error occurred when exporting sequence data: "))
+        EXPECT_TRUE(
+            f.Sink.shown[0].startsWith("Oh no! An error occurred when exporting sequence data: "))
             << f.Sink.shown[0].toStdString();
         EXPECT_TRUE(f.InEditor.isEmpty() && f.Opened.isEmpty());
         EXPECT_TRUE(QDir(f.Dir.path()).isEmpty());
@@ -363,7 +420,7 @@ TEST(SeqExplorerExport, BadAnswersAndPlacesAreToldAndLeaveFilesAlone)
     QFile file(old);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
-    EXPECT_TRUE(after == "old export\n" || after == Fixture("seq_fasta.fas") || after.startsWith(">Homo_sapiens"))
+    EXPECT_TRUE(after == "old export\n" || after == Fixture("seq_fasta.fas") ||
+                after.startsWith(">Homo_sapiens"))
         << "either the old file or the whole new one";
 }
-

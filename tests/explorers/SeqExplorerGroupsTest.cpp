@@ -32,7 +32,9 @@ QStringList Captions(const QMenu &AMenu)
 {
     QStringList out;
     for (const QAction *a : AMenu.actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->isChecked() ? a->text() + "*" : a->text());
+        out << (a->isSeparator() ? QStringLiteral("-")
+                : a->isChecked() ? a->text() + "*"
+                                 : a->text());
     return out;
 }
 
@@ -107,8 +109,10 @@ TEST(SeqExplorerGroups, AddGroupAsksForARangeWhenNoRowIsSelected)
     prompts.clear();
     answers = QStringList{"2-3", "R&D"};
     f.Action("ActionAddEditGroup")->trigger();
-    EXPECT_EQ(prompts, (QStringList{"Taxa in new group|What taxa (or range) should be in the new group ex. 1-10",
-                                    "New Group|Group Name"}));
+    EXPECT_EQ(
+        prompts,
+        (QStringList{"Taxa in new group|What taxa (or range) should be in the new group ex. 1-10",
+                     "New Group|Group Name"}));
     EXPECT_EQ(f.Data->OtuInfos->Otu(1)->GroupName, "R&D") << "a typed name keeps its ampersand";
     EXPECT_EQ(f.Data->OtuInfos->Otu(2)->GroupName, "R&D");
     EXPECT_EQ(f.Data->OtuInfos->Otu(3)->GroupName, "c");

@@ -4,8 +4,8 @@
 #include "explorers/SeqExplorerSearch.h"
 #include "foundation/UserQuestions.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 
@@ -18,7 +18,9 @@ using SeqExplorerSearch::TMotifPosition;
 class TAnswer : public IUserQuestions
 {
 public:
-    explicit TAnswer(TQuestionAnswer AAnswer) : FAnswer(AAnswer), FPrevious(SetUserQuestions(this)) {}
+    explicit TAnswer(TQuestionAnswer AAnswer) : FAnswer(AAnswer), FPrevious(SetUserQuestions(this))
+    {
+    }
     ~TAnswer() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer AskYesNo(const QString &AText) override
     {
@@ -26,7 +28,8 @@ public:
         return FAnswer;
     }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return FAnswer; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return FAnswer;
     }
@@ -43,7 +46,8 @@ private:
 // sequences, the motif, where the search starts and the hit (-1: none).
 TEST(SeqExplorerSearch, MotifCases)
 {
-    const struct {
+    const struct
+    {
         const char *Case;
         std::vector<std::pair<const char *, bool>> Taxa; // sequence, used
         const char *Motif;
@@ -52,17 +56,58 @@ TEST(SeqExplorerSearch, MotifCases)
     } cases[] = {
         {"gaps inside the sequence are skipped", {{"TTA-CG-TT", true}}, "ACGT", true, 0, 0, 0, 2},
         {"AG is found where the sequence reads RG", {{"TTRGTT", true}}, "AG", true, 0, 0, 0, 2},
-        {"RG is not found where the sequence reads AG", {{"TTAGTT", true}}, "RG", true, 0, 0, -1, -1},
+        {"RG is not found where the sequence reads AG",
+         {{"TTAGTT", true}},
+         "RG",
+         true,
+         0,
+         0,
+         -1,
+         -1},
         {"a motif at the very first site", {{"ACGTTT", true}}, "ACG", true, 0, 0, 0, 0},
-        {"a motif running past the end is not reported", {{"TTTTAC", true}}, "ACG", true, 0, 0, -1, -1},
+        {"a motif running past the end is not reported",
+         {{"TTTTAC", true}},
+         "ACG",
+         true,
+         0,
+         0,
+         -1,
+         -1},
         {"the last possible start, forwards", {{"TTTACG", true}}, "ACG", true, 0, 0, 0, 3},
         {"the last possible start, backwards", {{"TTTACG", true}}, "ACG", false, 0, 5, 0, 3},
-        {"unused taxa are never reported", {{"ACGTTT", false}, {"TTACGT", true}}, "ACG", true, 0, 0, 1, 2},
+        {"unused taxa are never reported",
+         {{"ACGTTT", false}, {"TTACGT", true}},
+         "ACG",
+         true,
+         0,
+         0,
+         1,
+         2},
         {"next after a match moves on in the row", {{"ACGACG", true}}, "ACG", true, 0, 1, 0, 3},
         {"next after a match at the last start goes to the next row",
-         {{"TTTACG", true}, {"ACGTTT", true}}, "ACG", true, 0, 4, 1, 0},
-        {"previous looks back into earlier rows", {{"ACGTTT", true}, {"TTTTTT", true}}, "ACG", false, 1, 5, 0, 0},
-        {"previous before the first match finds none", {{"TTACGT", true}}, "ACG", false, 0, 1, -1, -1},
+         {{"TTTACG", true}, {"ACGTTT", true}},
+         "ACG",
+         true,
+         0,
+         4,
+         1,
+         0},
+        {"previous looks back into earlier rows",
+         {{"ACGTTT", true}, {"TTTTTT", true}},
+         "ACG",
+         false,
+         1,
+         5,
+         0,
+         0},
+        {"previous before the first match finds none",
+         {{"TTACGT", true}},
+         "ACG",
+         false,
+         0,
+         1,
+         -1,
+         -1},
         {"letter case does not matter", {{"ttacgt", true}}, "AcG", true, 0, 0, 0, 2},
     };
     for (const auto &c : cases) {
@@ -73,8 +118,10 @@ TEST(SeqExplorerSearch, MotifCases)
             builder.Taxon(QStringLiteral("t%1").arg(++k), seq, QString(), used);
         TExplorerWindowFixture f(builder, false);
         TMotifPosition hit;
-        const bool found = c.Forward ? SeqExplorerSearch::FindNextMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit)
-                                     : SeqExplorerSearch::FindPrevMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit);
+        const bool found =
+            c.Forward
+                ? SeqExplorerSearch::FindNextMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit)
+                : SeqExplorerSearch::FindPrevMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit);
         EXPECT_EQ(found, c.Row >= 0);
         if (found) {
             EXPECT_EQ(hit.Row, c.Row);
@@ -87,8 +134,10 @@ TEST(SeqExplorerSearch, MotifsAndRowRangesThatAreNotValid)
 {
     using SeqExplorerSearch::InvalidMotifMessage;
     EXPECT_TRUE(InvalidMotifMessage("ACGTRYN", true).isEmpty());
-    EXPECT_EQ(InvalidMotifMessage("AC1T", true), "The motif may hold only nucleotide letters; \"1\" is not one.");
-    EXPECT_EQ(InvalidMotifMessage("MKL?", false), "The motif may hold only amino acid letters; \"?\" is not one.");
+    EXPECT_EQ(InvalidMotifMessage("AC1T", true),
+              "The motif may hold only nucleotide letters; \"1\" is not one.");
+    EXPECT_EQ(InvalidMotifMessage("MKL?", false),
+              "The motif may hold only amino acid letters; \"?\" is not one.");
     EXPECT_FALSE(InvalidMotifMessage("LE", true).isEmpty()) << "L is no nucleotide";
     int first = 0, last = 0;
     EXPECT_TRUE(SeqExplorerSearch::ParseRowRange(" 3-5 ", 6, first, last));
@@ -130,7 +179,8 @@ TEST(SeqExplorerSearch, BarSearchesMovesTheCellAndKeepsTheMotifHistory)
     EXPECT_EQ(f.Grid().CurrentRow(), 3) << "a failed search leaves the cell where it was";
     f.Action("ActionFindPrevious")->trigger();
     EXPECT_EQ(f.Grid().CurrentRow(), 2);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
     QDir().mkpath(folder);
     EXPECT_TRUE(w.grab().save(folder + "/seq_search_bar.png"));
     // Editing the query brings the Search button back; bad letters are refused.
@@ -150,17 +200,19 @@ TEST(SeqExplorerSearch, BarSearchesMovesTheCellAndKeepsTheMotifHistory)
 
 TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
 {
-    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
-                                 .Taxon(QStringLiteral("Homo sapiens"), "ACGT", QStringLiteral("apes"))
-                                 .Taxon(QStringLiteral("Pan"), "ACGT", QStringLiteral("apes"))
-                                 .Taxon(QStringLiteral("homo"), "ACGT")
-                                 .Taxon(QStringLiteral("Mus"), "ACGT", QStringLiteral("mice")));
+    TExplorerWindowFixture f(
+        TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+            .Taxon(QStringLiteral("Homo sapiens"), "ACGT", QStringLiteral("apes"))
+            .Taxon(QStringLiteral("Pan"), "ACGT", QStringLiteral("apes"))
+            .Taxon(QStringLiteral("homo"), "ACGT")
+            .Taxon(QStringLiteral("Mus"), "ACGT", QStringLiteral("mice")));
     TV_SeqDataExplorer &w = *f.Window;
     f.Action("ActionFindSeqName")->trigger();
     EXPECT_EQ(w.SearchTypeBox()->currentText(), "Name");
     w.SearchBox()->setEditText("HOMO");
     w.SearchBtnClick();
-    EXPECT_EQ(f.Grid().CurrentRow(), 3) << "the whole name farther down beats the beginning nearer by";
+    EXPECT_EQ(f.Grid().CurrentRow(), 3)
+        << "the whole name farther down beats the beginning nearer by";
     EXPECT_EQ(w.Model().FoundTaxonName, "homo");
     f.Action("ActionFindPrevSeq")->trigger();
     EXPECT_EQ(f.Grid().CurrentRow(), 1);
@@ -173,7 +225,9 @@ TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
     {
         TAnswer yes(TQuestionAnswer::Yes);
         w.SearchBtnClick();
-        EXPECT_EQ(yes.Asked, QStringList{"Query name not found. Do you want to go to the top and search again?"});
+        EXPECT_EQ(
+            yes.Asked,
+            QStringList{"Query name not found. Do you want to go to the top and search again?"});
     }
     EXPECT_EQ(f.Grid().CurrentRow(), 1);
     f.Action("ActionFindNext")->trigger();

@@ -13,9 +13,9 @@
 TEST(SeqExplorerSession, NamesGetTheExtensionUnlessItIsExactlyVdsx)
 {
     const std::pair<const char *, const char *> cases[] = {{"mydata", "mydata.vdsx"},
-                                                          {"mydata.VDSX", "mydata.VDSX.vdsx"},
-                                                          {"data.txt", "data.txt.vdsx"},
-                                                          {"/a/b.vdsx", "/a/b.vdsx"}};
+                                                           {"mydata.VDSX", "mydata.VDSX.vdsx"},
+                                                           {"data.txt", "data.txt.vdsx"},
+                                                           {"/a/b.vdsx", "/a/b.vdsx"}};
     for (const auto &[typed, written] : cases)
         EXPECT_EQ(SeqExplorerFiles::WithSessionExtension(typed), written) << typed;
 }
@@ -35,7 +35,8 @@ TEST(SeqExplorerSession, SaveOffersTheDataFileNameAndWritesTheFile)
     SetActiveDataFileName(QStringLiteral("/data/primates.fas"));
     f.Action("ActionSaveSession")->trigger();
     EXPECT_EQ(offered, QStringList{"primates.vdsx"});
-    EXPECT_TRUE(QFileInfo(dir.filePath("mydata.VDSX.vdsx")).size() > 0) << f.Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("mydata.VDSX.vdsx")).size() > 0)
+        << f.Sink.shown.join('\n').toStdString();
     // Data opened from memory: no name is offered; a cancel writes nothing.
     SetActiveDataFileName(QString());
     f.Window->AskSessionFileName = [&](const QString &AOffered) {

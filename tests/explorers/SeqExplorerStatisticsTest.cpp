@@ -26,7 +26,8 @@ TSeqDataBuilder Coding()
 }
 
 // The fixture with the dialogs and the editor replaced by recorders.
-struct TStatsFixture : TExplorerWindowFixture {
+struct TStatsFixture : TExplorerWindowFixture
+{
     QTemporaryDir Dir;
     QStringList Offered, Filters, Titles, Opened;
     QStringList Lines;
@@ -54,21 +55,26 @@ struct TStatsFixture : TExplorerWindowFixture {
 TEST(SeqExplorerFiles, ExtensionsAndFiltersOfTheExportTypes)
 {
     using namespace SeqExplorerFiles;
-    const struct {
+    const struct
+    {
         int Type;
         const char *Extension, *FilterStart;
-    } cases[] = {{0, ".nex", "Paup-Nexus"}, {1, ".nex", "Paup-Nexus"}, {2, ".vex", "VEXA file"},
-                 {3, ".fas", "Fasta file"}, {4, ".phy", "Phylip file"}, {5, ".xls", "Excel file"},
-                 {6, ".xlsx", "Excel file"}, {7, ".ods", "Open/Libre Office file"}, {8, ".csv", "CSV file"},
-                 {9, ".txt", "Text file"},   {10, ".nex", "Paup-Nexus"},  {11, "", ""}};
+    } cases[] = {{0, ".nex", "Paup-Nexus"},  {1, ".nex", "Paup-Nexus"},
+                 {2, ".vex", "VEXA file"},   {3, ".fas", "Fasta file"},
+                 {4, ".phy", "Phylip file"}, {5, ".xls", "Excel file"},
+                 {6, ".xlsx", "Excel file"}, {7, ".ods", "Open/Libre Office file"},
+                 {8, ".csv", "CSV file"},    {9, ".txt", "Text file"},
+                 {10, ".nex", "Paup-Nexus"}, {11, "", ""}};
     for (const auto &c : cases) {
         EXPECT_EQ(ExportFileExtension(c.Type), c.Extension) << c.Type;
-        EXPECT_EQ(ExportFileFilter(c.Type).left(int(strlen(c.FilterStart))), c.FilterStart) << c.Type;
+        EXPECT_EQ(ExportFileFilter(c.Type).left(int(strlen(c.FilterStart))), c.FilterStart)
+            << c.Type;
         EXPECT_EQ(ExportFileFilter(c.Type).isEmpty(), c.Type > 10) << c.Type;
     }
     EXPECT_EQ(WithExportExtension("/a/result.dat", 8), "/a/result.csv");
     EXPECT_EQ(WithExportExtension("result", 9), "result.txt");
-    EXPECT_EQ(WithExportExtension("x.Directional-Pair-Freqs.txt", 6), "x.Directional-Pair-Freqs.xlsx");
+    EXPECT_EQ(WithExportExtension("x.Directional-Pair-Freqs.txt", 6),
+              "x.Directional-Pair-Freqs.xlsx");
 }
 
 TEST(SeqExplorerStatistics, OutputFormsAreExclusive)
@@ -80,11 +86,13 @@ TEST(SeqExplorerStatistics, OutputFormsAreExclusive)
     f.Action("ActionStatDispInCsv")->trigger();
     EXPECT_EQ(f.Window->GetStatsOutputFormat(), 8);
     int checked = 0;
-    for (const char *name :
-         {"ActionStatDispInXls", "ActionStatDispInXl", "ActionStatDispInOds", "ActionStatDispInCsv", "ActionStatDispInText"})
+    for (const char *name : {"ActionStatDispInXls", "ActionStatDispInXl", "ActionStatDispInOds",
+                             "ActionStatDispInCsv", "ActionStatDispInText"})
         checked += f.Action(name)->isChecked();
     EXPECT_EQ(checked, 1);
-    EXPECT_EQ(int(f.State.StatsInXls) + f.State.StatsInXlsx + f.State.StatsInOds + f.State.StatsInCsv + f.State.StatsInText, 1);
+    EXPECT_EQ(int(f.State.StatsInXls) + f.State.StatsInXlsx + f.State.StatsInOds +
+                  f.State.StatsInCsv + f.State.StatsInText,
+              1);
     EXPECT_TRUE(f.State.StatsInCsv);
     // "xlsx" sets the XLSX switch, "xls" the XLS one.
     f.Action("ActionStatDispInXls")->trigger();
@@ -101,15 +109,19 @@ TEST(SeqExplorerStatistics, DefaultNamesTitlesAndFiles)
     f.Action("ActionDirectionalPairs")->trigger();
     f.Action("ActionUnidirectionalPairs")->trigger();
     f.Action("ActionCodonUsage")->trigger();
-    EXPECT_EQ(f.Offered, (QStringList{"primatesDirectional-Pair-Freqs.txt", "primates-Undirectional-Pair-Freqs.txt",
-                                      "primates-Codon-Usage.txt"}));
-    EXPECT_EQ(f.Titles, (QStringList{"Directional-Pair-Freqs", "Undirectional-Pair-Freqs", "Codon-Usage"}));
+    EXPECT_EQ(f.Offered,
+              (QStringList{"primatesDirectional-Pair-Freqs.txt",
+                           "primates-Undirectional-Pair-Freqs.txt", "primates-Codon-Usage.txt"}));
+    EXPECT_EQ(f.Titles,
+              (QStringList{"Directional-Pair-Freqs", "Undirectional-Pair-Freqs", "Codon-Usage"}));
     EXPECT_TRUE(f.Filters.last().startsWith("Text file (*.txt)"));
     // The text is saved under the chosen name too.
     QFile saved(f.Dir.filePath("primates-Codon-Usage.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(saved.readAll()).split('\n').first().trimmed(), f.Lines.first().trimmed());
-    EXPECT_TRUE(f.Lines.join('\n').contains("Codons Used: All selected")) << f.Lines.join('\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()).split('\n').first().trimmed(),
+              f.Lines.first().trimmed());
+    EXPECT_TRUE(f.Lines.join('\n').contains("Codons Used: All selected"))
+        << f.Lines.join('\n').toStdString();
     f.Action("ActionNucComposition")->trigger();
     EXPECT_TRUE(f.Lines.join('\n').contains("Sites Used: All selected"));
     EXPECT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
@@ -143,14 +155,15 @@ TEST(SeqExplorerStatistics, FailuresAndCancelShowTheMessageAndWriteNothing)
     f.Data->OtuInfos->Otu(1)->IsUsed = false;
     f.Action("ActionDirectionalPairs")->trigger();
     ASSERT_FALSE(f.Sink.shown.isEmpty());
-    EXPECT_EQ(f.Sink.shown.last(),
-              "Oh no! Unable to perform statistical analysis Error: You need to select at least two sequences.");
+    EXPECT_EQ(f.Sink.shown.last(), "Oh no! Unable to perform statistical analysis Error: You need "
+                                   "to select at least two sequences.");
     // Without an output form.
-    for (const char *name :
-         {"ActionStatDispInXls", "ActionStatDispInXl", "ActionStatDispInOds", "ActionStatDispInCsv", "ActionStatDispInText"})
+    for (const char *name : {"ActionStatDispInXls", "ActionStatDispInXl", "ActionStatDispInOds",
+                             "ActionStatDispInCsv", "ActionStatDispInText"})
         f.Action(name)->setChecked(false);
     f.Action("ActionNucComposition")->trigger();
-    EXPECT_EQ(f.Sink.shown.last(), "Oh no! Unable to perform statistical analysis Error: Invalid export type");
+    EXPECT_EQ(f.Sink.shown.last(),
+              "Oh no! Unable to perform statistical analysis Error: Invalid export type");
     EXPECT_TRUE(f.Titles.isEmpty());
     // The developer-only items say they are not there yet.
     f.Action("ActionHomology")->trigger();

@@ -38,24 +38,30 @@ TEST(SeqExportPage, AnswersAsItsDialog)
         const QStringList dialogAnswer = TSeqExportOptionsDlg(nullptr, c).Reply();
         THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
         bool loaded = false;
-        auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+        auto connection =
+            QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
         std::optional<QStringList> answer;
         ASSERT_TRUE(service.OpenOptionsPage(SeqExplorerFiles::SeqExportPageRequest(c), shared,
                                             [&](const QStringList &AReply) { answer = AReply; }));
         ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
         QObject::disconnect(connection);
-        EXPECT_EQ(RunPageScript(shared->Chromium1->page(), QStringLiteral("$('#first_position').prop('disabled')")).toBool(),
+        EXPECT_EQ(RunPageScript(shared->Chromium1->page(),
+                                QStringLiteral("$('#first_position').prop('disabled')"))
+                      .toBool(),
                   !c.ChooseBases);
         // The page offers exactly the formats the export writes.
         QStringList writable;
         for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
             writable << SeqExportFormatName(TSeqExportOptions::TFormat(f));
-        EXPECT_EQ(RunPageScript(shared->Chromium1->page(),
-                                QStringLiteral("$('#seqdata_export_format option').map(function () { return $(this).text(); })"
-                                               ".get().join('|')"))
-                      .toString()
-                      .toStdString(),
-                  writable.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(
+            RunPageScript(
+                shared->Chromium1->page(),
+                QStringLiteral(
+                    "$('#seqdata_export_format option').map(function () { return $(this).text(); })"
+                    ".get().join('|')"))
+                .toString()
+                .toStdString(),
+            writable.join(QLatin1Char('|')).toStdString());
         shared->OkButtonImgClick();
         ASSERT_TRUE(WaitUntilTrue([&] { return answer.has_value(); })) << c.Title.toStdString();
         EXPECT_EQ(*answer, dialogAnswer) << c.Title.toStdString();

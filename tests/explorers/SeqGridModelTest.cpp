@@ -1,14 +1,15 @@
-#include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"
+#include "datamodel/ColList.h"
 
-#include "datamodel/SeqDataExplorerState.h"
 #include "../datamodel/SeqDataBuilder.h"
+#include "datamodel/SeqDataExplorerState.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TExplorerFixture {
+struct TExplorerFixture
+{
     TVS_SeqDataExplorer State;
     std::unique_ptr<TD_InputSeqData> Data;
     TColList Columns;
@@ -47,7 +48,8 @@ TEST(SeqGridModel, GeometryAndIdenticalSymbols)
 
 TEST(SeqGridModel, StatusLineFormats)
 {
-    TExplorerFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon(QStringLiteral("a"), QByteArray(300, 'A')));
+    TExplorerFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                           .Taxon(QStringLiteral("a"), QByteArray(300, 'A')));
     EXPECT_EQ(f.Model->SiteStatusText(11), QStringLiteral("12/300"));
     EXPECT_EQ(f.Model->SiteStatusText(300), QString());
     f.Data->DomainMarks->SetSiteLabel(11, QChar('A'));
@@ -90,7 +92,8 @@ TEST(SeqGridModel, MotifMatchesAreMarkedWhileTheSearchBarIsShown)
                            .Taxon(QStringLiteral("b"), "TA-CGTTCCG")
                            .Taxon(QStringLiteral("c"), "GGGGAGGGCG"));
     f.State.UseIdenticalSymbol = false;
-    const struct {
+    const struct
+    {
         const char *Motif;
         const char *Marks[3]; // per row, "x" for a marked site
     } cases[] = {
@@ -106,7 +109,8 @@ TEST(SeqGridModel, MotifMatchesAreMarkedWhileTheSearchBarIsShown)
         for (int r = 0; r < 3; ++r) {
             QString marks;
             for (int s = 0; s < 10; ++s)
-                marks += f.Model->Cell(v + s, r + 1).Back == GridColors::Yellow ? QLatin1Char('x') : QLatin1Char('.');
+                marks += f.Model->Cell(v + s, r + 1).Back == GridColors::Yellow ? QLatin1Char('x')
+                                                                                : QLatin1Char('.');
             EXPECT_EQ(marks.toStdString(), c.Marks[r]) << "row " << r;
         }
         f.Model->MotifMarksShown = false;

@@ -13,7 +13,8 @@
 
 TEST(DisplayStyleNames, NamesConvertBothWaysIgnoringCase)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<int(const QString &)> fromName;
         std::function<QString(int)> toName;
@@ -23,18 +24,48 @@ TEST(DisplayStyleNames, NamesConvertBothWaysIgnoringCase)
         const char *outsideName;
     };
     const std::vector<Case> cases = {
-        {"marker", [](const QString &n) { return int(StringToMarkerShape(n)); }, MarkerShapeToString,
-         {{"msNone", 0}, {"msOpenCircle", 1}, {"MSFILLEDCIRCLE", 2}, {"msfilleddiamond", 10}}, msNone, 11, "None"},
-        {"bracket", [](const QString &n) { return int(StringToBracketStyle(n)); }, BracketStyleToString,
-         {{"brsSquare", 0}, {"BRSLINE", 1}, {"brsNone", 2}}, brsNone, 7, "brsNone"},
-        {"brush", [](const QString &n) { return int(StringToBrushStyle(n)); }, BrushStyleToString,
-         {{"bsSolid", 0}, {"bsclear", 1}, {"bsDiagCross", 7}}, bsClear, 8, "bsClear"},
-        {"pen", [](const QString &n) { return int(StringToPenStyle(n)); }, PenStyleToString,
-         {{"psSolid", 0}, {"PSINSIDEFRAME", 5}, {"psClear", 7}}, psSolid, 8, ""},
-        {"align", [](const QString &n) { return int(StringToGraphicAlign(n)); }, GraphicAlignToString,
-         {{"gaLeft", 0}, {"gaBottom", 3}, {"GATOP", 2}}, gaLeft, 4, ""},
-        {"branch", [](const QString &n) { return int(StringToBranchOption(n)); }, BranchOptionToString,
-         {{"boFullBranch", 0}, {"BOBRANCHONLY", 3}}, -1, 4, ""},
+        {"marker",
+         [](const QString &n) { return int(StringToMarkerShape(n)); },
+         MarkerShapeToString,
+         {{"msNone", 0}, {"msOpenCircle", 1}, {"MSFILLEDCIRCLE", 2}, {"msfilleddiamond", 10}},
+         msNone,
+         11,
+         "None"},
+        {"bracket",
+         [](const QString &n) { return int(StringToBracketStyle(n)); },
+         BracketStyleToString,
+         {{"brsSquare", 0}, {"BRSLINE", 1}, {"brsNone", 2}},
+         brsNone,
+         7,
+         "brsNone"},
+        {"brush",
+         [](const QString &n) { return int(StringToBrushStyle(n)); },
+         BrushStyleToString,
+         {{"bsSolid", 0}, {"bsclear", 1}, {"bsDiagCross", 7}},
+         bsClear,
+         8,
+         "bsClear"},
+        {"pen",
+         [](const QString &n) { return int(StringToPenStyle(n)); },
+         PenStyleToString,
+         {{"psSolid", 0}, {"PSINSIDEFRAME", 5}, {"psClear", 7}},
+         psSolid,
+         8,
+         ""},
+        {"align",
+         [](const QString &n) { return int(StringToGraphicAlign(n)); },
+         GraphicAlignToString,
+         {{"gaLeft", 0}, {"gaBottom", 3}, {"GATOP", 2}},
+         gaLeft,
+         4,
+         ""},
+        {"branch",
+         [](const QString &n) { return int(StringToBranchOption(n)); },
+         BranchOptionToString,
+         {{"boFullBranch", 0}, {"BOBRANCHONLY", 3}},
+         -1,
+         4,
+         ""},
     };
     for (const Case &c : cases) {
         for (const auto &[name, value] : c.names) {
@@ -65,9 +96,11 @@ TEST(DisplayStyleColors, ColoursAndHexTexts)
     EXPECT_EQ(ColorToHtmlHex(QColor()), "");
     EXPECT_EQ(ColorToCssRgb(QColor()), "");
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    EXPECT_EQ(ColorToHtmlHex(window), QString("#%1").arg(window.rgb() & 0xFFFFFF, 6, 16, QChar('0')).toUpper());
+    EXPECT_EQ(ColorToHtmlHex(window),
+              QString("#%1").arg(window.rgb() & 0xFFFFFF, 6, 16, QChar('0')).toUpper());
 
-    struct Case {
+    struct Case
+    {
         const char *in;
         const char *cut;
         int length;
@@ -75,9 +108,15 @@ TEST(DisplayStyleColors, ColoursAndHexTexts)
     };
     const QColor def(1, 2, 3);
     const std::vector<Case> cases = {
-        {"#FF0000", "FF0000", 6, Qt::red},  {"#f00", "f00", 3, Qt::red},    {"#ff00", "ff00", 4, def},
-        {"#ff0000;", "ff0000", 6, Qt::red}, {"00ff00", "00ff00", 6, Qt::green}, {"#abc def", "abc", 3, QColor(0xaa, 0xbb, 0xcc)},
-        {"#ggg", "ggg", 3, def},            {"", "", 0, def},               {"#1_2", "1_2", 3, def},
+        {"#FF0000", "FF0000", 6, Qt::red},
+        {"#f00", "f00", 3, Qt::red},
+        {"#ff00", "ff00", 4, def},
+        {"#ff0000;", "ff0000", 6, Qt::red},
+        {"00ff00", "00ff00", 6, Qt::green},
+        {"#abc def", "abc", 3, QColor(0xaa, 0xbb, 0xcc)},
+        {"#ggg", "ggg", 3, def},
+        {"", "", 0, def},
+        {"#1_2", "1_2", 3, def},
     };
     for (const Case &c : cases) {
         QString text = c.in;
@@ -90,11 +129,18 @@ TEST(DisplayStyleColors, ColoursAndHexTexts)
 
 TEST(DisplayStyleColors, MarkerSymbolsAndLinks)
 {
-    const std::vector<std::pair<int, const char *>> symbols = {
-        {msNone, "&emsp;"},          {msOpenCircle, "&#9675"},      {msFilledCircle, "&#9679"},
-        {msOpenSquare, "&#9633"},    {msFilledSquare, "&#9632"},    {msOpenUpTriangle, "&#9651"},
-        {msFilledUpTriangle, "&#9650"}, {msOpenDownTriangle, "&#9661"}, {msFilledDownTriangle, "&#9660"},
-        {msOpenDiamond, "&#9671"},   {msFilledDiamond, "&#9670"},   {11, ""}};
+    const std::vector<std::pair<int, const char *>> symbols = {{msNone, "&emsp;"},
+                                                               {msOpenCircle, "&#9675"},
+                                                               {msFilledCircle, "&#9679"},
+                                                               {msOpenSquare, "&#9633"},
+                                                               {msFilledSquare, "&#9632"},
+                                                               {msOpenUpTriangle, "&#9651"},
+                                                               {msFilledUpTriangle, "&#9650"},
+                                                               {msOpenDownTriangle, "&#9661"},
+                                                               {msFilledDownTriangle, "&#9660"},
+                                                               {msOpenDiamond, "&#9671"},
+                                                               {msFilledDiamond, "&#9670"},
+                                                               {11, ""}};
     for (const auto &[shape, symbol] : symbols)
         EXPECT_EQ(MarkerShapeHtmlSymbol(shape), symbol) << shape;
     EXPECT_EQ(MarkerShapeHtmlLink(msOpenCircle, Qt::red),
@@ -108,7 +154,8 @@ TEST(DisplayStyleFonts, FontsBecomeCssAndBack)
     ASSERT_FALSE(installed.isEmpty()) << "the test needs one installed font";
     const QString family = installed.first();
 
-    struct Case {
+    struct Case
+    {
         bool bold, italic, underline, strike;
         const char *tail;
     };
@@ -146,8 +193,8 @@ TEST(DisplayStyleFonts, DeclarationListsPickTheFirstInstalledFamily)
     ASSERT_FALSE(family.isEmpty());
     QFont font(family, 9);
     font.setItalic(true);
-    ASSERT_TRUE(CssToFont(font, "font-family: 'No Such Family Here', \"" + family.toUpper()
-                                    + "\"; font-size: 12px; font-weight: bold;"));
+    ASSERT_TRUE(CssToFont(font, "font-family: 'No Such Family Here', \"" + family.toUpper() +
+                                    "\"; font-size: 12px; font-weight: bold;"));
     EXPECT_EQ(font.family(), family) << "spelled as the system lists it";
     EXPECT_EQ(font.pointSize(), 12);
     EXPECT_TRUE(font.bold());
@@ -170,7 +217,8 @@ TEST(DisplayStyleFonts, DeclarationListsPickTheFirstInstalledFamily)
 TEST(DisplayStyleFonts, FontPickerScriptListsEveryFontInAScriptSafeForm)
 {
     const QString script = FontPickerScript("label\"Font");
-    EXPECT_TRUE(script.startsWith("$(\"#label\\\"Font\").fontpicker({\r\n\tshowOn: 'all',")) << script.left(60).toStdString();
+    EXPECT_TRUE(script.startsWith("$(\"#label\\\"Font\").fontpicker({\r\n\tshowOn: 'all',"))
+        << script.left(60).toStdString();
     EXPECT_TRUE(script.endsWith("\r\n});"));
     const QStringList families = QFontDatabase::families();
     EXPECT_EQ(script.count("{ name: "), families.size());

@@ -9,7 +9,8 @@ namespace {
 
 using RecordingSink = RecordingMessageSink;
 
-struct RaiseCase {
+struct RaiseCase
+{
     int code;
     bool silent;
     bool boxShown;
@@ -39,7 +40,9 @@ TEST(RaiseErrorMessage, ShowsAtMostOneBoxAndCarriesTheCode)
             RaiseErrorMessage(c.code, msg, c.silent);
             FAIL() << "no exception for code " << c.code;
         } catch (const EVexaError &e) {
-            EXPECT_EQ(dynamic_cast<const EVexaStopped *>(&e) != nullptr, c.code == ErrorCodeUserStopped) << c.code;
+            EXPECT_EQ(dynamic_cast<const EVexaStopped *>(&e) != nullptr,
+                      c.code == ErrorCodeUserStopped)
+                << c.code;
             EXPECT_EQ(e.message(), c.raisedMessage) << c.code;
             EXPECT_EQ(e.helpContext(), c.raisedHelp) << c.code;
         }

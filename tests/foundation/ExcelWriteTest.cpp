@@ -106,18 +106,20 @@ TEST(ExcelWriteTest, WidthCountsOfNumbersAndTexts)
         QString Shown;
     };
     const Case cases[] = {
-        {1.5, QString(), 7, QStringLiteral("1.5")},            // "1.5000" + 1
-        {12, QString(), 2, QStringLiteral("12")},              // an integer counts its digits
+        {1.5, QString(), 7, QStringLiteral("1.5")},               // "1.5000" + 1
+        {12, QString(), 2, QStringLiteral("12")},                 // an integer counts its digits
         {1.5, QStringLiteral("0.00"), 5, QStringLiteral("1.50")}, // "1.50" + 1
         {123, QStringLiteral("0.00"), 4, QStringLiteral("123.00")},
-        {0.333333, QStringLiteral("0"), 8, QStringLiteral("0.333333")}, // general: the value's own text counts
+        {0.333333, QStringLiteral("0"), 8,
+         QStringLiteral("0.333333")}, // general: the value's own text counts
         {QStringLiteral("Domain"), QString(), 6, QStringLiteral("Domain")},
     };
     for (const Case &c : cases) {
         auto w = NewWriter();
         w->Add(c.Value);
         w->WriteLine(0, 'A', c.Format);
-        EXPECT_EQ(w->WidestText(0), c.Width) << c.Value.toString().toStdString() << " " << c.Format.toStdString();
+        EXPECT_EQ(w->WidestText(0), c.Width)
+            << c.Value.toString().toStdString() << " " << c.Format.toStdString();
         EXPECT_EQ(CellText(*w, 0, 0, 0), c.Shown);
         EXPECT_EQ(w->ColumnWidth(0, 0), std::max(c.Width, 2));
     }
@@ -211,9 +213,10 @@ TEST(ExcelWriteTest, OutputFileKindFromNameTable)
         const char *Ext;
         TOutputFileKind Kind;
     };
-    const Case cases[] = {{".xlsx", ofkXlsx}, {".XLS", ofkXls},    {".ODS", ofkOds},        {"ods", ofkNone},
-                          {".csv", ofkCsv},   {".Text", ofkText},  {".txt", ofkText},       {".vex", ofkNativeData},
-                          {".fa", ofkFasta},  {".FASTA", ofkFasta}, {".fst", ofkFasta},     {".xlsm", ofkNone}};
+    const Case cases[] = {{".xlsx", ofkXlsx},   {".XLS", ofkXls},        {".ODS", ofkOds},
+                          {"ods", ofkNone},     {".csv", ofkCsv},        {".Text", ofkText},
+                          {".txt", ofkText},    {".vex", ofkNativeData}, {".fa", ofkFasta},
+                          {".FASTA", ofkFasta}, {".fst", ofkFasta},      {".xlsm", ofkNone}};
     for (const Case &c : cases)
         EXPECT_EQ(OutputFileKindFromName(QString::fromLatin1(c.Ext)), c.Kind) << c.Ext;
     EXPECT_EQ(ExportTypeForOutputFileKind(ofkXls), EXXlsFile);
@@ -229,7 +232,8 @@ TEST(ExcelWriteTest, SaveReplacesTheExtensionAndCsvHasNoWidths)
     w->WriteLine();
     EXPECT_EQ(TExcelWrite::FileNameForKind(dir.path() + QStringLiteral("/r.v1/out.txt"), ofkXlsx),
               dir.path() + QStringLiteral("/r.v1/out.xlsx"));
-    ASSERT_TRUE(w->SaveFile(dir.path() + QStringLiteral("/out.csv"), ofkCsv, false)) << w->LastError().toStdString();
+    ASSERT_TRUE(w->SaveFile(dir.path() + QStringLiteral("/out.csv"), ofkCsv, false))
+        << w->LastError().toStdString();
     EXPECT_TRUE(w->Workbook().Sheet(0).ColumnWidths().empty());
     EXPECT_EQ(FileBytes(dir.path() + QStringLiteral("/out.csv")), QByteArray("abc\n"));
     ASSERT_TRUE(w->SaveFile(dir.path() + QStringLiteral("/out.txt"), ofkXlsx, false));
@@ -279,10 +283,13 @@ TEST(ExcelWriteTest, MissingFolderGivesAClearMessage)
         auto w = NewWriter();
         w->Add(1);
         w->WriteLine();
-        const QString target = dir.path() + QStringLiteral("/no/such/folder/out") + OutputFileKindExtension(kind);
+        const QString target =
+            dir.path() + QStringLiteral("/no/such/folder/out") + OutputFileKindExtension(kind);
         EXPECT_FALSE(w->SaveFile(target, kind, false));
-        EXPECT_TRUE(w->LastError().startsWith(QStringLiteral("Unable to write Excel file.  The following error occured: ")));
-        EXPECT_TRUE(w->LastError().contains(QStringLiteral("does not exist"))) << w->LastError().toStdString();
+        EXPECT_TRUE(w->LastError().startsWith(
+            QStringLiteral("Unable to write Excel file.  The following error occured: ")));
+        EXPECT_TRUE(w->LastError().contains(QStringLiteral("does not exist")))
+            << w->LastError().toStdString();
         // With progress the same message is raised.
         try {
             w->SaveFile(target, kind, true);
@@ -347,7 +354,8 @@ TEST(ExcelWriteTest, FullDiskKeepsTheOldFile)
         EXPECT_FALSE(saved) << int(kind);
         EXPECT_FALSE(w->LastError().isEmpty());
         EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()}) << int(kind);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()})
+            << int(kind);
         QFile::remove(target);
     }
     std::signal(SIGXFSZ, previousHandler);
@@ -383,13 +391,16 @@ TEST(ExcelWriteTest, FullDiskUnderTheLibrarysTemporaryFilesIsNoSuccess)
         const bool saved = w->SaveFile(target, kind, false);
         ::setrlimit(RLIMIT_FSIZE, &old);
         if (saved) {
-            const QByteArray sheet = ZipEntry(target, kind == ofkXlsx ? "xl/worksheets/sheet1.xml" : "content.xml");
-            EXPECT_TRUE(sheet.contains(QByteArray::number(rows * 5 - 1))) << int(kind) << " saved without its last row";
+            const QByteArray sheet =
+                ZipEntry(target, kind == ofkXlsx ? "xl/worksheets/sheet1.xml" : "content.xml");
+            EXPECT_TRUE(sheet.contains(QByteArray::number(rows * 5 - 1)))
+                << int(kind) << " saved without its last row";
         } else {
             EXPECT_FALSE(w->LastError().isEmpty());
             EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
         }
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()}) << int(kind);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()})
+            << int(kind);
         QFile::remove(target);
     }
     std::signal(SIGXFSZ, previousHandler);
@@ -450,7 +461,8 @@ QJsonObject ReadBack(const QString &APath, bool &ASkipped)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-void ExpectSameAsWritten(const TExcelWrite &W, const QJsonObject &ARead, const char *AKind, bool ACheckFills = true)
+void ExpectSameAsWritten(const TExcelWrite &W, const QJsonObject &ARead, const char *AKind,
+                         bool ACheckFills = true)
 {
     const TWorkbook &book = W.Workbook();
     const QJsonArray sheets = ARead.value(QStringLiteral("sheets")).toArray();
@@ -468,10 +480,12 @@ void ExpectSameAsWritten(const TExcelWrite &W, const QJsonObject &ARead, const c
                 if (cell.Kind == wckNumber) {
                     ++written;
                     ASSERT_TRUE(cells.contains(key)) << AKind << " " << key.toStdString();
-                    EXPECT_DOUBLE_EQ(cells.value(key).toDouble(), cell.Number) << AKind << " " << key.toStdString();
+                    EXPECT_DOUBLE_EQ(cells.value(key).toDouble(), cell.Number)
+                        << AKind << " " << key.toStdString();
                 } else if (cell.Kind == wckText && !sheet.TextOf(cell).isEmpty()) {
                     ++written;
-                    EXPECT_EQ(cells.value(key).toString(), sheet.TextOf(cell)) << AKind << " " << key.toStdString();
+                    EXPECT_EQ(cells.value(key).toString(), sheet.TextOf(cell))
+                        << AKind << " " << key.toStdString();
                 }
             }
         EXPECT_EQ(cells.size(), written) << AKind << " sheet " << s;
@@ -513,7 +527,8 @@ TEST(ExcelWriteTest, WorkbooksReadBackByIndependentReaders)
     };
     int read = 0;
     for (const Case &c : {Case{ofkXlsx, "xlsx"}, Case{ofkOds, "ods"}, Case{ofkXls, "xls"}}) {
-        const QString path = dir.path() + QStringLiteral("/sample") + OutputFileKindExtension(c.Kind);
+        const QString path =
+            dir.path() + QStringLiteral("/sample") + OutputFileKindExtension(c.Kind);
         ASSERT_TRUE(w->SaveFile(path, c.Kind, false)) << w->LastError().toStdString();
         bool skipped = false;
         const QJsonObject got = ReadBack(path, skipped);

@@ -2,8 +2,8 @@
 
 // Small helpers shared by the foundation's tests.
 
-#include "foundation/ErrorMessages.h"
 #include "RecordingMessageSink.h"
+#include "foundation/ErrorMessages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,7 +26,8 @@ inline bool WaitFor(const std::function<bool()> &ACondition, int AMilliseconds =
     return true;
 }
 
-inline QString WriteTestFile(const QTemporaryDir &ADir, const QString &AName, const QByteArray &ABytes)
+inline QString WriteTestFile(const QTemporaryDir &ADir, const QString &AName,
+                             const QByteArray &ABytes)
 {
     const QString path = ADir.filePath(AName);
     QFile f(path);

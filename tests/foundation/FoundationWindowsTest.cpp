@@ -1,29 +1,29 @@
+#include "FoundationTestHelpers.h"
 #include "foundation/PleaseWait.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaThread.h"
-#include "foundation/ProgramFlags.h"
+#include "foundation/ui/GridColumnResizer.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "foundation/ui/PleaseWaitDlg.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
-#include "foundation/ui/GridColumnResizer.h"
-#include "FoundationTestHelpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,29 +39,34 @@ void AnswerNextBox(std::function<void(QMessageBox *)> AAnswer)
     // The timer owns the poll and goes once it has answered or given up.
     auto *timer = new QTimer(qApp);
     const QDeadlineTimer deadline(10000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, AAnswer = std::move(AAnswer)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        if (!box && !(dialog && deadline.hasExpired()) && !(deadline.hasExpired() && !modal))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (box) {
-            const auto answer = AAnswer; // outlives the timer if the answer runs the event loop
-            answer(box);
-        } else if (dialog) {
-            dialog->reject();
-        }
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, timer, [timer, deadline, AAnswer = std::move(AAnswer)] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (!box && !(dialog && deadline.hasExpired()) && !(deadline.hasExpired() && !modal))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (box) {
+                const auto answer = AAnswer; // outlives the timer if the answer runs the event loop
+                answer(box);
+            } else if (dialog) {
+                dialog->reject();
+            }
+        });
     timer->start(5);
 }
 
-struct InstalledBoxes {
+struct InstalledBoxes
+{
     TMessageBoxSink boxes;
     IMessageSink *previousSink;
     IUserQuestions *previousQuestions;
-    InstalledBoxes() : previousSink(SetMessageSink(&boxes)), previousQuestions(SetUserQuestions(&boxes)) {}
+    InstalledBoxes()
+        : previousSink(SetMessageSink(&boxes)), previousQuestions(SetUserQuestions(&boxes))
+    {
+    }
     ~InstalledBoxes()
     {
         SetMessageSink(previousSink);
@@ -89,7 +94,8 @@ protected:
     }
 };
 
-struct Window {
+struct Window
+{
     TRuntimeProgressDlg *dlg = nullptr;
     std::unique_ptr<TRuntimeProgress> progress;
     Window()
@@ -120,7 +126,8 @@ TEST(RuntimeProgressWindow, StopAsksWhileTheWorkerWaitsAndNoKeepsItRunning)
         w.progress->Show();
         worker.Start();
         ASSERT_TRUE(WaitFor([&] { return worker.reports > 50; }));
-        ASSERT_TRUE(WaitFor([&] { return w.progress->RunStatusInfo("Status").startsWith("Step"); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return w.progress->RunStatusInfo("Status").startsWith("Step"); }));
 
         bool atGate = false, stopDisabled = false;
         QString question;
@@ -223,9 +230,11 @@ TEST(RuntimeProgressWindow, ShowsStatusRowsOptionsAndCommandLineOutput)
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(1, 0)->text(), "Status");
     EXPECT_EQ(grid->item(1, 1)->text(), "Computing distances");
-    EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance("A much longer status row name") + 10)
+    EXPECT_GE(grid->columnWidth(0),
+              grid->fontMetrics().horizontalAdvance("A much longer status row name") + 10)
         << "a longer new name widens the name column at once";
-    EXPECT_EQ(w.dlg->AnalysisOptRichEdit()->toPlainText(), "    Method          : Neighbor-joining");
+    EXPECT_EQ(w.dlg->AnalysisOptRichEdit()->toPlainText(),
+              "    Method          : Neighbor-joining");
     EXPECT_TRUE(w.dlg->Tabs()->isTabVisible(1));
     EXPECT_EQ(w.dlg->Tabs()->tabText(1), "Command Line Output");
     w.progress->AddCommandLineOutput("first");
@@ -294,7 +303,8 @@ TEST(RuntimeProgressWindow, BarsSpanTheWindowAndAPanelShowsItsWholeStatus)
     QProgressBar *gauge = w.dlg->PercentGauge();
     EXPECT_GT(gauge->width(), w.dlg->width() - 60);
     EXPECT_EQ(w.dlg->ProgressPanelBar(0)->width(), gauge->width() - 30);
-    for (const QString status : {QStringLiteral("Finalizing the bootstrap consensus tree"), QStringLiteral("ML")}) {
+    for (const QString status :
+         {QStringLiteral("Finalizing the bootstrap consensus tree"), QStringLiteral("ML")}) {
         SCOPED_TRACE(status.toStdString());
         panel->ProgressCheckCancel(100, status);
         QLabel *label = w.dlg->ProgressPanelLabel(0);
@@ -326,12 +336,14 @@ TEST(MultiStageProgress, UpdatesClampAndStopAfterCancel)
     EXPECT_EQ(form.CurrentOpProgressGrid()->item(0, 1)->text(), "Idle");
     form.StartMultiStage();
     form.StartOperation("Exporting", "Sheet 1");
-    struct Case {
+    struct Case
+    {
         int percent;
         int bar;
         const char *label;
     };
-    for (const Case &c : std::vector<Case>{{0, 0, "0%"}, {99, 99, "99%"}, {100, 100, "100%"}, {150, 100, "100%"}}) {
+    for (const Case &c :
+         std::vector<Case>{{0, 0, "0%"}, {99, 99, "99%"}, {100, 100, "100%"}, {150, 100, "100%"}}) {
         EXPECT_TRUE(form.UpdateOverallProgress(c.percent));
         EXPECT_TRUE(form.UpdateCurrentOpProgress(c.percent));
         EXPECT_EQ(form.OverallProgressBar()->value(), c.bar);
@@ -364,7 +376,8 @@ TEST(MultiStageProgress, MarqueeAndBackRestoresTheWindowExactly)
     form.StartMarquee();
     EXPECT_TRUE(form.CurrentOpGroup()->isHidden());
     EXPECT_LT(form.height(), size.height());
-    EXPECT_EQ(form.CancelButton()->y(), form.OverallProgressBar()->parentWidget()->geometry().bottom() + 1 + 5);
+    EXPECT_EQ(form.CancelButton()->y(),
+              form.OverallProgressBar()->parentWidget()->geometry().bottom() + 1 + 5);
     EXPECT_TRUE(form.MarqueeTimer()->isActive());
     EXPECT_FALSE(form.OverallProgressTimer()->isActive());
     form.StartMarquee();
@@ -378,8 +391,12 @@ TEST(MultiStageProgress, MarqueeAndBackRestoresTheWindowExactly)
 TEST(MultiStageProgress, ElapsedTimeIsShownAsHoursMinutesSeconds)
 {
     const std::vector<std::pair<qint64, const char *>> cases = {
-        {0, "00:00:00"}, {999, "00:00:00"}, {61000, "00:01:01"}, {3600000 + 59 * 60000 + 59000, "01:59:59"},
-        {100LL * 3600000, "100:00:00"}, {-5000, "00:00:00"}};
+        {0, "00:00:00"},
+        {999, "00:00:00"},
+        {61000, "00:01:01"},
+        {3600000 + 59 * 60000 + 59000, "01:59:59"},
+        {100LL * 3600000, "100:00:00"},
+        {-5000, "00:00:00"}};
     for (const auto &[ms, text] : cases)
         EXPECT_EQ(FormatElapsedTime(ms), text) << ms;
     qint64 now = 0;
@@ -432,14 +449,18 @@ namespace {
 class FixedWidthResizer : public TGridColumnResizer
 {
 public:
-    int TextWidth(const QString &AText) const override { return AText.isEmpty() ? 0 : AText.size() * 5; }
+    int TextWidth(const QString &AText) const override
+    {
+        return AText.isEmpty() ? 0 : AText.size() * 5;
+    }
 };
 
 } // namespace
 
 TEST(GridColumnResizer, FitsColumnsToTextsAndStretchesTheLast)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         int gridWidth;
         QStringList texts;
@@ -472,13 +493,15 @@ TEST(GridColumnResizer, FitsColumnsToTextsAndStretchesTheLast)
 
 TEST(GridColumnResizer, FitLastColumnShrinksOnlyDownToTheText)
 {
-    struct Case {
+    struct Case
+    {
         int target;
         const char *text;
         int last;
     };
     // Columns 50 + 80 = 130 wide in a grid 130 wide.
-    const std::vector<Case> cases = {{100, "", 50}, {100, "abcdefghijkl", 60}, {130, "", 80}, {160, "", 80}};
+    const std::vector<Case> cases = {
+        {100, "", 50}, {100, "abcdefghijkl", 60}, {130, "", 80}, {160, "", 80}};
     for (const Case &c : cases) {
         QTableWidget grid(1, 2);
         grid.setFrameShape(QFrame::NoFrame);
@@ -506,9 +529,9 @@ TEST(MessageDialogs, CheckBoxDialogReturnsTheButtonAndTheBoxState)
             box->checkBox()->click();
             box->button(QMessageBox::No)->click();
         });
-        const int result = MessageDlgWithCheckBox(nullptr, "Are you sure you want to close Vexa?", "VX: Exit",
-                                                  "Don't ask again", checked, QMessageBox::Question,
-                                                  QMessageBox::Yes | QMessageBox::No);
+        const int result = MessageDlgWithCheckBox(
+            nullptr, "Are you sure you want to close Vexa?", "VX: Exit", "Don't ask again", checked,
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(result, QMessageBox::No);
         EXPECT_EQ(checked, !startChecked);
         EXPECT_EQ(caption, "VX: Exit");
@@ -519,17 +542,20 @@ TEST(MessageDialogs, CheckBoxDialogReturnsTheButtonAndTheBoxState)
 // A caption longer than the message and the box text is not cut short by the window manager.
 TEST(MessageDialogs, CheckBoxDialogIsAsWideAsALongCaption)
 {
-    const QString caption = QStringLiteral("Use the selected genetic code for rest of the Alignment Session.");
+    const QString caption =
+        QStringLiteral("Use the selected genetic code for rest of the Alignment Session.");
     int width = 0, needed = 0;
     AnswerNextBox([&](QMessageBox *box) {
         width = box->width();
-        needed = box->fontMetrics().horizontalAdvance(box->windowTitle() + QStringLiteral(" \u2014 ") +
-                                                      QGuiApplication::applicationDisplayName()) + 100;
+        needed =
+            box->fontMetrics().horizontalAdvance(box->windowTitle() + QStringLiteral(" \u2014 ") +
+                                                 QGuiApplication::applicationDisplayName()) +
+            100;
         box->button(QMessageBox::Yes)->click();
     });
     bool checked = false;
-    MessageDlgWithCheckBox(nullptr, "Is this correct?", caption, "Remember", checked, QMessageBox::Question,
-                           QMessageBox::Yes | QMessageBox::No);
+    MessageDlgWithCheckBox(nullptr, "Is this correct?", caption, "Remember", checked,
+                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     EXPECT_GT(width, needed) << "room for the title bar's buttons as well";
 }
 
@@ -562,7 +588,8 @@ TEST(MessageDialogs, WarningsOfferHelpOnlyForAPositiveContext)
 TEST(MessageDialogs, EveryBoxShowsItsTextAsPlainText)
 {
     InstalledBoxes boxes;
-    const QString hostile = QStringLiteral("<img src=\"/etc/vexa.png\"><b>release</b> file <a href=x>x</a>.fas");
+    const QString hostile =
+        QStringLiteral("<img src=\"/etc/vexa.png\"><b>release</b> file <a href=x>x</a>.fas");
     const std::vector<std::function<void()>> shows = {
         [&] { MessageSink().ShowError(hostile, 0); },
         [&] { MessageSink().ShowWarning(hostile, 0); },
@@ -571,8 +598,8 @@ TEST(MessageDialogs, EveryBoxShowsItsTextAsPlainText)
         [&] { UserQuestions().AskYesNoCancel(hostile); },
         [&] {
             bool checked = false;
-            UserQuestions().AskWithCheckBox(hostile, QStringLiteral("VX"), QStringLiteral("Don't ask again"), checked,
-                                            true);
+            UserQuestions().AskWithCheckBox(hostile, QStringLiteral("VX"),
+                                            QStringLiteral("Don't ask again"), checked, true);
         },
     };
     for (size_t i = 0; i < shows.size(); ++i) {

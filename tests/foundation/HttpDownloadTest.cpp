@@ -2,6 +2,8 @@
 
 #include "foundation/ErrorMessages.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QMap>
@@ -9,8 +11,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,16 @@ public:
     static QByteArray Reply(int status, const QByteArray &reason, const QByteArray &body,
                             const QByteArray &extraHeaders = QByteArray())
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Length: "
-               + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
     }
 
     QString Url(const char *path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(QLatin1String(path));
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(FServer.serverPort())
+            .arg(QLatin1String(path));
     }
 
     QMap<QByteArray, QByteArray> Replies;
@@ -105,7 +108,8 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
     THttpGetLimits small;
     small.TimeoutMs = 1000;
     small.MaxBytes = 1000;
-    struct Case {
+    struct Case
+    {
         QString url;
         QString fileName;
         const char *reason;
@@ -127,7 +131,8 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
             HttpGetToFile(c.url, c.fileName, small);
             ADD_FAILURE() << "no exception for " << qPrintable(c.url);
         } catch (const EVexaError &e) {
-            EXPECT_TRUE(e.message().startsWith("Could not download " + c.url + ": ")) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith("Could not download " + c.url + ": "))
+                << qPrintable(e.message());
             EXPECT_TRUE(e.message().contains(c.reason)) << qPrintable(e.message());
         }
         EXPECT_EQ(ReadAll(target), "previous") << qPrintable(c.url);
@@ -186,7 +191,8 @@ TEST(HttpGetBytes, ReturnsTheBodyOrRaises)
 TEST(HttpGetBytes, DeadlineAndCancellationEndASilentServer)
 {
     CannedServer server;
-    struct Case {
+    struct Case
+    {
         const char *name;
         int deadlineMs;
         bool cancelled;

@@ -1,8 +1,8 @@
 // Pictures are written whole or not at all: a failed write (a full disk, a
 // missing folder, nothing to write) is reported and the earlier file stays.
+#include "foundation/ImageFile.h"
 #include "FullDisk.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ImageFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -39,7 +38,8 @@ TEST(ImageFile, WritesTheFormatAsked)
         EXPECT_EQ(reader.format().toUpper(), QByteArray(format)) << format;
         EXPECT_EQ(reader.read().size(), QSize(300, 200)) << format;
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.img")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("picture.img")});
 }
 
 TEST(ImageFile, FailedWritesKeepTheEarlierFile)
@@ -53,7 +53,9 @@ TEST(ImageFile, FailedWritesKeepTheEarlierFile)
     };
     earlier();
     EXPECT_THROW(WriteImageFile(target, QImage(), "BMP"), EVexaError) << "no picture";
-    EXPECT_THROW(WriteImageFile(dir.filePath(QStringLiteral("missing/picture.bmp")), Picture(), "BMP"), EVexaError);
+    EXPECT_THROW(
+        WriteImageFile(dir.filePath(QStringLiteral("missing/picture.bmp")), Picture(), "BMP"),
+        EVexaError);
 
     // A full disk: the bitmap is cut off part way.
     QString message;
@@ -64,7 +66,9 @@ TEST(ImageFile, FailedWritesKeepTheEarlierFile)
             message = e.message();
         }
     });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write the file ") + target)) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write the file ") + target))
+        << message.toStdString();
     EXPECT_EQ(FileBytes(target), QByteArray("earlier picture"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.bmp")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("picture.bmp")});
 }

@@ -1,8 +1,8 @@
 #include "foundation/VexaCustomIniFile.h"
 
+#include "FoundationTestHelpers.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/TextFileIO.h"
-#include "FoundationTestHelpers.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -21,7 +21,8 @@ QByteArray ReadBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct SyntaxCase {
+struct SyntaxCase
+{
     const char *what;
     const char *input;
     bool escapeLineFeeds;
@@ -33,19 +34,44 @@ struct SyntaxCase {
 TEST(IniFileSyntax, FileIsReadIntoSectionsAndWrittenBackInPlace)
 {
     const std::vector<SyntaxCase> cases = {
-        {"blanks around a header are ignored, blanks inside stay", "   [ Name ]   \nk=v\n", false, {"[ Name ]", "k=v"}},
+        {"blanks around a header are ignored, blanks inside stay",
+         "   [ Name ]   \nk=v\n",
+         false,
+         {"[ Name ]", "k=v"}},
         {"two = signs split at the first", "[s]\n  a = b = c  \n", false, {"[s]", "a=b = c"}},
-        {"a leading comment stays first with no empty line after it", "; top\n[s]\nk=v\n[t]\nx=y\n", false,
+        {"a leading comment stays first with no empty line after it",
+         "; top\n[s]\nk=v\n[t]\nx=y\n",
+         false,
          {"; top", "[s]", "k=v", "", "[t]", "x=y"}},
-        {"comments inside a section stay in place", "[s]\n;c1\nk=v\n ; c2 \n", false, {"[s]", ";c1", "k=v", "; c2"}},
-        {"lines before the first section are dropped", "stray=1\nalone\n[s]\nk=v\n", false, {"[s]", "k=v"}},
-        {"a line without = is a value with an empty key", "[s]\njust text\n", false, {"[s]", "=just text"}},
+        {"comments inside a section stay in place",
+         "[s]\n;c1\nk=v\n ; c2 \n",
+         false,
+         {"[s]", ";c1", "k=v", "; c2"}},
+        {"lines before the first section are dropped",
+         "stray=1\nalone\n[s]\nk=v\n",
+         false,
+         {"[s]", "k=v"}},
+        {"a line without = is a value with an empty key",
+         "[s]\njust text\n",
+         false,
+         {"[s]", "=just text"}},
         {"empty lines are skipped", "\n\n[s]\n\n\nk=v\n\n", false, {"[s]", "k=v"}},
-        {"continuation is joined only with escape-line-feeds", "[s]\nk=a\\\nb\n", true, {"[s]", "k=ab"}},
-        {"continuation is kept apart without escape-line-feeds", "[s]\nk=a\\\nb\n", false, {"[s]", "k=a\\", "=b"}},
-        {"chains of continuations join into one line", "[s]\nk=a\\\nb\\\nc\n", true, {"[s]", "k=abc"}},
+        {"continuation is joined only with escape-line-feeds",
+         "[s]\nk=a\\\nb\n",
+         true,
+         {"[s]", "k=ab"}},
+        {"continuation is kept apart without escape-line-feeds",
+         "[s]\nk=a\\\nb\n",
+         false,
+         {"[s]", "k=a\\", "=b"}},
+        {"chains of continuations join into one line",
+         "[s]\nk=a\\\nb\\\nc\n",
+         true,
+         {"[s]", "k=abc"}},
         {"the last line is never joined", "[s]\nk=a\\", true, {"[s]", "k=a\\"}},
-        {"duplicate keys and sections are kept", "[s]\nk=1\nk=2\n[s]\nk=3\n", false,
+        {"duplicate keys and sections are kept",
+         "[s]\nk=1\nk=2\n[s]\nk=3\n",
+         false,
          {"[s]", "k=1", "k=2", "", "[s]", "k=3"}},
         {"an empty header names an empty section", "[]\nk=v\n", false, {"[]", "k=v"}},
         {"a lone bracket is not a header", "[\n[s]\nk=v\n", false, {"[s]", "k=v"}},
@@ -65,10 +91,12 @@ TEST(IniFileSyntax, FileIsReadIntoSectionsAndWrittenBackInPlace)
 TEST(IniFileSyntax, ReadsFollowTheFirstMatchIgnoringAsciiCase)
 {
     QTemporaryDir dir;
-    const QString path = WriteTestFile(dir, "r.ini",
-                                   "[Main]\nKey=first\nkey=second\nsq='single'\ndq=\"double\"\nhalf='open\n"
-                                   "one='\nmixed=\"odd'\n[MAIN]\nKey=other section\n[Übung]\nx=1\n");
-    struct ReadCase {
+    const QString path =
+        WriteTestFile(dir, "r.ini",
+                      "[Main]\nKey=first\nkey=second\nsq='single'\ndq=\"double\"\nhalf='open\n"
+                      "one='\nmixed=\"odd'\n[MAIN]\nKey=other section\n[Übung]\nx=1\n");
+    struct ReadCase
+    {
         const char *section, *key, *plain, *stripped;
     };
     const std::vector<ReadCase> cases = {
@@ -86,29 +114,33 @@ TEST(IniFileSyntax, ReadsFollowTheFirstMatchIgnoringAsciiCase)
     TVexaIniFile ini(path);
     TVexaMemIniFile mem(path);
     for (const ReadCase &c : cases) {
-        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.stripped) << c.section << "/" << c.key;
-        EXPECT_EQ(mem.ReadString(c.section, c.key, "default"), c.plain) << c.section << "/" << c.key;
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.stripped)
+            << c.section << "/" << c.key;
+        EXPECT_EQ(mem.ReadString(c.section, c.key, "default"), c.plain)
+            << c.section << "/" << c.key;
     }
 }
 
 TEST(IniFileSyntax, TypedReadsFallBackToTheDefault)
 {
     QTemporaryDir dir;
-    const QString path = WriteTestFile(dir, "t.ini",
-                                   "[s]\nb1=1\nbTrue=true\nb10=10\nbEmpty=\nb0=0\ni=42\niNeg= -7 \niBad=12a\n"
-                                   "f=0.25\nfComma=0,25\nd=2024-02-29\ndBad=29.02.2024\nt=13:45:07.250\n");
+    const QString path =
+        WriteTestFile(dir, "t.ini",
+                      "[s]\nb1=1\nbTrue=true\nb10=10\nbEmpty=\nb0=0\ni=42\niNeg= -7 \niBad=12a\n"
+                      "f=0.25\nfComma=0,25\nd=2024-02-29\ndBad=29.02.2024\nt=13:45:07.250\n");
     TVexaIniFile ini(path);
-    struct BoolCase {
+    struct BoolCase
+    {
         const char *key;
         bool def, expected;
     };
     for (const BoolCase &c : std::vector<BoolCase>{{"b1", false, true},
-                                                  {"bTrue", true, false},
-                                                  {"b10", false, true},
-                                                  {"bEmpty", true, true},
-                                                  {"bEmpty", false, false},
-                                                  {"b0", true, false},
-                                                  {"absent", true, true}})
+                                                   {"bTrue", true, false},
+                                                   {"b10", false, true},
+                                                   {"bEmpty", true, true},
+                                                   {"bEmpty", false, false},
+                                                   {"b0", true, false},
+                                                   {"absent", true, true}})
         EXPECT_EQ(ini.ReadBool("s", c.key, c.def), c.expected) << c.key;
     EXPECT_EQ(ini.ReadInteger("s", "i", 0), 42);
     EXPECT_EQ(ini.ReadInteger("s", "iNeg", 0), -7);
@@ -148,7 +180,8 @@ TEST(IniFileSyntax, TypedValuesRoundTrip)
 TEST(IniFileSections, ListsSkipCommentsWhereTheyShould)
 {
     QTemporaryDir dir;
-    const QString path = WriteTestFile(dir, "s.ini", "; head\n[a]\nk=v\n; note\n[b]\n; only a comment\n[c]\nno key\n");
+    const QString path = WriteTestFile(
+        dir, "s.ini", "; head\n[a]\nk=v\n; note\n[b]\n; only a comment\n[c]\nno key\n");
     TVexaIniFile ini(path);
     QStringList list{"left over"};
     ini.ReadSection("a", list);
@@ -195,7 +228,8 @@ TEST(IniFileWriting, EveryChangeRewritesTheFileUnlessUpdatesAreCached)
         EXPECT_EQ(ReadBytes(path), "[s]\nk=w\n");
     }
     EXPECT_EQ(ReadBytes(path), "[s]\nk=cached\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"w.ini"})) << "no temporary file left behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"w.ini"}))
+        << "no temporary file left behind";
 }
 
 TEST(IniFileWriting, TextsThatWouldNotReadBackAreRefused)
@@ -205,7 +239,7 @@ TEST(IniFileWriting, TextsThatWouldNotReadBackAreRefused)
     TVexaIniFile ini(path);
     ini.WriteString("s", "k", "kept");
     const std::vector<std::array<const char *, 3>> refused = {
-        {"s", "k", "two\nlines"}, {"s", "a=b", "v"}, {"s", "; c", "v"},
+        {"s", "k", "two\nlines"}, {"s", "a=b", "v"},  {"s", "; c", "v"},
         {"s", "[x]", "v"},        {"a\nb", "k", "v"}, {"s", "k\r", "v"},
     };
     for (const auto &r : refused)
@@ -226,7 +260,8 @@ TEST(IniFileWriting, AFailedSaveLeavesTheOldFileWhole)
         GTEST_SKIP() << "running with rights that ignore folder permissions";
     TVexaIniFile ini(path);
     EXPECT_THROW(ini.WriteString("settings", "k", "new"), EVexaError);
-    QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(sub,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadBytes(path), "[settings]\nk=old\n");
 }
 
@@ -255,12 +290,14 @@ TEST(IniFileBinaryValues, HexPairsRoundTripAndBadTextIsRefused)
     in.seek(3);
     ini.WriteBinaryStream("b", "blob", in);
     EXPECT_EQ(ini.ReadString("b", "blob", ""), "007F80FF10");
-    struct HexCase {
+    struct HexCase
+    {
         const char *value;
         QByteArray bytes;
     };
     const std::vector<HexCase> cases = {
-        {"007F80FF10", data}, {"abc", QByteArray("\xab", 1)}, {"", {}}, {"0G", {}}, {"+1", {}}, {"1 ", {}},
+        {"007F80FF10", data}, {"abc", QByteArray("\xab", 1)}, {"", {}}, {"0G", {}}, {"+1", {}},
+        {"1 ", {}},
     };
     for (const HexCase &c : cases) {
         ini.WriteString("b", "v", c.value);

@@ -19,16 +19,26 @@ TEST(KeywordConsts, TokenCodesKeepTheirOrdinals)
 
 TEST(KeywordConsts, Keywords)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         const char *keyword;
     };
     const std::vector<Case> cases = {
-        {snNoToken, "none"},      {snDataType, "data_type"},   {snRFLP, "RFLP"},
-        {snRAPD, "RAPD"},         {snCoding, "coding"},        {snNOtus, "num_otus"},
-        {snNTrees, "num_trees"},  {snBLenName, "branch_length_name"},
-        {snOtuFreq, "otu_freq"},  {snCodingDna, "coding_dna"}, {snVariable, ""},
-        {snTree, "tree"},         {snBoolean, ""},             {-1, ""},
+        {snNoToken, "none"},
+        {snDataType, "data_type"},
+        {snRFLP, "RFLP"},
+        {snRAPD, "RAPD"},
+        {snCoding, "coding"},
+        {snNOtus, "num_otus"},
+        {snNTrees, "num_trees"},
+        {snBLenName, "branch_length_name"},
+        {snOtuFreq, "otu_freq"},
+        {snCodingDna, "coding_dna"},
+        {snVariable, ""},
+        {snTree, "tree"},
+        {snBoolean, ""},
+        {-1, ""},
         {62, ""},
     };
     for (const Case &c : cases)
@@ -41,7 +51,8 @@ TEST(KeywordConsts, Keywords)
 
 TEST(KeywordConsts, DataKindNames)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         TSnTokenCode kind;
     };
@@ -84,7 +95,8 @@ TEST(KeywordConsts, RelTimeAndCorrelationTestOperations)
     for (int o = 0; o < DistTreeDlgOptionCount; ++o)
         count += IsRelTimeOrCorrTestOption(TDistTreeDlgOption(o));
     EXPECT_EQ(count, 5);
-    for (TDistTreeDlgOption o : {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens, dtdoCorrTestML})
+    for (TDistTreeDlgOption o :
+         {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCorrTestBlens, dtdoCorrTestML})
         EXPECT_TRUE(IsRelTimeOrCorrTestOption(o)) << o;
     EXPECT_FALSE(IsRelTimeOrCorrTestOption(dtdoMLClockTest));
     EXPECT_FALSE(IsRelTimeOrCorrTestOption(dtdoEpML));

@@ -2,21 +2,28 @@
 
 #include "ReferenceTable.h"
 
-#include <gtest/gtest.h>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <vector>
 
 TEST(Levenshtein, EdgeCases)
 {
-    struct Case {
+    struct Case
+    {
         QString a;
         QString b;
         int expected;
     };
     const std::vector<Case> cases = {
-        {"kitten", "sitting", 3}, {"sitting", "kitten", 3}, {"same", "same", 0},
-        {"", "abc", 3},           {"abc", "", 3},           {"", "", 0},
-        {"A", "a", 1},            {"flaw", "lawn", 2},      {"abc", "cba", 2},
+        {"kitten", "sitting", 3},
+        {"sitting", "kitten", 3},
+        {"same", "same", 0},
+        {"", "abc", 3},
+        {"abc", "", 3},
+        {"", "", 0},
+        {"A", "a", 1},
+        {"flaw", "lawn", 2},
+        {"abc", "cba", 2},
         // Characters beyond 16 bits count once.
         {QString::fromUcs4(U"a\U0001D11Eb"), "ab", 1},
         {QString::fromUtf8("Homo sapiéns"), "Homo sapiens", 1},

@@ -1,15 +1,15 @@
-#include "foundation/ErrorMessages.h"
-#include "foundation/PrivateFileBundle.h"
 #include "foundation/PrivateFolder.h"
 #include "ScopedConfigFolder.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFileBundle.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -49,7 +49,8 @@ TEST_F(PrivateFolderTest, FirstRequestWritesTheBundleCopyAndLaterOnesKeepTheUser
 
     WriteFileBytes(path, "Mine=edited by the user\n");
     EXPECT_EQ(GetPrivateFile(CodeTables, true), path);
-    EXPECT_EQ(GetPrivateFile("private/ini/VCodetables.ini", true), Root() + "Private/ini/VCodetables.ini");
+    EXPECT_EQ(GetPrivateFile("private/ini/VCodetables.ini", true),
+              Root() + "Private/ini/VCodetables.ini");
     EXPECT_EQ(ReadFileBytes(path), QByteArray("Mine=edited by the user\n"));
     // Only the one file: no temporary file is left beside it.
     EXPECT_EQ(FilesBelow(Root() + "Private/Ini"), QStringList{path});
@@ -77,7 +78,8 @@ TEST_F(PrivateFolderTest, NamesThatLeaveThePrivateRootAreRefused)
 {
     for (const char *name : {"Private/../../escape.ini", "/etc/passwd", "Private\\..\\..\\x.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorMessageOf([&] { GetPrivateFile(name, true); }), QString("Invalid private file name: ") + name);
+        EXPECT_EQ(ErrorMessageOf([&] { GetPrivateFile(name, true); }),
+                  QString("Invalid private file name: ") + name);
     }
     EXPECT_FALSE(QFileInfo::exists(folders.Path("config/VEXAX/escape.ini")));
 }
@@ -106,8 +108,10 @@ TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget
     EXPECT_FALSE(QFileInfo::exists(folders.Path("examples/none.ini")));
 
     const QString unwritable = folders.Blocker() + "/VCodetables.ini";
-    const QString message = ErrorMessageOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
-    EXPECT_TRUE(message.startsWith("Unable to write the file " + unwritable + ": ")) << message.toStdString();
+    const QString message =
+        ErrorMessageOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
+    EXPECT_TRUE(message.startsWith("Unable to write the file " + unwritable + ": "))
+        << message.toStdString();
 }
 
 TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
@@ -117,7 +121,9 @@ TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
     EXPECT_TRUE(QFileInfo(global).isDir());
 
     const QString guid = GetInstallationGuid();
-    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$").match(guid).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")
+                    .match(guid)
+                    .hasMatch())
         << guid.toStdString();
     EXPECT_EQ(GetInstallationGuid(), guid);
 
@@ -136,20 +142,19 @@ TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
 TEST_F(PrivateFolderTest, NextAvailableFileNames)
 {
     const QString folder = folders.Path("files") + "/";
-    for (const char *name : {"tree.nwk", "tree-0.nwk", "a.txt", "a0.txt", "plain", "plain-0", "x.y.fas"})
+    for (const char *name :
+         {"tree.nwk", "tree-0.nwk", "a.txt", "a0.txt", "plain", "plain-0", "x.y.fas"})
         WriteFileBytes(folder + name, "");
 
-    struct Case {
+    struct Case
+    {
         const char *path;
         const char *dashed;
         const char *noDash;
     };
     const Case cases[] = {
-        {"tree.nwk", "tree-1.nwk", "0"},
-        {"a.txt", "a-0.txt", "1"},
-        {"plain", "plain-1", "0"},
-        {"x.y.fas", "x.y-0.fas", "0"},
-        {"free.txt", "free.txt", ""},
+        {"tree.nwk", "tree-1.nwk", "0"}, {"a.txt", "a-0.txt", "1"},    {"plain", "plain-1", "0"},
+        {"x.y.fas", "x.y-0.fas", "0"},   {"free.txt", "free.txt", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -157,7 +162,8 @@ TEST_F(PrivateFolderTest, NextAvailableFileNames)
         EXPECT_EQ(NextAvailableFileNameNoDash(folder + c.path), c.noDash);
     }
     const QString missing = folders.Path("nowhere/tree.nwk");
-    const QString expected = "Invalid file path provided to NextAvailableFileName().  Filename provided was: " + missing;
+    const QString expected =
+        "Invalid file path provided to NextAvailableFileName().  Filename provided was: " + missing;
     EXPECT_EQ(ErrorMessageOf([&] { NextAvailableFileName(missing); }), expected);
     EXPECT_EQ(ErrorMessageOf([&] { NextAvailableFileNameNoDash(missing); }), expected);
 }
@@ -175,7 +181,8 @@ TEST_F(PrivateFolderTest, FolderTexts)
 
 TEST(PrivateFileBundle, EntryNamesAndTypesFollowTheFileName)
 {
-    struct Case {
+    struct Case
+    {
         const char *relative;
         const char *name;
         const char *type;
@@ -222,9 +229,11 @@ TEST(PrivateFileBundle, HoldsEveryResourceFileUnderItsOwnEntry)
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
         const QString key = BundleEntryName(file).toLower() + "|" + BundleEntryType(file);
-        EXPECT_FALSE(keys.contains(key)) << "two resource files share the entry " << key.toStdString();
+        EXPECT_FALSE(keys.contains(key))
+            << "two resource files share the entry " << key.toStdString();
         keys.insert(key);
-        const TPrivateFileBundleEntry *entry = bundle.Find(BundleEntryName(file), BundleEntryType(file));
+        const TPrivateFileBundleEntry *entry =
+            bundle.Find(BundleEntryName(file), BundleEntryType(file));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->Bytes(), ReadFileBytes(file));
     }

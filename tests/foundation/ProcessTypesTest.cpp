@@ -4,7 +4,8 @@
 
 TEST(ProcessTypes, KeywordsAndNamesFollowTheOrdinals)
 {
-    struct Case {
+    struct Case
+    {
         TProcessType type;
         const char *name;
         const char *keyword;
@@ -15,7 +16,8 @@ TEST(ProcessTypes, KeywordsAndNamesFollowTheOrdinals)
         {ppZtest, "ppZtest", "zTest"},
         {ppTsTvMCL, "ppTsTvMCL", "R_ratio_MCL"},
         {ppSarvik, "ppSarvik", "sarvik"},
-        {ppPorportionInterDiversity, "ppPorportionInterDiversity", "proportion_inter_pop_diversity"},
+        {ppPorportionInterDiversity, "ppPorportionInterDiversity",
+         "proportion_inter_pop_diversity"},
         {ppDrovaAncestInfer, "ppDrovaAncestInfer", "ancestral_seqs"},
         {ppCalcBlens, "ppCalcBlens", ""},
         {ppBuildTumorTree, "ppBuildTumorTree", ""},
@@ -56,7 +58,8 @@ TEST(ProcessTypes, OperationNamesFollowTheOrdinals)
 
 TEST(ProcessTypes, OperationRules)
 {
-    struct Case {
+    struct Case
+    {
         TDistTreeDlgOption op;
         int minTaxa;
         bool needsGroups;
@@ -78,7 +81,9 @@ TEST(ProcessTypes, OperationRules)
         {dtdoMetagenomicDist, 2, false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(MinTaxaForOperation(c.op), c.minTaxa) << DistTreeDlgOptionName(c.op).toStdString();
-        EXPECT_EQ(OperationNeedsGroups(c.op), c.needsGroups) << DistTreeDlgOptionName(c.op).toStdString();
+        EXPECT_EQ(MinTaxaForOperation(c.op), c.minTaxa)
+            << DistTreeDlgOptionName(c.op).toStdString();
+        EXPECT_EQ(OperationNeedsGroups(c.op), c.needsGroups)
+            << DistTreeDlgOptionName(c.op).toStdString();
     }
 }

@@ -1,8 +1,8 @@
+#include "foundation/ResidueCodes.h"
+#include "ScopedConfigFolder.h"
 #include "foundation/CodeTables.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ResidueCodes.h"
 #include "foundation/ResidueColors.h"
-#include "ScopedConfigFolder.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -10,7 +10,8 @@
 
 namespace {
 
-struct ExpectedCode {
+struct ExpectedCode
+{
     QString Name;
     int NcbiId;
     QString Table;
@@ -37,15 +38,17 @@ std::vector<ExpectedCode> ReadExpectedCodes()
 
 TEST(ResidueCodes, NucleotideLettersAndCodes)
 {
-    struct Case {
+    struct Case
+    {
         char letter;
         int index;
         int bits;
     };
     const Case cases[] = {
-        {'A', 0, 1},  {'t', 1, 2},  {'u', 1, 2},  {'U', 1, 2},  {'C', 2, 4},  {'g', 3, 8},  {'W', 4, 3},
-        {'M', 4, 5},  {'Y', 4, 6},  {'H', 4, 7},  {'R', 4, 9},  {'K', 4, 10}, {'D', 4, 11}, {'S', 4, 12},
-        {'V', 4, 13}, {'b', 4, 14}, {'N', 4, 255}, {'X', 4, 255}, {'-', 4, 255}, {'?', 4, 255}, {'E', 4, 255},
+        {'A', 0, 1},   {'t', 1, 2},   {'u', 1, 2},   {'U', 1, 2},  {'C', 2, 4},   {'g', 3, 8},
+        {'W', 4, 3},   {'M', 4, 5},   {'Y', 4, 6},   {'H', 4, 7},  {'R', 4, 9},   {'K', 4, 10},
+        {'D', 4, 11},  {'S', 4, 12},  {'V', 4, 13},  {'b', 4, 14}, {'N', 4, 255}, {'X', 4, 255},
+        {'-', 4, 255}, {'?', 4, 255}, {'E', 4, 255},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.letter);
@@ -56,7 +59,9 @@ TEST(ResidueCodes, NucleotideLettersAndCodes)
     // Every ambiguity letter reads back from its code.
     for (const char *p = NucleotideLetters; *p; ++p)
         if (*p != 'U') {
-            EXPECT_EQ(NucleotideCodeToChar(NucleotideCharToBitCode(QLatin1Char(*p))), QLatin1Char(*p)) << *p;
+            EXPECT_EQ(NucleotideCodeToChar(NucleotideCharToBitCode(QLatin1Char(*p))),
+                      QLatin1Char(*p))
+                << *p;
         }
     EXPECT_EQ(NucleotideCodeToChar(255), 'X');
     EXPECT_EQ(NucleotideCodeToChar(15), 'N');
@@ -68,8 +73,9 @@ TEST(ResidueCodes, NucleotideLettersAndCodes)
 
 TEST(ResidueCodes, NucleotideCodeTexts)
 {
-    const std::pair<int, const char *> cases[] = {
-        {0, ""}, {1, "A"}, {11, "ATG"}, {12, "CG"}, {15, "ATCG"}, {254, "TCG"}, {255, "?"}, {1000, "?"}};
+    const std::pair<int, const char *> cases[] = {{0, ""},    {1, "A"},     {11, "ATG"},
+                                                  {12, "CG"}, {15, "ATCG"}, {254, "TCG"},
+                                                  {255, "?"}, {1000, "?"}};
     for (const auto &[code, text] : cases)
         EXPECT_EQ(NucleotideCodeToString(code), text) << code;
 }
@@ -86,13 +92,15 @@ TEST(ResidueCodes, AminoAcidLettersAndCodes)
         EXPECT_EQ(AminoAcidCodeToString(1 << i), QString(upper));
         EXPECT_TRUE(IsUnambiguousAminoAcid(lower));
     }
-    struct Case {
+    struct Case
+    {
         char letter;
         int index;
         int bits;
     };
-    const Case cases[] = {{'B', 20, 2052}, {'z', 20, 8200}, {'X', 20, 268435455}, {'J', 20, 268435455},
-                          {'O', 20, 268435455}, {'U', 20, 268435455}, {'*', 20, 268435455}, {'-', 20, 268435455}};
+    const Case cases[] = {{'B', 20, 2052},      {'z', 20, 8200},      {'X', 20, 268435455},
+                          {'J', 20, 268435455}, {'O', 20, 268435455}, {'U', 20, 268435455},
+                          {'*', 20, 268435455}, {'-', 20, 268435455}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.letter);
         EXPECT_EQ(AminoAcidCharToCode(QLatin1Char(c.letter)), c.index);
@@ -112,10 +120,10 @@ TEST(ResidueCodes, AminoAcidLettersAndCodes)
 TEST(ResidueCodes, ThreeLetterNamesAndLabelCharacters)
 {
     const std::pair<char, const char *> names[] = {
-        {'A', "Ala"}, {'R', "Arg"}, {'N', "Asn"}, {'D', "Asp"}, {'C', "Cys"}, {'Q', "Gln"}, {'E', "Glu"},
-        {'G', "Gly"}, {'H', "His"}, {'I', "Ile"}, {'L', "Leu"}, {'K', "Lys"}, {'M', "Met"}, {'F', "Phe"},
-        {'P', "Pro"}, {'S', "Ser"}, {'T', "Thr"}, {'W', "Trp"}, {'Y', "Tyr"}, {'V', "Val"}, {'a', "***"},
-        {'B', "***"}, {'*', "***"}};
+        {'A', "Ala"}, {'R', "Arg"}, {'N', "Asn"}, {'D', "Asp"}, {'C', "Cys"}, {'Q', "Gln"},
+        {'E', "Glu"}, {'G', "Gly"}, {'H', "His"}, {'I', "Ile"}, {'L', "Leu"}, {'K', "Lys"},
+        {'M', "Met"}, {'F', "Phe"}, {'P', "Pro"}, {'S', "Ser"}, {'T', "Thr"}, {'W', "Trp"},
+        {'Y', "Tyr"}, {'V', "Val"}, {'a', "***"}, {'B', "***"}, {'*', "***"}};
     for (const auto &[letter, name] : names)
         EXPECT_EQ(AminoAcidThreeLetterCode(QLatin1Char(letter)), name) << letter;
 
@@ -129,7 +137,8 @@ TEST(ResidueCodes, ThreeLetterNamesAndLabelCharacters)
 
 TEST(ResidueCodes, ResidueGroupTables)
 {
-    struct Case {
+    struct Case
+    {
         const char *groups;
         char defaultLetter;
         const char *letters;
@@ -138,23 +147,25 @@ TEST(ResidueCodes, ResidueGroupTables)
     const Case cases[] = {
         {"(AG|CT)", 'N', "AGCTUN-", "AACCNN-"},
         {"ignored(ag|ct)", 'N', "agct", "AACC"},
-        {"(AG|CT)(AC)", 'N', "AGCT", "AACC"},             // the text ends at the first ")"
-        {"(AG|GC|C1T)", 'N', "AGCT", "AAGC"},             // a letter keeps its first group; digits skipped
+        {"(AG|CT)(AC)", 'N', "AGCT", "AACC"}, // the text ends at the first ")"
+        {"(AG|GC|C1T)", 'N', "AGCT", "AAGC"}, // a letter keeps its first group; digits skipped
         {"(AVLIMC|FWYH|STNQ|KR|DE|GP)", 'X', "MWQRDPBX", "AFSKDGXX"},
-        {"(AG|CT", 'N', "GT", "AC"},                      // an unclosed group runs to the end
+        {"(AG|CT", 'N', "GT", "AC"}, // an unclosed group runs to the end
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.groups);
         TResidueGroupTable table;
         BuildResidueGroupTable(c.groups, table, QLatin1Char(c.defaultLetter));
         for (int i = 0; c.letters[i]; ++i)
-            EXPECT_EQ(MapResidueByGroup(QLatin1Char(c.letters[i]), table), QLatin1Char(c.mapped[i])) << i;
+            EXPECT_EQ(MapResidueByGroup(QLatin1Char(c.letters[i]), table), QLatin1Char(c.mapped[i]))
+                << i;
     }
 }
 
 TEST(ResidueCodes, ParsimonyInformativeSites)
 {
-    struct Case {
+    struct Case
+    {
         const char *site;
         bool nucleotide;
         bool informative;
@@ -166,9 +177,9 @@ TEST(ResidueCodes, ParsimonyInformativeSites)
         {"AGT", true, false, 2},
         {"aagg", true, true, 0},
         {"AAAA", true, false, 0},
-        {"AA--GGNNR", true, true, 0},   // gaps and ambiguity letters are not counted
+        {"AA--GGNNR", true, true, 0}, // gaps and ambiguity letters are not counted
         {"A-NRYG", true, false, 1},
-        {"TTUUA", true, false, 1},      // T and U are one base
+        {"TTUUA", true, false, 1}, // T and U are one base
         {"TUCC", true, true, 0},
         {"", true, false, 0},
         {"LLKKX", false, true, 0},
@@ -214,7 +225,8 @@ TEST(ResidueCodes, CountsAndStopTests)
 
 TEST(ResidueCodes, FindStopCodonInSequences)
 {
-    struct Case {
+    struct Case
+    {
         QStringList seqs;
         bool found;
         int seqNo;
@@ -223,9 +235,9 @@ TEST(ResidueCodes, FindStopCodonInSequences)
     const Case cases[] = {
         {{"MKL", "MK*L"}, true, 2, 3},
         {{"*ML", "MK*L"}, true, 1, 1},
-        {{"MKL*"}, false, -1, -1},      // the closing stop of a coding sequence is allowed
+        {{"MKL*"}, false, -1, -1}, // the closing stop of a coding sequence is allowed
         {{"MK*L*"}, true, 1, 3},
-        {{"MKLA*Q"}, true, 1, 5},       // one before the end is still inside
+        {{"MKLA*Q"}, true, 1, 5}, // one before the end is still inside
         {{}, false, -1, -1},
         {{"", "*"}, false, -1, -1},
     };
@@ -241,9 +253,11 @@ TEST(ResidueCodes, FindStopCodonInSequences)
 TEST(ResidueColors, ColourWordsPerResidue)
 {
     const TColorWord grey = GrayTextColor;
-    struct Case {
+    struct Case
+    {
         char letter;
-        std::uint32_t nucBack, nucFont, aminoBack, aminoFont, aminoExport; // RGB, or 1 for grey text
+        std::uint32_t nucBack, nucFont, aminoBack, aminoFont,
+            aminoExport; // RGB, or 1 for grey text
     };
     const Case cases[] = {
         {'-', 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF},
@@ -303,9 +317,10 @@ TEST(CodeTables, BuiltInCodesServeWhenTheFileCannotBeRead)
                 return c.Table;
         return QString();
     };
-    const std::pair<const char *, int> builtIn[] = {
-        {"Standard", 1}, {"Vertebrate_Mitochondrial", 2}, {"Yeast_Mitochondrial", 3},
-        {"Invertebrate_Mitochondrial", 5}};
+    const std::pair<const char *, int> builtIn[] = {{"Standard", 1},
+                                                    {"Vertebrate_Mitochondrial", 2},
+                                                    {"Yeast_Mitochondrial", 3},
+                                                    {"Invertebrate_Mitochondrial", 5}};
 
     for (bool emptyFile : {true, false}) {
         SCOPED_TRACE(emptyFile ? "empty file" : "no folder");

@@ -1,10 +1,10 @@
 #include "foundation/RuntimeProgress.h"
 
+#include "FoundationTestHelpers.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaThread.h"
-#include "FoundationTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,7 +16,8 @@ namespace {
 class RecordingView : public IRuntimeProgressView
 {
 public:
-    struct Panel : IProgressPanelView {
+    struct Panel : IProgressPanelView
+    {
         int bar = -1;
         QString label;
         int draws = 0;
@@ -56,7 +57,8 @@ public:
     std::vector<std::unique_ptr<Panel>> panels;
 };
 
-struct FakeClock {
+struct FakeClock
+{
     qint64 now = 0;
     TProgressClock clock()
     {
@@ -64,7 +66,8 @@ struct FakeClock {
     }
 };
 
-struct Harness {
+struct Harness
+{
     FakeClock time;
     RecordingView *view = nullptr;
     std::unique_ptr<TRuntimeProgress> progress;
@@ -85,7 +88,8 @@ struct Harness {
 
 TEST(RuntimeProgressThrottle, PercentUpdatesAreDrawnByTheClock)
 {
-    struct Step {
+    struct Step
+    {
         qint64 time;
         int percent;
         int stored;
@@ -94,22 +98,19 @@ TEST(RuntimeProgressThrottle, PercentUpdatesAreDrawnByTheClock)
     };
     // After Show at t = 1000.
     const std::vector<Step> steps = {
-        {1000, 1, 1, 1, true},       // the first update after Show always draws
-        {1100, 2, 1, 1, false},      // within 150 ms
-        {1149, 3, 1, 1, false},
-        {1150, 3, 3, 3, true},       // 150 ms passed
-        {1160, 100, 100, 100, true}, // 100 is always drawn
-        {1170, 50, 100, 100, false}, // too soon
-        {1400, 50, 50, 100, false},  // stored, but the bar does not move back
-        {1600, 40, 50, 100, false},  // a falling value waits 1000 ms
-        {2400, 40, 40, 100, false},
-        {2600, 4, 40, 100, false},
+        {1000, 1, 1, 1, true},  // the first update after Show always draws
+        {1100, 2, 1, 1, false}, // within 150 ms
+        {1149, 3, 1, 1, false},       {1150, 3, 3, 3, true}, // 150 ms passed
+        {1160, 100, 100, 100, true},                         // 100 is always drawn
+        {1170, 50, 100, 100, false},                         // too soon
+        {1400, 50, 50, 100, false}, // stored, but the bar does not move back
+        {1600, 40, 50, 100, false}, // a falling value waits 1000 ms
+        {2400, 40, 40, 100, false},   {2600, 4, 40, 100, false},
         {3400, 4, 4, 4, true},       // back to 5 or less moves the bar
         {3410, 0, 4, 4, false},      // 0 skips the 150 ms rule, not the falling one
         {3420, 150, 4, 4, false},    // only 0 and 100 skip the 150 ms rule
         {3600, 150, 100, 100, true}, // stored as 100
-        {3700, 100, 100, 100, false},
-        {5000, 0, 0, 0, true},
+        {3700, 100, 100, 100, false}, {5000, 0, 0, 0, true},
     };
     Harness h;
     h.time.now = 1000;
@@ -132,7 +133,8 @@ TEST(RuntimeProgressThrottle, WindowRepaintsAtMostEvery150Ms)
 {
     Harness h;
     h.progress->SetThread(nullptr);
-    const std::vector<std::pair<qint64, bool>> steps = {{100, false}, {150, true}, {299, false}, {300, true}};
+    const std::vector<std::pair<qint64, bool>> steps = {
+        {100, false}, {150, true}, {299, false}, {300, true}};
     for (const auto &[t, repainted] : steps) {
         h.time.now = t;
         const int before = h.view->refreshes;
@@ -153,9 +155,11 @@ TEST(RuntimeProgressThrottle, PercentAndStatusReadsTheFlagFirstAndLeavesTheRedra
     EXPECT_TRUE(h.progress->ProgressAndStatusCheckCancel(30, "Status", "falling"));
     EXPECT_EQ(h.progress->GaugePosition(), 30) << "this path moves the bar even backwards";
     EXPECT_EQ(h.progress->RunStatusInfo("Status"), "falling");
-    EXPECT_EQ(h.progress->LastRedraw(), 5000) << "set by the Refresh that follows, not by the percent step";
+    EXPECT_EQ(h.progress->LastRedraw(), 5000)
+        << "set by the Refresh that follows, not by the percent step";
     h.progress->SetStopped(false);
-    EXPECT_FALSE(h.progress->ProgressAndStatusCheckCancel(31, "Status", "ignored for a listed row"));
+    EXPECT_FALSE(
+        h.progress->ProgressAndStatusCheckCancel(31, "Status", "ignored for a listed row"));
     EXPECT_EQ(h.progress->RunStatusInfo("Status"), "falling");
     EXPECT_EQ(h.progress->Percent(), 30) << "within 150 ms";
 }
@@ -171,7 +175,8 @@ TEST(RuntimeProgressStatus, RowsAreAddedOnceAndChangedInPlace)
     h.progress->AddRunStatusInfo("Status", "not taken");
     h.progress->UpdateRunStatusInfo("Sites", "10");
     h.progress->UpdateRunStatusInfo("Status", "Computing");
-    EXPECT_EQ(h.view->rowEvents, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {1, false}}));
+    EXPECT_EQ(h.view->rowEvents,
+              (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {1, false}}));
     EXPECT_EQ(h.progress->RunStatusInfo("Status"), "Computing");
     h.progress->RemoveRunStatusInfo("Status");
     h.progress->RemoveRunStatusInfo("absent");
@@ -199,7 +204,8 @@ TEST(RuntimeProgressStatus, AChangedRowHoldsBackAPercentThatFollowsAtOnce)
 
 TEST(RuntimeProgressOptions, LinesAreFormattedIntoAnAlignedList)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QStringList input;
         QStringList shown;
@@ -208,16 +214,21 @@ TEST(RuntimeProgressOptions, LinesAreFormattedIntoAnAlignedList)
         {"names padded to at least 15", {"Method=NJ"}, {"    Method          : NJ"}},
         {"the longest name sets the width",
          {"Gaps/Missing Data Treatment=Complete deletion", "Model=p-distance"},
-         {"    Gaps/Missing Data Treatment : Complete deletion", "    Model                       : p-distance"}},
-        {"an Analysis rule line is not shown", {"Analysis=========", "ANALYSIS====", "Tree=x"},
+         {"    Gaps/Missing Data Treatment : Complete deletion",
+          "    Model                       : p-distance"}},
+        {"an Analysis rule line is not shown",
+         {"Analysis=========", "ANALYSIS====", "Tree=x"},
          {"    Tree            : x"}},
-        {"another rule line shows its name", {"Phylogeny Test====", "Test=None"},
+        {"another rule line shows its name",
+         {"Phylogeny Test====", "Test=None"},
          {"Phylogeny Test", "    Test            : None"}},
-        {"bold marker lines are headings", {"Data Subset to Use[fsBold]", "Sites=all"},
+        {"bold marker lines are headings",
+         {"Data Subset to Use[fsBold]", "Sites=all"},
          {"Data Subset to Use", "    Sites           : all"}},
         {"a line without = is indented", {"free text"}, {"    free text"}},
         {"a line with two = is indented whole", {"a=b=c"}, {"    a=b=c"}},
-        {"headings do not widen the names", {"A very very long heading line[fsBold]", "k=v"},
+        {"headings do not widen the names",
+         {"A very very long heading line[fsBold]", "k=v"},
          {"A very very long heading line", "    k               : v"}},
     };
     for (const Case &c : cases)
@@ -258,7 +269,8 @@ TEST(ProgressPanel, ThrottlesUnlessTheTextChangesAndStaysCancelled)
     RecordingView::Panel view;
     view.label = "Replicates";
     TProgressPanel panel(&view, time.clock());
-    struct Step {
+    struct Step
+    {
         qint64 time;
         int percent;
         const char *status;
@@ -269,7 +281,7 @@ TEST(ProgressPanel, ThrottlesUnlessTheTextChangesAndStaysCancelled)
     const std::vector<Step> steps = {
         {0, 10, "Replicates", false, 10, "Replicates"}, // the first update always draws
         {100, 20, "Replicates", false, 10, "Replicates"},
-        {100, 20, "Replicate 2", false, 20, "Replicate 2"}, // new text draws at once
+        {100, 20, "Replicate 2", false, 20, "Replicate 2"},   // new text draws at once
         {120, 100, "Replicate 2", false, 100, "Replicate 2"}, // 100 draws at once
         {130, 40, "Replicate 2", false, 100, "Replicate 2"},
         {290, 150, "Replicate 2", false, 100, "Replicate 2"}, // above 100 shows 100
@@ -411,7 +423,8 @@ protected:
     void Execute() override
     {
         int i = 0;
-        while (!relay->ReportPercentAndStatus(i % 100, "Status", "Replicate " + QString::number(i))) {
+        while (
+            !relay->ReportPercentAndStatus(i % 100, "Status", "Replicate " + QString::number(i))) {
             ++reports;
             ++i;
             QThread::yieldCurrentThread();
@@ -423,11 +436,15 @@ protected:
 class GateCheckingQuestions : public IUserQuestions
 {
 public:
-    explicit GateCheckingQuestions(TQuestionAnswer a) : answer(a) { previous = SetUserQuestions(this); }
+    explicit GateCheckingQuestions(TQuestionAnswer a) : answer(a)
+    {
+        previous = SetUserQuestions(this);
+    }
     ~GateCheckingQuestions() override { SetUserQuestions(previous); }
     TQuestionAnswer AskYesNo(const QString &m) override { return Record("yes/no", m); }
     TQuestionAnswer AskYesNoCancel(const QString &m) override { return Record("yes/no/cancel", m); }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Cancel;
     }
@@ -471,7 +488,8 @@ TEST(VexaThread, IsCreatedWithoutRunningAndTheBaseEndsAtOnce)
 
 TEST(VexaThread, RecordsTheExceptionThatEndedIt)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void()> body;
         const char *className;
         const char *message;
@@ -645,7 +663,8 @@ TEST(VexaThreadLifetimeDeathTest, TheBaseRefusesToBeDeletedWhileTheWorkerRuns)
 
 TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
 {
-    struct Case {
+    struct Case
+    {
         int replicates;
         TQuestionAnswer answer;
         const char *question;
@@ -658,11 +677,17 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         {-1, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false},
         {49, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false},
         {50, TQuestionAnswer::Cancel,
-         "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree construction?", false, false},
+         "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree "
+         "construction?",
+         false, false},
         {50, TQuestionAnswer::No,
-         "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree construction?", true, false},
+         "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree "
+         "construction?",
+         true, false},
         {73, TQuestionAnswer::Yes,
-         "yes/no/cancel: 73 reps completed. Use only completed reps for bootstrap tree construction?", true, true},
+         "yes/no/cancel: 73 reps completed. Use only completed reps for bootstrap tree "
+         "construction?",
+         true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.question);
@@ -676,12 +701,14 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         GateCheckingQuestions questions(c.answer);
         questions.worker = &worker;
         worker.Start();
-        ASSERT_TRUE(WaitFor([&] { return worker.reports > 20 && h.progress->RunStatusInfo("Status") != ""; }));
+        ASSERT_TRUE(WaitFor(
+            [&] { return worker.reports > 20 && h.progress->RunStatusInfo("Status") != ""; }));
 
         h.progress->StopBitBtnClick();
 
         EXPECT_EQ(questions.asked, QStringList({c.question}));
-        EXPECT_TRUE(questions.atGateWhileAsked) << "the worker must not advance while the user decides";
+        EXPECT_TRUE(questions.atGateWhileAsked)
+            << "the worker must not advance while the user decides";
         EXPECT_TRUE(questions.stillWhileAsked);
         ASSERT_GE(h.view->stopEnabled.size(), 1u);
         EXPECT_FALSE(h.view->stopEnabled.front());
@@ -695,7 +722,8 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         } else {
             EXPECT_TRUE(h.view->stopEnabled.back()) << "Stop is offered again";
             const int before = worker.reports;
-            EXPECT_TRUE(WaitFor([&] { return worker.reports > before + 5; })) << "the worker goes on";
+            EXPECT_TRUE(WaitFor([&] { return worker.reports > before + 5; }))
+                << "the worker goes on";
             EXPECT_FALSE(worker.Paused());
             worker.RequestTermination();
             EXPECT_TRUE(worker.wait(10000));
@@ -711,7 +739,8 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
 // the callback leaves it alone.
 TEST(RuntimeProgressStop, AMainThreadTasksPercentLetsTheWindowSeeStop)
 {
-    struct Step {
+    struct Step
+    {
         qint64 time;
         int percent;
         bool processed;

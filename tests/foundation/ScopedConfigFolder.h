@@ -55,7 +55,10 @@ public:
         SetFallbackFolder(Blocker() + "/fallback");
     }
     QString Path(const QString &relative) const { return dir.filePath(relative); }
-    QString PrivateRoot() const { return dir.filePath("config") + "/VEXAX/VEXA10_10180807-x86_64/"; }
+    QString PrivateRoot() const
+    {
+        return dir.filePath("config") + "/VEXAX/VEXA10_10180807-x86_64/";
+    }
 
 private:
     QTemporaryDir dir;

@@ -14,7 +14,11 @@ TEST(SessionStream, WritesLittleEndianWithoutPadding)
         w.WriteBool(true);
         w.WriteString("ab");
     });
-    EXPECT_EQ(bytes.toHex(), QByteArray("feffffff" "000000000000f03f" "01" "02000000" "6162"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("feffffff"
+                                        "000000000000f03f"
+                                        "01"
+                                        "02000000"
+                                        "6162"));
 }
 
 TEST(SessionStream, ReadsBackWhatWasWritten)
@@ -40,19 +44,23 @@ TEST(SessionStream, ReadsBackWhatWasWritten)
 
 TEST(SessionStream, RefusesToReadPastTheEndOrTrustBadLengths)
 {
-    struct Case {
+    struct Case
+    {
         const char *hex;
         std::function<void(TSessionReader &)> read;
         const char *messagePart;
     };
     const Case cases[] = {
-        {"010203", [](TSessionReader &r) { r.ReadInt32("the options"); }, "ends inside the options"},
+        {"010203", [](TSessionReader &r) { r.ReadInt32("the options"); },
+         "ends inside the options"},
         {"01020304050607", [](TSessionReader &r) { r.ReadDouble("the options"); }, "ends inside"},
         {"", [](TSessionReader &r) { r.ReadByte("the options"); }, "ends inside"},
         {"02", [](TSessionReader &r) { r.ReadBool("the options"); }, "yes/no value"},
-        {"05000000616263", [](TSessionReader &r) { r.ReadString("the title", 100); }, "claims 5 bytes"},
+        {"05000000616263", [](TSessionReader &r) { r.ReadString("the title", 100); },
+         "claims 5 bytes"},
         {"ffffffff", [](TSessionReader &r) { r.ReadString("the title", 100); }, "claims -1 bytes"},
-        {"0500000061626364656667", [](TSessionReader &r) { r.ReadString("the title", 4); }, "claims 5 bytes"},
+        {"0500000061626364656667", [](TSessionReader &r) { r.ReadString("the title", 4); },
+         "claims 5 bytes"},
     };
     for (const Case &c : cases) {
         QByteArray bytes = QByteArray::fromHex(c.hex);

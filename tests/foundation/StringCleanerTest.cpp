@@ -10,7 +10,8 @@ namespace {
 
 using RecordingSink = RecordingMessageSink;
 
-struct CleanCase {
+struct CleanCase
+{
     const char *name;
     QStringList lines;
     QString pattern;
@@ -26,7 +27,13 @@ TEST(StringCleaner, FilterWordsByRegex)
 {
     const std::vector<CleanCase> cases = {
         {"cut before digits", {"Homo sapiens 12 x"}, "[0-9]", {0}, {"Homo sapiens"}, 1, false},
-        {"no match only re-spaced", {"  Homo\tsapiens\r\n x  "}, "[0-9]", {0}, {"Homo sapiens x"}, 0, false},
+        {"no match only re-spaced",
+         {"  Homo\tsapiens\r\n x  "},
+         "[0-9]",
+         {0},
+         {"Homo sapiens x"},
+         0,
+         false},
         {"first word matches", {"12S rRNA"}, "[0-9]", {0}, {""}, 1, false},
         {"only listed lines", {"a 1", "b 2", "c 3"}, "[0-9]", {0, 2}, {"a", "b 2", "c"}, 2, false},
         {"case matters", {"Homo Sapiens"}, "^s", {0}, {"Homo Sapiens"}, 0, false},
@@ -34,8 +41,13 @@ TEST(StringCleaner, FilterWordsByRegex)
         {"invalid pattern", {"Homo sapiens 1"}, "([0-9]", {0}, {"Homo sapiens 1"}, 0, true},
         {"index outside", {"a 1", "b 2"}, "[0-9]", {0, 5, 1}, {"a", "b 2"}, 1, true},
         // Exponential backtracking ends at the engine's match limit instead of hanging.
-        {"runaway pattern", {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! x"}, "^(a+)+$", {0},
-         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! x"}, 0, false},
+        {"runaway pattern",
+         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! x"},
+         "^(a+)+$",
+         {0},
+         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! x"},
+         0,
+         false},
     };
     for (const auto &c : cases) {
         RecordingSink sink;
@@ -52,7 +64,8 @@ TEST(StringCleaner, FilterWordsByRegex)
 
 TEST(StringCleaner, KeepFirstWords)
 {
-    struct Case {
+    struct Case
+    {
         QStringList lines;
         int maxWords;
         std::vector<int> indexes;
@@ -72,7 +85,8 @@ TEST(StringCleaner, KeepFirstWords)
         RecordingSink sink;
         TStringCleaner cleaner;
         QStringList lines = c.lines;
-        EXPECT_EQ(cleaner.KeepFirstWords(lines, c.maxWords, c.indexes), c.count) << c.lines.join('|').toStdString();
+        EXPECT_EQ(cleaner.KeepFirstWords(lines, c.maxWords, c.indexes), c.count)
+            << c.lines.join('|').toStdString();
         EXPECT_EQ(lines, c.expected);
         EXPECT_EQ(sink.shown.size(), c.errorShown ? 1 : 0);
     }

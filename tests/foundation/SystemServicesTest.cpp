@@ -29,7 +29,8 @@ TEST(SystemServices, ProcessorsAndMemory)
 
 TEST(SystemServices, MemAvailableLine)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         std::int64_t bytes;
     };
@@ -57,7 +58,8 @@ TEST(SystemServices, CurrentDirectoryFollowsTheFileFolder)
     ASSERT_TRUE(dir.isValid());
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
     ASSERT_TRUE(QDir(folder).mkdir("sub"));
-    struct Case {
+    struct Case
+    {
         QString fileName;
         bool result;
         QString current; // the current directory afterwards; empty: unchanged
@@ -73,7 +75,8 @@ TEST(SystemServices, CurrentDirectoryFollowsTheFileFolder)
     for (const Case &c : cases) {
         QDir::setCurrent(before);
         EXPECT_EQ(SetCurrentDirToFileFolder(c.fileName), c.result) << qPrintable(c.fileName);
-        EXPECT_EQ(QDir::currentPath(), c.current.isEmpty() ? before : c.current) << qPrintable(c.fileName);
+        EXPECT_EQ(QDir::currentPath(), c.current.isEmpty() ? before : c.current)
+            << qPrintable(c.fileName);
     }
     QDir::setCurrent(before);
 }

@@ -1,11 +1,11 @@
 #include "foundation/VexaFormat.h"
 
-#include "foundation/ErrorMessages.h"
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
+#include "foundation/ErrorMessages.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -15,7 +15,8 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
-struct TextCase {
+struct TextCase
+{
     int line;
     QString got;
     QString expected;
@@ -27,7 +28,11 @@ void ExpectAll(const std::vector<TextCase> &cases)
         EXPECT_EQ(c.got, c.expected) << "case at line " << c.line;
 }
 
-#define CASE(expr, text) TextCase{__LINE__, (expr), QString(text)}
+#define CASE(expr, text)                                                                           \
+    TextCase                                                                                       \
+    {                                                                                              \
+        __LINE__, (expr), QString(text)                                                            \
+    }
 
 } // namespace
 
@@ -152,8 +157,17 @@ TEST(VexaFormat, EveryNumberFormat)
 TEST(VexaFormat, RoundsHalvesToEvenWhenRoundingToIntegers)
 {
     const std::vector<std::pair<double, std::int64_t>> cases = {
-        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {-0.5, 0},
-        {2.4999999, 2}, {2.5000001, 3}, {-7.2, -7}, {NaN, 0},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.5, 0},
+        {1.5, 2},
+        {-0.5, 0},
+        {2.4999999, 2},
+        {2.5000001, 3},
+        {-7.2, -7},
+        {NaN, 0},
         {1e300, std::numeric_limits<std::int64_t>::max()},
         {-1e300, std::numeric_limits<std::int64_t>::min()},
     };
@@ -179,17 +193,29 @@ TEST(VexaFormat, TooLongATextRaisesQuietly)
 TEST(VexaFormat, ReadsNumbersOrGivesTheDefault)
 {
     const std::vector<std::pair<QString, int>> ints = {
-        {"12", 12}, {" 12 ", 12}, {"+5", 5}, {"-5", -5}, {"-2147483648", -2147483647 - 1},
-        {"12a", 7}, {"", 7}, {"  ", 7}, {"+", 7}, {"+-5", 7}, {"2147483648", 7}, {"1.0", 7},
-        {"0x10", 7}, {"1,000", 7}, {"1 2", 7},
+        {"12", 12},
+        {" 12 ", 12},
+        {"+5", 5},
+        {"-5", -5},
+        {"-2147483648", -2147483647 - 1},
+        {"12a", 7},
+        {"", 7},
+        {"  ", 7},
+        {"+", 7},
+        {"+-5", 7},
+        {"2147483648", 7},
+        {"1.0", 7},
+        {"0x10", 7},
+        {"1,000", 7},
+        {"1 2", 7},
     };
     for (const auto &[text, expected] : ints)
         EXPECT_EQ(StrToIntWithDefault(text, 7), expected) << text.toStdString();
 
     const std::vector<std::pair<QString, double>> floats = {
-        {"1.5", 1.5}, {" 3.25 ", 3.25}, {"-2.5e-3", -0.0025}, {"+.5", 0.5}, {"1E3", 1000.0},
-        {"1,5", -9.0}, {"NAN", -9.0}, {"inf", -9.0}, {"1e999", -9.0}, {"", -9.0},
-        {"1.5x", -9.0}, {"0x1p3", -9.0}, {"+-1", -9.0},
+        {"1.5", 1.5},   {" 3.25 ", 3.25}, {"-2.5e-3", -0.0025}, {"+.5", 0.5},    {"1E3", 1000.0},
+        {"1,5", -9.0},  {"NAN", -9.0},    {"inf", -9.0},        {"1e999", -9.0}, {"", -9.0},
+        {"1.5x", -9.0}, {"0x1p3", -9.0},  {"+-1", -9.0},
     };
     for (const auto &[text, expected] : floats)
         EXPECT_EQ(StrToFloatWithDefault(text, -9.0), expected) << text.toStdString();

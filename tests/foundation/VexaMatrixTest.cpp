@@ -65,7 +65,8 @@ bool SameValues(const TDoubleMatrix &A, const TDoubleMatrix &B)
 TEST(Matrices, NewMatricesHaveTheirShapeAndZeros)
 {
     using Lengths = std::vector<std::size_t>;
-    struct Case {
+    struct Case
+    {
         const char *name;
         TDoubleMatrix matrix;
         Lengths lengths;
@@ -117,8 +118,10 @@ TEST(Matrices, CopyTakesTheAskedPartOnly)
     // A matrix too small for the asked form is refused, never read past.
     ExpectNumericError([&] { CopyDistMatrix(3, full, LowerPart(source), true); },
                        "Error in CopyDistMatrix function");
-    ExpectNumericError([&] { CopySquareMatrix(source, lower, 3); }, "Error in CopyDistMatrix function");
-    ExpectNumericError([&] { CopyDistMatrix(4, full, source, false); }, "Error in CopyDistMatrix function");
+    ExpectNumericError([&] { CopySquareMatrix(source, lower, 3); },
+                       "Error in CopyDistMatrix function");
+    ExpectNumericError([&] { CopyDistMatrix(4, full, source, false); },
+                       "Error in CopyDistMatrix function");
     TDoubleMatrix unallocated = NewRowArray(3);
     ExpectNumericError([&] { CopyDistMatrix(3, unallocated, source, false); },
                        "Error in CopyDistMatrix function");
@@ -153,7 +156,8 @@ TEST(Matrices, SwappingTaxaRenumbersThem)
     // On a symmetric matrix with a zero diagonal a swap is a renumbering of the
     // taxa, in both storage forms and in either order of I and J.
     const TDoubleMatrix original = SymmetricDistances(5);
-    struct Case {
+    struct Case
+    {
         int i, j;
     };
     for (const Case c : {Case{1, 3}, Case{3, 1}, Case{0, 4}, Case{2, 3}, Case{2, 2}}) {
@@ -163,7 +167,8 @@ TEST(Matrices, SwappingTaxaRenumbersThem)
 
         TDoubleMatrix lower = LowerPart(original);
         SwapTaxaInLowerMatrix(lower, 5, c.i, c.j);
-        EXPECT_TRUE(SameValues(lower, LowerPart(Renumbered(original, c.i, c.j)))) << c.i << " " << c.j;
+        EXPECT_TRUE(SameValues(lower, LowerPart(Renumbered(original, c.i, c.j))))
+            << c.i << " " << c.j;
     }
 
     // The diagonal and the cells between I and J stay, even where they differ.
@@ -172,8 +177,10 @@ TEST(Matrices, SwappingTaxaRenumbersThem)
     EXPECT_TRUE(SameValues(asymmetric, TDoubleMatrix{{1, 8, 3}, {6, 5, 4}, {7, 2, 9}}));
 
     TDoubleMatrix lower = LowerPart(original);
-    ExpectNumericError([&] { SwapTaxaInLowerMatrix(lower, 5, 0, 5); }, "Error in SwapTaxaInLowerMatrix function");
-    ExpectNumericError([&] { SwapTaxaInLowerMatrix(lower, 5, -1, 2); }, "Error in SwapTaxaInLowerMatrix function");
+    ExpectNumericError([&] { SwapTaxaInLowerMatrix(lower, 5, 0, 5); },
+                       "Error in SwapTaxaInLowerMatrix function");
+    ExpectNumericError([&] { SwapTaxaInLowerMatrix(lower, 5, -1, 2); },
+                       "Error in SwapTaxaInLowerMatrix function");
     ExpectNumericError([&] { SwapTaxaInSquareMatrix(lower, 5, 0, 1); },
                        "Error in SwapTaxaInSquareMatrix function");
 }

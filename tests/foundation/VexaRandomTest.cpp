@@ -28,7 +28,8 @@ std::map<std::pair<int, int>, std::vector<int>> IntegerSequences(const QString &
 {
     std::map<std::pair<int, int>, std::vector<int>> sequences;
     for (const auto &row : ReferenceRows(AName))
-        sequences[{static_cast<int>(row[0]), static_cast<int>(row[1])}].push_back(static_cast<int>(row[3]));
+        sequences[{static_cast<int>(row[0]), static_cast<int>(row[1])}].push_back(
+            static_cast<int>(row[3]));
     return sequences;
 }
 
@@ -61,7 +62,8 @@ TEST(Ran1, SeededStreamsMatchTheReferenceDraws)
         Ran1();
         SetRan1Seed(seed);
         for (std::size_t k = 0; k < expected.size(); ++k)
-            ASSERT_EQ(Ran1(), expected[k]) << "shared generator, seed " << seed << ", draw " << k + 1;
+            ASSERT_EQ(Ran1(), expected[k])
+                << "shared generator, seed " << seed << ", draw " << k + 1;
     }
 }
 
@@ -69,11 +71,11 @@ TEST(Ran1, EquivalentSeedings)
 {
     const auto streams = ReferenceStreams();
     TRan1Generator unseeded;
-    EXPECT_EQ(Draws(unseeded, 120), Prefix(streams.at(1), 120)) << "an unseeded stream is that of seed 1";
+    EXPECT_EQ(Draws(unseeded, 120), Prefix(streams.at(1), 120))
+        << "an unseeded stream is that of seed 1";
     for (int seed : {1, 7, 12345, 2147483647}) {
         TRan1Generator negative(-seed);
-        EXPECT_EQ(Draws(negative, 40), Prefix(streams.at(seed), 40))
-            << "seed " << -seed;
+        EXPECT_EQ(Draws(negative, 40), Prefix(streams.at(seed), 40)) << "seed " << -seed;
     }
 }
 
@@ -162,7 +164,8 @@ TEST(ReplicateGenerators, DependOnTheSeedAloneAndDiffer)
     const double sharedAfter = Ran1();
     SetRan1Seed(8);
     std::vector<TRan1Generator> second = NewReplicateGenerators(50);
-    EXPECT_EQ(Ran1(), sharedAfter) << "seeding replicates advances the shared stream by a fixed amount";
+    EXPECT_EQ(Ran1(), sharedAfter)
+        << "seeding replicates advances the shared stream by a fixed amount";
     ASSERT_EQ(first.size(), 50u);
 
     std::vector<std::vector<int>> replicates;

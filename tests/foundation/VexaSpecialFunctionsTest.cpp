@@ -13,7 +13,8 @@ namespace {
 // fractions stop at a relative step of 3e-7, so a value they give directly
 // is good to a few parts in a million of itself; a value taken as 1 minus
 // such a sum is good to a few millionths absolutely.
-struct TAccuracy {
+struct TAccuracy
+{
     double relative;
     double absolute;
 };
@@ -54,7 +55,8 @@ TEST(GammaQ, MatchesReferenceValues)
 {
     for (const auto &row : ReferenceRows("gammaq")) {
         const double a = row[0], x = row[1];
-        ExpectClose(GammaQ(a, x), row[2], x < a + 1 ? Complement : Direct, "GammaQ(" + Args({a, x}) + ")");
+        ExpectClose(GammaQ(a, x), row[2], x < a + 1 ? Complement : Direct,
+                    "GammaQ(" + Args({a, x}) + ")");
     }
 }
 
@@ -78,7 +80,8 @@ TEST(Betai, MatchesReferenceValues)
 
 TEST(SpecialFunctions, ExactValues)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         double got;
         double expected;
@@ -113,7 +116,8 @@ TEST(SpecialFunctions, ExactValues)
 TEST(SpecialFunctions, BadArgumentsRaise)
 {
     double gln = 0;
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> call;
         QString message;

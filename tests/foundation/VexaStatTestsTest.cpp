@@ -38,13 +38,15 @@ TEST(NormalUpperTailPValue, ReadsTheFourDecimalTable)
         const double z = table[k][0], expected = 1 - table[k][1];
         EXPECT_NEAR(NormalUpperTailPValue(z), expected, 1e-12) << "z = " << z;
         // Between rows the row below holds.
-        EXPECT_NEAR(NormalUpperTailPValue(z + 0.0099999), expected, 1e-12) << "just below " << z + 0.01;
+        EXPECT_NEAR(NormalUpperTailPValue(z + 0.0099999), expected, 1e-12)
+            << "just below " << z + 0.01;
     }
 }
 
 TEST(StatTests, WorkedValues)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         double got;
         double expected;
@@ -76,7 +78,8 @@ TEST(StatTests, WorkedValues)
 
 TEST(StatTests, BadArgumentsRaise)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> call;
         QString message;
@@ -85,7 +88,8 @@ TEST(StatTests, BadArgumentsRaise)
     const Case cases[] = {
         {"normal below 0", [] { NormalUpperTailPValue(-1e-9); }, negative},
         {"normal NaN", [] { NormalUpperTailPValue(std::nan("")); }, negative},
-        {"Fisher more successes than trials", [] { FisherExactTest(6, 5, 1, 5); }, "Error in Factln"},
+        {"Fisher more successes than trials", [] { FisherExactTest(6, 5, 1, 5); },
+         "Error in Factln"},
         {"Fisher negative count", [] { FisherExactTest(1, 5, -1, 5); }, "Error in Factln"},
         {"t NaN", [] { TTestPValue120(std::nan("")); }, "Error in Betai function"},
     };

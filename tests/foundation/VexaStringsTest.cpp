@@ -35,7 +35,8 @@ public:
 
 TEST(VexaStrings, Splitting)
 {
-    struct Case {
+    struct Case
+    {
         const char *routine;
         QString text;
         QString delimiter;
@@ -68,7 +69,11 @@ TEST(VexaStrings, Splitting)
         {"blanks", " a\tb\r\n c  ", "", false, {"a", "b", "c"}},
         {"blanks", "   ", "", false, {}},
         // SplitQuotedWords: quotes keep blanks together and are removed
-        {"quoted", " !MRCA='Homo sapiens' TaxonB=Pan  ", "", false, {"!MRCA=Homo sapiens", "TaxonB=Pan"}},
+        {"quoted",
+         " !MRCA='Homo sapiens' TaxonB=Pan  ",
+         "",
+         false,
+         {"!MRCA=Homo sapiens", "TaxonB=Pan"}},
         {"quoted", "'a b' '' c", "", false, {"a b", "c"}},
         {"quoted", "x'y z'w", "", false, {"xy zw"}},
         {"quoted", "", "", false, {}},
@@ -86,7 +91,8 @@ TEST(VexaStrings, Splitting)
             SplitOnBlanks(c.text, got);
         else
             got = SplitQuotedWords(c.text);
-        EXPECT_EQ(Show(got), Show(c.expected)) << c.routine << " on \"" << qPrintable(c.text) << "\"";
+        EXPECT_EQ(Show(got), Show(c.expected))
+            << c.routine << " on \"" << qPrintable(c.text) << "\"";
     }
 }
 
@@ -105,7 +111,8 @@ TEST(VexaStrings, Cleaning)
 {
     const QString longName = QString(1100, QLatin1Char('a'));
     const QString longWithBlankAtCut = QString(1023, QLatin1Char('b')) + QStringLiteral(" cdef");
-    struct Case {
+    struct Case
+    {
         const char *routine;
         QString text;
         QString expected;
@@ -166,7 +173,8 @@ TEST(VexaStrings, Cleaning)
 
 TEST(VexaStrings, CaseRulesOfSearching)
 {
-    struct Case {
+    struct Case
+    {
         const char *routine;
         QString text;
         QString probe;
@@ -204,8 +212,8 @@ TEST(VexaStrings, CaseRulesOfSearching)
             got = ContainsText(c.text, c.probe);
         else
             got = SameTextAscii(c.text, c.probe);
-        EXPECT_EQ(got, c.expected) << c.routine << "(\"" << qPrintable(c.text) << "\", \""
-                                   << qPrintable(c.probe) << "\")";
+        EXPECT_EQ(got, c.expected)
+            << c.routine << "(\"" << qPrintable(c.text) << "\", \"" << qPrintable(c.probe) << "\")";
     }
 
     const QStringList values{"Nucleotide", "protein", "PROTEIN"};
@@ -221,20 +229,17 @@ TEST(VexaStrings, CaseRulesOfSearching)
 
 TEST(VexaStrings, CompareTrimmedLines)
 {
-    struct Case {
+    struct Case
+    {
         QString a;
         QString b;
         int sign;
     };
     const std::vector<Case> cases = {
-        {" abc ", "abc", 0},
-        {"abd", "abc", 1},
-        {"Abc", "abc", -1},
-        {"ab", "abcd", 0}, // a prefix compares equal
-        {"abcd", "  ab", 0},
-        {"", "a", -1},
-        {"a", "  ", 1},
-        {"  ", "\t", 0},
+        {" abc ", "abc", 0}, {"abd", "abc", 1},
+        {"Abc", "abc", -1},  {"ab", "abcd", 0}, // a prefix compares equal
+        {"abcd", "  ab", 0}, {"", "a", -1},
+        {"a", "  ", 1},      {"  ", "\t", 0},
     };
     for (const Case &c : cases) {
         const QStringList list{c.a, c.b};
@@ -258,7 +263,8 @@ TEST(VexaStrings, CompareTrimmedLines)
 
 TEST(VexaStrings, UrlAndScriptEscaping)
 {
-    struct Case {
+    struct Case
+    {
         const char *routine;
         QString text;
         QString expected;
@@ -317,21 +323,26 @@ TEST(VexaStrings, EscapedRegexMatchesLiterally)
 {
     const QStringList names{"Homo sapiens (1)", "a.b*c", "x+y?[z]", "^$|{}\\"};
     for (const QString &name : names) {
-        const QStringList out = RegexReplaceInLines({"pre " + name + " post"}, EscapeRegexChars(name), "N");
+        const QStringList out =
+            RegexReplaceInLines({"pre " + name + " post"}, EscapeRegexChars(name), "N");
         EXPECT_EQ(out.value(0), "pre N post") << qPrintable(name);
     }
 }
 
 TEST(VexaStrings, RegexReplaceInLines)
 {
-    struct Case {
+    struct Case
+    {
         QStringList lines;
         QString pattern;
         QString replacement;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {{"Homo_sapiens=Homo_sapiens_1", "plain_line"}, "_", " ", {"Homo sapiens=Homo sapiens 1", "plain line"}},
+        {{"Homo_sapiens=Homo_sapiens_1", "plain_line"},
+         "_",
+         " ",
+         {"Homo sapiens=Homo sapiens 1", "plain line"}},
         // a match may not run across the "=": name and value are replaced apart
         {{"ab=cd"}, "b=c", "X", {"ab=cd"}},
         {{"a=b=c"}, "=", "-", {"a=b-c"}},
@@ -352,7 +363,8 @@ TEST(VexaStrings, RegexReplaceInLines)
 
 TEST(VexaStrings, NewickWellFormedness)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         bool valid;
     };
@@ -380,18 +392,17 @@ TEST(VexaStrings, NewickWellFormedness)
 
 TEST(VexaStrings, NewickSemicolonCheckAsksOnceWithoutSemicolon)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         bool answer;
         int asked;
         bool result;
     };
     const std::vector<Case> cases = {
-        {"((A, B),\n C)", true, 1, true},
-        {"((A, B),\n C)", false, 1, false},
+        {"((A, B),\n C)", true, 1, true}, {"((A, B),\n C)", false, 1, false},
         {"(A)", false, 1, false}, // No returns false before the text is looked at
-        {"(A)", true, 1, false},
-        {" ( A ,B ) ; ", true, 0, true},
+        {"(A)", true, 1, false},          {" ( A ,B ) ; ", true, 0, true},
         {"(A,B)); ", true, 0, false},
     };
     for (const Case &c : cases) {
@@ -447,7 +458,8 @@ TEST(VexaStrings, AddTaxonToNewick)
 
 TEST(VexaStrings, FormatTextPattern)
 {
-    struct Case {
+    struct Case
+    {
         QString pattern;
         QStringList args;
         QString expected; // empty: refused

@@ -34,7 +34,8 @@ TEST(VexaVersion, WebSiteAndFullNameAreSettings)
 
 TEST(VexaVersion, SessionVersionNamesTheProductGeneration)
 {
-    struct Case {
+    struct Case
+    {
         int kind;
         int version;
         const char *expected;

@@ -1,7 +1,7 @@
 #include "foundation/VexaWindowInfo.h"
 
-#include <gtest/gtest.h>
 #include <QObject>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -9,7 +9,10 @@ namespace {
 class RecordingTray : public IWindowTrayHandler
 {
 public:
-    void ProcessTrayItem(const TVexaTrayItem &AItem) override { items.push_back({AItem.Opened, AItem.Form}); }
+    void ProcessTrayItem(const TVexaTrayItem &AItem) override
+    {
+        items.push_back({AItem.Opened, AItem.Form});
+    }
     std::vector<std::pair<bool, QObject *>> items;
 };
 
@@ -37,7 +40,8 @@ TEST(WindowTray, NoticesReachTheRegisteredHandlerOnly)
     RegisterWindowTrayHandler(nullptr);
     NotifyWindowClosed(&explorer);
 
-    const std::vector<std::pair<bool, QObject *>> expected = {{true, &explorer}, {false, &explorer}};
+    const std::vector<std::pair<bool, QObject *>> expected = {{true, &explorer},
+                                                              {false, &explorer}};
     EXPECT_EQ(tray.items, expected);
 }
 

@@ -1,9 +1,9 @@
 #include "foundation/YesNoSettings.h"
 
+#include "FoundationTestHelpers.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/UsageStatistics.h"
-#include "FoundationTestHelpers.h"
 #include "foundation/ui/YesNoSettingsMenu.h"
 
 #include <QAction>
@@ -32,7 +32,7 @@ const QByteArray DefaultFile = "[settings]\n"
 TEST(YesNoSettings, CheckedValuesReadAsBooleans)
 {
     const std::vector<std::pair<const char *, bool>> cases = {
-        {"True", true}, {"true", true}, {"FALSE", false}, {"-1", true}, {"0", false},
+        {"True", true}, {"true", true}, {"FALSE", false}, {"-1", true},    {"0", false},
         {"2", true},    {"", false},    {"yes", false},   {" True ", true}};
     for (const auto &[text, value] : cases)
         EXPECT_EQ(TYesNoSettings::CheckedValueToBool(text), value) << text;
@@ -87,7 +87,8 @@ TEST(YesNoSettings, AnswersAndCheckedStatesRoundTrip)
     ASSERT_TRUE(again.Get("Always close Text Editor without warning.", checked, value));
     EXPECT_TRUE(checked);
     EXPECT_EQ(value, "True");
-    ASSERT_TRUE(again.Get("New one", checked, value)) << "the first & is dropped from the written caption";
+    ASSERT_TRUE(again.Get("New one", checked, value))
+        << "the first & is dropped from the written caption";
     EXPECT_FALSE(checked);
     EXPECT_TRUE(ReadTextFileLines(path).contains("New one=False"));
     EXPECT_TRUE(ReadTextFileLines(path).contains("&New one=x")) << "answers keep the name as given";
@@ -128,7 +129,9 @@ TEST(YesNoSettings, PrototyperNoticeIsFalseWhenMissingAndEnablesItsItem)
 TEST(YesNoSettings, UnreadableOrUnwritableFilesAreReportedAndLeftAlone)
 {
     QTemporaryDir dir;
-    const QByteArray binary("\x7f" "ELF\0\0\x01", 7);
+    const QByteArray binary("\x7f"
+                            "ELF\0\0\x01",
+                            7);
     const QString path = WriteTestFile(dir, "Settings.ini", binary);
     RecordingMessageSink sink;
     TYesNoSettings settings;
@@ -179,7 +182,8 @@ namespace {
 
 TUsageIdentity TestIdentity(const QTemporaryDir &dir)
 {
-    return {"VEXA X", ".0.4", "10180807-x86_64", "{00000000-1111-2222-3333-444444444444}", dir.path() + "/"};
+    return {"VEXA X", ".0.4", "10180807-x86_64", "{00000000-1111-2222-3333-444444444444}",
+            dir.path() + "/"};
 }
 
 } // namespace
@@ -187,7 +191,8 @@ TUsageIdentity TestIdentity(const QTemporaryDir &dir)
 TEST(UsageStatistics, OptionLinesBecomeKeys)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-        {"Gaps/Missing Data Treatment=Complete deletion", "Gaps/Missing_Data_Treatment;;Complete_deletion"},
+        {"Gaps/Missing Data Treatment=Complete deletion",
+         "Gaps/Missing_Data_Treatment;;Complete_deletion"},
         {"  Method = Neighbor-joining  ", "Method;;Neighbor-joining"},
         {"a=b=c", "a;;b;;c"},
         {"Test of Phylogeny=", "Test_of_Phylogeny;;"},
@@ -218,16 +223,18 @@ TEST(UsageStatistics, NothingIsCountedOrWrittenUnlessAllowed)
 TEST(UsageStatistics, CountsStartAtOneAndGrowSorted)
 {
     QTemporaryDir dir;
-    const QStringList options = {"Analysis==========", "Substitution Model=====", "Model/Method=p-distance",
-                                 "Gaps/Missing Data Treatment=Complete deletion", "heading without pair"};
+    const QStringList options = {
+        "Analysis==========", "Substitution Model=====", "Model/Method=p-distance",
+        "Gaps/Missing Data Treatment=Complete deletion", "heading without pair"};
     QString file;
     {
         TUsageStatistics stats(TestIdentity(dir), true);
         file = stats.FileName();
         EXPECT_EQ(file, dir.path() + "/VEXA_X.0.4_10180807-x86_64_UsageStatistics.txt");
-        EXPECT_EQ(ReadTextFileLines(file),
-                  QStringList({"__build=10180807-x86_64", "__id={00000000-1111-2222-3333-444444444444}",
-                               "__version=VEXA_X.0.4"}));
+        EXPECT_EQ(
+            ReadTextFileLines(file),
+            QStringList({"__build=10180807-x86_64", "__id={00000000-1111-2222-3333-444444444444}",
+                         "__version=VEXA_X.0.4"}));
         stats.AddAnalysisOptions(options);
     }
     TUsageStatistics again(TestIdentity(dir), true);
@@ -236,7 +243,8 @@ TEST(UsageStatistics, CountsStartAtOneAndGrowSorted)
     EXPECT_EQ(ReadTextFileLines(file),
               QStringList({"__build=10180807-x86_64", "__id={00000000-1111-2222-3333-444444444444}",
                            "__version=VEXA_X.0.4", "Analysis;;=2", "clustalWAlign;;coding_Dna=1",
-                           "Gaps/Missing_Data_Treatment;;Complete_deletion=2", "Model/Method;;p-distance=2"}));
+                           "Gaps/Missing_Data_Treatment;;Complete_deletion=2",
+                           "Model/Method;;p-distance=2"}));
 }
 
 TEST(UsageStatistics, ADamagedCountStartsAgainAndAnUnreadableFileIsLeftAlone)

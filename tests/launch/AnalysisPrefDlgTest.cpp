@@ -11,14 +11,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -141,7 +141,8 @@ TEST(AnalysisPrefDlg, ReadOnlyRowsGetNoEditorAndAMissingTreeFileKeepsTheWindowOp
     EXPECT_EQ(dlg.ValueEditor("Statistical Method"), nullptr);
     EXPECT_EQ(dlg.ValueEditor("User Tree File"), nullptr) << "not applicable";
     EXPECT_NE(dlg.ValueEditor("Tree to Use"), nullptr);
-    EXPECT_EQ(dlg.Grid()->item(dlg.GridRowOf("Statistical Method"), 1)->text().toStdString(), "Maximum Likelihood");
+    EXPECT_EQ(dlg.Grid()->item(dlg.GridRowOf("Statistical Method"), 1)->text().toStdString(),
+              "Maximum Likelihood");
 
     Pick(dlg, "Tree to Use", "Use tree from file");
     QApplication::processEvents();
@@ -174,7 +175,8 @@ TEST(AnalysisPrefDlg, ThePrototyperSavesAnOptionsFileInsteadOfRunning)
     dlg.SaveSettingsBtnClick();
     EXPECT_EQ(dlg.result(), IAnalysisPrefs::ResultRetry);
     ASSERT_EQ(sink.shown.size(), 1u);
-    EXPECT_TRUE(sink.shown[0].startsWith("Three symbols must be different. Found: Missing(?),Identical(.),Gap(?)"));
+    EXPECT_TRUE(sink.shown[0].startsWith(
+        "Three symbols must be different. Found: Missing(?),Identical(.),Gap(?)"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("mp_options");
@@ -185,8 +187,9 @@ TEST(AnalysisPrefDlg, ThePrototyperSavesAnOptionsFileInsteadOfRunning)
     EXPECT_EQ(dlg.result(), 2) << "no analysis runs";
     const TAnalysisOptionsFile file = TAnalysisOptionsFile::Read(path + ".vao");
     EXPECT_EQ(file.AnalysisTitle().toStdString(), "Phylogeny Reconstruction");
-    EXPECT_EQ(TAnalysisOptionsFile::ValueOf(file.AnalysisSettings, "MP Search Method").toStdString(),
-              "Subtree-Pruning-Regrafting (SPR)");
+    EXPECT_EQ(
+        TAnalysisOptionsFile::ValueOf(file.AnalysisSettings, "MP Search Method").toStdString(),
+        "Subtree-Pruning-Regrafting (SPR)");
 }
 
 TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
@@ -202,7 +205,8 @@ TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
     TAnalysisPrefDlg dlg;
     dlg.OnEnvironment = SetFourProcessors;
     // One dialog serves every run: a request without a file follows one with.
-    const struct {
+    const struct
+    {
         const char *Name;
         QString TreeFile;
         bool Closes;
@@ -228,7 +232,8 @@ TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
             EXPECT_EQ(dlg.result(), IAnalysisPrefs::ResultOk);
             EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
         } else {
-            EXPECT_EQ(sink.shown, QStringList{"You need must specify a tree file in order to continue."});
+            EXPECT_EQ(sink.shown,
+                      QStringList{"You need must specify a tree file in order to continue."});
             dlg.CancelBtnClick();
         }
     }

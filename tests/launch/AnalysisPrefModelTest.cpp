@@ -1,7 +1,7 @@
 #include "launch/AnalysisPrefModel.h"
 
-#include "LaunchTestSupport.h"
 #include "ErrorMessageOf.h"
+#include "LaunchTestSupport.h"
 #include "launch/AnalysisPrefTexts.h"
 
 #include <QDir>
@@ -11,11 +11,15 @@
 
 namespace {
 
-std::string Joined(const QStringList &ALines) { return ALines.join(QLatin1Char('\n')).toStdString(); }
+std::string Joined(const QStringList &ALines)
+{
+    return ALines.join(QLatin1Char('\n')).toStdString();
+}
 
 // ---- rows after opening, one case per analysis family ----------------------
 
-struct TOpenCase {
+struct TOpenCase
+{
     const char *Title;
     TDistTreeDlgOption Kind;
     TPrefData Data;
@@ -26,57 +30,78 @@ const TOpenCase OpenCases[] = {
     {"distance, non-coding nucleotides",
      dtdoPairwiseDist,
      TPrefData::Nucleotide,
-     {"Analysis | ==================== | ro", "Scope | Pairs of taxa | ro", "Estimate Variance | ==================== | ro",
-      "Variance Estimation Method | None | rw", "No. of Bootstrap Replications | Not Applicable | ro,na",
+     {"Analysis | ==================== | ro", "Scope | Pairs of taxa | ro",
+      "Estimate Variance | ==================== | ro", "Variance Estimation Method | None | rw",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
       "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | ro",
       "Model/Method | Maximum Composite Likelihood | rw",
-      "Substitutions to Include | d: Transitions + Transversions | rw", "Rates and Patterns | ==================== | ro",
-      "Rates among Sites | Uniform Rates | rw", "Gamma Parameter | Not Applicable | ro,na",
-      "Pattern among Lineages | Same (Homogeneous) | rw", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Pairwise deletion | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na"}},
+      "Substitutions to Include | d: Transitions + Transversions | rw",
+      "Rates and Patterns | ==================== | ro", "Rates among Sites | Uniform Rates | rw",
+      "Gamma Parameter | Not Applicable | ro,na",
+      "Pattern among Lineages | Same (Homogeneous) | rw",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Pairwise deletion | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na"}},
     {"diversity, coding nucleotides",
      dtdoAvgDiversityForEntirePop,
      TPrefData::Coding,
      {"Analysis | ==================== | ro", "Scope | Average for overall population | ro",
       "Estimate Variance | ==================== | ro", "Variance Estimation Method | None | rw",
-      "No. of Bootstrap Replications | Not Applicable | ro,na", "Substitution Model | ==================== | ro",
-      "Substitutions Type | Nucleotide | rw", "Genetic Code Table | Not Applicable | ro,na",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
+      "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | rw",
+      "Genetic Code Table | Not Applicable | ro,na",
       "Model/Method | Maximum Composite Likelihood | rw",
       "Fixed Transition/Transversion Ratio | Not Applicable | ro,na",
-      "Substitutions to Include | d: Transitions + Transversions | rw", "Rates and Patterns | ==================== | ro",
-      "Rates among Sites | Uniform Rates | rw", "Gamma Parameter | Not Applicable | ro,na",
-      "Pattern among Lineages | Same (Homogeneous) | rw", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Pairwise deletion | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+      "Substitutions to Include | d: Transitions + Transversions | rw",
+      "Rates and Patterns | ==================== | ro", "Rates among Sites | Uniform Rates | rw",
+      "Gamma Parameter | Not Applicable | ro,na",
+      "Pattern among Lineages | Same (Homogeneous) | rw",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Pairwise deletion | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
       "Select Codon Positions | 1st,2nd,3rd,Non-Coding | rw"}},
     {"distance tree on a distance matrix",
      dtdoNJTree,
      TPrefData::Distance,
      {"Analysis | ==================== | ro", "Scope | All Selected Taxa | ro",
-      "Statistical Method | Neighbor-joining | ro", "System Resource Usage | ==================== | ro",
+      "Statistical Method | Neighbor-joining | ro",
+      "System Resource Usage | ==================== | ro",
       "Number of Threads | Not Applicable | ro,na"}},
     {"distance tree on amino acids",
      dtdoMETree,
      TPrefData::Amino,
-     {"Analysis | ==================== | ro", "Scope | All Selected Taxa | ro",
-      "Statistical Method | Minimum Evolution method | ro", "Phylogeny Test | ==================== | ro",
-      "Test of Phylogeny | None | rw", "No. of Bootstrap Replications | Not Applicable | ro,na",
-      "Substitution Model | ==================== | ro", "Substitutions Type | Amino acid | ro",
-      "Model/Method | Poisson model | rw", "Rates and Patterns | ==================== | ro",
-      "Rates among Sites | Uniform Rates | rw", "Gamma Parameter | Not Applicable | ro,na",
-      "Pattern among Lineages | Same (Homogeneous) | ro", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Pairwise deletion | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+     {"Analysis | ==================== | ro",
+      "Scope | All Selected Taxa | ro",
+      "Statistical Method | Minimum Evolution method | ro",
+      "Phylogeny Test | ==================== | ro",
+      "Test of Phylogeny | None | rw",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
+      "Substitution Model | ==================== | ro",
+      "Substitutions Type | Amino acid | ro",
+      "Model/Method | Poisson model | rw",
+      "Rates and Patterns | ==================== | ro",
+      "Rates among Sites | Uniform Rates | rw",
+      "Gamma Parameter | Not Applicable | ro,na",
+      "Pattern among Lineages | Same (Homogeneous) | ro",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Pairwise deletion | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
       "Tree Inference Options | ==================== | ro",
       "ME Heuristic Method | Close-Neighbor-Interchange (CNI) | ro",
-      "Initial Tree for ME | Obtain initial tree by Neighbor-Joining | ro", "ME Search Level | 1 | rw",
-      "System Resource Usage | ==================== | ro", "Number of Threads | Not Applicable | ro,na"}},
+      "Initial Tree for ME | Obtain initial tree by Neighbor-Joining | ro",
+      "ME Search Level | 1 | rw",
+      "System Resource Usage | ==================== | ro",
+      "Number of Threads | Not Applicable | ro,na"}},
     {"parsimony tree",
      dtdoMPTree,
      TPrefData::Nucleotide,
      {"Analysis | ==================== | ro", "Statistical Method | Maximum Parsimony | ro",
       "Phylogeny Test | ==================== | ro", "Test of Phylogeny | None | rw",
-      "No. of Bootstrap Replications | Not Applicable | ro,na", "Substitution Model | ==================== | ro",
-      "Substitutions Type | Nucleotide | ro", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Use all sites | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
+      "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | ro",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Use all sites | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
       "Tree Inference Options | ==================== | ro",
       "MP Search Method | Subtree-Pruning-Regrafting (SPR) | rw",
       "No. of Initial Trees (random addition) | 10 | rw", "MP Search level | 1 | rw",
@@ -85,66 +110,88 @@ const TOpenCase OpenCases[] = {
     {"likelihood tree",
      dtdoMLTree,
      TPrefData::Nucleotide,
-     {"Analysis | ==================== | ro", "Statistical Method | Maximum Likelihood | ro",
-      "Phylogeny Test | ==================== | ro", "Test of Phylogeny | None | rw",
-      "No. of Bootstrap Replications | Not Applicable | ro,na", "Substitution Model | ==================== | ro",
-      "Substitutions Type | Nucleotide | ro", "Model/Method | Tamura-Nei model | rw",
-      "Rates and Patterns | ==================== | ro", "Rates among Sites | Uniform Rates | rw",
-      "No of Discrete Gamma Categories | Not Applicable | ro,na", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Use all sites | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+     {"Analysis | ==================== | ro",
+      "Statistical Method | Maximum Likelihood | ro",
+      "Phylogeny Test | ==================== | ro",
+      "Test of Phylogeny | None | rw",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
+      "Substitution Model | ==================== | ro",
+      "Substitutions Type | Nucleotide | ro",
+      "Model/Method | Tamura-Nei model | rw",
+      "Rates and Patterns | ==================== | ro",
+      "Rates among Sites | Uniform Rates | rw",
+      "No of Discrete Gamma Categories | Not Applicable | ro,na",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Use all sites | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
       "Tree Inference Options | ==================== | ro",
       "ML Heuristic Method | Nearest-Neighbor-Interchange (NNI) | rw",
       "Initial Tree for ML | Make initial tree automatically (Default - NJ/BioNJ) | rw",
-      "Initial Tree File | Not Applicable | ro,na", "Branch Swap Filter | None | rw",
-      "System Resource Usage | ==================== | ro", "Number of Threads | 3 | rw"}},
+      "Initial Tree File | Not Applicable | ro,na",
+      "Branch Swap Filter | None | rw",
+      "System Resource Usage | ==================== | ro",
+      "Number of Threads | 3 | rw"}},
     {"likelihood model selection on coding data",
      dtdoMLModelTest,
      TPrefData::Coding,
-     {"Analysis | ==================== | ro", "Tree to Use | Automatic (Neighbor-joining tree) | rw",
+     {"Analysis | ==================== | ro",
+      "Tree to Use | Automatic (Neighbor-joining tree) | rw",
       "User Tree File | Not Applicable | ro,na", "Statistical Method | Maximum Likelihood | ro",
       "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | rw",
-      "Genetic Code Table | Not Applicable | ro,na", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Use all sites | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+      "Genetic Code Table | Not Applicable | ro,na",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Use all sites | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
       "Select Codon Positions | 1st,2nd,3rd,Non-Coding | rw", "Branch Swap Filter | None | rw",
       "System Resource Usage | ==================== | ro", "Number of Threads | 3 | rw"}},
     {"RelTime with likelihood",
      dtdoRelTimeML,
      TPrefData::Nucleotide,
-     {"Analysis | ==================== | ro", "Tree to Use | Use tree from file | ro", "User Tree File |  | rw",
-      "Reltime Settings | ==================== | ro", "Clock Type | Local clocks | ro",
-      "Variance Estimation Method | Analytical method | ro", "Statistical Method | Maximum Likelihood | ro",
+     {"Analysis | ==================== | ro", "Tree to Use | Use tree from file | ro",
+      "User Tree File |  | rw", "Reltime Settings | ==================== | ro",
+      "Clock Type | Local clocks | ro", "Variance Estimation Method | Analytical method | ro",
+      "Statistical Method | Maximum Likelihood | ro",
       "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | ro",
       "Model/Method | Tamura-Nei model | rw", "Rates and Patterns | ==================== | ro",
-      "Rates among Sites | Uniform Rates | rw", "No of Discrete Gamma Categories | Not Applicable | ro,na",
-      "Data Subset to Use | ==================== | ro", "Gaps/Missing Data Treatment | Use all sites | rw",
-      "Site Coverage Cutoff (%) | Not Applicable | ro,na", "System Resource Usage | ==================== | ro",
-      "Number of Threads | 3 | rw"}},
+      "Rates among Sites | Uniform Rates | rw",
+      "No of Discrete Gamma Categories | Not Applicable | ro,na",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Use all sites | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na",
+      "System Resource Usage | ==================== | ro", "Number of Threads | 3 | rw"}},
     {"Z-test of selection",
      dtdoSelectionZTest,
      TPrefData::Coding,
      {"Analysis | ==================== | ro", "Scope | In Sequence Pairs | rw",
       "Test Hypothesis (HA: alternative) | Neutrality (HA: dN =/= dS) | rw",
-      "Estimate Variance | ==================== | ro", "Variance Estimation Method | Analytical method | ro",
-      "No. of Bootstrap Replications | Not Applicable | ro,na", "Substitution Model | ==================== | ro",
-      "Substitutions Type | Syn-Nonsynonymous | ro", "Model/Method | Nei-Gojobori method (Proportion) | rw",
+      "Estimate Variance | ==================== | ro",
+      "Variance Estimation Method | Analytical method | ro",
+      "No. of Bootstrap Replications | Not Applicable | ro,na",
+      "Substitution Model | ==================== | ro",
+      "Substitutions Type | Syn-Nonsynonymous | ro",
+      "Model/Method | Nei-Gojobori method (Proportion) | rw",
       "Fixed Transition/Transversion Ratio | Not Applicable | ro,na",
-      "Data Subset to Use | ==================== | ro", "Gaps/Missing Data Treatment | Pairwise deletion | rw",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Pairwise deletion | rw",
       "Site Coverage Cutoff (%) | Not Applicable | ro,na"}},
     {"Tajima's relative-rate test",
      dtdoTajimaClockTest,
      TPrefData::Nucleotide,
      {"Analysis | ==================== | ro", "Scope | For 3 chosen sequences | ro",
       "Choose Taxa Triplet | ==================== | ro", "Taxon A | a | rw", "Taxon B | b | rw",
-      "Outgroup | c | rw", "Substitution Model | ==================== | ro", "Substitutions Type | Nucleotide | ro",
-      "Substitutions to Include | All | rw", "Data Subset to Use | ==================== | ro",
+      "Outgroup | c | rw", "Substitution Model | ==================== | ro",
+      "Substitutions Type | Nucleotide | ro", "Substitutions to Include | All | rw",
+      "Data Subset to Use | ==================== | ro",
       "Gaps/Missing Data Treatment | Complete deletion | ro"}},
     {"pattern homogeneity test",
      dtdoDisparityIndexTest,
      TPrefData::Amino,
      {"Analysis | ==================== | ro", "Scope | In Sequence Pairs | ro",
-      "No. of Monte Carlo Replications | 500 | rw", "Substitution Model | ==================== | ro",
-      "Substitutions Type | Amino acid | ro", "Data Subset to Use | ==================== | ro",
-      "Gaps/Missing Data Treatment | Use all sites | rw", "Site Coverage Cutoff (%) | Not Applicable | ro,na"}},
+      "No. of Monte Carlo Replications | 500 | rw",
+      "Substitution Model | ==================== | ro", "Substitutions Type | Amino acid | ro",
+      "Data Subset to Use | ==================== | ro",
+      "Gaps/Missing Data Treatment | Use all sites | rw",
+      "Site Coverage Cutoff (%) | Not Applicable | ro,na"}},
 };
 
 } // namespace
@@ -162,21 +209,25 @@ TEST(AnalysisPrefRows, EachFamilyOpensWithItsRows)
 
 TEST(AnalysisPrefRows, OnlyRelativeTimeKindsHaveARelTimeHeading)
 {
-    const struct {
+    const struct
+    {
         TDistTreeDlgOption Kind;
         bool Heading;
-    } cases[] = {{dtdoMLClockTest, false},     {dtdoMLComputeUserTreeBLens, false}, {dtdoMLInferAncSeq, false},
-                 {dtdoMPInferAncSeq, false},   {dtdoRelTimeML, true},               {dtdoRelTimeLS, true},
+    } cases[] = {{dtdoMLClockTest, false},   {dtdoMLComputeUserTreeBLens, false},
+                 {dtdoMLInferAncSeq, false}, {dtdoMPInferAncSeq, false},
+                 {dtdoRelTimeML, true},      {dtdoRelTimeLS, true},
                  {dtdoCorrTestML, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.Kind));
         TAnalysisPrefModel model;
         OpenPrefs(model, c.Kind, TPrefData::Nucleotide);
         const QStringList rows = RowTexts(model);
-        EXPECT_EQ(rows.contains(QStringLiteral("Reltime Settings | ==================== | ro")), c.Heading)
+        EXPECT_EQ(rows.contains(QStringLiteral("Reltime Settings | ==================== | ro")),
+                  c.Heading)
             << Joined(rows);
         if (c.Kind == dtdoMLClockTest) {
-            EXPECT_TRUE(rows.contains(QStringLiteral("Clock Type | Global clocks | ro"))) << Joined(rows);
+            EXPECT_TRUE(rows.contains(QStringLiteral("Clock Type | Global clocks | ro")))
+                << Joined(rows);
         }
     }
 }
@@ -185,7 +236,8 @@ TEST(AnalysisPrefRows, OnlyRelativeTimeKindsHaveARelTimeHeading)
 
 namespace {
 
-struct TChangeCase {
+struct TChangeCase
+{
     const char *Title;
     TDistTreeDlgOption Kind;
     TPrefData Data;
@@ -233,13 +285,16 @@ const TChangeCase ChangeCases[] = {
      dtdoPairwiseDist,
      TPrefData::Coding,
      {{"Substitutions Type", "Syn-Nonsynonymous"}},
-     {"Genetic Code Table | Standard | rw", "Model/Method | Nei-Gojobori method (Jukes-Cantor) | rw",
-      "Substitutions to Include | s: Synonymous only | rw", "Select Codon Positions | Not Applicable | ro,na",
+     {"Genetic Code Table | Standard | rw",
+      "Model/Method | Nei-Gojobori method (Jukes-Cantor) | rw",
+      "Substitutions to Include | s: Synonymous only | rw",
+      "Select Codon Positions | Not Applicable | ro,na",
       "Fixed Transition/Transversion Ratio | Not Applicable | ro,na"}},
     {"the modified Nei-Gojobori methods take a fixed ratio",
      dtdoPairwiseDist,
      TPrefData::Coding,
-     {{"Substitutions Type", "Syn-Nonsynonymous"}, {"Model/Method", "Modified Nei-Gojobori method (Proportion)"}},
+     {{"Substitutions Type", "Syn-Nonsynonymous"},
+      {"Model/Method", "Modified Nei-Gojobori method (Proportion)"}},
      {"Fixed Transition/Transversion Ratio | 2.00 | rw"}},
     {"a distance-tree bootstrap asks for replications and threads",
      dtdoNJTree,
@@ -249,20 +304,25 @@ const TChangeCase ChangeCases[] = {
     {"branch-and-bound has no search level or initial trees",
      dtdoMPTree,
      TPrefData::Nucleotide,
-     {{"MP Search level", "4"}, {"No. of Initial Trees (random addition)", "25"},
+     {{"MP Search level", "4"},
+      {"No. of Initial Trees (random addition)", "25"},
       {"MP Search Method", "Max-mini Branch-&-bound"}},
-     {"MP Search level | Not Applicable | ro,na", "No. of Initial Trees (random addition) | Not Applicable | ro,na"}},
+     {"MP Search level | Not Applicable | ro,na",
+      "No. of Initial Trees (random addition) | Not Applicable | ro,na"}},
     {"back from branch-and-bound the remembered numbers return",
      dtdoMPTree,
      TPrefData::Nucleotide,
-     {{"MP Search level", "4"}, {"No. of Initial Trees (random addition)", "25"},
-      {"MP Search Method", "Max-mini Branch-&-bound"}, {"MP Search Method", "Tree-Bisection-Reconnection (TBR)"}},
+     {{"MP Search level", "4"},
+      {"No. of Initial Trees (random addition)", "25"},
+      {"MP Search Method", "Max-mini Branch-&-bound"},
+      {"MP Search Method", "Tree-Bisection-Reconnection (TBR)"}},
      {"MP Search level | 4 | rw", "No. of Initial Trees (random addition) | 25 | rw"}},
     {"min-mini keeps the level within its own range",
      dtdoMPTree,
      TPrefData::Nucleotide,
      {{"MP Search level", "5"}, {"MP Search Method", "Min-Mini Heuristic"}},
-     {"MP Search level | 3 | rw", "No. of Initial Trees (random addition) | Not Applicable | ro,na"}},
+     {"MP Search level | 3 | rw",
+      "No. of Initial Trees (random addition) | Not Applicable | ro,na"}},
     {"an initial tree from a file asks for the file",
      dtdoMLTree,
      TPrefData::Nucleotide,
@@ -287,7 +347,8 @@ const TChangeCase ChangeCases[] = {
      dtdoSelectionZTest,
      TPrefData::Coding,
      {{"Scope", "Overall Average"}},
-     {"Variance Estimation Method | Bootstrap method | ro", "No. of Bootstrap Replications | 500 | rw"}},
+     {"Variance Estimation Method | Bootstrap method | ro",
+      "No. of Bootstrap Replications | 500 | rw"}},
 };
 
 } // namespace
@@ -318,15 +379,18 @@ TEST(AnalysisPrefRows, RefusedChangesLeaveTheRowAsItWas)
     ASSERT_TRUE(model.ChangeRow("Gaps/Missing Data Treatment", "Partial deletion"));
     EXPECT_FALSE(model.ChangeRow("Site Coverage Cutoff (%)", "101")) << "out of range";
     EXPECT_FALSE(model.ChangeRow("Site Coverage Cutoff (%)", "ninety"));
-    EXPECT_EQ(RowTextOf(model, "Site Coverage Cutoff (%)").toStdString(), "Site Coverage Cutoff (%) | 95 | rw");
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Maximum Composite Likelihood | rw");
+    EXPECT_EQ(RowTextOf(model, "Site Coverage Cutoff (%)").toStdString(),
+              "Site Coverage Cutoff (%) | 95 | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Maximum Composite Likelihood | rw");
 }
 
 // ---- rows into option packs --------------------------------------------------
 
 namespace {
 
-struct TPackCase {
+struct TPackCase
+{
     const char *Title;
     TDistTreeDlgOption Kind;
     TPrefData Data;
@@ -354,7 +418,8 @@ const TPackCase PackCases[] = {
     {"synonymous distances of coding data",
      dtdoPairwiseDist,
      TPrefData::Coding,
-     {{"Substitutions Type", "Syn-Nonsynonymous"}, {"Substitutions to Include", "s: Synonymous only"}},
+     {{"Substitutions Type", "Syn-Nonsynonymous"},
+      {"Substitutions to Include", "s: Synonymous only"}},
      {gdPairwise, gdThreeNuc, gdSynNonSyn, gdNeiGojobori, gdJukesCantor, gdSynOnly},
      {}},
     {"neighbor-joining with bootstrap",
@@ -426,15 +491,18 @@ TEST(AnalysisPrefRows, ChoicesAreRememberedForRowsOfTheSameNameAndList)
     ASSERT_TRUE(model.ChangeRow("Gaps/Missing Data Treatment", "Complete deletion"));
     // Cancelled: the next showing for another kind with the same lists starts there.
     OpenPrefs(model, dtdoUPGMATree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Tamura-Nei model | rw");
     EXPECT_EQ(RowTextOf(model, "Gaps/Missing Data Treatment").toStdString(),
               "Gaps/Missing Data Treatment | Complete deletion | rw");
     // The likelihood analyses keep their own choices, and leave the distance trees' alone.
     OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Tamura-Nei model | rw");
     ASSERT_TRUE(model.ChangeRow("Model/Method", "Hasegawa-Kishino-Yano model"));
     OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Tamura-Nei model | rw");
     // A row never shown before starts from its default.
     OpenPrefs(model, dtdoMETree, TPrefData::Nucleotide);
     EXPECT_EQ(RowTextOf(model, "ME Search Level").toStdString(), "ME Search Level | 1 | rw");
@@ -451,8 +519,10 @@ TEST(AnalysisPrefRows, EachFamilyOfAnalysesKeepsItsOwnChoices)
     ASSERT_EQ(model.Accept().toStdString(), "");
     // A distance tree in between, with choices of its own.
     OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Maximum Composite Likelihood | rw");
-    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(), "Rates among Sites | Uniform Rates | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Maximum Composite Likelihood | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(),
+              "Rates among Sites | Uniform Rates | rw");
     ASSERT_TRUE(model.ChangeRow("Model/Method", "p-distance"));
     ASSERT_EQ(model.Accept().toStdString(), "");
     // Parsimony starts from its own defaults, not the likelihood's 200 replicates.
@@ -462,8 +532,10 @@ TEST(AnalysisPrefRows, EachFamilyOfAnalysesKeepsItsOwnChoices)
               "No. of Bootstrap Replications | 500 | rw");
     // The likelihood analyses come back to what was chosen for them.
     OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | General Time Reversible model | rw");
-    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(), "Rates among Sites | Gamma Distributed (G) | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | General Time Reversible model | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(),
+              "Rates among Sites | Gamma Distributed (G) | rw");
     EXPECT_EQ(RowTextOf(model, "No. of Bootstrap Replications").toStdString(),
               "No. of Bootstrap Replications | 200 | rw");
     OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
@@ -479,8 +551,10 @@ TEST(AnalysisPrefRows, RememberedRowsThatNoLongerApplyAreDropped)
     ASSERT_EQ(model.Accept().toStdString(), "");
     // On plain nucleotide data an amino-acid choice does not carry over.
     OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Substitutions Type").toStdString(), "Substitutions Type | Nucleotide | ro");
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
+    EXPECT_EQ(RowTextOf(model, "Substitutions Type").toStdString(),
+              "Substitutions Type | Nucleotide | ro");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | Tamura-Nei model | rw");
     EXPECT_EQ(model.FindRememberedSetting("Substitutions Type", stPicklist), nullptr);
 
     // A remembered tree file that has gone is not offered again.
@@ -496,7 +570,8 @@ TEST(AnalysisPrefRows, RememberedRowsThatNoLongerApplyAreDropped)
     ASSERT_TRUE(model.ChangeRow("User Tree File", tree));
     ASSERT_EQ(model.Accept().toStdString(), "");
     OpenPrefs(model, dtdoMLModelTest, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "User Tree File").toStdString(), ("User Tree File | " + tree + " | rw").toStdString());
+    EXPECT_EQ(RowTextOf(model, "User Tree File").toStdString(),
+              ("User Tree File | " + tree + " | rw").toStdString());
     QFile::remove(tree);
     OpenPrefs(model, dtdoMLModelTest, TPrefData::Nucleotide);
     EXPECT_EQ(RowTextOf(model, "User Tree File").toStdString(), "User Tree File |  | rw");
@@ -514,7 +589,8 @@ TEST(AnalysisPrefRows, TajimaTriplesStayDistinct)
                   int a, b, o;
                   model.GetTaxaTriplet(a, b, o);
               }).toStdString(),
-              "The three selected taxa (A, B, and Outgroup) are not unique. Please ensure they are unique.");
+              "The three selected taxa (A, B, and Outgroup) are not unique. Please ensure they are "
+              "unique.");
     ASSERT_EQ(model.Accept().toStdString(), "");
     // A and B coincide: A takes the smallest index beside the outgroup's, B the next free one.
     OpenPrefs(model, dtdoTajimaClockTest, TPrefData::Nucleotide);
@@ -533,7 +609,8 @@ TEST(AnalysisPrefRows, TajimaTriplesStayDistinct)
 
 TEST(AnalysisPrefRows, NumberOfThreadsFollowsTheMachineAndRunningAnalyses)
 {
-    struct Case {
+    struct Case
+    {
         const char *Title;
         TDistTreeDlgOption Kind;
         int Processors;
@@ -549,7 +626,8 @@ TEST(AnalysisPrefRows, NumberOfThreadsFollowsTheMachineAndRunningAnalyses)
          "Number of Threads | Multithreading restricted to single ML analysis | ro", 1},
         {"a single-threaded ML run locks ML kinds", dtdoMLModelTest, 8, false, 1,
          "Number of Threads | Multithreading restricted to single ML analysis | ro", 1},
-        {"but not a distance tree", dtdoNJTree, 8, false, 1, "Number of Threads | Not Applicable | ro,na", 1},
+        {"but not a distance tree", dtdoNJTree, 8, false, 1,
+         "Number of Threads | Not Applicable | ro,na", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Title);
@@ -574,7 +652,8 @@ TEST(AnalysisPrefRows, OkRefusesAMissingTreeFile)
     TAnalysisPrefModel model;
     OpenPrefs(model, dtdoMLModelTest, TPrefData::Nucleotide);
     ASSERT_TRUE(model.ChangeRow("Tree to Use", "Use tree from file"));
-    EXPECT_EQ(model.Accept().toStdString(), "You need must specify a tree file in order to continue.");
+    EXPECT_EQ(model.Accept().toStdString(),
+              "You need must specify a tree file in order to continue.");
     ASSERT_TRUE(model.ChangeRow("User Tree File", "/no/such/tree.nwk"));
     EXPECT_EQ(model.Accept().toStdString(), "The tree file you specified does not exist.");
     ASSERT_TRUE(model.ChangeRow("Tree to Use", "Automatic (Neighbor-joining tree)"));
@@ -601,7 +680,8 @@ TEST(AnalysisPrefRows, QueriesAnswerFromTheRowsAndPanels)
     ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
     ASSERT_TRUE(model.ChangeRow("No. of Bootstrap Replications", "250"));
     ASSERT_TRUE(model.ChangeRow("Branch Swap Filter", "Moderate"));
-    ASSERT_TRUE(model.ChangeRow("Initial Tree for ML", "Make initial tree automatically (Maximum Parsimony)"));
+    ASSERT_TRUE(model.ChangeRow("Initial Tree for ML",
+                                "Make initial tree automatically (Maximum Parsimony)"));
     ASSERT_TRUE(model.ChangeRow("Gaps/Missing Data Treatment", "Partial deletion"));
     ASSERT_TRUE(model.ChangeRow("Site Coverage Cutoff (%)", "80"));
     EXPECT_EQ(model.GetBootReps(), 250);
@@ -614,16 +694,19 @@ TEST(AnalysisPrefRows, QueriesAnswerFromTheRowsAndPanels)
     EXPECT_EQ(model.SetCodonPosition(0, false).toStdString(), "");
     EXPECT_EQ(model.SetCodonPosition(1, false).toStdString(), "");
     EXPECT_EQ(model.SetCodonPosition(3, false).toStdString(), "");
-    EXPECT_EQ(model.SetCodonPosition(2, false).toStdString(), "Please select at least one type of position.");
+    EXPECT_EQ(model.SetCodonPosition(2, false).toStdString(),
+              "Please select at least one type of position.");
     EXPECT_EQ(model.GetCodonPositions(), 4);
-    EXPECT_EQ(RowTextOf(model, "Select Codon Positions").toStdString(), "Select Codon Positions | 3rd | rw");
+    EXPECT_EQ(RowTextOf(model, "Select Codon Positions").toStdString(),
+              "Select Codon Positions | 3rd | rw");
 
     ASSERT_TRUE(model.ChangeRow("Labelled Sites", "Sites with Selected Labels"));
     EXPECT_TRUE(model.LabelsPanelShown());
     EXPECT_TRUE(model.GetLabelledSitesOnly());
     EXPECT_EQ(model.SetSiteLabelChecked('a', false).toStdString(), "");
-    EXPECT_EQ(model.SetSiteLabelChecked('b', false).toStdString(),
-              "Unchecking all Labels will result in an empty dataset. Please select at least one label");
+    EXPECT_EQ(
+        model.SetSiteLabelChecked('b', false).toStdString(),
+        "Unchecking all Labels will result in an empty dataset. Please select at least one label");
     EXPECT_FALSE(model.IsSiteLabelChecked('a'));
     EXPECT_TRUE(model.IsSiteLabelChecked('b'));
     ASSERT_TRUE(model.ChangeRow("Labelled Sites", "Unlabelled Sites"));
@@ -641,8 +724,10 @@ TEST(AnalysisPrefRows, RelTimeRowsAndTheRateRatio)
     model.AnalysisKind = dtdoRelTimeML;
     model.SetIsNucleotide(true);
     model.Activate();
-    EXPECT_EQ(RowTextOf(model, "User Tree File").toStdString(), "User Tree File | /data/wizard.nwk | rw");
-    EXPECT_EQ(RowTextOf(model, "Max Relative Rate Ratio").toStdString(), "Max Relative Rate Ratio | 20 | rw");
+    EXPECT_EQ(RowTextOf(model, "User Tree File").toStdString(),
+              "User Tree File | /data/wizard.nwk | rw");
+    EXPECT_EQ(RowTextOf(model, "Max Relative Rate Ratio").toStdString(),
+              "Max Relative Rate Ratio | 20 | rw");
     EXPECT_EQ(RowTextOf(model, "Keep user tree branch lengths").toStdString(),
               "Keep user tree branch lengths | Yes | rw");
     EXPECT_DOUBLE_EQ(model.GetMaxRateRatio(), 20.0);
@@ -677,7 +762,8 @@ TEST(AnalysisPrefRows, DataSymbolsAreChecked)
               "Invalid Missing data symbol: A\r\nInvalid alignment gap symbol: #\r\n");
     // Distance data refuse only J, O, U and X.
     model.GapSymbol = "X";
-    EXPECT_EQ(model.ValidateSymbols(snDistance).toStdString(), "Invalid alignment gap symbol: X\r\n");
+    EXPECT_EQ(model.ValidateSymbols(snDistance).toStdString(),
+              "Invalid alignment gap symbol: X\r\n");
     model.RestoreDefaultSymbols();
     EXPECT_EQ(model.ValidateSymbols(snProtein).toStdString(), "");
 }

@@ -5,7 +5,13 @@
 #include <QStringList>
 
 // The data a showing is for.
-enum class TPrefData { Nucleotide, Coding, Amino, Distance };
+enum class TPrefData
+{
+    Nucleotide,
+    Coding,
+    Amino,
+    Distance
+};
 
 // A model for AKind on AData on a four-processor machine with no run marker
 // set, outside the prototyper and developer modes, activated.
@@ -28,9 +34,9 @@ inline void OpenPrefs(TAnalysisPrefModel &AModel, TDistTreeDlgOption AKind, TPre
 // the row does not apply.
 inline QString RowText(const TAnalysisSetting &ARow)
 {
-    return ARow.GetName() + QStringLiteral(" | ") + ARow.GetDisplayValue() + QStringLiteral(" | ")
-           + (ARow.GetIsReadOnly() ? QStringLiteral("ro") : QStringLiteral("rw"))
-           + (ARow.GetIsApplicable() ? QString() : QStringLiteral(",na"));
+    return ARow.GetName() + QStringLiteral(" | ") + ARow.GetDisplayValue() + QStringLiteral(" | ") +
+           (ARow.GetIsReadOnly() ? QStringLiteral("ro") : QStringLiteral("rw")) +
+           (ARow.GetIsApplicable() ? QString() : QStringLiteral(",na"));
 }
 
 inline QStringList RowTexts(const TAnalysisPrefModel &AModel)

@@ -3,10 +3,10 @@
 #include "ReferenceTable.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/Partition.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
@@ -20,12 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
-#include <functional>
-#include <atomic>
 
 namespace {
 
@@ -283,7 +283,8 @@ public:
 protected:
     bool DoOnProgress() override
     {
-        if (!Reached.load() && CurrentRep() == AtRep && StatusText == QLatin1String("Bootstrapping Tree...")) {
+        if (!Reached.load() && CurrentRep() == AtRep &&
+            StatusText == QLatin1String("Bootstrapping Tree...")) {
             Reached.store(true);
             while (!Paused() && !Terminated())
                 QThread::yieldCurrentThread();
@@ -299,7 +300,8 @@ public:
     ~TKeepAnswer() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Cancel;
     }
@@ -351,14 +353,16 @@ TEST(MLBootstrapThread, AStopKeepsTheReplicatesItsQuestionCounted)
     QCoreApplication::processEvents();
     ASSERT_EQ(answer.Asked.size(), 1);
     const int asked = answer.Asked[0].section(QLatin1Char(' '), 0, 0).toInt();
-    EXPECT_TRUE(answer.Asked[0].endsWith(QStringLiteral(" reps completed. Use only completed reps for bootstrap tree "
-                                                         "construction?")))
+    EXPECT_TRUE(answer.Asked[0].endsWith(
+        QStringLiteral(" reps completed. Use only completed reps for bootstrap tree "
+                       "construction?")))
         << answer.Asked[0].toStdString();
     EXPECT_TRUE(thread.Canceled());
     EXPECT_TRUE(thread.KeepsResultAfterStop());
     EXPECT_EQ(thread.CompletedReplicates(), asked);
     EXPECT_DOUBLE_EQ(partitions.TotalFrequency(), double(asked));
-    EXPECT_TRUE(partitions.BootstrapPartitionsText().contains(QStringLiteral("No_of_bootstrap_reps=%1").arg(asked)));
+    EXPECT_TRUE(partitions.BootstrapPartitionsText().contains(
+        QStringLiteral("No_of_bootstrap_reps=%1").arg(asked)));
 }
 
 TEST(MLBootstrapThread, TheRecordsUserTreeIsOptimisedAndReplicatesStillSearch)
@@ -429,7 +433,8 @@ std::set<QString> ResolvedSplits(const TTreeData &ATree, const QStringList &ANam
         fill(a);
         fill(b);
         for (int t = 0; t < n; ++t)
-            below[size_t(v)][size_t(t)] = below[size_t(a)][size_t(t)] || below[size_t(b)][size_t(t)];
+            below[size_t(v)][size_t(t)] =
+                below[size_t(a)][size_t(t)] || below[size_t(b)][size_t(t)];
     };
     fill(root);
     QStringList sorted = ANames;
@@ -440,7 +445,8 @@ std::set<QString> ResolvedSplits(const TTreeData &ATree, const QStringList &ANam
     for (int v = n; v < 2 * n - 1; ++v) {
         if (v == root)
             continue;
-        const double length = parent[size_t(v)] == root ? ATree.BLen(r1) + ATree.BLen(r2) : ATree.BLen(v);
+        const double length =
+            parent[size_t(v)] == root ? ATree.BLen(r1) + ATree.BLen(r2) : ATree.BLen(v);
         if (length <= AMin)
             continue;
         const bool invert = below[size_t(v)][size_t(first)];

@@ -12,16 +12,19 @@
 
 namespace {
 
-const QStringList FiveNames = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                               QStringLiteral("d")};
+const QStringList FiveNames = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("c"), QStringLiteral("d")};
 
 // Two divergence-time trees of the five taxa: the full one (length 14) and
 // the one without a, f taking its parent's branch (length 13).
-struct TDatreePair {
+struct TDatreePair
+{
     TDatreePair()
     {
-        Datrees.push_back(ReadTestNewick(QStringLiteral("((((f:1,a:1):1,b:2):1,c:3):1,d:4);"), FiveNames));
-        const QStringList four = {QStringLiteral("f"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        Datrees.push_back(
+            ReadTestNewick(QStringLiteral("((((f:1,a:1):1,b:2):1,c:3):1,d:4);"), FiveNames));
+        const QStringList four = {QStringLiteral("f"), QStringLiteral("b"), QStringLiteral("c"),
+                                  QStringLiteral("d")};
         Datrees.push_back(ReadTestNewick(QStringLiteral("(((f:2,b:2):1,c:3):1,d:4);"), four));
         TaxaLists = {FiveNames, four};
     }
@@ -30,8 +33,9 @@ struct TDatreePair {
 };
 
 // Sites 1..6 of f, a, b, c, d: no gap; a; a again; f alone; all but d; c and d.
-const QStringList GappedSeqs = {QStringLiteral("AAA--A"), QStringLiteral("A--A-A"), QStringLiteral("AAAA-A"),
-                                QStringLiteral("AAAA--"), QStringLiteral("AAAAA-")};
+const QStringList GappedSeqs = {QStringLiteral("AAA--A"), QStringLiteral("A--A-A"),
+                                QStringLiteral("AAAA-A"), QStringLiteral("AAAA--"),
+                                QStringLiteral("AAAAA-")};
 
 std::unique_ptr<TGammaRateVariationModel> K2(const QStringList &ASeqs)
 {
@@ -41,15 +45,18 @@ std::unique_ptr<TGammaRateVariationModel> K2(const QStringList &ASeqs)
 }
 
 // Twenty sites of four and five taxa with enough differences for a fit.
-const QStringList FourSeqs = {QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
-                              QStringLiteral("ACTTTCGATTGCGTCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA")};
-const QStringList FiveSeqs = {QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
-                              QStringLiteral("ACGTTCGATTGCATCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA"),
-                              QStringLiteral("TCTATGGATTGAGTCGTGGA")};
+const QStringList FourSeqs = {
+    QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
+    QStringLiteral("ACTTTCGATTGCGTCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA")};
+const QStringList FiveSeqs = {
+    QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
+    QStringLiteral("ACGTTCGATTGCATCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA"),
+    QStringLiteral("TCTATGGATTGAGTCGTGGA")};
 
 // The focal taxon's predicted states of one ML fit of ATree, as the
 // computer's fits are made (branch lengths and parameters).
-TAncStateRecArrayArray PredictedStates(const QString &ATree, const QStringList &ANames, const QStringList &ASeqs)
+TAncStateRecArrayArray PredictedStates(const QString &ATree, const QStringList &ANames,
+                                       const QStringList &ASeqs)
 {
     TMLTreeAnalyzer analyzer(ASeqs, ReadTestNewick(ATree, ANames), K2(ASeqs));
     analyzer.SetNoOfThreads(1);
@@ -70,7 +77,8 @@ TEST(EvoProbabilitiesTest, UngappedTimesFollowTheGapsOfEachSite)
     // second loses f and b takes its parent's branch: ((b:3,c:3):1,d:4) = 11;
     // one ungapped taxon spans nothing; without c and d, (f:1,a:1):1,b:2 = 5
     // and (f:2,b:2) = 4.
-    const std::vector<std::vector<double>> expected = {{14, 13, 13, 13, 0, 5}, {13, 13, 13, 11, 0, 4}};
+    const std::vector<std::vector<double>> expected = {{14, 13, 13, 13, 0, 5},
+                                                       {13, 13, 13, 11, 0, 4}};
     ASSERT_EQ(U.size(), 2u);
     for (size_t k = 0; k < 2; ++k)
         for (size_t s = 0; s < 6; ++s)
@@ -85,14 +93,16 @@ TEST(EvoProbabilitiesTest, WeightsAndValuesAverageTheTreesByTheirTimes)
     const auto W = EpWeights(EpUngappedTimes(pair.Datrees, pair.TaxaLists, GappedSeqs), 6);
     // Tree 0 predicts A C G T = .1 .2 .3 .4 everywhere, tree 1 the reverse.
     TAncStateRecArrayArrayArray probs(2, TAncStateRecArrayArray(6));
-    const QStringList states = {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")};
+    const QStringList states = {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"),
+                                QStringLiteral("T")};
     for (int s = 0; s < 6; ++s)
         for (int j = 0; j < 4; ++j) {
             probs[0][s].push_back({states[j], 0.1 * (j + 1)});
             probs[1][s].push_back({states[j], 0.1 * (4 - j)});
         }
     const auto V = EpWeightedValues(probs, W, 4, 6);
-    const struct {
+    const struct
+    {
         int Site;
         double W0, W1, A;
     } cases[] = {
@@ -119,7 +129,8 @@ TEST(EvoProbabilitiesTest, WeightsAndValuesAverageTheTreesByTheirTimes)
 
 TEST(EvoProbabilitiesTest, FocalTaxonNextToTheRootGivesThePredictedStatesOfOneFit)
 {
-    const QStringList names = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const QStringList names = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("c")};
     const QString newick = QStringLiteral("((f:0.1,a:0.1):0.1,(b:0.1,c:0.1):0.1);");
     TEpComputer computer(*ReadTestNewick(newick, names), names, FourSeqs, K2(FourSeqs), {}, 20.0);
     computer.Compute();
@@ -145,8 +156,8 @@ TEST(EvoProbabilitiesTest, DeepFocalTaxonAveragesTheFitsOfThePrunedSeries)
     // root's other child) is not used.
     ASSERT_EQ(computer.StateProbs().size(), 2u);
     ASSERT_EQ(computer.TaxaLists().size(), 2u);
-    EXPECT_EQ(computer.TaxaLists()[1],
-              (QStringList{QStringLiteral("f"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(computer.TaxaLists()[1], (QStringList{QStringLiteral("f"), QStringLiteral("b"),
+                                                    QStringLiteral("c"), QStringLiteral("d")}));
     const auto one = PredictedStates(newick, names, FiveSeqs);
     const QStringList four = {FiveSeqs[0], FiveSeqs[2], FiveSeqs[3], FiveSeqs[4]};
     const auto two = PredictedStates(computer.NewickList()[1], computer.TaxaLists()[1], four);
@@ -166,13 +177,16 @@ TEST(EvoProbabilitiesTest, DeepFocalTaxonAveragesTheFitsOfThePrunedSeries)
 
 TEST(EvoProbabilitiesTest, AminoAcidValuesHaveTwentyRowsInNameOrder)
 {
-    const QStringList names = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    const QStringList seqs = {QStringLiteral("ARNDCQEGHILKMFPSTWYV"), QStringLiteral("ARNDCQEGHILKMFPSTWYA"),
-                              QStringLiteral("ARNDCQEGHLLKMFPSTWVA"), QStringLiteral("ARQDCQEGHLLKMYPSTWVA")};
+    const QStringList names = {QStringLiteral("f"), QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("c")};
+    const QStringList seqs = {
+        QStringLiteral("ARNDCQEGHILKMFPSTWYV"), QStringLiteral("ARNDCQEGHILKMFPSTWYA"),
+        QStringLiteral("ARNDCQEGHLLKMFPSTWVA"), QStringLiteral("ARQDCQEGHLLKMYPSTWVA")};
     auto model = std::make_unique<TJTTModel>(0.0, false, false, 1);
     model->SetParamsFromSeqs(seqs);
-    TEpComputer computer(*ReadTestNewick(QStringLiteral("((f:0.1,a:0.1):0.1,(b:0.1,c:0.1):0.1);"), names), names, seqs, std::move(model), {},
-                         20.0);
+    TEpComputer computer(
+        *ReadTestNewick(QStringLiteral("((f:0.1,a:0.1):0.1,(b:0.1,c:0.1):0.1);"), names), names,
+        seqs, std::move(model), {}, 20.0);
     computer.Compute();
     ASSERT_EQ(computer.NoOfStates(), 20);
     ASSERT_EQ(computer.EpValues().size(), 20u);
@@ -188,7 +202,8 @@ TEST(EvoProbabilitiesTest, StopEndsTheComputationWithoutValues)
     const QString newick = QStringLiteral("(((f:0.1,a:0.1):0.1,b:0.2):0.1,(c:0.1,d:0.1):0.2);");
     for (const int stopAt : {1, 3, 1000000}) {
         SCOPED_TRACE(stopAt);
-        TEpComputer computer(*ReadTestNewick(newick, names), names, FiveSeqs, K2(FiveSeqs), {}, 20.0);
+        TEpComputer computer(*ReadTestNewick(newick, names), names, FiveSeqs, K2(FiveSeqs), {},
+                             20.0);
         int calls = 0;
         computer.OnStatus = [&](int, const QString &) { return ++calls >= stopAt; };
         if (stopAt == 1000000) {

@@ -31,11 +31,13 @@ TEST(GammaPercentileTableTest, MatchesQuantilesOfRAndSciPy)
         for (const QStringList &row : rows) {
             const int g = row[0].toInt();
             SCOPED_TRACE(g);
-            EXPECT_NEAR(std::exp(GammaGridLogAlpha(g)), row[1].toDouble(), 1e-13 * row[1].toDouble());
+            EXPECT_NEAR(std::exp(GammaGridLogAlpha(g)), row[1].toDouble(),
+                        1e-13 * row[1].toDouble());
             const std::vector<double> expected = ReferenceNumbers(row[2]);
             ASSERT_EQ(expected.size(), 100u);
             for (int i = 0; i < GammaPercentileBins - 1; ++i)
-                EXPECT_NEAR(GammaPercentileTableValue(i, g), expected[i], 1e-11 * expected[i]) << "bin " << i;
+                EXPECT_NEAR(GammaPercentileTableValue(i, g), expected[i], 1e-11 * expected[i])
+                    << "bin " << i;
             EXPECT_NEAR(GammaPercentileTableValue(99, g), expected[99], 1e-10);
         }
     }
@@ -45,21 +47,23 @@ TEST(GammaPercentileTableTest, TellingValues)
 {
     // Grid point, bin, value to about 10 significant digits. The last bin
     // holds what the others leave, so it carries their rounding: 1e-4.
-    struct Case {
+    struct Case
+    {
         int Grid;
         int Bin;
         double Value;
     };
     const Case cases[] = {
-        {40, 0, 0.013630508},  {40, 1, 0.033153083},  {40, 49, 0.745709501}, {40, 98, 3.792861905},
-        {40, 99, 4.826195143}, {24, 0, 3.53949e-07},  {24, 49, 0.261023025}, {24, 98, 7.599535362},
-        {24, 99, 10.96552532}, {64, 0, 0.369531949},  {64, 99, 2.020239377}, {0, 0, 3.62422e-50},
+        {40, 0, 0.013630508},  {40, 1, 0.033153083}, {40, 49, 0.745709501}, {40, 98, 3.792861905},
+        {40, 99, 4.826195143}, {24, 0, 3.53949e-07}, {24, 49, 0.261023025}, {24, 98, 7.599535362},
+        {24, 99, 10.96552532}, {64, 0, 0.369531949}, {64, 99, 2.020239377}, {0, 0, 3.62422e-50},
         {0, 99, 39.42310254},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "grid " << c.Grid << " bin " << c.Bin);
         const double tolerance = c.Bin == 99 ? 1e-4 : std::max(1e-6 * c.Value, 1e-8);
-        EXPECT_NEAR(GammaPercentileTableValue(c.Bin, c.Grid), c.Value, c.Bin == 0 ? 1e-5 * c.Value : tolerance);
+        EXPECT_NEAR(GammaPercentileTableValue(c.Bin, c.Grid), c.Value,
+                    c.Bin == 0 ? 1e-5 * c.Value : tolerance);
     }
     EXPECT_NEAR(std::exp(GammaGridLogAlpha(8)), 0.08, 1e-15);
     EXPECT_NEAR(std::exp(GammaGridLogAlpha(64)), 10.24, 1e-13);
@@ -128,7 +132,8 @@ TEST(DiscreteGammaRatesTest, ExactCategoryMeans)
             DiscreteGammaRates(alpha, n, rates);
             ASSERT_EQ(rates.size(), expected.size());
             for (int c = 0; c < n; ++c)
-                EXPECT_NEAR(rates[c], expected[c], std::max(1e-10 * expected[c], 1e-12)) << "category " << c;
+                EXPECT_NEAR(rates[c], expected[c], std::max(1e-10 * expected[c], 1e-12))
+                    << "category " << c;
         }
     }
 }
@@ -142,7 +147,8 @@ TEST(DiscreteGammaRatesTest, BadArguments)
             DiscreteGammaRates(alpha, 4, rates);
             ADD_FAILURE() << alpha << " accepted";
         } catch (const EVexaError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String("gamma shape parameter"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("gamma shape parameter")))
+                << e.message().toStdString();
         }
     }
     for (int n : {0, -3, 101})

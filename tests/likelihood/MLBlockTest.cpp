@@ -18,7 +18,8 @@ namespace {
 // storage, or a block that lost part of itself, show up as a wrong mark.
 bool Holds(const TMLBlock &ABlock, double AMark)
 {
-    return std::all_of(ABlock.begin(), ABlock.end(), [&](double AValue) { return AValue == AMark; });
+    return std::all_of(ABlock.begin(), ABlock.end(),
+                       [&](double AValue) { return AValue == AMark; });
 }
 
 bool IsZero(const TMLBlock &ABlock)
@@ -52,7 +53,8 @@ TEST(MLBlockStorage, BlocksAreZeroedApartAndZeroedAgainWhenTakenAfterAFree)
             std::fill(blocks[i].begin(), blocks[i].end(), -double(i + 1));
         }
         for (std::size_t i = 0; i < blocks.size(); ++i)
-            ASSERT_TRUE(Holds(blocks[i], i % 2 == 0 ? -double(i + 1) : double(i + 1))) << size << " block " << i;
+            ASSERT_TRUE(Holds(blocks[i], i % 2 == 0 ? -double(i + 1) : double(i + 1)))
+                << size << " block " << i;
     }
 }
 
@@ -61,7 +63,8 @@ TEST(MLBlockStorage, BlocksAreZeroedApartAndZeroedAgainWhenTakenAfterAFree)
 // all through, its partial pages at the ends too.
 TEST(MLBlockStorage, ABlockWhoseMemoryWentBackIsZeroWhenTakenAgain)
 {
-    struct TLimit {
+    struct TLimit
+    {
         const std::size_t Kept = MLSetResidentFreeBlockBytes(0);
         ~TLimit() { MLSetResidentFreeBlockBytes(Kept); }
     } limit;

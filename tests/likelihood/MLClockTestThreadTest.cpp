@@ -3,9 +3,9 @@
 #include "LikelihoodTestSupport.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/RuntimeProgress.h"
 #include "likelihood/MLClockTestThread.h"
@@ -83,7 +83,8 @@ TEST(MLClockTestThreadTest, FinishedTestFillsTheRecordWithBothFits)
     EXPECT_EQ(info->InvarWithClock, QLatin1String("0.00"));
     EXPECT_EQ(info->InvarWithoutClock, QLatin1String("0.00"));
     // p is far below what "%.4e" shows with three exponent digits.
-    EXPECT_TRUE(info->MolecularClockTest.contains(QLatin1String("E-1"))) << info->MolecularClockTest.toStdString();
+    EXPECT_TRUE(info->MolecularClockTest.contains(QLatin1String("E-1")))
+        << info->MolecularClockTest.toStdString();
 
     TTreeList &list = *info->MyOriTreeList();
     ASSERT_EQ(list.NoOfTrees(), 2);
@@ -97,12 +98,14 @@ TEST(MLClockTestThreadTest, FinishedTestFillsTheRecordWithBothFits)
     }
     ASSERT_TRUE(info->RelTimeTable);
     EXPECT_FALSE(info->RelTimeTable->isEmpty());
-    EXPECT_EQ(progress.RunStatusInfo(QStringLiteral("status")), QLatin1String("Constructing clock tree"));
+    EXPECT_EQ(progress.RunStatusInfo(QStringLiteral("status")),
+              QLatin1String("Constructing clock tree"));
 }
 
 TEST(MLClockTestThreadTest, StoppedOrFailedTestsLeaveTheRecordWithoutResult)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         QStringList Outgroup;
         bool UserTree;
@@ -112,12 +115,23 @@ TEST(MLClockTestThreadTest, StoppedOrFailedTestsLeaveTheRecordWithoutResult)
         const char *Message;
     } cases[] = {
         {"stopped before it starts", {QStringLiteral("T16")}, true, true, 0, true, ""},
-        {"stopped while optimising the user tree", {QStringLiteral("T16")}, true, false, 3, true, ""},
-        {"no outgroup", {}, true, false, 0, false, "Molecular clock test requires that an outgroup is defined"},
+        {"stopped while optimising the user tree",
+         {QStringLiteral("T16")},
+         true,
+         false,
+         3,
+         true,
+         ""},
+        {"no outgroup",
+         {},
+         true,
+         false,
+         0,
+         false,
+         "Molecular clock test requires that an outgroup is defined"},
         {"no user tree", {QStringLiteral("T16")}, false, false, 0, false, "needs a user tree"},
-        {"all taxa but one in the outgroup: no degree of freedom",
-         AllButLast(),
-         true, false, 0, false, "degrees of freedom"},
+        {"all taxa but one in the outgroup: no degree of freedom", AllButLast(), true, false, 0,
+         false, "degrees of freedom"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -128,7 +142,9 @@ TEST(MLClockTestThreadTest, StoppedOrFailedTestsLeaveTheRecordWithoutResult)
         thread.SetProgressDlg(&progress);
         int reports = 0;
         if (c.StopAfterReports > 0)
-            thread.AnalysisProgress = [&](int, const QString &) { return ++reports > c.StopAfterReports; };
+            thread.AnalysisProgress = [&](int, const QString &) {
+                return ++reports > c.StopAfterReports;
+            };
         if (c.StopBeforeStart)
             thread.RequestTermination();
         RunToEnd(thread);

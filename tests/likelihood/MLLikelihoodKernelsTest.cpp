@@ -15,7 +15,8 @@ namespace {
 
 // Random blocks of the kernels' layout, with the first pattern of A deep in
 // the rescaling range.
-struct TKernelInput {
+struct TKernelInput
+{
     TKernelInput(int APatterns, int ARates, int AStates, unsigned ASeed)
         : Shape{APatterns, ARates, AStates}
     {
@@ -61,28 +62,31 @@ double Relative(double AValue, double AReference)
 // zero-length one, with one or two factors and with rescaling.
 TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
 {
-    struct TCase {
+    struct TCase
+    {
         int States, Rates;
         bool Identity, TwoFactors;
     };
-    for (const TCase &c : {TCase{4, 1, false, true}, TCase{4, 4, false, false}, TCase{4, 4, false, true},
-                           TCase{20, 1, false, true},
-                           TCase{20, 4, false, true}, TCase{20, 4, false, false}, TCase{20, 4, true, true},
-                           TCase{5, 2, false, true}}) {
-        SCOPED_TRACE(testing::Message() << c.States << " states, " << c.Rates << " rates, identity " << c.Identity
-                                        << ", two factors " << c.TwoFactors);
+    for (const TCase &c :
+         {TCase{4, 1, false, true}, TCase{4, 4, false, false}, TCase{4, 4, false, true},
+          TCase{20, 1, false, true}, TCase{20, 4, false, true}, TCase{20, 4, false, false},
+          TCase{20, 4, true, true}, TCase{5, 2, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.States << " states, " << c.Rates << " rates, identity "
+                                        << c.Identity << ", two factors " << c.TwoFactors);
         const int S = c.States, R = c.Rates, patterns = 7;
         TKernelInput in(patterns, R, S, 11u * S + R);
         const double *b = c.TwoFactors ? in.B.data() : nullptr;
         const int *bScale = c.TwoFactors ? in.BScale.data() : nullptr;
         std::vector<double> out(in.A.size());
         std::vector<int> outScale(patterns);
-        MLCombineThroughBranch(in.Shape, in.P.data(), c.Identity, MLBlockSide(in.A.data(), in.AScale.data()),
-                               b ? MLBlockSide(b, bScale) : TMLSideView{}, out.data(), outScale.data(), true);
+        MLCombineThroughBranch(
+            in.Shape, in.P.data(), c.Identity, MLBlockSide(in.A.data(), in.AScale.data()),
+            b ? MLBlockSide(b, bScale) : TMLSideView{}, out.data(), outScale.data(), true);
         for (int p = 0; p < patterns; ++p) {
             // Only the first pattern is tiny enough to be rescaled.
             const int rescaled = p == 0 ? 1 : 0;
-            EXPECT_EQ(outScale[p], in.AScale[p] + (bScale ? bScale[p] : 0) + rescaled) << "pattern " << p;
+            EXPECT_EQ(outScale[p], in.AScale[p] + (bScale ? bScale[p] : 0) + rescaled)
+                << "pattern " << p;
             const double factor = rescaled ? MLScaleFactor : 1.0;
             for (int r = 0; r < R; ++r)
                 for (int k = 0; k < S; ++k) {
@@ -95,7 +99,8 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
                         else
                             expected += in.P[(r * S + k) * S + l] * x;
                     }
-                    EXPECT_LT(Relative(out[at + k], expected * factor), 1e-13) << "pattern " << p << " state " << k;
+                    EXPECT_LT(Relative(out[at + k], expected * factor), 1e-13)
+                        << "pattern " << p << " state " << k;
                 }
         }
 
@@ -109,11 +114,12 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
             std::vector<int> tableScale(patterns);
             const TMLSideView x1 = tip ? TMLSideView{} : MLBlockSide(in.A.data(), in.AScale.data());
             const TMLSideView x2 = tip || !b ? TMLSideView{} : MLBlockSide(b, bScale);
-            MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(), in.TipFreqU.data(),
-                             MLBlockSide(in.C.data(), in.AScale.data()), MLBlockSide(in.D.data(), nullptr),
-                             table.data(), tableScale.data());
+            MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(),
+                             in.TipFreqU.data(), MLBlockSide(in.C.data(), in.AScale.data()),
+                             MLBlockSide(in.D.data(), nullptr), table.data(), tableScale.data());
             for (int p = 0; p < patterns; ++p) {
-                EXPECT_EQ(tableScale[p], (tip ? 0 : in.AScale[p] + (bScale ? bScale[p] : 0)) + in.AScale[p]);
+                EXPECT_EQ(tableScale[p],
+                          (tip ? 0 : in.AScale[p] + (bScale ? bScale[p] : 0)) + in.AScale[p]);
                 for (int r = 0; r < R; ++r) {
                     const std::size_t at = (std::size_t(p) * R + r) * S;
                     for (int m = 0; m < S; ++m) {
@@ -121,7 +127,8 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
                         // bound the rounding of any order of summation.
                         double xu = 0.0, xuSize = 0.0, vy = 0.0, vySize = 0.0;
                         for (int k = 0; k < S && !tip; ++k) {
-                            const double term = in.A[at + k] * (b ? b[at + k] : 1.0) * freqU[k * S + m];
+                            const double term =
+                                in.A[at + k] * (b ? b[at + k] : 1.0) * freqU[k * S + m];
                             xu += term;
                             xuSize += std::fabs(term);
                         }
@@ -164,7 +171,8 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
                 codes[p] = static_cast<std::uint8_t>((p * 3 + 1) % rows);
             for (const bool identity : {false, true}) {
                 std::vector<double> table(std::size_t(rows) * block);
-                MLTipSideTable(in.Shape, in.P.data(), identity, tipVectors.data(), rows, table.data());
+                MLTipSideTable(in.Shape, in.P.data(), identity, tipVectors.data(), rows,
+                               table.data());
                 // The block the table stands for, written out.
                 std::vector<double> expanded(std::size_t(patterns) * block);
                 for (int p = 0; p < patterns; ++p)
@@ -172,13 +180,15 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
                         for (int k = 0; k < S; ++k) {
                             double sum = 0.0;
                             for (int l = 0; l < S; ++l)
-                                sum += (identity ? (k == l ? 1.0 : 0.0) : in.P[(c * S + k) * S + l]) *
-                                       tipVectors[codes[p] * S + l];
+                                sum +=
+                                    (identity ? (k == l ? 1.0 : 0.0) : in.P[(c * S + k) * S + l]) *
+                                    tipVectors[codes[p] * S + l];
                             expanded[std::size_t(p) * block + c * S + k] = sum;
                         }
                 for (std::size_t i = 0; i < expanded.size(); ++i) {
                     const int p = int(i / block);
-                    ASSERT_NEAR(table[codes[p] * block + i % block], expanded[i], 1e-15) << "value " << i;
+                    ASSERT_NEAR(table[codes[p] * block + i % block], expanded[i], 1e-15)
+                        << "value " << i;
                 }
                 const TMLSideView tableSide = MLTableSide(codes.data(), table.data());
                 const TMLSideView blockSide = MLBlockSide(expanded.data(), nullptr);
@@ -193,20 +203,23 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
 
                 // Each kernel on [first, first + count) with the side as a
                 // table (AUseTable) or as its block, as values and counts.
-                const auto run = [&](int AKernel, bool AUseTable, int AFirst, int ACount, std::vector<double> &AOut,
-                                     std::vector<int> &AScale) {
+                const auto run = [&](int AKernel, bool AUseTable, int AFirst, int ACount,
+                                     std::vector<double> &AOut, std::vector<int> &AScale) {
                     const TMLKernelShape shape{ACount, R, S};
-                    const TMLSideView side = (AUseTable ? tableSide : blockSide).From(AFirst, block);
+                    const TMLSideView side =
+                        (AUseTable ? tableSide : blockSide).From(AFirst, block);
                     const TMLSideView b = other.From(AFirst, block);
                     const TMLSideView c = third.From(AFirst, block);
                     AOut.assign(std::size_t(ACount) * block, 0.0);
                     AScale.assign(ACount, -1);
                     switch (AKernel) {
                     case 0: // a taxon and its sibling's block through the branch above
-                        MLCombineThroughBranch(shape, in.P.data(), identity, b, side, AOut.data(), AScale.data(), true);
+                        MLCombineThroughBranch(shape, in.P.data(), identity, b, side, AOut.data(),
+                                               AScale.data(), true);
                         break;
                     case 1: // two taxa below a node
-                        MLCombineThroughBranch(shape, in.P.data(), false, side, side, AOut.data(), AScale.data(), true);
+                        MLCombineThroughBranch(shape, in.P.data(), false, side, side, AOut.data(),
+                                               AScale.data(), true);
                         break;
                     case 2:
                         MLMultiply(shape, c, side, AOut.data(), AScale.data());
@@ -215,23 +228,25 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
                         MLMultiply(shape, side, TMLSideView{}, AOut.data(), AScale.data());
                         break;
                     case 4:
-                        MLPatternSums(shape, freq.data(), in.P.data(), identity, side, b, AOut.data(), AScale.data());
+                        MLPatternSums(shape, freq.data(), in.P.data(), identity, side, b,
+                                      AOut.data(), AScale.data());
                         break;
                     case 5:
                         MLTripleSums(shape, freq.data(), b, side, c, AOut.data(), AScale.data());
                         break;
                     case 6: // the taxon below, a taxon sibling above
-                        MLBranchSumTable(shape, freqU.data(), in.V.data(), b, c, nullptr, nullptr, side, side,
-                                         AOut.data(), AScale.data());
+                        MLBranchSumTable(shape, freqU.data(), in.V.data(), b, c, nullptr, nullptr,
+                                         side, side, AOut.data(), AScale.data());
                         break;
                     default: // a node with a taxon on each side below
-                        MLBranchSumTable(shape, freqU.data(), in.V.data(), side, side, nullptr, nullptr, b, c,
-                                         AOut.data(), AScale.data());
+                        MLBranchSumTable(shape, freqU.data(), in.V.data(), side, side, nullptr,
+                                         nullptr, b, c, AOut.data(), AScale.data());
                         break;
                     }
                 };
                 for (int kernel = 0; kernel < 8; ++kernel) {
-                    SCOPED_TRACE(testing::Message() << "kernel " << kernel << ", identity " << identity);
+                    SCOPED_TRACE(testing::Message()
+                                 << "kernel " << kernel << ", identity " << identity);
                     std::vector<double> fromBlock, fromTable, part;
                     std::vector<int> blockScale, tableScale, partScale;
                     run(kernel, false, 0, patterns, fromBlock, blockScale);
@@ -243,7 +258,8 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
                     const std::size_t per = kernel == 4 || kernel == 5 ? 1 : block;
                     EXPECT_TRUE(std::equal(part.begin(), part.begin() + (patterns - 4) * per,
                                            fromBlock.begin() + 4 * per));
-                    EXPECT_TRUE(std::equal(partScale.begin(), partScale.end(), blockScale.begin() + 4));
+                    EXPECT_TRUE(
+                        std::equal(partScale.begin(), partScale.end(), blockScale.begin() + 4));
                 }
             }
         }
@@ -266,17 +282,20 @@ TEST(MLLikelihoodKernelsTest, BranchDerivativesMatchTheirDefinition)
             for (std::size_t i = 0; i < weights.size(); ++i)
                 weights[i] = in.C[i] * (i % 3 == 0 ? -1.0 : 1.0);
             std::vector<double> sum(patterns), sum1(patterns), sum2(patterns);
-            MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(), sum1.data(), sum2.data());
+            MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(), sum1.data(),
+                                sum2.data());
             for (int p = 0; p < patterns; ++p)
                 for (int d = 0; d < 3; ++d) {
                     double expected = 0.0, size = 0.0;
                     for (int i = 0; i < block; ++i) {
-                        const double term = table[std::size_t(p) * block + i] * weights[d * block + i];
+                        const double term =
+                            table[std::size_t(p) * block + i] * weights[d * block + i];
                         expected += term;
                         size += std::fabs(term);
                     }
                     const double got = d == 0 ? sum[p] : d == 1 ? sum1[p] : sum2[p];
-                    EXPECT_LE(std::fabs(got - expected), 1e-15 * block * size) << "pattern " << p << " sum " << d;
+                    EXPECT_LE(std::fabs(got - expected), 1e-15 * block * size)
+                        << "pattern " << p << " sum " << d;
                 }
         }
     }
@@ -298,39 +317,47 @@ TEST(MLLikelihoodKernelsTest, SumTableWithItsSumsAndLikelihoodOnlySumsAreTheSepa
             for (const int patterns : {4, 7}) {
                 for (const bool tip : {false, true}) {
                     for (const bool twoFactors : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << S << " states, " << R << " rates, " << patterns
-                                                        << " patterns, taxon " << tip << ", two factors "
-                                                        << twoFactors);
+                        SCOPED_TRACE(testing::Message() << S << " states, " << R << " rates, "
+                                                        << patterns << " patterns, taxon " << tip
+                                                        << ", two factors " << twoFactors);
                         TKernelInput in(patterns, R, S, 7u * S + R + patterns);
                         const int block = R * S;
-                        std::vector<double> freqU(std::size_t(S) * S), weights(3 * std::size_t(block));
+                        std::vector<double> freqU(std::size_t(S) * S),
+                            weights(3 * std::size_t(block));
                         for (std::size_t i = 0; i < freqU.size(); ++i)
                             freqU[i] = in.U[i] * (0.1 + 0.01 * double(i % S));
                         for (std::size_t i = 0; i < weights.size(); ++i)
                             weights[i] = in.C[i] * (i % 3 == 0 ? -1.0 : 1.0);
-                        const TMLSideView x1 = tip ? TMLSideView{} : MLBlockSide(in.A.data(), in.AScale.data());
-                        const TMLSideView x2 = tip || !twoFactors ? TMLSideView{} : MLBlockSide(in.B.data(), nullptr);
+                        const TMLSideView x1 =
+                            tip ? TMLSideView{} : MLBlockSide(in.A.data(), in.AScale.data());
+                        const TMLSideView x2 =
+                            tip || !twoFactors ? TMLSideView{} : MLBlockSide(in.B.data(), nullptr);
                         const TMLSideView y1 = MLBlockSide(in.C.data(), in.BScale.data());
-                        const TMLSideView y2 = twoFactors ? MLBlockSide(in.D.data(), in.AScale.data()) : TMLSideView{};
-                        std::vector<double> table(in.A.size()), sum(patterns), sum1(patterns), sum2(patterns);
+                        const TMLSideView y2 =
+                            twoFactors ? MLBlockSide(in.D.data(), in.AScale.data()) : TMLSideView{};
+                        std::vector<double> table(in.A.size()), sum(patterns), sum1(patterns),
+                            sum2(patterns);
                         std::vector<int> scale(patterns);
-                        MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(), in.TipFreqU.data(),
-                                         y1, y2, table.data(), scale.data());
-                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(), sum1.data(),
-                                            sum2.data());
-                        std::vector<double> fusedTable(in.A.size()), fusedSum(patterns), fusedSum1(patterns),
-                            fusedSum2(patterns);
+                        MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2,
+                                         in.Codes.data(), in.TipFreqU.data(), y1, y2, table.data(),
+                                         scale.data());
+                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(),
+                                            sum1.data(), sum2.data());
+                        std::vector<double> fusedTable(in.A.size()), fusedSum(patterns),
+                            fusedSum1(patterns), fusedSum2(patterns);
                         std::vector<int> fusedScale(patterns);
-                        MLBranchSumTableSums(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(),
-                                             in.TipFreqU.data(), y1, y2, fusedTable.data(), fusedScale.data(),
-                                             weights.data(), fusedSum.data(), fusedSum1.data(), fusedSum2.data());
+                        MLBranchSumTableSums(in.Shape, freqU.data(), in.V.data(), x1, x2,
+                                             in.Codes.data(), in.TipFreqU.data(), y1, y2,
+                                             fusedTable.data(), fusedScale.data(), weights.data(),
+                                             fusedSum.data(), fusedSum1.data(), fusedSum2.data());
                         EXPECT_TRUE(same(fusedTable, table));
                         EXPECT_EQ(fusedScale, scale);
                         EXPECT_TRUE(same(fusedSum, sum));
                         EXPECT_TRUE(same(fusedSum1, sum1));
                         EXPECT_TRUE(same(fusedSum2, sum2));
                         std::vector<double> alone(patterns, -1.0);
-                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), alone.data(), nullptr, nullptr);
+                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), alone.data(),
+                                            nullptr, nullptr);
                         EXPECT_TRUE(same(alone, sum));
                     }
                 }
@@ -363,7 +390,8 @@ TEST(MLLikelihoodKernelsTest, PatternLogLikelihoodsMatchThePatternByPatternSums)
     sum[21] = 0.0;
     for (const int count : {1, 3, 4, 5, 6, 7, 8, 22, 23}) {
         SCOPED_TRACE(testing::Message() << count << " patterns");
-        double expected = 0.0, expected1 = 0.0, expected2 = 0.0, size = 0.0, size1 = 0.0, size2 = 0.0;
+        double expected = 0.0, expected1 = 0.0, expected2 = 0.0, size = 0.0, size1 = 0.0,
+               size2 = 0.0;
         for (int p = 0; p < count; ++p) {
             const double v = perCategory * sum[p];
             const double logL = std::log(v) + scale[p] * MLLogScaleThreshold;
@@ -416,9 +444,21 @@ TEST(MLLikelihoodKernelsTest, LogarithmsWithinAnUlpWhereverTheValueStands)
         };
         return std::llabs(ordered(a) - ordered(b));
     };
-    const std::vector<double> values = {1.0, 0.5, 2.718281828459045, 1.0 + 1e-12, 1.0 - 1e-12, 3e-5,
-                                        1e-300, 4.9406564584124654e-324, 2.2250738585072014e-308, 1e-310,
-                                        1e300, std::numeric_limits<double>::max(), 0x1p-256, 0.9999, 7.0};
+    const std::vector<double> values = {1.0,
+                                        0.5,
+                                        2.718281828459045,
+                                        1.0 + 1e-12,
+                                        1.0 - 1e-12,
+                                        3e-5,
+                                        1e-300,
+                                        4.9406564584124654e-324,
+                                        2.2250738585072014e-308,
+                                        1e-310,
+                                        1e300,
+                                        std::numeric_limits<double>::max(),
+                                        0x1p-256,
+                                        0.9999,
+                                        7.0};
     std::vector<double> logs(values.size());
     MLLogs(values.data(), static_cast<int>(values.size()), logs.data());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -446,6 +486,7 @@ TEST(MLLikelihoodKernelsTest, LogarithmsWithinAnUlpWhereverTheValueStands)
             std::vector<double> part(length);
             MLLogs(many.data() + offset, length, part.data());
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ(part[i], manyLogs[offset + i]) << "length " << length << " offset " << offset;
+                ASSERT_EQ(part[i], manyLogs[offset + i])
+                    << "length " << length << " offset " << offset;
         }
 }

@@ -71,10 +71,12 @@ TEST(MLOptimizePeerTest, ParametersStartedFarAwayReachIqTree)
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     std::map<QString, double> peer;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/ml_optimised_lnl.tsv"), 4))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/ml_optimised_lnl.tsv"), 4))
         if (row[1] == QLatin1String("0"))
             peer[row[0]] = row[2].toDouble();
-    struct TCase {
+    struct TCase
+    {
         const char *Model;
         std::vector<std::pair<const char *, double>> Start;
     };
@@ -104,7 +106,8 @@ TEST(MLOptimizeTest, FixedGammaShapeIsKept)
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
-    for (const QString &name : {QStringLiteral("GTR"), QStringLiteral("TN93"), QStringLiteral("HKY")}) {
+    for (const QString &name :
+         {QStringLiteral("GTR"), QStringLiteral("TN93"), QStringLiteral("HKY")}) {
         SCOPED_TRACE(name.toStdString());
         std::unique_ptr<TGammaRateVariationModel> model;
         if (name == QLatin1String("GTR"))
@@ -130,7 +133,8 @@ TEST(MLOptimizeTest, FixedGammaShapeIsKept)
 TEST(MLOptimizePeerTest, FixedTopologyOptimaReachIqTree)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
-    const auto data = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_true.nwk"), alignment.Names);
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_true.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     const auto rows = ReadReferenceTable(QStringLiteral("mlsearch/ms_dna_fixed_optima.tsv"), 2);
     ASSERT_EQ(rows.size(), 7u);
@@ -284,7 +288,8 @@ TEST(MLOptimizeTest, RateVariationStepsStayInRange)
 // bound must lie where +G costs nothing against the same model without it.
 TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
 {
-    const struct {
+    const struct
+    {
         const char *Alignment;
         const char *Tree;
         const char *Model;
@@ -301,7 +306,8 @@ TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
         for (const int rates : {1, 4}) {
             auto tree = ReadTestNewickFile(QString::fromLatin1(c.Tree), alignment.Names);
             ASSERT_TRUE(tree);
-            TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree), NewModel(QString::fromLatin1(c.Model), false, rates));
+            TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree),
+                                     NewModel(QString::fromLatin1(c.Model), false, rates));
             analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
             analyzer.SetNoOfThreads(2);
             analyzer.Optimize();
@@ -321,7 +327,8 @@ TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
 TEST(MLOptimizeTest, ShapeWithoutRateVariationReachesItsBoundInAFewSteps)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("mlsearch/ms_boot.fasta"));
-    const auto data = ReadTestNewickFile(QStringLiteral("mlsearch/ms_boot_true.nwk"), alignment.Names);
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("mlsearch/ms_boot_true.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     THKYModel model(0.0, false, 4);
     model.SetParamsFromSeqs(alignment.Seqs);
@@ -372,7 +379,8 @@ TEST(MLBranchStepTest, SpectralFormsGiveTheModelsMatrices)
                     double sum = 0.0;
                     for (int m = 0; m < S; ++m)
                         sum += u[k * S + m] * std::exp(values[m] * b) * v[m * S + l];
-                    EXPECT_NEAR(sum, P[k][l], 1e-12) << model->GetDescription().toStdString() << " b " << b;
+                    EXPECT_NEAR(sum, P[k][l], 1e-12)
+                        << model->GetDescription().toStdString() << " b " << b;
                 }
         }
     }
@@ -390,9 +398,11 @@ TEST(MLBranchStepTest, AnalyticStepsSettleEveryBranch)
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     // The same HKY model without its spectral form.
-    struct TNoSpectral : THKYModel {
+    struct TNoSpectral : THKYModel
+    {
         using THKYModel::THKYModel;
-        bool GetSpectralForm(std::vector<double> &, std::vector<double> &, std::vector<double> &) const override
+        bool GetSpectralForm(std::vector<double> &, std::vector<double> &,
+                             std::vector<double> &) const override
         {
             return false;
         }
@@ -403,7 +413,8 @@ TEST(MLBranchStepTest, AnalyticStepsSettleEveryBranch)
     differences.SetParamsFromSeqs(alignment.Seqs);
     double logL[2];
     int i = 0;
-    for (THKYModel *model : {static_cast<THKYModel *>(&analytic), static_cast<THKYModel *>(&differences)}) {
+    for (THKYModel *model :
+         {static_cast<THKYModel *>(&analytic), static_cast<THKYModel *>(&differences)}) {
         model->Gamma = 0.8;
         model->UpdateRates();
         TMLTree tree(alignment.Seqs, *data, *model);
@@ -425,7 +436,8 @@ TEST(MLBranchStepTest, AnalyticStepsSettleEveryBranch)
             for (const double factor : {0.99, 1.01}) {
                 v.BLen = kept * factor;
                 tree.ComputeNodeProbMatrices(v);
-                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL + 1e-6) << "node " << k << " x " << factor;
+                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL + 1e-6)
+                    << "node " << k << " x " << factor;
             }
             v.BLen = kept;
             tree.ComputeNodeProbMatrices(v);

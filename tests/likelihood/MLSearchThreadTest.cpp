@@ -23,7 +23,8 @@ TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyze
     double logL[2] = {0.0, 0.0};
     for (const bool supports : {false, true}) {
         SCOPED_TRACE(supports ? "with supports" : "without supports");
-        auto info = MLRunInfo(gdHKY, supports ? WithSupportValues(MLUserTree()) : MLUserTree(), false);
+        auto info =
+            MLRunInfo(gdHKY, supports ? WithSupportValues(MLUserTree()) : MLUserTree(), false);
         TRuntimeProgress progress;
         progress.SetAnalysisInfo(info.get());
         TMLTreeAnalyzeThread thread(nullptr);
@@ -39,14 +40,16 @@ TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyze
         logL[supports] = analyzer->GetLogLikelihood();
         EXPECT_GE(logL[supports], -13612.3801 - 0.01);
         EXPECT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
-        EXPECT_EQ(HasSupportValues(*info->MyOriTreeList()->Items(0)), supports) << "the user's supports are kept";
+        EXPECT_EQ(HasSupportValues(*info->MyOriTreeList()->Items(0)), supports)
+            << "the user's supports are kept";
     }
     EXPECT_NEAR(logL[1], logL[0], 1e-6);
 }
 
 TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         QString Tree;
         bool StopBeforeStart;
@@ -76,7 +79,8 @@ TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
         EXPECT_EQ(thread.GetAnalyzer(), nullptr);
         EXPECT_TRUE(thread.ExceptionMessage().contains(QLatin1String(c.Message)))
             << thread.ExceptionMessage().toStdString();
-        EXPECT_EQ(thread.ExceptionName, *c.Message ? QLatin1String("HandledException") : QLatin1String("none"));
+        EXPECT_EQ(thread.ExceptionName,
+                  *c.Message ? QLatin1String("HandledException") : QLatin1String("none"));
     }
 }
 
@@ -154,8 +158,14 @@ TEST(MLSearchThreadTest, SearchThreadRunsTheSearchAndHandsOverTheAnalyzer)
 
 TEST(MLSearchThreadTest, StoppedSearchesLeaveNoAnalyzerInTheRecord)
 {
-    enum TStop { BeforeStart, InInitialTree, WhileSearching };
-    const struct {
+    enum TStop
+    {
+        BeforeStart,
+        InInitialTree,
+        WhileSearching
+    };
+    const struct
+    {
         const char *Name;
         TStop Stop;
     } cases[] = {
@@ -229,7 +239,8 @@ TEST(MLSearchThreadTest, GlobalClockReplacesTheUserTreeByAnUltrametricOne)
         if (stop)
             thread.AnalysisProgress = [&](int, const QString &) {
                 // The clock level is set just before the clock passes.
-                inClock = inClock || (thread.GetAnalyzer() && thread.GetAnalyzer()->ClockLevel == 0);
+                inClock =
+                    inClock || (thread.GetAnalyzer() && thread.GetAnalyzer()->ClockLevel == 0);
                 return inClock;
             };
         RunToEnd(thread);
@@ -262,7 +273,8 @@ TEST(MLSearchThreadTest, TheRecordsAnalyzerKeepsNoEventOfAThreadThatIsGone)
 {
     // The record keeps the analyzer for later windows; an event left
     // pointing at the freed thread would be called there.
-    const struct {
+    const struct
+    {
         const char *Name;
         std::function<std::unique_ptr<TMLTreeThread>()> Make;
         bool ModelTest;
@@ -273,7 +285,8 @@ TEST(MLSearchThreadTest, TheRecordsAnalyzerKeepsNoEventOfAThreadThatIsGone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto info = c.ModelTest ? MLRunInfo(gdTamuraNei, QString(), true) : MLRunInfo(gdHKY, MLUserTree(), false);
+        auto info = c.ModelTest ? MLRunInfo(gdTamuraNei, QString(), true)
+                                : MLRunInfo(gdHKY, MLUserTree(), false);
         TRuntimeProgress progress;
         progress.SetAnalysisInfo(info.get());
         {

@@ -13,7 +13,8 @@
 
 // The record of an ML run on the 16-taxon alignment under AModel, with the
 // user tree AUserTree when it is not empty and the model test when asked.
-inline std::unique_ptr<TAnalysisInfo> MLRunInfo(TDistType AModel, const QString &AUserTree, bool AModelTest)
+inline std::unique_ptr<TAnalysisInfo> MLRunInfo(TDistType AModel, const QString &AUserTree,
+                                                bool AModelTest)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     auto info = std::make_unique<TAnalysisInfo>();
@@ -37,7 +38,10 @@ inline std::unique_ptr<TAnalysisInfo> MLRunInfo(TDistType AModel, const QString 
 }
 
 // The tree of ml_tree.nwk as a Newick text.
-inline QString MLUserTree() { return ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString()); }
+inline QString MLUserTree()
+{
+    return ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString());
+}
 
 // Starts the thread, waits for its end and delivers its reports.
 inline void RunToEnd(TTreeSearchThread &AThread)

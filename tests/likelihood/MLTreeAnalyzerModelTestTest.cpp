@@ -43,7 +43,8 @@ int DNAIndexOf(const QString &AName)
 // BIC recomputed from the peer's value with our sample size ACodedChars,
 // and the same best model by BIC.
 void ExpectRecordsMatchPeer(const TModelInfoList &AList, const std::vector<QStringList> &ARows,
-                            const std::function<int(const QString &)> &AIndexOf, std::int64_t ACodedChars)
+                            const std::function<int(const QString &)> &AIndexOf,
+                            std::int64_t ACodedChars)
 {
     double bestOurs = INFINITY, bestPeer = INFINITY;
     int bestOursIndex = -1, bestPeerIndex = -1;
@@ -84,21 +85,23 @@ TEST(MLModelTestTest, TestTreeIsTheNeighborJoiningTreeOfPDistances)
 {
     auto analyzer = DNAAnalyzer();
     const auto tree = analyzer->MakeModelTestTree(false);
-    const auto peer = ReadTestNewickFile(QStringLiteral("modeltest/mt_dna_nj.nwk"), analyzer->OtuNames);
+    const auto peer =
+        ReadTestNewickFile(QStringLiteral("modeltest/mt_dna_nj.nwk"), analyzer->OtuNames);
     ASSERT_TRUE(peer);
     EXPECT_EQ(SplitsOf(*tree), SplitsOf(*peer));
 }
 
 TEST(MLModelTestTest, TestSetsInIndexOrder)
 {
-    const struct {
+    const struct
+    {
         int Index;
         const char *Name;
         int Rates;
         bool Invar;
     } cases[] = {
-        {0, "GTR", 1, false}, {2, "GTR+G", 5, false}, {7, "TN93+G+I", 5, true},
-        {9, "HKY+I", 1, true}, {12, "T92", 1, false}, {19, "K2+G+I", 5, true},
+        {0, "GTR", 1, false},  {2, "GTR+G", 5, false},  {7, "TN93+G+I", 5, true},
+        {9, "HKY+I", 1, true}, {12, "T92", 1, false},   {19, "K2+G+I", 5, true},
         {21, "JC+I", 1, true}, {23, "JC+G+I", 5, true},
     };
     for (const auto &c : cases) {
@@ -115,7 +118,8 @@ TEST(MLModelTestTest, TestSetsInIndexOrder)
 
 TEST(MLModelTestTest, AminoAcidTestSetInIndexOrder)
 {
-    const struct {
+    const struct
+    {
         int Index;
         const char *Name;
         const char *ProgressName;
@@ -154,17 +158,19 @@ TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
     const std::int64_t little = 1000;
     // 50 % of 10,000 less 24 models of 100 leaves 2,600: two workers of 1,000.
     const std::int64_t some = 10000;
-    const struct {
+    const struct
+    {
         int MaxThreads;
         int Models;
         const std::int64_t *Available;
         int Expected;
     } cases[] = {
         {1, 24, &plenty, 1}, {100, 24, &plenty, 24}, {100, 56, &plenty, 56}, {8, 24, nullptr, 8},
-        {8, 24, &little, 1}, {8, 24, &some, 2}, {0, 24, nullptr, 1},
+        {8, 24, &little, 1}, {8, 24, &some, 2},      {0, 24, nullptr, 1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ModelTestWorkerCount(c.MaxThreads, c.Models, 1000.0, 100, c.Available, 50), c.Expected)
+        EXPECT_EQ(ModelTestWorkerCount(c.MaxThreads, c.Models, 1000.0, 100, c.Available, 50),
+                  c.Expected)
             << c.MaxThreads << " " << c.Models;
     // The estimate is generous: every worker is priced as a 20-state tree.
     EXPECT_GT(EstimateTestMemory(40, 2000, 1000, true), EstimateTestMemory(40, 2000, 1000, false));
@@ -182,8 +188,8 @@ TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
     // 1,000 sequences of 1,000 sites are about 1.4 GB a worker: eight of
     // them fit into half of 24 GiB.
     const std::int64_t desktop = std::int64_t(24) << 30;
-    EXPECT_EQ(ModelTestWorkerCount(8, 24, EstimateTestMemory(1000, 1000, 0, false), EstimateDNAModelMemory(1000, 5),
-                                   &desktop, 50),
+    EXPECT_EQ(ModelTestWorkerCount(8, 24, EstimateTestMemory(1000, 1000, 0, false),
+                                   EstimateDNAModelMemory(1000, 5), &desktop, 50),
               8);
 }
 
@@ -206,7 +212,8 @@ TEST(MLModelTestTest, NucleotideModelsMatchIqTree)
     ASSERT_EQ(analyzer->ModelInfoList.Count(), 24);
     EXPECT_EQ(names.size(), 24);
     for (const QString &name : names)
-        EXPECT_TRUE(name == QLatin1String("Thread-1") || name == QLatin1String("Thread-2")) << name.toStdString();
+        EXPECT_TRUE(name == QLatin1String("Thread-1") || name == QLatin1String("Thread-2"))
+            << name.toStdString();
 
     const auto rows = ReadReferenceTable(QStringLiteral("modeltest/mt_dna_iqtree.tsv"), 4);
     ASSERT_EQ(rows.size(), 20u);
@@ -222,10 +229,12 @@ TEST(MLModelTestTest, NucleotideModelsMatchIqTree)
 TEST(MLModelTestTest, AminoAcidModelsMatchIqTree)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_protein.fasta"));
-    TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TJTTModel>(0.0, false, false, 1));
+    TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr,
+                             std::make_unique<TJTTModel>(0.0, false, false, 1));
     analyzer.NoOfRates = 4;
     const auto tree = analyzer.MakeModelTestTree(true);
-    const auto peerTree = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
+    const auto peerTree =
+        ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
     ASSERT_TRUE(peerTree);
     ASSERT_EQ(SplitsOf(*tree), SplitsOf(*peerTree));
     QStringList models;
@@ -251,7 +260,8 @@ TEST(MLModelTestTest, AminoAcidModelsMatchIqTree)
         if (group < 0)
             return -1;
         return group * 8 + (AName.contains(QLatin1String("+F")) ? 4 : 0) +
-               (AName.contains(QLatin1String("+G")) ? 2 : 0) + (AName.contains(QLatin1String("+I")) ? 1 : 0);
+               (AName.contains(QLatin1String("+G")) ? 2 : 0) +
+               (AName.contains(QLatin1String("+I")) ? 1 : 0);
     };
     ExpectRecordsMatchPeer(analyzer.ModelInfoList, rows, indexOf, 10 * 400);
 }
@@ -266,8 +276,10 @@ TEST(MLModelTestTest, RecordsDoNotDependOnTheNumberOfWorkers)
     QStringList seqs;
     for (const QString &s : alignment.Seqs)
         seqs << s.left(300);
-    const std::int64_t twoWorkers = std::int64_t(4.5 * EstimateTestMemory(int(seqs.size()), 300, 0, false));
-    const struct {
+    const std::int64_t twoWorkers =
+        std::int64_t(4.5 * EstimateTestMemory(int(seqs.size()), 300, 0, false));
+    const struct
+    {
         int Threads;
         const std::int64_t *Available;
     } runs[] = {{1, nullptr}, {3, nullptr}, {5, &twoWorkers}};
@@ -331,7 +343,9 @@ TEST(MLModelTestTest, RefusesTooFewSitesForTheRichestModel)
         analyzer.TestDNAModels(1);
         ADD_FAILURE() << "accepted";
     } catch (const EVexaError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String("Too few sites for the model test"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            QLatin1String("Too few sites for the model test")))
+            << e.what();
     }
     EXPECT_EQ(analyzer.ModelInfoList.Count(), 0);
 }

@@ -17,9 +17,9 @@ namespace {
 // nucleotide alignment (HKY) on its tree, upper likelihoods refreshed.
 std::unique_ptr<TMLTreeAnalyzer> FinishedAnalyzer(bool AProtein)
 {
-    const QString stem = AProtein ? QStringLiteral("likelihood/protein_") : QStringLiteral("likelihood/ml_");
-    const TTestAlignment alignment =
-        ReadTestFasta(stem + QStringLiteral("alignment.fasta"));
+    const QString stem =
+        AProtein ? QStringLiteral("likelihood/protein_") : QStringLiteral("likelihood/ml_");
+    const TTestAlignment alignment = ReadTestFasta(stem + QStringLiteral("alignment.fasta"));
     auto tree = ReadTestNewickFile(stem + QStringLiteral("tree.nwk"), alignment.Names);
     std::unique_ptr<TGammaRateVariationModel> model;
     if (AProtein)
@@ -27,7 +27,8 @@ std::unique_ptr<TMLTreeAnalyzer> FinishedAnalyzer(bool AProtein)
     else
         model = std::make_unique<THKYModel>(0.0, false, 1);
     model->SetParamsFromSeqs(alignment.Seqs);
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree), std::move(model));
     analyzer->SetNoOfThreads(1);
     analyzer->Initialize();
     analyzer->ComputeUpperLikelihoods();
@@ -56,7 +57,8 @@ double ProbOf(const TAncStateRecArray &AStates, const QString &AName)
 TEST(MLAnalyzerResultsTest, SortedStatesComeInLetterOrder)
 {
     const QString aminoAcids = QStringLiteral("A C D E F G H I K L M N P Q R S T V W Y");
-    const struct {
+    const struct
+    {
         bool Protein;
         QString Order;
     } cases[] = {{true, aminoAcids}, {false, QStringLiteral("A C G T")}};
@@ -87,7 +89,8 @@ TEST(MLAnalyzerResultsTest, StateLinesMostProbableFirst)
     const int site = int(taxon0.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive)) + 1;
     ASSERT_GT(site, 0);
     const int n = analyzer->GetNoOfSeqs();
-    const struct {
+    const struct
+    {
         int Node;
         bool Predicted;
         QString Pattern;
@@ -122,7 +125,8 @@ TEST(MLAnalyzerResultsTest, StateLinesMostProbableFirst)
         }
         if (c.Node == 0) {
             // The taxon's own A is marked; the prediction does not use it.
-            EXPECT_TRUE(lines.filter(QStringLiteral("A*=")).size() == 1) << lines.join(' ').toStdString();
+            EXPECT_TRUE(lines.filter(QStringLiteral("A*=")).size() == 1)
+                << lines.join(' ').toStdString();
             QStringList byName;
             analyzer->GetPredictedStateProbStringsByName(c.Node, site, byName);
             QStringList expected = lines;
@@ -137,13 +141,14 @@ TEST(MLAnalyzerResultsTest, RootAndInvalidSitesGiveZerosWithoutFailing)
     const auto analyzer = FinishedAnalyzer(true);
     const int root = analyzer->GetMLTree()->Root->Index;
     const int sites = analyzer->GetNoOfSites();
-    const struct {
+    const struct
+    {
         int Node;
         int Site;
         QString FirstLine;
     } cases[] = {
-        {root, 1, QStringLiteral("=0.000000")},   // the records stay as made: no names
-        {0, 0, QStringLiteral("A=0.000000")},     // before the first site
+        {root, 1, QStringLiteral("=0.000000")}, // the records stay as made: no names
+        {0, 0, QStringLiteral("A=0.000000")},   // before the first site
         {0, sites + 1, QStringLiteral("A=0.000000")},
     };
     for (const auto &c : cases) {
@@ -183,7 +188,8 @@ TEST(MLAnalyzerResultsTest, PredictedStatesOfAllSites)
         EXPECT_NEAR(sum, 1.0, 1e-12);
     }
     std::vector<double> rates, direct;
-    EXPECT_EQ(analyzer->GetRateProbsAtSite(9, rates), analyzer->GetMLTree()->GetRateProbsAtSite(9, direct));
+    EXPECT_EQ(analyzer->GetRateProbsAtSite(9, rates),
+              analyzer->GetMLTree()->GetRateProbsAtSite(9, direct));
     EXPECT_EQ(rates, direct);
     EXPECT_EQ(rates.size(), 5u);
 }
@@ -198,7 +204,8 @@ TEST(MLAnalyzerResultsTest, NoLikelihoodTreeIsAClearError)
         analyzer.GetAncStateProbStrings(0, 1, lines);
         ADD_FAILURE() << "answered";
     } catch (const EVexaError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("no likelihood tree"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("no likelihood tree")))
+            << e.what();
     }
     EXPECT_THROW(analyzer.GetPredictedStateProbsAllSites(all, 0), EVexaError);
 }

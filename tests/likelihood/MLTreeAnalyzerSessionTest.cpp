@@ -23,7 +23,8 @@ std::unique_ptr<TMLTreeAnalyzer> FinishedAnalyzer(bool AWithExtras)
     auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
     auto model = std::make_unique<TGTRModel>(0.0, true, 4);
     model->SetParamsFromSeqs(alignment.Seqs);
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree), std::move(model));
     analyzer->SetNoOfThreads(1);
     analyzer->SetMaxIter(3);
     analyzer->Optimize();
@@ -31,7 +32,8 @@ std::unique_ptr<TMLTreeAnalyzer> FinishedAnalyzer(bool AWithExtras)
     analyzer->IsGlobalClock = true;
     if (AWithExtras) {
         for (int i = 0; i < 31; ++i)
-            analyzer->DatreeValues.Nodes.push_back({1.0 + i, 0.1 * i, 0.2, 0.3, 0.01 * i, 0.02 * i, 0.005 * i});
+            analyzer->DatreeValues.Nodes.push_back(
+                {1.0 + i, 0.1 * i, 0.2, 0.3, 0.01 * i, 0.02 * i, 0.005 * i});
         analyzer->DatreeValues.TimeFactor = 12.5;
         analyzer->DatreeValues.TimeOffset = 3.0;
         analyzer->DatreeValues.MaxTimeFactor = 14.0;
@@ -81,7 +83,8 @@ TEST(MLAnalyzerSessionTest, RecordReadsBackEqual)
         EXPECT_EQ(restored.GetModel()->NoOfRates, 4);
         EXPECT_TRUE(restored.GetModel()->UseInvar);
         for (const QString &name : source->GetModel()->ParameterNames())
-            EXPECT_DOUBLE_EQ(restored.GetModel()->GetParameter(name), source->GetModel()->GetParameter(name))
+            EXPECT_DOUBLE_EQ(restored.GetModel()->GetParameter(name),
+                             source->GetModel()->GetParameter(name))
                 << name.toStdString();
         // The restored parameters, not fresh starting values, give the
         // restored tree its likelihood.
@@ -177,7 +180,8 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
         EXPECT_FALSE(restored.LastError.isEmpty());
     }
     const qsizetype sAt = 33 + 4;
-    const struct {
+    const struct
+    {
         const char *Name;
         qsizetype At;
         QByteArray Bytes;
@@ -187,11 +191,12 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
         {"huge sequence length", sAt + 4, QByteArray::fromHex("ffffff7f"), ""},
         {"no sites", sAt + 4, QByteArray::fromHex("00000000"), "out of range"},
         {"huge node count", 33, QByteArray::fromHex("ffffff7f"), ""},
-        {"unknown model code", sAt + 8 + 16 * 1200, QByteArray::fromHex("09000000"), "does not know"},
+        {"unknown model code", sAt + 8 + 16 * 1200, QByteArray::fromHex("09000000"),
+         "does not know"},
         {"newer part version", 0, QByteArray::fromHex("04000000"), "version"},
         // After the code: the model record's version, threshold and iteration limit.
-        {"amino-acid data type in a nucleotide model", sAt + 8 + 16 * 1200 + 4 + 16, QByteArray::fromHex("01"),
-         "model record is damaged"},
+        {"amino-acid data type in a nucleotide model", sAt + 8 + 16 * 1200 + 4 + 16,
+         QByteArray::fromHex("01"), "model record is damaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -199,7 +204,8 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
         bytes.replace(c.At, c.Bytes.size(), c.Bytes);
         TMLTreeAnalyzer restored;
         EXPECT_FALSE(ReadRecord(restored, bytes, 1001));
-        EXPECT_TRUE(restored.LastError.contains(QLatin1String(c.Message))) << restored.LastError.toStdString();
+        EXPECT_TRUE(restored.LastError.contains(QLatin1String(c.Message)))
+            << restored.LastError.toStdString();
     }
     // A model of a class the record has no code for is written as 0.
     QByteArray zero = full;
@@ -212,9 +218,11 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
 // the same class, with or without +F.
 TEST(MLAnalyzerSessionTest, AminoAcidModelsKeepTheirCodes)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     using TMaker = std::function<std::unique_ptr<TGammaRateVariationModel>(bool)>;
-    const struct {
+    const struct
+    {
         std::int32_t Code;
         TMaker Make;
     } cases[] = {
@@ -235,7 +243,8 @@ TEST(MLAnalyzerSessionTest, AminoAcidModelsKeepTheirCodes)
             SCOPED_TRACE(c.Code * 10 + int(freq));
             auto model = c.Make(freq);
             model->SetParamsFromSeqs(alignment.Seqs);
-            auto tree = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
+            auto tree =
+                ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
             TMLTreeAnalyzer source(alignment.Seqs, std::move(tree), std::move(model));
             source.SetNoOfThreads(1);
             source.Initialize();
@@ -249,7 +258,8 @@ TEST(MLAnalyzerSessionTest, AminoAcidModelsKeepTheirCodes)
             EXPECT_EQ(typeid(*back), typeid(*source.GetModel()));
             EXPECT_EQ(back->UseFreq, freq);
             EXPECT_EQ(back->NoOfRates, source.GetModel()->NoOfRates);
-            EXPECT_NEAR(restored.GetMLTree()->ComputeLogLikelihood(), source.GetLogLikelihood(), 1e-6);
+            EXPECT_NEAR(restored.GetMLTree()->ComputeLogLikelihood(), source.GetLogLikelihood(),
+                        1e-6);
         }
     }
 }
@@ -261,13 +271,15 @@ TEST(MLAnalyzerSessionTest, HugeModelIterationLimitIsKeptNotIterated)
     const auto source = FinishedAnalyzer(false);
     QByteArray bytes = RecordOf(*source);
     const qsizetype modelMaxIterAt = 33 + 4 + 8 + 16 * 1200 + 4 + 12;
-    ASSERT_EQ(bytes.mid(modelMaxIterAt, 4), QByteArray::fromHex("03000000")) << "the model's limit of 3";
+    ASSERT_EQ(bytes.mid(modelMaxIterAt, 4), QByteArray::fromHex("03000000"))
+        << "the model's limit of 3";
     bytes.replace(modelMaxIterAt, 4, QByteArray::fromHex("ffffff7f"));
     TMLTreeAnalyzer restored;
     ASSERT_TRUE(ReadRecord(restored, bytes, 1001)) << restored.LastError.toStdString();
     EXPECT_EQ(restored.GetModel()->MaxIter, 0x7fffffff);
     for (const QString &name : source->GetModel()->ParameterNames())
-        EXPECT_DOUBLE_EQ(restored.GetModel()->GetParameter(name), source->GetModel()->GetParameter(name))
+        EXPECT_DOUBLE_EQ(restored.GetModel()->GetParameter(name),
+                         source->GetModel()->GetParameter(name))
             << name.toStdString();
     EXPECT_DOUBLE_EQ(restored.GetLogLikelihood(), source->GetLogLikelihood());
 }

@@ -32,7 +32,9 @@ QStringList MakeSeqs(int n, int ASites)
 std::unique_ptr<TMLTreeAnalyzer> SmallAnalyzer(bool AWithTree)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
-    auto tree = AWithTree ? ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names) : nullptr;
+    auto tree = AWithTree
+                    ? ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names)
+                    : nullptr;
     auto analyzer = std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree),
                                                       std::make_unique<THKYModel>(0.0, false, 1));
     analyzer->GetModel()->SetParamsFromSeqs(alignment.Seqs);
@@ -44,7 +46,8 @@ std::unique_ptr<TMLTreeAnalyzer> SmallAnalyzer(bool AWithTree)
 
 TEST(MLTreeAnalyzerTest, ModelRecordCountsParametersAndCriteria)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         int Seqs;
         int CodedChars;
@@ -129,7 +132,8 @@ TEST(MLTreeAnalyzerTest, StepsWithoutTreeDoNothingAndThreadsAreCapped)
 TEST(MLTreeAnalyzerTest, RefusesDataAndTreesThatCannotCarryAnAnalysis)
 {
     const auto model = [] { return std::make_unique<TJCModel>(0.0, false, 1); };
-    const struct {
+    const struct
+    {
         const char *Name;
         QStringList Seqs;
         int TreeTaxa;
@@ -142,7 +146,8 @@ TEST(MLTreeAnalyzerTest, RefusesDataAndTreesThatCannotCarryAnAnalysis)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto tree = c.TreeTaxa > 0 ? std::make_unique<TTreeData>(c.TreeTaxa, true, false, false) : nullptr;
+        auto tree =
+            c.TreeTaxa > 0 ? std::make_unique<TTreeData>(c.TreeTaxa, true, false, false) : nullptr;
         try {
             TMLTreeAnalyzer analyzer(c.Seqs, std::move(tree), model());
             ADD_FAILURE() << "accepted";
@@ -182,8 +187,10 @@ TEST(MLTreeAnalyzerTest, AnalysesAUserTreeAndCopies)
 TEST(MLTreeAnalyzerTest, SupportValuesOnTheUserTreeFixNoBranch)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
-    const QString newick = ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString());
-    const struct {
+    const QString newick =
+        ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString());
+    const struct
+    {
         const char *Name;
         QString Newick;
         bool Supports;
@@ -198,7 +205,8 @@ TEST(MLTreeAnalyzerTest, SupportValuesOnTheUserTreeFixNoBranch)
         auto tree = ReadTestNewick(c.Newick, alignment.Names);
         ASSERT_TRUE(tree);
         ASSERT_EQ(HasSupportValues(*tree), c.Supports);
-        TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree), std::make_unique<THKYModel>(0.0, false, 1));
+        TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree),
+                                 std::make_unique<THKYModel>(0.0, false, 1));
         analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
         analyzer.SetNoOfThreads(1);
         analyzer.Optimize();
@@ -229,7 +237,8 @@ TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
     double nj = 0.0;
     for (const int method : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(method);
-        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<THKYModel>(0.0, false, 1));
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr,
+                                 std::make_unique<THKYModel>(0.0, false, 1));
         analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
         analyzer.SetNoOfThreads(1);
         QStringList statuses;
@@ -265,16 +274,20 @@ TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
 TEST(MLTreeAnalyzerTest, ProteinInitialTreesByEveryMethod)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_protein.fasta"));
-    const auto nj = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
-    const auto bionj = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_bionj.nwk"), alignment.Names);
+    const auto nj =
+        ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
+    const auto bionj =
+        ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_bionj.nwk"), alignment.Names);
     ASSERT_TRUE(nj && bionj);
-    const struct {
+    const struct
+    {
         int Method;
         const TTreeData *Peer;
     } cases[] = {{0, nj.get()}, {1, bionj.get()}, {2, nullptr}, {3, nullptr}, {4, bionj.get()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Method);
-        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TLGModel>(0.0, false, true, 4));
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr,
+                                 std::make_unique<TLGModel>(0.0, false, true, 4));
         analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
         analyzer.SetNoOfThreads(2);
         analyzer.MakeInitialTree(c.Method);

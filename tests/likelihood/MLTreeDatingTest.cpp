@@ -74,21 +74,26 @@ double DepthOf(const TTreeData &ATree, int v)
 
 QStringList SixSeqs()
 {
-    return {QStringLiteral("ACGTACGTAAGT"), QStringLiteral("ACGTACGAAAGT"), QStringLiteral("ACGTTCGAACGT"),
-            QStringLiteral("ACGATCGAACGA"), QStringLiteral("TCGATGGAACGA"), QStringLiteral("TCGATGGTACCA")};
+    return {QStringLiteral("ACGTACGTAAGT"), QStringLiteral("ACGTACGAAAGT"),
+            QStringLiteral("ACGTTCGAACGT"), QStringLiteral("ACGATCGAACGA"),
+            QStringLiteral("TCGATGGAACGA"), QStringLiteral("TCGATGGTACCA")};
 }
 
 // A likelihood tree of the six sequences on the tree below, the given taxa
 // marked as outgroup.
-struct TSixTaxonTree {
-    explicit TSixTaxonTree(const std::set<int> &AOutgroup) : Seqs(SixSeqs()), Model(4, 0.0, false, 1)
+struct TSixTaxonTree
+{
+    explicit TSixTaxonTree(const std::set<int> &AOutgroup)
+        : Seqs(SixSeqs()), Model(4, 0.0, false, 1)
     {
         Model.SetParamsFromSeqs(Seqs);
         QStringList names;
         for (int i = 0; i < 6; ++i)
             names << QStringLiteral("t%1").arg(i);
         Data = ReadTestNewick(
-            QStringLiteral("((t0:0.01,t1:0.02):0.03,((t2:0.04,t3:0.05):0.06,(t4:0.07,t5:0.08):0.09):0.10);"), names);
+            QStringLiteral(
+                "((t0:0.01,t1:0.02):0.03,((t2:0.04,t3:0.05):0.06,(t4:0.07,t5:0.08):0.09):0.10);"),
+            names);
         for (const int t : AOutgroup)
             Data->SetIsOutgroupMember(t, true);
         Tree = std::make_unique<TMLTree>(Seqs, *Data, Model);
@@ -99,7 +104,8 @@ struct TSixTaxonTree {
     std::unique_ptr<TMLTree> Tree;
 };
 
-struct TRootingCase {
+struct TRootingCase
+{
     const char *Name;
     std::set<int> Outgroup;
     // The taxa of the root's second subtree afterwards; empty: tree unchanged.
@@ -166,7 +172,8 @@ TEST(MLTreeRootingTest, SingleDeepTaxonShiftsTheLengthsAlongThePath)
 
 namespace {
 
-struct TDatingFixture {
+struct TDatingFixture
+{
     TDatingFixture()
     {
         alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
@@ -316,7 +323,8 @@ TEST(MLTreeDatreeTest, StopDuringTheClockPassesEndsThemAndRaisesThroughTheAnalyz
 
 TEST(MLClockTestTest, StatisticPValueAndTexts)
 {
-    struct TCase {
+    struct TCase
+    {
         double Without, With;
         int Df;
         double X;
@@ -339,7 +347,8 @@ TEST(MLClockTestTest, StatisticPValueAndTexts)
         EXPECT_EQ(texts.MolecularClockTest, QLatin1String(c.P));
         EXPECT_EQ(texts.DegreesOfFreedom, QString::number(c.Df));
         EXPECT_EQ(texts.GammaWithClock, QLatin1String("0.000"));
-        for (const QString &s : {texts.InvarWithClock, texts.InvarWithoutClock, texts.GammaWithoutClock})
+        for (const QString &s :
+             {texts.InvarWithClock, texts.InvarWithoutClock, texts.GammaWithoutClock})
             EXPECT_EQ(s, QLatin1String("0.00"));
         EXPECT_EQ(texts.FullModelName, W.FullName);
     }
@@ -348,7 +357,9 @@ TEST(MLClockTestTest, StatisticPValueAndTexts)
         ClockTestStatistic(-100.0, -90.0);
         ADD_FAILURE() << "no error";
     } catch (const EVexaError &e) {
-        EXPECT_EQ(e.message(), QLatin1String("Calculation error: Test statistic cannot be negative (was -10.000)"));
+        EXPECT_EQ(
+            e.message(),
+            QLatin1String("Calculation error: Test statistic cannot be negative (was -10.000)"));
     }
     EXPECT_THROW(ClockTestPValue(1.0, 0), EVexaError);
 }
@@ -362,7 +373,8 @@ TEST(MLClockTestTest, NeedsAnOutgroup)
         RunMolecularClockTest(analyzer, true, 20.0, f.alignment.Names, {QString()}, run);
         ADD_FAILURE() << "no error";
     } catch (const EVexaError &e) {
-        EXPECT_TRUE(e.message().startsWith(QLatin1String("Molecular clock test requires that an outgroup")));
+        EXPECT_TRUE(e.message().startsWith(
+            QLatin1String("Molecular clock test requires that an outgroup")));
     }
     EXPECT_FALSE(run.ClockTree);
 }
@@ -416,10 +428,12 @@ TEST(MLClockTestPeerTest, OutgroupsOfOneAndOfSeveralTaxaMatchBaseml)
     for (const QStringList &row : rows) {
         SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
         const TTestAlignment alignment = ReadTestFasta(
-            (row[0] == QLatin1String("ml_alignment.fasta") ? QStringLiteral("likelihood/") : QStringLiteral("clocktest/")) +
+            (row[0] == QLatin1String("ml_alignment.fasta") ? QStringLiteral("likelihood/")
+                                                           : QStringLiteral("clocktest/")) +
             row[0]);
-        const QString treeFile = row[0] == QLatin1String("ml_alignment.fasta") ? QStringLiteral("likelihood/ml_tree.nwk")
-                                                                                 : QStringLiteral("clocktest/clock40.nwk");
+        const QString treeFile = row[0] == QLatin1String("ml_alignment.fasta")
+                                     ? QStringLiteral("likelihood/ml_tree.nwk")
+                                     : QStringLiteral("clocktest/clock40.nwk");
         std::unique_ptr<TTreeData> tree = ReadTestNewickFile(treeFile, alignment.Names);
         for (const QString &name : row[1].split(QLatin1Char(','))) {
             const int t = int(alignment.Names.indexOf(name));

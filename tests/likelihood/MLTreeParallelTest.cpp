@@ -30,14 +30,16 @@ constexpr int N = NoOfAminoAcidStates;
 // use them.
 std::vector<double> PeerCategoryRates()
 {
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8))
         if (row[2] == QLatin1String("1"))
             return ReferenceNumbers(row[7]);
     return {};
 }
 
 // LG with its own frequencies and +G4 at alpha 0.64 on the protein fixture.
-struct TProteinFixture {
+struct TProteinFixture
+{
     TProteinFixture() : Model(0.0, false, false, 4)
     {
         Alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
@@ -75,7 +77,8 @@ TDoubleMatrix Square(int n)
 
 // What the thread-count tests compare of a tree's branches: its log
 // likelihood and every node's length and variance.
-struct TBranchResult {
+struct TBranchResult
+{
     double LogL = 0.0;
     std::vector<double> Lengths, Variances;
 };
@@ -102,12 +105,14 @@ void ExpectSameBranches(const TBranchResult &AResult, const TBranchResult &ARefe
 
 TEST(MLDistanceMatrixTest, MLDistancesMatchPhangornAndIqTree)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const int n = alignment.Seqs.size();
     const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_mldist.tsv"), 5);
     ASSERT_EQ(rows.size(), 11u);
     for (const QStringList &row : rows) {
-        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1] + QStringLiteral(" F") + row[2]).toStdString());
+        SCOPED_TRACE(
+            (row[0] + QLatin1Char(' ') + row[1] + QStringLiteral(" F") + row[2]).toStdString());
         auto model = ProteinByName(row[1], row[2] == QLatin1String("1"));
         model->SetParamsFromSeqs(alignment.Seqs);
         const std::vector<double> freqs = ReferenceNumbers(row[3]);
@@ -138,7 +143,8 @@ TEST(MLDistanceMatrixTest, MLDistancesMatchPhangornAndIqTree)
 
 TEST(MLDistanceMatrixTest, ThreadCountsSitesAndWeights)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const int n = alignment.Seqs.size();
     // The same matrix on any number of workers, also with gamma.
     for (const bool gamma : {false, true}) {
@@ -215,7 +221,8 @@ TEST(MLDistanceMatrixTest, NucleotideDistancesCountEveryWeightedSite)
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const int n = alignment.Seqs.size();
     const int sites = alignment.Seqs.first().size();
-    struct Case {
+    struct Case
+    {
         const char *Name;
         std::function<int(int)> Weight; // of site s (1-based)
     };
@@ -255,8 +262,10 @@ TEST(MLDistanceMatrixTest, StartingDistanceMaximisesEachModelsPairLikelihood)
     // pooled classes of the HKY and TN93 families, the full matrix of GTR
     // and the amino-acid models), with and without gamma and invariant sites.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
-    const TTestAlignment protein = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
-    struct Case {
+    const TTestAlignment protein =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    struct Case
+    {
         const char *Name;
         std::function<std::unique_ptr<TGammaRateVariationModel>(bool)> Make; // (invariant sites)
     };
@@ -272,7 +281,8 @@ TEST(MLDistanceMatrixTest, StartingDistanceMaximisesEachModelsPairLikelihood)
     for (const Case &c : cases)
         for (const bool invar : {false, true})
             for (const bool gamma : {false, true}) {
-                SCOPED_TRACE(testing::Message() << c.Name << (invar ? " +I" : "") << (gamma ? " +G" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << (invar ? " +I" : "") << (gamma ? " +G" : ""));
                 auto model = c.Make(invar);
                 const TTestAlignment &data = model->NoOfStates == 4 ? dna : protein;
                 model->SetParamsFromSeqs(data.Seqs);
@@ -288,7 +298,8 @@ TEST(MLDistanceMatrixTest, StartingDistanceMaximisesEachModelsPairLikelihood)
                     ASSERT_GT(d, 0.0) << i << "," << k;
                     const double L = model->ComputePairLogLikelihood(F, d, gamma);
                     for (const double other : {d * 0.999, d * 1.001})
-                        EXPECT_GE(L, model->ComputePairLogLikelihood(F, other, gamma) - 1e-9) << i << "," << k;
+                        EXPECT_GE(L, model->ComputePairLogLikelihood(F, other, gamma) - 1e-9)
+                            << i << "," << k;
                 }
             }
 }
@@ -316,7 +327,8 @@ TEST(MLDistanceMatrixTest, AStopEndsThePass)
     // The analyzer's stop flag reaches the pass of every initial tree.
     for (const int method : {0, 1, 4}) {
         SCOPED_TRACE(method);
-        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<THKYModel>(0.0, false, 1));
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr,
+                                 std::make_unique<THKYModel>(0.0, false, 1));
         analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
         analyzer.SetNoOfThreads(2);
         const std::atomic<bool> stop{true};
@@ -334,7 +346,8 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
     const auto dnaData = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
     THKYModel hky(0.0, true, 4);
     hky.SetParamsFromSeqs(dna.Seqs);
-    struct TCase {
+    struct TCase
+    {
         const QStringList *Seqs;
         const TTreeData *Data;
         TGammaRateVariationModel *Model;
@@ -361,7 +374,8 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
                 const double kept = second.BLen;
                 second.BLen = kept + 1e-3;
                 tree.ComputeNodeProbMatrices(second);
-                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL) << "the root's second branch is stepped from 0";
+                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL)
+                    << "the root's second branch is stepped from 0";
                 second.BLen = kept;
                 tree.ComputeNodeProbMatrices(second);
             }
@@ -391,7 +405,8 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
     // Two taxa, shorter apart than their distance: only the root's second
     // branch moves.
     const QStringList two = {dna.Seqs[0], dna.Seqs[1]};
-    const auto pair = ReadTestNewick(QStringLiteral("(a:0.02,b:0.03);"), {QStringLiteral("a"), QStringLiteral("b")});
+    const auto pair = ReadTestNewick(QStringLiteral("(a:0.02,b:0.03);"),
+                                     {QStringLiteral("a"), QStringLiteral("b")});
     TJCModel jc(0.0, false, 1);
     jc.SetParamsFromSeqs(two);
     TMLTree tree(two, *pair, jc);
@@ -537,7 +552,8 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
     // afresh shows whether any block was left stale.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<std::unique_ptr<TGammaRateVariationModel>()> Make;
         // Every FixEvery-th node's branch keeps its length (0: none).
@@ -546,11 +562,13 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
     const TCase cases[] = {
         {"GTR+G4", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }},
         {"HKY+I+G4", [] { return std::make_unique<THKYModel>(0.0, true, 4); }},
-        {"GTR+G4, some lengths fixed", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }, 3},
+        {"GTR+G4, some lengths fixed", [] { return std::make_unique<TGTRModel>(0.0, false, 4); },
+         3},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        struct TResult {
+        struct TResult
+        {
             TBranchResult Branches;
             double Upper = 0.0, Gamma = 0.0, Invar = 0.0;
             std::vector<double> SiteRates;
@@ -627,7 +645,8 @@ TEST(MLParallelPatternsTest, OneSequentialPassLeavesTheLikelihoodOfItsBlocks)
 }
 
 // The side blocks and their scale counts of every internal node.
-struct TSideBlocks {
+struct TSideBlocks
+{
     std::vector<double> Values;
     std::vector<int> Scale;
     bool operator==(const TSideBlocks &) const = default;
@@ -657,7 +676,8 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto dnaTree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
     TProteinFixture protein;
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<std::unique_ptr<TGammaRateVariationModel>()> Make;
         bool Protein = false;
@@ -675,9 +695,11 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
         const TTreeData &data = c.Protein ? *protein.Data : *dnaTree;
         for (const int threads : {1, 3, 8}) {
             for (const int stopAt : {0, 2}) {
-                SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads, stop at report "
-                                                << stopAt << " (0: none)");
-                struct TRun {
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << ", " << threads << " threads, stop at report " << stopAt
+                             << " (0: none)");
+                struct TRun
+                {
                     std::unique_ptr<TGammaRateVariationModel> Model;
                     std::unique_ptr<TMLTree> Tree;
                     int Reports = 0;
@@ -704,7 +726,8 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
                     const TSideBlocks blocks = SideBlocksOf(*inCache.Tree);
                     {
                         const TMLEvaluationStretch stretch(*inCache.Tree);
-                        for (int i = inCache.Tree->NoOfOTUs; i < 2 * inCache.Tree->NoOfOTUs - 1; ++i) {
+                        for (int i = inCache.Tree->NoOfOTUs; i < 2 * inCache.Tree->NoOfOTUs - 1;
+                             ++i) {
                             TMLTreeNode &v = *inCache.Tree->Node[i];
                             std::fill(v.L1.begin(), v.L1.end(), std::nan(""));
                             std::fill(v.L2.begin(), v.L2.end(), std::nan(""));
@@ -713,7 +736,8 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
                         }
                         EXPECT_EQ(inCache.Tree->ComputeLogLikelihood(), stored);
                     }
-                    EXPECT_TRUE(SideBlocksOf(*inCache.Tree) == blocks) << "the closing pass leaves the blocks";
+                    EXPECT_TRUE(SideBlocksOf(*inCache.Tree) == blocks)
+                        << "the closing pass leaves the blocks";
                 }
                 inCache.Tree->OnProgress = stopper(inCache);
                 const auto optimise = [&](TRun &ARun, bool AInCache) {
@@ -736,7 +760,8 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
                 EXPECT_EQ(inCache.Model->Gamma, kept.Model->Gamma);
                 EXPECT_EQ(inCache.Model->Invar, kept.Model->Invar);
                 EXPECT_TRUE(SideBlocksOf(*inCache.Tree) == SideBlocksOf(*kept.Tree));
-                EXPECT_EQ(inCache.Tree->SumPatternLogLikelihoods(), kept.Tree->SumPatternLogLikelihoods())
+                EXPECT_EQ(inCache.Tree->SumPatternLogLikelihoods(),
+                          kept.Tree->SumPatternLogLikelihoods())
                     << "the pattern sums";
             }
         }
@@ -782,7 +807,8 @@ TEST(MLParallelPatternsTest, ModelTestSeedsSharingTheirPatternsGiveTheRecordsOfO
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
     std::vector<std::vector<double>> records;
     for (const int threads : {1, 3, 8}) {
-        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr,
+                                 std::make_unique<TTN93Model>(0.0, false, 1));
         analyzer.NoOfRates = 4;
         analyzer.TestDNAModels(threads);
         ASSERT_FALSE(analyzer.IsCanceled);
@@ -790,7 +816,8 @@ TEST(MLParallelPatternsTest, ModelTestSeedsSharingTheirPatternsGiveTheRecordsOfO
         records.emplace_back();
         for (int i = 0; i < 24; ++i) {
             const auto *record = analyzer.ModelInfoList.GetItems(i);
-            records.back().insert(records.back().end(), {record->LnL, record->Gamma, record->Invar, record->TsTv});
+            records.back().insert(records.back().end(),
+                                  {record->LnL, record->Gamma, record->Invar, record->TsTv});
         }
     }
     EXPECT_EQ(records[1], records[0]) << "3 workers";
@@ -914,7 +941,8 @@ TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTreeAndCodeml)
         TAncStateRecArray states;
         ASSERT_TRUE(tree.GetAncStateProbs(node, site, states));
         for (int k = 0; k < N; ++k)
-            EXPECT_NEAR(states[k].Prob, expected[k], 1e-5) << row[0].toStdString() << " site " << site << " " << k;
+            EXPECT_NEAR(states[k].Prob, expected[k], 1e-5)
+                << row[0].toStdString() << " site " << site << " " << k;
         // Without the frequencies the posterior is visibly off.
         const TMLTreeNode &v = *tree.Node[node];
         const int p = tree.Patterns.SitePattern()[site];
@@ -931,7 +959,8 @@ TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTreeAndCodeml)
             total += plain[k];
         }
         for (int k = 0; k < N; ++k)
-            largestWithoutFreq = std::max(largestWithoutFreq, std::fabs(plain[k] / total - expected[k]));
+            largestWithoutFreq =
+                std::max(largestWithoutFreq, std::fabs(plain[k] / total - expected[k]));
     }
     EXPECT_GT(largestWithoutFreq, 0.01);
     // codeml's most probable state at every node and site, with its
@@ -970,10 +999,12 @@ TEST(MLSiteProbsTest, EdgeCases)
 {
     // t0 .. t3 at five sites: constant A, gaps only, variable, t1 ambiguous
     // (R), t0 varies.
-    const QStringList seqs = {QStringLiteral("A-ACG"), QStringLiteral("A-CRA"), QStringLiteral("A-GCA"),
-                              QStringLiteral("A-TCA")};
-    const QStringList names = {QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")};
-    const auto data = ReadTestNewick(QStringLiteral("((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.05);"), names);
+    const QStringList seqs = {QStringLiteral("A-ACG"), QStringLiteral("A-CRA"),
+                              QStringLiteral("A-GCA"), QStringLiteral("A-TCA")};
+    const QStringList names = {QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
+                               QStringLiteral("t3")};
+    const auto data =
+        ReadTestNewick(QStringLiteral("((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.05);"), names);
     THKYModel model(0.0, true, 4);
     model.SetParamsFromSeqs(seqs);
     model.SetFrequencies(0.4, 0.3, 0.2, 0.1);
@@ -1010,7 +1041,8 @@ TEST(MLSiteProbsTest, EdgeCases)
     EXPECT_FALSE(tree.GetPredictedStateProbs(tree.Root->Index, 3, untouched));
     EXPECT_EQ(untouched.size(), 2u);
     EXPECT_EQ(untouched[0].Prob, 9.0);
-    EXPECT_FALSE(tree.GetAncStateProbs(tree.Root->Des2->Index, 2, states)) << "no data at a gap-only site";
+    EXPECT_FALSE(tree.GetAncStateProbs(tree.Root->Des2->Index, 2, states))
+        << "no data at a gap-only site";
     ASSERT_TRUE(tree.GetAncStateProbs(tree.Root->Des2->Index, 1, states));
     EXPECT_GT(states[0].Prob, 0.99);
     // Predicted states of t0 do not depend on its own character.
@@ -1044,8 +1076,9 @@ TEST(MLSiteProbsTest, PosteriorsAfterAnOptimisationReadTheFinalTree)
         SCOPED_TRACE(threads);
         auto model = std::make_unique<THKYModel>(0.0, false, 4);
         model->SetParamsFromSeqs(dna.Seqs);
-        TMLTreeAnalyzer analyzer(dna.Seqs, ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names),
-                                 std::move(model));
+        TMLTreeAnalyzer analyzer(
+            dna.Seqs, ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names),
+            std::move(model));
         analyzer.SetNoOfThreads(threads);
         analyzer.Optimize();
         const int n = analyzer.GetMLTree()->NoOfOTUs;
@@ -1065,7 +1098,8 @@ TEST(MLSiteProbsTest, PosteriorsAfterAnOptimisationReadTheFinalTree)
                 analyzer.GetAncStateProbs(v, site, states);
                 ASSERT_EQ(states.size(), after[k].size());
                 for (std::size_t j = 0; j < states.size(); ++j)
-                    EXPECT_NEAR(states[j].Prob, after[k][j], 1e-12) << "node " << v << " site " << site;
+                    EXPECT_NEAR(states[j].Prob, after[k][j], 1e-12)
+                        << "node " << v << " site " << site;
             }
     }
 }

@@ -3,10 +3,10 @@
 #include "ReferenceTable.h"
 
 #include "datamodel/TreeData.h"
-#include "likelihood/MLTreeSearchOnNodeThread.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLTreeSearch.h"
+#include "likelihood/MLTreeSearchOnNodeThread.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,12 @@ std::unique_ptr<TTreeData> CombTree(const QStringList &ANames)
     return ReadTestNewick(text + QLatin1Char(';'), ANames);
 }
 
-std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(const QStringList &ASeqs, const QString &AModel, int ALevel, int AThreads,
+std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(const QStringList &ASeqs, const QString &AModel,
+                                             int ALevel, int AThreads,
                                              std::unique_ptr<TTreeData> ATree = nullptr)
 {
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(ASeqs, std::move(ATree), NewModel(AModel, ASeqs));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(ASeqs, std::move(ATree), NewModel(AModel, ASeqs));
     analyzer->InitialTreeMethod = 0;
     analyzer->SearchLevel = ALevel;
     analyzer->SetNoOfThreads(AThreads);
@@ -61,7 +63,8 @@ std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(const QStringList &ASeqs, const QSt
 }
 
 // An analyzer of the first ASites sites of the simulated alignment on a comb.
-std::unique_ptr<TMLTreeAnalyzer> CombAnalyzer(int ASites, const QString &AModel, int ALevel, int AThreads)
+std::unique_ptr<TMLTreeAnalyzer> CombAnalyzer(int ASites, const QString &AModel, int ALevel,
+                                              int AThreads)
 {
     const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
     return NewAnalyzer(FirstSites(aln.Seqs, ASites), AModel, ALevel, AThreads, CombTree(aln.Names));
@@ -132,8 +135,8 @@ double FullLogL(TMLTree &ATree)
 
 // ARecord applied alone to the tree as saved gives the whole tree the log
 // likelihood its visit computed locally.
-void ExpectAppliedAlone(TMLTreeSearch &ASearch, TMLTree &ATree, const TTreeData &ASaved, const TSwapData &ARecord,
-                        double ALRef)
+void ExpectAppliedAlone(TMLTreeSearch &ASearch, TMLTree &ATree, const TTreeData &ASaved,
+                        const TSwapData &ARecord, double ALRef)
 {
     TSwapList one;
     one.push_back(std::make_unique<TSwapData>(ARecord));
@@ -217,7 +220,8 @@ TEST(MLTreeSearchTest, MovesAcrossTheRootAreTriedAndFound)
     const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_root.fasta"));
     auto truth = ReadTestNewickFile(QStringLiteral("mlsearch/ms_root_true.nwk"), aln.Names);
     ASSERT_NE(truth, nullptr);
-    const std::vector<QStringList> peer = ReadReferenceTable(QStringLiteral("mlsearch/ms_root_iqtree.tsv"), 3);
+    const std::vector<QStringList> peer =
+        ReadReferenceTable(QStringLiteral("mlsearch/ms_root_iqtree.tsv"), 3);
     ASSERT_EQ(peer.size(), 2u);
     const double peerSearch = peer[0][1].toDouble(), peerStart = peer[1][1].toDouble();
     for (const int level : {1, 3, 5}) {
@@ -241,7 +245,8 @@ TEST(MLTreeSearchTest, MovesAcrossTheRootAreTriedAndFound)
         int across = 0;
         for (auto &record : records) {
             // Moves whose target lies on the far side of the root.
-            const TMLTreeNode *far = record->FarIndex < 0 ? nullptr : tree.Node[record->FarIndex].get();
+            const TMLTreeNode *far =
+                record->FarIndex < 0 ? nullptr : tree.Node[record->FarIndex].get();
             const TMLTreeNode *up = tree.Node[record->NodeIndex[record->LastIndex]].get();
             while (far && up && up != far)
                 up = up->Anc;
@@ -326,7 +331,8 @@ TEST(MLTreeSearchTest, WhichTrialsAVisitMakes)
         if (tree.Node[i]->Anc && tree.Node[i]->Anc->Anc)
             inner = tree.Node[i].get();
     ASSERT_NE(inner, nullptr);
-    struct Case {
+    struct Case
+    {
         const char *What;
         TMLTreeNode *Node;
         double SE; // of the visited node's branch; negative: keep
@@ -336,7 +342,8 @@ TEST(MLTreeSearchTest, WhichTrialsAVisitMakes)
     const Case cases[] = {
         {"level 1, internal, SE 0 passes the filter", inner, 0.0, 1, 2},
         {"level 1, a taxon tries nothing", tree.Node[0].get(), 0.0, 1, 0},
-        {"a branch of many standard errors closes the path", inner, inner->BLen / 10.0 + 1e-9, 1, 0},
+        {"a branch of many standard errors closes the path", inner, inner->BLen / 10.0 + 1e-9, 1,
+         0},
         {"the root tries nothing", tree.Root, -1.0, 5, 0},
     };
     for (const Case &c : cases) {
@@ -399,7 +406,8 @@ TEST(MLTreeSearchTest, AppliedRecordsNeverLowerTheLikelihood)
     TSwapList records;
     VisitAll(worker, tree, Lref, records);
     ASSERT_GE(records.size(), 2u);
-    std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a->Gain > b->Gain; });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a->Gain > b->Gain; });
     // Two records that share no node: the better one kept as found, the
     // other made harmful by absurd branch lengths.
     const TSwapData &first = *records.front();
@@ -417,7 +425,8 @@ TEST(MLTreeSearchTest, AppliedRecordsNeverLowerTheLikelihood)
     if (&good == other)
         other = &first;
     ASSERT_NE(other, nullptr);
-    struct Case {
+    struct Case
+    {
         const char *What;
         bool WithGood;
         int Applied;
@@ -457,7 +466,8 @@ TEST(MLTreeSearchTest, SearchNeverLowersTheLikelihoodAndDoesNotDependOnThreads)
         std::vector<double> logL;
         std::vector<std::set<std::vector<int>>> splits;
         for (const int threads : {1, 2}) {
-            auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY"), level, threads, CombTree(aln.Names));
+            auto analyzer =
+                NewAnalyzer(seqs, QStringLiteral("HKY"), level, threads, CombTree(aln.Names));
             ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
             const double start = analyzer->GetMLTree()->LogL;
             analyzer->MaxIter = 20;
@@ -491,7 +501,8 @@ TEST(MLTreeSearchTest, StopKeepsTheTreeOfTheLastCompleteIteration)
         SCOPED_TRACE(stopAfter);
         auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY"), 1, 2, CombTree(aln.Names));
         int calls = 0;
-        const bool done = analyzer->SearchMLTree(false, [&](int, const QString &) { return ++calls >= stopAfter; });
+        const bool done = analyzer->SearchMLTree(
+            false, [&](int, const QString &) { return ++calls >= stopAfter; });
         EXPECT_FALSE(done);
         TMLTree *tree = analyzer->GetMLTree();
         if (!tree)
@@ -509,7 +520,8 @@ TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
     const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
     auto truth = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_true.nwk"), aln.Names);
     ASSERT_NE(truth, nullptr);
-    const std::vector<QStringList> peers = ReadReferenceTable(QStringLiteral("mlsearch/ms_dna_peers.tsv"), 3);
+    const std::vector<QStringList> peers =
+        ReadReferenceTable(QStringLiteral("mlsearch/ms_dna_peers.tsv"), 3);
     auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 3, 2);
     ASSERT_TRUE(analyzer->SearchMLTree(true));
     TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
@@ -520,9 +532,11 @@ TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
     for (const QStringList &row : peers) {
         const QString peer = row[0];
         SCOPED_TRACE(peer.toStdString());
-        auto tree = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_%1.nwk").arg(peer), aln.Names);
+        auto tree =
+            ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_%1.nwk").arg(peer), aln.Names);
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(RobinsonFoulds(*tree, *truth), row[2].toInt()) << "the committed tree is the one measured";
+        EXPECT_EQ(RobinsonFoulds(*tree, *truth), row[2].toInt())
+            << "the committed tree is the one measured";
         auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 3, 2, std::move(tree));
         fixed->Optimize();
         const double theirs = fixed->GetLogLikelihood();

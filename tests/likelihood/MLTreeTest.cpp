@@ -14,7 +14,8 @@
 
 namespace {
 
-struct TFixedCase {
+struct TFixedCase
+{
     QString Model;
     bool Gamma = false;
     bool Invar = false;
@@ -26,7 +27,8 @@ struct TFixedCase {
 std::vector<TFixedCase> FixedCases()
 {
     std::vector<TFixedCase> cases;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/ml_fixed_lnl.tsv"), 10)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/ml_fixed_lnl.tsv"), 10)) {
         TFixedCase c;
         c.Model = row[0];
         c.Gamma = row[1] == QLatin1String("1");
@@ -44,8 +46,10 @@ std::vector<TFixedCase> FixedCases()
 }
 
 // A small tree of ANames from Newick text over a fresh stub model.
-struct TSmallTree {
-    TSmallTree(const QStringList &ASeqs, const QString &ANewick, int ARates = 1, bool AInvar = false)
+struct TSmallTree
+{
+    TSmallTree(const QStringList &ASeqs, const QString &ANewick, int ARates = 1,
+               bool AInvar = false)
         : Model(4, 0.0, AInvar, ARates)
     {
         QStringList names;
@@ -70,13 +74,16 @@ TEST(MLTreePeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
     const std::vector<TFixedCase> cases = FixedCases();
     ASSERT_EQ(cases.size(), 24u);
     for (const TFixedCase &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 G%2 I%3").arg(c.Model).arg(c.Gamma).arg(c.Invar).toStdString());
-        auto model = MakeTestModel(c.Model, c.Gamma, c.Invar, alignment.Seqs, c.Freq, c.Rates, c.Alpha, c.PInv);
+        SCOPED_TRACE(
+            QStringLiteral("%1 G%2 I%3").arg(c.Model).arg(c.Gamma).arg(c.Invar).toStdString());
+        auto model = MakeTestModel(c.Model, c.Gamma, c.Invar, alignment.Seqs, c.Freq, c.Rates,
+                                   c.Alpha, c.PInv);
         // The engine's own category rates: the exact means the peers use.
         if (c.Gamma) {
             ASSERT_EQ(model->Rate.size(), c.CategoryRates.size());
             for (size_t k = 0; k < c.CategoryRates.size(); ++k)
-                EXPECT_NEAR(model->Rate[k], c.CategoryRates[k], 1e-10 * c.CategoryRates[k]) << "category " << k;
+                EXPECT_NEAR(model->Rate[k], c.CategoryRates[k], 1e-10 * c.CategoryRates[k])
+                    << "category " << k;
         }
         TMLTree tree(alignment.Seqs, *data, *model);
         const double lnL = tree.Initialize(false);
@@ -91,13 +98,15 @@ TEST(MLTreePeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
 
 TEST(MLTreeScalingTest, ThousandTaxaGiveTheUnscaledSumOrAFiniteCorrectOne)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
     ASSERT_EQ(alignment.Seqs.size(), 1000);
     const auto references = ReadReferenceTable(QStringLiteral("likelihood/ml_big_lnl.tsv"), 2);
     ASSERT_EQ(references.size(), 2u);
     for (const QStringList &row : references) {
         SCOPED_TRACE(row[0].toStdString());
-        const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_%1.nwk").arg(row[0]), alignment.Names);
+        const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_%1.nwk").arg(row[0]),
+                                             alignment.Names);
         ASSERT_TRUE(data);
         TJCModel model(0.0, false, 1);
         model.TGammaRateVariationModel::SetParamsFromSeqs(alignment.Seqs);
@@ -120,7 +129,8 @@ TEST(MLTreeSiteSumTest, ClosedFormsAndSiteRules)
 {
     // Two taxa, one site A/A, JC: ln(0.25 P(A->A; t)).
     {
-        TSmallTree small({QStringLiteral("A"), QStringLiteral("A")}, QStringLiteral("(t0:0.06,t1:0.04);"));
+        TSmallTree small({QStringLiteral("A"), QStringLiteral("A")},
+                         QStringLiteral("(t0:0.06,t1:0.04);"));
         const double same = 0.25 + 0.75 * std::exp(-4.0 / 3.0 * 0.1);
         EXPECT_NEAR(small.Tree->Initialize(false), std::log(0.25 * same), 1e-12);
         EXPECT_NEAR(small.Tree->Initialize(false), -1.4845910, 1e-7);
@@ -130,20 +140,25 @@ TEST(MLTreeSiteSumTest, ClosedFormsAndSiteRules)
     const QString newick = QStringLiteral("((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.05);");
     // A column of gaps and N adds ln(1) = 0; the rest is unchanged.
     {
-        TSmallTree plain({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("AT"), QStringLiteral("GC")},
+        TSmallTree plain({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("AT"),
+                          QStringLiteral("GC")},
                          newick);
-        TSmallTree gapped({QStringLiteral("AC-"), QStringLiteral("ACN"), QStringLiteral("AT-"), QStringLiteral("GC?")},
+        TSmallTree gapped({QStringLiteral("AC-"), QStringLiteral("ACN"), QStringLiteral("AT-"),
+                           QStringLiteral("GC?")},
                           newick);
         EXPECT_NEAR(gapped.Tree->Initialize(false), plain.Tree->Initialize(false), 1e-12);
         EXPECT_EQ(gapped.Tree->Patterns.NoOfPatterns(), 3);
     }
     // Identical columns are one pattern of weight 2; site weights multiply.
     {
-        TSmallTree twice({QStringLiteral("AAC"), QStringLiteral("AAC"), QStringLiteral("CCT"), QStringLiteral("GGC")},
+        TSmallTree twice({QStringLiteral("AAC"), QStringLiteral("AAC"), QStringLiteral("CCT"),
+                          QStringLiteral("GGC")},
                          newick);
-        TSmallTree once({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"), QStringLiteral("GC")},
+        TSmallTree once({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"),
+                         QStringLiteral("GC")},
                         newick);
-        TSmallTree weighted({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"), QStringLiteral("GC")},
+        TSmallTree weighted({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"),
+                             QStringLiteral("GC")},
                             newick);
         const TSiteWeights weights{0, 2, 1};
         weighted.Model.SiteWeights = &weights;
@@ -154,13 +169,15 @@ TEST(MLTreeSiteSumTest, ClosedFormsAndSiteRules)
         once.Model.SiteWeights = &dropFirst;
         once.Tree->Initialized = false;
         const double second = once.Tree->Initialize(false);
-        TSmallTree alone({QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("C")}, newick);
+        TSmallTree alone(
+            {QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("C")},
+            newick);
         EXPECT_NEAR(second, alone.Tree->Initialize(false), 1e-12);
     }
     // Four categories of rate 1 give the one-category value.
     {
-        const QStringList seqs{QStringLiteral("ACGT"), QStringLiteral("ACGA"), QStringLiteral("TCGA"),
-                               QStringLiteral("GCTA")};
+        const QStringList seqs{QStringLiteral("ACGT"), QStringLiteral("ACGA"),
+                               QStringLiteral("TCGA"), QStringLiteral("GCTA")};
         TSmallTree one(seqs, newick);
         TSmallTree four(seqs, newick, 4);
         four.Model.Rate.assign(4, 1.0);
@@ -168,14 +185,18 @@ TEST(MLTreeSiteSumTest, ClosedFormsAndSiteRules)
     }
     // +I: a constant site gains Freq(q) * Invar, a variable one nothing.
     {
-        const QStringList constant{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A")};
+        const QStringList constant{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+                                   QStringLiteral("A")};
         TSmallTree plain(constant, newick);
         TSmallTree invar(constant, newick, 1, true);
         invar.Model.Invar = 0.3;
         const double L = std::exp(plain.Tree->Initialize(false));
         // Branch lengths are stretched by 1 / (1 - Invar) in the variable part.
-        TSmallTree stretched(constant, QStringLiteral("((t0:0.142857142857142857,t1:0.285714285714285714):0.0714285714285714,"
-                                                      "(t2:0.142857142857142857,t3:0.428571428571428571):0.0714285714285714);"));
+        TSmallTree stretched(
+            constant,
+            QStringLiteral(
+                "((t0:0.142857142857142857,t1:0.285714285714285714):0.0714285714285714,"
+                "(t2:0.142857142857142857,t3:0.428571428571428571):0.0714285714285714);"));
         const double Lstretched = std::exp(stretched.Tree->Initialize(false));
         EXPECT_NEAR(invar.Tree->Initialize(false), std::log(0.7 * Lstretched + 0.25 * 0.3), 1e-9);
         EXPECT_LT(Lstretched, 1.0);
@@ -193,7 +214,9 @@ TEST(MLTreeStructureTest, RootMergeErrorsAndFixedBranches)
     data->SetIsSE(true);
     data->SetIsStats(true);
     // The root's pair is the one that does not join t0 and t1.
-    const TNodeInfo pair = data->NodeArray(0).des1 + data->NodeArray(0).des2 == 1 ? data->NodeArray(1) : data->NodeArray(0);
+    const TNodeInfo pair = data->NodeArray(0).des1 + data->NodeArray(0).des2 == 1
+                               ? data->NodeArray(1)
+                               : data->NodeArray(0);
     data->SetSE(pair.des1, 0.1);
     data->SetSE(pair.des2, 0.2);
     data->SetStats(0, 95);
@@ -249,15 +272,18 @@ TEST(MLTreeBadInputTest, MismatchedTreesAndDegenerateData)
     };
     EXPECT_EQ(message({QStringLiteral("A"), QStringLiteral("A")}),
               QStringLiteral("The tree has 3 taxa but the data have 2 sequences."));
-    EXPECT_EQ(message({QStringLiteral("A"), QStringLiteral("AC"), QStringLiteral("A")}),
-              QStringLiteral("The sequences are not aligned: sequence 2 has 2 sites, sequence 1 has 1."));
+    EXPECT_EQ(
+        message({QStringLiteral("A"), QStringLiteral("AC"), QStringLiteral("A")}),
+        QStringLiteral("The sequences are not aligned: sequence 2 has 2 sites, sequence 1 has 1."));
     EXPECT_EQ(message({QStringLiteral("A")}),
               QStringLiteral("A likelihood tree needs at least two sequences (there are 1)."));
 
     // A taxon of only gaps, identical sequences and zero-length branches
     // give finite likelihoods that optimisation does not lower.
-    const QStringList gapTaxon{QStringLiteral("ACGTAC"), QStringLiteral("------"), QStringLiteral("ACGTTC")};
-    const QStringList identical{QStringLiteral("ACGTAC"), QStringLiteral("ACGTAC"), QStringLiteral("ACGTAC")};
+    const QStringList gapTaxon{QStringLiteral("ACGTAC"), QStringLiteral("------"),
+                               QStringLiteral("ACGTTC")};
+    const QStringList identical{QStringLiteral("ACGTAC"), QStringLiteral("ACGTAC"),
+                                QStringLiteral("ACGTAC")};
     for (const QStringList &seqs : {gapTaxon, identical}) {
         for (const QString &newick : {QStringLiteral("((t0:0.1,t1:0.1):0.1,t2:0.2);"),
                                       QStringLiteral("((t0:0,t1:0):0,t2:0);")}) {
@@ -288,19 +314,21 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
                            QStringLiteral("ACGAACGTTGAAAC-TACACGCTCAGTTCCA"),
                            QStringLiteral("TCGAACGTAGAAGCGTACACGCTCAGTTCCA"),
                            QStringLiteral("ACGTTCGTTGCAACATMCAAGGTCAGTAGCT")};
-    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"),
-                            QStringLiteral("t4")};
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
+                            QStringLiteral("t3"), QStringLiteral("t4")};
     auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
                                {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
-    auto data = ReadTestNewick(QStringLiteral("(((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.1):0.1,t4:0.2);"), names);
+    auto data = ReadTestNewick(
+        QStringLiteral("(((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.1):0.1,t4:0.2);"), names);
     ASSERT_TRUE(data);
     TMLTree tree(seqs, *data, *model);
     tree.Initialize(false);
-    const std::size_t block = std::size_t(tree.Patterns.NoOfPatterns()) * model->NoOfRates * model->NoOfStates;
+    const std::size_t block =
+        std::size_t(tree.Patterns.NoOfPatterns()) * model->NoOfRates * model->NoOfStates;
     const auto expectBlocksFitTheTopology = [&](const TMLTree &ATree) {
         for (int i = 0; i < ATree.NoOfOTUs; ++i)
-            EXPECT_EQ(ATree.Node[i]->TipSide.size(),
-                      std::size_t(ATree.Patterns.TipTableRows()) * model->NoOfRates * model->NoOfStates);
+            EXPECT_EQ(ATree.Node[i]->TipSide.size(), std::size_t(ATree.Patterns.TipTableRows()) *
+                                                         model->NoOfRates * model->NoOfStates);
         for (int i = ATree.NoOfOTUs; i < 2 * ATree.NoOfOTUs - 1; ++i) {
             const TMLTreeNode &v = *ATree.Node[i];
             // Upper blocks are made when first computed.
@@ -350,7 +378,8 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
     tree.ComputeUpperLikelihoods();
     EXPECT_TRUE(tree.HasUpperBlocks());
     for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
-        EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-10) << "node " << i;
+        EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-10)
+            << "node " << i;
 
     // A copy carries the taxa's tables and the blocks of its topology.
     TMLTree copy(seqs, *data, *model);
@@ -394,7 +423,8 @@ QStringList MutatedSeqs(const QString &AAlphabet, int ATaxa, int ASites, std::ui
 // the values and scale counts of the block it stands for.
 void ExpectSidesMatchBlocks(const TMLTree &ATree, const char *AStep)
 {
-    const TMLKernelShape shape{ATree.Patterns.NoOfPatterns(), ATree.Model->NoOfRates, ATree.Model->NoOfStates};
+    const TMLKernelShape shape{ATree.Patterns.NoOfPatterns(), ATree.Model->NoOfRates,
+                               ATree.Model->NoOfStates};
     const int width = shape.Rates * shape.States;
     std::vector<double> block(std::size_t(shape.Patterns) * width);
     std::vector<int> scale(shape.Patterns);
@@ -404,7 +434,8 @@ void ExpectSidesMatchBlocks(const TMLTree &ATree, const char *AStep)
             continue;
         MLCombineThroughBranch(shape, v.ProbFlat.data(), v.BLen < 1e-12, ATree.DesSide(v, true),
                                ATree.DesSide(v, false), block.data(), scale.data(), ATree.Scaling);
-        const TMLSideView side = ATree.SiblingSide(*(&v == v.Anc->Des1 ? v.Anc->Des2 : v.Anc->Des1));
+        const TMLSideView side =
+            ATree.SiblingSide(*(&v == v.Anc->Des1 ? v.Anc->Des2 : v.Anc->Des1));
         int mismatches = 0;
         for (int p = 0; p < shape.Patterns; ++p) {
             mismatches += side.ScaleAt(p) != scale[p];
@@ -433,7 +464,8 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
         allPairs[0][s] = aminoAcids[s % 20];
         allPairs[1][s] = aminoAcids[s / 20];
     }
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QStringList Seqs;
         int States;
@@ -445,15 +477,17 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
                                    {"amino-acid pairs past a byte", allPairs, 20, true}};
     const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
                             QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t5")};
-    const QString newick = QStringLiteral("(((t0:0.1,t1:0.2):0.05,((t2:0.1,t3:0.3):0.1,t4:0.2):0.1):0.1,t5:0.3);");
+    const QString newick =
+        QStringLiteral("(((t0:0.1,t1:0.2):0.05,((t2:0.1,t3:0.3):0.1,t4:0.2):0.1):0.1,t5:0.3);");
     // The same unrooted tree rooted on t0's branch.
-    const QString rerooted = QStringLiteral("(t0:0.1,(t1:0.2,(((t2:0.1,t3:0.3):0.1,t4:0.2):0.1,t5:0.4):0.05):0);");
+    const QString rerooted =
+        QStringLiteral("(t0:0.1,(t1:0.2,(((t2:0.1,t3:0.3):0.1,t4:0.2):0.1,t5:0.4):0.05):0);");
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         std::unique_ptr<TGammaRateVariationModel> model;
         if (c.States == 4)
-            model = MakeTestModel(QStringLiteral("GTR"), true, false, c.Seqs, {0.3, 0.2, 0.25, 0.25},
-                                  {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+            model = MakeTestModel(QStringLiteral("GTR"), true, false, c.Seqs,
+                                  {0.3, 0.2, 0.25, 0.25}, {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
         else {
             model = std::make_unique<TEqualRatesStubModel>(20, 0.5, false, 4);
             model->SetParamsFromSeqs(c.Seqs);
@@ -496,7 +530,8 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
         EXPECT_NEAR(fresh.Initialize(false), tree.LogL, 1e-9 * std::fabs(logL));
         tree.ComputeUpperLikelihoods();
         for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
-            EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-9 * std::fabs(logL))
+            EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL,
+                        1e-9 * std::fabs(logL))
                 << "node " << i;
 
         // A copy, and its branch lengths optimised on workers.

@@ -17,7 +17,8 @@
 #include <set>
 
 // An aligned FASTA file below tests/data: names and sequences in file order.
-struct TTestAlignment {
+struct TTestAlignment
+{
     QStringList Names;
     QStringList Seqs;
 };
@@ -47,7 +48,8 @@ inline std::unique_ptr<TTreeData> ReadTestNewick(const QString &AText, const QSt
     return list.Items(0)->Clone();
 }
 
-inline std::unique_ptr<TTreeData> ReadTestNewickFile(const QString &ARelativePath, const QStringList &ANames)
+inline std::unique_ptr<TTreeData> ReadTestNewickFile(const QString &ARelativePath,
+                                                     const QStringList &ANames)
 {
     return ReadTestNewick(ReadTestDataLines(ARelativePath).join(QString()), ANames);
 }
@@ -70,7 +72,8 @@ inline QString WithSupportValues(const QString &ANewick, bool ANames = false)
     int k = 0;
     for (qsizetype i = 0; i < ANewick.size(); ++i) {
         out += ANewick[i];
-        if (ANewick[i] == QLatin1Char(')') && i + 1 < ANewick.size() && ANewick[i + 1] == QLatin1Char(':')) {
+        if (ANewick[i] == QLatin1Char(')') && i + 1 < ANewick.size() &&
+            ANewick[i + 1] == QLatin1Char(':')) {
             out += ANames ? QStringLiteral("clade%1").arg(k) : QString::number(60 + (k * 7) % 41);
             ++k;
         }
@@ -82,11 +85,10 @@ inline QString WithSupportValues(const QString &ANewick, bool ANames = false)
 // statistics taken from ASeqs, with the given frequencies (A T C G), rates
 // (AG TC AT AC TG CG, relative to a transversion where the model has
 // fewer), gamma shape (with four categories) and invariant proportion.
-inline std::unique_ptr<TGammaRateVariationModel> MakeTestModel(const QString &AName, bool AGamma, bool AInvar,
-                                                                const QStringList &ASeqs,
-                                                                const std::vector<double> &AFreq,
-                                                                const std::vector<double> &ARates, double AAlpha,
-                                                                double APInv)
+inline std::unique_ptr<TGammaRateVariationModel>
+MakeTestModel(const QString &AName, bool AGamma, bool AInvar, const QStringList &ASeqs,
+              const std::vector<double> &AFreq, const std::vector<double> &ARates, double AAlpha,
+              double APInv)
 {
     const int rates = AGamma ? 4 : 1;
     std::unique_ptr<TGammaRateVariationModel> model;
@@ -137,7 +139,8 @@ inline std::set<std::uint64_t> SplitsOf(const TTreeData &ATree)
     // Internal nodes may come in any order: repeat until every one is set.
     for (int round = 0; round < n; ++round)
         for (int k = 0; k < n - 1; ++k)
-            below[size_t(n + k)] = below[size_t(ATree.NodeArray(k).des1)] | below[size_t(ATree.NodeArray(k).des2)];
+            below[size_t(n + k)] =
+                below[size_t(ATree.NodeArray(k).des1)] | below[size_t(ATree.NodeArray(k).des2)];
     const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
     std::set<std::uint64_t> splits;
     for (int k = 0; k < n - 1; ++k) {

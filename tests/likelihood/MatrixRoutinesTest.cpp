@@ -55,7 +55,8 @@ TDoubleMatrix Identity(int N)
 }
 
 // The reference matrices of make_reference_values.R by kind and id.
-struct TReferenceMatrix {
+struct TReferenceMatrix
+{
     int N = 0;
     std::vector<double> Values;
 };
@@ -78,16 +79,19 @@ std::vector<std::pair<double, double>> SortedPairs(const TComplexArray &AValues,
 
 // A reference matrix decomposed by EigenRealGeneral, its eigenvalues
 // compared with R's (both sorted by real, then imaginary part).
-struct TDecomposition {
+struct TDecomposition
+{
     TDoubleMatrix Original;
     TComplexArray Values;
     TDoubleMatrix Vectors;
     std::vector<std::pair<double, double>> SortedValues;
 };
-TDecomposition DecomposeAndCompare(const TReferenceMatrix &AMatrix, const TReferenceMatrix &AExpected)
+TDecomposition DecomposeAndCompare(const TReferenceMatrix &AMatrix,
+                                   const TReferenceMatrix &AExpected)
 {
     const int n = AMatrix.N;
-    TDecomposition result{FromRowMajor(AMatrix.Values, n), TComplexArray(n), NewSquareMatrix(n), {}};
+    TDecomposition result{
+        FromRowMajor(AMatrix.Values, n), TComplexArray(n), NewSquareMatrix(n), {}};
     TDoubleMatrix work = result.Original;
     EXPECT_EQ(EigenRealGeneral(work, 0, n - 1, result.Values, result.Vectors), MatrixStatusOk);
     result.SortedValues = SortedPairs(result.Values, n);
@@ -114,7 +118,8 @@ TEST(InvertMatrixTest, IdentityZeroAndPartialBlocks)
 
     // Only rows and columns 1..2 are inverted; the cells around stay.
     const TDoubleMatrix source = FromRows({{9, 9, 9, 9}, {9, 4, 7, 9}, {9, 2, 6, 9}, {9, 9, 9, 9}});
-    TDoubleMatrix blockDest = FromRows({{-1, -1, -1, -1}, {-1, 0, 0, -1}, {-1, 0, 0, -1}, {-1, -1, -1, -1}});
+    TDoubleMatrix blockDest =
+        FromRows({{-1, -1, -1, -1}, {-1, 0, 0, -1}, {-1, 0, 0, -1}, {-1, -1, -1, -1}});
     EXPECT_EQ(InvertMatrix(source, 1, 2, blockDest), MatrixStatusOk);
     EXPECT_NEAR(blockDest[1][1], 0.6, 1e-15);
     EXPECT_NEAR(blockDest[1][2], -0.7, 1e-15);
@@ -131,7 +136,8 @@ TEST(InvertMatrixTest, IdentityZeroAndPartialBlocks)
 
 TEST(InvertMatrixTest, SingularAndNotFiniteInputsReportAStatus)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         TDoubleMatrix Source;
         int Status;
@@ -139,11 +145,14 @@ TEST(InvertMatrixTest, SingularAndNotFiniteInputsReportAStatus)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"rank one", FromRows({{1, 2}, {2, 4}}), MatrixStatusSingular},
-        {"dependent rows of three", FromRows({{1, 2, 3}, {4, 5, 6}, {5, 7, 9}}), MatrixStatusSingular},
-        {"pivot just below the threshold", FromRows({{1e-14, 0}, {0, 1e-14}}), MatrixStatusSingular},
+        {"dependent rows of three", FromRows({{1, 2, 3}, {4, 5, 6}, {5, 7, 9}}),
+         MatrixStatusSingular},
+        {"pivot just below the threshold", FromRows({{1e-14, 0}, {0, 1e-14}}),
+         MatrixStatusSingular},
         {"pivot just above the threshold", FromRows({{2e-14, 0}, {0, 1}}), MatrixStatusOk},
         {"NaN", FromRows({{1, nan}, {0, 1}}), MatrixStatusNotFinite},
-        {"infinity", FromRows({{1, 0}, {std::numeric_limits<double>::infinity(), 1}}), MatrixStatusNotFinite},
+        {"infinity", FromRows({{1, 0}, {std::numeric_limits<double>::infinity(), 1}}),
+         MatrixStatusNotFinite},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -153,7 +162,8 @@ TEST(InvertMatrixTest, SingularAndNotFiniteInputsReportAStatus)
         if (c.Status != MatrixStatusOk) {
             for (int i = 0; i <= last; ++i)
                 for (int j = 0; j <= last; ++j)
-                    EXPECT_TRUE(dest[i][j] == c.Source[i][j] || (std::isnan(dest[i][j]) && std::isnan(c.Source[i][j])))
+                    EXPECT_TRUE(dest[i][j] == c.Source[i][j] ||
+                                (std::isnan(dest[i][j]) && std::isnan(c.Source[i][j])))
                         << "a failed inversion leaves the copy of the source";
         }
     }
@@ -334,7 +344,8 @@ TEST(BalanceMatrixTest, BalancedMatrixIsUnchangedAndScalesArePowersOfTwo)
         int exponent = 0;
         EXPECT_EQ(std::frexp(scale[i], &exponent), 0.5) << "scale factors are powers of two";
     }
-    EXPECT_NEAR(skewed[0][1], skewed[1][0], 1e-12 * skewed[0][1]) << "the two off-diagonal entries meet";
+    EXPECT_NEAR(skewed[0][1], skewed[1][0], 1e-12 * skewed[0][1])
+        << "the two off-diagonal entries meet";
 }
 
 TEST(JacobiEigenTest, SmallCases)
@@ -351,7 +362,8 @@ TEST(JacobiEigenTest, SmallCases)
     TDoubleMatrix two = FromRows({{2, 1}, {1, 2}});
     TDoubleMatrix v2 = NewSquareMatrix(2);
     std::vector<double> d2(2);
-    ASSERT_EQ(JacobiEigen(two, 0, 1, 1, 1e-13, v2, d2), MatrixStatusOk) << "one rotation is within a limit of 1";
+    ASSERT_EQ(JacobiEigen(two, 0, 1, 1, 1e-13, v2, d2), MatrixStatusOk)
+        << "one rotation is within a limit of 1";
     EXPECT_NEAR(d2[0], 3.0, 1e-15);
     EXPECT_NEAR(d2[1], 1.0, 1e-15);
     const double h = std::sqrt(0.5);
@@ -363,7 +375,8 @@ TEST(JacobiEigenTest, SmallCases)
 
 TEST(JacobiEigenTest, RotationLimitAndNaN)
 {
-    TDoubleMatrix a = FromRows({{4, 1, 2, 0.5}, {1, 3, 0.7, 1}, {2, 0.7, 5, 0.2}, {0.5, 1, 0.2, 1}});
+    TDoubleMatrix a =
+        FromRows({{4, 1, 2, 0.5}, {1, 3, 0.7, 1}, {2, 0.7, 5, 0.2}, {0.5, 1, 0.2, 1}});
     TDoubleMatrix v = NewSquareMatrix(4);
     std::vector<double> d(4);
     EXPECT_EQ(JacobiEigen(a, 0, 3, 1, 1e-13, v, d), MatrixStatusTooManyRotations);

@@ -60,7 +60,8 @@ TEST(ModelInfoTest, TextLines)
 
 TEST(ModelInfoTest, NaNValuesRaise)
 {
-    double TModelInfo::*fields[] = {&TModelInfo::AICc, &TModelInfo::BIC, &TModelInfo::LnL, &TModelInfo::TsTv};
+    double TModelInfo::*fields[] = {&TModelInfo::AICc, &TModelInfo::BIC, &TModelInfo::LnL,
+                                    &TModelInfo::TsTv};
     for (double TModelInfo::*field : fields) {
         TModelInfo info = GtrRecord();
         info.*field = std::numeric_limits<double>::quiet_NaN();
@@ -98,7 +99,8 @@ TEST(ModelInfoTest, AssignCopiesEverything)
 
 TEST(ModelInfoTest, MemoryEstimates)
 {
-    struct Case {
+    struct Case
+    {
         int Sites, Rates;
         std::int64_t Dna, Protein;
     };
@@ -116,10 +118,13 @@ TEST(ModelInfoTest, MemoryEstimates)
 
     // N0 + 24 + 64 C K^3 + 31 (S + 1), plus 8 (K + 1)(S + 1) for a tip or
     // 24 C (K + 1)(S + 1) for an internal node.
-    EXPECT_EQ(EstimateNodeMemory(true, 10, 999, 4, 4), 216 + 24 + 64 * 4 * 64 + 31 * 1000 + 8 * 5 * 1000);
-    EXPECT_EQ(EstimateNodeMemory(false, 10, 999, 4, 4), 216 + 24 + 64 * 4 * 64 + 31 * 1000 + 24 * 4 * 5 * 1000);
-    EXPECT_EQ(EstimateNodeMemory(false, 3, 99999, 5, 20),
-              216 + 24 + std::int64_t(64) * 5 * 8000 + 31 * 100000 + std::int64_t(24) * 5 * 21 * 100000);
+    EXPECT_EQ(EstimateNodeMemory(true, 10, 999, 4, 4),
+              216 + 24 + 64 * 4 * 64 + 31 * 1000 + 8 * 5 * 1000);
+    EXPECT_EQ(EstimateNodeMemory(false, 10, 999, 4, 4),
+              216 + 24 + 64 * 4 * 64 + 31 * 1000 + 24 * 4 * 5 * 1000);
+    EXPECT_EQ(EstimateNodeMemory(false, 3, 99999, 5, 20), 216 + 24 + std::int64_t(64) * 5 * 8000 +
+                                                              31 * 100000 +
+                                                              std::int64_t(24) * 5 * 21 * 100000);
     EXPECT_EQ(EstimateNodeMemory(true, 1, 999, 4, 4), EstimateNodeMemory(true, 500, 999, 4, 4))
         << "the taxon count does not count";
 }

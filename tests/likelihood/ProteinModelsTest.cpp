@@ -25,7 +25,8 @@ constexpr int N = NoOfAminoAcidStates;
 
 // The peer's shape, with the check that the engine's own category rates for
 // it are the exact means the peers use.
-void SetPeerShape(TGammaRateVariationModel &AModel, double AShape, const std::vector<double> &APeerRates)
+void SetPeerShape(TGammaRateVariationModel &AModel, double AShape,
+                  const std::vector<double> &APeerRates)
 {
     AModel.SetParameter(QStringLiteral("Gamma"), AShape);
     ASSERT_EQ(AModel.Rate.size(), APeerRates.size());
@@ -35,8 +36,7 @@ void SetPeerShape(TGammaRateVariationModel &AModel, double AShape, const std::ve
 
 using TProteinMaker = std::function<std::unique_ptr<TProteinMatrixModel>(double, bool, bool, int)>;
 
-template <typename TModel>
-TProteinMaker Maker()
+template <typename TModel> TProteinMaker Maker()
 {
     return [](double AGamma, bool AInvar, bool AFreq, int ARates) {
         return std::make_unique<TModel>(AGamma, AInvar, AFreq, ARates);
@@ -46,16 +46,20 @@ TProteinMaker Maker()
 const std::vector<std::pair<QString, TProteinMaker>> &ProteinModels()
 {
     static const std::vector<std::pair<QString, TProteinMaker>> models = {
-        {QStringLiteral("Dayhoff"), Maker<TDayhoffModel>()}, {QStringLiteral("JTT"), Maker<TJTTModel>()},
-        {QStringLiteral("mtREV24"), Maker<TmtREV24Model>()}, {QStringLiteral("cpREV"), Maker<TcpREVModel>()},
-        {QStringLiteral("rtREV"), Maker<TrtREVModel>()},     {QStringLiteral("WAG"), Maker<TWAGModel>()},
-        {QStringLiteral("LG"), Maker<TLGModel>()},           {QStringLiteral("Poisson"), Maker<TPoissonModel>()},
+        {QStringLiteral("Dayhoff"), Maker<TDayhoffModel>()},
+        {QStringLiteral("JTT"), Maker<TJTTModel>()},
+        {QStringLiteral("mtREV24"), Maker<TmtREV24Model>()},
+        {QStringLiteral("cpREV"), Maker<TcpREVModel>()},
+        {QStringLiteral("rtREV"), Maker<TrtREVModel>()},
+        {QStringLiteral("WAG"), Maker<TWAGModel>()},
+        {QStringLiteral("LG"), Maker<TLGModel>()},
+        {QStringLiteral("Poisson"), Maker<TPoissonModel>()},
     };
     return models;
 }
 
-std::unique_ptr<TProteinMatrixModel> MakeProtein(const QString &AName, double AGamma, bool AInvar, bool AFreq,
-                                                 int ARates)
+std::unique_ptr<TProteinMatrixModel> MakeProtein(const QString &AName, double AGamma, bool AInvar,
+                                                 bool AFreq, int ARates)
 {
     for (const auto &[name, maker] : ProteinModels())
         if (name == AName)
@@ -75,15 +79,18 @@ TDoubleMatrix Matrix()
 
 TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
-    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8);
     ASSERT_EQ(rows.size(), 32u);
     for (const QStringList &row : rows) {
         const bool useFreq = row[1] == QLatin1String("1");
         const bool gamma = row[2] == QLatin1String("1");
-        SCOPED_TRACE(QStringLiteral("%1 F%2 G%3").arg(row[0]).arg(useFreq).arg(gamma).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 F%2 G%3").arg(row[0]).arg(useFreq).arg(gamma).toStdString());
         const std::vector<double> freqs = ReferenceNumbers(row[3]);
         auto model = MakeProtein(row[0], 0.0, false, useFreq, gamma ? 4 : 1);
         model->SetParamsFromSeqs(alignment.Seqs);
@@ -103,8 +110,10 @@ TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
 // lengths fixed (make_protein_codeml.R), which prints six decimals.
 TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchCodeml)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
-    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8);
     const auto codeml = ReadReferenceTable(QStringLiteral("likelihood/protein_lnl_codeml.tsv"), 4);
@@ -203,18 +212,25 @@ TEST(ProteinModelTest, RateMatricesAndTransitionProbabilities)
 TEST(ProteinModelTest, TablesAgreeWithThePublishedEntries)
 {
     // Exchangeabilities printed with the models, to the digits printed.
-    const struct {
+    const struct
+    {
         QString Model;
         int I, J;
         double Value, Scale;
     } exact[] = {
-        {QStringLiteral("WAG"), 0, 1, 0.551571, 1},  {QStringLiteral("WAG"), 0, 2, 0.509848, 1},
-        {QStringLiteral("WAG"), 0, 3, 0.738998, 1},  {QStringLiteral("LG"), 0, 1, 0.425093, 1},
-        {QStringLiteral("LG"), 0, 2, 0.276818, 1},   {QStringLiteral("LG"), 0, 3, 0.395144, 1},
-        {QStringLiteral("rtREV"), 0, 1, 34, 1},      {QStringLiteral("rtREV"), 0, 2, 51, 1},
-        {QStringLiteral("rtREV"), 0, 3, 10, 1},      {QStringLiteral("rtREV"), 0, 4, 439, 1},
+        {QStringLiteral("WAG"), 0, 1, 0.551571, 1},
+        {QStringLiteral("WAG"), 0, 2, 0.509848, 1},
+        {QStringLiteral("WAG"), 0, 3, 0.738998, 1},
+        {QStringLiteral("LG"), 0, 1, 0.425093, 1},
+        {QStringLiteral("LG"), 0, 2, 0.276818, 1},
+        {QStringLiteral("LG"), 0, 3, 0.395144, 1},
+        {QStringLiteral("rtREV"), 0, 1, 34, 1},
+        {QStringLiteral("rtREV"), 0, 2, 51, 1},
+        {QStringLiteral("rtREV"), 0, 3, 10, 1},
+        {QStringLiteral("rtREV"), 0, 4, 439, 1},
         // mtREV24 is printed at a different scale: A-R 122.
-        {QStringLiteral("mtREV24"), 0, 2, 142, 122}, {QStringLiteral("mtREV24"), 0, 3, 93, 122},
+        {QStringLiteral("mtREV24"), 0, 2, 142, 122},
+        {QStringLiteral("mtREV24"), 0, 3, 93, 122},
         {QStringLiteral("mtREV24"), 0, 4, 315, 122},
     };
     for (const auto &c : exact) {
@@ -233,20 +249,24 @@ TEST(ProteinModelTest, TablesAgreeWithThePublishedEntries)
         return dayhoff.Exchangeability(0, j) * dayhoff.ModelFreq[0] * dayhoff.ModelFreq[j];
     };
     for (int j = 1; j <= 4; ++j)
-        EXPECT_NEAR(count(j) / count(1) * 30.0, counts[j - 1], 0.025 * counts[j - 1]) << "Dayhoff A-" << j;
+        EXPECT_NEAR(count(j) / count(1) * 30.0, counts[j - 1], 0.025 * counts[j - 1])
+            << "Dayhoff A-" << j;
     TcpREVModel cp(0.0, false, false, 1);
     const double row[] = {125, 180, 124, 115}, column[] = {152, 332, 253, 965};
     for (int j = 1; j <= 4; ++j) {
         const double unit = 125.0 / (cp.Exchangeability(0, 1) * cp.ModelFreq[1]);
-        EXPECT_NEAR(cp.Exchangeability(0, j) * cp.ModelFreq[j] * unit, row[j - 1], 0.015 * row[j - 1]);
-        EXPECT_NEAR(cp.Exchangeability(j, 0) * cp.ModelFreq[0] * unit, column[j - 1], 0.015 * column[j - 1]);
+        EXPECT_NEAR(cp.Exchangeability(0, j) * cp.ModelFreq[j] * unit, row[j - 1],
+                    0.015 * row[j - 1]);
+        EXPECT_NEAR(cp.Exchangeability(j, 0) * cp.ModelFreq[0] * unit, column[j - 1],
+                    0.015 * column[j - 1]);
     }
 }
 
 TEST(ProteinModelTest, FrequenciesCountedFromTheData)
 {
     // No tryptophan; lower case counts; B, Z, X, gaps and ? do not; weights.
-    const QStringList seqs = {QStringLiteral("ARNDCQEGHILKMFPSTYVab"), QStringLiteral("arndcqeghilkmfpstyvZX"),
+    const QStringList seqs = {QStringLiteral("ARNDCQEGHILKMFPSTYVab"),
+                              QStringLiteral("arndcqeghilkmfpstyvZX"),
                               QStringLiteral("ARNDCQEGHILKMFPSTYV-?")};
     TLGModel model(0.0, false, true, 1);
     model.SetParamsFromSeqs(seqs);
@@ -268,7 +288,8 @@ TEST(ProteinModelTest, FrequenciesCountedFromTheData)
     for (const double f : weighted.Freq)
         total += f;
     EXPECT_NEAR(total, 1.0, 1e-15);
-    EXPECT_NEAR(weighted.Freq[0] / weighted.Freq[2], (9.0 + 1.0) / 3.0, 1e-12) << "A of weight 3, plus the a";
+    EXPECT_NEAR(weighted.Freq[0] / weighted.Freq[2], (9.0 + 1.0) / 3.0, 1e-12)
+        << "A of weight 3, plus the a";
     EXPECT_NEAR(weighted.Freq[1] / weighted.Freq[17], 1.0, 1e-12) << "R left out: as absent as W";
     EXPECT_GT(coded, 0);
 
@@ -289,12 +310,17 @@ TEST(ProteinModelTest, BadInputGetsAMessage)
         return QString();
     };
     TWAGModel model(0.0, false, true, 1);
-    EXPECT_EQ(message([&] { model.SetParamsFromSeqs({QStringLiteral("ARN"), QStringLiteral("A1N")}); }),
+    EXPECT_EQ(message([&] {
+                  model.SetParamsFromSeqs({QStringLiteral("ARN"), QStringLiteral("A1N")});
+              }),
               QStringLiteral("Sequence 2 holds \"1\" at site 2, which is not an amino-acid code."));
-    EXPECT_EQ(message([&] { model.SetParamsFromSeqs({QStringLiteral("--?"), QStringLiteral("X-B")}); }),
+    EXPECT_EQ(message([&] {
+                  model.SetParamsFromSeqs({QStringLiteral("--?"), QStringLiteral("X-B")});
+              }),
               QStringLiteral("The data hold no amino acid to take the frequencies (+F) from."));
     TProteinMatrixModel::TFreqs freqs{};
-    EXPECT_EQ(message([&] { model.SetFreqs(freqs); }), QStringLiteral("Amino-acid frequencies must not all be zero."));
+    EXPECT_EQ(message([&] { model.SetFreqs(freqs); }),
+              QStringLiteral("Amino-acid frequencies must not all be zero."));
     freqs.fill(0.05);
     freqs[3] = -0.01;
     EXPECT_EQ(message([&] { model.SetFreqs(freqs); }),
@@ -312,7 +338,8 @@ TEST(ProteinModelTest, BadInputGetsAMessage)
 
 TEST(ProteinModelTest, NamesOfTheInformationRecord)
 {
-    const struct {
+    const struct
+    {
         int Rates;
         bool Invar, Freq;
         const char *Short, *Full;
@@ -362,12 +389,14 @@ TEST(ProteinModelTest, NamesOfTheInformationRecord)
 
 TEST(ProteinModelTest, SessionRecordRoundTrip)
 {
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     TcpREVModel source(0.0, true, true, 4);
     source.SetParamsFromSeqs(alignment.Seqs);
     source.SetParameter(QStringLiteral("Gamma"), 0.8);
     source.Invar = 0.1;
-    const QByteArray bytes = SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
+    const QByteArray bytes =
+        SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
     TcpREVModel read(0.0, false, false, 1);
     bool ok = false;
     ReadSessionBytes(bytes, [&](TSessionReader &AReader) { ok = read.ReadFromFile(AReader); });
@@ -380,13 +409,15 @@ TEST(ProteinModelTest, SessionRecordRoundTrip)
     read.ComputeProbMatrix(B, 0.4);
     EXPECT_EQ(A, B);
     bool truncated = true;
-    ReadSessionBytes(bytes.left(bytes.size() - 3), [&](TSessionReader &AReader) { truncated = read.ReadFromFile(AReader); });
+    ReadSessionBytes(bytes.left(bytes.size() - 3),
+                     [&](TSessionReader &AReader) { truncated = read.ReadFromFile(AReader); });
     EXPECT_FALSE(truncated);
 }
 
 TEST(ModelCopierTest, CopiesKeepClassAndGiveIdenticalMatrices)
 {
-    const TTestAlignment protein = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment protein =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     std::vector<std::unique_ptr<TGammaRateVariationModel>> sources;
     for (const auto &[name, maker] : ProteinModels())
@@ -401,7 +432,8 @@ TEST(ModelCopierTest, CopiesKeepClassAndGiveIdenticalMatrices)
     for (auto &source : sources) {
         const auto &object = *source;
         SCOPED_TRACE(typeid(object).name());
-        source->SetParamsFromSeqs(source->SeqDataType == SeqDataTypeAminoAcid ? protein.Seqs : dna.Seqs);
+        source->SetParamsFromSeqs(source->SeqDataType == SeqDataTypeAminoAcid ? protein.Seqs
+                                                                              : dna.Seqs);
         auto copy = CopyModel(source.get());
         ASSERT_TRUE(copy);
         const auto &copied = *copy;
@@ -428,16 +460,18 @@ TEST(ModelCopierTest, CopiesKeepClassAndGiveIdenticalMatrices)
 
 namespace {
 
-std::unique_ptr<TAnalysisInfo> FactoryInfo(std::initializer_list<TDistType> ATypes, const QStringList &ASeqs,
-                                           int AGammaCats, bool AModelTest = false)
+std::unique_ptr<TAnalysisInfo> FactoryInfo(std::initializer_list<TDistType> ATypes,
+                                           const QStringList &ASeqs, int AGammaCats,
+                                           bool AModelTest = false)
 {
     auto info = std::make_unique<TAnalysisInfo>();
     info->MyDistPack = std::make_unique<TDistPack>();
     // The category count comes only through the options; Clear keeps it.
-    info->MyDistPack->SetupFromOptions(dtdoMLTree,
-                                       {QStringLiteral("Rates among Sites=Gamma Distributed (G)"),
-                                        QStringLiteral("No of Discrete Gamma Categories=%1").arg(AGammaCats)},
-                                       false);
+    info->MyDistPack->SetupFromOptions(
+        dtdoMLTree,
+        {QStringLiteral("Rates among Sites=Gamma Distributed (G)"),
+         QStringLiteral("No of Discrete Gamma Categories=%1").arg(AGammaCats)},
+        false);
     info->MyDistPack->Clear();
     for (const TDistType type : ATypes)
         info->MyDistPack->AddType(type);
@@ -453,28 +487,33 @@ std::unique_ptr<TAnalysisInfo> FactoryInfo(std::initializer_list<TDistType> ATyp
 
 TEST(ModelFactoryTest, EveryModelCodeGivesItsModel)
 {
-    const TTestAlignment protein = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment protein =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
-    const struct {
+    const struct
+    {
         TDistType Code;
         const char *Class;
         bool UseFreq;
     } cases[] = {
-        {gdJukesCantor, "JC", false}, {gdKimura2para, "K2", false},  {gdTamura, "T92", false},
-        {gdHKY, "HKY", false},        {gdREV, "GTR", false},         {gdTamuraNei, "TN93", false},
-        {gdPoisson, "Poisson", false}, {gdEqualInput, "Poisson", true}, {gdJones, "JTT", false},
-        {gdJonesPi, "JTT", true},     {gdDayhoff, "Dayhoff", false}, {gdDayhoffPi, "Dayhoff", true},
-        {gdMtRev24, "mtREV24", false}, {gdMtRev24Pi, "mtREV24", true}, {gdCpRev, "cpREV", false},
-        {gdCpRevPi, "cpREV", true},   {gdRtRev, "rtREV", false},     {gdRtRevPi, "rtREV", true},
-        {gdWAG, "WAG", false},        {gdWAGPi, "WAG", true},        {gdLG, "LG", false},
-        {gdLGPi, "LG", true},
+        {gdJukesCantor, "JC", false},  {gdKimura2para, "K2", false},
+        {gdTamura, "T92", false},      {gdHKY, "HKY", false},
+        {gdREV, "GTR", false},         {gdTamuraNei, "TN93", false},
+        {gdPoisson, "Poisson", false}, {gdEqualInput, "Poisson", true},
+        {gdJones, "JTT", false},       {gdJonesPi, "JTT", true},
+        {gdDayhoff, "Dayhoff", false}, {gdDayhoffPi, "Dayhoff", true},
+        {gdMtRev24, "mtREV24", false}, {gdMtRev24Pi, "mtREV24", true},
+        {gdCpRev, "cpREV", false},     {gdCpRevPi, "cpREV", true},
+        {gdRtRev, "rtREV", false},     {gdRtRevPi, "rtREV", true},
+        {gdWAG, "WAG", false},         {gdWAGPi, "WAG", true},
+        {gdLG, "LG", false},           {gdLGPi, "LG", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(DistTypeName(c.Code).toStdString());
         const bool nucleotide = c.Code <= gdTamuraNei;
         for (const bool gamma : {false, true}) {
-            auto info = FactoryInfo({nucleotide ? gdOneNuc : gdAmino, c.Code, gdInvar}, nucleotide ? dna.Seqs : protein.Seqs,
-                                    5);
+            auto info = FactoryInfo({nucleotide ? gdOneNuc : gdAmino, c.Code, gdInvar},
+                                    nucleotide ? dna.Seqs : protein.Seqs, 5);
             if (gamma)
                 info->MyDistPack->AddType(gdGamma);
             int reports = 0;
@@ -491,10 +530,12 @@ TEST(ModelFactoryTest, EveryModelCodeGivesItsModel)
             EXPECT_EQ(model->NoOfThreads, 3);
             EXPECT_GT(reports, 0);
             EXPECT_FALSE(model->OnProgress) << "the caller's event is not left behind";
-            EXPECT_EQ(model->NoOfSites, nucleotide ? dna.Seqs.first().size() : protein.Seqs.first().size());
+            EXPECT_EQ(model->NoOfSites,
+                      nucleotide ? dna.Seqs.first().size() : protein.Seqs.first().size());
             TModelInfo record;
             model->GetInfo(&record);
-            EXPECT_TRUE(record.ModelName.startsWith(QString::fromLatin1(c.Class))) << record.ModelName.toStdString();
+            EXPECT_TRUE(record.ModelName.startsWith(QString::fromLatin1(c.Class)))
+                << record.ModelName.toStdString();
             if (!nucleotide) {
                 EXPECT_EQ(dynamic_cast<const TProteinMatrixModel &>(*model).UseFreq, c.UseFreq);
             }
@@ -504,7 +545,8 @@ TEST(ModelFactoryTest, EveryModelCodeGivesItsModel)
 
 TEST(ModelFactoryTest, OpenModelChoiceAndUnknownCodes)
 {
-    const TTestAlignment protein = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const TTestAlignment protein =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     {
         auto info = FactoryInfo({gdOneNuc}, dna.Seqs, 4, true);
@@ -523,7 +565,8 @@ TEST(ModelFactoryTest, OpenModelChoiceAndUnknownCodes)
             (void)CreateSubstitutionModel(*info, {});
             ADD_FAILURE() << "no model expected";
         } catch (const EVexaError &E) {
-            EXPECT_EQ(E.message(), QStringLiteral("Programming bug, as no applicable model is transmitted"));
+            EXPECT_EQ(E.message(),
+                      QStringLiteral("Programming bug, as no applicable model is transmitted"));
         }
     }
     // Letters outside the alphabet pass the model's message on.

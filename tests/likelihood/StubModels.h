@@ -9,7 +9,8 @@
 class TEqualRatesStubModel : public TGammaRateVariationModel
 {
 public:
-    TEqualRatesStubModel(int AStates, double AGamma, bool AUseInvar, int ANoOfRates, int AThreads = 1)
+    TEqualRatesStubModel(int AStates, double AGamma, bool AUseInvar, int ANoOfRates,
+                         int AThreads = 1)
         : TGammaRateVariationModel(AGamma, AUseInvar, ANoOfRates, AThreads)
     {
         NoOfStates = AStates;

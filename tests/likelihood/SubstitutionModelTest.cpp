@@ -47,7 +47,8 @@ class TSpectralEqualRatesStub : public TEqualRatesStubModel
 {
 public:
     using TEqualRatesStubModel::TEqualRatesStubModel;
-    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                         std::vector<double> &AV) const override
     {
         const int S = NoOfStates;
         AValues.assign(S, -Speed());
@@ -93,7 +94,8 @@ TEST(SubstitutionModelSitesTest, ConstantCompleteAndGapOnlySites)
         QStringLiteral("??NN"), // 8: no definite state at all
         QStringLiteral("AAAA"), // 9
     });
-    struct Case {
+    struct Case
+    {
         const char *Name;
         TSiteWeights Weights;
         std::vector<int> States;
@@ -125,7 +127,8 @@ TEST(SubstitutionModelSitesTest, AminoAcidsAndTheInitialInvariantProportion)
 {
     // In proteins R is arginine, B and Z are missing.
     TEqualRatesStubModel protein(NoOfAminoAcidStates, 0.0, false, 1);
-    protein.SetParamsFromSeqs(FromColumns({QStringLiteral("RRB"), QStringLiteral("RZW"), QStringLiteral("vV-")}));
+    protein.SetParamsFromSeqs(
+        FromColumns({QStringLiteral("RRB"), QStringLiteral("RZW"), QStringLiteral("vV-")}));
     EXPECT_EQ(protein.ConstSiteState, (std::vector<int>{-1, 1, -1, 19}));
     EXPECT_EQ(protein.NoOfConstSites, 2);
     EXPECT_EQ(protein.NoOfCompleteSites, 0);
@@ -166,8 +169,8 @@ TEST(SubstitutionModelSitesTest, ProgressReportsAndStop)
 TEST(SubstitutionModelCoverageTest, CoverageCountsAndChosenMinimum)
 {
     // Coverage per site: 4, 4, 3, 3, 2, 1.
-    const QStringList seqs = {QStringLiteral("AAAAAA"), QStringLiteral("AAAAA-"), QStringLiteral("AAAA?N"),
-                              QStringLiteral("aa----")};
+    const QStringList seqs = {QStringLiteral("AAAAAA"), QStringLiteral("AAAAA-"),
+                              QStringLiteral("AAAA?N"), QStringLiteral("aa----")};
     TEqualRatesStubModel model = Jc();
     model.SetSiteCoverage(seqs);
     EXPECT_EQ(model.SiteCoverage, (std::vector<int>{0, 4, 4, 3, 3, 2, 1}));
@@ -181,7 +184,8 @@ TEST(SubstitutionModelCoverageTest, CoverageCountsAndChosenMinimum)
 
     EXPECT_EQ(model.ChooseMinCoverage({QStringLiteral("A---"), QStringLiteral("----")}), 0)
         << "no coverage keeps half the sites";
-    EXPECT_EQ(model.ChooseMinCoverage({QStringLiteral("AC"), QStringLiteral("GT")}), 2) << "ties go to the larger";
+    EXPECT_EQ(model.ChooseMinCoverage({QStringLiteral("AC"), QStringLiteral("GT")}), 2)
+        << "ties go to the larger";
 }
 
 TEST(SubstitutionModelGammaEstimateTest, MomentsOfChangesAlongTheChain)
@@ -196,8 +200,8 @@ TEST(SubstitutionModelGammaEstimateTest, MomentsOfChangesAlongTheChain)
     EXPECT_EQ(model.OrderSeqsByNearest(seqs), (std::vector<int>{0, 2, 1, 3}));
     // Case is ignored, and so are gaps, unknowns and the sites a short
     // sequence lacks: the third sequence is nearest the first.
-    EXPECT_EQ(model.OrderSeqsByNearest({QStringLiteral("ACGTAC"), QStringLiteral("TTTTAC"), QStringLiteral("a-g?"),
-                                        QStringLiteral("TTTTTT")}),
+    EXPECT_EQ(model.OrderSeqsByNearest({QStringLiteral("ACGTAC"), QStringLiteral("TTTTAC"),
+                                        QStringLiteral("a-g?"), QStringLiteral("TTTTTT")}),
               (std::vector<int>{0, 2, 1, 3}));
     model.InitGamma(seqs);
     const double ln3 = std::log(3.0);
@@ -218,15 +222,18 @@ TEST(SubstitutionModelGammaEstimateTest, MomentsOfChangesAlongTheChain)
 
 TEST(SubstitutionModelGammaEstimateTest, NoExcessVarianceGives200)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         QStringList Seqs;
     };
     const Case cases[] = {
-        {"two sequences: fewer than three comparisons", {QStringLiteral("ACGT"), QStringLiteral("AGGA")}},
-        {"two coded characters of four", {QStringLiteral("AC"), QStringLiteral("--"), QStringLiteral("??"),
-                                          QStringLiteral("TT")}},
-        {"identical sequences", {QStringLiteral("ACGT"), QStringLiteral("ACGT"), QStringLiteral("ACGT")}},
+        {"two sequences: fewer than three comparisons",
+         {QStringLiteral("ACGT"), QStringLiteral("AGGA")}},
+        {"two coded characters of four",
+         {QStringLiteral("AC"), QStringLiteral("--"), QStringLiteral("??"), QStringLiteral("TT")}},
+        {"identical sequences",
+         {QStringLiteral("ACGT"), QStringLiteral("ACGT"), QStringLiteral("ACGT")}},
         {"no sequences", {}},
     };
     for (const Case &c : cases) {
@@ -269,8 +276,8 @@ TEST(SubstitutionModelPairTest, StartingDistanceMatchesTheClosedForms)
     for (double alpha : {0.5, 2.0}) {
         SCOPED_TRACE(alpha);
         TEqualRatesStubModel gamma = Jc(alpha, false, 4);
-        EXPECT_NEAR(gamma.GetStartingDistance(f, true), 0.75 * alpha * (std::pow(1 - 4 * p / 3, -1 / alpha) - 1),
-                    1e-6);
+        EXPECT_NEAR(gamma.GetStartingDistance(f, true),
+                    0.75 * alpha * (std::pow(1 - 4 * p / 3, -1 / alpha) - 1), 1e-6);
     }
     // Far apart (p = 0.6): the distance is above 1, where the flatness test runs.
     const TDoubleMatrix far = PairCounts(100, 600.0 / 12);
@@ -284,15 +291,13 @@ TEST(SubstitutionModelPairTest, SpectralStartingDistanceMatchesTheClosedForms)
 {
     // The closed forms above through the analytic steps; p = 0.6 lies above
     // a distance of 1, where the flatness test runs.
-    struct Case {
+    struct Case
+    {
         double Same, Different, P, Alpha;
     };
     const Case cases[] = {
-        {200, 200.0 / 12, 0.2, 0.0},
-        {200, 200.0 / 12, 0.2, 0.5},
-        {200, 200.0 / 12, 0.2, 2.0},
-        {100, 600.0 / 12, 0.6, 0.0},
-        {240, 40.0 / 12, 0.04, 0.3},
+        {200, 200.0 / 12, 0.2, 0.0}, {200, 200.0 / 12, 0.2, 0.5}, {200, 200.0 / 12, 0.2, 2.0},
+        {100, 600.0 / 12, 0.6, 0.0}, {240, 40.0 / 12, 0.04, 0.3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "p " << c.P << " alpha " << c.Alpha);
@@ -300,8 +305,10 @@ TEST(SubstitutionModelPairTest, SpectralStartingDistanceMatchesTheClosedForms)
         std::vector<double> values, u, v;
         ASSERT_TRUE(model.GetSpectralForm(values, u, v));
         const double jc = 1 - 4 * c.P / 3;
-        const double expected = c.Alpha > 0.0 ? 0.75 * c.Alpha * (std::pow(jc, -1 / c.Alpha) - 1) : -0.75 * std::log(jc);
-        EXPECT_NEAR(model.GetStartingDistance(PairCounts(c.Same, c.Different), c.Alpha > 0.0), expected, 1e-6 * expected);
+        const double expected = c.Alpha > 0.0 ? 0.75 * c.Alpha * (std::pow(jc, -1 / c.Alpha) - 1)
+                                              : -0.75 * std::log(jc);
+        EXPECT_NEAR(model.GetStartingDistance(PairCounts(c.Same, c.Different), c.Alpha > 0.0),
+                    expected, 1e-6 * expected);
     }
     TSpectralEqualRatesStub model(NoOfNucleotideStates, 0.0, false, 1);
     EXPECT_EQ(model.GetStartingDistance(PairCounts(250, 0), false), 0.0) << "identical sequences";
@@ -332,7 +339,8 @@ TEST(SubstitutionModelTest, ProbMatricesPerCategory)
 
 TEST(SubstitutionModelTest, ParametersByName)
 {
-    struct Case {
+    struct Case
+    {
         int Rates;
         bool Invar;
         QStringList Names;
@@ -356,15 +364,19 @@ TEST(SubstitutionModelTest, ParametersByName)
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<const char *, double> refused[] = {
-        {"Gamma", 0.0}, {"Gamma", -1.0}, {"Gamma", nan}, {"Gamma", std::numeric_limits<double>::infinity()},
-        {"Invar", -0.1}, {"Invar", 1.0}, {"Invar", nan}, {"Kappa", 2.0},
+        {"Gamma", 0.0},  {"Gamma", -1.0},
+        {"Gamma", nan},  {"Gamma", std::numeric_limits<double>::infinity()},
+        {"Invar", -0.1}, {"Invar", 1.0},
+        {"Invar", nan},  {"Kappa", 2.0},
     };
     for (const auto &[name, value] : refused)
-        EXPECT_THROW(model.SetParameter(QString::fromLatin1(name), value), EVexaError) << name << " " << value;
+        EXPECT_THROW(model.SetParameter(QString::fromLatin1(name), value), EVexaError)
+            << name << " " << value;
     EXPECT_EQ(model.Gamma, 1.28);
     EXPECT_EQ(model.Invar, 0.3);
     EXPECT_THROW(model.GetParameter(QStringLiteral("Kappa")), EVexaError);
-    EXPECT_THROW(Jc().GetParameter(QStringLiteral("Gamma")), EVexaError) << "no categories, no shape";
+    EXPECT_THROW(Jc().GetParameter(QStringLiteral("Gamma")), EVexaError)
+        << "no categories, no shape";
 }
 
 TEST(SubstitutionModelTest, ConstructionThreadsAndCopies)
@@ -378,7 +390,8 @@ TEST(SubstitutionModelTest, ConstructionThreadsAndCopies)
     EXPECT_TRUE(Jc(0.5, false, 4).GammaFixed);
 
     const int processors = GetNumberOfProcessors();
-    const std::pair<int, int> threads[] = {{0, 1}, {1, 1}, {processors, processors}, {processors + 7, processors}};
+    const std::pair<int, int> threads[] = {
+        {0, 1}, {1, 1}, {processors, processors}, {processors + 7, processors}};
     for (const auto &[asked, expected] : threads)
         EXPECT_EQ(TEqualRatesStubModel(4, 0.0, false, 1, asked).NoOfThreads, expected) << asked;
 
@@ -407,16 +420,21 @@ TEST(SubstitutionModelTest, ConstructionThreadsAndCopies)
 
 TEST(SubstitutionModelTest, DescriptionsAndInformationRecord)
 {
-    struct Case {
+    struct Case
+    {
         int Rates;
         bool Invar;
         QString Full, ModelName, FullName;
     };
     const Case cases[] = {
-        {1, false, QStringLiteral("Equal rates stub"), QStringLiteral("kept"), QStringLiteral("kept too")},
-        {4, false, QStringLiteral("Equal rates stub + G"), QStringLiteral("+G"), QStringLiteral(" (+G)")},
-        {1, true, QStringLiteral("Equal rates stub + I"), QStringLiteral("+I"), QStringLiteral(" (+I)")},
-        {4, true, QStringLiteral("Equal rates stub + G + I"), QStringLiteral("+G+I"), QStringLiteral(" (+G+I)")},
+        {1, false, QStringLiteral("Equal rates stub"), QStringLiteral("kept"),
+         QStringLiteral("kept too")},
+        {4, false, QStringLiteral("Equal rates stub + G"), QStringLiteral("+G"),
+         QStringLiteral(" (+G)")},
+        {1, true, QStringLiteral("Equal rates stub + I"), QStringLiteral("+I"),
+         QStringLiteral(" (+I)")},
+        {4, true, QStringLiteral("Equal rates stub + G + I"), QStringLiteral("+G+I"),
+         QStringLiteral(" (+G+I)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Full.toStdString());
@@ -460,7 +478,8 @@ TEST(SubstitutionModelSessionTest, RecordLayoutAndRoundTrip)
     source.Delta = 0.5;
     source.MaxIter = 9;
     source.Freq = {0.1, 0.2, 0.3, 0.4};
-    const QByteArray bytes = SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
+    const QByteArray bytes =
+        SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
     ASSERT_EQ(bytes.size(), 4 + 8 + 4 + 1 + 4 + 2 * 8 + 4 + 4 * 8 + 1 + 8 + 1 + 8 + 12);
     EXPECT_EQ(bytes.left(4), QByteArray::fromHex("01000000"));
     EXPECT_EQ(bytes.mid(4, 8), QByteArray::fromHex("000000000000e03f")) << "0.5, little-endian";
@@ -468,7 +487,8 @@ TEST(SubstitutionModelSessionTest, RecordLayoutAndRoundTrip)
     EXPECT_EQ(bytes.mid(16, 1), QByteArray::fromHex("00"));
     EXPECT_EQ(bytes.mid(17, 4), QByteArray::fromHex("02000000"));
     EXPECT_EQ(bytes.mid(37, 4), QByteArray::fromHex("04000000"));
-    EXPECT_EQ(bytes.right(12), QByteArray::fromHex("030000000800000004000000")) << "the three counters";
+    EXPECT_EQ(bytes.right(12), QByteArray::fromHex("030000000800000004000000"))
+        << "the three counters";
 
     TEqualRatesStubModel read = Jc(0.0, false, 1);
     bool ok = false;
@@ -491,11 +511,13 @@ TEST(SubstitutionModelSessionTest, RecordLayoutAndRoundTrip)
 TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
 {
     TEqualRatesStubModel source = Jc(0.0, false, 4);
-    const QByteArray bytes = SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
+    const QByteArray bytes =
+        SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
     const auto readsBack = [](const QByteArray &ABytes, int AStates) {
         TEqualRatesStubModel model(AStates, 0.0, false, 1);
         bool ok = true;
-        ReadSessionBytes(ABytes, [&](TSessionReader &AReader) { ok = model.ReadFromFile(AReader); });
+        ReadSessionBytes(ABytes,
+                         [&](TSessionReader &AReader) { ok = model.ReadFromFile(AReader); });
         return ok;
     };
     QByteArray hugeRates = bytes;
@@ -533,7 +555,8 @@ TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
 TEST(SubstitutionModelCurvatureTest, KeptFromCentralOrThreePoints)
 {
     const auto f = [](double x) { return -3.0 * (x - 2.0) * (x - 2.0) + 7.0; }; // curvature -6
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool Remember;
         double Central, x0, h, x1, Before, Expected;

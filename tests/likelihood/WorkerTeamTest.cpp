@@ -185,7 +185,8 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
             EXPECT_LT(done.load(), 1000) << "no new item after a stop";
             // One item fails, or asks to stop: the round raises the failure
             // or the stop, with many items and with one a worker.
-            const struct {
+            const struct
+            {
                 int Count, Failing;
                 bool Stop;
             } ends[] = {{50, 7, false}, {workers, workers - 1, false}, {workers, 0, true}};
@@ -282,7 +283,8 @@ TEST(MLWorkerTeamTest, ShortRoundsOfBothKindsFollowEachOther)
 
 TEST(MLWorkerTeamTest, ContiguousRanges)
 {
-    struct Case {
+    struct Case
+    {
         int Workers;
         int Items;
         std::vector<std::pair<int, int>> Ranges;

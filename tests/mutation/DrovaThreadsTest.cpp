@@ -21,7 +21,8 @@ namespace {
 TEST(GeneSearchRequest, TermsChooseTheirKindAndKey)
 {
     const QString base = QStringLiteral("https://md.example/");
-    struct TCase {
+    struct TCase
+    {
         const char *Term;
         TSearchKind Kind;
         const char *Query;
@@ -39,11 +40,15 @@ TEST(GeneSearchRequest, TermsChooseTheirKindAndKey)
     for (const TCase &c : cases) {
         const TGeneSearchRequest r = BuildSearchUrl(QString::fromLatin1(c.Term), base);
         EXPECT_EQ(r.Kind, c.Kind) << c.Term;
-        EXPECT_EQ(r.Url, "https://md.example/Vexa-MD/searchForSeq.php?" + QLatin1String(c.Query)) << c.Term;
+        EXPECT_EQ(r.Url, "https://md.example/Vexa-MD/searchForSeq.php?" + QLatin1String(c.Query))
+            << c.Term;
     }
-    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl("abc", base); }), "Search term must have at least 4 characters");
-    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl("", base); }), "Please enter a valid search term");
-    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl(" \n ", base); }), "Please enter a valid search term");
+    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl("abc", base); }),
+              "Search term must have at least 4 characters");
+    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl("", base); }),
+              "Please enter a valid search term");
+    EXPECT_EQ(ErrorMessageOf([&] { BuildSearchUrl(" \n ", base); }),
+              "Please enter a valid search term");
     EXPECT_EQ(BuildSearchUrl("tp53 dna", "http://md.example").Url,
               "http://md.example/Vexa-MD/searchForSeq.php?geneorfunc=TP53%20DNA");
 }
@@ -53,25 +58,32 @@ TEST(GeneSearchRequest, AccessionsNeverBecomePathsOrAddressesUnchecked)
     EXPECT_EQ(AlignmentDownloadUrl("NM_000546", "https://md.example/"),
               "https://md.example/Vexa-MD/46SpeciesAlignments/NM_000546.vex");
     EXPECT_TRUE(AlignmentDownloadPath("NM_000546.5").endsWith("/NM_000546.5.vex"));
-    for (const char *bad : {"../../etc/passwd", "NM_1/../x", "NM_", "nm_000546", "NM_12 ", "NM_12?x=1"}) {
+    for (const char *bad :
+         {"../../etc/passwd", "NM_1/../x", "NM_", "nm_000546", "NM_12 ", "NM_12?x=1"}) {
         EXPECT_THROW(AlignmentDownloadPath(QString::fromLatin1(bad)), EVexaError) << bad;
-        EXPECT_THROW(GeneLookupUrl(QString::fromLatin1(bad), "https://md.example/"), EVexaError) << bad;
+        EXPECT_THROW(GeneLookupUrl(QString::fromLatin1(bad), "https://md.example/"), EVexaError)
+            << bad;
     }
 }
 
 TEST(DrovaServiceAddress, ASettingIsTakenOnlyAsAWebAddress)
 {
     const QString file = QStringLiteral("/home/u/Settings.ini");
-    const QString where = QStringLiteral("the line DrovaServiceBase=http://<server>/ in the section [services] of the "
-                                         "settings file /home/u/Settings.ini, then try again.");
-    const QString missing = QStringLiteral("The address of the mutation database service is not set. Please put ") + where;
+    const QString where = QStringLiteral(
+        "the line DrovaServiceBase=http://<server>/ in the section [services] of the "
+        "settings file /home/u/Settings.ini, then try again.");
+    const QString missing =
+        QStringLiteral("The address of the mutation database service is not set. Please put ") +
+        where;
     const auto invalid = [&](const char *AText) {
-        return QStringLiteral("The address of the mutation database service, \"%1\", is not a web address such as "
+        return QStringLiteral("The address of the mutation database service, \"%1\", is not a web "
+                              "address such as "
                               "http://server/. Please correct ")
                    .arg(QLatin1String(AText)) +
                where;
     };
-    struct TCase {
+    struct TCase
+    {
         const char *Setting;
         QString Expected; // the address, or the message
     } cases[] = {
@@ -105,14 +117,17 @@ TEST(DrovaServiceAddress, IsReadFromTheSettingsFileAtEachUse)
 {
     UseDrovaService(QString());
     const QString message = ErrorMessageOf([] { DrovaServiceBase(); });
-    EXPECT_TRUE(message.startsWith("The address of the mutation database service is not set.")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(DrovaSettingsFile()))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("The address of the mutation database service is not set."))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(DrovaSettingsFile())))
+        << message.toStdString();
     EXPECT_EQ(ErrorMessageOf([] { BuildSearchUrl("tp53"); }), message);
     EXPECT_EQ(ErrorMessageOf([] { QueryGeneByNmid("NM_000546"); }), message);
 
     UseDrovaService(QStringLiteral("http://127.0.0.1:9/md"));
     EXPECT_EQ(DrovaServiceBase(), "http://127.0.0.1:9/md/");
-    EXPECT_EQ(BuildSearchUrl("tp53").Url, "http://127.0.0.1:9/md/Vexa-MD/searchForSeq.php?geneorfunc=TP53");
+    EXPECT_EQ(BuildSearchUrl("tp53").Url,
+              "http://127.0.0.1:9/md/Vexa-MD/searchForSeq.php?geneorfunc=TP53");
     UseDrovaService(QStringLiteral("http://127.0.0.1:10/"));
     EXPECT_EQ(DrovaServiceBase(), "http://127.0.0.1:10/");
     // The store of the yes/no choices keeps its own sections as they were.
@@ -124,7 +139,10 @@ TEST(DrovaServiceAddress, IsReadFromTheSettingsFileAtEachUse)
 class DatabaseService : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py")); }
+    static void SetUpTestSuite()
+    {
+        Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py"));
+    }
     static void TearDownTestSuite()
     {
         delete Server;
@@ -138,7 +156,8 @@ protected:
     }
     static QString Base(const char *ACase) { return Server->Base(ACase) + QLatin1Char('/'); }
 
-    struct TErrors {
+    struct TErrors
+    {
         QMutex Lock;
         QStringList Messages;
         TDrovaErrorHandler Handler()
@@ -169,7 +188,8 @@ protected:
             const QString name = Chunks.filePath(QStringLiteral("chunk%1.txt").arg(i));
             QFile file(name);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QStringLiteral("chunk%1 17 7579472 C G\r\n17 7579473 A T\r\n").arg(i).toUtf8());
+            file.write(
+                QStringLiteral("chunk%1 17 7579472 C G\r\n17 7579473 A T\r\n").arg(i).toUtf8());
             files << name;
         }
         return files;
@@ -187,7 +207,8 @@ TEST_F(DatabaseService, GeneSearchQueuesItsResult)
 {
     Shared.StartGeneSearch();
     EXPECT_TRUE(Search(BuildSearchUrl("tp53", Base("search")).Url).isEmpty());
-    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
+    EXPECT_EQ(Server->RequestLines("GET "),
+              QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
     auto result = Shared.TakeGeneResult();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->numResults(), 2);
@@ -197,7 +218,8 @@ TEST_F(DatabaseService, GeneSearchQueuesItsResult)
 
 TEST_F(DatabaseService, GeneSearchFailuresAreReported)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Case;
         const char *Message;
     } cases[] = {
@@ -221,7 +243,8 @@ TEST_F(DatabaseService, ASilentServiceIsGivenUpAndALateResultDropped)
     Shared.StartGeneSearch();
     QElapsedTimer clock;
     clock.start();
-    const QStringList messages = Search(Base("silent") + "Vexa-MD/searchForSeq.php?nmid=NM_1", 1000);
+    const QStringList messages =
+        Search(Base("silent") + "Vexa-MD/searchForSeq.php?nmid=NM_1", 1000);
     EXPECT_LT(clock.elapsed(), 15000);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("no reply within 1000 ms")) << messages[0].toStdString();
@@ -253,14 +276,19 @@ TEST_F(DatabaseService, UploadsRunInQueueOrderAndRemoveTheirChunks)
     const QStringList posts = Server->RequestLines("POST ");
     ASSERT_EQ(posts.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(posts[i], QStringLiteral("/predict/Vexa-MD/uploader.php 39 application/x-www-form-urlencoded "
-                                           "chunk%1 17 7579472 C G").arg(i));
+        EXPECT_EQ(
+            posts[i],
+            QStringLiteral("/predict/Vexa-MD/uploader.php 39 application/x-www-form-urlencoded "
+                           "chunk%1 17 7579472 C G")
+                .arg(i));
     const QList<QStringList> responses = Shared.TakeResponses();
     ASSERT_EQ(responses.size(), 3);
     for (QStringList response : responses) {
         ASSERT_EQ(response.size(), 2);
         EXPECT_TRUE(CheckPredictionReply(response));
-        EXPECT_EQ(TMutationDiagnosis(ParseReplyFields(SplitReplyLine(response[1]))).ChromosomePosition, 7579473);
+        EXPECT_EQ(
+            TMutationDiagnosis(ParseReplyFields(SplitReplyLine(response[1]))).ChromosomePosition,
+            7579473);
     }
     for (const QString &file : files)
         EXPECT_FALSE(QFile::exists(file));
@@ -296,7 +324,8 @@ TEST_F(DatabaseService, FailedUploadsAreReportedAndTheNextChunkStillGoes)
     failing.Start();
     ASSERT_TRUE(failing.wait(30000));
     ASSERT_EQ(Errors.Messages.size(), 3);
-    EXPECT_TRUE(Errors.Messages[0].startsWith("Could not send data to ")) << Errors.Messages[0].toStdString();
+    EXPECT_TRUE(Errors.Messages[0].startsWith("Could not send data to "))
+        << Errors.Messages[0].toStdString();
     EXPECT_EQ(Errors.Messages[1], "Cache file missing: " + Chunks.filePath("gone.txt"));
     EXPECT_TRUE(Shared.TakeResponses().isEmpty());
     for (const QString &file : files)
@@ -311,8 +340,9 @@ TEST_F(DatabaseService, FailedUploadsAreReportedAndTheNextChunkStillGoes)
     QList<QStringList> responses = Shared.TakeResponses();
     ASSERT_EQ(responses.size(), 1);
     EXPECT_FALSE(CheckPredictionReply(responses[0]));
-    EXPECT_EQ(responses[0][0], "Oops! The Vexa-MD server returned an error message instead of results: "
-                               "INVALID COORDINATES IN LINE 3\"");
+    EXPECT_EQ(responses[0][0],
+              "Oops! The Vexa-MD server returned an error message instead of results: "
+              "INVALID COORDINATES IN LINE 3\"");
 }
 
 TEST_F(DatabaseService, GeneLookupAndAlignmentDownload)
@@ -322,7 +352,8 @@ TEST_F(DatabaseService, GeneLookupAndAlignmentDownload)
     const auto found = QueryGeneByNmid("NM_000546", Base("search"), limits);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Items(0)->GeneName, "TP53");
-    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/search/Vexa-MD/searchForSeq.php?nmid=NM_000546"});
+    EXPECT_EQ(Server->RequestLines("GET "),
+              QStringList{"/search/Vexa-MD/searchForSeq.php?nmid=NM_000546"});
     EXPECT_FALSE(QueryGeneByNmid("NM_000546", Base("empty"), limits));
     EXPECT_THROW(QueryGeneByNmid("NM_000546", Base("notxml"), limits), EVexaError);
 
@@ -334,21 +365,25 @@ TEST_F(DatabaseService, GeneLookupAndAlignmentDownload)
     EXPECT_TRUE(file.readAll().startsWith("#vexa"));
 
     RecordingMessageSink boxes;
-    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("missing")), dir.filePath("other.vex")));
+    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("missing")),
+                              dir.filePath("other.vex")));
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].startsWith("Oh no! An error occurred when downloading the alignment file: "));
+    EXPECT_TRUE(boxes.shown[0].startsWith(
+        "Oh no! An error occurred when downloading the alignment file: "));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.vex")));
 
     // A reply that comes too late fails with the deadline; a cancelled
     // download ends without a message. Neither leaves a file.
     boxes.shown.clear();
-    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("slow")), dir.filePath("late.vex"), {}, 1000));
+    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("slow")),
+                              dir.filePath("late.vex"), {}, 1000));
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].contains("no complete reply within 1000 ms")) << boxes.shown[0].toStdString();
+    EXPECT_TRUE(boxes.shown[0].contains("no complete reply within 1000 ms"))
+        << boxes.shown[0].toStdString();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("silent")), dir.filePath("stopped.vex"),
-                              [&] { return clock.elapsed() > 200; }));
+    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("silent")),
+                              dir.filePath("stopped.vex"), [&] { return clock.elapsed() > 200; }));
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("late.vex")));
     EXPECT_FALSE(QFile::exists(dir.filePath("stopped.vex")));

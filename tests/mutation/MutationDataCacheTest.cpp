@@ -14,7 +14,8 @@ namespace {
 
 TEST(QueryLineRule, AcceptsAccessionPositionAndOneUpperCaseResidue)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Line;
         bool Valid;
     } cases[] = {
@@ -41,7 +42,8 @@ TEST(QueryLineRule, AcceptsAccessionPositionAndOneUpperCaseResidue)
 
 TEST(QueryLineRule, TheEstimateCountsOneChunkPerThousandBytes)
 {
-    struct TCase {
+    struct TCase
+    {
         qint64 Size;
         int Chunks;
     } cases[] = {{37500, 38}, {37000, 37}, {1, 1}, {999, 1}, {1000, 1}, {1001, 2}, {0, 1}, {-1, 1}};
@@ -115,7 +117,9 @@ TEST_F(DataCache, TwentyFiveHundredLinesMakeThreeChunksOfUpperCasedCrLfLines)
     ASSERT_FALSE(Progress.isEmpty());
     EXPECT_EQ(Progress.last(), 100);
     // Variant data is readable by the user alone.
-    EXPECT_EQ(QFileInfo(Folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    EXPECT_EQ(QFileInfo(Folder).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              0);
     RemoveChunkFiles(Done);
     EXPECT_FALSE(QFileInfo::exists(Folder));
 }

@@ -18,14 +18,18 @@
 
 namespace {
 
-const char *ReplyLine = "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
-                        "1.5e3,Neutral,0.25,NA,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
-                        "\"Benign, likely\",benign,tolerated";
+const char *ReplyLine =
+    "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
+    "1.5e3,Neutral,0.25,NA,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
+    "\"Benign, likely\",benign,tolerated";
 
 class MutationDetailView : public MainStateFixture
 {
 protected:
-    static void SetUpTestSuite() { Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py")); }
+    static void SetUpTestSuite()
+    {
+        Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py"));
+    }
     static void TearDownTestSuite()
     {
         delete Server;
@@ -39,7 +43,10 @@ protected:
         Server->RequestLines("");
     }
     void UseService(const char *ACase) { UseDrovaService(Server->Base(ACase) + QLatin1Char('/')); }
-    static void Downloaded(TMutationDetailViewForm &AView) { EXPECT_TRUE(WaitFor([&] { return !AView.Downloading(); })); }
+    static void Downloaded(TMutationDetailViewForm &AView)
+    {
+        EXPECT_TRUE(WaitFor([&] { return !AView.Downloading(); }));
+    }
 
     static TLocalHttpServer *Server;
     TMutationDiagnosis Record{ParseReplyFields(SplitReplyLine(QString::fromLatin1(ReplyLine)))};
@@ -88,23 +95,28 @@ TEST_F(MutationDetailView, AGeneFromTheSearchOpensWithoutALookup)
     TMutationDetailViewForm view;
     view.LoadGeneAlignment(QStringLiteral("NM_000546"), QStringLiteral("NP_000537"));
     Downloaded(view);
-    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"});
+    EXPECT_EQ(Server->RequestLines("GET "),
+              QStringList{"/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"});
     EXPECT_TRUE(State->HasActiveData());
     EXPECT_TRUE(view.AlignmentLoaded());
     // An accession that could name a path or another address is refused before any request.
-    EXPECT_THROW(view.LoadGeneAlignment(QStringLiteral("../NM_1"), QStringLiteral("NP_1")), EVexaError);
+    EXPECT_THROW(view.LoadGeneAlignment(QStringLiteral("../NM_1"), QStringLiteral("NP_1")),
+                 EVexaError);
     EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
 }
 
 TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Service;
         const char *Message;
     } cases[] = {
-        {"empty", "Oh no! Failed to download the alignment file. Are you connected to the internet?"},
+        {"empty",
+         "Oh no! Failed to download the alignment file. Are you connected to the internet?"},
         {"genenoalign", "Oh no! An error occurred when downloading the alignment file: "},
-        {"missing", "Oh no! An error occured when retrieving the 46 species alignment: Could not download"},
+        {"missing",
+         "Oh no! An error occured when retrieving the 46 species alignment: Could not download"},
         {"notxml", "Oh no! An error occured when retrieving the 46 species alignment: "},
     };
     for (const TCase &c : cases) {
@@ -115,7 +127,8 @@ TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
         view.GetAlignmentActionExecute();
         Downloaded(view);
         ASSERT_FALSE(Ports.Sink.shown.isEmpty()) << c.Service;
-        EXPECT_TRUE(Ports.Sink.shown[0].startsWith(QLatin1String(c.Message))) << Ports.Sink.shown[0].toStdString();
+        EXPECT_TRUE(Ports.Sink.shown[0].startsWith(QLatin1String(c.Message)))
+            << Ports.Sink.shown[0].toStdString();
         EXPECT_FALSE(State->HasActiveData()) << c.Service;
         EXPECT_FALSE(view.AlignmentLoaded()) << c.Service;
     }
@@ -126,7 +139,9 @@ TEST_F(MutationDetailView, AncestralInferencesGoToTheMainWindowWithTheirCaptions
     UseService("gene");
     QStringList runs;
     TMutationDetailViewForm::SetAnalysisRunner(
-        [&](const QString &AAction, const QString &ACaption) { runs << AAction + QLatin1Char('|') + ACaption; });
+        [&](const QString &AAction, const QString &ACaption) {
+            runs << AAction + QLatin1Char('|') + ACaption;
+        });
     TMutationDetailViewForm view;
     view.ShowDiagnosis(&Record);
     view.AncMLAction->trigger();
@@ -140,13 +155,15 @@ TEST_F(MutationDetailView, AncestralInferencesGoToTheMainWindowWithTheirCaptions
     TMutationDetailViewForm::SetAnalysisRunner({});
     view.AncMLAction->trigger();
     ASSERT_FALSE(Ports.Sink.shown.isEmpty());
-    EXPECT_TRUE(Ports.Sink.shown.last().startsWith("Oh no! An error occurred when inferring ancestral sequences: "));
+    EXPECT_TRUE(Ports.Sink.shown.last().startsWith(
+        "Oh no! An error occurred when inferring ancestral sequences: "));
 }
 
 TEST_F(MutationDetailView, ADownloadRunsOnAWorkerThatStopEndsLeavingNothing)
 {
     QStringList runs;
-    TMutationDetailViewForm::SetAnalysisRunner([&](const QString &AAction, const QString &) { runs << AAction; });
+    TMutationDetailViewForm::SetAnalysisRunner(
+        [&](const QString &AAction, const QString &) { runs << AAction; });
     // The lookup, then the alignment itself, never answered.
     for (const char *service : {"silent", "geneslowalign"}) {
         SCOPED_TRACE(service);
@@ -161,7 +178,8 @@ TEST_F(MutationDetailView, ADownloadRunsOnAWorkerThatStopEndsLeavingNothing)
             EXPECT_TRUE(WaitFor(
                 [&] {
                     // A request of the service before may still be logged.
-                    asked << Server->RequestLines("GET ").filter(QStringLiteral("/%1/").arg(service));
+                    asked << Server->RequestLines("GET ").filter(
+                        QStringLiteral("/%1/").arg(service));
                     return asked.size() == (service[0] == 's' ? 1 : 2);
                 },
                 10000))

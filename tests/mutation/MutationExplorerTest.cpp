@@ -41,7 +41,10 @@ void Settle(int AMilliseconds)
 class MutationExplorer : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py")); }
+    static void SetUpTestSuite()
+    {
+        Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py"));
+    }
     static void TearDownTestSuite()
     {
         delete Server;
@@ -52,7 +55,8 @@ protected:
         if (!Server->Running())
             GTEST_SKIP() << "python3 could not start the stand-in service";
         Server->RequestLines("");
-        Previous = SetDrovaReportShower([this](QWidget *, const QStringList &ALines) { Reports << ALines; });
+        Previous = SetDrovaReportShower(
+            [this](QWidget *, const QStringList &ALines) { Reports << ALines; });
         Window = std::make_unique<TMutationExplorerForm>();
         Window->ChooseQueryFile = [this] { return Chosen; };
         Window->ChooseSaveFile = [this](const QString &, const QStringList &) { return SaveAs; };
@@ -79,7 +83,8 @@ protected:
     {
         Chosen = AFile;
         Window->ImportQueryDataFileAction->trigger();
-        EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+        EXPECT_TRUE(WaitFor(
+            [&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
     }
 
     void Search(const QString &ATerm)
@@ -114,28 +119,35 @@ TEST_F(MutationExplorer, AGeneSearchFillsTheGeneTable)
     EXPECT_EQ(Window->GeneSearchDrawGrid->item(0, 3)->text(), "Diagnose Variant");
     EXPECT_EQ(Window->StatusText(), "Idle");
     EXPECT_EQ(Window->CountText(), "Displaying 2 result(s)");
-    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
+    EXPECT_EQ(Server->RequestLines("GET "),
+              QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
 }
 
 TEST_F(MutationExplorer, SearchTermsAndFailuresAreReportedAndTheTermKept)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Service;
         const char *Term;
         const char *Message;
     } cases[] = {
         {"search", "BRC", "Search term must have at least 4 characters"},
         {"search", "  ", "Please enter a valid search term"},
-        {"notxml", "BRCA1", "Oops! An error occurred when querying the server: The gene search reply is not valid XML"},
-        {"empty", "BRCA1", "Oops! An error occurred when querying the server: The server did not return a result"},
-        {"missing", "BRCA1", "Oops! An error occurred when querying the server: Could not download"},
+        {"notxml", "BRCA1",
+         "Oops! An error occurred when querying the server: The gene search reply is not valid "
+         "XML"},
+        {"empty", "BRCA1",
+         "Oops! An error occurred when querying the server: The server did not return a result"},
+        {"missing", "BRCA1",
+         "Oops! An error occurred when querying the server: Could not download"},
     };
     for (const TCase &c : cases) {
         Boxes.shown.clear();
         UseService(c.Service);
         Search(QString::fromLatin1(c.Term));
         ASSERT_EQ(Boxes.shown.size(), 1) << c.Term << " " << c.Service;
-        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message))) << Boxes.shown[0].toStdString();
+        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message)))
+            << Boxes.shown[0].toStdString();
         EXPECT_EQ(Window->Edit1->text(), QLatin1String(c.Term));
         EXPECT_TRUE(Window->SearchBtn->isEnabled());
         EXPECT_EQ(Window->StatusText(), "Idle");
@@ -179,7 +191,8 @@ TEST_F(MutationExplorer, ThreeChunksComeBackAsOneTableWithTheFirstRowShown)
     const QStringList posts = Server->RequestLines("POST ");
     ASSERT_EQ(posts.size(), 3);
     EXPECT_TRUE(posts[0].startsWith("/predict/Vexa-MD/uploader.php ")) << posts[0].toStdString();
-    EXPECT_TRUE(posts[0].endsWith(" application/x-www-form-urlencoded NP_000537 1 R")) << posts[0].toStdString();
+    EXPECT_TRUE(posts[0].endsWith(" application/x-www-form-urlencoded NP_000537 1 R"))
+        << posts[0].toStdString();
     EXPECT_TRUE(posts[2].contains("NP_000537 2001 R"));
     // Replies are taken in upload order; each chunk's reply line numbers its positions.
     EXPECT_EQ(Window->Diagnoses()[999]->ChromosomePosition, 7579472 + 999);
@@ -214,18 +227,22 @@ TEST_F(MutationExplorer, AFailedRequestShowsOneMessageAndKeepsTheTable)
     UseService("predict");
     Import(CoordinateFile(2));
     ASSERT_EQ(Window->Diagnoses().size(), 2u);
-    struct TCase {
+    struct TCase
+    {
         const char *Service;
         int Lines;
         int TimeoutMs;
         const char *Message;
     } cases[] = {
         {"error", 2500, 20000,
-         "Oops! The Vexa-MD server returned an error message instead of results: INVALID COORDINATES IN LINE 3\""},
+         "Oops! The Vexa-MD server returned an error message instead of results: INVALID "
+         "COORDINATES IN LINE 3\""},
         {"empty", 1, 20000, "Oops! The Vexa-MD server did not return a valid response."},
-        {"fail", 2500, 20000, "Oops! An error occurred when querying the server: Could not send data to "},
+        {"fail", 2500, 20000,
+         "Oops! An error occurred when querying the server: Could not send data to "},
         {"slowpredict", 1, 300, "Predictions retrieval timed out. The server has not responded"},
-        {nullptr, 1, 20000, "Oops! An error occurred when querying the server: Could not send data to "},
+        {nullptr, 1, 20000,
+         "Oops! An error occurred when querying the server: Could not send data to "},
     };
     for (const TCase &c : cases) {
         Boxes.shown.clear();
@@ -238,7 +255,8 @@ TEST_F(MutationExplorer, AFailedRequestShowsOneMessageAndKeepsTheTable)
         Settle(200);
         const char *name = c.Service ? c.Service : "down";
         ASSERT_EQ(Boxes.shown.size(), 1) << name << ": " << Boxes.shown.join('\n').toStdString();
-        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message))) << Boxes.shown[0].toStdString();
+        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message)))
+            << Boxes.shown[0].toStdString();
         EXPECT_EQ(Window->Diagnoses().size(), 2u) << name;
         EXPECT_EQ(Window->PredictionsDrawGrid->rowCount(), 2) << name;
         EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled()) << name;
@@ -308,8 +326,8 @@ TEST_F(MutationExplorer, FindFilterAndTheNAStringWorkOnThePredictionsShown)
     Window->FilterAction->trigger();
     EXPECT_EQ(Window->NaString(), "-");
     EXPECT_EQ(Window->CountText(), "Displaying 4 prediction(s)");
-    EXPECT_EQ(asked, (QStringList{"Find", "Find", "Filter", "Find", "Set NA String", "Filter", "Set NA String",
-                                  "Filter"}));
+    EXPECT_EQ(asked, (QStringList{"Find", "Find", "Filter", "Find", "Set NA String", "Filter",
+                                  "Set NA String", "Filter"}));
     // A new request takes the filter and the NA text.
     answers = {"rs1001"};
     Window->FilterAction->trigger();
@@ -332,8 +350,11 @@ TEST_F(MutationExplorer, WithoutAServiceAddressNothingIsSentAndTheUserIsToldWher
     Settle(200);
     ASSERT_EQ(Boxes.shown.size(), 3) << Boxes.shown.join('\n').toStdString();
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(Boxes.shown[i].startsWith("The address of the mutation database service is not set.")) << i;
-    EXPECT_TRUE(Boxes.shown[2].startsWith("The address of the mutation database service, \"ftp://127.0.0.1/\", is not"));
+        EXPECT_TRUE(
+            Boxes.shown[i].startsWith("The address of the mutation database service is not set."))
+            << i;
+    EXPECT_TRUE(Boxes.shown[2].startsWith(
+        "The address of the mutation database service, \"ftp://127.0.0.1/\", is not"));
     EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
     EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
     EXPECT_EQ(Window->RequestState(), TMutationExplorerForm::TRequestState::Idle);
@@ -348,8 +369,10 @@ TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)
     Window->Edit1->setText("BRCA1");
     Import(CoordinateFile(2, "NP_1 2 k\nNP_1 3 K\n"));
     ASSERT_EQ(Reports.size(), 1);
-    EXPECT_EQ(Reports[0], (QStringList{"Oh no! A failure occurred when validating the mutation data input file:",
-                                       "Invalid data at line: 3", " ", "NP_1 2 k"}));
+    EXPECT_EQ(
+        Reports[0],
+        (QStringList{"Oh no! A failure occurred when validating the mutation data input file:",
+                     "Invalid data at line: 3", " ", "NP_1 2 k"}));
     Reports.clear();
     Import(CoordinateFile(0));
     ASSERT_EQ(Reports.size(), 1);
@@ -357,7 +380,8 @@ TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)
     Chosen = Dir.filePath("missing.txt");
     Window->ImportQueryDataFileAction->trigger();
     ASSERT_EQ(Boxes.shown.size(), 1);
-    EXPECT_TRUE(Boxes.shown[0].startsWith("Oh no! An error occurred when processing the input data file: "));
+    EXPECT_TRUE(Boxes.shown[0].startsWith(
+        "Oh no! An error occurred when processing the input data file: "));
     EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
     EXPECT_EQ(Window->Edit1->text(), "BRCA1");
     EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
@@ -365,7 +389,8 @@ TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)
     // A query file from the sequence explorer is checked by the cache, which lists its bad lines.
     Reports.clear();
     Window->ProcessQueryFile(CoordinateFile(1, "bad\n"));
-    EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
     ASSERT_EQ(Reports.size(), 1);
     EXPECT_EQ(Reports[0], (QStringList{"Validation of the input file failed.",
                                        "The following lines are not formatted correctly:",
@@ -378,9 +403,11 @@ TEST_F(MutationExplorer, CancellingTheCacheRemovesItsChunksAndSendsNothing)
     UseService("predict");
     // Long enough that the cache is still cutting chunks when Cancel is pressed.
     Chosen = CoordinateFile(300000);
-    // A temporary folder of this test's own, which other tests running at the same time never touch.
+    // A temporary folder of this test's own, which other tests running at the same time never
+    // touch.
     QTemporaryDir own;
-    struct TRestoreTemp {
+    struct TRestoreTemp
+    {
         QByteArray Previous = qgetenv("TEMP");
         ~TRestoreTemp()
         {
@@ -396,19 +423,22 @@ TEST_F(MutationExplorer, CancellingTheCacheRemovesItsChunksAndSendsNothing)
     const QStringList before = temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs);
     Window->ImportQueryDataFileAction->trigger();
     Window->ProgressForm()->CancelButtonClick();
-    EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
     EXPECT_EQ(Window->StatusText(), "Cleaned up cached data");
     EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
     EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
     EXPECT_TRUE(Window->Diagnoses().empty());
     Settle(300);
     EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
-    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before) << "no chunk folder is left behind";
+    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before)
+        << "no chunk folder is left behind";
 
     // The next request is not taken for cancelled.
     Import(CoordinateFile(2));
     EXPECT_EQ(Window->Diagnoses().size(), 2u);
-    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before) << "nor after a request";
+    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before)
+        << "nor after a request";
 }
 
 TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)

@@ -22,23 +22,27 @@ std::unique_ptr<TMutationDiagnosis> Record(const QString &ALine)
     return std::make_unique<TMutationDiagnosis>(ParseReplyFields(SplitReplyLine(ALine)));
 }
 
-const char *ReplyLine = "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
-                        "1.5e3,Neutral,0.25,1.23e-05,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,5,-2,"
-                        "\"Benign, likely\",benign,tolerated";
+const char *ReplyLine =
+    "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
+    "1.5e3,Neutral,0.25,1.23e-05,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,5,-2,"
+    "\"Benign, likely\",benign,tolerated";
 
 TEST(PredictionTable, CellTextsFollowThePrecisionAndShowMissingValuesAsNA)
 {
     auto d = Record(QString::fromLatin1(ReplyLine));
-    struct TCase {
+    struct TCase
+    {
         int Column;
         int Precision;
         const char *Text;
     } cases[] = {
-        {8, 2, "1.23E-005"}, {16, 4, "5.0000"}, {16, 0, "5"}, {16, 10, "5.0000000000"}, {17, 2, "-2.00"},
-        {1, 2, "rs1042522"},   {2, 2, "NP_000537"}, {0, 2, ""},  {18, 2, ""},
+        {8, 2, "1.23E-005"},      {16, 4, "5.0000"}, {16, 0, "5"},
+        {16, 10, "5.0000000000"}, {17, 2, "-2.00"},  {1, 2, "rs1042522"},
+        {2, 2, "NP_000537"},      {0, 2, ""},        {18, 2, ""},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(CellText(*d, c.Column, c.Precision), QLatin1String(c.Text)) << c.Column << " " << c.Precision;
+        EXPECT_EQ(CellText(*d, c.Column, c.Precision), QLatin1String(c.Text))
+            << c.Column << " " << c.Precision;
 
     TMutationDiagnosis empty({});
     for (int column : {8, 13, 14, 15, 16, 17})
@@ -52,7 +56,9 @@ TEST(PredictionTable, CellTextsFollowThePrecisionAndShowMissingValuesAsNA)
 // A small table: column 0 is never searched, row 2 is hidden.
 TTableTexts SmallTable(std::vector<QStringList> &ARows)
 {
-    ARows = {{">", "rs1", "Benign", "NA"}, {"", "rs2", "damaging", "0.5"}, {"", "rs3", "Benign", "x"},
+    ARows = {{">", "rs1", "Benign", "NA"},
+             {"", "rs2", "damaging", "0.5"},
+             {"", "rs3", "Benign", "x"},
              {"", "rs4", "NA", "benign"}};
     TTableTexts table;
     table.Rows = int(ARows.size());
@@ -67,7 +73,8 @@ TEST(PredictionTable, FindGoesOnFromTheCurrentCellOverShownRowsAndWrapsOnce)
 {
     std::vector<QStringList> rows;
     const TTableTexts table = SmallTable(rows);
-    struct TCase {
+    struct TCase
+    {
         TTableCell From;
         const char *Keyword;
         TTableCell Found;
@@ -82,12 +89,14 @@ TEST(PredictionTable, FindGoesOnFromTheCurrentCellOverShownRowsAndWrapsOnce)
         {{1, 1}, "rs3", {-1, -1}},    // only in a hidden row
         {{1, 1}, ">", {-1, -1}},      // column 0 is not searched
         {{1, 1}, "  ", {-1, -1}},
-        {{7, 9}, "rs2", {1, 1}},      // a cell past the table counts as its last
+        {{7, 9}, "rs2", {1, 1}}, // a cell past the table counts as its last
     };
     for (const TCase &c : cases) {
         const TTableCell found = FindNextCell(table, c.From, QLatin1String(c.Keyword));
-        EXPECT_EQ(found.Row, c.Found.Row) << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
-        EXPECT_EQ(found.Column, c.Found.Column) << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
+        EXPECT_EQ(found.Row, c.Found.Row)
+            << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
+        EXPECT_EQ(found.Column, c.Found.Column)
+            << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
     }
     TTableTexts empty = table;
     empty.Rows = 0;
@@ -118,7 +127,8 @@ TEST(PredictionTable, AFilterKeepsTheRowsThatHoldItAndNAIsShownAsChosen)
 
 TEST(PredictionTable, SpreadsheetCellsAreNumbersOnlyWhereTheColumnAllowsThem)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Text;
         TSpreadsheetCell Kind;
         QMetaType::Type Type;
@@ -137,7 +147,8 @@ TEST(PredictionTable, SpreadsheetCellsAreNumbersOnlyWhereTheColumnAllowsThem)
 
 TEST(PredictionTable, ExportNamesTakeTheirFormatsExtension)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Chosen;
         const char *Csv;
         const char *Sheet;
@@ -148,8 +159,10 @@ TEST(PredictionTable, ExportNamesTakeTheirFormatsExtension)
         {"/d/a.b.xls", "/d/a.b.csv", "/d/a.b.xls"},
     };
     for (const TCase &c : cases) {
-        EXPECT_EQ(CsvExportFileName(QString::fromLatin1(c.Chosen)), QLatin1String(c.Csv)) << c.Chosen;
-        EXPECT_EQ(SpreadsheetExportFileName(QString::fromLatin1(c.Chosen)), QLatin1String(c.Sheet)) << c.Chosen;
+        EXPECT_EQ(CsvExportFileName(QString::fromLatin1(c.Chosen)), QLatin1String(c.Csv))
+            << c.Chosen;
+        EXPECT_EQ(SpreadsheetExportFileName(QString::fromLatin1(c.Chosen)), QLatin1String(c.Sheet))
+            << c.Chosen;
     }
 }
 
@@ -157,7 +170,8 @@ TEST(DetailTable, RowsShowSectionsLabelsAndValues)
 {
     auto d = Record(QString::fromLatin1(ReplyLine));
     TMutationDiagnosis empty({});
-    struct TCase {
+    struct TCase
+    {
         int Row;
         const char *Label;
         const char *Value;
@@ -223,9 +237,13 @@ TEST_F(PredictionExport, CopyAndCsvHoldTheHeaderAndEveryRecord)
     const QString csv = CsvExportFileName(Dir.filePath("result.txt"));
     ASSERT_TRUE(writer->SaveFile(csv, ofkCsv, false)) << writer->LastError().toStdString();
     ASSERT_TRUE(QFile::exists(Dir.filePath("result.csv")));
-    const QJsonArray rows = QJsonDocument::fromJson(
-        RunPython({"-c", "import csv,json,sys; json.dump(list(csv.reader(open(sys.argv[1], newline=''))), sys.stdout)",
-                   csv})).array();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(
+            RunPython({"-c",
+                       "import csv,json,sys; json.dump(list(csv.reader(open(sys.argv[1], "
+                       "newline=''))), sys.stdout)",
+                       csv}))
+            .array();
     ASSERT_EQ(rows.size(), 4);
     const QJsonArray first = rows[1].toArray();
     ASSERT_EQ(first.size(), 17);
@@ -244,13 +262,16 @@ TEST_F(PredictionExport, CopyAndCsvHoldTheHeaderAndEveryRecord)
     TDiagnosisList none;
     auto blank = BuildPredictionsWorkbook(nullptr, none, 2);
     ASSERT_TRUE(blank->SaveFile(Dir.filePath("empty.csv"), ofkCsv, false));
-    EXPECT_EQ(QJsonDocument::fromJson(
-                  RunPython({"-c", "import csv,json,sys; json.dump(list(csv.reader(open(sys.argv[1], newline=''))), "
-                                   "sys.stdout)",
-                             Dir.filePath("empty.csv")}))
-                  .array()
-                  .size(),
-              1);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(
+            RunPython(
+                {"-c",
+                 "import csv,json,sys; json.dump(list(csv.reader(open(sys.argv[1], newline=''))), "
+                 "sys.stdout)",
+                 Dir.filePath("empty.csv")}))
+            .array()
+            .size(),
+        1);
 }
 
 TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
@@ -259,12 +280,15 @@ TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
     const QString path = SpreadsheetExportFileName(Dir.filePath("result.xlsx"));
     ASSERT_TRUE(writer->SaveFile(path, ofkXlsx, false)) << writer->LastError().toStdString();
     const QJsonObject book =
-        QJsonDocument::fromJson(RunPython({QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), path}))
+        QJsonDocument::fromJson(
+            RunPython({QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), path}))
             .object();
     const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
     EXPECT_EQ(sheet["name"].toString(), "Vexa_MD Data");
     const QJsonObject cells = sheet["cells"].toObject();
-    auto cell = [&](int ARow, int AColumn) { return cells[QStringLiteral("%1,%2").arg(ARow).arg(AColumn)]; };
+    auto cell = [&](int ARow, int AColumn) {
+        return cells[QStringLiteral("%1,%2").arg(ARow).arg(AColumn)];
+    };
     // Columns are 1-based in the table, 0-based in the sheet.
     EXPECT_EQ(cell(0, 15).toString(), "Grantham Distance");
     EXPECT_TRUE(cell(1, 15).isDouble());
@@ -284,8 +308,12 @@ TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
     const QString xls = SpreadsheetExportFileName(Dir.filePath("result.txt"));
     ASSERT_TRUE(writer->SaveFile(xls, ofkXls, false)) << writer->LastError().toStdString();
     const QJsonObject old =
-        QJsonDocument::fromJson(RunPython({QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), xls}))
-            .object()["sheets"].toArray()[0].toObject()["cells"].toObject();
+        QJsonDocument::fromJson(
+            RunPython({QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), xls}))
+            .object()["sheets"]
+            .toArray()[0]
+            .toObject()["cells"]
+            .toObject();
     EXPECT_DOUBLE_EQ(old["1,15"].toDouble(), 5.0);
     EXPECT_EQ(old["2,15"].toString(), "NA");
     EXPECT_EQ(old["1,12"].toString(), "0.2500");

@@ -12,12 +12,16 @@
 
 // Points the program at a service the way a user does: the address goes
 // into the settings file (an empty one removes it).
-inline QString DrovaSettingsFile() { return GetPrivateFile(QStringLiteral("Private/Ini/Settings.ini"), true); }
+inline QString DrovaSettingsFile()
+{
+    return GetPrivateFile(QStringLiteral("Private/Ini/Settings.ini"), true);
+}
 
 inline void UseDrovaService(const QString &AAddress)
 {
     TVexaIniFile settings(DrovaSettingsFile(), false);
-    settings.WriteString(QLatin1String(DrovaServiceSection), QLatin1String(DrovaServiceKey), AAddress);
+    settings.WriteString(QLatin1String(DrovaServiceSection), QLatin1String(DrovaServiceKey),
+                         AAddress);
 }
 
 // Lets the window's timers, threads and queued calls run until ADone holds.

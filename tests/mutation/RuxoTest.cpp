@@ -2,8 +2,8 @@
 
 #include "ErrorMessageOf.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,16 +49,22 @@ TEST(SearchReply, NotXmlIsRefusedAndAddsNothing)
         "",
         "<a><result><gene_name>B</gene_name></result></a><trailing/>",
         "<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxx\"><!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\">"
-        "<!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\"><!ENTITY w \"&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;\">"
-        "<!ENTITY v \"&w;&w;&w;&w;&w;&w;&w;&w;&w;&w;\">]><a><result><gene_name>&v;</gene_name></result></a>",
+        "<!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\"><!ENTITY w "
+        "\"&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;\">"
+        "<!ENTITY v "
+        "\"&w;&w;&w;&w;&w;&w;&w;&w;&w;&w;\">]><a><result><gene_name>&v;</gene_name></result></a>",
     };
     for (const char *text : bad) {
-        EXPECT_TRUE(ErrorMessageOf([&] { r.LoadFromXml(text); }).startsWith("The gene search reply is not valid XML"))
+        EXPECT_TRUE(ErrorMessageOf([&] {
+                        r.LoadFromXml(text);
+                    }).startsWith("The gene search reply is not valid XML"))
             << text;
         EXPECT_EQ(r.numResults(), 1) << text;
     }
     QTemporaryDir dir;
-    EXPECT_TRUE(ErrorMessageOf([&] { r.LoadFromXmlFile(dir.filePath("missing.xml")); }).startsWith("Unable to open"));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    r.LoadFromXmlFile(dir.filePath("missing.xml"));
+                }).startsWith("Unable to open"));
 }
 
 TEST(SearchReply, DeeplyNestedResultsAreReadWithoutExhaustingTheStack)
@@ -80,14 +86,16 @@ TEST(SearchReply, DeeplyNestedResultsAreReadWithoutExhaustingTheStack)
     EXPECT_TRUE(r.Items(1)->GeneName.isEmpty());
     // Cut short, it is refused like any other broken reply.
     TRuxoSearchResult cut;
-    EXPECT_TRUE(ErrorMessageOf([&] { cut.LoadFromXml(xml.left(xml.size() / 2)); })
-                    .startsWith("The gene search reply is not valid XML"));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    cut.LoadFromXml(xml.left(xml.size() / 2));
+                }).startsWith("The gene search reply is not valid XML"));
     EXPECT_EQ(cut.numResults(), 0);
 }
 
 TEST(PredictionReply, ValuesAreSplitAtCommasOnly)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Line;
         QStringList Values;
     } cases[] = {
@@ -103,18 +111,21 @@ TEST(PredictionReply, ValuesAreSplitAtCommasOnly)
 
 TEST(PredictionReply, ValuesAreTypedIntegerThenNumberThenText)
 {
-    const std::vector<TReplyValue> v = ParseReplyFields({"12", "007", "-3", "1.50", "1e3", "NA", "", "2147483648", "inf"});
-    const int kinds[] = {QMetaType::Int, QMetaType::Int, QMetaType::Int, QMetaType::Double, QMetaType::Double,
-                         QMetaType::QString, QMetaType::QString, QMetaType::Double, QMetaType::QString};
+    const std::vector<TReplyValue> v =
+        ParseReplyFields({"12", "007", "-3", "1.50", "1e3", "NA", "", "2147483648", "inf"});
+    const int kinds[] = {QMetaType::Int,     QMetaType::Int,    QMetaType::Int,
+                         QMetaType::Double,  QMetaType::Double, QMetaType::QString,
+                         QMetaType::QString, QMetaType::Double, QMetaType::QString};
     ASSERT_EQ(v.size(), std::size(kinds));
     for (size_t i = 0; i < v.size(); ++i)
         EXPECT_EQ(v[i].typeId(), kinds[i]) << i;
 }
 
 // One line of 45 values as the service sends it; the positions are the record's.
-const char *const Line = "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
-                         "1.5e3,Neutral,0.25,1.23e-05,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
-                         "\"Benign, likely\",benign,tolerated,extra";
+const char *const Line =
+    "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
+    "1.5e3,Neutral,0.25,1.23e-05,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
+    "\"Benign, likely\",benign,tolerated,extra";
 
 TEST(MutationDiagnosis, FieldsComeFromTheirPositions)
 {
@@ -172,7 +183,8 @@ TEST(MutationDiagnosis, MissingAndNumericValues)
 
 TEST(PredictionReply, UsableRepliesAndServerErrors)
 {
-    struct TCase {
+    struct TCase
+    {
         QStringList Reply;
         bool Usable;
         QString FirstLine;
@@ -183,10 +195,14 @@ TEST(PredictionReply, UsableRepliesAndServerErrors)
         {{"<html>busy</html>"}, false, "<html>busy</html>"},
         {{""}, false, ""},
         {{}, false, QString()},
-        {{"  Error \"Invalid coordinates\" in line 3"}, false,
-         "Oops! The Vexa-MD server returned an error message instead of results: INVALID COORDINATES\" IN LINE 3"},
-        {{"ERROR: no quote here"}, false,
-         "Oops! The Vexa-MD server returned an error message instead of results: ROR: NO QUOTE HERE"},
+        {{"  Error \"Invalid coordinates\" in line 3"},
+         false,
+         "Oops! The Vexa-MD server returned an error message instead of results: INVALID "
+         "COORDINATES\" IN LINE 3"},
+        {{"ERROR: no quote here"},
+         false,
+         "Oops! The Vexa-MD server returned an error message instead of results: ROR: NO QUOTE "
+         "HERE"},
     };
     for (TCase &c : cases) {
         SCOPED_TRACE(c.FirstLine.toStdString());

@@ -1,10 +1,10 @@
 #include "results/AnalysisSummary.h"
 
+#include "ResultsTestSupport.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ProgramFlags.h"
-#include "ResultsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,12 @@ TEST(AnalysisSummaryTest, SettingsTakeOnlyOneDashBetweenTwoWords)
         const char *Entry; // nullptr: nothing added
     };
     const Case cases[] = {
-        {"Method - Neighbor", "Method=Neighbor"}, {"Gaps-Complete", "Gaps=Complete"}, {"no dash", nullptr},
-        {"a - b - c", nullptr},                   {"- value", nullptr},               {"name -", nullptr},
+        {"Method - Neighbor", "Method=Neighbor"},
+        {"Gaps-Complete", "Gaps=Complete"},
+        {"no dash", nullptr},
+        {"a - b - c", nullptr},
+        {"- value", nullptr},
+        {"name -", nullptr},
         {"a -- b", "a=b"},
     };
     for (const Case &c : cases) {
@@ -108,14 +112,23 @@ TEST(AnalysisSummaryTest, CaptionHeadingOnceAndModelHeadingsWithClock)
     TAnalysisSummary summary;
     summary.AddCaption({QStringLiteral("first")});
     summary.AddCaption({QStringLiteral("second"), QStringLiteral("third")});
-    summary.ModelInfoListWithClock = std::make_unique<QStringList>(QStringList{QStringLiteral("clock model")});
+    summary.ModelInfoListWithClock =
+        std::make_unique<QStringList>(QStringList{QStringLiteral("clock model")});
     const QStringList lines = ShownLines(summary);
-    const QStringList tail = {QStringLiteral("Model Information (*** With Clock ***)"), QStringLiteral("\tclock model"),
-                              QStringLiteral("Model Information (*** Without Clock ***)"), QString(), QString(),
-                              QStringLiteral("; Note: The caption below pertains to the results generated for this "
-                                             "analysis."),
-                              QStringLiteral(";"), QStringLiteral("; Caption:"), QStringLiteral(";"),
-                              QStringLiteral("; first"), QStringLiteral("; second"), QStringLiteral("; third")};
+    const QStringList tail = {
+        QStringLiteral("Model Information (*** With Clock ***)"),
+        QStringLiteral("\tclock model"),
+        QStringLiteral("Model Information (*** Without Clock ***)"),
+        QString(),
+        QString(),
+        QStringLiteral("; Note: The caption below pertains to the results generated for this "
+                       "analysis."),
+        QStringLiteral(";"),
+        QStringLiteral("; Caption:"),
+        QStringLiteral(";"),
+        QStringLiteral("; first"),
+        QStringLiteral("; second"),
+        QStringLiteral("; third")};
     EXPECT_EQ(lines.mid(lines.size() - tail.size()), tail);
 }
 
@@ -149,7 +162,8 @@ TEST(AnalysisSummaryTest, MemoryEstimateOnlyInDeveloperMode)
 {
     TAnalysisSummary summary;
     summary.EstimatedMemUsage = 3 * 1024 * 1024;
-    EXPECT_FALSE(ShownLines(summary).join(u'\n').contains(QStringLiteral("Memory Required for ML")));
+    EXPECT_FALSE(
+        ShownLines(summary).join(u'\n').contains(QStringLiteral("Memory Required for ML")));
     const bool was = IsDeveloper;
     IsDeveloper = true;
     const QStringList lines = ShownLines(summary);

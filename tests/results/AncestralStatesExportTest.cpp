@@ -27,14 +27,16 @@
 namespace {
 
 // A tree with its coded sequences and the header a tree window makes for it.
-struct TExportCase {
+struct TExportCase
+{
     QStringList Names;
     std::vector<QByteArray> Rows;
     std::unique_ptr<TTreeData> Tree;
     TComputeParsimInfo Info;
     std::unique_ptr<TAncStatesExportHeader> Header;
 
-    TExportCase(const QStringList &ANames, const QStringList &ASeqs, const QString &ANewick, bool ANuc)
+    TExportCase(const QStringList &ANames, const QStringList &ASeqs, const QString &ANewick,
+                bool ANuc)
         : Names(ANames), Rows(EncodedRows(ASeqs, ANuc))
     {
         TTreeList list;
@@ -62,7 +64,8 @@ struct TExportCase {
     std::unique_ptr<TParsimonyAncestralStatesExporter> Exporter()
     {
         const int n = int(Names.size());
-        return std::make_unique<TParsimonyAncestralStatesExporter>(&Info, Header.get(), n, 2 * n - 1);
+        return std::make_unique<TParsimonyAncestralStatesExporter>(&Info, Header.get(), n,
+                                                                   2 * n - 1);
     }
 };
 
@@ -70,7 +73,8 @@ QStringList FixtureSeqs(const QString &ACase, QStringList &ANames)
 {
     std::map<int, QString> byTaxon;
     int current = -1;
-    for (const QString &line : ReadTestDataLines(QStringLiteral("parsimony/") + ACase + QStringLiteral(".fasta"))) {
+    for (const QString &line :
+         ReadTestDataLines(QStringLiteral("parsimony/") + ACase + QStringLiteral(".fasta"))) {
         if (line.startsWith(QLatin1Char('>')))
             current = line.mid(2).toInt();
         else if (current >= 0)
@@ -98,16 +102,19 @@ TEST(AncestralStatesExportTest, StateTextsMatchPhangornMPRSets)
     std::map<QString, std::unique_ptr<TParsimonyAncestralStatesExporter>> exporters;
     std::map<QString, std::vector<QString>> below;
     int compared = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("parsimony/ancestral.tsv"), 5)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("parsimony/ancestral.tsv"), 5)) {
         const QString name = row[0];
         if (!cases.count(name)) {
             QStringList names;
             const QStringList seqs = FixtureSeqs(name, names);
             QString newick;
-            for (const QStringList &t : ReadReferenceTable(QStringLiteral("parsimony/trees.nwk"), 3))
+            for (const QStringList &t :
+                 ReadReferenceTable(QStringLiteral("parsimony/trees.nwk"), 3))
                 if (t[0] == name && t[1] == row[1])
                     newick = t[2];
-            cases[name] = std::make_unique<TExportCase>(names, seqs, newick, !name.startsWith(QStringLiteral("prot")));
+            cases[name] = std::make_unique<TExportCase>(names, seqs, newick,
+                                                        !name.startsWith(QStringLiteral("prot")));
             exporters[name] = cases[name]->Exporter();
             exporters[name]->ComputeStates();
             below[name] = TaxaBelow(*cases[name]->Tree);
@@ -119,7 +126,8 @@ TEST(AncestralStatesExportTest, StateTextsMatchPhangornMPRSets)
         // The peer lists every state of a full set; the export writes "?".
         const bool full = row[4].size() == (name.startsWith(QStringLiteral("prot")) ? 20 : 4);
         if (text == QStringLiteral("?"))
-            EXPECT_TRUE(full || name.startsWith(QStringLiteral("amb"))) << row.join(u' ').toStdString();
+            EXPECT_TRUE(full || name.startsWith(QStringLiteral("amb")))
+                << row.join(u' ').toStdString();
         else
             EXPECT_EQ(SortedLetters(text), row[4]) << row.join(u' ').toStdString();
         ++compared;
@@ -129,14 +137,18 @@ TEST(AncestralStatesExportTest, StateTextsMatchPhangornMPRSets)
 
 TEST(AncestralStatesExportTest, StateTextsOfSets)
 {
-    struct TCase {
+    struct TCase
+    {
         std::int32_t Set;
         bool Nuc;
         const char *Text;
-    } cases[] = {{1, true, "A"}, {2 | 8, true, "TG"}, {15, true, "ATCG"}, {255, true, "?"}, {1 | 4, false, "AD"},
-                 {0xFFFFF, false, "?"}, {0x0FFFFFFF, false, "?"}, {1 << 19, false, "Y"}};
+    } cases[] = {{1, true, "A"},           {2 | 8, true, "TG"},  {15, true, "ATCG"},
+                 {255, true, "?"},         {1 | 4, false, "AD"}, {0xFFFFF, false, "?"},
+                 {0x0FFFFFFF, false, "?"}, {1 << 19, false, "Y"}};
     for (const TCase &c : cases)
-        EXPECT_EQ(c.Nuc ? NucStatesText(c.Set) : AminoStatesText(c.Set), QString::fromLatin1(c.Text)) << c.Set;
+        EXPECT_EQ(c.Nuc ? NucStatesText(c.Set) : AminoStatesText(c.Set),
+                  QString::fromLatin1(c.Text))
+            << c.Set;
 }
 
 TEST(AncestralStatesExportTest, TextTableLayout)
@@ -144,7 +156,8 @@ TEST(AncestralStatesExportTest, TextTableLayout)
     // Four taxa, one name with a blank, three sites: the last one all gaps.
     TExportCase c({QStringLiteral("Homo sapiens"), QStringLiteral("Pan"), QStringLiteral("Gorilla"),
                    QStringLiteral("Pongo")},
-                  {QStringLiteral("AC-"), QStringLiteral("AC-"), QStringLiteral("AG-"), QStringLiteral("TG-")},
+                  {QStringLiteral("AC-"), QStringLiteral("AC-"), QStringLiteral("AG-"),
+                   QStringLiteral("TG-")},
                   QStringLiteral("((Homo_sapiens,Pan),(Gorilla,Pongo));"), true);
     auto exporter = c.Exporter();
     exporter->DataFileName = QStringLiteral("/data/apes.fas");
@@ -165,16 +178,20 @@ TEST(AncestralStatesExportTest, TextTableLayout)
     // Index and descendants 9 wide, labels the longest (12) + 4, sites the
     // widest state ("AT" at the root's first site, or "?") + 4.
     const int siteWidth = exporter->WidestState() + 4;
-    EXPECT_EQ(shown[5], PadRight(QStringLiteral("Index"), 9) + PadRight(QStringLiteral("Label"), 16) +
-                            PadRight(QStringLiteral("Des_1"), 9) + PadRight(QStringLiteral("Des_2"), 9) +
-                            PadRight(QStringLiteral("1"), siteWidth) + PadRight(QStringLiteral("2"), siteWidth) +
-                            PadRight(QStringLiteral("3"), siteWidth));
-    EXPECT_TRUE(shown[6].startsWith(PadRight(QStringLiteral("1"), 9) + PadRight(QStringLiteral("Homo_sapiens"), 16) +
-                                    PadRight(QStringLiteral("-"), 9) + PadRight(QStringLiteral("-"), 9) +
-                                    PadRight(QStringLiteral("A"), siteWidth)));
+    EXPECT_EQ(shown[5],
+              PadRight(QStringLiteral("Index"), 9) + PadRight(QStringLiteral("Label"), 16) +
+                  PadRight(QStringLiteral("Des_1"), 9) + PadRight(QStringLiteral("Des_2"), 9) +
+                  PadRight(QStringLiteral("1"), siteWidth) +
+                  PadRight(QStringLiteral("2"), siteWidth) +
+                  PadRight(QStringLiteral("3"), siteWidth));
+    EXPECT_TRUE(shown[6].startsWith(
+        PadRight(QStringLiteral("1"), 9) + PadRight(QStringLiteral("Homo_sapiens"), 16) +
+        PadRight(QStringLiteral("-"), 9) + PadRight(QStringLiteral("-"), 9) +
+        PadRight(QStringLiteral("A"), siteWidth)));
     for (int node = 5; node <= 7; ++node) {
         const QString line = shown[5 + node];
-        EXPECT_TRUE(line.startsWith(PadRight(QString::number(node), 9) + PadRight(QStringLiteral("-"), 16)));
+        EXPECT_TRUE(line.startsWith(PadRight(QString::number(node), 9) +
+                                    PadRight(QStringLiteral("-"), 16)));
         EXPECT_NE(line.mid(9 + 16, 9).trimmed(), QStringLiteral("-"));
         EXPECT_TRUE(line.endsWith(PadRight(QStringLiteral("?"), siteWidth))) << line.toStdString();
     }
@@ -183,7 +200,8 @@ TEST(AncestralStatesExportTest, TextTableLayout)
 
 TEST(AncestralStatesExportTest, IndexWidths)
 {
-    for (const auto &[nodes, width] : std::vector<std::pair<int, int>>{{7, 9}, {9999, 9}, {99999, 9}, {100001, 10}})
+    for (const auto &[nodes, width] :
+         std::vector<std::pair<int, int>>{{7, 9}, {9999, 9}, {99999, 9}, {100001, 10}})
         EXPECT_EQ(AncStatesIndexWidth(nodes), width) << nodes;
 }
 
@@ -197,8 +215,9 @@ TEST(AncestralStatesExportTest, WorkbookInBlocksOfSixtySites)
             s += bases[(i * (t + 1)) % 4];
         seqs << s;
     }
-    TExportCase c({QStringLiteral("t one"), QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4")}, seqs,
-                  QStringLiteral("((t_one,t2),(t3,t4));"), true);
+    TExportCase c(
+        {QStringLiteral("t one"), QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4")},
+        seqs, QStringLiteral("((t_one,t2),(t3,t4));"), true);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("anc.xlsx"));
     QStringList opened;
@@ -245,7 +264,9 @@ TEST(AncestralStatesExportTest, WorkbookInBlocksOfSixtySites)
     const QJsonObject saved = sheets[0].toObject();
     EXPECT_EQ(saved[QStringLiteral("name")].toString(), QStringLiteral("Ancestral States"));
     const QJsonObject cells = saved[QStringLiteral("cells")].toObject();
-    const auto cell = [&](int ARow, int ACol) { return cells[QStringLiteral("%1,%2").arg(ARow).arg(ACol)]; };
+    const auto cell = [&](int ARow, int ACol) {
+        return cells[QStringLiteral("%1,%2").arg(ARow).arg(ACol)];
+    };
     EXPECT_EQ(cell(0, 0).toString(), QStringLiteral("Inferred Ancestral States"));
     EXPECT_EQ(cell(1, 4).toString(), QStringLiteral("Site No."));
     for (int b = 0; b < 3; ++b) {
@@ -257,7 +278,9 @@ TEST(AncestralStatesExportTest, WorkbookInBlocksOfSixtySites)
         EXPECT_EQ(cell(header + 1, 0).toDouble(), 1.0);
         EXPECT_EQ(cell(header + 1, 4).toString(), exporter->StateText(0, firstSites[b] - 1));
         // Light cyan site numbers.
-        EXPECT_EQ(saved[QStringLiteral("fills")].toObject()[QStringLiteral("%1,4").arg(header)].toString(),
+        EXPECT_EQ(saved[QStringLiteral("fills")]
+                      .toObject()[QStringLiteral("%1,4").arg(header)]
+                      .toString(),
                   QStringLiteral("99FFFF"));
     }
     const QJsonArray merges = saved[QStringLiteral("merges")].toArray();
@@ -270,9 +293,10 @@ TEST(AncestralStatesExportTest, WorkbookInBlocksOfSixtySites)
 
 TEST(AncestralStatesExportTest, BadTypesAndUnwritableFiles)
 {
-    TExportCase c({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
-                  {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("C")},
-                  QStringLiteral("((a,b),(c,d));"), true);
+    TExportCase c(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+        {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("C")},
+        QStringLiteral("((a,b),(c,d));"), true);
     for (const TExportType type : {EXNone, EXNoChoice, EXFasta}) {
         auto exporter = c.Exporter();
         try {

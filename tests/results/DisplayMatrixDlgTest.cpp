@@ -12,14 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <QFile>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ struct TWindow
             EditorLines = ALines;
             EditorTitle = ATitle;
         };
-        Window->AskExportOptions = [this](const QString &AEntry, bool AErrors, int APrecision, QStringList &AReply) {
+        Window->AskExportOptions = [this](const QString &AEntry, bool AErrors, int APrecision,
+                                          QStringList &AReply) {
             AskedEntry = AEntry;
             AskedErrors = AErrors;
             AskedPrecision = APrecision;
@@ -49,8 +50,14 @@ struct TWindow
     }
     ~TWindow() { delete Window.data(); }
     TDisplayMatrixDlg *operator->() const { return Window; }
-    bool Visible(const char *AName) const { return Window->Action(QLatin1String(AName))->isVisible(); }
-    bool Enabled(const char *AName) const { return Window->Action(QLatin1String(AName))->isEnabled(); }
+    bool Visible(const char *AName) const
+    {
+        return Window->Action(QLatin1String(AName))->isVisible();
+    }
+    bool Enabled(const char *AName) const
+    {
+        return Window->Action(QLatin1String(AName))->isEnabled();
+    }
 
     QPointer<TDisplayMatrixDlg> Window;
     QStringList EditorLines;
@@ -111,11 +118,13 @@ TEST(DisplayMatrixDlg, TwoTaxaHideTheNativeExportAndTheAverages)
 
 TEST(DisplayMatrixDlg, StartPrecisionFollowsTheSmallestValue)
 {
-    const struct {
+    const struct
+    {
         double Min;
         int Precision;
-    } cases[] = {{1, 2}, {0.5, 3}, {0.1, 4}, {0.05, 4}, {0.002, 5}, {2e-4, 6}, {2e-5, 7}, {2e-6, 8},
-                 {2e-7, 9}, {2e-8, 10}, {5e-9, 10}, {0, 10}, {2147483647.0, 2}};
+    } cases[] = {{1, 2},     {0.5, 3},  {0.1, 4},         {0.05, 4}, {0.002, 5},
+                 {2e-4, 6},  {2e-5, 7}, {2e-6, 8},        {2e-7, 9}, {2e-8, 10},
+                 {5e-9, 10}, {0, 10},   {2147483647.0, 2}};
     for (const auto &c : cases)
         EXPECT_EQ(TDisplayMatrixDlg::ChooseInitialPrecision(c.Min), c.Precision) << c.Min;
     TWindow w(UniformMatrix(3, 5e-9));
@@ -126,7 +135,8 @@ TEST(DisplayMatrixDlg, StartPrecisionFollowsTheSmallestValue)
 
 TEST(DisplayMatrixDlg, CellTextsAndPrecision)
 {
-    auto data = PairwiseMatrix({"a", "b", "c"}, {{}, {1.23456}, {NotComputed, 2.5}}, {}, {{}, {0.5}, {0.25, 0.125}});
+    auto data = PairwiseMatrix({"a", "b", "c"}, {{}, {1.23456}, {NotComputed, 2.5}}, {},
+                               {{}, {0.5}, {0.25, 0.125}});
     TWindow w(std::move(data));
     EXPECT_EQ(w->VisualSettings()->FPrecision, 2);
     EXPECT_EQ(w->CellText(2, 1), "1.23 ");
@@ -146,7 +156,8 @@ TEST(DisplayMatrixDlg, CellTextsAndPrecision)
 
 TEST(DisplayMatrixDlg, LayoutSwitchMovesValuesAndErrors)
 {
-    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}, {}, {{}, {0.05}, {0.025, 0.075}}));
+    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}, {},
+                             {{}, {0.05}, {0.025, 0.075}}));
     w->FormatSBtnClick(false);
     EXPECT_TRUE(w->Action(QStringLiteral("UpperRightAction"))->isChecked());
     EXPECT_FALSE(w->Action(QStringLiteral("LowerLeftAction"))->isChecked());
@@ -173,14 +184,16 @@ TEST(DisplayMatrixDlg, TestProbabilitiesAtTheLevelAreHighlighted)
 
 TEST(DisplayMatrixDlg, TheCurrentCellKeepsItsTextReadableWhenNotSelected)
 {
-    // A window opens with its first cell current but not selected: its text stays dark on its yellow.
+    // A window opens with its first cell current but not selected: its text stays dark on its
+    // yellow.
     TWindow w(TestResult({{}, {0.01}, {0.5, 0.02}}));
     QTableView *grid = w->Grid();
     w->activateWindow();
     grid->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.Window));
     grid->clearSelection();
-    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 0),
+                                            QItemSelectionModel::NoUpdate);
     ASSERT_TRUE(grid->hasFocus());
     ASSERT_FALSE(grid->selectionModel()->isSelected(grid->model()->index(1, 0)));
     const QRect rect = grid->visualRect(grid->model()->index(1, 0)).adjusted(3, 3, -3, -3);
@@ -214,7 +227,8 @@ TEST(DisplayMatrixDlg, RowHeadersNamesAndGroups)
 
 TEST(DisplayMatrixDlg, StatusTextsOfTheCurrentCell)
 {
-    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}, {}, {{}, {0.05}, {0.025, 0.075}}));
+    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}, {},
+                             {{}, {0.05}, {0.025, 0.075}}));
     w->Grid()->setCurrentIndex(w->Grid()->model()->index(2, 0));
     EXPECT_EQ(w->StatusText(0), "d");
     EXPECT_EQ(w->StatusText(1), "[3,1] (c-a) / p-distance");
@@ -236,8 +250,9 @@ TEST(DisplayMatrixDlg, DraggedRowMovesInTheData)
     TWindow w(UniformMatrix(5, 0.1));
     QHeaderView *rows = w->Grid()->verticalHeader();
     rows->moveSection(4, 1);
-    EXPECT_EQ(std::vector<int>(w->DisplayMatrix()->Order().begin(), w->DisplayMatrix()->Order().end()),
-              (std::vector<int>{0, 4, 1, 2, 3}));
+    EXPECT_EQ(
+        std::vector<int>(w->DisplayMatrix()->Order().begin(), w->DisplayMatrix()->Order().end()),
+        (std::vector<int>{0, 4, 1, 2, 3}));
     // The header shows the data's order; its own sections stay in place.
     EXPECT_EQ(rows->visualIndex(4), 4);
     EXPECT_EQ(w->RowHeaderText(2), "2. T5");
@@ -247,7 +262,8 @@ TEST(DisplayMatrixDlg, DraggedRowMovesInTheData)
 
 TEST(DisplayMatrixDlg, GroupAverageWindows)
 {
-    TWindow w(PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0.1}, {0.5, 0.7}, {0.6, 0.8, 0.3}}, {"X", "X", "Y", "Y"}));
+    TWindow w(PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0.1}, {0.5, 0.7}, {0.6, 0.8, 0.3}},
+                             {"X", "X", "Y", "Y"}));
     EXPECT_TRUE(w.Visible("NetBetweenGpsAvgItem"));
     QPointer<TDisplayMatrixDlg> net = w->GpsAvgItemClick(QStringLiteral("&Net Between Groups"));
     ASSERT_TRUE(net);
@@ -288,8 +304,10 @@ TEST(DisplayMatrixDlg, ExportRoad)
     auto data = PairwiseMatrix({"A", "B c", "D"}, {{}, {0.12}, {1.5, 0.25}});
     data->FDataTitle = QStringLiteral("Example");
     TWindow w(std::move(data));
-    w.Answer = {QStringLiteral("VEXA"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                QStringLiteral("opposite_sides"), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("2")};
+    w.Answer = {QStringLiteral("VEXA"),       QStringLiteral("matrix"),
+                QStringLiteral("lower_left"), QStringLiteral("opposite_sides"),
+                QStringLiteral("true"),       QStringLiteral("false"),
+                QStringLiteral("2")};
     w->Action(QStringLiteral("ExportToVexaAction"))->trigger();
     EXPECT_EQ(w.AskedEntry, "VEXA");
     EXPECT_FALSE(w.AskedErrors);
@@ -323,8 +341,13 @@ TEST(DisplayMatrixDlg, WorkbookIsSavedAndOpened)
         askedKind = AKind;
         return chosen;
     };
-    w.Answer = {QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                QStringLiteral("opposite_sides"), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("3")};
+    w.Answer = {QStringLiteral("Open/Libre Office Workbook (.ods)"),
+                QStringLiteral("matrix"),
+                QStringLiteral("lower_left"),
+                QStringLiteral("opposite_sides"),
+                QStringLiteral("true"),
+                QStringLiteral("false"),
+                QStringLiteral("3")};
     w->SaveToFileItemClick();
     EXPECT_EQ(askedKind, 2);
     EXPECT_EQ(w.Opened, QStringList{dir.filePath(QStringLiteral("result.ods"))});
@@ -347,14 +370,14 @@ TEST(DisplayMatrixDlg, WorkbookIsSavedAndOpened)
 TEST(DisplayMatrixDlg, OptionsDialogAnswersLikeThePage)
 {
     TDistExportOptionsDlg dialog(nullptr, QStringLiteral("CSV (Comma Separated Values)"), true, 6);
-    EXPECT_EQ(dialog.Reply(), (QStringList{"CSV (Comma Separated Values)", "matrix", "lower_left", "opposite_sides",
-                                           "true", "false", "6"}));
+    EXPECT_EQ(dialog.Reply(), (QStringList{"CSV (Comma Separated Values)", "matrix", "lower_left",
+                                           "opposite_sides", "true", "false", "6"}));
     dialog.StdErrorsBox->setChecked(true);
     dialog.ExportTypeBox->setCurrentIndex(1);
     dialog.ErrorSideBox->setCurrentIndex(0);
     dialog.LayoutBox->setCurrentIndex(1);
-    EXPECT_EQ(dialog.Reply(), (QStringList{"CSV (Comma Separated Values)", "column", "upper_right", "same_side", "true",
-                                           "true", "6"}));
+    EXPECT_EQ(dialog.Reply(), (QStringList{"CSV (Comma Separated Values)", "column", "upper_right",
+                                           "same_side", "true", "true", "6"}));
     TDistExportOptionsDlg noErrors(nullptr, QString(), false, 3);
     noErrors.StdErrorsBox->setChecked(true);
     EXPECT_EQ(noErrors.Reply().value(0), "Text");

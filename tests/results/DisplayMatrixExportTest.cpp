@@ -29,13 +29,20 @@ namespace {
 // The reply of the options page for these choices.
 QStringList Reply(const QString &AFormat, const QString &AType = QStringLiteral("matrix"),
                   const QString &ALayout = QStringLiteral("lower_left"),
-                  const QString &ASide = QStringLiteral("opposite_sides"), bool AErrors = false, int APrecision = 4)
+                  const QString &ASide = QStringLiteral("opposite_sides"), bool AErrors = false,
+                  int APrecision = 4)
 {
-    return {AFormat, AType, ALayout, ASide, QStringLiteral("true"), AErrors ? QStringLiteral("true") : QStringLiteral("false"),
+    return {AFormat,
+            AType,
+            ALayout,
+            ASide,
+            QStringLiteral("true"),
+            AErrors ? QStringLiteral("true") : QStringLiteral("false"),
             QString::number(APrecision)};
 }
 
-QStringList Export(const TD_DisplayMatrix &AData, const QStringList &AReply, const QString &AFileName = QString())
+QStringList Export(const TD_DisplayMatrix &AData, const QStringList &AReply,
+                   const QString &AFileName = QString())
 {
     auto options = DistExportOptionsFromReply(AReply, AData);
     options->FileName = AFileName;
@@ -66,7 +73,8 @@ QStringList ReadLines(const QString &APath)
 std::unique_ptr<TD_DisplayMatrix> ApeMatrix(bool AWithErrors = false)
 {
     const auto taxa = ReadReferenceTable(QStringLiteral("results/display_matrix/taxa.tsv"), 3);
-    const auto pairs = ReadReferenceTable(QStringLiteral("results/display_matrix/distances.tsv"), 3);
+    const auto pairs =
+        ReadReferenceTable(QStringLiteral("results/display_matrix/distances.tsv"), 3);
     QStringList names, groups;
     for (const QStringList &row : taxa) {
         names << row[1];
@@ -82,7 +90,8 @@ std::unique_ptr<TD_DisplayMatrix> ApeMatrix(bool AWithErrors = false)
         lower[std::size_t(row[0].toInt())][std::size_t(row[1].toInt())] = d;
         errors[std::size_t(row[0].toInt())][std::size_t(row[1].toInt())] = d / 10;
     }
-    return PairwiseMatrix(names, lower, groups, AWithErrors ? errors : std::vector<std::vector<double>>{});
+    return PairwiseMatrix(names, lower, groups,
+                          AWithErrors ? errors : std::vector<std::vector<double>>{});
 }
 
 // The JSON that tests/data/tables/read_workbook.py prints for APath; ASkipped
@@ -90,7 +99,8 @@ std::unique_ptr<TD_DisplayMatrix> ApeMatrix(bool AWithErrors = false)
 QJsonObject ReadWorkbook(const QString &APath, bool &ASkipped)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
     if (!p.waitForFinished(120000)) {
         ADD_FAILURE() << "reader did not finish";
         ASkipped = true;
@@ -110,8 +120,10 @@ TEST(DisplayMatrixExport, NativeWorkedExample)
     auto data = PairwiseMatrix({"A", "B c", "D"}, {{}, {0.12}, {1.5, 0.25}});
     data->FDataTitle = QStringLiteral("Example");
     const QStringList lines = Export(*data, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"),
-                                                  QStringLiteral("lower_left"), QStringLiteral("opposite_sides"), false, 2));
-    EXPECT_EQ(lines, ReadLines(QStringLiteral(VEXA_TEST_DATA_DIR "/results/display_matrix/native_3taxa.vexa")));
+                                                  QStringLiteral("lower_left"),
+                                                  QStringLiteral("opposite_sides"), false, 2));
+    EXPECT_EQ(lines, ReadLines(QStringLiteral(VEXA_TEST_DATA_DIR
+                                              "/results/display_matrix/native_3taxa.vexa")));
 }
 
 // The native export of ape's distances, in both layouts, with and without the
@@ -123,14 +135,17 @@ TEST(DisplayMatrixExport, NativeExportReadsBackWithTheSameValues)
         for (const char *layout : {"lower_left", "upper_right"})
             for (const char *side : {"same_side", "opposite_sides"}) {
                 auto data = ApeMatrix(errors);
-                data->SetAnalysisOptions({QStringLiteral("[fsBold]Analysis"), QStringLiteral("Model = K80"),
+                data->SetAnalysisOptions({QStringLiteral("[fsBold]Analysis"),
+                                          QStringLiteral("Model = K80"),
                                           QStringLiteral("File = run#1; final!")});
                 data->FDataTitle = QStringLiteral("ape; K80 #1!");
                 data->SortByName();
                 data->MoveRow(2, 7);
-                const QStringList lines = Export(*data, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"),
-                                                              QLatin1String(layout), QLatin1String(side), errors, 10));
-                const std::string what = std::string(layout) + " " + side + (errors ? " errors" : "");
+                const QStringList lines =
+                    Export(*data, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"),
+                                        QLatin1String(layout), QLatin1String(side), errors, 10));
+                const std::string what =
+                    std::string(layout) + " " + side + (errors ? " errors" : "");
                 std::unique_ptr<TLexDist> reader;
                 try {
                     reader = ReadBack(lines);
@@ -146,41 +161,51 @@ TEST(DisplayMatrixExport, NativeExportReadsBackWithTheSameValues)
                     EXPECT_EQ(reader->GetOtuName(i), data->GetRowName(i)) << what;
                     EXPECT_EQ(reader->GetGroupName(i), data->GetGroupOfRow(i)) << what;
                     for (int j = 0; j < i; ++j)
-                        EXPECT_NEAR(reader->GetDistance(i, j), data->GetValue(i + 1, j + 1).Value, 5.1e-11) << what;
+                        EXPECT_NEAR(reader->GetDistance(i, j), data->GetValue(i + 1, j + 1).Value,
+                                    5.1e-11)
+                            << what;
                 }
             }
 }
 
 TEST(DisplayMatrixExport, TextLayouts)
 {
-    auto data = PairwiseMatrix({"a", "bb", "c"}, {{}, {0.5}, {NotComputed, 12.25}}, {}, {{}, {0.01}, {0.02, 1.5}});
+    auto data = PairwiseMatrix({"a", "bb", "c"}, {{}, {0.5}, {NotComputed, 12.25}}, {},
+                               {{}, {0.01}, {0.02, 1.5}});
     data->SetAnalysisOptions({QStringLiteral("[fsBold]Method"), QStringLiteral("Gaps = none")});
     // Errors beside the values: "v [e] " in the lower triangle; not computed as "?".
-    QStringList lines = Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                                            QStringLiteral("same_side"), true, 2));
+    QStringList lines =
+        Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                            QStringLiteral("lower_left"), QStringLiteral("same_side"), true, 2));
     // Widths: 2 integer digits for the values, 1 for the errors: 5 a cell, 13 a column.
-    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Title: Test data", "Description", "  Method", "  Gaps = none"}));
-    EXPECT_EQ(lines.mid(4, 6), (QStringList{"", "[1] #a", "[2] #bb", "[3] #c", "", "[               1             2             3 ]"}));
+    EXPECT_EQ(lines.mid(0, 4),
+              (QStringList{"Title: Test data", "Description", "  Method", "  Gaps = none"}));
+    EXPECT_EQ(lines.mid(4, 6), (QStringList{"", "[1] #a", "[2] #bb", "[3] #c", "",
+                                            "[               1             2             3 ]"}));
     EXPECT_EQ(lines[10], "[1]  " + QString(14, u' '));
     EXPECT_EQ(lines[11], "[2]   0.50 [ 0.01] " + QString(14, u' '));
     EXPECT_EQ(lines[12], "[3]  ?     [ 0.02] 12.25 [ 1.50] " + QString(14, u' '));
     // Errors in the opposite triangle: values plain, errors bracketed.
-    lines = Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                                QStringLiteral("opposite_sides"), true, 2));
+    lines = Export(*data,
+                   Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                         QStringLiteral("lower_left"), QStringLiteral("opposite_sides"), true, 2));
     EXPECT_EQ(lines[10], "[1]          [ 0.01] [ 0.02] ");
     EXPECT_EQ(lines[11], "[2]    0.50          [ 1.50] ");
     EXPECT_EQ(lines[12], "[3]   ?       12.25          ");
     // Upper right without errors: the lower triangle stays blank.
-    lines = Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("upper_right"),
-                                QStringLiteral("opposite_sides"), false, 1));
+    lines = Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                                QStringLiteral("upper_right"), QStringLiteral("opposite_sides"),
+                                false, 1));
     EXPECT_EQ(lines[10], "[1]        0.5 ?    ");
     EXPECT_EQ(lines[11], "[2]            12.3 ");
     EXPECT_EQ(lines[12], "[3]                 ");
     // The pair list in text never shows errors.
-    lines = Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("column"), QStringLiteral("lower_left"),
-                                QStringLiteral("opposite_sides"), true, 3));
-    EXPECT_EQ(lines.mid(4), (QStringList{"", "Species 1 Species 2 Distance", "a         bb        0.500",
-                                         "a         c          n/c", "bb        c         12.250"}));
+    lines = Export(*data,
+                   Reply(QStringLiteral("Text"), QStringLiteral("column"),
+                         QStringLiteral("lower_left"), QStringLiteral("opposite_sides"), true, 3));
+    EXPECT_EQ(lines.mid(4),
+              (QStringList{"", "Species 1 Species 2 Distance", "a         bb        0.500",
+                           "a         c          n/c", "bb        c         12.250"}));
 }
 
 TEST(DisplayMatrixExport, ColumnLayoutOfMeans)
@@ -193,7 +218,8 @@ TEST(DisplayMatrixExport, ColumnLayoutOfMeans)
     overall.FMeanStdErrs = {0.0125};
     overall.SetNoOfGroups(1);
     overall.Initialize();
-    QStringList lines = Export(overall, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
+    QStringList lines = Export(overall, Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                                              QStringLiteral("lower_left"),
                                               QStringLiteral("opposite_sides"), true, 3));
     // The overall mean has no row name.
     EXPECT_EQ(lines, (QStringList{"", "  d      S.E.", "   0.125  0.013"}));
@@ -207,22 +233,26 @@ TEST(DisplayMatrixExport, ColumnLayoutOfMeans)
     within.SetGroupName(1, QStringLiteral("Second"));
     within.SetGroupName(2, QStringLiteral("Third"));
     within.Initialize();
-    lines = Export(within, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                                 QStringLiteral("opposite_sides"), true, 2));
-    EXPECT_EQ(lines, (QStringList{"", "        d   ", "First   0.50", "Second  n/c  ", "Third   n/c  "}));
+    lines = Export(within,
+                   Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                         QStringLiteral("lower_left"), QStringLiteral("opposite_sides"), true, 2));
+    EXPECT_EQ(lines,
+              (QStringList{"", "        d   ", "First   0.50", "Second  n/c  ", "Third   n/c  "}));
 }
 
 // A net between-group mean below zero is a result, and the exports keep it;
 // the not-computed marker still is not written as a number.
 TEST(DisplayMatrixExport, NegativeNetMeanSurvivesExport)
 {
-    auto data = PairwiseMatrix({"a", "b", "c", "d", "e", "f"},
-                               {{}, {0.8}, {0.3, 0.3}, {0.3, 0.3, 0.7}, {0.6, 0.6, 0.6, 0.6}, {0.6, 0.6, 0.6, 0.6, 0.1}},
-                               {"X", "X", "Y", "Y", "Z", "Z"});
+    auto data = PairwiseMatrix(
+        {"a", "b", "c", "d", "e", "f"},
+        {{}, {0.8}, {0.3, 0.3}, {0.3, 0.3, 0.7}, {0.6, 0.6, 0.6, 0.6}, {0.6, 0.6, 0.6, 0.6, 0.1}},
+        {"X", "X", "Y", "Y", "Z", "Z"});
     auto net = data->NewGroupMeansMatrix(gdNetGroupMean);
     ASSERT_DOUBLE_EQ(net->GetValue(2, 1).Value, 0.3 - 0.75);
     net->FDistMatrix[2][1] = NotComputed; // Z-Y, as if it had failed
-    QStringList lines = Export(*net, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
+    QStringList lines = Export(*net, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"),
+                                           QStringLiteral("lower_left"),
                                            QStringLiteral("opposite_sides"), false, 4));
     EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"[1]          ", "[2]  -0.4500         ",
                                                         "[3]   0.1500 ?               ", ""}));
@@ -231,12 +261,14 @@ TEST(DisplayMatrixExport, NegativeNetMeanSurvivesExport)
     EXPECT_DOUBLE_EQ(reader->GetDistance(2, 0), 0.6 - 0.45);
     EXPECT_EQ(reader->GetDistance(2, 1), TTokenizer::MissingDistance);
     lines = Export(*net, Reply(QStringLiteral("Text"), QStringLiteral("column")));
-    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"X         Y         -0.4500", "X         Z         0.1500",
-                                                        "Y         Z          n/c"}));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{"X         Y         -0.4500", "X         Z         0.1500",
+                           "Y         Z          n/c"}));
     // A pairwise distance below zero is no result: it goes out as not computed.
     auto pairwise = PairwiseMatrix({"a", "b", "c"}, {{}, {-0.1}, {0.2, 0.3}});
-    lines = Export(*pairwise, Reply(QStringLiteral("Text"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
-                                    QStringLiteral("opposite_sides"), false, 1));
+    lines = Export(*pairwise,
+                   Reply(QStringLiteral("Text"), QStringLiteral("matrix"),
+                         QStringLiteral("lower_left"), QStringLiteral("opposite_sides"), false, 1));
     EXPECT_EQ(lines[8], "[2]  ?       ");
 }
 
@@ -245,7 +277,8 @@ TEST(DisplayMatrixExport, OneTaxon)
     auto data = PairwiseMatrix({"Lonely taxon"}, {{}});
     EXPECT_EQ(data->NoOfRows(), 1);
     const QStringList lines = Export(*data, Reply(QStringLiteral("Text")));
-    EXPECT_EQ(lines.mid(1), (QStringList{"", "[1] #Lonely_taxon", "", "[        1 ]", "[1]         ", ""}));
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"", "[1] #Lonely_taxon", "", "[        1 ]", "[1]         ", ""}));
     EXPECT_EQ(Export(*data, Reply(QStringLiteral("Text"), QStringLiteral("column"))).last(),
               "Species 1    Species 2    Distance");
 }
@@ -255,9 +288,10 @@ TEST(DisplayMatrixExport, CsvIsTheWorkbookAsText)
     auto data = PairwiseMatrix({"a", "b c", "d"}, {{}, {0.5}, {NotComputed, 0.25}}, {"G", "", "G"});
     const QStringList matrix = Export(*data, Reply(QStringLiteral("CSV (Comma Separated Values)")));
     EXPECT_EQ(matrix, (QStringList{",1,2,3", "a_{G},,,", "b_c,0.5000,,", "d_{G},?,0.2500,"}));
-    const QStringList pairs = Export(*data, Reply(QStringLiteral("CSV (Comma Separated Values)"), QStringLiteral("column")));
-    EXPECT_EQ(pairs, (QStringList{"\"\tSpecies 1\",\"\tSpecies 2\",Dist", "a_{G},b c,0.5000", "a_{G},d_{G},n/c",
-                                  "b c,d_{G},0.2500"}));
+    const QStringList pairs = Export(
+        *data, Reply(QStringLiteral("CSV (Comma Separated Values)"), QStringLiteral("column")));
+    EXPECT_EQ(pairs, (QStringList{"\"\tSpecies 1\",\"\tSpecies 2\",Dist", "a_{G},b c,0.5000",
+                                  "a_{G},d_{G},n/c", "b c,d_{G},0.2500"}));
 }
 
 // Workbooks read back by openpyxl and odfpy: names, numbers, the blue errors'
@@ -265,18 +299,21 @@ TEST(DisplayMatrixExport, CsvIsTheWorkbookAsText)
 TEST(DisplayMatrixExport, WorkbooksReadBackByIndependentReaders)
 {
     QTemporaryDir dir;
-    auto data = PairwiseMatrix({"a", "b c", "d"}, {{}, {0.5}, {NotComputed, -0.25}}, {}, {{}, {0.05}, {0.1, 0.2}});
+    auto data = PairwiseMatrix({"a", "b c", "d"}, {{}, {0.5}, {NotComputed, -0.25}}, {},
+                               {{}, {0.05}, {0.1, 0.2}});
     data->FNegativeAllowed = true;
     int read = 0;
-    for (const char *format : {"Excel Workbook (.xlsx 2007+)", "Open/Libre Office Workbook (.ods)"}) {
+    for (const char *format :
+         {"Excel Workbook (.xlsx 2007+)", "Open/Libre Office Workbook (.ods)"}) {
         const QString base = dir.filePath(QStringLiteral("matrix"));
-        const auto options = DistExportOptionsFromReply(Reply(QLatin1String(format), QStringLiteral("matrix"),
-                                                              QStringLiteral("lower_left"), QStringLiteral("same_side"),
-                                                              true, 3),
-                                                        *data);
+        const auto options = DistExportOptionsFromReply(
+            Reply(QLatin1String(format), QStringLiteral("matrix"), QStringLiteral("lower_left"),
+                  QStringLiteral("same_side"), true, 3),
+            *data);
         options->FileName = base;
         EXPECT_TRUE(data->ExportData(*options).isEmpty());
-        const QString saved = TExcelWrite::FileNameForKind(base, TOutputFileKind(options->OutputFormat));
+        const QString saved =
+            TExcelWrite::FileNameForKind(base, TOutputFileKind(options->OutputFormat));
         ASSERT_TRUE(QFile::exists(saved)) << saved.toStdString();
         bool skipped = false;
         const QJsonObject book = ReadWorkbook(saved, skipped);
@@ -286,7 +323,9 @@ TEST(DisplayMatrixExport, WorkbooksReadBackByIndependentReaders)
         const QJsonObject sheet = book[QStringLiteral("sheets")].toArray()[0].toObject();
         EXPECT_EQ(sheet[QStringLiteral("name")].toString(), "MatrixOutput");
         const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
-        const auto cell = [&](int r, int c) { return cells[QStringLiteral("%1,%2").arg(r).arg(c)]; };
+        const auto cell = [&](int r, int c) {
+            return cells[QStringLiteral("%1,%2").arg(r).arg(c)];
+        };
         EXPECT_EQ(cell(0, 1).toDouble(), 1);
         EXPECT_EQ(cell(1, 0).toString(), "a");
         EXPECT_EQ(cell(2, 0).toString(), "b_c");
@@ -305,23 +344,31 @@ TEST(DisplayMatrixExport, WideMatricesGoToWorkbooksAsPairs)
 {
     auto data = UniformMatrix(300, 0.1);
     QTemporaryDir dir;
-    EXPECT_EQ(ErrorMessageOf([&] { Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)")), dir.filePath("w")); }),
-              "A spreadsheet row holds at most 256 cells, and this matrix needs 301 in a row. Export it as a list "
+    EXPECT_EQ(ErrorMessageOf([&] {
+                  Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)")),
+                         dir.filePath("w"));
+              }),
+              "A spreadsheet row holds at most 256 cells, and this matrix needs 301 in a row. "
+              "Export it as a list "
               "of pairs, or as text.");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("w.xlsx"))));
-    Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)"), QStringLiteral("column")), dir.filePath("w"));
+    Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)"), QStringLiteral("column")),
+           dir.filePath("w"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("w.xlsx"))));
 }
 
 TEST(DisplayMatrixExport, RepliesOfTheOptionsPage)
 {
     auto data = PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.1, 0.25}});
-    const struct {
+    const struct
+    {
         QStringList Reply;
         QString Message;
     } refused[] = {
-        {{QStringLiteral("RENDER_PROCESS_ERROR: form not found")}, "RENDER_PROCESS_ERROR: form not found"},
-        {{QStringLiteral("Text"), QStringLiteral("matrix")}, "The export options page gave an incomplete answer."},
+        {{QStringLiteral("RENDER_PROCESS_ERROR: form not found")},
+         "RENDER_PROCESS_ERROR: form not found"},
+        {{QStringLiteral("Text"), QStringLiteral("matrix")},
+         "The export options page gave an incomplete answer."},
         {Reply(QStringLiteral("Fasta")), "Unknown export format: Fasta"},
         {Reply(QStringLiteral("Text"), "matrix", "lower_left", "same_side", false, 11),
          "The number of decimals must be a whole number from 0 to 10."},
@@ -330,8 +377,9 @@ TEST(DisplayMatrixExport, RepliesOfTheOptionsPage)
     };
     for (const auto &c : refused)
         EXPECT_EQ(ErrorMessageOf([&] { DistExportOptionsFromReply(c.Reply, *data); }), c.Message);
-    QStringList reply = Reply(QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("column"),
-                              QStringLiteral("upper_right"), QStringLiteral("same_side"), true, 7);
+    QStringList reply =
+        Reply(QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("column"),
+              QStringLiteral("upper_right"), QStringLiteral("same_side"), true, 7);
     const auto options = DistExportOptionsFromReply(reply, *data);
     EXPECT_EQ(options->OutputFormat, ofkOds);
     EXPECT_TRUE(options->IsColumnFormat);
@@ -349,7 +397,8 @@ TEST(DisplayMatrixExport, RepliesOfTheOptionsPage)
               "$(\"#dist_export_file_format\").val(\"VEXA\").trigger(\"change\");\r\n"
               "$(\"#std_errors_div\").hide();\r\n$(\"#dist_and_error\").remove();\r\n"
               "$(\"#dist_matrix_precision\").val(\"4\");");
-    EXPECT_EQ(DistExportPresetScript(QString(), true, 2), "$(\"#dist_matrix_precision\").val(\"2\");");
+    EXPECT_EQ(DistExportPresetScript(QString(), true, 2),
+              "$(\"#dist_matrix_precision\").val(\"2\");");
 }
 
 // A file that cannot be written: a clear message, the old file whole, no
@@ -359,10 +408,12 @@ TEST(DisplayMatrixExport, FileThatCannotBeWrittenKeepsTheOldOne)
     QTemporaryDir dir;
     auto data = UniformMatrix(60, 0.123456);
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
-    EXPECT_TRUE(ErrorMessageOf([&] { Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)")), missing); })
-                    .contains(QStringLiteral("folder")));
-    EXPECT_TRUE(ErrorMessageOf([&] { SaveExportLines({QStringLiteral("x")}, missing); })
-                    .startsWith(QStringLiteral("Unable to save the distance data to ") + missing));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)")), missing);
+                }).contains(QStringLiteral("folder")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    SaveExportLines({QStringLiteral("x")}, missing);
+                }).startsWith(QStringLiteral("Unable to save the distance data to ") + missing));
 
     struct rlimit old;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -383,8 +434,9 @@ TEST(DisplayMatrixExport, FileThatCannotBeWrittenKeepsTheOldOne)
             message = ErrorMessageOf([&] { SaveExportLines(text, target); });
         else
             message = ErrorMessageOf([&] {
-                Export(*data, Reply(name[5] == 'x' ? QStringLiteral("Excel Workbook (.xlsx 2007+)")
-                                                   : QStringLiteral("Open/Libre Office Workbook (.ods)")),
+                Export(*data,
+                       Reply(name[5] == 'x' ? QStringLiteral("Excel Workbook (.xlsx 2007+)")
+                                            : QStringLiteral("Open/Libre Office Workbook (.ods)")),
                        target);
             });
         ::setrlimit(RLIMIT_FSIZE, &old);
@@ -392,7 +444,8 @@ TEST(DisplayMatrixExport, FileThatCannotBeWrittenKeepsTheOldOne)
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("previous result")) << name;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QLatin1String(name)}) << name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QLatin1String(name)})
+            << name;
         f.close();
         QFile::remove(target);
     }

@@ -63,10 +63,12 @@ TEST(DisplayMatrix, RefusedInput)
     small.FDistType = gdPairwise;
     small.SetNoOfTaxa(2);
     EXPECT_EQ(ErrorMessageOf([&] { small.SetTaxonName(2, QStringLiteral("x")); }),
-              "Error, Attempting to access an index above the number of elements in FTaxonNames, set the size first.");
+              "Error, Attempting to access an index above the number of elements in FTaxonNames, "
+              "set the size first.");
     // Values that do not fill the triangle are refused before anything is read.
     small.FDistMatrix = {{0}};
-    EXPECT_EQ(ErrorMessageOf([&] { small.Initialize(); }), "The values do not fit the shape of the matrix.");
+    EXPECT_EQ(ErrorMessageOf([&] { small.Initialize(); }),
+              "The values do not fit the shape of the matrix.");
 }
 
 TEST(DisplayMatrix, ExtremesSkipNotComputedValues)
@@ -106,18 +108,22 @@ TEST(DisplayMatrix, CellsFollowTheLayoutAndTheDisplayOrder)
     // After reordering, a cell still holds the value of the same two taxa.
     data->MoveRow(4, 1); // d a b c
     EXPECT_EQ(data->GetRowName(0), "d");
-    EXPECT_EQ(data->GetValue(2, 1).Value, 4);  // a-d
-    EXPECT_EQ(data->GetValue(4, 1).Value, 6);  // c-d
-    EXPECT_EQ(data->GetValue(4, 2).Value, 2);  // c-a
+    EXPECT_EQ(data->GetValue(2, 1).Value, 4); // a-d
+    EXPECT_EQ(data->GetValue(4, 1).Value, 6); // c-d
+    EXPECT_EQ(data->GetValue(4, 2).Value, 2); // c-a
     EXPECT_EQ(data->GetValue(1, 4).Value, 0.6);
 }
 
 TEST(DisplayMatrix, MoveRow)
 {
-    const struct {
+    const struct
+    {
         int From, To;
         std::vector<int> Order;
-    } cases[] = {{5, 2, {0, 4, 1, 2, 3}}, {2, 5, {0, 2, 3, 4, 1}}, {3, 3, {0, 1, 2, 3, 4}}, {0, 2, {0, 1, 2, 3, 4}},
+    } cases[] = {{5, 2, {0, 4, 1, 2, 3}},
+                 {2, 5, {0, 2, 3, 4, 1}},
+                 {3, 3, {0, 1, 2, 3, 4}},
+                 {0, 2, {0, 1, 2, 3, 4}},
                  {2, 6, {0, 1, 2, 3, 4}}};
     for (const auto &c : cases) {
         auto data = UniformMatrix(5, 0.1);
@@ -128,8 +134,9 @@ TEST(DisplayMatrix, MoveRow)
 
 TEST(DisplayMatrix, Sorting)
 {
-    auto data = PairwiseMatrix({"delta", "Alpha", "charlie", "alpha", "Bravo"}, {{}, {1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}},
-                               {"G2", "g1", "G2", "", "G1"});
+    auto data =
+        PairwiseMatrix({"delta", "Alpha", "charlie", "alpha", "Bravo"},
+                       {{}, {1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}}, {"G2", "g1", "G2", "", "G1"});
     data->SortByName();
     EXPECT_EQ(OrderOf(*data), (std::vector<int>{1, 3, 4, 2, 0}));
     data->SortByName();
@@ -143,9 +150,10 @@ TEST(DisplayMatrix, Sorting)
 TEST(DisplayMatrix, GroupMeansOfASmallTable)
 {
     // Groups: a, b in X; c, d in Y; e in none; f alone in Z.
-    auto data = PairwiseMatrix({"a", "b", "c", "d", "e", "f"},
-                               {{}, {0.1}, {0.5, 0.7}, {0.6, NotComputed, 0.3}, {9, 9, 9, 9}, {0.8, 0.8, 0.9, 0.9, 9}},
-                               {"X", "X", "Y", "Y", "", "Z"});
+    auto data = PairwiseMatrix(
+        {"a", "b", "c", "d", "e", "f"},
+        {{}, {0.1}, {0.5, 0.7}, {0.6, NotComputed, 0.3}, {9, 9, 9, 9}, {0.8, 0.8, 0.9, 0.9, 9}},
+        {"X", "X", "Y", "Y", "", "Z"});
     const auto within = data->ComputeGroupMeans(gdWithinGroupMean);
     EXPECT_EQ(within.GroupNames, (QStringList{"X", "Y", "Z"}));
     ASSERT_EQ(within.Within.size(), 3u);
@@ -159,19 +167,22 @@ TEST(DisplayMatrix, GroupMeansOfASmallTable)
     EXPECT_DOUBLE_EQ(net.Matrix[1][0], 0.6 - 0.2);
     EXPECT_EQ(net.Matrix[2][0], NotComputed);
     EXPECT_EQ(net.Matrix[2][1], NotComputed);
-    EXPECT_EQ(ErrorMessageOf([&] { data->ComputeGroupMeans(gdPairwise); }), "invalid call to GpsAvgItemClick");
+    EXPECT_EQ(ErrorMessageOf([&] { data->ComputeGroupMeans(gdPairwise); }),
+              "invalid call to GpsAvgItemClick");
 }
 
 TEST(DisplayMatrix, NetMeanNextToAWithinMeanOfZeroIsComputed)
 {
-    auto data = PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0}, {0.4, 0.4}, {0.4, 0.4, 0.2}}, {"X", "X", "Y", "Y"});
+    auto data = PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0}, {0.4, 0.4}, {0.4, 0.4, 0.2}},
+                               {"X", "X", "Y", "Y"});
     const auto net = data->ComputeGroupMeans(gdNetGroupMean);
     EXPECT_DOUBLE_EQ(net.Matrix[1][0], 0.4 - 0.1);
 }
 
 TEST(DisplayMatrix, GroupMeansWindowData)
 {
-    auto data = PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0.1}, {0.5, 0.7}, {0.6, 0.8, 0.3}}, {"X", "X", "Y", "Y"});
+    auto data = PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0.1}, {0.5, 0.7}, {0.6, 0.8, 0.3}},
+                               {"X", "X", "Y", "Y"});
     data->SetAnalysisOptions({QStringLiteral("Method = p")});
     const auto within = data->NewGroupMeansMatrix(gdWithinGroupMean);
     EXPECT_EQ(within->FDistType, gdWithinGroupMean);
@@ -192,8 +203,10 @@ TEST(DisplayMatrix, GroupMeansWindowData)
 TEST(DisplayMatrix, GroupMeansAgreeWithR)
 {
     const auto taxa = ReadReferenceTable(QStringLiteral("results/display_matrix/taxa.tsv"), 3);
-    const auto pairs = ReadReferenceTable(QStringLiteral("results/display_matrix/distances.tsv"), 3);
-    const auto means = ReadReferenceTable(QStringLiteral("results/display_matrix/group_means.tsv"), 4);
+    const auto pairs =
+        ReadReferenceTable(QStringLiteral("results/display_matrix/distances.tsv"), 3);
+    const auto means =
+        ReadReferenceTable(QStringLiteral("results/display_matrix/group_means.tsv"), 4);
     ASSERT_EQ(taxa.size(), 12u);
     QStringList names, groups;
     for (const QStringList &row : taxa) {
@@ -282,7 +295,8 @@ TEST(DisplayMatrix, InvalidPairsInPortions)
     some->CollectInvalidPairs(more, start, counts, list);
     some->AddInvalidPairCounts(counts, list);
     EXPECT_FALSE(more);
-    EXPECT_EQ(list, (QStringList{"1 invalid distances for [1] a", "1 invalid distances for [3] c", "3,1"}));
+    EXPECT_EQ(list, (QStringList{"1 invalid distances for [1] a", "1 invalid distances for [3] c",
+                                 "3,1"}));
 }
 
 TEST(DisplayMatrix, PrecisionSteps)

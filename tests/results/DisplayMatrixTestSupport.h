@@ -12,10 +12,10 @@
 constexpr double NotComputed = DisplayMatrixInvalidValue;
 
 // A pairwise matrix: ALower[i] holds the values of row i against 0..i-1.
-inline std::unique_ptr<TD_DisplayMatrix> PairwiseMatrix(const QStringList &ANames,
-                                                        const std::vector<std::vector<double>> &ALower,
-                                                        const QStringList &AGroups = {},
-                                                        const std::vector<std::vector<double>> &AErrors = {})
+inline std::unique_ptr<TD_DisplayMatrix>
+PairwiseMatrix(const QStringList &ANames, const std::vector<std::vector<double>> &ALower,
+               const QStringList &AGroups = {},
+               const std::vector<std::vector<double>> &AErrors = {})
 {
     auto data = std::make_unique<TD_DisplayMatrix>();
     data->FDistType = gdPairwise;
@@ -28,14 +28,16 @@ inline std::unique_ptr<TD_DisplayMatrix> PairwiseMatrix(const QStringList &AName
     for (int i = 0; i < n; ++i) {
         data->FDistMatrix[std::size_t(i)].assign(std::size_t(i) + 1, 0.0);
         for (int j = 0; j < i; ++j)
-            data->FDistMatrix[std::size_t(i)][std::size_t(j)] = ALower[std::size_t(i)][std::size_t(j)];
+            data->FDistMatrix[std::size_t(i)][std::size_t(j)] =
+                ALower[std::size_t(i)][std::size_t(j)];
     }
     if (!AErrors.empty()) {
         data->FStdErrMatrix.resize(std::size_t(n));
         for (int i = 0; i < n; ++i) {
             data->FStdErrMatrix[std::size_t(i)].assign(std::size_t(i) + 1, 0.0);
             for (int j = 0; j < i; ++j)
-                data->FStdErrMatrix[std::size_t(i)][std::size_t(j)] = AErrors[std::size_t(i)][std::size_t(j)];
+                data->FStdErrMatrix[std::size_t(i)][std::size_t(j)] =
+                    AErrors[std::size_t(i)][std::size_t(j)];
         }
     }
     data->SetNoOfTaxa(n);

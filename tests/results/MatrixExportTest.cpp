@@ -1,10 +1,10 @@
 #include "results/MatrixExport.h"
 
+#include "ErrorMessageOf.h"
+#include "ResultsTestSupport.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
-#include "ErrorMessageOf.h"
-#include "ResultsTestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -98,8 +98,9 @@ TEST(MatrixExportTest, CaptionSheetWithAGreyDisclaimer)
 {
     TMatrixExport exporter;
     FillPattern(exporter, QStringLiteral("DNA"));
-    const QStringList caption = {QStringLiteral("Maximum Likelihood estimate of Substitution Matrix"), QString(),
-                                 QStringLiteral("Disclaimer: check it.")};
+    const QStringList caption = {
+        QStringLiteral("Maximum Likelihood estimate of Substitution Matrix"), QString(),
+        QStringLiteral("Disclaimer: check it.")};
     exporter.SetCaption(caption);
     const auto book = exporter.PatternWorkbook();
     const TWorkbook &w = book->Workbook();
@@ -130,12 +131,14 @@ TEST(MatrixExportTest, PatternExportsReadBackByIndependentReaders)
         ++read;
         const QJsonArray sheets = got.value(QStringLiteral("sheets")).toArray();
         ASSERT_EQ(sheets.size(), 2) << path.toStdString();
-        EXPECT_EQ(sheets[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Data Matrix"));
+        EXPECT_EQ(sheets[0].toObject().value(QStringLiteral("name")).toString(),
+                  QStringLiteral("Data Matrix"));
         const QJsonObject cells = sheets[0].toObject().value(QStringLiteral("cells")).toObject();
         EXPECT_EQ(cells.value(QStringLiteral("0,0")).toString(), QStringLiteral("From\\To"));
         EXPECT_EQ(cells.value(QStringLiteral("0,4")).toString(), QStringLiteral("G"));
         EXPECT_EQ(cells.value(QStringLiteral("2,2")).toString(), QStringLiteral("-"));
-        EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("1,2")).toDouble(), RoundToDecimals(1.01056, 4));
+        EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("1,2")).toDouble(),
+                         RoundToDecimals(1.01056, 4));
         EXPECT_EQ(cells.size(), 25);
         const QJsonObject caption = sheets[1].toObject().value(QStringLiteral("cells")).toObject();
         EXPECT_EQ(caption.value(QStringLiteral("1,0")).toString(), QStringLiteral("Disclaimer: x"));
@@ -154,11 +157,13 @@ TEST(MatrixExportTest, CsvOfThePatternIsTheSameTableAndIsNotOpened)
     FillPattern(exporter, QStringLiteral("DNA"));
     TOpened opened;
     opened.Attach(exporter, true);
-    exporter.Export(TMatrixExport::PatternKind, EXCsvDisplay, dir.filePath(QStringLiteral("pattern")));
+    exporter.Export(TMatrixExport::PatternKind, EXCsvDisplay,
+                    dir.filePath(QStringLiteral("pattern")));
     QFile csv(dir.filePath(QStringLiteral("pattern.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
-                                                                    Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(csv.readAll())
+            .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], QStringLiteral("From\\To,A,T,C,G"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("A,-,1.0")));
@@ -195,7 +200,8 @@ TEST(MatrixExportTest, ModelSelectionTableIsSavedAndOpenedByItsType)
         opened.Attach(exporter, c.HasXls);
         const QString base = dir.filePath(QStringLiteral("models"));
         exporter.Export(TMatrixExport::ModelSelectionKind, c.Type, base);
-        const QString saved = TExcelWrite::FileNameForKind(base, ExportTypeToOutputFileType(c.Type));
+        const QString saved =
+            TExcelWrite::FileNameForKind(base, ExportTypeToOutputFileType(c.Type));
         EXPECT_TRUE(QFileInfo::exists(saved)) << int(c.Type);
         EXPECT_EQ(opened.Documents.size(), c.Documents) << int(c.Type);
         EXPECT_EQ(opened.Editor.size(), c.Editor) << int(c.Type);
@@ -211,8 +217,10 @@ TEST(MatrixExportTest, OtherKindsAndMissingTablesWriteNothing)
     TMatrixExport exporter;
     exporter.Export(7, EXXlsxFile, dir.filePath(QStringLiteral("x")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    EXPECT_EQ(ErrorMessageOf([&] { exporter.Export(TMatrixExport::ModelSelectionKind, EXXlsxFile,
-                                                   dir.filePath(QStringLiteral("x"))); }),
+    EXPECT_EQ(ErrorMessageOf([&] {
+                  exporter.Export(TMatrixExport::ModelSelectionKind, EXXlsxFile,
+                                  dir.filePath(QStringLiteral("x")));
+              }),
               QStringLiteral("There is no Model Selection Data table to export."));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
@@ -236,12 +244,13 @@ TEST(MatrixExportTest, TableTooLargeForXlsGivesAMessageAndKeepsTheOldFile)
     exporter.SetWorkbook(std::move(book));
     TOpened opened;
     opened.Attach(exporter, true);
-    const QString message =
-        ErrorMessageOf([&] { exporter.Export(TMatrixExport::ModelSelectionKind, EXXlsFile, path); });
+    const QString message = ErrorMessageOf(
+        [&] { exporter.Export(TMatrixExport::ModelSelectionKind, EXXlsFile, path); });
     EXPECT_TRUE(message.contains(QStringLiteral("65,536"))) << message.toStdString();
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("previous"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"models.xls"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"models.xls"});
     EXPECT_TRUE(opened.Documents.isEmpty());
 }

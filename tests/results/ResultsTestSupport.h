@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QtPrinters.h"
 #include "FixedAnswers.h"
+#include "QtPrinters.h"
 
 // Helpers shared by the result-presentation tests.
 
@@ -29,7 +29,8 @@ inline QJsonObject ReadWorkbookBack(const QString &APath, bool &ASkipped)
 {
     ASkipped = false;
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
     if (!p.waitForFinished(120000)) {
         ADD_FAILURE() << "reader did not finish";
         return {};
@@ -56,4 +57,3 @@ public:
     }
     ScopedConfigFolder Config;
 };
-

@@ -1,12 +1,12 @@
 #include "results/LegendGenerator.h"
 
-#include "datamodel/AnalysisInfo.h"
-#include "datamodel/DistPack.h"
-#include "datamodel/TreePack.h"
 #include "../datamodel/AnalysisTestSupport.h"
 #include "ResultsTestSupport.h"
-#include "datamodel/InputSeqDataPrepare.h"
 #include "TestDataFiles.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/TreePack.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,12 +19,27 @@ namespace {
 
 // Every template a result presenter loads.
 const char *const ShippedTemplates[] = {
-    "Default_tree.htm", "ml_tree.htm", "mp_tree.htm", "RelTime.htm", "Gene_duplication.htm",
-    "Infer_ancesteral_sequences.htm", "Molecular_clock.htm", "molecular_clock.htm", "corrtest.htm",
-    "Model_Test_Template.htm", "ML_Substitution_Pattern.htm", "Estimate_position_by_position_rates.htm",
-    "Distance_Matrix.htm", "Codon_based_Z_test.htm", "Fishers_Exact_Test.htm", "Tajima_Rate_Test_Template.htm",
-    "Tajima_neutrality_test.htm", "Homogeneity_Test.htm", "MCL_substitution_pattern.htm",
-    "evolutionary_probabilities.htm", "default_alignment.template",
+    "Default_tree.htm",
+    "ml_tree.htm",
+    "mp_tree.htm",
+    "RelTime.htm",
+    "Gene_duplication.htm",
+    "Infer_ancesteral_sequences.htm",
+    "Molecular_clock.htm",
+    "molecular_clock.htm",
+    "corrtest.htm",
+    "Model_Test_Template.htm",
+    "ML_Substitution_Pattern.htm",
+    "Estimate_position_by_position_rates.htm",
+    "Distance_Matrix.htm",
+    "Codon_based_Z_test.htm",
+    "Fishers_Exact_Test.htm",
+    "Tajima_Rate_Test_Template.htm",
+    "Tajima_neutrality_test.htm",
+    "Homogeneity_Test.htm",
+    "MCL_substitution_pattern.htm",
+    "evolutionary_probabilities.htm",
+    "default_alignment.template",
 };
 
 // A data title taken from a user's file, which must show literally.
@@ -32,33 +47,99 @@ const QString HostileTitle = QStringLiteral("<b>x</b><script>");
 
 // The variables the presenters assign, with sample values.
 const char *const Variables[][2] = {
-    {"Title", "<b>x</b><script>"}, {"ModelName", "Kimura (1980) 2-parameter model"},
+    {"Title", "<b>x</b><script>"},
+    {"ModelName", "Kimura (1980) 2-parameter model"},
     {"FullModelName", "Kimura (1980) 2-parameter model (+G)"},
-    {"LogL", "-1234.567"}, {"GammaPara", "0.5000"}, {"PropOfInvariant", "12"}, {"NoOfGCats", "4"},
-    {"CatRates", "0.03, 0.28, 0.85, 2.84"}, {"TreeUsedString", "For estimating ML values, a tree topology was "
-                                                                  "automatically computed."},
-    {"HasBranchLengths", "True"}, {"HasDataCoverage", "True"}, {"DisplayingDivTimes", "True"},
-    {"DisplayingErrorBars", "True"}, {"TreeLength", "321"}, {"CI", "0.61"}, {"RI", "0.72"}, {"CompositeIndex", "0.44"},
-    {"LogLikelihoodCE", "-1234.57"}, {"InitialTree", "Initial tree(s) for the heuristic search were obtained "
-                                                     "automatically by applying the Maximum Parsimony method."},
-    {"CurrentSite", "0"}, {"LogLWithClock", "-1250.1"},
-    {"LogLWithoutClock", "-1234.6"}, {"NoOfParamsWClock", "10"}, {"NoOfParamsWoClock", "14"},
-    {"GammaWClock", "n/a"}, {"GammaWoClock", "n/a"}, {"InvarWClock", "n/a"}, {"InvarWoClock", "n/a"},
-    {"MolClockTest", "1.235E-002"}, {"ChiStatistic", "31.000"}, {"DegreesOfFreedom", "4"}, {"NoOfSeqs", "5"},
-    {"NoOfSites", "1000"}, {"NoOfBLenPara", "7"}, {"NoOfGammaCat", "4"}, {"SubstitutionType", "Matrix"},
-    {"DataType", "DNA"}, {"FreqA", "25.00%"}, {"FreqT", "25.00%"}, {"FreqC", "25.00%"}, {"FreqG", "25.00%"},
-    {"SVR", "0.50"}, {"Rassumed", "True"}, {"CorrtestCaptionString", "The rates of neighbouring branches are "
-                                                                     "correlated & so < 0.05."},
-    {"CorrtestScore", "0.9000"}, {"IsML", "true"}, {"Mode", "nucleotide"}, {"IncludedPositions", "1st+2nd+3rd"},
-    {"ChangesConsidered", "All differences"}, {"ChangeType", "gdAll"}, {"SequenceA", "Homo sapiens"},
-    {"SequenceB", "Pan troglodytes"}, {"SequenceC", "Gorilla & co"}, {"m_iii", "900"}, {"m_ijk", "3"},
-    {"m_ijj", "30"}, {"m_iji", "40"}, {"m_iij", "27"}, {"ChiSquare", "   1.43"}, {"DegFreedom", "1"},
-    {"ChiSquareP", "0.23171"}, {"S", "50"}, {"pS", "0.050000"}, {"pi", "0.020000"}, {"a1", "2.083333"},
-    {"Theta", "0.024000"}, {"Diff", "-4.000000e+000"}, {"SE", "2.000000e+000"}, {"D", "-2.000000"},
-    {"k1", "4.000"}, {"k2", "5.000"}, {"R", "2.250"}, {"MCLType", "Pattern"}, {"Qaa", "-"}, {"Qat", "5.00"},
-    {"Qac", "5.00"}, {"Qag", "15.00"}, {"Qta", "5.00"}, {"Qtt", "-"}, {"Qtc", "15.00"}, {"Qtg", "5.00"},
-    {"Qca", "5.00"}, {"Qct", "15.00"}, {"Qcc", "-"}, {"Qcg", "5.00"}, {"Qga", "15.00"}, {"Qgt", "5.00"},
-    {"Qgc", "5.00"}, {"Qgg", "-"}, {"WindowCaption", "VX: Alignment Explorer (<b>x</b><script>.fas)"},
+    {"LogL", "-1234.567"},
+    {"GammaPara", "0.5000"},
+    {"PropOfInvariant", "12"},
+    {"NoOfGCats", "4"},
+    {"CatRates", "0.03, 0.28, 0.85, 2.84"},
+    {"TreeUsedString", "For estimating ML values, a tree topology was "
+                       "automatically computed."},
+    {"HasBranchLengths", "True"},
+    {"HasDataCoverage", "True"},
+    {"DisplayingDivTimes", "True"},
+    {"DisplayingErrorBars", "True"},
+    {"TreeLength", "321"},
+    {"CI", "0.61"},
+    {"RI", "0.72"},
+    {"CompositeIndex", "0.44"},
+    {"LogLikelihoodCE", "-1234.57"},
+    {"InitialTree", "Initial tree(s) for the heuristic search were obtained "
+                    "automatically by applying the Maximum Parsimony method."},
+    {"CurrentSite", "0"},
+    {"LogLWithClock", "-1250.1"},
+    {"LogLWithoutClock", "-1234.6"},
+    {"NoOfParamsWClock", "10"},
+    {"NoOfParamsWoClock", "14"},
+    {"GammaWClock", "n/a"},
+    {"GammaWoClock", "n/a"},
+    {"InvarWClock", "n/a"},
+    {"InvarWoClock", "n/a"},
+    {"MolClockTest", "1.235E-002"},
+    {"ChiStatistic", "31.000"},
+    {"DegreesOfFreedom", "4"},
+    {"NoOfSeqs", "5"},
+    {"NoOfSites", "1000"},
+    {"NoOfBLenPara", "7"},
+    {"NoOfGammaCat", "4"},
+    {"SubstitutionType", "Matrix"},
+    {"DataType", "DNA"},
+    {"FreqA", "25.00%"},
+    {"FreqT", "25.00%"},
+    {"FreqC", "25.00%"},
+    {"FreqG", "25.00%"},
+    {"SVR", "0.50"},
+    {"Rassumed", "True"},
+    {"CorrtestCaptionString", "The rates of neighbouring branches are "
+                              "correlated & so < 0.05."},
+    {"CorrtestScore", "0.9000"},
+    {"IsML", "true"},
+    {"Mode", "nucleotide"},
+    {"IncludedPositions", "1st+2nd+3rd"},
+    {"ChangesConsidered", "All differences"},
+    {"ChangeType", "gdAll"},
+    {"SequenceA", "Homo sapiens"},
+    {"SequenceB", "Pan troglodytes"},
+    {"SequenceC", "Gorilla & co"},
+    {"m_iii", "900"},
+    {"m_ijk", "3"},
+    {"m_ijj", "30"},
+    {"m_iji", "40"},
+    {"m_iij", "27"},
+    {"ChiSquare", "   1.43"},
+    {"DegFreedom", "1"},
+    {"ChiSquareP", "0.23171"},
+    {"S", "50"},
+    {"pS", "0.050000"},
+    {"pi", "0.020000"},
+    {"a1", "2.083333"},
+    {"Theta", "0.024000"},
+    {"Diff", "-4.000000e+000"},
+    {"SE", "2.000000e+000"},
+    {"D", "-2.000000"},
+    {"k1", "4.000"},
+    {"k2", "5.000"},
+    {"R", "2.250"},
+    {"MCLType", "Pattern"},
+    {"Qaa", "-"},
+    {"Qat", "5.00"},
+    {"Qac", "5.00"},
+    {"Qag", "15.00"},
+    {"Qta", "5.00"},
+    {"Qtt", "-"},
+    {"Qtc", "15.00"},
+    {"Qtg", "5.00"},
+    {"Qca", "5.00"},
+    {"Qct", "15.00"},
+    {"Qcc", "-"},
+    {"Qcg", "5.00"},
+    {"Qga", "15.00"},
+    {"Qgt", "5.00"},
+    {"Qgc", "5.00"},
+    {"Qgg", "-"},
+    {"WindowCaption", "VX: Alignment Explorer (<b>x</b><script>.fas)"},
 };
 
 struct TSampleResult
@@ -94,12 +175,14 @@ QString Render(const QString &ATemplate, RecordingMessageSink &AShown)
     generator.BindData(sample.Trees);
     for (const auto &v : Variables)
         generator.AssignData(QString::fromUtf8(v[0]), QString::fromUtf8(v[1]));
-    generator.AssignHtml(QStringLiteral("MatrixTable"),
-                         QStringLiteral("<table><tr><th>Model</th><th>BIC</th></tr>"
-                                        "<tr class=\"lastRow\"><td>K2+G</td><td>2468.1</td></tr></table>"));
+    generator.AssignHtml(
+        QStringLiteral("MatrixTable"),
+        QStringLiteral("<table><tr><th>Model</th><th>BIC</th></tr>"
+                       "<tr class=\"lastRow\"><td>K2+G</td><td>2468.1</td></tr></table>"));
     QString html;
     EXPECT_TRUE(generator.GenerateLegend(html)) << ATemplate.toStdString();
-    EXPECT_TRUE(AShown.shown.isEmpty()) << ATemplate.toStdString() << ": " << AShown.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(AShown.shown.isEmpty())
+        << ATemplate.toStdString() << ": " << AShown.shown.join(u'\n').toStdString();
     return html;
 }
 
@@ -152,7 +235,8 @@ TEST(ShippedTemplatesTest, EveryTemplateRendersAsTheCommittedCaption)
         EXPECT_FALSE(html.mid(html.indexOf(QStringLiteral("</style>"))).contains(u'{'))
             << name << ": a tag was left in the caption";
         // Model names arrive with their own "model" (and rate suffix).
-        EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("model( \\([^)]*\\))? model"))))
+        EXPECT_FALSE(
+            html.contains(QRegularExpression(QStringLiteral("model( \\([^)]*\\))? model"))))
             << name << ": the model is named twice";
         if (!remakeInto.isEmpty())
             WriteFile(remakeInto + u'/' + CaptionFileName(name), html);
@@ -187,7 +271,8 @@ TEST(ShippedTemplatesTest, CaptionsOfThisBuildParseWithoutErrors)
     if (p.exitCode() == 3)
         GTEST_SKIP() << "python3-html5lib is not installed";
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), int(std::size(ShippedTemplates)));
     for (const QString &line : lines)
         EXPECT_EQ(line.section(u'\t', 1, 1), QStringLiteral("0")) << line.toStdString();
@@ -195,8 +280,10 @@ TEST(ShippedTemplatesTest, CaptionsOfThisBuildParseWithoutErrors)
 
 TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
 {
-    // The method is named as a reader would write it, without the data-type prefix of the option lists.
-    struct TCase {
+    // The method is named as a reader would write it, without the data-type prefix of the option
+    // lists.
+    struct TCase
+    {
         std::vector<TDistType> Types;
         const char *Method;
     };
@@ -229,7 +316,8 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
             generator.BindData(trees);
             QString html;
             ASSERT_TRUE(generator.GenerateLegend(html)) << name;
-            const QString phrase = QStringLiteral(" the ") + QString::fromUtf8(c.Method) + QStringLiteral(" method");
+            const QString phrase =
+                QStringLiteral(" the ") + QString::fromUtf8(c.Method) + QStringLiteral(" method");
             EXPECT_TRUE(html.contains(phrase)) << name << ": " << c.Method;
             for (const char *prefix : {"Nucleotide:", "Amino:", "Codon:"})
                 EXPECT_FALSE(html.contains(QString::fromUtf8(prefix))) << name << ": " << c.Method;
@@ -239,10 +327,12 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
 
 TEST(ShippedTemplatesTest, CodonPositionsAreNamedOnlyWhenTheAnalysisChoseThem)
 {
-    // Codon-by-codon analyses of coding data choose no positions: the caption keeps quiet about them.
+    // Codon-by-codon analyses of coding data choose no positions: the caption keeps quiet about
+    // them.
     TTestDataInfo coding;
     coding.Seq = coding.Nucleotide = coding.Coding = true;
-    const struct {
+    const struct
+    {
         std::uint32_t Positions;
         const char *Sentence;
     } cases[] = {{0, nullptr}, {AnalysisFlag::ThirdPos, "Codon positions included were 3rd."}};
@@ -269,7 +359,8 @@ TEST(ShippedTemplatesTest, CodonPositionsAreNamedOnlyWhenTheAnalysisChoseThem)
 
 TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         const char *Template;
         int NoOfSites;
@@ -279,9 +370,10 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
     };
     const TCase cases[] = {
         {"pairwise distances", "Distance_Matrix.htm", 1000, false,
-         "Estimates of the number of base substitutions per site between sequences are shown.", "The  are shown"},
-        {"tree of a distance matrix", "Default_tree.htm", 0, false, "This analysis involved 5 taxa.",
-         "5 nucleotide"},
+         "Estimates of the number of base substitutions per site between sequences are shown.",
+         "The  are shown"},
+        {"tree of a distance matrix", "Default_tree.htm", 0, false,
+         "This analysis involved 5 taxa.", "5 nucleotide"},
         {"tree of nucleotide sequences", "Default_tree.htm", 1000, false,
          "This analysis involved 5 nucleotide sequences.", "taxa."},
         {"tree of amino acid sequences", "Default_tree.htm", 1000, true,

@@ -9,14 +9,19 @@ TEST(StyleSheetTest, TwelveRulesInOrderWithTheInitialSizes)
     const TStyleSheet sheet;
     const QStringList css = sheet.GetCss();
     ASSERT_EQ(css.size(), 12);
-    EXPECT_EQ(css[0], QStringLiteral("body {font-family: 'Open Sans';font-size: 12px;background-color: #ffffff;"
-                                     "margin-left: 10px;margin-right: 10px;}"));
+    EXPECT_EQ(
+        css[0],
+        QStringLiteral("body {font-family: 'Open Sans';font-size: 12px;background-color: #ffffff;"
+                       "margin-left: 10px;margin-right: 10px;}"));
     EXPECT_EQ(css[4], QStringLiteral("#content {text-align: justify;}"));
-    EXPECT_EQ(css[5], QStringLiteral(".reference {font-size: 12px;margin: 2px 0px 2px 0px;text-indent: -1em;"
-                                     "padding-left: 1em;}"));
+    EXPECT_EQ(css[5], QStringLiteral(
+                          ".reference {font-size: 12px;margin: 2px 0px 2px 0px;text-indent: -1em;"
+                          "padding-left: 1em;}"));
     EXPECT_EQ(css[7], QStringLiteral(".lastRow td {border-bottom: 2px solid black;}"));
-    EXPECT_EQ(css[8], QStringLiteral(".figureTitle {font-weight: bold;font-family: 'Open Sans';font-size: 16px;"
-                                     "padding: 2px;text-align: left;}"));
+    EXPECT_EQ(
+        css[8],
+        QStringLiteral(".figureTitle {font-weight: bold;font-family: 'Open Sans';font-size: 16px;"
+                       "padding: 2px;text-align: left;}"));
     EXPECT_EQ(css[9], QStringLiteral(".note {font-size: 14px;padding: 2px;text-align: justify;}"));
     EXPECT_EQ(css[11], QStringLiteral(".preventwrap td {white-space:nowrap;}"));
 }

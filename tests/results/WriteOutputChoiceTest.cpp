@@ -44,7 +44,8 @@ TEST(WriteOutputChoiceTest, ExportTypeOfEveryEntryAndRadio)
     choice.SetSelectedFormat(-1);
     EXPECT_EQ(choice.ExportType(), EXNoChoice);
     for (TExportType bad : {EXNone, EXNoChoice, EXFasta})
-        EXPECT_EQ(ErrorMessageOf([&] { choice.IndexOfFormat(bad); }), QStringLiteral("invalid export type"));
+        EXPECT_EQ(ErrorMessageOf([&] { choice.IndexOfFormat(bad); }),
+                  QStringLiteral("invalid export type"));
     EXPECT_EQ(choice.IndexOfFormat(TExportType(13)), -1);
 }
 
@@ -84,7 +85,8 @@ TEST(WriteOutputChoiceTest, PreselectionPutsEveryEntryBackAndSetsTheRadio)
     EXPECT_EQ(choice.Formats().value(choice.SelectedFormat()), Xlsx);
     EXPECT_EQ(choice.ExportType(), EXXlsxDisplay);
     EXPECT_EQ(choice.OkProblem(false),
-              QStringLiteral("Microsoft Excel appears to be not installed on this machine.  Please select another option."));
+              QStringLiteral("Microsoft Excel appears to be not installed on this machine.  Please "
+                             "select another option."));
     EXPECT_EQ(choice.OkProblem(true), QString());
 }
 
@@ -96,10 +98,10 @@ TEST(WriteOutputChoiceTest, FileNameChecks)
         bool Valid;
     };
     const Case cases[] = {
-        {"a.b", true},       {"Result.txt", true}, {"Result", false},   {"Result.", false}, {".txt", false},
-        {"ab", false},       {"a\"b.txt", false},  {"a*b.txt", false},  {"a/b.txt", false}, {"a:b.txt", false},
-        {"a<b.txt", false},  {"a>b.txt", false},   {"a?b.txt", false},  {"a\\b.txt", false}, {"a|b.txt", false},
-        {"my data.csv", true},
+        {"a.b", true},      {"Result.txt", true}, {"Result", false},   {"Result.", false},
+        {".txt", false},    {"ab", false},        {"a\"b.txt", false}, {"a*b.txt", false},
+        {"a/b.txt", false}, {"a:b.txt", false},   {"a<b.txt", false},  {"a>b.txt", false},
+        {"a?b.txt", false}, {"a\\b.txt", false},  {"a|b.txt", false},  {"my data.csv", true},
     };
     TWriteOutputChoice choice;
     for (const Case &c : cases) {
@@ -150,12 +152,15 @@ TEST(WriteOutputChoiceTest, OkAndCloseChecksInSaveModeOnly)
     choice.SelectFormat(EXCsvFile);
     choice.FileName.clear();
     choice.Directory = dir.path();
-    EXPECT_EQ(choice.OkProblem(true), QStringLiteral("Please provide a valid filename for writing the results"));
+    EXPECT_EQ(choice.OkProblem(true),
+              QStringLiteral("Please provide a valid filename for writing the results"));
     choice.FileName = QStringLiteral("out.csv");
     choice.Directory = dir.filePath(QStringLiteral("gone"));
-    EXPECT_EQ(choice.OkProblem(true), QStringLiteral("Please provide a valid directory for writing the results"));
-    EXPECT_EQ(choice.CloseProblem(), QStringLiteral("The directory you have specified is invalid.\nPlease check the "
-                                                    "spelling or specify another directory."));
+    EXPECT_EQ(choice.OkProblem(true),
+              QStringLiteral("Please provide a valid directory for writing the results"));
+    EXPECT_EQ(choice.CloseProblem(),
+              QStringLiteral("The directory you have specified is invalid.\nPlease check the "
+                             "spelling or specify another directory."));
     choice.Directory = dir.path();
     EXPECT_EQ(choice.OkProblem(true), QString());
     EXPECT_EQ(choice.CloseProblem(), QString());
@@ -172,7 +177,8 @@ TEST(WriteOutputChoiceTest, TheProposedNameTakesThePreselectedFormatsExtensionIn
 {
     // As a prompt sets the choice up: the proposed name, the preselected
     // format, then the showing.
-    const struct {
+    const struct
+    {
         TExportType Preselect;
         const char *Name;
     } cases[] = {{EXXlsxDisplay, "run-Most-probable-seqs.xlsx"},
@@ -182,7 +188,8 @@ TEST(WriteOutputChoiceTest, TheProposedNameTakesThePreselectedFormatsExtensionIn
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TWriteOutputChoice choice;
-        choice.ProposeFileName(QStringLiteral("run-Most-probable-seqs"), QStringLiteral("/work/place"));
+        choice.ProposeFileName(QStringLiteral("run-Most-probable-seqs"),
+                               QStringLiteral("/work/place"));
         choice.SelectFormat(c.Preselect);
         choice.PrepareToShow(true);
         EXPECT_EQ(choice.FileName, QLatin1String(c.Name));

@@ -1,8 +1,8 @@
 #include "results/ui/WriteOutputDlg.h"
 #include "results/WriteOutputChoice.h"
 
-#include "foundation/VexaVersion.h"
 #include "ResultsTestSupport.h"
+#include "foundation/VexaVersion.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,7 +33,10 @@ void WhenShown(TWriteOutputDlg &ADialog, std::function<void()> AStep)
 
 struct TDialog
 {
-    TDialog() { Dialog.HasXlsProgram = [this] { return HasXls; }; }
+    TDialog()
+    {
+        Dialog.HasXlsProgram = [this] { return HasXls; };
+    }
     bool HasXls = true;
     RecordingMessageSink Shown;
     TWriteOutputDlg Dialog;
@@ -44,7 +47,8 @@ struct TDialog
 TEST(WriteOutputDlgTest, WindowShowsTheChoiceItWasCreatedWith)
 {
     TDialog d;
-    EXPECT_EQ(d.Dialog.windowTitle(), WindowCaptionPrefix() + QStringLiteral(": Select Output Format"));
+    EXPECT_EQ(d.Dialog.windowTitle(),
+              WindowCaptionPrefix() + QStringLiteral(": Select Output Format"));
     EXPECT_EQ(d.Dialog.SelectOutputCBx->count(), 5);
     EXPECT_EQ(d.Dialog.SelectOutputCBx->currentText(), QStringLiteral("TXT: Text File"));
     EXPECT_TRUE(d.Dialog.DisplayOnlyBtn->isChecked());
@@ -73,7 +77,8 @@ TEST(WriteOutputDlgTest, SavingToAFolderGivesTheOutputPath)
     // The next prompt with no name shows the previous name, folder and format.
     WhenShown(d.Dialog, [&] {
         EXPECT_EQ(d.Dialog.selFilename->text(), QStringLiteral("distances.csv"));
-        EXPECT_EQ(d.Dialog.SelectOutputCBx->currentText(), QStringLiteral("CSV: Comma-Separated-Values"));
+        EXPECT_EQ(d.Dialog.SelectOutputCBx->currentText(),
+                  QStringLiteral("CSV: Comma-Separated-Values"));
         EXPECT_TRUE(d.Dialog.SaveToDiskRadioBtn->isChecked());
         QTest::mouseClick(d.Dialog.CancelButton, Qt::LeftButton);
     });
@@ -92,7 +97,8 @@ TEST(WriteOutputDlgTest, BadFolderKeepsTheWindowOpenWithItsMessage)
         EXPECT_NE(d.Dialog.selDirectory->styleSheet().indexOf(QStringLiteral("#ff0000")), -1);
         QTest::mouseClick(d.Dialog.OkButton, Qt::LeftButton);
         EXPECT_TRUE(d.Dialog.isVisible());
-        EXPECT_EQ(d.Shown.shown.value(0), QStringLiteral("Please provide a valid directory for writing the results"));
+        EXPECT_EQ(d.Shown.shown.value(0),
+                  QStringLiteral("Please provide a valid directory for writing the results"));
         d.Dialog.selDirectory->setText(dir.path());
         QTest::keyClick(d.Dialog.selDirectory, Qt::Key_Slash);
         EXPECT_NE(d.Dialog.selDirectory->styleSheet().indexOf(QStringLiteral("black")), -1);
@@ -122,8 +128,9 @@ TEST(WriteOutputDlgTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
         });
         QString name = dir.filePath(QStringLiteral("old.csv"));
         const TExportType type = d.Dialog.Prompt(name, false, EXTextFile);
-        EXPECT_EQ(answers.Asked, QStringList{QStringLiteral("A file by this name already exists.\nWould you like to "
-                                                            "overwrite it?")});
+        EXPECT_EQ(answers.Asked, QStringList{QStringLiteral(
+                                     "A file by this name already exists.\nWould you like to "
+                                     "overwrite it?")});
         EXPECT_EQ(openAfterOk, answer == TQuestionAnswer::No);
         EXPECT_EQ(type, answer == TQuestionAnswer::Yes ? EXTextFile : EXNoChoice);
     }
@@ -141,8 +148,9 @@ TEST(WriteOutputDlgTest, RemovalsAndTheXlsRuleLastOnePrompt)
         selected = d.Dialog.SelectOutputCBx->currentText();
         QTest::mouseClick(d.Dialog.OkButton, Qt::LeftButton);
         // XLSX display needs a spreadsheet program.
-        EXPECT_EQ(d.Shown.shown.value(0), QStringLiteral("Microsoft Excel appears to be not installed on this "
-                                                         "machine.  Please select another option."));
+        EXPECT_EQ(d.Shown.shown.value(0),
+                  QStringLiteral("Microsoft Excel appears to be not installed on this "
+                                 "machine.  Please select another option."));
         QTest::mouseClick(d.Dialog.CancelButton, Qt::LeftButton);
     });
     QString name;

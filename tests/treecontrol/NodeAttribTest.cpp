@@ -1,7 +1,7 @@
 // Subtree and group attributes: their rules, copies and binary record.
+#include "treecontrol/NodeAttrib.h"
 #include "ErrorMessageOf.h"
 #include "SessionBytes.h"
-#include "treecontrol/NodeAttrib.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -12,7 +12,8 @@ namespace {
 // A record laid out by hand: the marker (when AVersion is given with it),
 // the fields up to the image, the picture block and the closing flags, with
 // styles AStyleWidth bytes wide.
-struct HandRecord {
+struct HandRecord
+{
     bool Marked = true;
     qint32 Version = 11;
     int StyleWidth = 4;
@@ -98,7 +99,8 @@ void ExpectHandFields(const TNodeAttrib &A)
     EXPECT_EQ(A.Marker, (TNodeMarker{msOpenDiamond, 0x808080}));
 }
 
-TNodeAttrib ReadBack(const QByteArray &ABytes, qint32 AVersion, qint32 ASession, TNodeAttrib AStart = {})
+TNodeAttrib ReadBack(const QByteArray &ABytes, qint32 AVersion, qint32 ASession,
+                     TNodeAttrib AStart = {})
 {
     ReadSessionBytes(ABytes, [&](TSessionReader &F) {
         EXPECT_TRUE(AStart.ReadFromFile(F, AVersion, ASession));
@@ -200,7 +202,8 @@ TEST(NodeAttrib, JpegPicturesKeepTheirOwnBytes)
 
 TEST(NodeAttrib, OlderRecordsTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *What;
         HandRecord Record;
         qint32 CallerVersion, Session;
@@ -258,7 +261,8 @@ TEST(NodeAttrib, DamagedRecordsAreRefused)
                 A.ReadFromFile(F, 11, 1001);
             });
         });
-        EXPECT_TRUE(message.contains(QStringLiteral("damaged"))) << cut << " " << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("damaged")))
+            << cut << " " << message.toStdString();
     }
     // A text longer than the record allows.
     QByteArray longName = SessionBytes([](TSessionWriter &F) {
@@ -276,7 +280,9 @@ TEST(NodeAttrib, DamagedRecordsAreRefused)
     // A picture that is not one.
     HandRecord bad;
     bad.Picture = QByteArray("not a bitmap");
-    EXPECT_TRUE(ErrorMessageOf([&] { ReadBack(Encode(bad), 11, 1001); }).contains(QStringLiteral("picture")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    ReadBack(Encode(bad), 11, 1001);
+                }).contains(QStringLiteral("picture")));
 }
 
 TEST(NodeAttrib, NoPictureIsOneZero)
@@ -285,8 +291,8 @@ TEST(NodeAttrib, NoPictureIsOneZero)
     const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { A.WriteToFile(F); });
     // The record ends with the marker, a zero picture count and four flags.
     EXPECT_EQ(bytes.right(4 + 4 + 4 + 1).left(4 + 1 + 4).mid(5), QByteArray(4, '\0'));
-    EXPECT_EQ(bytes.size(), Encode(HandRecord{}).size() - 3 /* "grp" */ - 7 /* caption */ - 2 * 12 /* font names */ +
-                                5 /* "Arial" */ + 7 /* "default" */);
+    EXPECT_EQ(bytes.size(), Encode(HandRecord{}).size() - 3 /* "grp" */ - 7 /* caption */ -
+                                2 * 12 /* font names */ + 5 /* "Arial" */ + 7 /* "default" */);
 }
 
 TEST(NodeAttrib, RulesOfCaptionsCopiesAndLists)
@@ -327,8 +333,9 @@ TEST(NodeAttrib, RulesOfCaptionsCopiesAndLists)
     EXPECT_EQ(list.IndexOfName(QStringLiteral("outgroup")), 0);
     EXPECT_EQ(list.IndexOfName(QStringLiteral("Outgroup")), -1);
     EXPECT_EQ(list.DebugStrings(),
-              QStringList{QStringLiteral("NodeIndex: 4\r\nCompressed: False\r\nOverwriteDownstream: False\r\n"
-                                         "Name: outgroup\r\nFBranchOption: boFullBranch \r\nFBracketStyle: brsSquare")});
+              QStringList{QStringLiteral(
+                  "NodeIndex: 4\r\nCompressed: False\r\nOverwriteDownstream: False\r\n"
+                  "Name: outgroup\r\nFBranchOption: boFullBranch \r\nFBracketStyle: brsSquare")});
     list.DeleteAll();
     EXPECT_EQ(list.Count(), 0);
 }
@@ -353,8 +360,11 @@ TEST(NodeAttrib, PicturesFromFiles)
     EXPECT_EQ(A.Image.size(), QSize(5, 3));
     A.ClearImage();
     EXPECT_FALSE(A.HasImage());
-    EXPECT_TRUE(ErrorMessageOf([&] { A.LoadImageFromFile(bmp); }).contains(QStringLiteral("not a readable JPEG")));
-    EXPECT_TRUE(ErrorMessageOf([&] { A.LoadBitmapFromFile(dir.filePath(QStringLiteral("none.bmp"))) ; })
-                    .contains(QStringLiteral("Unable to open")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    A.LoadImageFromFile(bmp);
+                }).contains(QStringLiteral("not a readable JPEG")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    A.LoadBitmapFromFile(dir.filePath(QStringLiteral("none.bmp")));
+                }).contains(QStringLiteral("Unable to open")));
     EXPECT_FALSE(A.HasImage()) << "a failed load leaves the picture as it was";
 }

@@ -11,7 +11,8 @@ using namespace tctest;
 
 namespace {
 
-struct MidpointRow {
+struct MidpointRow
+{
     QString Peer, Clade1, Clade2;
     double Length1, Length2;
 };
@@ -44,13 +45,14 @@ void RootSides(const TTreeCustomControl &T, QString &c1, double &l1, QString &c2
 void ExpectPatristicDistances(const TTreeCustomControl &T, int ATree, const char *AWhen)
 {
     int checked = 0;
-    for (const QStringList &r : ReadReferenceTable(QStringLiteral("treecontrol/cophenetic.ref"), 4)) {
+    for (const QStringList &r :
+         ReadReferenceTable(QStringLiteral("treecontrol/cophenetic.ref"), 4)) {
         if (r[0].toInt() != ATree)
             continue;
         const TNode *a = T.Node[T.FindOTUByName(r[1])];
         const TNode *b = T.Node[T.FindOTUByName(r[2])];
-        EXPECT_NEAR(PathLength(a, b), r[3].toDouble(), 1e-9) << AWhen << " tree " << ATree << " " << r[1].toStdString()
-                                                            << "-" << r[2].toStdString();
+        EXPECT_NEAR(PathLength(a, b), r[3].toDouble(), 1e-9)
+            << AWhen << " tree " << ATree << " " << r[1].toStdString() << "-" << r[2].toStdString();
         ++checked;
     }
     const int n = T.NoOfOTUs();
@@ -103,13 +105,15 @@ TEST(TreeControlPeers, OutgroupRootingGivesApesClades)
         // Through the build's automatic rooting and through the action.
         TTreeCustomControl built;
         LoadNewick(built, trees[key.first], false, outgroup);
-        EXPECT_EQ(Clades(built), clades) << "build, tree " << key.first << " outgroup " << key.second.toStdString();
+        EXPECT_EQ(Clades(built), clades)
+            << "build, tree " << key.first << " outgroup " << key.second.toStdString();
         ExpectPatristicDistances(built, key.first, "after outgroup rooting");
 
         TTreeCustomControl T;
         LoadNewick(T, trees[key.first], true, outgroup);
         T.MakeRootByOutgroup(false);
-        EXPECT_EQ(Clades(T), clades) << "action, tree " << key.first << " outgroup " << key.second.toStdString();
+        EXPECT_EQ(Clades(T), clades)
+            << "action, tree " << key.first << " outgroup " << key.second.toStdString();
         // The outgroup is drawn last: it lies under the root's second descendant.
         EXPECT_EQ(Clade(T.Root->Des2), key.second) << "tree " << key.first;
     }
@@ -156,7 +160,8 @@ TEST(TreeControlPeers, HeightsAndPhylogramPositionsFollowApesDepths)
                 ++edges;
             levels = std::max(levels, edges);
             // Each branch is rounded to a whole pixel on its own.
-            EXPECT_NEAR(p->X / T.XScale, d, (0.5 * edges + 1e-9) / T.XScale) << "tree " << i << " node " << v;
+            EXPECT_NEAR(p->X / T.XScale, d, (0.5 * edges + 1e-9) / T.XScale)
+                << "tree " << i << " node " << v;
         }
         EXPECT_EQ(T.Root->X, 0);
         EXPECT_GT(levels, 0);
@@ -177,7 +182,8 @@ TEST(TreeControlPeers, TipsAreDrawnInNewickOrderAfterInputOrderSort)
         std::vector<const TNode *> tips;
         for (int v = 1; v <= T.NoOfOTUs(); ++v)
             tips.push_back(T.Node[v]);
-        std::sort(tips.begin(), tips.end(), [](const TNode *a, const TNode *b) { return a->Y < b->Y; });
+        std::sort(tips.begin(), tips.end(),
+                  [](const TNode *a, const TNode *b) { return a->Y < b->Y; });
         QStringList drawn;
         for (const TNode *p : tips)
             drawn << p->Name;

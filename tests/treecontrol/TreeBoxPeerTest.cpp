@@ -23,7 +23,8 @@ QString TreeboxFile(const QString &AName)
 void LoadFile(TTreeBox &ABox, const QString &AName, bool AAutoRoot)
 {
     auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewickFile(TreeboxFile(AName), nullptr, false)) << list->NewickImportError().toStdString();
+    ASSERT_TRUE(list->ImportFromNewickFile(TreeboxFile(AName), nullptr, false))
+        << list->NewickImportError().toStdString();
     ASSERT_TRUE(ABox.SetTreeList(list, AAutoRoot)) << ABox.LastError.toStdString();
 }
 
@@ -81,7 +82,8 @@ const TNode *NodeOfClade(const TTreeCustomControl &ATree, const QString &AClade)
     return nullptr;
 }
 
-struct TOurTexts {
+struct TOurTexts
+{
     TTreeBox List;
     TTreeBox Consensus;
     std::map<QString, QString> Files;
@@ -98,7 +100,8 @@ std::unique_ptr<TOurTexts> MakeTexts()
     TNewickExportOptions options;
     options.BranchLengths = false;
     options.BootstrapVals = true;
-    o->Files[QStringLiteral("out_consensus.nwk")] = o->Consensus.GetNewickTree(options) + QLatin1Char('\n');
+    o->Files[QStringLiteral("out_consensus.nwk")] =
+        o->Consensus.GetNewickTree(options) + QLatin1Char('\n');
     return o;
 }
 
@@ -143,7 +146,8 @@ TEST(TreeBoxPeer, OurNewickTextsAreTheFilesThePeersRead)
 
 // The unrooted splits of the shown tree with their branch lengths and
 // support; the two branches at the root form one split, their lengths summed.
-struct TSplit {
+struct TSplit
+{
     double Length = 0.0;
     double Support = -1.0;
 };
@@ -172,7 +176,8 @@ TEST(TreeBoxPeer, DendropyAndApeReadOurTreesWithTheirSplitsAndLengths)
     for (const char *table : {"treebox/dendropy_read.tsv", "treebox/ape_read.tsv"}) {
         for (const TTreeBox *box : {&o->List, &o->Consensus}) {
             const bool list = box == &o->List;
-            const QString name = list ? QStringLiteral("out_list.nwk") : QStringLiteral("out_consensus.nwk");
+            const QString name =
+                list ? QStringLiteral("out_list.nwk") : QStringLiteral("out_consensus.nwk");
             const std::map<QString, TSplit> ours = SplitsOf(*box);
             QStringList all;
             for (int t = 1; t <= box->NoOfOTUs(); ++t)
@@ -185,9 +190,11 @@ TEST(TreeBoxPeer, DendropyAndApeReadOurTreesWithTheirSplitsAndLengths)
                 read.insert(key);
                 ASSERT_EQ(ours.count(key), 1u) << table << " " << row[1].toStdString();
                 if (list) {
-                    EXPECT_NEAR(row[2].toDouble(), ours.at(key).Length, 1e-7) << table << " " << row[1].toStdString();
+                    EXPECT_NEAR(row[2].toDouble(), ours.at(key).Length, 1e-7)
+                        << table << " " << row[1].toStdString();
                 } else if (!row[3].isEmpty()) {
-                    EXPECT_NEAR(row[3].toDouble(), ours.at(key).Support, 5e-5) << table << " " << row[1].toStdString();
+                    EXPECT_NEAR(row[3].toDouble(), ours.at(key).Support, 5e-5)
+                        << table << " " << row[1].toStdString();
                 }
             }
             // Robinson-Foulds distance 0: the peer finds every split of ours and no other.
@@ -200,12 +207,14 @@ TEST(TreeBoxPeer, SubtreeAgreesWithApeExtractClade)
 {
     TTreeBox box;
     auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewickFile(TreeboxFile(QStringLiteral("subtree.nwk")), nullptr, false));
+    ASSERT_TRUE(
+        list->ImportFromNewickFile(TreeboxFile(QStringLiteral("subtree.nwk")), nullptr, false));
     list->isRooted = true;
     ASSERT_TRUE(box.SetTreeList(list, false));
     QFile pairFile(TreeboxFile(QStringLiteral("subtree_taxa.txt")));
     ASSERT_TRUE(pairFile.open(QIODevice::ReadOnly));
-    const QStringList pair = QString::fromUtf8(pairFile.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList pair =
+        QString::fromUtf8(pairFile.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     ASSERT_EQ(pair.size(), 2);
     std::vector<const TNode *> up;
     for (const TNode *p = box.Node[box.FindOTUByName(pair[0].trimmed())]; p; p = p->Anc)
@@ -216,7 +225,8 @@ TEST(TreeBoxPeer, SubtreeAgreesWithApeExtractClade)
     box.FocusOnNode(mrca->Index);
     TTreeBox target;
     box.GetSubtree(target);
-    const std::vector<QStringList> rows = ReadReferenceTable(QStringLiteral("treebox/ape_subtree.tsv"), 2);
+    const std::vector<QStringList> rows =
+        ReadReferenceTable(QStringLiteral("treebox/ape_subtree.tsv"), 2);
     ASSERT_EQ(int(rows.size()), target.GetNoOfNodes() - 1);
     for (const QStringList &row : rows) {
         const TNode *p = NodeOfClade(target, row[0]);

@@ -21,7 +21,8 @@ namespace {
 std::unique_ptr<TTreeList> ListOf(const QString &ANewick)
 {
     auto list = std::make_unique<TTreeList>();
-    EXPECT_TRUE(list->ImportFromNewick(ANewick, nullptr, false)) << list->NewickImportError().toStdString();
+    EXPECT_TRUE(list->ImportFromNewick(ANewick, nullptr, false))
+        << list->NewickImportError().toStdString();
     return list;
 }
 
@@ -115,7 +116,8 @@ TEST(TreeBoxLoading, EmptyListsAndMixedTaxaAreRefusedWithTheListKept)
         box.SetTreeList(mixed, true);
         FAIL() << "trees of different taxa were taken";
     } catch (const EVexaError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("one set of taxa"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("one set of taxa")))
+            << e.message().toStdString();
     }
     EXPECT_NE(mixed, nullptr);
     EXPECT_EQ(box.NoOfTrees(), 0);
@@ -211,7 +213,8 @@ TEST(TreeBoxSwitching, SetStatsWithAndWithoutAScale)
 {
     TTreeBox box;
     LoadList(box, "((A,B)80,(C,D)45.5,E);", false);
-    const struct {
+    const struct
+    {
         double MaxStats;
         double Stats;
         int Percent;
@@ -296,7 +299,8 @@ TEST(TreeBoxSession, DamagedTruncatedAndNewerPartsAreRefusedAndLeaveTheBoxEmpty)
         ReadInto(copy, newer);
         FAIL() << "a newer part was read";
     } catch (const EVexaError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("newer version"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("newer version")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(copy.NoOfTrees(), 0);
 }
@@ -375,7 +379,8 @@ TEST(TreeBoxSession, OneByteStylesOfOldSessionsMisreadNewParts)
 
 TEST(TreeBoxText, NativeTreeLines)
 {
-    const struct {
+    const struct
+    {
         const char *Newick;
         bool Rooted;
         const char *Line;
@@ -443,7 +448,8 @@ TEST(TreeBoxText, ImportsAndFileExports)
 
 TEST(TreeBoxAttributes, GroupInfoTable)
 {
-    const struct {
+    const struct
+    {
         QStringList Lines;
         int GroupOfA;
         bool AIsOutgroup;
@@ -608,15 +614,17 @@ TEST(TreeBoxCalibrations, MarkedNodesOfTipDatesAndPairs)
     unknown.TaxonB = QStringLiteral("Nobody");
     box.MarkCalibratedNodes({&missing, &tip, &pair, &unknown});
     const int ab = box.Node[box.FindOTUByName(QStringLiteral("A"))]->Anc->Index;
-    EXPECT_EQ(box.CalibratedNodes, (std::vector<qint32>{0, box.FindOTUByName(QStringLiteral("C")), ab, -1}));
+    EXPECT_EQ(box.CalibratedNodes,
+              (std::vector<qint32>{0, box.FindOTUByName(QStringLiteral("C")), ab, -1}));
 }
 
 TEST(TreeBoxInformation, IndexValuesByFirstMatchingLine)
 {
     TTreeBox box;
     auto list = ListOf(QStringLiteral("((A,B),(C,D),E);"));
-    list->Information = {QStringLiteral("iCI = 0.50 (informative sites)"), QStringLiteral("CI = 0.75 (all sites)"),
-                         QStringLiteral("RI = 0.6 (x)"), QStringLiteral("Codon Positions: 1st+2nd"),
+    list->Information = {QStringLiteral("iCI = 0.50 (informative sites)"),
+                         QStringLiteral("CI = 0.75 (all sites)"), QStringLiteral("RI = 0.6 (x)"),
+                         QStringLiteral("Codon Positions: 1st+2nd"),
                          QStringLiteral("Labelled sitesNone")};
     ASSERT_TRUE(box.SetTreeList(list, false));
     EXPECT_EQ(box.TreeCI(), QStringLiteral("0.50 "));
@@ -706,7 +714,8 @@ TEST(TreeBoxAttributes, RerootingDropsTheAttributesAndLabelsOnThePathThatChanges
 
 TEST(TreeBoxSwitching, FirstShowRootsAnUnrootedTreeOnItsOutgroup)
 {
-    const struct {
+    const struct
+    {
         const char *Newick;
         bool Rooted;
         bool AtRoot;

@@ -22,7 +22,8 @@ TEST(TreeControlModel, SettersAcceptOnlyTheirRanges)
     int resized = 0;
     T.OnTreeResize = [&] { ++resized; };
 
-    struct WidthCase {
+    struct WidthCase
+    {
         int Set, Stored;
     };
     for (const WidthCase &c : {WidthCase{50, 80}, WidthCase{40000, 32767}, WidthCase{500, 500}}) {
@@ -33,20 +34,26 @@ TEST(TreeControlModel, SettersAcceptOnlyTheirRanges)
     T.SetTreeWidth(500);
     EXPECT_EQ(resized, before) << "setting the current width fires nothing";
 
-    struct RangeCase {
+    struct RangeCase
+    {
         const char *What;
         std::function<void(int)> Set;
         std::function<int()> Get;
         int Refused, Accepted;
     };
     const RangeCase ranges[] = {
-        {"PixelsPerOTU", [&](int v) { T.SetPixelsPerOTU(v); }, [&] { return T.PixelsPerOTU(); }, 2048, 2047},
-        {"PixelsPerGroupMember", [&](int v) { T.SetPixelsPerGroupMember(v); }, [&] { return T.PixelsPerGroupMember(); },
-         8192, 8191},
-        {"CenterMargin low", [&](int v) { T.SetCenterMargin(v); }, [&] { return T.CenterMargin(); }, 19, 20},
-        {"CenterMargin high", [&](int v) { T.SetCenterMargin(v); }, [&] { return T.CenterMargin(); }, 81, 80},
-        {"CenterMargin 100", [&](int v) { T.SetCenterMargin(v); }, [&] { return T.CenterMargin(); }, 100, 50},
-        {"StatsCutoff", [&](int v) { T.SetStatsCutoff(v); }, [&] { return T.StatsCutoff; }, 101, 100},
+        {"PixelsPerOTU", [&](int v) { T.SetPixelsPerOTU(v); }, [&] { return T.PixelsPerOTU(); },
+         2048, 2047},
+        {"PixelsPerGroupMember", [&](int v) { T.SetPixelsPerGroupMember(v); },
+         [&] { return T.PixelsPerGroupMember(); }, 8192, 8191},
+        {"CenterMargin low", [&](int v) { T.SetCenterMargin(v); }, [&] { return T.CenterMargin(); },
+         19, 20},
+        {"CenterMargin high", [&](int v) { T.SetCenterMargin(v); },
+         [&] { return T.CenterMargin(); }, 81, 80},
+        {"CenterMargin 100", [&](int v) { T.SetCenterMargin(v); }, [&] { return T.CenterMargin(); },
+         100, 50},
+        {"StatsCutoff", [&](int v) { T.SetStatsCutoff(v); }, [&] { return T.StatsCutoff; }, 101,
+         100},
     };
     for (const RangeCase &c : ranges) {
         c.Set(c.Accepted);
@@ -87,11 +94,13 @@ TEST(TreeControlModel, StylesDecideWhatLabelsRead)
 
 TEST(TreeControlModel, StatisticsBecomePercentages)
 {
-    struct Case {
+    struct Case
+    {
         double MaxStats, Stats;
         int Percent;
     };
-    const Case cases[] = {{100, 95.0, 95}, {100, -1.0, -1}, {0, 0.9999999999995, 1}, {1000, 500, 50}, {0, 49.9, 49}};
+    const Case cases[] = {
+        {100, 95.0, 95}, {100, -1.0, -1}, {0, 0.9999999999995, 1}, {1000, 500, 50}, {0, 49.9, 49}};
     for (const Case &c : cases) {
         TTreeCustomControl T;
         LoadNewick(T, Five, true);
@@ -104,14 +113,16 @@ TEST(TreeControlModel, StatisticsBecomePercentages)
 
 TEST(TreeControlModel, DefaultScaleRoundsToOneTwoOrFive)
 {
-    struct Case {
+    struct Case
+    {
         double RootHeight;
         double Scale;
         const char *Label;
     };
     const Case cases[] = {
-        {0.37, 0.05, "0.050"}, {3.7, 0.5, "0.50"}, {41, 10, "10"},     {0.1, 0.02, "0.020"},
-        {1.25, 0.2, "0.20"},   {4.75, 1, "1"},     {0.015, 0.005, "0.0050"}, {0.011, 0.002, "0.0020"},
+        {0.37, 0.05, "0.050"},    {3.7, 0.5, "0.50"},       {41, 10, "10"},
+        {0.1, 0.02, "0.020"},     {1.25, 0.2, "0.20"},      {4.75, 1, "1"},
+        {0.015, 0.005, "0.0050"}, {0.011, 0.002, "0.0020"},
     };
     for (const Case &c : cases) {
         TTreeCustomControl T;
@@ -143,11 +154,13 @@ TEST(TreeControlModel, TimeFactorScalesTheTimeBar)
 
 TEST(TreeControlModel, BranchLengthDecimalsFollowTheLongestPath)
 {
-    struct Case {
+    struct Case
+    {
         const char *Newick;
         int Decimals;
     };
-    for (const Case &c : {Case{"(A:0.0017,B:0.0017);", 4}, Case{"(A:6.25,B:6.25);", 0}, Case{"(A:0.5,B:0.5);", 1}}) {
+    for (const Case &c : {Case{"(A:0.0017,B:0.0017);", 4}, Case{"(A:6.25,B:6.25);", 0},
+                          Case{"(A:0.5,B:0.5);", 1}}) {
         TTreeCustomControl T;
         LoadNewick(T, QString::fromLatin1(c.Newick), true);
         EXPECT_EQ(T.BLenDecimals, c.Decimals) << c.Newick;
@@ -168,7 +181,8 @@ TEST(TreeControlModel, BuildPutsTheRootInTheLastRecord)
     TTreeCustomControl T;
     T.NoAutoRoot = true;
     T.InitTree(4);
-    T.FillNodesFromTreeData(data, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    T.FillNodesFromTreeData(
+        data, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     T.Node[5]->Name = QStringLiteral("root label");
     T.BuildTree();
     EXPECT_EQ(T.Root->Index, 7);
@@ -290,7 +304,8 @@ TEST(TreeControlModel, NodeAndBranchInformation)
     T.FocusOnBranch(a);
     T.FocusOnBranch(a);
     EXPECT_EQ(changes, 1) << "focusing the focused branch again fires nothing";
-    EXPECT_EQ(T.FocusPoint, QPoint((T.Node[a]->X + T.Node[a]->Anc->X) / 2, (T.Node[a]->Y + T.Node[a]->Anc->Y) / 2));
+    EXPECT_EQ(T.FocusPoint, QPoint((T.Node[a]->X + T.Node[a]->Anc->X) / 2,
+                                   (T.Node[a]->Y + T.Node[a]->Anc->Y) / 2));
     EXPECT_TRUE(T.BranchFocused && !T.NodeFocused);
     EXPECT_EQ(T.BranchInfo.BranchType(), 2);
     EXPECT_EQ(T.BranchInfo.AncIndex(), T.Node[a]->Anc->Index);
@@ -351,30 +366,40 @@ TEST(TreeControlModel, RerootingRefusalsAndSwaps)
 TEST(TreeControlModel, BadInputIsRefusedWithAMessage)
 {
     TTreeCustomControl T;
-    EXPECT_EQ(ErrorMessageOf([&] { T.InitTree(1); }), QStringLiteral("A tree needs at least two taxa; this one has 1."));
+    EXPECT_EQ(ErrorMessageOf([&] { T.InitTree(1); }),
+              QStringLiteral("A tree needs at least two taxa; this one has 1."));
     TTreeData broken(3, false, false, false);
     broken.NodeArray(0) = ::TNodeInfo{0, 1};
     broken.NodeArray(1) = ::TNodeInfo{0, 2};
     T.InitTree(3);
-    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("not a complete binary tree")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    T.FillNodesFromTreeData(broken, {});
+                }).contains(QStringLiteral("not a complete binary tree")));
     // Two internal nodes holding each other leave a taxon as the only root.
     broken.NodeArray(0) = ::TNodeInfo{0, 4};
     broken.NodeArray(1) = ::TNodeInfo{1, 3};
-    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("one root")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    T.FillNodesFromTreeData(broken, {});
+                }).contains(QStringLiteral("one root")));
     broken.NodeArray(1) = ::TNodeInfo{1, 9};
-    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("names 9")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    T.FillNodesFromTreeData(broken, {});
+                }).contains(QStringLiteral("names 9")));
     // One parent each, yet two internal nodes hold each other apart from the root.
     TTreeData looped(4, false, false, false);
     looped.NodeArray(0) = ::TNodeInfo{2, 5};
     looped.NodeArray(1) = ::TNodeInfo{3, 4};
     looped.NodeArray(2) = ::TNodeInfo{0, 1};
     T.InitTree(4);
-    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(looped, {}); }).contains(QStringLiteral("one root")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    T.FillNodesFromTreeData(looped, {});
+                }).contains(QStringLiteral("one root")));
     T.ClearTree();
     T.ClearTree();
 
     // Two taxa, zero and negative lengths build and lay out without harm.
-    for (const char *newick : {"(A:1,B:2);", "(A:0,B:0);", "((A:-0.5,B:1):0,C:1);", "((A:0,B:0):0,(C:0,D:0):0);"}) {
+    for (const char *newick :
+         {"(A:1,B:2);", "(A:0,B:0);", "((A:-0.5,B:1):0,C:1);", "((A:0,B:0):0,(C:0,D:0):0);"}) {
         TTreeCustomControl U;
         LoadNewick(U, QString::fromLatin1(newick), false);
         ASSERT_TRUE(U.TreeReady()) << newick;
@@ -467,21 +492,25 @@ TEST(TreeControlModel, LineWidthsAndMarkersFollowTheAttributes)
     a->Marker = TNodeMarker{msFilledCircle, 0xFF0000};
     T.Node[T.FindOTUByName(QStringLiteral("C"))]->Marker = TNodeMarker{msOpenSquare, 0x00FF00};
 
-    struct Case {
+    struct Case
+    {
         TBranchOption Option;
         int Below, AtNode;
     };
     // A taxon under the attributed node, and the attributed node itself: a
     // branch-only attribute draws only the branch above its node, and a
     // no-branch attribute leaves the branch above its own node to the attribute above.
-    for (const Case &c : {Case{boFullBranch, 4, 4}, Case{boHalfBranch, 4, 4}, Case{boBranchOnly, 1, 4}, Case{boNoBranch, 4, 1}}) {
+    for (const Case &c : {Case{boFullBranch, 4, 4}, Case{boHalfBranch, 4, 4},
+                          Case{boBranchOnly, 1, 4}, Case{boNoBranch, 4, 1}}) {
         own->BranchOption = c.Option;
         EXPECT_EQ(T.GetLineWidth(a), c.Below) << c.Option;
         EXPECT_EQ(T.GetLineWidth(ab), c.AtNode) << c.Option;
     }
     EXPECT_EQ(T.GetLineWidth(T.Root), 1);
     EXPECT_EQ(T.GetNodeLineWidth(T.Root), 0);
-    EXPECT_EQ(T.GetTaxonMarkerToShow(a).Shape, msNone) << "the cluster's attribute hides taxon markers";
-    EXPECT_EQ(T.GetTaxonMarkerToShow(T.Node[T.FindOTUByName(QStringLiteral("C"))]).Shape, msOpenSquare);
+    EXPECT_EQ(T.GetTaxonMarkerToShow(a).Shape, msNone)
+        << "the cluster's attribute hides taxon markers";
+    EXPECT_EQ(T.GetTaxonMarkerToShow(T.Node[T.FindOTUByName(QStringLiteral("C"))]).Shape,
+              msOpenSquare);
     EXPECT_EQ(T.GetTaxonMarkerToShow(ab).Shape, msNone) << "internal nodes show no taxon marker";
 }

@@ -26,7 +26,8 @@ inline QStringList FixtureTrees()
     QFile file(DataPath(QStringLiteral("trees.nwk")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines;
 }
 
@@ -36,7 +37,8 @@ inline void LoadNewick(TTreeCustomControl &ATree, const QString &ANewick, bool A
                        const QStringList &AOutgroup = {})
 {
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(ANewick, nullptr, false)) << list.NewickImportError().toStdString();
+    ASSERT_TRUE(list.ImportFromNewick(ANewick, nullptr, false))
+        << list.NewickImportError().toStdString();
     TTreeData &data = *list.Items(0);
     for (int t = 0; t < list.NoOfOTUs(); ++t)
         data.SetIsOutgroupMember(t, AOutgroup.contains(list.OTUName(t)));

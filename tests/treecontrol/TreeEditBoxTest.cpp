@@ -28,7 +28,8 @@ QString BaseTree()
 void Load(TTreeEditBox &ABox, const QString &ANewick, bool AWithMapped = false)
 {
     TTreeList list;
-    ASSERT_TRUE(list.ImportFromNewick(ANewick, nullptr, false)) << list.NewickImportError().toStdString();
+    ASSERT_TRUE(list.ImportFromNewick(ANewick, nullptr, false))
+        << list.NewickImportError().toStdString();
     QStringList mapped;
     for (const QString &name : list.OTUNames)
         mapped << (AWithMapped ? QStringLiteral("d_") + name : QString());
@@ -90,7 +91,8 @@ TEST(TreeEditBox, MoveNodeMatchesDendropyPruneAndRegraftAndUndoRestoresTheInput)
 
 TEST(TreeEditBox, MoveNodeRefusesPlacesWhereTheSubtreeCannotGo)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Moved, *Target;
     } cases[] = {
         {"A", "B"},         // its sibling
@@ -215,7 +217,8 @@ TEST(TreeEditBox, MappedNamesAreFoundWithLetterCaseAndNewickUsesEitherSet)
     EXPECT_FALSE(box.CanUndo());
     box.SetMappedName(2, QStringLiteral("Pan"), true);
     box.SetMappedName(3, QStringLiteral("Gorilla"), true);
-    EXPECT_EQ(CladesOf(box.GetNewickTreeWithMappedNames()), QStringList({"Gorilla,Homo,Pan", "Homo,Pan"}));
+    EXPECT_EQ(CladesOf(box.GetNewickTreeWithMappedNames()),
+              QStringList({"Gorilla,Homo,Pan", "Homo,Pan"}));
     EXPECT_EQ(CladesOf(box.GetNewickTree()), QStringList({"A,B", "A,B,C"}));
 }
 
@@ -230,16 +233,22 @@ TEST(TreeEditBox, ATaxonRenamedOnItsLabelKeepsTheNewNameInNewickEditsAndUndo)
     Load(box, QStringLiteral("((A,B),(C,D));"));
     box.EditEnabled = true;
     rename(box, QStringLiteral("D"), QStringLiteral("Mus_musculus"));
-    EXPECT_EQ(CladesOf(box.GetNewickTree()), QStringList({"A,B", "A,B,C,Mus_musculus", "C,Mus_musculus"}));
+    EXPECT_EQ(CladesOf(box.GetNewickTree()),
+              QStringList({"A,B", "A,B,C,Mus_musculus", "C,Mus_musculus"}));
     EXPECT_TRUE(box.TreeNames().contains(QStringLiteral("Mus_musculus")));
     // Edits rebuild the tree from the names, and undo puts names back.
-    const struct {
+    const struct
+    {
         const char *edit;
         std::function<void(TTreeEditBox &)> run;
     } edits[] = {
-        {"add", [](TTreeEditBox &B) { B.AddOTU(B.FindOTUByName(QStringLiteral("A")), QStringLiteral("E")); }},
+        {"add",
+         [](TTreeEditBox &B) {
+             B.AddOTU(B.FindOTUByName(QStringLiteral("A")), QStringLiteral("E"));
+         }},
         {"remove", [](TTreeEditBox &B) { B.RemoveOTU(B.FindOTUByName(QStringLiteral("A"))); }},
-        {"flip", [](TTreeEditBox &B) {
+        {"flip",
+         [](TTreeEditBox &B) {
              B.FocusOnNode(B.Root->Index);
              B.FlipCluster();
          }},

@@ -9,15 +9,16 @@ using namespace tctest;
 
 namespace {
 
-const QString WithStats =
-    QStringLiteral("((((A:0.1,B:0.1)30:0.1,C:0.2)49:0.1,D:0.3)50:0.1,((E:0.1,F:0.1)95:0.1,G:0.2)20:0.2);");
+const QString WithStats = QStringLiteral(
+    "((((A:0.1,B:0.1)30:0.1,C:0.2)49:0.1,D:0.3)50:0.1,((E:0.1,F:0.1)95:0.1,G:0.2)20:0.2);");
 
 std::vector<const TNode *> LeavesByAngle(const TTreeCustomControl &T)
 {
     std::vector<const TNode *> leaves;
     for (int i = 1; i <= T.NoOfOTUs(); ++i)
         leaves.push_back(T.Node[i]);
-    std::sort(leaves.begin(), leaves.end(), [](const TNode *a, const TNode *b) { return a->Angle > b->Angle; });
+    std::sort(leaves.begin(), leaves.end(),
+              [](const TNode *a, const TNode *b) { return a->Angle > b->Angle; });
     return leaves;
 }
 
@@ -27,7 +28,8 @@ QString Caterpillar(int n, bool ALengths)
     if (ALengths)
         s = QStringLiteral("(T1:1,T2:1)");
     for (int i = 3; i <= n; ++i)
-        s = ALengths ? QStringLiteral("(%1:1,T%2:%3)").arg(s).arg(i).arg(i - 1) : QStringLiteral("(%1,T%2)").arg(s).arg(i);
+        s = ALengths ? QStringLiteral("(%1:1,T%2:%3)").arg(s).arg(i).arg(i - 1)
+                     : QStringLiteral("(%1,T%2)").arg(s).arg(i);
     return s + QLatin1Char(';');
 }
 
@@ -35,7 +37,8 @@ const QString SixTaxa = QStringLiteral("(((A:1,B:1):1,C:2):1,((D:1,E:1):1,F:2):1
 
 // Gives the cluster of the grandparent of ATaxon a subtree attribute with
 // ACaption, compressed or not, and lays the tree out again.
-TNode *AttributeGrandparent(TTreeCustomControl &T, const char *ATaxon, const char *ACaption, bool ACompressed)
+TNode *AttributeGrandparent(TTreeCustomControl &T, const char *ATaxon, const char *ACaption,
+                            bool ACompressed)
 {
     auto attrib = std::make_unique<TNodeAttrib>();
     TNode *node = T.Node[T.FindOTUByName(QString::fromLatin1(ATaxon))]->Anc->Anc;
@@ -207,7 +210,8 @@ TEST(TreeLayout, EveryStyleGivesPositionsForEveryDrawnNode)
                     T.CalcPosition();
                     for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
                         const TNode *p = T.Node[i];
-                        EXPECT_LT(std::abs(p->X) + std::abs(p->Y), 10000) << style << branch << topology;
+                        EXPECT_LT(std::abs(p->X) + std::abs(p->Y), 10000)
+                            << style << branch << topology;
                         if (style == tsTraditional && p->Anc) {
                             EXPECT_GE(p->X, p->Anc->X) << style << branch << topology;
                         }
@@ -365,7 +369,8 @@ TEST(TreeLayout, NodeValueLabelsTable)
     T.SetStatsCutoff(0);
     EXPECT_EQ(texts(TTreeCustomControl::nvStatistics).size(), 4);
     T.isRooted = true;
-    EXPECT_EQ(texts(TTreeCustomControl::nvStatistics).size(), 5) << "a real root shows both root branches";
+    EXPECT_EQ(texts(TTreeCustomControl::nvStatistics).size(), 5)
+        << "a real root shows both root branches";
 
     const auto ids = T.NodeValueLabels(TTreeCustomControl::nvNodeIds);
     EXPECT_EQ(ids.size(), size_t(T.NoOfOTUs() - 2));
@@ -379,7 +384,8 @@ TEST(TreeLayout, NodeValueLabelsTable)
     T.TimeDecimals = 2;
     T.TimesFont.Color = 0x000000;
     for (int i = T.NoOfOTUs() + 1; i <= T.GetNoOfNodes(); ++i)
-        T.Node[i]->IsOutgroup = T.Node[i]->Size <= 3 && T.Node[T.FindOTUByName(QStringLiteral("G"))]->Anc == T.Node[i];
+        T.Node[i]->IsOutgroup =
+            T.Node[i]->Size <= 3 && T.Node[T.FindOTUByName(QStringLiteral("G"))]->Anc == T.Node[i];
     for (const auto &label : T.NodeValueLabels(TTreeCustomControl::nvDivergenceTimes)) {
         const TNode *p = T.Node[label.NodeIndex];
         EXPECT_EQ(label.Text, QString::number(p->Height * 10.0 + 1.0, 'f', 2));
@@ -390,7 +396,8 @@ TEST(TreeLayout, NodeValueLabelsTable)
     EXPECT_TRUE(texts(TTreeCustomControl::nvDataCoverage).contains(QStringLiteral("45.6%")));
 
     T.SetTreeStyle(tsCircle);
-    EXPECT_TRUE(T.NodeValueLabels(TTreeCustomControl::nvNodeIds).empty()) << "radial styles label by branch";
+    EXPECT_TRUE(T.NodeValueLabels(TTreeCustomControl::nvNodeIds).empty())
+        << "radial styles label by branch";
     T.CalcPosition();
     TTreeCustomControl::TRadialStatistic stat;
     const TNode *ef = T.Node[T.FindOTUByName(QStringLiteral("E"))]->Anc;
@@ -401,7 +408,8 @@ TEST(TreeLayout, NodeValueLabelsTable)
 
 TEST(TreeSize, MarginsAndCanvasTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *What;
         bool Rooted, ShowRoot, TopologyOnly;
         int LeftMargin;
@@ -435,7 +443,8 @@ TEST(TreeSize, MarginsAndCanvasTable)
         if (c.TopologyOnly)
             EXPECT_EQ(T.CanvasHeight, lowest + 2 * T.TopMargin + 16);
         else
-            EXPECT_EQ(T.CanvasHeight, lowest + 2 * T.TopMargin + T.PixelsPerOTU() + 6 * T.ScaleFont.AbsHeight() + 16);
+            EXPECT_EQ(T.CanvasHeight, lowest + 2 * T.TopMargin + T.PixelsPerOTU() +
+                                          6 * T.ScaleFont.AbsHeight() + 16);
         // Every node is drawn inside the canvas.
         for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
             const QPoint at = T.CanvasPoint(T.Node[i]);
@@ -456,11 +465,14 @@ TEST(TreeSize, RadialTreesAreShiftedOntoTheCanvas)
             EXPECT_EQ(T.CenterOffset, QPoint(T.Root->X, T.Root->Y)) << "the root is the centre";
         } else {
             for (int i = 1; i <= T.NoOfOTUs(); ++i)
-                EXPECT_NEAR(std::hypot(T.Node[i]->X - T.CenterOffset.x(), T.Node[i]->Y - T.CenterOffset.y()), T.Radius, 1.0);
+                EXPECT_NEAR(std::hypot(T.Node[i]->X - T.CenterOffset.x(),
+                                       T.Node[i]->Y - T.CenterOffset.y()),
+                            T.Radius, 1.0);
         }
         for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
             const QPoint at = T.CanvasPoint(T.Node[i]);
-            EXPECT_TRUE(QRect(0, 0, T.CanvasWidth, T.CanvasHeight).contains(at)) << style << " node " << i;
+            EXPECT_TRUE(QRect(0, 0, T.CanvasWidth, T.CanvasHeight).contains(at))
+                << style << " node " << i;
         }
     }
 }

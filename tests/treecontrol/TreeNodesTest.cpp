@@ -22,7 +22,8 @@ double LengthAbove(TTreeCustomControl &T, const char *AName)
 
 TEST(TreeNodeRoutines, RootBranchSplitsTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *Newick;
         const char *OnTaxon;
         bool MidPoint;
@@ -71,7 +72,8 @@ TEST(TreeNodeRoutines, DeepRerootSplitsInProportionWhenTheMidpointIsElsewhere)
 
 TEST(TreeNodeRoutines, OutgroupSearchTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *Newick;
         QStringList Outgroup;
         const char *Expected; // the clade returned; "root" for the root
@@ -92,7 +94,8 @@ TEST(TreeNodeRoutines, OutgroupSearchTable)
         for (int i = 1; i <= T.NoOfOTUs(); ++i)
             T.Node[i]->OutgroupMark = c.Outgroup.contains(T.Node[i]->Name);
         const TNode *found = FindOutgroupRootNode(T.Root);
-        EXPECT_EQ(found == T.Root ? QStringLiteral("root") : Clade(found), QString::fromLatin1(c.Expected))
+        EXPECT_EQ(found == T.Root ? QStringLiteral("root") : Clade(found),
+                  QString::fromLatin1(c.Expected))
             << c.Newick << " " << c.Outgroup.join(QLatin1Char(',')).toStdString();
     }
 }

@@ -23,12 +23,14 @@ namespace {
 QString UnevenTree(int ATaxa)
 {
     std::function<QString(int, int)> clade = [&](int AFirst, int ACount) -> QString {
-        const QString length = QStringLiteral(":%1").arg(0.01 + ((AFirst * 7 + ACount * 13) % 23) / 100.0, 0, 'f', 2);
+        const QString length =
+            QStringLiteral(":%1").arg(0.01 + ((AFirst * 7 + ACount * 13) % 23) / 100.0, 0, 'f', 2);
         if (ACount == 1)
-            return QStringLiteral("T%1%2").arg(AFirst).arg(QString(AFirst % 5, QLatin1Char('x'))) + length;
+            return QStringLiteral("T%1%2").arg(AFirst).arg(QString(AFirst % 5, QLatin1Char('x'))) +
+                   length;
         const int left = 1 + (AFirst * 31 + ACount * 17) % (ACount - 1);
-        return QLatin1Char('(') + clade(AFirst, left) + QLatin1Char(',') + clade(AFirst + left, ACount - left) +
-               QLatin1Char(')') + length;
+        return QLatin1Char('(') + clade(AFirst, left) + QLatin1Char(',') +
+               clade(AFirst + left, ACount - left) + QLatin1Char(')') + length;
     };
     return clade(0, ATaxa) + QLatin1Char(';');
 }
@@ -40,7 +42,8 @@ QImage WholePicture(TTreeCustomControl &T, const TTreeDrawState &AState)
 
 // The part ARect of the canvas painted as the window paints it, through a
 // paint index, or without one and without culling (as for a picture file).
-QImage Part(TTreeCustomControl &T, const TTreeDrawState &AState, TTreePaintIndex *AIndex, const QRect &ARect)
+QImage Part(TTreeCustomControl &T, const TTreeDrawState &AState, TTreePaintIndex *AIndex,
+            const QRect &ARect)
 {
     QImage image(ARect.size(), QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
@@ -78,7 +81,8 @@ void Decorate(TTreeCustomControl &T)
     T.SetAttrIndex();
 }
 
-struct TCullCase {
+struct TCullCase
+{
     const char *Name;
     TTreeStyle Style;
     TBranchStyle Branch;
@@ -88,7 +92,8 @@ struct TCullCase {
 
 const TCullCase CullCases[] = {
     {"rectangular", tsTraditional, bsRectangular, false, nullptr},
-    {"rectangular dense names", tsTraditional, bsRectangular, false, [](TTreeCustomControl &T) { T.SetPixelsPerOTU(5); }},
+    {"rectangular dense names", tsTraditional, bsRectangular, false,
+     [](TTreeCustomControl &T) { T.SetPixelsPerOTU(5); }},
     {"curved", tsTraditional, bsCurved, false, nullptr},
     {"straight", tsTraditional, bsStraight, false, nullptr},
     {"cladogram", tsTraditional, bsRectangular, true, nullptr},
@@ -140,15 +145,22 @@ TEST(TreePaintCulling, APartPaintedThroughTheIndexEqualsOnePaintedWithoutCulling
         const TTreeDrawState state = UpdateTreeSize(tree);
         TTreePaintIndex index(tree, state);
         ASSERT_TRUE(index.Fits(tree, state));
-        const QSize window(std::min(400, state.Canvas.width()), std::min(300, state.Canvas.height()));
+        const QSize window(std::min(400, state.Canvas.width()),
+                           std::min(300, state.Canvas.height()));
         const QSize room = state.Canvas - window;
         // Windows at the top left, in the middle and at the bottom right, and
         // a band one pixel high as a scroll step uncovers.
-        const QRect parts[] = {QRect(QPoint(0, 0), window), QRect(QPoint(room.width() / 2, room.height() / 3), window),
+        const QRect parts[] = {QRect(QPoint(0, 0), window),
+                               QRect(QPoint(room.width() / 2, room.height() / 3), window),
                                QRect(QPoint(room.width(), room.height()), window),
                                QRect(room.width() / 3, room.height() / 2, window.width(), 1)};
         for (const QRect &part : parts) {
-            SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height()).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                             .arg(part.x())
+                             .arg(part.y())
+                             .arg(part.width())
+                             .arg(part.height())
+                             .toStdString());
             EXPECT_EQ(Part(tree, state, &index, part), Part(tree, state, nullptr, part));
         }
         // On a tall canvas the index walks what the part needs, not the whole tree.
@@ -174,7 +186,8 @@ namespace {
 
 // A window onto a wide cladogram whose canvas is too large to be kept as one
 // picture, with taxon names closer than their height, so that some are hidden.
-struct TLargeCanvasWindow {
+struct TLargeCanvasWindow
+{
     TTreeCustomControl Tree;
     TTreeControlView View{Tree};
     TLargeCanvasWindow()
@@ -190,7 +203,10 @@ struct TLargeCanvasWindow {
         View.RefreshTree();
         QApplication::processEvents();
     }
-    QImage Shown() { return View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage Shown()
+    {
+        return View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
     QPoint Scroll() const { return QPoint(View.CanvasLeft(), View.CanvasTop()); }
 };
 
@@ -199,12 +215,14 @@ struct TLargeCanvasWindow {
 TEST(TreePaintCulling, TheWindowShowsWhatTheWholePictureHasThere)
 {
     TLargeCanvasWindow w;
-    ASSERT_GT(qint64(w.View.CanvasWidth()) * w.View.CanvasHeight(), 8 * 1024 * 1024) << "the canvas would be kept whole";
+    ASSERT_GT(qint64(w.View.CanvasWidth()) * w.View.CanvasHeight(), 8 * 1024 * 1024)
+        << "the canvas would be kept whole";
     const QImage whole = WholePicture(w.Tree, w.View.DrawState());
     const QSize window = w.View.viewport()->size();
     // The names stand at the right; the scroll positions are clamped.
     const int right = w.View.CanvasWidth();
-    for (const QPoint at : {QPoint(0, 0), QPoint(right, 1237), QPoint(right / 2, 2501), QPoint(right, w.View.CanvasHeight())}) {
+    for (const QPoint at : {QPoint(0, 0), QPoint(right, 1237), QPoint(right / 2, 2501),
+                            QPoint(right, w.View.CanvasHeight())}) {
         w.View.ScrollTo(at.x(), at.y());
         QApplication::processEvents();
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(w.Scroll().x()).arg(w.Scroll().y()).toStdString());

@@ -4,10 +4,12 @@
 
 TEST(TreeRebuildProgress, StagesMapToOnePercentage)
 {
-    struct Case {
+    struct Case
+    {
         int Stage, StagePercent, Percent;
     };
-    const Case cases[] = {{4, 50, 27}, {4, 100, 47}, {13, 100, 99}, {1, 50, 2}, {1, 75, 3}, {12, 100, 80}, {0, 100, 0}};
+    const Case cases[] = {{4, 50, 27}, {4, 100, 47},  {13, 100, 99}, {1, 50, 2},
+                          {1, 75, 3},  {12, 100, 80}, {0, 100, 0}};
     for (const Case &c : cases) {
         TRebuildTreeProgress p;
         p.SetStage(c.Stage);

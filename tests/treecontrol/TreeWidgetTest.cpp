@@ -30,10 +30,11 @@ using namespace tctest;
 
 namespace {
 
-const QString Fixture =
-    QStringLiteral("((((Alpha:0.1,Beta:0.15)30:0.1,Gamma:0.2)49:0.1,Delta:0.3)50:0.1,((Epsilon:0.1,Zeta:0.12)95:0.1,Eta:0.25)20:0.2);");
+const QString Fixture = QStringLiteral("((((Alpha:0.1,Beta:0.15)30:0.1,Gamma:0.2)49:0.1,Delta:0.3)"
+                                       "50:0.1,((Epsilon:0.1,Zeta:0.12)95:0.1,Eta:0.25)20:0.2);");
 
-struct TStyleCase {
+struct TStyleCase
+{
     const char *Name;
     TTreeStyle Style;
     TBranchStyle Branch;
@@ -42,10 +43,14 @@ struct TStyleCase {
 };
 
 const TStyleCase StyleCases[] = {
-    {"rectangular", tsTraditional, bsRectangular, false}, {"curved", tsTraditional, bsCurved, false},
-    {"straight", tsTraditional, bsStraight, false},       {"cladogram", tsTraditional, bsRectangular, true},
-    {"radiation", tsRadiation, bsRectangular, false},     {"circle", tsCircle, bsRectangular, false},
-    {"curved-cladogram", tsTraditional, bsCurved, true},  {"straight-cladogram", tsTraditional, bsStraight, true},
+    {"rectangular", tsTraditional, bsRectangular, false},
+    {"curved", tsTraditional, bsCurved, false},
+    {"straight", tsTraditional, bsStraight, false},
+    {"cladogram", tsTraditional, bsRectangular, true},
+    {"radiation", tsRadiation, bsRectangular, false},
+    {"circle", tsCircle, bsRectangular, false},
+    {"curved-cladogram", tsTraditional, bsCurved, true},
+    {"straight-cladogram", tsTraditional, bsStraight, true},
     {"radiation-horizontal", tsRadiation, bsRectangular, false, true},
     {"circle-horizontal", tsCircle, bsRectangular, false, true},
 };
@@ -96,7 +101,8 @@ void CheckGolden(const QImage &AImage, const char *AName)
         return;
     }
     const QImage golden = QImage(GoldenPath(AName)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image; run tests/data/treecontrol/golden/regenerate.sh";
+    ASSERT_FALSE(golden.isNull())
+        << "missing golden image; run tests/data/treecontrol/golden/regenerate.sh";
     ASSERT_EQ(AImage.size(), golden.size());
     EXPECT_LT(DifferentShare(AImage, golden), 0.002);
 }
@@ -119,7 +125,8 @@ QHash<QString, QSize> PeerSizes()
     QFile file(DataPath(QStringLiteral("exports/exports.ref")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return sizes;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList cols = line.simplified().split(QLatin1Char(' '));
         if (cols.size() == 3 && !line.startsWith(QLatin1Char('#')))
             sizes.insert(cols[0], QSize(cols[1].toInt(), cols[2].toInt()));
@@ -155,16 +162,19 @@ TEST(TreeWidgetScroll, ScrollArithmetic)
     EXPECT_DOUBLE_EQ(VirtualScroll::ScrollScaleFor(40000, 1000), 0.75);
     EXPECT_DOUBLE_EQ(VirtualScroll::ScrollScaleFor(30000, 1000), 1.0);
     EXPECT_LT(VirtualScroll::ScrollScaleFor(30001, 1000), 1.0);
-    struct {
+    struct
+    {
         int Position, Canvas, Window;
         TBoxPlacement Placement;
         int Expected;
     } cases[] = {
-        {0, 200, 500, bpCenter, -150}, {0, 200, 500, bpLeftTop, 0},   {900, 1000, 300, bpLeftTop, 700},
-        {-5, 1000, 300, bpLeftTop, 0},  {100, 1000, 300, bpCenter, 100}, {0, 0, 300, bpCenter, 0},
+        {0, 200, 500, bpCenter, -150},    {0, 200, 500, bpLeftTop, 0},
+        {900, 1000, 300, bpLeftTop, 700}, {-5, 1000, 300, bpLeftTop, 0},
+        {100, 1000, 300, bpCenter, 100},  {0, 0, 300, bpCenter, 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(VirtualScroll::ClampPosition(c.Position, c.Canvas, c.Window, c.Placement), c.Expected)
+        EXPECT_EQ(VirtualScroll::ClampPosition(c.Position, c.Canvas, c.Window, c.Placement),
+                  c.Expected)
             << c.Position << " " << c.Canvas << " " << c.Window;
     EXPECT_EQ(PixelFormatName(6), QStringLiteral("24 bit"));
     EXPECT_EQ(PixelFormatName(0), QStringLiteral("Device"));
@@ -282,14 +292,16 @@ TEST(TreeWidgetHitTest, EveryDrawnNodeAndBranchFocusesItself)
             if (tree.Node[i]->Hidden)
                 continue;
             bool changed = false;
-            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed)) << "node " << i;
+            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed))
+                << "node " << i;
             EXPECT_TRUE(tree.NodeFocused);
             EXPECT_EQ(tree.FocusedIndex, i);
         }
         for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
             if (tree.Node[i] == tree.Root || tree.Node[i]->Hidden)
                 continue;
-            EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i) << "branch " << i;
+            EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i)
+                << "branch " << i;
         }
         // Taxa are reached through their branch and name, never as nodes.
         for (int i = 1; i <= tree.NoOfOTUs(); ++i)
@@ -319,19 +331,22 @@ TEST(TreeWidgetHitTest, ClicksFocusThroughTheWindow)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(releases, 2);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnBranchPoint(tree, state, 3) - scroll);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      DrawnBranchPoint(tree, state, 3) - scroll);
     EXPECT_TRUE(tree.BranchFocused);
     EXPECT_EQ(tree.FocusedIndex, 3);
     // A click on a name focuses the name, not a node.
     int nameClicks = 0;
     tree.OnNameClick = [&] { ++nameClicks; };
-    const QPoint name = tree.GetOTUNamePosition(2) + QPoint(5, tree.OTU_Font.AbsHeight() / 2) - scroll;
+    const QPoint name =
+        tree.GetOTUNamePosition(2) + QPoint(5, tree.OTU_Font.AbsHeight() / 2) - scroll;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, name);
     EXPECT_EQ(tree.NameFocusedIndex, 2);
     EXPECT_FALSE(tree.NodeFocused || tree.BranchFocused);
     EXPECT_EQ(nameClicks, 1);
     // Empty canvas clears the focus.
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, view.viewport()->height() - 2));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(2, view.viewport()->height() - 2));
     EXPECT_EQ(tree.NameFocusedIndex, 0);
 }
 
@@ -357,21 +372,22 @@ TEST(TreeWidgetKeys, ArrowKeysWalkTheTree)
     QTest::keyClick(&view, Qt::Key_Home);
     EXPECT_EQ(tree.FocusedIndex, 0);
     tree.FocusOnNode(inner->Index);
-    struct {
+    struct
+    {
         Qt::Key Key;
         Qt::KeyboardModifiers Modifiers;
         int Index;
         bool Node;
     } steps[] = {
         {Qt::Key_Home, {}, root->Index, true},
-        {Qt::Key_Left, {}, root->Index, true},               // the root has no branch
-        {Qt::Key_Up, {}, inner->Index, false},               // branch above the first descendant
-        {Qt::Key_Right, {}, inner->Index, true},             // the node below the branch
-        {Qt::Key_Down, {}, inner->Des2->Index, false},       // branch above the second descendant
-        {Qt::Key_Left, {}, inner->Index, true},              // to the first visible node above
-        {Qt::Key_Left, {}, inner->Index, false},             // a node's own branch
+        {Qt::Key_Left, {}, root->Index, true},         // the root has no branch
+        {Qt::Key_Up, {}, inner->Index, false},         // branch above the first descendant
+        {Qt::Key_Right, {}, inner->Index, true},       // the node below the branch
+        {Qt::Key_Down, {}, inner->Des2->Index, false}, // branch above the second descendant
+        {Qt::Key_Left, {}, inner->Index, true},        // to the first visible node above
+        {Qt::Key_Left, {}, inner->Index, false},       // a node's own branch
         {Qt::Key_Left, {}, root->Index, true},
-        {Qt::Key_Up, Qt::ShiftModifier, root->Index, true},  // a shift key scrolls instead
+        {Qt::Key_Up, Qt::ShiftModifier, root->Index, true}, // a shift key scrolls instead
         {Qt::Key_Up, Qt::ControlModifier, root->Index, true},
     };
     for (const auto &s : steps) {
@@ -438,13 +454,17 @@ TEST(TreeWidgetEditing, CopyWhileEditingCopiesTheSelectedText)
 
 TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
 {
-    struct {
+    struct
+    {
         int Side;
         int Bits;
-    } cases[] = {{1000, 32}, {20000, 32}, {25000, 24}, {30000, 16}, {32767, 16}, {50000, 0}, {70000, 0}};
+    } cases[] = {{1000, 32},  {20000, 32}, {25000, 24}, {30000, 16},
+                 {32767, 16}, {50000, 0},  {70000, 0}};
     for (const auto &c : cases) {
         if (c.Bits == 0)
-            EXPECT_EQ(ErrorMessageOf([&] { GetImagePixelFormat(c.Side, c.Side); }), ImageTooLargeMessage()) << c.Side;
+            EXPECT_EQ(ErrorMessageOf([&] { GetImagePixelFormat(c.Side, c.Side); }),
+                      ImageTooLargeMessage())
+                << c.Side;
         else
             EXPECT_EQ(BitsPerPixel(GetImagePixelFormat(c.Side, c.Side)), c.Bits) << c.Side;
     }
@@ -462,7 +482,7 @@ TEST(TreeWidgetOutput, PrintPagesAndTheSmallPrint)
     EXPECT_EQ(two[1].topLeft(), QPoint(125 - 1000, 125));
     const std::vector<QRect> grid = TreePrintPages(QSize(2500, 3200), page);
     EXPECT_EQ(grid.size(), 3u * 3u);
-    EXPECT_EQ(grid[1].topLeft(), QPoint(125, 125 - 1500));  // column by column
+    EXPECT_EQ(grid[1].topLeft(), QPoint(125, 125 - 1500)); // column by column
     EXPECT_EQ(SmallPrintRect(QSize(400, 200), page), QRect(362, 712, 400, 200));
     const QRect shrunk = SmallPrintRect(QSize(4000, 1000), page);
     EXPECT_EQ(shrunk.width(), 825);
@@ -483,7 +503,8 @@ TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
     QTemporaryDir temporary;
     const QDir dir(ExportFolder(temporary));
     const QHash<QString, QSize> peer = PeerSizes();
-    struct {
+    struct
+    {
         const char *File;
         bool (TTreeControlView::*Save)(const QString &);
         const char *Format;
@@ -493,13 +514,15 @@ TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
                  {"tree.tif", &TTreeControlView::SaveAsTIFF, "tiff"}};
     for (const auto &c : cases) {
         const QString file = dir.filePath(QLatin1String(c.File));
-        ASSERT_TRUE((view.*c.Save)(file)) << c.File << sink.Messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE((view.*c.Save)(file))
+            << c.File << sink.Messages.join(QLatin1Char('\n')).toStdString();
         QImageReader reader(file);
         EXPECT_EQ(reader.format(), QByteArray(c.Format));
         EXPECT_EQ(reader.size(), canvas) << c.File;
         EXPECT_EQ(peer.value(QLatin1String(c.File)), canvas) << c.File << " in exports.ref";
         if (ToolPresent(QStringLiteral("identify"))) {
-            EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}),
+            EXPECT_EQ(RunTool(QStringLiteral("identify"),
+                              {QStringLiteral("-format"), QStringLiteral("%w %h"), file}),
                       QStringLiteral("%1 %2").arg(canvas.width()).arg(canvas.height()));
         }
     }
@@ -510,7 +533,11 @@ TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
     EXPECT_FALSE(tree.ExportMode);
     // A file that cannot be written: a message, and the earlier picture stays.
     const QString png = dir.filePath(QStringLiteral("tree.png"));
-    const QByteArray before = [&] { QFile f(png); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(png);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     EXPECT_FALSE(view.SaveAsPNG(dir.filePath(QStringLiteral("missing/folder/tree.png"))));
     ASSERT_FALSE(sink.Messages.isEmpty());
     EXPECT_TRUE(sink.Messages.last().contains(QStringLiteral("could not be opened")));
@@ -537,8 +564,10 @@ TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
     EXPECT_TRUE(output.SaveAsPDF(dir.filePath(QStringLiteral("big.pdf"))));
     EXPECT_TRUE(output.SaveAsSVG(dir.filePath(QStringLiteral("big.svg"))));
     if (ToolPresent(QStringLiteral("pdfinfo"))) {
-        const QString info = RunTool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("big.pdf"))});
-        EXPECT_TRUE(info.simplified().contains(QStringLiteral("Page size: 40020 x 420 pts"))) << info.toStdString();
+        const QString info =
+            RunTool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("big.pdf"))});
+        EXPECT_TRUE(info.simplified().contains(QStringLiteral("Page size: 40020 x 420 pts")))
+            << info.toStdString();
     }
 }
 
@@ -564,13 +593,15 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
     }
     if (ToolPresent(QStringLiteral("pdfinfo"))) {
         const QString info = RunTool(QStringLiteral("pdfinfo"), {file}).simplified();
-        EXPECT_TRUE(info.contains(QStringLiteral("Page size: %1 x %2 pts").arg(state.Canvas.width() + 20).arg(state.Canvas.height() + 20)))
+        EXPECT_TRUE(info.contains(QStringLiteral("Page size: %1 x %2 pts")
+                                      .arg(state.Canvas.width() + 20)
+                                      .arg(state.Canvas.height() + 20)))
             << info.toStdString();
     }
     if (ToolPresent(QStringLiteral("pdfimages"))) {
         const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
         const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(rows.size(), 3) << list.toStdString();  // two header lines, one image
+        ASSERT_EQ(rows.size(), 3) << list.toStdString(); // two header lines, one image
         const QStringList cols = rows[2].simplified().split(QLatin1Char(' '));
         EXPECT_EQ(cols[3], QString::number(state.Canvas.width()));
         EXPECT_EQ(cols[4], QString::number(state.Canvas.height()));
@@ -596,7 +627,8 @@ TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
     broken.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/print.pdf")));
     view.PrintTree(broken);
     ASSERT_EQ(sink.Messages.size(), 1);
-    EXPECT_EQ(sink.Messages.last(), QStringLiteral("The printer could not be opened, so the tree was not printed."));
+    EXPECT_EQ(sink.Messages.last(),
+              QStringLiteral("The printer could not be opened, so the tree was not printed."));
     EXPECT_FALSE(tree.ExportMode);
 }
 
@@ -619,7 +651,8 @@ TEST(TreeWidgetScales, ScaleTextsAreReadBeforeTheyAreStored)
     TTreeCustomControl tree;
     SetScaleText(tree, QStringLiteral("0.05"));
     EXPECT_EQ(tree.ScaleValue, 0.05);
-    EXPECT_NE(ErrorMessageOf([&] { SetScaleText(tree, QStringLiteral("0,1")); }), QStringLiteral("<no error>"));
+    EXPECT_NE(ErrorMessageOf([&] { SetScaleText(tree, QStringLiteral("0,1")); }),
+              QStringLiteral("<no error>"));
     EXPECT_EQ(tree.ScaleText, QStringLiteral("0.05"));
     EXPECT_EQ(tree.ScaleValue, 0.05);
     SetTimeText(tree, QStringLiteral("10"));
@@ -646,10 +679,12 @@ TEST(TreeWidgetScales, LinearizedTreeDrawsBothAxes)
 TEST(TreeWidgetScales, RadialScaleKeepsClearOfTheTree)
 {
     // Eight taxa whose lowest name ("t3") sat under the bar and its label.
-    const QString tree8 = QStringLiteral(
-        "(t8:0.301054708,(t3:0.5006299387,t7:0.4020344734):0.4927435059,((t4:0.4916605444,t5:0.8992995571):"
-        "0.3583260109,(t6:0.3195715835,(t2:0.5283226485,t1:0.9129126384):0.112929404):0.02083123452):1.860449636);");
-    struct TCase {
+    const QString tree8 = QStringLiteral("(t8:0.301054708,(t3:0.5006299387,t7:0.4020344734):0."
+                                         "4927435059,((t4:0.4916605444,t5:0.8992995571):"
+                                         "0.3583260109,(t6:0.3195715835,(t2:0.5283226485,t1:0."
+                                         "9129126384):0.112929404):0.02083123452):1.860449636);");
+    struct TCase
+    {
         const char *Name;
         TTreeStyle Style;
         bool HorzNames;
@@ -663,42 +698,42 @@ TEST(TreeWidgetScales, RadialScaleKeepsClearOfTheTree)
     auto isInk = [](QRgb c) { return qGray(c) < 160; };
     // Every start angle (twelfths of a turn) brings other names near the scale.
     for (int angle = 0; angle < 12; ++angle)
-    for (const TCase &c : cases) {
-        // The circle's bar runs beside the first taxon's branch; the box
-        // around a slanted bar takes in that branch, so only upright and
-        // level bars are measured there.
-        if (c.Style == tsCircle && angle % 3 != 0)
-            continue;
-        SCOPED_TRACE(testing::Message() << c.Name << ", start angle " << angle);
-        TTreeCustomControl tree;
-        LoadNewick(tree, tree8, false);
-        tree.SetTreeStyle(c.Style);
-        tree.HorzTaxonName = c.HorzNames;
-        tree.StartAngle = angle;
-        tree.SetIsLinearized(c.Linearized);
-        const QImage with = Render(tree);
-        ASSERT_GT(tree.ScaleValue, 0.0);
-        tree.ShowScale = false;
-        const QImage without = Render(tree);
-        // The scale is what the first picture adds to the second; the tree
-        // (names and branches) is the second picture's ink.
-        auto treeInk = [&](int x, int y) {
-            return x < without.width() && y < without.height() && isInk(without.pixel(x, y));
-        };
-        QRect scale;
-        for (int y = 0; y < with.height(); ++y)
-            for (int x = 0; x < with.width(); ++x)
-                if (isInk(with.pixel(x, y)) && !treeInk(x, y))
-                    scale |= QRect(x, y, 1, 1);
-        ASSERT_FALSE(scale.isEmpty());
-        const QRect around = scale.adjusted(-2, -2, 2, 2);
-        int covered = 0;
-        for (int y = around.top(); y <= around.bottom(); ++y)
-            for (int x = around.left(); x <= around.right(); ++x)
-                covered += treeInk(x, y);
-        EXPECT_EQ(covered, 0) << "scale at " << scale.x() << "," << scale.y() << " " << scale.width() << "x"
-                              << scale.height();
-    }
+        for (const TCase &c : cases) {
+            // The circle's bar runs beside the first taxon's branch; the box
+            // around a slanted bar takes in that branch, so only upright and
+            // level bars are measured there.
+            if (c.Style == tsCircle && angle % 3 != 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.Name << ", start angle " << angle);
+            TTreeCustomControl tree;
+            LoadNewick(tree, tree8, false);
+            tree.SetTreeStyle(c.Style);
+            tree.HorzTaxonName = c.HorzNames;
+            tree.StartAngle = angle;
+            tree.SetIsLinearized(c.Linearized);
+            const QImage with = Render(tree);
+            ASSERT_GT(tree.ScaleValue, 0.0);
+            tree.ShowScale = false;
+            const QImage without = Render(tree);
+            // The scale is what the first picture adds to the second; the tree
+            // (names and branches) is the second picture's ink.
+            auto treeInk = [&](int x, int y) {
+                return x < without.width() && y < without.height() && isInk(without.pixel(x, y));
+            };
+            QRect scale;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (isInk(with.pixel(x, y)) && !treeInk(x, y))
+                        scale |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(scale.isEmpty());
+            const QRect around = scale.adjusted(-2, -2, 2, 2);
+            int covered = 0;
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x)
+                    covered += treeInk(x, y);
+            EXPECT_EQ(covered, 0) << "scale at " << scale.x() << "," << scale.y() << " "
+                                  << scale.width() << "x" << scale.height();
+        }
 }
 
 TEST(TreeWidgetLabels, BranchLengthAndNodeLabelPlaces)
@@ -726,7 +761,7 @@ TEST(TreeWidgetLabels, BranchLengthAndNodeLabelPlaces)
         }
         if (!n->IsOTU) {
             const QPoint label = painter.GetNodeLabelPosition(n, QStringLiteral("99"));
-            EXPECT_LT(label.x() - tree.LeftMargin, n->X) << i;  // left of its node
+            EXPECT_LT(label.x() - tree.LeftMargin, n->X) << i; // left of its node
         }
     }
 }
@@ -740,10 +775,14 @@ TEST(TreeWidgetDisplayOps, HighlightCompressAndLookUps)
     ASSERT_GT(alpha, 0);
     EXPECT_EQ(FindOTUIndexByName(tree, QStringLiteral("Omega")), -1);
     const int pair = tree.Node[alpha]->Anc->Index;
-    struct {
+    struct
+    {
         int A, B, Mrca;
-    } mrca[] = {{alpha, beta, pair}, {alpha, alpha, pair}, {pair, alpha, tree.Node[pair]->Anc->Index},
-                {alpha, tree.Root->Index, -1}, {alpha, 999, -1}};
+    } mrca[] = {{alpha, beta, pair},
+                {alpha, alpha, pair},
+                {pair, alpha, tree.Node[pair]->Anc->Index},
+                {alpha, tree.Root->Index, -1},
+                {alpha, 999, -1}};
     for (const auto &c : mrca)
         EXPECT_EQ(GetMRCAIndex(tree, c.A, c.B), c.Mrca) << c.A << " " << c.B;
     EXPECT_EQ(GetMRCAOfNames(tree, QStringLiteral("alpha"), QStringLiteral("Beta")), pair);
@@ -766,9 +805,10 @@ TEST(TreeWidgetDisplayOps, HighlightCompressAndLookUps)
     EXPECT_FALSE(tree.Node[pair]->Compressed || tree.Node[alpha]->Hidden);
     const QStringList lines = GetNodeDebugLines(tree);
     ASSERT_EQ(lines.size(), tree.GetNoOfNodes());
-    EXPECT_TRUE(lines[alpha - 1].startsWith(QStringLiteral("True index: %1  attr: 0  index: -1  anc: %2  d1: -1  d2: -1  Alpha")
-                                                .arg(alpha)
-                                                .arg(pair)))
+    EXPECT_TRUE(lines[alpha - 1].startsWith(
+        QStringLiteral("True index: %1  attr: 0  index: -1  anc: %2  d1: -1  d2: -1  Alpha")
+            .arg(alpha)
+            .arg(pair)))
         << lines[alpha - 1].toStdString();
 }
 
@@ -783,7 +823,8 @@ TEST(TreeWidgetDisplayOps, CompressedClusterIsDrawnAsOneTriangle)
     EXPECT_NE(open, compressed);
     const TNode *p = tree.Node[pair];
     // The triangle is filled between the node and its two corners.
-    const QPoint mid = (tree.CanvasPoint(p) + tree.CanvasPoint(p->Des1) + tree.CanvasPoint(p->Des2)) / 3;
+    const QPoint mid =
+        (tree.CanvasPoint(p) + tree.CanvasPoint(p->Des1) + tree.CanvasPoint(p->Des2)) / 3;
     EXPECT_LT(qGray(compressed.pixel(mid)), 128);
 }
 
@@ -908,7 +949,8 @@ QImage RenderWithFocus(TTreeCustomControl &T)
     return image;
 }
 
-struct TDecoratedCase {
+struct TDecoratedCase
+{
     const char *Name;
     std::function<void(TTreeCustomControl &)> Load;
 };
@@ -943,12 +985,14 @@ TEST(TreeWidgetHitTest, DecoratedTreesFindEveryNodeAndBranch)
         const TTreeDrawState state = UpdateTreeSize(tree);
         for (int i = tree.NoOfOTUs() + 1; i <= tree.GetNoOfNodes(); ++i) {
             bool changed = false;
-            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed)) << "node " << i;
+            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed))
+                << "node " << i;
             EXPECT_EQ(tree.FocusedIndex, i);
         }
         for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
             if (tree.Node[i] != tree.Root) {
-                EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i) << "branch " << i;
+                EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i)
+                    << "branch " << i;
             }
         }
     }
@@ -963,7 +1007,8 @@ TEST(TreeWidgetDrawing, CaptionAndPictureAboveOrBelow)
     A.Image = SmallPicture();
     A.ShowBracket = false;
     A.CaptionFont.Height = -13;
-    struct Case {
+    struct Case
+    {
         TGraphicAlign Position;
         int Bottom, CaptionWidth;
         QPoint Caption, Picture;
@@ -1000,7 +1045,8 @@ TEST(TreeWidgetDrawing, HalfBranchLeavesItsVerticalPartToTheAncestor)
         const TNode *p = Parent(tree, tip);
         const QPoint n = tree.CanvasPoint(p), a = tree.CanvasPoint(p->Anc);
         EXPECT_EQ(image.pixel(a.x(), (a.y() + n.y()) / 2), qRgb(0, 0, 0));
-        EXPECT_EQ(image.pixel(a.x(), n.y() + (n.y() < a.y() ? 1 : -1)), qRgb(0, 0, 0)) << "the corner";
+        EXPECT_EQ(image.pixel(a.x(), n.y() + (n.y() < a.y() ? 1 : -1)), qRgb(0, 0, 0))
+            << "the corner";
         EXPECT_EQ(image.pixel((a.x() + n.x()) / 2, n.y()), qRgb(255, 0, 0));
     }
 }

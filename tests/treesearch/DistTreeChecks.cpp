@@ -19,12 +19,13 @@ TDoubleMatrix ReadPhylipMatrix(const QString &ARelativePath)
         ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
         return {};
     }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const int n = lines.value(0).trimmed().toInt();
     TDoubleMatrix D = NewSquareMatrix(n);
     for (int i = 0; i < n; ++i) {
-        const QStringList cells = lines.value(i + 1).mid(10).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                   Qt::SkipEmptyParts);
+        const QStringList cells = lines.value(i + 1).mid(10).split(
+            QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         EXPECT_EQ(cells.size(), n) << "row " << i;
         for (int j = 0; j < n && j < cells.size(); ++j)
             D[size_t(i)][size_t(j)] = cells[j].toDouble();
@@ -50,7 +51,8 @@ std::vector<std::vector<int>> TaxaBelow(const TTreePairs &ANodes, int n)
             if (done[size_t(v)] || !done[size_t(p.des1)] || !done[size_t(p.des2)])
                 continue;
             below[size_t(v)] = below[size_t(p.des1)];
-            below[size_t(v)].insert(below[size_t(v)].end(), below[size_t(p.des2)].begin(), below[size_t(p.des2)].end());
+            below[size_t(v)].insert(below[size_t(v)].end(), below[size_t(p.des2)].begin(),
+                                    below[size_t(p.des2)].end());
             done[size_t(v)] = true;
         }
     return below;
@@ -123,7 +125,8 @@ const std::map<QString, std::map<QString, TTreePairs>> &PeerTopologies()
 {
     static const auto trees = [] {
         std::map<QString, std::map<QString, TTreePairs>> result;
-        for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/topologies.tsv"), 5)) {
+        for (const QStringList &row :
+             ReadReferenceTable(QStringLiteral("treesearch/topologies.tsv"), 5)) {
             TTreePairs &pairs = result[row[0]][row[1]];
             const size_t k = size_t(row[2].toInt());
             if (pairs.size() <= k)

@@ -18,12 +18,14 @@ TDoubleMatrix FourTaxa()
     return {{0, 3, 6, 8}, {3, 0, 7, 9}, {6, 7, 0, 5}, {8, 9, 5, 0}};
 }
 
-const QStringList PeerCases = {QStringLiteral("sim10"), QStringLiteral("sim30"), QStringLiteral("sim80"),
-                               QStringLiteral("rand8"), QStringLiteral("rand20"), QStringLiteral("rand50")};
+const QStringList PeerCases = {QStringLiteral("sim10"),  QStringLiteral("sim30"),
+                               QStringLiteral("sim80"),  QStringLiteral("rand8"),
+                               QStringLiteral("rand20"), QStringLiteral("rand50")};
 
-struct TPeer {
+struct TPeer
+{
     const char *Tree;
-    double Tolerance;      // the precision the peer prints its lengths with
+    double Tolerance; // the precision the peer prints its lengths with
     // The peer gives a negative branch 0 and its sibling the pair's whole
     // distance; only the topology is compared for trees with such a branch.
     bool ResolvesNegativeLengths;
@@ -36,12 +38,14 @@ struct TPeer {
 // Five printed decimals, twice for the split that joins the two root edges.
 constexpr double FiveDecimals = 1.1e-5;
 
-void ExpectSameTree(const TSplitLengths &AOurs, const TSplitLengths &APeer, const TPeer &APeerKind, const QString &AWhat)
+void ExpectSameTree(const TSplitLengths &AOurs, const TSplitLengths &APeer, const TPeer &APeerKind,
+                    const QString &AWhat)
 {
     const double ATolerance = APeerKind.Tolerance;
-    const bool anyNegative =
-        std::any_of(AOurs.begin(), AOurs.end(), [](const auto &split) { return split.second < 0.0; });
-    const bool compareLengths = !(APeerKind.ResolvesNegativeLengths && anyNegative) && !APeerKind.SinglePrecision;
+    const bool anyNegative = std::any_of(AOurs.begin(), AOurs.end(),
+                                         [](const auto &split) { return split.second < 0.0; });
+    const bool compareLengths =
+        !(APeerKind.ResolvesNegativeLengths && anyNegative) && !APeerKind.SinglePrecision;
     if (APeerKind.SinglePrecision) {
         EXPECT_NEAR(SumOfLengths(AOurs), SumOfLengths(APeer), 1e-6 * std::fabs(SumOfLengths(APeer)))
             << AWhat.toStdString();
@@ -58,19 +62,29 @@ void ExpectSameTree(const TSplitLengths &AOurs, const TSplitLengths &APeer, cons
 
 TEST(MDistTreeRoutines, JoiningAgreesWithPeerPrograms)
 {
-    struct TMethod {
+    struct TMethod
+    {
         const char *Name;
         std::function<void(TDoubleMatrix &, int, TTreePairs &, std::vector<double> &)> Build;
         std::vector<TPeer> Peers;
     };
     const std::vector<TMethod> methods = {
         {"neighbor joining",
-         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n); },
-         {{"ape_nj", 1e-9, false}, {"quicktree_nj", FiveDecimals, true}, {"phylip_nj", FiveDecimals, false}}},
+         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) {
+             MakeNJTree(P, B, D, n);
+         },
+         {{"ape_nj", 1e-9, false},
+          {"quicktree_nj", FiveDecimals, true},
+          {"phylip_nj", FiveDecimals, false}}},
         {"BIONJ",
-         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeBIONJTree(P, B, D, n); },
+         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) {
+             MakeBIONJTree(P, B, D, n);
+         },
          {{"r_bionj", 1e-9, false}, {"ape_bionj", 0.0, false, true}}},
-        {"UPGMA", [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { JoinUPGMA(D, n, P, B); },
+        {"UPGMA",
+         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) {
+             JoinUPGMA(D, n, P, B);
+         },
          {{"phangorn_upgma", 1e-9, false},
           {"quicktree_upgma", FiveDecimals, true},
           {"phylip_upgma", FiveDecimals, false}}},
@@ -93,7 +107,8 @@ TEST(MDistTreeRoutines, JoiningAgreesWithPeerPrograms)
 
 TEST(MDistTreeRoutines, JoinsFollowTheScanOrderAndBranchFormulas)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         TDoubleMatrix D;
         TJoinReduction Reduction;
@@ -103,28 +118,62 @@ TEST(MDistTreeRoutines, JoinsFollowTheScanOrderAndBranchFormulas)
     };
     const std::vector<TCase> cases = {
         // The last pair scanned among equal minima is joined: (3,2) before (1,0), then (1,u).
-        {"NJ ties", FourTaxa(), TJoinReduction::NeighborJoining, false,
-         {{2, 3}, {1, 4}, {0, 5}}, {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
+        {"NJ ties",
+         FourTaxa(),
+         TJoinReduction::NeighborJoining,
+         false,
+         {{2, 3}, {1, 4}, {0, 5}},
+         {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
         // Weights 0.7, then 0.5 + 2.55 / (2 * 6.55) with the reduced
         // variances; on additive distances BIONJ finds the same lengths.
-        {"BIONJ weights", FourTaxa(), TJoinReduction::BIONJType, false,
-         {{2, 3}, {1, 4}, {0, 5}}, {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
+        {"BIONJ weights",
+         FourTaxa(),
+         TJoinReduction::BIONJType,
+         false,
+         {{2, 3}, {1, 4}, {0, 5}},
+         {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
         // A joined pair of variance 0 takes the weight 0.5 (no division by
         // zero): d(u,0) = 6, d(u,1) = 8; then L = 0.625 and d(v,0) = 1.
-        {"BIONJ zero distance", {{0, 4, 6, 6}, {4, 0, 8, 8}, {6, 8, 0, 0}, {6, 8, 0, 0}}, TJoinReduction::BIONJType,
-         false, {{2, 3}, {1, 4}, {0, 5}}, {0.5, 3.0, 0.0, 0.0, 5.0, 0.5}},
-        {"NJ two taxa", {{0, 0.8}, {0.8, 0}}, TJoinReduction::NeighborJoining, false, {{0, 1}}, {0.4, 0.4}},
+        {"BIONJ zero distance",
+         {{0, 4, 6, 6}, {4, 0, 8, 8}, {6, 8, 0, 0}, {6, 8, 0, 0}},
+         TJoinReduction::BIONJType,
+         false,
+         {{2, 3}, {1, 4}, {0, 5}},
+         {0.5, 3.0, 0.0, 0.0, 5.0, 0.5}},
+        {"NJ two taxa",
+         {{0, 0.8}, {0.8, 0}},
+         TJoinReduction::NeighborJoining,
+         false,
+         {{0, 1}},
+         {0.4, 0.4}},
         {"NJ one taxon", {{0}}, TJoinReduction::NeighborJoining, false, {}, {}},
         // Negative distances are used as they are.
-        {"NJ negative distance", {{0, -0.2}, {-0.2, 0}}, TJoinReduction::NeighborJoining, false, {{0, 1}},
+        {"NJ negative distance",
+         {{0, -0.2}, {-0.2, 0}},
+         TJoinReduction::NeighborJoining,
+         false,
+         {{0, 1}},
          {-0.1, -0.1}},
         // All equal: the last pair scanned, positions (1,2), is joined first.
-        {"UPGMA ties", {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}, TJoinReduction::NeighborJoining, true, {{1, 2}, {0, 3}},
+        {"UPGMA ties",
+         {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}},
+         TJoinReduction::NeighborJoining,
+         true,
+         {{1, 2}, {0, 3}},
          {0.5, 0.5, 0.5, 0.0}},
         // Size-weighted averages: d(u,0) = (1*6 + 1*4)/2 = 5, then heights 1 and 2.5.
-        {"UPGMA heights", {{0, 6, 4}, {6, 0, 2}, {4, 2, 0}}, TJoinReduction::NeighborJoining, true,
-         {{1, 2}, {0, 3}}, {2.5, 1.0, 1.0, 1.5}},
-        {"UPGMA two taxa", {{0, 3}, {3, 0}}, TJoinReduction::NeighborJoining, true, {{0, 1}}, {1.5, 1.5}},
+        {"UPGMA heights",
+         {{0, 6, 4}, {6, 0, 2}, {4, 2, 0}},
+         TJoinReduction::NeighborJoining,
+         true,
+         {{1, 2}, {0, 3}},
+         {2.5, 1.0, 1.0, 1.5}},
+        {"UPGMA two taxa",
+         {{0, 3}, {3, 0}},
+         TJoinReduction::NeighborJoining,
+         true,
+         {{0, 1}},
+         {1.5, 1.5}},
     };
     for (const TCase &c : cases) {
         TDoubleMatrix D = c.D;
@@ -171,7 +220,8 @@ TEST(MDistTreeRoutines, RandomScanOrderFindsTheSameTreeOnAdditiveDistances)
     const TSplitLengths fixed = SplitLengthsOf(pairs, blen, n);
     TRan1Generator random(17);
     for (int run = 0; run < 5; ++run) {
-        for (TJoinReduction reduction : {TJoinReduction::NeighborJoining, TJoinReduction::BIONJType}) {
+        for (TJoinReduction reduction :
+             {TJoinReduction::NeighborJoining, TJoinReduction::BIONJType}) {
             TDoubleMatrix D = base;
             JoinNeighbors(D, n, reduction, &random, pairs, blen);
             EXPECT_EQ(D, base);
@@ -196,7 +246,9 @@ void PlainNeighborJoining(TDoubleMatrix D, int n, TTreePairs &APairs, std::vecto
     APairs.assign(size_t(n - 1), TTreePair{});
     ABLen.assign(size_t(2 * n - 2), 0.0);
     for (int r = n; r > 1; --r) {
-        auto d = [&](int a, int b) { return D[size_t(pos[size_t(std::max(a, b))])][size_t(pos[size_t(std::min(a, b))])]; };
+        auto d = [&](int a, int b) {
+            return D[size_t(pos[size_t(std::max(a, b))])][size_t(pos[size_t(std::min(a, b))])];
+        };
         std::vector<double> R(size_t(r), 0.0);
         for (int s = 1; s < r; ++s) {
             double acc = 0.0;
@@ -220,8 +272,10 @@ void PlainNeighborJoining(TDoubleMatrix D, int n, TTreePairs &APairs, std::vecto
             }
         const double dij = d(bi, bj);
         APairs[size_t(n - r)] = TTreePair{node[size_t(bi)], node[size_t(bj)]};
-        ABLen[size_t(node[size_t(bi)])] = r == 2 ? dij / 2 : dij / 2 + (R[size_t(bi)] - R[size_t(bj)]) / (2 * rm2);
-        ABLen[size_t(node[size_t(bj)])] = r == 2 ? dij / 2 : dij / 2 + (R[size_t(bj)] - R[size_t(bi)]) / (2 * rm2);
+        ABLen[size_t(node[size_t(bi)])] =
+            r == 2 ? dij / 2 : dij / 2 + (R[size_t(bi)] - R[size_t(bj)]) / (2 * rm2);
+        ABLen[size_t(node[size_t(bj)])] =
+            r == 2 ? dij / 2 : dij / 2 + (R[size_t(bj)] - R[size_t(bi)]) / (2 * rm2);
         for (int k = 0; k < r; ++k)
             if (k != bi && k != bj) {
                 const double v = (d(bi, k) + d(bj, k) - dij) / 2;
@@ -304,14 +358,16 @@ TEST(MDistTreeRoutines, RefusesDistancesATreeCannotBeBuiltFrom)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         int Row, Col;
         double Value;
         QString Message;
     };
-    const QString bad23 = QStringLiteral("The distance between taxa 2 and 3 is missing or not a finite number; a tree "
-                                         "cannot be built from it.");
+    const QString bad23 = QStringLiteral(
+        "The distance between taxa 2 and 3 is missing or not a finite number; a tree "
+        "cannot be built from it.");
     const std::vector<TCase> cases = {
         {"infinite", 2, 1, inf, bad23},
         {"minus infinite", 1, 2, -inf, bad23},
@@ -340,7 +396,8 @@ TEST(MDistTreeRoutines, RefusesDistancesATreeCannotBeBuiltFrom)
         TDoubleMatrix shortRow = FourTaxa();
         shortRow[2].resize(3);
         EXPECT_EQ(ErrorMessageOf([&] { build(shortRow); }),
-                  QStringLiteral("Row 3 of the distance matrix has fewer values than the 4 taxa of the tree."))
+                  QStringLiteral(
+                      "Row 3 of the distance matrix has fewer values than the 4 taxa of the tree."))
             << builder;
     }
 }
@@ -348,7 +405,8 @@ TEST(MDistTreeRoutines, RefusesDistancesATreeCannotBeBuiltFrom)
 TEST(MDistTreeRoutines, EstimatesMissingDistancesFromNearestNeighbours)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         TDoubleMatrix D;
         TDoubleMatrix Expected;

@@ -10,7 +10,8 @@
 TEST(EvoPathsDlg, ButtonsRefuseABadLimitAndCloseWithTheirResult)
 {
     TEvoPathsDlg dialog;
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Current site has many possible evolutionary paths"));
+    EXPECT_EQ(dialog.windowTitle(),
+              QStringLiteral("Current site has many possible evolutionary paths"));
     EXPECT_EQ(dialog.NumPathsEdit()->text(), QStringLiteral("1000"));
     EXPECT_TRUE(dialog.AskAgainBox()->isChecked());
     EXPECT_EQ(dialog.CountLabel()->text(), QStringLiteral("30"));

@@ -1,7 +1,7 @@
 // The packed Fitch kernel against a plain version that works on one pattern
 // at a time, for the four-state planes and for the general plane count.
-#include "foundation/VexaRandom.h"
 #include "treesearch/FitchKernel.h"
+#include "foundation/VexaRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,14 @@ std::uint32_t SlotSet(const TFitchWord *ABlock, int APlanes, int j)
     return set;
 }
 
-struct TPlainResult {
+struct TPlainResult
+{
     int Steps = 0;
     std::vector<std::uint32_t> Sets;
 };
 
-TPlainResult PlainCombine(const std::vector<TFitchWord> &A, const std::vector<TFitchWord> &B, const TFitchLayout &L)
+TPlainResult PlainCombine(const std::vector<TFitchWord> &A, const std::vector<TFitchWord> &B,
+                          const TFitchLayout &L)
 {
     TPlainResult r;
     for (int b = 0; b < L.Blocks; ++b)
@@ -72,7 +74,8 @@ TEST(FitchKernel, CombineStepsAndInsertionMatchThePlainVersion)
             ASSERT_EQ(FitchCombine(A.data(), B.data(), P.data(), L), plain.Steps) << planes;
             for (int b = 0; b < L.Blocks; ++b)
                 for (int j = 0; j < 64; ++j)
-                    ASSERT_EQ(SlotSet(P.data() + b * planes, planes, j), plain.Sets[size_t(b * 64 + j)]);
+                    ASSERT_EQ(SlotSet(P.data() + b * planes, planes, j),
+                              plain.Sets[size_t(b * 64 + j)]);
             EXPECT_EQ(FitchSteps(A.data(), B.data(), L, INT_MAX), plain.Steps);
             // Counting stops at the limit with a result at least as large.
             if (plain.Steps > 2) {

@@ -18,7 +18,8 @@ std::unique_ptr<TTreeData> TreeOf(int n, const std::vector<std::pair<int, int>> 
     return tree;
 }
 
-struct TGeneRun {
+struct TGeneRun
+{
     bool Done = false;
     bool Canceled = false;
     QString Error;
@@ -29,8 +30,10 @@ struct TGeneRun {
 
 // A gene tree (pairs, species of each gene) with or without its rooting,
 // with or without a species tree (pairs, species names).
-TGeneRun RunSearch(const QStringList &AGeneSpecies, const std::vector<std::pair<int, int>> &AGenePairs, bool ARooted,
-                   const QStringList &ASpecies = {}, const std::vector<std::pair<int, int>> &ASpeciesPairs = {})
+TGeneRun RunSearch(const QStringList &AGeneSpecies,
+                   const std::vector<std::pair<int, int>> &AGenePairs, bool ARooted,
+                   const QStringList &ASpecies = {},
+                   const std::vector<std::pair<int, int>> &ASpeciesPairs = {})
 {
     const int n = int(AGeneSpecies.size());
     auto geneList = std::make_unique<TTreeList>();
@@ -52,7 +55,8 @@ TGeneRun RunSearch(const QStringList &AGeneSpecies, const std::vector<std::pair<
     thread.NoOfGeneTaxa = n;
     thread.GeneTreeRooted = ARooted;
     thread.UseSpeciesTree = !ASpecies.isEmpty();
-    thread.SetTrees(std::move(geneNodes), std::move(speciesNodes), std::move(geneList), std::move(speciesList));
+    thread.SetTrees(std::move(geneNodes), std::move(speciesNodes), std::move(geneList),
+                    std::move(speciesList));
     thread.Start();
     thread.wait();
     QCoreApplication::processEvents();
@@ -80,11 +84,13 @@ TGeneRun RunSearch(const QStringList &AGeneSpecies, const std::vector<std::pair<
 TEST(GeneDuplicationThread, SpeciesOverlapAgreesWithEte3)
 {
     int trees = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/gene_duplications.tsv"), 5)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treesearch/gene_duplications.tsv"), 5)) {
         const QStringList species = row[2].split(QLatin1Char(','));
         std::vector<std::pair<int, int>> pairs;
         for (const QString &pair : row[3].split(QLatin1Char(',')))
-            pairs.push_back({pair.section(QLatin1Char(' '), 0, 0).toInt(), pair.section(QLatin1Char(' '), 1, 1).toInt()});
+            pairs.push_back({pair.section(QLatin1Char(' '), 0, 0).toInt(),
+                             pair.section(QLatin1Char(' '), 1, 1).toInt()});
         std::set<int> expected;
         if (!row[4].isEmpty())
             for (const QString &v : row[4].split(QLatin1Char(',')))
@@ -104,7 +110,8 @@ TEST(GeneDuplicationThread, ReconciliationAndRootings)
     const std::vector<std::pair<int, int>> speciesPairs = {{0, 1}, {3, 2}}; // ((a,b),c)
     {
         // The gene tree matches the species tree: every node a speciation.
-        const TGeneRun run = RunSearch({"A", "b", "c"}, {{0, 1}, {3, 2}}, true, species, speciesPairs);
+        const TGeneRun run =
+            RunSearch({"A", "b", "c"}, {{0, 1}, {3, 2}}, true, species, speciesPairs);
         ASSERT_TRUE(run.Done) << run.Error.toStdString();
         EXPECT_TRUE(run.Duplications[0].empty());
         EXPECT_EQ(run.Speciations[0], (std::set<int>{3, 4}));
@@ -128,17 +135,20 @@ TEST(GeneDuplicationThread, ReconciliationAndRootings)
     {
         // (((a,b),c),(d,e)) of five species: the two distinct rootings have
         // no duplication, and both come back, in the order tried.
-        const TGeneRun run = RunSearch({"a", "b", "c", "d", "e"}, {{0, 1}, {5, 2}, {3, 4}, {6, 7}}, false);
+        const TGeneRun run =
+            RunSearch({"a", "b", "c", "d", "e"}, {{0, 1}, {5, 2}, {3, 4}, {6, 7}}, false);
         ASSERT_TRUE(run.Done);
         ASSERT_EQ(run.Duplications.size(), 2u);
         EXPECT_TRUE(run.Duplications[0].empty() && run.Duplications[1].empty());
     }
     {
         // A gene of a species the species tree lacks.
-        const TGeneRun run = RunSearch({"a", "b", "z"}, {{0, 1}, {3, 2}}, true, species, speciesPairs);
+        const TGeneRun run =
+            RunSearch({"a", "b", "z"}, {{0, 1}, {3, 2}}, true, species, speciesPairs);
         EXPECT_FALSE(run.Done);
-        EXPECT_EQ(run.Error, QStringLiteral("Oh no! An error has occurred during the gene duplication search: "
-                                            "The species \"z\" of a gene is not in the species tree."));
+        EXPECT_EQ(run.Error,
+                  QStringLiteral("Oh no! An error has occurred during the gene duplication search: "
+                                 "The species \"z\" of a gene is not in the species tree."));
     }
 }
 
@@ -151,7 +161,8 @@ TEST(GeneDuplicationThread, ChangeRootKeepsTheUnrootedTree)
         tree.NodeArray(int(k)) = TNodeInfo{pairs[k].first, pairs[k].second};
     TSimpleTreeNodeArray nodes;
     TGeneDuplicationThread::LinkNodes(tree, {"a", "b", "c", "d", "e"}, nodes);
-    TSimpleTreeNode *root = TGeneDuplicationThread::ChangeRootSimple(nodes[8].get(), nodes[0].get());
+    TSimpleTreeNode *root =
+        TGeneDuplicationThread::ChangeRootSimple(nodes[8].get(), nodes[0].get());
     EXPECT_EQ(root, nodes[8].get());
     EXPECT_EQ(root->Des1, nodes[0].get());
     TSimpleTreeNode *rest = root->Des2;

@@ -2,6 +2,7 @@
 // fixed trees against phangorn and PHYLIP dnapars, its searches against the
 // exact optimum (phangorn bab, every tree, dnapenny) and phangorn pratchet,
 // and its handling of the edge cases.
+#include "treesearch/MPTree.h"
 #include "ParsimonyTestData.h"
 #include "ReferenceTable.h"
 #include "datamodel/PartitionList.h"
@@ -10,7 +11,6 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"
-#include "treesearch/MPTree.h"
 #include "treesearch/MPTreeSearch.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,9 @@ TEST(MPTree, SiteClassification)
     // Columns: AACCT informative; ACGTA all-different but one pair (A twice):
     // uninformative, 3 steps; ACGT? every usable taxon different: 3 steps;
     // AAAAA constant; A?-NA constant among usable taxa; AACCR informative.
-    const QStringList seqs{QStringLiteral("AAAAAA"), QStringLiteral("ACCA?A"), QStringLiteral("CGGA-C"),
-                           QStringLiteral("CTTANC"), QStringLiteral("TA?AAR")};
+    const QStringList seqs{QStringLiteral("AAAAAA"), QStringLiteral("ACCA?A"),
+                           QStringLiteral("CGGA-C"), QStringLiteral("CTTANC"),
+                           QStringLiteral("TA?AAR")};
     TMPTree engine(seqs, 4);
     EXPECT_EQ(engine.NoOfSites(), 6);
     EXPECT_EQ(engine.NoOfInfoSites(), 2);
@@ -151,8 +152,8 @@ TEST(MPTree, SystematicAdditionAndDefaultsGiveAValidShortTree)
 
 TEST(MPTree, OptionsAndStartingTrees)
 {
-    const QStringList seqs{QStringLiteral("AACCA"), QStringLiteral("AACCT"), QStringLiteral("CCAAG"),
-                           QStringLiteral("CCAAT")};
+    const QStringList seqs{QStringLiteral("AACCA"), QStringLiteral("AACCT"),
+                           QStringLiteral("CCAAG"), QStringLiteral("CCAAT")};
     TMPTree engine(seqs, 4);
     engine.SetMaxNoOfTrees(0);
     engine.SetRandomAddReps(0);
@@ -178,14 +179,16 @@ TEST(MPTree, OptionsAndStartingTrees)
 
 TEST(MPTree, ThreeTaxaAndSitesWithoutInformation)
 {
-    TMPTree three(QStringList{QStringLiteral("ACGT"), QStringLiteral("ACGA"), QStringLiteral("TCGA")}, 4);
+    TMPTree three(
+        QStringList{QStringLiteral("ACGT"), QStringLiteral("ACGA"), QStringLiteral("TCGA")}, 4);
     EXPECT_TRUE(three.SearchMP());
     EXPECT_EQ(three.NoOfTrees(), 1);
     EXPECT_EQ(three.NoOfInfoSites(), 0);
     EXPECT_EQ(three.TreeLength(), 2);
     // No informative site and all-missing columns: every tree is equally short.
-    const QStringList flat{QStringLiteral("A?CA-"), QStringLiteral("A?CC-"), QStringLiteral("A?CG-"),
-                           QStringLiteral("A?CT-"), QStringLiteral("A?CA-")};
+    const QStringList flat{QStringLiteral("A?CA-"), QStringLiteral("A?CC-"),
+                           QStringLiteral("A?CG-"), QStringLiteral("A?CT-"),
+                           QStringLiteral("A?CA-")};
     TMPTree engine(flat, 4);
     EXPECT_EQ(engine.NoOfInfoSites(), 0);
     engine.SetMaxNoOfTrees(100);
@@ -208,11 +211,14 @@ TEST(MPTree, BadInputIsRefused)
         }
         return QString();
     };
-    EXPECT_EQ(message([] { TMPTree({QStringLiteral("ACGT"), QStringLiteral("ACGA")}, 4); }),
+    EXPECT_EQ(message([] {
+                  TMPTree({QStringLiteral("ACGT"), QStringLiteral("ACGA")}, 4);
+              }),
               QStringLiteral("A maximum parsimony tree needs at least three sequences."));
-    EXPECT_FALSE(message([] {
-                     TMPTree({QStringLiteral("ACGT"), QStringLiteral("ACG"), QStringLiteral("ACGA")}, 4);
-                 }).isEmpty());
+    EXPECT_FALSE(
+        message([] {
+            TMPTree({QStringLiteral("ACGT"), QStringLiteral("ACG"), QStringLiteral("ACGA")}, 4);
+        }).isEmpty());
     EXPECT_FALSE(message([] {
                      std::vector<QByteArray> rows(3, QByteArray("\x01\x02", 2));
                      TMPTree(rows, 3, 8);
@@ -238,7 +244,8 @@ TEST(MPTree, StopKeepsTheTreesFoundSoFar)
     TTreeList initial;
     calls = 0;
     const TMPProgress stopLater = [&](int, const QString &) { return ++calls > 30; };
-    EXPECT_THROW(search.Search(TMPSearchOptions(), stopLater, nullptr, kept, initial), EVexaStopped);
+    EXPECT_THROW(search.Search(TMPSearchOptions(), stopLater, nullptr, kept, initial),
+                 EVexaStopped);
     EXPECT_EQ(kept.NoOfTrees(), 1);
     EXPECT_EQ(initial.NoOfTrees(), 1);
 }
@@ -265,7 +272,8 @@ TEST(MPTree, WeightsCountSitesAndZeroRemovesThem)
     EXPECT_TRUE(engine.SearchMP());
     TTreeData tree(12, false, false, false);
     engine.GetTreeData(tree, 0);
-    EXPECT_EQ(ReferenceFitchLength(tree, codes, perSite) + engine.UninformativeLength(), engine.TreeLength());
+    EXPECT_EQ(ReferenceFitchLength(tree, codes, perSite) + engine.UninformativeLength(),
+              engine.TreeLength());
 }
 
 TEST(MPTree, ParsimonyBranchLengths)
@@ -300,15 +308,17 @@ TEST(MPTree, EveryMoveKindAndLevelKeepsExactLengths)
 {
     // Each applied move is checked against a full pass inside the search;
     // here the kept trees are also rescored by the plain version.
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool TBR;
         int Level;
         bool Random;
     };
-    const TCase cases[] = {{"dna12", false, 1, false}, {"dna12", true, 1, true},  {"dna12", false, 2, true},
-                           {"dna12", true, 5, false},  {"prot9", true, 2, true},  {"prot30", false, 4, true},
-                           {"prot30", true, 3, false}, {"amb10", true, 3, true},  {"dna40", true, 6, true}};
+    const TCase cases[] = {
+        {"dna12", false, 1, false}, {"dna12", true, 1, true}, {"dna12", false, 2, true},
+        {"dna12", true, 5, false},  {"prot9", true, 2, true}, {"prot30", false, 4, true},
+        {"prot30", true, 3, false}, {"amb10", true, 3, true}, {"dna40", true, 6, true}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (c.TBR ? " TBR " : " SPR ") + std::to_string(c.Level));
         const QStringList seqs = ParsimonyFixture(QString::fromLatin1(c.Name));
@@ -325,7 +335,8 @@ TEST(MPTree, EveryMoveKindAndLevelKeepsExactLengths)
         TTreeList trees;
         engine.GetTrees(trees);
         for (int i = 0; i < trees.NoOfTrees(); ++i)
-            EXPECT_EQ(ReferenceFitchLength(*trees[i], LetterCodes(seqs, states)), engine.TreeLength());
+            EXPECT_EQ(ReferenceFitchLength(*trees[i], LetterCodes(seqs, states)),
+                      engine.TreeLength());
         for (int i = 0; i < engine.InitialTrees().NoOfTrees(); ++i)
             EXPECT_LE(engine.TreeLength(), int(engine.InitialTrees().Items(i)->Value));
     }

@@ -8,8 +8,9 @@
 
 namespace {
 
-const QStringList PeerCases = {QStringLiteral("sim10"), QStringLiteral("sim30"), QStringLiteral("sim80"),
-                               QStringLiteral("rand8"), QStringLiteral("rand20"), QStringLiteral("rand50")};
+const QStringList PeerCases = {QStringLiteral("sim10"),  QStringLiteral("sim30"),
+                               QStringLiteral("sim80"),  QStringLiteral("rand8"),
+                               QStringLiteral("rand20"), QStringLiteral("rand50")};
 
 TDoubleMatrix PeerMatrix(const QString &ACase)
 {
@@ -25,7 +26,8 @@ public:
         : FD(D), FLength(AStartLength), FAllCandidates(AAllCandidates)
     {
     }
-    void CandidateAccepted(TOLSTree &ATree, TRearrangement AKind, int, double AOldSum, double ANewSum) override
+    void CandidateAccepted(TOLSTree &ATree, TRearrangement AKind, int, double AOldSum,
+                           double ANewSum) override
     {
         FLength += ANewSum - AOldSum;
         ++Accepted;
@@ -33,7 +35,8 @@ public:
         Check(ATree, FLength);
         EXPECT_NEAR(ATree.TreeLength(), FLength, 1e-9);
     }
-    void CandidateRejected(TOLSTree &ATree, TRearrangement AKind, int, int, double AOldSum, double ANewSum) override
+    void CandidateRejected(TOLSTree &ATree, TRearrangement AKind, int, int, double AOldSum,
+                           double ANewSum) override
     {
         ++Rejected;
         Kinds.push_back(AKind);
@@ -68,7 +71,8 @@ TEST(MOLSTree, LeastSquaresLengthsAgreeWithALinearFit)
     for (const QString &name : PeerCases) {
         TDoubleMatrix D = PeerMatrix(name);
         const int n = int(D.size());
-        struct TTopology {
+        struct TTopology
+        {
             const char *Peer;
             TTreePairs Pairs;
         };
@@ -76,13 +80,15 @@ TEST(MOLSTree, LeastSquaresLengthsAgreeWithALinearFit)
         std::vector<double> blen;
         MakeNJTree(nj, blen, D, n);
         const std::vector<TTopology> topologies = {
-            {"lsq_on_nj", nj}, {"lsq_on_fastme", PeerTopologies().at(name).at(QStringLiteral("fastme_ols"))}};
+            {"lsq_on_nj", nj},
+            {"lsq_on_fastme", PeerTopologies().at(name).at(QStringLiteral("fastme_ols"))}};
         for (const TTopology &t : topologies) {
             const double length = FitBranchLengthsToDistances(t.Pairs, blen, n, D);
             const TSplitLengths ours = SplitLengthsOf(t.Pairs, blen, n);
             const TSplitLengths &fit = PeerTrees().at(name).at(QString::fromLatin1(t.Peer));
             EXPECT_EQ(RobinsonFoulds(ours, fit), 0) << name.toStdString() << " " << t.Peer;
-            EXPECT_LE(LargestLengthDifference(ours, fit), 1e-9) << name.toStdString() << " " << t.Peer;
+            EXPECT_LE(LargestLengthDifference(ours, fit), 1e-9)
+                << name.toStdString() << " " << t.Peer;
             EXPECT_NEAR(length, SumOfLengths(fit), 1e-9) << name.toStdString() << " " << t.Peer;
         }
     }
@@ -93,7 +99,8 @@ TEST(MOLSTree, LeastSquaresLengthsFollowTheInputRooting)
     // Additive distances of the unrooted tree ((0:1,1:2):3,(2:4,3:5)), rooted
     // three ways; the taxon 3 is the last one.
     const TDoubleMatrix additive = {{0, 3, 8, 9}, {3, 0, 9, 10}, {8, 9, 0, 9}, {9, 10, 9, 0}};
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         TTreePairs Pairs;
         std::vector<double> BLen;
@@ -135,12 +142,13 @@ TEST(MOLSTree, NegativeLeastSquaresLengthsAreKept)
 
 TEST(MOLSTree, EveryCandidateOfTheSearchMatchesAFitFromScratch)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Case;
         bool AllCandidates;
     };
-    for (const TCase &c : {TCase{"rand8", true}, TCase{"sim10", true}, TCase{"rand20", true}, TCase{"sim30", false},
-                           TCase{"rand50", false}}) {
+    for (const TCase &c : {TCase{"rand8", true}, TCase{"sim10", true}, TCase{"rand20", true},
+                           TCase{"sim30", false}, TCase{"rand50", false}}) {
         TDoubleMatrix D = PeerMatrix(QString::fromLatin1(c.Case));
         const int n = int(D.size());
         TTreePairs pairs;
@@ -181,7 +189,8 @@ TEST(MOLSTree, SearchIsNoWorseThanAnIndependentMinimumEvolutionTree)
 
 TEST(MOLSTree, SearchOnAnOptimalTreeSettlesInOnePass)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         TDoubleMatrix D;
         TTreePairs Pairs;
@@ -245,8 +254,8 @@ TEST(MOLSTree, RefusesMatricesWhoseTrianglesDiffer)
     D[3][1] = 11.0;
     TTreePairs pairs = {{0, 1}, {2, 3}, {4, 5}};
     std::vector<double> blen;
-    const QString message =
-        QStringLiteral("The distance matrix is not symmetric: taxa 2 and 4 have two different distances.");
+    const QString message = QStringLiteral(
+        "The distance matrix is not symmetric: taxa 2 and 4 have two different distances.");
     EXPECT_EQ(ErrorMessageOf([&] { FitBranchLengthsToDistances(pairs, blen, 4, D); }), message);
     EXPECT_EQ(ErrorMessageOf([&] { ImproveMETree(pairs, blen, 4, D); }), message);
 }
@@ -254,9 +263,11 @@ TEST(MOLSTree, RefusesMatricesWhoseTrianglesDiffer)
 TEST(MOLSTree, RefusesNodeArraysThatAreNoTree)
 {
     TDoubleMatrix D = {{0, 3, 8, 9}, {3, 0, 9, 10}, {8, 9, 0, 9}, {9, 10, 9, 0}};
-    const QString start = QStringLiteral("The tree cannot be fitted to the distances: its node array is not one "
-                                         "rooted binary tree of 4 taxa (%1).");
-    struct TCase {
+    const QString start =
+        QStringLiteral("The tree cannot be fitted to the distances: its node array is not one "
+                       "rooted binary tree of 4 taxa (%1).");
+    struct TCase
+    {
         TTreePairs Pairs;
         QString Why;
     };
@@ -269,7 +280,8 @@ TEST(MOLSTree, RefusesNodeArraysThatAreNoTree)
     };
     for (const TCase &c : cases) {
         std::vector<double> blen;
-        EXPECT_EQ(ErrorMessageOf([&] { FitBranchLengthsToDistances(c.Pairs, blen, 4, D); }), start.arg(c.Why));
+        EXPECT_EQ(ErrorMessageOf([&] { FitBranchLengthsToDistances(c.Pairs, blen, 4, D); }),
+                  start.arg(c.Why));
         TTreePairs pairs = c.Pairs;
         EXPECT_EQ(ErrorMessageOf([&] { ImproveMETree(pairs, blen, 4, D); }), start.arg(c.Why));
     }

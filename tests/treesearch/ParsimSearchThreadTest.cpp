@@ -13,16 +13,17 @@
 #include "treesearch/MPTree.h"
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
 namespace {
 
-struct TCase {
+struct TCase
+{
     int n = 0;
     QStringList Seqs;
 };
@@ -30,7 +31,8 @@ struct TCase {
 std::map<QString, TCase> ExactCases()
 {
     std::map<QString, TCase> cases;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("parsimony/exact_cases.tsv"), 4)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("parsimony/exact_cases.tsv"), 4)) {
         TCase c;
         c.n = row[1].toInt();
         c.Seqs = row[3].split(QLatin1Char(','));
@@ -110,7 +112,8 @@ std::set<QString> Topologies(const TTreeList &AList)
     return result;
 }
 
-struct TRun {
+struct TRun
+{
     std::unique_ptr<TTreeList> Trees = std::make_unique<TTreeList>();
     int Length = 0;
     qint64 Examined = 0;
@@ -162,7 +165,8 @@ TEST(BranchBoundSearch, FindsEveryMostParsimoniousTreeThatBabAndDnapennyFind)
     const auto cases = ExactCases();
     std::map<QString, std::map<QString, std::set<QString>>> expected;
     std::map<QString, std::map<QString, int>> lengths;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("parsimony/exact_trees.tsv"), 4)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("parsimony/exact_trees.tsv"), 4)) {
         const int n = cases.at(row[0]).n;
         expected[row[0]][row[1]].insert(Topology(*TreeOfNewick(row[3], n)));
         lengths[row[0]][row[1]] = row[2].toInt();
@@ -192,7 +196,8 @@ TEST(BranchBoundSearch, SmallAndBadInputs)
 {
     {
         // No informative site: the three trees of four taxa are all kept.
-        const TRun run = RunSearch<TBranchBoundSearchThread>({"AACG", "AACT", "AAGT", "ACTT"}, true, 0);
+        const TRun run =
+            RunSearch<TBranchBoundSearchThread>({"AACG", "AACT", "AAGT", "ACTT"}, true, 0);
         EXPECT_EQ(run.ReturnValue, 0);
         EXPECT_EQ(run.Examined, 3);
         EXPECT_EQ(run.Trees->NoOfTrees(), 3);
@@ -237,12 +242,14 @@ TEST(BranchBoundSearch, SmallAndBadInputs)
                     if (ANewick[end] == QLatin1Char(')'))
                         --depth;
                     ++end;
-                } while (end < ANewick.size() &&
-                         (depth > 0 || (ANewick[end] != QLatin1Char(',') && ANewick[end] != QLatin1Char(')'))));
+                } while (end < ANewick.size() && (depth > 0 || (ANewick[end] != QLatin1Char(',') &&
+                                                                ANewick[end] != QLatin1Char(')'))));
                 if (at == 0)
                     continue;
                 const QString edge = ANewick.mid(at, end - at);
-                grow(ANewick.left(at) + QStringLiteral("(%1,T%2)").arg(edge).arg(ANext) + ANewick.mid(end), ANext + 1);
+                grow(ANewick.left(at) + QStringLiteral("(%1,T%2)").arg(edge).arg(ANext) +
+                         ANewick.mid(end),
+                     ANext + 1);
             }
         };
         grow(QStringLiteral("(T0,T1,T2)"), 3);
@@ -251,7 +258,8 @@ TEST(BranchBoundSearch, SmallAndBadInputs)
     {
         const TRun run = RunSearch<TBranchBoundSearchThread>({"AACG", "AACT"}, true, 0);
         EXPECT_EQ(run.ReturnValue, 1);
-        EXPECT_EQ(run.Exception, QStringLiteral("A maximum parsimony tree needs at least three sequences."));
+        EXPECT_EQ(run.Exception,
+                  QStringLiteral("A maximum parsimony tree needs at least three sequences."));
     }
     {
         QStringList many;
@@ -260,8 +268,10 @@ TEST(BranchBoundSearch, SmallAndBadInputs)
         const TRun run = RunSearch<TBranchBoundSearchThread>(many, true, 0);
         EXPECT_EQ(run.ReturnValue, 1);
         EXPECT_FALSE(run.Canceled);
-        EXPECT_EQ(run.Exception, QStringLiteral("Branch-and-bound searches at most 32 taxa, and these data have 33. "
-                                                "Please use a heuristic search (SPR, TBR, CNI or Min-Mini) instead."));
+        EXPECT_EQ(
+            run.Exception,
+            QStringLiteral("Branch-and-bound searches at most 32 taxa, and these data have 33. "
+                           "Please use a heuristic search (SPR, TBR, CNI or Min-Mini) instead."));
         EXPECT_EQ(run.Trees->NoOfTrees(), 0);
     }
 }
@@ -280,23 +290,26 @@ TEST(BranchBoundSearch, AStopEndsTheSearchAsCancelled)
 
 TEST(HeuristicParsimonySearch, NeverLongerThanPratchetOrTheProvenOptimum)
 {
-    struct TRow {
+    struct TRow
+    {
         const char *Case;
         int Level;
         int Factor; // min-mini; -1: random addition with 10 trees
     };
     const TRow rows[] = {
-        {"dna12", 1, -1}, {"dna12", 3, -1}, {"dna12", 3, 0}, {"dna12", 2, 1}, {"amb10", 3, -1},
+        {"dna12", 1, -1}, {"dna12", 3, -1}, {"dna12", 3, 0}, {"dna12", 2, 1},   {"amb10", 3, -1},
         {"amb10", 3, 1},  {"dna40", 3, -1}, {"dna40", 3, 2}, {"prot30", 3, -1}, {"prot30", 3, 2},
     };
     for (const TRow &r : rows) {
         const QString name = QString::fromLatin1(r.Case);
-        SCOPED_TRACE(name.toStdString() + " level " + std::to_string(r.Level) + " factor " + std::to_string(r.Factor));
+        SCOPED_TRACE(name.toStdString() + " level " + std::to_string(r.Level) + " factor " +
+                     std::to_string(r.Factor));
         const QStringList seqs = ParsimonyFixture(name);
         const bool nuc = !IsProteinFixture(name);
         SetRan1Seed(5);
-        const TRun run = r.Factor < 0 ? RunSearch<TRBA_CNISearchThread>(seqs, nuc, 0, r.Level, 10)
-                                      : RunSearch<TMiniMini_CNISearchThread>(seqs, nuc, 0, r.Level, r.Factor);
+        const TRun run =
+            r.Factor < 0 ? RunSearch<TRBA_CNISearchThread>(seqs, nuc, 0, r.Level, 10)
+                         : RunSearch<TMiniMini_CNISearchThread>(seqs, nuc, 0, r.Level, r.Factor);
         EXPECT_EQ(run.ReturnValue, 0) << run.Exception.toStdString();
         ASSERT_GT(run.Trees->NoOfTrees(), 0);
         EXPECT_LE(run.Length, ReferenceOptimum(name));
@@ -322,7 +335,8 @@ TEST(HeuristicParsimonySearch, LevelZeroKeepsTheStartingTrees)
 
 namespace {
 
-struct TBootRun {
+struct TBootRun
+{
     std::map<QString, double> Supports;
     std::set<QString> Trees;
     int Completed = 0;
@@ -332,7 +346,8 @@ struct TBootRun {
     int TreeLength = -1;
 };
 
-TBootRun Collect(const TTreeList &ATrees, const TPartitionList &AParts, int ACompleted, const TTreeSearchThread &AThread)
+TBootRun Collect(const TTreeList &ATrees, const TPartitionList &AParts, int ACompleted,
+                 const TTreeSearchThread &AThread)
 {
     TBootRun run;
     run.Completed = ACompleted;
@@ -346,7 +361,13 @@ TBootRun Collect(const TTreeList &ATrees, const TPartitionList &AParts, int ACom
     return run;
 }
 
-enum TBootKind { bkMP, bkBranchBound, bkMiniMini, bkRandomAddition };
+enum TBootKind
+{
+    bkMP,
+    bkBranchBound,
+    bkMiniMini,
+    bkRandomAddition
+};
 
 TBootRun RunBootstrap(TBootKind AKind, const QStringList &ASeqs, int AReps, int AThreads, int ASeed)
 {
@@ -370,17 +391,20 @@ TBootRun RunBootstrap(TBootKind AKind, const QStringList &ASeqs, int AReps, int 
     }
     std::unique_ptr<TParsimSearchThread> thread;
     if (AKind == bkBranchBound) {
-        auto t = std::make_unique<TBootstrapBranchBoundSearchThread>(&trees, &rows, sites, 4, AReps, 50);
+        auto t =
+            std::make_unique<TBootstrapBranchBoundSearchThread>(&trees, &rows, sites, 4, AReps, 50);
         t->SetNoOfThreads(AThreads);
         t->SetBootParts(&parts);
         thread = std::move(t);
     } else if (AKind == bkMiniMini) {
-        auto t = std::make_unique<TBootstrapMiniMini_CNISearchThread>(&trees, &rows, sites, 4, AReps, 1, 2, 50);
+        auto t = std::make_unique<TBootstrapMiniMini_CNISearchThread>(&trees, &rows, sites, 4,
+                                                                      AReps, 1, 2, 50);
         t->SetNoOfThreads(AThreads);
         t->SetBootParts(&parts);
         thread = std::move(t);
     } else {
-        auto t = std::make_unique<TBootstrapRBA_CNISearchThread>(&trees, &rows, sites, 4, 2, 3, AReps);
+        auto t =
+            std::make_unique<TBootstrapRBA_CNISearchThread>(&trees, &rows, sites, 4, 2, 3, AReps);
         t->SetBootParts(&parts);
         thread = std::move(t);
     }
@@ -397,7 +421,8 @@ TEST(ParsimonyBootstrap, SupportsAgreeWithPhangornWithinSamplingError)
     const TCase c = ExactCases().at(QStringLiteral("boot10"));
     std::map<QString, double> expected;
     int reps = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("parsimony/boot_supports.tsv"), 4)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("parsimony/boot_supports.tsv"), 4)) {
         expected[row[2]] = row[3].toDouble();
         reps = row[1].toInt();
     }
@@ -421,7 +446,8 @@ TEST(ParsimonyBootstrap, SupportsAgreeWithPhangornWithinSamplingError)
         for (const auto &[key, support] : run.Supports) {
             const double theirs = expected.count(key) ? expected.at(key) : 0.0;
             const double p = (support + theirs) / 2.0;
-            EXPECT_NEAR(support, theirs, 3.0 * std::sqrt(p * (1.0 - p) * (1.0 / 100 + 1.0 / 200)) + 0.05)
+            EXPECT_NEAR(support, theirs,
+                        3.0 * std::sqrt(p * (1.0 - p) * (1.0 / 100 + 1.0 / 200)) + 0.05)
                 << kind << " " << key.toStdString();
         }
     }

@@ -41,7 +41,8 @@ QString SetLetters(std::uint32_t ASet, bool AIsNuc)
     return text;
 }
 
-struct TSetup {
+struct TSetup
+{
     std::vector<QByteArray> Rows;
     std::unique_ptr<TTreeData> Tree;
     TComputeParsimInfo Info;
@@ -71,7 +72,8 @@ public:
         return Answer;
     }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return AskYesNo(AMessage);
     }
@@ -125,12 +127,14 @@ TEST(ComputeParsimInfo, NodeStateSetsMatchPhangornMPRSets)
     std::map<QString, std::unique_ptr<TSetup>> setups;
     std::map<QString, std::vector<QString>> below;
     int compared = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("parsimony/ancestral.tsv"), 5)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("parsimony/ancestral.tsv"), 5)) {
         const QString name = row[0];
         const bool nuc = !IsProteinFixture(name);
         if (!setups.count(name)) {
             const QStringList seqs = ParsimonyFixture(name);
-            auto s = std::make_unique<TSetup>(EncodedRows(seqs, nuc), ParsimonyFixtureTree(name, row[1].toInt()), nuc);
+            auto s = std::make_unique<TSetup>(EncodedRows(seqs, nuc),
+                                              ParsimonyFixtureTree(name, row[1].toInt()), nuc);
             below[name] = TaxaBelow(*s->Tree);
             setups[name] = std::move(s);
         }
@@ -150,7 +154,8 @@ TEST(ComputeParsimInfo, SiteRules)
 {
     // Four taxa on ((0,1),(2,3)); one column per case. Codes: A 1, T 2, C 4,
     // G 8, R 9, Y 6, any 255.
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::array<int, 4> Codes;
         int Length;
@@ -199,13 +204,15 @@ TEST(ComputeParsimInfo, SiteRules)
 TEST(ComputeParsimInfo, IndicesWithoutChangesOrWithOneStepSitesAreZero)
 {
     // Only constant columns: 0/0 is reported as 0.
-    TSetup flat({NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4})}, QStringLiteral("((T0,T1),(T2,T3));"));
+    TSetup flat({NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4})},
+                QStringLiteral("((T0,T1),(T2,T3));"));
     double v[6];
     flat.Info.ComputeTreeIndices(v[0], v[1], v[2], v[3], v[4], v[5]);
     for (double x : v)
         EXPECT_EQ(x, 0.0);
     // Every variable site a one-step site: X = M, so RI and RCI stay 0; CI is 1.
-    TSetup oneStep({NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4}), NucRow({8, 2})}, QStringLiteral("((T0,T1),(T2,T3));"));
+    TSetup oneStep({NucRow({1, 4}), NucRow({1, 4}), NucRow({1, 4}), NucRow({8, 2})},
+                   QStringLiteral("((T0,T1),(T2,T3));"));
     oneStep.Info.ComputeTreeIndices(v[0], v[1], v[2], v[3], v[4], v[5]);
     EXPECT_DOUBLE_EQ(v[0], 1.0);
     EXPECT_EQ(v[1], 0.0);
@@ -235,7 +242,8 @@ TEST(ComputeParsimInfo, AverageBranchLengthsOverEquallyParsimoniousPaths)
     // Site 0: A C A C on ((0,1),(2,3)): two best assignments, each tip branch
     // half a change. Site 1: A A C C: one assignment, the change on the root
     // edge, charged to the first child. Site 2: constant; site 3: all any.
-    TSetup s({NucRow({1, 1, 1, 255}), NucRow({4, 1, 1, 255}), NucRow({1, 4, 1, 255}), NucRow({4, 4, 1, 255})},
+    TSetup s({NucRow({1, 1, 1, 255}), NucRow({4, 1, 1, 255}), NucRow({1, 4, 1, 255}),
+              NucRow({4, 4, 1, 255})},
              QStringLiteral("((T0,T1),(T2,T3));"));
     std::vector<double> blens;
     s.Info.ComputeAverageBranchLengths(blens);
@@ -245,7 +253,8 @@ TEST(ComputeParsimInfo, AverageBranchLengthsOverEquallyParsimoniousPaths)
         EXPECT_DOUBLE_EQ(blens[size_t(v)], v < 4 ? 0.5 : (v == rootChild ? 1.0 : 0.0)) << v;
     EXPECT_TRUE(questions.Asked.isEmpty());
     // An ambiguous taxon 0 (R: A or G) takes part like any other node.
-    TSetup ambiguous({NucRow({9}), NucRow({8}), NucRow({1}), NucRow({1})}, QStringLiteral("((T0,T1),(T2,T3));"));
+    TSetup ambiguous({NucRow({9}), NucRow({8}), NucRow({1}), NucRow({1})},
+                     QStringLiteral("((T0,T1),(T2,T3));"));
     ambiguous.Info.ComputeAverageBranchLengths(blens);
     double total = 0.0;
     for (double b : blens)
@@ -260,15 +269,19 @@ TEST(ComputeParsimInfo, AverageBranchLengthsStopAndLimit)
     TRecordingSink sink;
     IUserQuestions *oldQuestions = SetUserQuestions(&questions);
     IMessageSink *oldSink = SetMessageSink(&sink);
-    TSetup s({NucRow({1, 1}), NucRow({4, 1}), NucRow({1, 4}), NucRow({4, 4})}, QStringLiteral("((T0,T1),(T2,T3));"));
+    TSetup s({NucRow({1, 1}), NucRow({4, 1}), NucRow({1, 4}), NucRow({4, 4})},
+             QStringLiteral("((T0,T1),(T2,T3));"));
     // Stop at the first site, answered Yes: nothing is summed.
     s.Info.ProgressViewFactory = [](TRuntimeProgress &AProgress, QObject *) {
         return std::unique_ptr<IRuntimeProgressView>(new TStoppingView(AProgress));
     };
     std::vector<double> blens;
     s.Info.ComputeAverageBranchLengths(blens);
-    EXPECT_EQ(questions.Asked, QStringList{QStringLiteral("Do you want to cancel calculation of average branch lengths?")});
-    EXPECT_EQ(sink.Shown, QStringList{QStringLiteral("Only estimates from the first 0 sites will be used")});
+    EXPECT_EQ(questions.Asked,
+              QStringList{
+                  QStringLiteral("Do you want to cancel calculation of average branch lengths?")});
+    EXPECT_EQ(sink.Shown,
+              QStringList{QStringLiteral("Only estimates from the first 0 sites will be used")});
     EXPECT_EQ(blens, std::vector<double>(6, 0.0));
     // Answered No every time, the computation goes on to the end.
     questions.Answer = TQuestionAnswer::No;
@@ -307,7 +320,8 @@ TEST(ComputeParsimInfo, ManyPathsAskWhetherToGoOn)
     SetEvoPathsPromptFactory([] { return std::make_unique<TScriptedPrompt>(); });
     TScriptedPrompt::Limits.clear();
     TScriptedPrompt::Created = 0;
-    TSetup s({NucRow({1, 1}), NucRow({4, 4}), NucRow({1, 1}), NucRow({4, 4})}, QStringLiteral("((T0,T1),(T2,T3));"));
+    TSetup s({NucRow({1, 1}), NucRow({4, 4}), NucRow({1, 1}), NucRow({4, 4})},
+             QStringLiteral("((T0,T1),(T2,T3));"));
     s.Info.FirstMaxPathsPerSite = 2;
     std::vector<double> blens;
     s.Info.ComputeAverageBranchLengths(blens);

@@ -21,7 +21,8 @@ QStringList TaxonNames(int n)
 
 QStringList ParsimonyFixture(const QString &ACase)
 {
-    const QStringList lines = ReadTestDataLines(QStringLiteral("parsimony/") + ACase + QStringLiteral(".fasta"));
+    const QStringList lines =
+        ReadTestDataLines(QStringLiteral("parsimony/") + ACase + QStringLiteral(".fasta"));
     EXPECT_FALSE(lines.isEmpty()) << ACase.toStdString();
     std::map<int, QString> byTaxon;
     int current = -1;
@@ -61,7 +62,8 @@ std::unique_ptr<TTreeData> ParsimonyFixtureTree(const QString &ACase, int ATree)
     return nullptr;
 }
 
-int ReferenceFitchLength(const TTreeData &ATree, const std::vector<std::vector<std::uint32_t>> &ACodes,
+int ReferenceFitchLength(const TTreeData &ATree,
+                         const std::vector<std::vector<std::uint32_t>> &ACodes,
                          const std::vector<int> &AWeights)
 {
     const int n = ATree.NoOfOTUs();

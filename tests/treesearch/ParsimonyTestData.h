@@ -51,7 +51,8 @@ inline std::vector<QByteArray> EncodedRows(const QStringList &ASeqs, bool AIsNuc
 // A plain Fitch length of a rooted tree on per-taxon state sets (one vector
 // per taxon), each site counted with its weight (1 without weights); the
 // slow reference the engine is checked against.
-int ReferenceFitchLength(const TTreeData &ATree, const std::vector<std::vector<std::uint32_t>> &ACodes,
+int ReferenceFitchLength(const TTreeData &ATree,
+                         const std::vector<std::vector<std::uint32_t>> &ACodes,
                          const std::vector<int> &AWeights = {});
 
 // "0,3,5" for the taxa below each node of the tree.

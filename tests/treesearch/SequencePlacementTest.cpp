@@ -1,8 +1,8 @@
 #include "treesearch/SequencePlacement.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/Sequences.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ResidueCodes.h"
 
 #include <cmath>
@@ -31,7 +31,8 @@ TDistPack NucleotidePack(TDistType AModel)
 
 TEST(MSequencePlacement, PairSequencesKeepTheSitesTheOptionsAskFor)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QString A, B;
         int Flags;
@@ -40,12 +41,12 @@ TEST(MSequencePlacement, PairSequencesKeepTheSitesTheOptionsAskFor)
     const std::vector<TCase> cases = {
         {"whole", QStringLiteral("AC-GTN"), QStringLiteral("ACTG?T"), 0, QStringLiteral("AC-GTN"),
          QStringLiteral("ACTG?T")},
-        {"complete deletion", QStringLiteral("AC-GTNu"), QStringLiteral("ACTG?Tt"), PlacementCompleteDeletion,
-         QStringLiteral("ACGu"), QStringLiteral("ACGt")},
-        {"pairwise deletion", QStringLiteral("a-cg"), QStringLiteral("aTcR"), PlacementPairwiseDeletion,
-         QStringLiteral("ac"), QStringLiteral("ac")},
-        {"no common nucleotide", QStringLiteral("A-N"), QStringLiteral("-C-"), PlacementPairwiseDeletion, QString(),
-         QString()},
+        {"complete deletion", QStringLiteral("AC-GTNu"), QStringLiteral("ACTG?Tt"),
+         PlacementCompleteDeletion, QStringLiteral("ACGu"), QStringLiteral("ACGt")},
+        {"pairwise deletion", QStringLiteral("a-cg"), QStringLiteral("aTcR"),
+         PlacementPairwiseDeletion, QStringLiteral("ac"), QStringLiteral("ac")},
+        {"no common nucleotide", QStringLiteral("A-N"), QStringLiteral("-C-"),
+         PlacementPairwiseDeletion, QString(), QString()},
     };
     auto codes = [](const QString &s) {
         std::vector<std::uint8_t> c;
@@ -55,19 +56,20 @@ TEST(MSequencePlacement, PairSequencesKeepTheSitesTheOptionsAskFor)
     };
     for (const TCase &c : cases) {
         int sites = -1;
-        const auto pair = MakePairSequences(*Sequence(QStringLiteral("a"), c.A), *Sequence(QStringLiteral("b"), c.B),
-                                            c.Flags, sites);
+        const auto pair = MakePairSequences(*Sequence(QStringLiteral("a"), c.A),
+                                            *Sequence(QStringLiteral("b"), c.B), c.Flags, sites);
         EXPECT_EQ(sites, int(c.KeptA.size())) << c.Name;
         ASSERT_EQ(pair.size(), 2u);
         EXPECT_EQ(pair[0], codes(c.KeptA)) << c.Name;
         EXPECT_EQ(pair[1], codes(c.KeptB)) << c.Name;
     }
     int sites = 0;
-    EXPECT_EQ(ErrorMessageOf([&] {
-                  MakePairSequences(*Sequence(QStringLiteral("query"), QStringLiteral("ACGT")),
-                                    *Sequence(QStringLiteral("ref"), QStringLiteral("ACG")), 0, sites);
-              }),
-              QStringLiteral("The aligned sequences query and ref differ in length (4 and 3 sites)."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] {
+            MakePairSequences(*Sequence(QStringLiteral("query"), QStringLiteral("ACGT")),
+                              *Sequence(QStringLiteral("ref"), QStringLiteral("ACG")), 0, sites);
+        }),
+        QStringLiteral("The aligned sequences query and ref differ in length (4 and 3 sites)."));
 }
 
 TEST(MSequencePlacement, NeighbourDistancesComeFromTheNucleotideEngine)
@@ -86,18 +88,22 @@ TEST(MSequencePlacement, NeighbourDistancesComeFromTheNucleotideEngine)
     EXPECT_NEAR(d[0], jc(0.1), 1e-12);
     EXPECT_NEAR(d[1], jc(2.0 / 9.0), 1e-12);
 
-    const std::vector<double> p = ComputeNeighbourDistances(pairs, NucleotidePack(gdPropDist), PlacementPairwiseDeletion);
+    const std::vector<double> p =
+        ComputeNeighbourDistances(pairs, NucleotidePack(gdPropDist), PlacementPairwiseDeletion);
     EXPECT_NEAR(p[1], 2.0 / 9.0, 1e-12);
 
     pairs.Add(Sequence(QStringLiteral("q"), QStringLiteral("ACGT")));
-    EXPECT_EQ(ErrorMessageOf([&] { ComputeNeighbourDistances(pairs, NucleotidePack(gdJukesCantor), 0); }),
-              QStringLiteral("The pairwise alignments hold 5 sequences; each pair needs two."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { ComputeNeighbourDistances(pairs, NucleotidePack(gdJukesCantor), 0); }),
+        QStringLiteral("The pairwise alignments hold 5 sequences; each pair needs two."));
     TDistPack neither;
     neither.AddType(gdPairwise);
     TSequenceList none;
-    EXPECT_EQ(ErrorMessageOf([&] { ComputeNeighbourDistances(none, neither, 0); }),
-              QStringLiteral("The distance options name no nucleotide or amino-acid method; the distances to the "
-                             "placed sequence cannot be computed."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { ComputeNeighbourDistances(none, neither, 0); }),
+        QStringLiteral(
+            "The distance options name no nucleotide or amino-acid method; the distances to the "
+            "placed sequence cannot be computed."));
 }
 
 // Protein options: the amino-acid engine on the residues both sequences hold.
@@ -116,12 +122,15 @@ TEST(MSequencePlacement, NeighbourDistancesOfProteinsComeFromTheAminoAcidEngine)
     pairs.Add(Sequence(QStringLiteral("q"), QStringLiteral("MK-LAAGXVG")));
     pairs.Add(Sequence(QStringLiteral("r2"), QStringLiteral("MRVLAWGIVG")));
     // Poisson: d = -ln(1 - p); p = 1/10, then 2/8 of the sites both hold a residue.
-    const std::vector<double> d = ComputeNeighbourDistances(pairs, pack(gdPoisson), PlacementPairwiseDeletion);
+    const std::vector<double> d =
+        ComputeNeighbourDistances(pairs, pack(gdPoisson), PlacementPairwiseDeletion);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_NEAR(d[0], -std::log(0.9), 1e-12);
     EXPECT_NEAR(d[1], -std::log(0.75), 1e-12);
-    // Under JTT: the engine's maximum-likelihood distance, near the Poisson one for few differences.
-    const std::vector<double> j = ComputeNeighbourDistances(pairs, pack(gdJones), PlacementPairwiseDeletion);
+    // Under JTT: the engine's maximum-likelihood distance, near the Poisson one for few
+    // differences.
+    const std::vector<double> j =
+        ComputeNeighbourDistances(pairs, pack(gdJones), PlacementPairwiseDeletion);
     EXPECT_GT(j[0], 0.05);
     EXPECT_LT(j[0], 0.2);
     int sites = 0;
@@ -136,13 +145,15 @@ TEST(MSequencePlacement, NeighbourDistancesOfProteinsComeFromTheAminoAcidEngine)
     TSequenceList far;
     far.Add(Sequence(QStringLiteral("q"), QString(100, QLatin1Char('A'))));
     far.Add(Sequence(QStringLiteral("r"), QString(99, QLatin1Char('C')) + QLatin1Char('A')));
-    EXPECT_TRUE(ErrorMessageOf([&] { ComputeNeighbourDistances(far, pack(gdPoisson), 0); })
-                    .startsWith(QStringLiteral("Some pairwise distances could not be estimated.")));
+    EXPECT_TRUE(ErrorMessageOf([&] {
+                    ComputeNeighbourDistances(far, pack(gdPoisson), 0);
+                }).startsWith(QStringLiteral("Some pairwise distances could not be estimated.")));
 }
 
 TEST(MSequencePlacement, ExtendedMatrixPutsTheNewTaxonFirst)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         TDoubleMatrix D;
         std::vector<double> New;
@@ -150,13 +161,18 @@ TEST(MSequencePlacement, ExtendedMatrixPutsTheNewTaxonFirst)
     };
     const std::vector<TCase> cases = {
         {"no taxa yet", {}, {}, {{0}}},
-        {"two taxa", {{0, 0.5}, {0.5, 0}}, {0.1, 0.2}, {{0, 0.1, 0.2}, {0.1, 0, 0.5}, {0.2, 0.5, 0}}},
+        {"two taxa",
+         {{0, 0.5}, {0.5, 0}},
+         {0.1, 0.2},
+         {{0, 0.1, 0.2}, {0.1, 0, 0.5}, {0.2, 0.5, 0}}},
     };
     for (const TCase &c : cases) {
         const TDoubleMatrix before = c.D;
         EXPECT_EQ(ExtendDistanceMatrix(c.D, c.New), c.Expected) << c.Name;
         EXPECT_EQ(c.D, before);
     }
-    EXPECT_EQ(ErrorMessageOf([] { ExtendDistanceMatrix({{0}}, {0.1, 0.2}); }),
+    EXPECT_EQ(ErrorMessageOf([] {
+                  ExtendDistanceMatrix({{0}}, {0.1, 0.2});
+              }),
               QStringLiteral("The distance matrix has fewer rows than the 2 taxa of the tree."));
 }

@@ -1,6 +1,6 @@
 #include "treesearch/MPTreeThreads.h"
-#include "treesearch/TreeSearchThread.h"
 #include "treesearch/ParsimSearchThreads.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include "DistTreeChecks.h"
 #include "ParsimonyTestData.h"
@@ -9,9 +9,9 @@
 #include "foundation/VexaRandom.h"
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -28,7 +28,8 @@ void DeleteWhileWaiting(std::unique_ptr<TTreeSearchThread> AThread)
     AThread->Pause();
     AThread->Start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!AThread->WaitingAtGate() && !AThread->isFinished() && std::chrono::steady_clock::now() < deadline)
+    while (!AThread->WaitingAtGate() && !AThread->isFinished() &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(AThread->WaitingAtGate()) << "the worker never reached the gate";
     AThread.reset();
@@ -47,27 +48,35 @@ TEST(ThreadLifetime, DeletingARunningSearchStopsItsWorkerBeforeItsMembersGo)
     const std::vector<QByteArray> fewRows = EncodedRows(few, true);
     TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/sim10.phy"));
     const int n = int(D.size());
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<std::unique_ptr<TTreeSearchThread>(TTreeList &, TTreeData &)> Make;
     };
     const TCase cases[] = {
-        {"min-mini", [&](TTreeList &l, TTreeData &) {
+        {"min-mini",
+         [&](TTreeList &l, TTreeData &) {
              return std::make_unique<TMiniMini_CNISearchThread>(&l, &rows, sites, 4, 3, 2);
          }},
-        {"random addition", [&](TTreeList &l, TTreeData &) {
+        {"random addition",
+         [&](TTreeList &l, TTreeData &) {
              return std::make_unique<TRBA_CNISearchThread>(&l, &rows, sites, 4, 3, 10);
          }},
-        {"branch and bound", [&](TTreeList &l, TTreeData &) {
-             return std::make_unique<TBranchBoundSearchThread>(&l, &fewRows, int(few.first().size()), 4);
+        {"branch and bound",
+         [&](TTreeList &l, TTreeData &) {
+             return std::make_unique<TBranchBoundSearchThread>(&l, &fewRows,
+                                                               int(few.first().size()), 4);
          }},
-        {"MP", [&](TTreeList &l, TTreeData &) {
+        {"MP",
+         [&](TTreeList &l, TTreeData &) {
              auto t = std::make_unique<TMPTreeSearchThread>(&l, rows, sites, 8);
              t->SetRandomAddReps(10);
              return t;
          }},
-        {"NJ", [&](TTreeList &, TTreeData &t) { return std::make_unique<TNJTreeSearchThread>(&t, &D); }},
-        {"UPGMA", [&](TTreeList &, TTreeData &t) { return std::make_unique<TUPGMATreeSearchThread>(&t, &D); }},
+        {"NJ",
+         [&](TTreeList &, TTreeData &t) { return std::make_unique<TNJTreeSearchThread>(&t, &D); }},
+        {"UPGMA", [&](TTreeList &,
+                      TTreeData &t) { return std::make_unique<TUPGMATreeSearchThread>(&t, &D); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

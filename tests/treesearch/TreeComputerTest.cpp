@@ -13,7 +13,8 @@
 
 namespace {
 
-struct TProgressRecord {
+struct TProgressRecord
+{
     std::vector<QString> Status;
     std::vector<int> Values;
     int StopAt = -1; // the call (from 0) that answers true
@@ -72,7 +73,8 @@ std::unique_ptr<TTreeList> ListWithStartTree(int n)
 
 TEST(TreeComputer, JoiningComputersReportEachJoinAndMatchTheRoutines)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool UPGMA;
         int Taxa;
@@ -85,8 +87,9 @@ TEST(TreeComputer, JoiningComputersReportEachJoinAndMatchTheRoutines)
         {"NJ two taxa", false, 2, QStringLiteral("Searching NJ Tree"), {2, 2}},
     };
     for (const TCase &c : cases) {
-        TDoubleMatrix D = c.Taxa == 4 ? TDoubleMatrix{{0, 3, 6, 8}, {3, 0, 7, 9}, {6, 7, 0, 5}, {8, 9, 5, 0}}
-                                      : TDoubleMatrix{{0, 0.8}, {0.8, 0}};
+        TDoubleMatrix D =
+            c.Taxa == 4 ? TDoubleMatrix{{0, 3, 6, 8}, {3, 0, 7, 9}, {6, 7, 0, 5}, {8, 9, 5, 0}}
+                        : TDoubleMatrix{{0, 0.8}, {0.8, 0}};
         const TDoubleMatrix original = D;
         TTreeData tree(c.Taxa, true, false, false);
         std::unique_ptr<TCustomTreeComputer> computer;
@@ -123,12 +126,13 @@ TEST(TreeComputer, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
                 return false;
         return true;
     };
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         int StopAt;
     };
-    for (const TCase c : {TCase{"NJ", 1}, TCase{"UPGMA", 1}, TCase{"NJ", 20}, TCase{"ME start tree", 3},
-                          TCase{"ME search", -2}}) {
+    for (const TCase c : {TCase{"NJ", 1}, TCase{"UPGMA", 1}, TCase{"NJ", 20},
+                          TCase{"ME start tree", 3}, TCase{"ME search", -2}}) {
         SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.StopAt));
         TDoubleMatrix D = original;
         TTreeData tree(n, true, false, false);
@@ -141,14 +145,16 @@ TEST(TreeComputer, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
         else
             computer = std::make_unique<TMETreeComputer>(list.get(), &D);
         TProgressRecord record;
-        // The search's first report: the start tree's n - 1 joins and its closing report come first.
+        // The search's first report: the start tree's n - 1 joins and its closing report come
+        // first.
         record.StopAt = c.StopAt >= 0 ? c.StopAt : n;
         computer->OnProgress = record.Callback();
         EXPECT_THROW(computer->ComputeTree(), EVexaStopped);
         EXPECT_EQ(int(record.Values.size()), record.StopAt + 1) << "no report after the stop";
         EXPECT_EQ(D, original);
         if (c.StopAt >= 0) {
-            EXPECT_TRUE(untouched(std::string(c.Name).rfind("ME", 0) == 0 ? *list->Items(0) : tree));
+            EXPECT_TRUE(
+                untouched(std::string(c.Name).rfind("ME", 0) == 0 ? *list->Items(0) : tree));
         }
     }
 }
@@ -156,7 +162,8 @@ TEST(TreeComputer, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
 TEST(TreeComputer, MinimumEvolutionSearchKeepsOneBestTree)
 {
     for (const char *name : {"sim10", "rand20", "sim30"}) {
-        TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/%1.phy").arg(QString::fromLatin1(name)));
+        TDoubleMatrix D =
+            ReadPhylipMatrix(QStringLiteral("treesearch/%1.phy").arg(QString::fromLatin1(name)));
         const int n = int(D.size());
         auto list = ListWithStartTree(n);
         TMETreeComputer computer(list.get(), &D);
@@ -280,7 +287,8 @@ TEST(TreeComputer, LastTaxonIsTriedOnEveryBranch)
             splits.push_back(split);
             // Without the new taxon each tree is the fixed tree again.
             QString rest = split.left(n - 1);
-            if (rest.count(QLatin1Char('1')) >= 2 && rest.count(QLatin1Char('0')) >= 2 && fixed.count(rest))
+            if (rest.count(QLatin1Char('1')) >= 2 && rest.count(QLatin1Char('0')) >= 2 &&
+                fixed.count(rest))
                 ++kept;
         }
         topologies.insert(splits);
@@ -295,9 +303,11 @@ TEST(TreeComputer, SearchFailuresNameTheirCause)
     D[2][1] = D[1][2] = std::numeric_limits<double>::quiet_NaN();
     auto list = ListWithStartTree(4);
     TMETreeComputer computer(list.get(), &D);
-    EXPECT_EQ(ErrorMessageOf([&] { computer.ComputeTree(); }),
-              QStringLiteral("ME tree making failed.\nThe distance between taxa 2 and 3 is missing or not a finite "
-                             "number; a tree cannot be built from it."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { computer.ComputeTree(); }),
+        QStringLiteral(
+            "ME tree making failed.\nThe distance between taxa 2 and 3 is missing or not a finite "
+            "number; a tree cannot be built from it."));
 
     // Without the joining start (which copies the upper triangle down) a
     // matrix with two different triangles is refused.
@@ -306,9 +316,11 @@ TEST(TreeComputer, SearchFailuresNameTheirCause)
     StoreTree(*start->Items(0), {{0, 1}, {2, 3}, {4, 5}}, std::vector<double>(6, 0.0));
     TMETreeComputer fixedStart(start.get(), &asymmetric);
     fixedStart.IsNJInitialTree = false;
-    EXPECT_EQ(ErrorMessageOf([&] { fixedStart.ComputeTree(); }),
-              QStringLiteral("ME tree making failed.\nThe distance matrix is not symmetric: taxa 3 and 4 have two "
-                             "different distances."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { fixedStart.ComputeTree(); }),
+        QStringLiteral(
+            "ME tree making failed.\nThe distance matrix is not symmetric: taxa 3 and 4 have two "
+            "different distances."));
     fixedStart.IsNJInitialTree = true;
     fixedStart.ComputeTree();
     EXPECT_EQ(asymmetric[3][2], 5.0);

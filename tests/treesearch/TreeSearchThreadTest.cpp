@@ -1,5 +1,5 @@
-#include "treesearch/BootstrapTreeThread.h"
 #include "treesearch/TreeSearchThread.h"
+#include "treesearch/BootstrapTreeThread.h"
 
 #include "DistTreeChecks.h"
 #include "ReferenceTable.h"
@@ -74,7 +74,8 @@ QString SplitAbove(const TTreeData &ATree, int v)
 
 // The simulated alignment of the bootstrap references with the
 // Jukes-Cantor engine and its distances, as a launcher prepares them.
-struct TBootData {
+struct TBootData
+{
     std::vector<TSeqDistBase::TCodeSequence> Seqs;
     TNucDist Engine;
     TDoubleMatrix D;
@@ -122,7 +123,8 @@ std::map<QString, double> Supports(const TTreeData &ATree, int AReps)
     return supports;
 }
 
-struct TBootRun {
+struct TBootRun
+{
     std::map<QString, double> Supports;
     int RepsDone = 0;
     int Failed = 0;
@@ -134,7 +136,8 @@ struct TBootRun {
 };
 
 template <typename TThread = TBootstrapNJThread>
-TBootRun RunNJBootstrap(TBootData &AData, int AThreads, int AReps, int ASeed, TDoubleMatrix *AD = nullptr)
+TBootRun RunNJBootstrap(TBootData &AData, int AThreads, int AReps, int ASeed,
+                        TDoubleMatrix *AD = nullptr)
 {
     TTreeData tree(AData.n, true, false, true);
     TPartitionList partitions(AData.n, AReps);
@@ -165,24 +168,27 @@ TBootRun RunNJBootstrap(TBootData &AData, int AThreads, int AReps, int ASeed, TD
 
 TEST(TreeSearchThread, RemainingTimeAndPercentTexts)
 {
-    const std::pair<qint64, const char *> times[] = {
-        {3725, "1:02:05"}, {59, "0:00:59"}, {40000, "11:06:40"}, {442801, "123:00:01"}, {1, "0:00:01"}};
+    const std::pair<qint64, const char *> times[] = {{3725, "1:02:05"},
+                                                     {59, "0:00:59"},
+                                                     {40000, "11:06:40"},
+                                                     {442801, "123:00:01"},
+                                                     {1, "0:00:01"}};
     for (const auto &[secs, text] : times)
         EXPECT_EQ(TTreeSearchThread::FormatTimeRemaining(secs), QString::fromLatin1(text)) << secs;
     EXPECT_EQ(TTreeSearchThread::FormatPercent(7), QStringLiteral("  7%"));
     EXPECT_EQ(TTreeSearchThread::FormatPercent(0), QStringLiteral("  0%"));
     EXPECT_EQ(TTreeSearchThread::FormatPercent(100), QStringLiteral("100%"));
 
-    struct TCase {
+    struct TCase
+    {
         double Elapsed;
         int Percent;
         const char *Expected; // after an estimate "9:99:99" was already there
     } cases[] = {
-        {5.0, 50, "9:99:99"},   // the first 5 seconds give no estimate
-        {6.0, 50, "0:00:07"},   // (100 - 50) * 6 / 50 + 1
-        {100.0, 100, "0:00:01"},
-        {100.0, 0, "9:99:99"},  // no estimate at 0 %
-        {3600.0, 1, "99:00:01"}, // 99 * 3600 + 1
+        {5.0, 50, "9:99:99"},                           // the first 5 seconds give no estimate
+        {6.0, 50, "0:00:07"},                           // (100 - 50) * 6 / 50 + 1
+        {100.0, 100, "0:00:01"}, {100.0, 0, "9:99:99"}, // no estimate at 0 %
+        {3600.0, 1, "99:00:01"},                        // 99 * 3600 + 1
     };
     for (const TCase &c : cases) {
         TProbeThread probe;
@@ -195,15 +201,17 @@ TEST(TreeSearchThread, RemainingTimeAndPercentTexts)
         const QString before = probe.TimeRemaining();
         now = c.Elapsed;
         probe.UpdateTimeRemaining(c.Percent);
-        const QString expected = QString::fromLatin1(c.Expected) == QStringLiteral("9:99:99") ? before
-                                                                                           : QString::fromLatin1(c.Expected);
+        const QString expected = QString::fromLatin1(c.Expected) == QStringLiteral("9:99:99")
+                                     ? before
+                                     : QString::fromLatin1(c.Expected);
         EXPECT_EQ(probe.TimeRemaining(), expected) << c.Elapsed << " s at " << c.Percent << "%";
     }
 }
 
 TEST(TreeSearchThread, OutcomeOfARun)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool StopFirst;
         std::function<void()> Work;
@@ -215,7 +223,8 @@ TEST(TreeSearchThread, OutcomeOfARun)
     const std::vector<TCase> cases = {
         {"normal end", false, {}, true, 0, false, ""},
         {"stopped before the start", true, {}, false, 1, true, ""},
-        {"failure", false, [] { throw EVexaError(QStringLiteral("no tree today")); }, true, 1, false, "no tree today"},
+        {"failure", false, [] { throw EVexaError(QStringLiteral("no tree today")); }, true, 1,
+         false, "no tree today"},
         {"stopped in the work", false, [] { RaiseUserStopped(); }, true, 1, true, ""},
     };
     for (const TCase &c : cases) {
@@ -265,13 +274,17 @@ TEST(TreeSearchThread, DistanceTreeThreadsReportAndStop)
         RunToEnd(thread);
         EXPECT_EQ(thread.ReturnValue(), 0);
         EXPECT_EQ(thread.Progress(), 100);
-        EXPECT_EQ(StatusValue(progress, QStringLiteral("Searching NJ Tree")), QStringLiteral("100%"));
-        EXPECT_EQ(RobinsonFoulds(SplitLengthsOf(tree.Nodes(), [&] {
-                                     std::vector<double> b;
-                                     for (int v = 0; v < 2 * n - 2; ++v)
-                                         b.push_back(tree.BLen(v));
-                                     return b;
-                                 }(), n),
+        EXPECT_EQ(StatusValue(progress, QStringLiteral("Searching NJ Tree")),
+                  QStringLiteral("100%"));
+        EXPECT_EQ(RobinsonFoulds(SplitLengthsOf(
+                                     tree.Nodes(),
+                                     [&] {
+                                         std::vector<double> b;
+                                         for (int v = 0; v < 2 * n - 2; ++v)
+                                             b.push_back(tree.BLen(v));
+                                         return b;
+                                     }(),
+                                     n),
                                  SplitLengthsOf(pairs, blen, n)),
                   0);
     }
@@ -293,7 +306,8 @@ TEST(TreeSearchThread, DistanceTreeThreadsReportAndStop)
         TTreeData tree(n, true, false, false);
         TNJTreeSearchThread thread(&tree, &D);
         thread.ShowProgress = false;
-        EXPECT_FALSE(thread.ComputerProgress(QStringLiteral("Searching NJ Tree"), thread.GetMaxProgress()));
+        EXPECT_FALSE(
+            thread.ComputerProgress(QStringLiteral("Searching NJ Tree"), thread.GetMaxProgress()));
         EXPECT_EQ(thread.Progress(), 100);
         thread.RequestTermination();
         EXPECT_TRUE(thread.ComputerProgress(QStringLiteral("Searching NJ Tree"), 0));
@@ -312,7 +326,9 @@ TEST(TreeSearchThread, DistanceTreeThreadsReportAndStop)
         std::vector<double> fitted;
         for (int v = 0; v < 2 * n - 2; ++v)
             fitted.push_back(list.Items(0)->BLen(v));
-        EXPECT_EQ(RobinsonFoulds(SplitLengthsOf(list.Items(0)->Nodes(), fitted, n), SplitLengthsOf(pairs, blen, n)), 0);
+        EXPECT_EQ(RobinsonFoulds(SplitLengthsOf(list.Items(0)->Nodes(), fitted, n),
+                                 SplitLengthsOf(pairs, blen, n)),
+                  0);
     }
 }
 
@@ -335,7 +351,8 @@ TEST(BootstrapTreeThread, SupportsDependOnTheSeedAloneAndAgreeWithApe)
     // ape's boot.phylo on the same alignment with its own resampling:
     // two independent estimates of each support from 1000 replicates.
     int compared = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/boot_supports.tsv"), 2)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treesearch/boot_supports.tsv"), 2)) {
         const auto it = one.Supports.find(row[0]);
         ASSERT_NE(it, one.Supports.end()) << row[0].toStdString();
         EXPECT_NEAR(it->second, row[1].toDouble(), 0.07) << row[0].toStdString();
@@ -348,22 +365,25 @@ TEST(BootstrapTreeThread, BadInputAndStops)
 {
     {
         // Too few taxa for an interior branch.
-        TBootData data({QStringLiteral("ACGTACGTAC"), QStringLiteral("ACGTACGTAA"), QStringLiteral("ACGTACCTAA")});
+        TBootData data({QStringLiteral("ACGTACGTAC"), QStringLiteral("ACGTACGTAA"),
+                        QStringLiteral("ACGTACCTAA")});
         data.ComputeRealDistances();
         const TBootRun run = RunNJBootstrap(data, 1, 10, 1);
         EXPECT_EQ(run.ReturnValue, 1);
-        EXPECT_EQ(run.Exception, QStringLiteral("A bootstrap test needs at least 4 taxa; this tree has 3."));
+        EXPECT_EQ(run.Exception,
+                  QStringLiteral("A bootstrap test needs at least 4 taxa; this tree has 3."));
     }
     {
         // Sequences that share no site: no replicate has Jukes-Cantor distances.
-        TBootData data({QString(40, QLatin1Char('A')), QString(40, QLatin1Char('C')), QString(40, QLatin1Char('G')),
-                        QString(40, QLatin1Char('T'))});
+        TBootData data({QString(40, QLatin1Char('A')), QString(40, QLatin1Char('C')),
+                        QString(40, QLatin1Char('G')), QString(40, QLatin1Char('T'))});
         TDoubleMatrix D = {{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}};
         const TBootRun run = RunNJBootstrap(data, 2, 20, 1, &D);
         EXPECT_EQ(run.ReturnValue, 1);
         EXPECT_EQ(run.RepsDone, 0);
         EXPECT_EQ(run.Failed, 20);
-        EXPECT_TRUE(run.Exception.startsWith(QStringLiteral("No bootstrap replicate could be computed: replicate ")))
+        EXPECT_TRUE(run.Exception.startsWith(
+            QStringLiteral("No bootstrap replicate could be computed: replicate ")))
             << run.Exception.toStdString();
     }
     {
@@ -459,7 +479,8 @@ public:
     ~TStopQuestions() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                    bool) override
     {
         return TQuestionAnswer::Cancel;
     }
@@ -517,7 +538,8 @@ TEST(BootstrapTreeThread, StopAtRandomMomentsNeverHangsAndKeepsTheCountAsked)
     std::uniform_int_distribution<int> waitMs(0, 12);
     constexpr int presses = 100;
     for (int press = 0; press < presses; ++press) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs(random));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs(random));
         while (std::chrono::steady_clock::now() < until)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         ASSERT_TRUE(thread.isRunning()) << "press " << press;
@@ -528,7 +550,8 @@ TEST(BootstrapTreeThread, StopAtRandomMomentsNeverHangsAndKeepsTheCountAsked)
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.Asked.size(), presses);
     EXPECT_EQ(questions.CountedWhileAsked, 0);
-    ASSERT_TRUE(questions.Asked.last().startsWith(QString::number(questions.LastCount) + " reps completed."))
+    ASSERT_TRUE(questions.Asked.last().startsWith(QString::number(questions.LastCount) +
+                                                  " reps completed."))
         << questions.Asked.last().toStdString();
     EXPECT_TRUE(thread.Canceled());
     EXPECT_TRUE(thread.KeepCompletedReps());
@@ -558,7 +581,8 @@ TEST(BootstrapTreeThread, TheReplicateRowFollowsTheReplicates)
     while (!thread.wait(1))
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #")).startsWith(QStringLiteral("2000/2000 [")))
+    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #"))
+                    .startsWith(QStringLiteral("2000/2000 [")))
         << StatusValue(progress, QStringLiteral("Bootstrap Rep #")).toStdString();
     EXPECT_EQ(progress.Percent(), 100);
 }
@@ -589,7 +613,8 @@ TEST(BootstrapTreeThread, WorkerCountAndEmptyRuns)
         RunToEnd(run);
         EXPECT_EQ(run.ReturnValue(), 0) << run.ExceptionMessage().toStdString();
         EXPECT_EQ(run.RepsDone(), run.NoOfReps);
-        EXPECT_EQ(StatusValue(progress, QStringLiteral("Bootstrap Rep #")).section(QLatin1Char(' '), 0, 0),
+        EXPECT_EQ(StatusValue(progress, QStringLiteral("Bootstrap Rep #"))
+                      .section(QLatin1Char(' '), 0, 0),
                   QStringLiteral("%1/%1").arg(run.NoOfReps));
     }
 }
@@ -637,7 +662,8 @@ TEST(InteriorBranchTest, AgreesWithAnIndependentComputation)
     EXPECT_EQ(list.MaxStats, 100.0);
     const TTreeData &tree = *list.Items(0);
     ASSERT_TRUE(tree.isSE() && tree.isStats());
-    struct TBranch {
+    struct TBranch
+    {
         double Length = 0, SE = 0, Confidence = 0;
     };
     std::map<QString, TBranch> ours;
@@ -648,7 +674,8 @@ TEST(InteriorBranchTest, AgreesWithAnIndependentComputation)
         b.Confidence = tree.Stats(v);
     }
     int compared = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/interior_branches.tsv"), 4)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treesearch/interior_branches.tsv"), 4)) {
         const auto it = ours.find(row[0]);
         ASSERT_NE(it, ours.end()) << row[0].toStdString();
         EXPECT_NEAR(it->second.Length, row[1].toDouble(), 1e-9) << row[0].toStdString();
@@ -675,7 +702,8 @@ TEST(InteriorBranchTest, AgreesWithAnIndependentComputation)
 
 TEST(InteriorBranchTest, BranchStatisticsEdgeCases)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         double Length, Variance, MeanSq;
         int Count;
@@ -690,7 +718,8 @@ TEST(InteriorBranchTest, BranchStatisticsEdgeCases)
     };
     for (const TCase &c : cases) {
         double se = -1, confidence = -1;
-        TBootstrapUserTreeDistThread::BranchStatistics(c.Length, c.Variance, c.MeanSq, c.Count, se, confidence);
+        TBootstrapUserTreeDistThread::BranchStatistics(c.Length, c.Variance, c.MeanSq, c.Count, se,
+                                                       confidence);
         EXPECT_NEAR(se, c.SE, 1e-10) << c.Name;
         EXPECT_NEAR(confidence, c.Confidence, 1e-4) << c.Name;
     }

@@ -1,7 +1,7 @@
 // The Newick loading thread: its outcome and messages for good, missing,
 // empty and broken files, two loaders side by side, and the user's stop.
-#include "datamodel/TreeList.h"
 #include "treewindows/LoadTreeThread.h"
+#include "datamodel/TreeList.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,8 @@ QString Write(const QTemporaryDir &ADir, const QString &AName, const QByteArray 
     return path;
 }
 
-struct TOutcome {
+struct TOutcome
+{
     bool Success;
     QStringList Messages;
     int Taxa;
@@ -41,7 +42,8 @@ TOutcome Load(const QString &AFile)
 TEST(LoadNewickTreeThread, OutcomeAndMessagesForEachKindOfFile)
 {
     QTemporaryDir dir;
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Text;
         bool Success;
@@ -59,7 +61,8 @@ TEST(LoadNewickTreeThread, OutcomeAndMessagesForEachKindOfFile)
         EXPECT_EQ(out.Taxa, c.Taxa);
         if (c.FirstMessage) {
             ASSERT_FALSE(out.Messages.isEmpty());
-            EXPECT_TRUE(out.Messages.first().startsWith(QLatin1String(c.FirstMessage))) << out.Messages.join('|').toStdString();
+            EXPECT_TRUE(out.Messages.first().startsWith(QLatin1String(c.FirstMessage)))
+                << out.Messages.join('|').toStdString();
             // The reader's own reason follows, or is part of, the message.
             EXPECT_GT(out.Messages.join(QString()).size(), int(qstrlen(c.FirstMessage)));
         } else {
@@ -69,7 +72,8 @@ TEST(LoadNewickTreeThread, OutcomeAndMessagesForEachKindOfFile)
     const QString gone = dir.filePath(QStringLiteral("gone.nwk"));
     const TOutcome missing = Load(gone);
     EXPECT_FALSE(missing.Success);
-    EXPECT_EQ(missing.Messages, QStringList{QStringLiteral("The specified newick file does not exist: ") + gone});
+    EXPECT_EQ(missing.Messages,
+              QStringList{QStringLiteral("The specified newick file does not exist: ") + gone});
 }
 
 TEST(LoadNewickTreeThread, TwoLoadersFillTheirOwnListsAndAStopEndsTheLoad)

@@ -7,9 +7,9 @@
 
 #include "foundation/VexaVersion.h"
 #include "treewindows/TreeOptionPages.h"
+#include "treewindows/ui/SubtreeDlg.h"
 #include "treewindows/ui/TreeOptionsDialog.h"
 #include "treewindows/ui/TreeViewForm.h"
-#include "treewindows/ui/SubtreeDlg.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-
 
 using namespace twtest;
 
@@ -59,7 +58,8 @@ QByteArray FormatOf(const QString &AFileName)
 TEST(SubtreeDlg, CaptionListsAndHelp)
 {
     TSubtreeDlg dlg;
-    EXPECT_EQ(dlg.windowTitle(), WindowCaptionPrefix() + QStringLiteral(": Subtree Drawing Options"));
+    EXPECT_EQ(dlg.windowTitle(),
+              WindowCaptionPrefix() + QStringLiteral(": Subtree Drawing Options"));
     EXPECT_EQ(dlg.property("helpContext").toInt(), 5513);
     EXPECT_EQ(dlg.Pages()->count(), 3);
     EXPECT_EQ(dlg.MarkerShapes()->count(), 11) << "none and ten drawn shapes";
@@ -67,7 +67,8 @@ TEST(SubtreeDlg, CaptionListsAndHelp)
     const QStringList options = {"Full Branch", "Half Branch", "No Branch", "BranchOnly"};
     for (int i = 0; i < options.size(); ++i)
         EXPECT_EQ(dlg.BranchOptions()->itemText(i), options[i]);
-    const QStringList widths = {"  Min", "  1 pt", "  2 pt", "  3 pt", "  4 pt", "  5 pt", "  6 pt", "  8 pt", "10 pt"};
+    const QStringList widths = {"  Min",  "  1 pt", "  2 pt", "  3 pt", "  4 pt",
+                                "  5 pt", "  6 pt", "  8 pt", "10 pt"};
     const int pixels[] = {1, 1, 2, 3, 4, 5, 6, 8, 10};
     ASSERT_EQ(dlg.LineWidths()->count(), widths.size());
     for (int i = 0; i < widths.size(); ++i) {
@@ -75,7 +76,8 @@ TEST(SubtreeDlg, CaptionListsAndHelp)
         EXPECT_EQ(TSubtreeDlg::LineWidthOfItem(i), pixels[i]) << i;
     }
     EXPECT_EQ(dlg.BracketStyles()->count(), 3);
-    const TBrushStyle fills[] = {bsSolid, bsClear, bsBDiagonal, bsFDiagonal, bsCross, bsDiagCross, bsHorizontal, bsVertical};
+    const TBrushStyle fills[] = {bsSolid, bsClear,     bsBDiagonal,  bsFDiagonal,
+                                 bsCross, bsDiagCross, bsHorizontal, bsVertical};
     ASSERT_EQ(dlg.FillPatterns()->count(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(TSubtreeDlg::FillStyleOfItem(i), fills[i]) << i;
@@ -85,7 +87,8 @@ TEST(SubtreeDlg, CaptionListsAndHelp)
 // Only 1-point lines can be dashed or dotted.
 TEST(SubtreeDlg, DashesAndDotsGoWithOnePointLines)
 {
-    struct Case {
+    struct Case
+    {
         const char *What;
         int Width, Style; // the choices before
         bool ChooseStyle; // then a style is chosen, else a width
@@ -97,7 +100,8 @@ TEST(SubtreeDlg, DashesAndDotsGoWithOnePointLines)
         {"Solid keeps the width", 5, 0, true, 0, 5, 0},
         {"3 pt on a dotted line", 1, 2, false, 3, 3, 0},
         {"Min on a dashed line", 1, 1, false, 0, 0, 0},
-        {"1 pt keeps the dashes", 2, 0, false, TSubtreeDlg::OnePointWidth, TSubtreeDlg::OnePointWidth, 0},
+        {"1 pt keeps the dashes", 2, 0, false, TSubtreeDlg::OnePointWidth,
+         TSubtreeDlg::OnePointWidth, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
@@ -190,7 +194,8 @@ TEST(SubtreeDlg, FailedExportIsReportedAndKeepsTheOldFile)
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_TRUE(sink.shown[0].contains(target)) << sink.shown[0].toStdString();
     EXPECT_EQ(FileBytes(target), QByteArray("the earlier picture"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "no temporary file is left";
     // A missing folder is reported as well.
     EXPECT_FALSE(dlg.ExportPicture(dir.filePath(QStringLiteral("missing/subtree.bmp"))));
     EXPECT_EQ(sink.shown.size(), 2);
@@ -254,12 +259,16 @@ TEST(SubtreeDlg, PageExportReportsAFailedWrite)
         return reply;
     };
     const QString target = dir.filePath(QStringLiteral("clade.bmp"));
-    form.AskSaveFileName = [&](const QString &) { return dir.filePath(QStringLiteral("clade.png")); };
+    form.AskSaveFileName = [&](const QString &) {
+        return dir.filePath(QStringLiteral("clade.png"));
+    };
     form.Action(QStringLiteral("SubtreeDrawingOptionsItem"))->trigger();
     EXPECT_EQ(FormatOf(target), QByteArray("bmp")) << "written as a bitmap with the .bmp extension";
 
     // A folder that is not there: the old code dropped the picture silently.
-    form.AskSaveFileName = [&](const QString &) { return dir.filePath(QStringLiteral("gone/clade.bmp")); };
+    form.AskSaveFileName = [&](const QString &) {
+        return dir.filePath(QStringLiteral("gone/clade.bmp"));
+    };
     RecordingMessageSink sink;
     form.Action(QStringLiteral("SubtreeDrawingOptionsItem"))->trigger();
     QStringList errors;
@@ -267,7 +276,8 @@ TEST(SubtreeDlg, PageExportReportsAFailedWrite)
         if (box.kind == QLatin1String("error"))
             errors << box.text;
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Oh no! An error has occurred: "))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Oh no! An error has occurred: ")))
+        << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("does not exist"))) << errors[0].toStdString();
     form.close();
 }

@@ -47,7 +47,8 @@ std::vector<QStringList> Rows(const TExcelWrite &W)
 QJsonObject ReadBack(const QString &APath, bool &ASkipped)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
     EXPECT_TRUE(p.waitForFinished(120000));
     ASkipped = p.exitCode() == 3 || p.error() == QProcess::FailedToStart;
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -57,7 +58,8 @@ QJsonObject ReadBack(const QString &APath, bool &ASkipped)
 
 TEST(TreeAncStateExports, MostProbableSequencesInBlocksOf81Sites)
 {
-    const struct {
+    const struct
+    {
         int Sites, Blocks, LastBlockSites;
     } cases[] = {{81, 1, 81}, {82, 2, 1}, {10, 1, 10}, {163, 3, 1}};
     for (const auto &c : cases) {
@@ -75,7 +77,8 @@ TEST(TreeAncStateExports, MostProbableSequencesInBlocksOf81Sites)
         EXPECT_EQ(lastHeader.size(), 1 + c.LastBlockSites);
         EXPECT_EQ(lastHeader.last(), QString::number(c.Sites));
         EXPECT_EQ(lastHeader[1], QString::number((c.Blocks - 1) * 81 + 1));
-        EXPECT_TRUE(rows[1][0].contains(QLatin1String("< 0.5"))) << "the first block carries the red legend";
+        EXPECT_TRUE(rows[1][0].contains(QLatin1String("< 0.5")))
+            << "the first block carries the red legend";
         if (c.Blocks > 1)
             EXPECT_EQ(rows[6][0], QString()) << "later blocks start with an empty cell";
     }
@@ -184,13 +187,17 @@ TEST(TreeAncStateExports, WindowWritesTheWorkbookOrShowsTheText)
 TEST(TreeAncStateExports, CurrentSiteTextListsOnlyInteriorNodesBelowTheRoot)
 {
     // Four taxa: nodes 1-4 taxa, 5 and 6 interior, 7 the root. Node 6 was named by the user.
-    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                            QStringLiteral("lbl5"), QStringLiteral("clade")};
-    const QStringList given{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                            QString(), QStringLiteral("clade")};
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"),    QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("lbl5"), QStringLiteral("clade")};
+    const QStringList given{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QString(),           QStringLiteral("clade")};
     const QStringList ml = CurrentSiteText(
-        12, 4, names, given, {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")},
-        [](int) { return std::vector<double>{0.955, 0.025, 0.005, 0.615}; }, {});
+        12, 4, names, given,
+        {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")},
+        [](int) {
+            return std::vector<double>{0.955, 0.025, 0.005, 0.615};
+        },
+        {});
     ASSERT_EQ(ml.size(), 4) << "nodes 5 and 6 only";
     EXPECT_EQ(ml[0], QStringLiteral("Inferred Ancestral Sequences at Site 12"));
     EXPECT_EQ(ml[1], QStringLiteral("Node No. OTU    A      C      G      T     "));
@@ -198,8 +205,9 @@ TEST(TreeAncStateExports, CurrentSiteTextListsOnlyInteriorNodesBelowTheRoot)
     EXPECT_EQ(ml[2], QStringLiteral("5        lbl5   0.96   (0.02)        [0.62]"));
     EXPECT_EQ(ml[3], QStringLiteral("6        clade ")) << "a named node is listed without states";
 
-    const QStringList pars =
-        CurrentSiteText(3, 4, names, given, {}, {}, [](int ANode) { return QStringLiteral("AG") + QString::number(ANode); });
+    const QStringList pars = CurrentSiteText(3, 4, names, given, {}, {}, [](int ANode) {
+        return QStringLiteral("AG") + QString::number(ANode);
+    });
     ASSERT_EQ(pars.size(), 4);
     EXPECT_EQ(pars[1], QStringLiteral("Node No. OTU    State"));
     EXPECT_EQ(pars[2], QStringLiteral("5        lbl5  AG5"));
@@ -248,13 +256,17 @@ TEST(TreeAncStateExports, WindowCurrentSiteForLikelihoodAndParsimony)
         const QJsonObject sheet = book[QStringLiteral("sheets")].toArray()[0].toObject();
         const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
         EXPECT_EQ(sheet[QStringLiteral("name")].toString(), QStringLiteral("Tab1"));
-        EXPECT_EQ(cells[QStringLiteral("0,0")].toString(), QStringLiteral("Inferred Ancestral Sequences at Site 1"));
-        EXPECT_EQ(cells[QStringLiteral("1,3")].toString(), parsimony ? QStringLiteral("State") : QStringLiteral("Probability"));
+        EXPECT_EQ(cells[QStringLiteral("0,0")].toString(),
+                  QStringLiteral("Inferred Ancestral Sequences at Site 1"));
+        EXPECT_EQ(cells[QStringLiteral("1,3")].toString(),
+                  parsimony ? QStringLiteral("State") : QStringLiteral("Probability"));
         // The first interior node's row: its number and, filled when odd, its two descendants.
         const int row = parsimony ? 2 : 3;
         EXPECT_EQ(cells[QStringLiteral("%1,0").arg(row)].toDouble(), T.NoOfOTUs() + 1.0);
         if ((T.NoOfOTUs() + 1) % 2 == 1)
-            EXPECT_EQ(sheet[QStringLiteral("fills")].toObject()[QStringLiteral("%1,0").arg(row)].toString(),
+            EXPECT_EQ(sheet[QStringLiteral("fills")]
+                          .toObject()[QStringLiteral("%1,0").arg(row)]
+                          .toString(),
                       QStringLiteral("EBE5C3"));
     }
 }
@@ -264,19 +276,21 @@ namespace {
 const QChar Arrow(0x2192);
 
 // Three branches below the root's children: 1 and 2 under 5, 5 under 6.
-const std::vector<TChangeBranch> Branches{{1, 5, QStringLiteral("a")}, {2, 5, QStringLiteral("b")}, {5, 6, QStringLiteral("5")}};
+const std::vector<TChangeBranch> Branches{
+    {1, 5, QStringLiteral("a")}, {2, 5, QStringLiteral("b")}, {5, 6, QStringLiteral("5")}};
 
 // Per site, the state and probability of nodes 1, 2, 5 and 6.
-struct TSiteStates {
+struct TSiteStates
+{
     const char *States; // one letter per node; '.' an empty state
     double Probs[4];
 };
 const TSiteStates Sites[] = {
-    {"AAAA", {1, 1, 1, 1}},         // 1: no change anywhere: no row
-    {"GAAA", {1, 1, 0.3, 1}},       // 2: a changes, its parent 5 below 0.5
-    {"AACA", {1, 1, 0.95, 0.7}},    // 3: 5 changes under 6, 6 below 0.9
-    {".TTT", {0, 1, 0.92, 0.95}},   // 4: a is unknown ("-"), parent T certain
-    {"CCCC", {1, 1, 0.2, 0.2}},     // 5: no change: no row
+    {"AAAA", {1, 1, 1, 1}},       // 1: no change anywhere: no row
+    {"GAAA", {1, 1, 0.3, 1}},     // 2: a changes, its parent 5 below 0.5
+    {"AACA", {1, 1, 0.95, 0.7}},  // 3: 5 changes under 6, 6 below 0.9
+    {".TTT", {0, 1, 0.92, 0.95}}, // 4: a is unknown ("-"), parent T certain
+    {"CCCC", {1, 1, 0.2, 0.2}},   // 5: no change: no row
 };
 
 TAncStateAt SiteState(int ANode, int ASite)
@@ -302,7 +316,8 @@ TEST(TreeAncStateExports, ChangesListKeepsOnlySitesWithAChange)
                                               QStringLiteral("b") + Arrow + QStringLiteral("5"),
                                               QStringLiteral("5") + Arrow + QStringLiteral("6")}));
     EXPECT_EQ(rows[3][0], QStringLiteral("Site"));
-    const struct {
+    const struct
+    {
         size_t Row;
         const char *Site;
         int Column;
@@ -336,10 +351,11 @@ TEST(TreeAncStateExports, ChangesListKeepsOnlySitesWithAChange)
         return;
     const QJsonObject sheet = book[QStringLiteral("sheets")].toArray()[0].toObject();
     const QJsonObject fills = sheet[QStringLiteral("fills")].toObject();
-    const struct {
+    const struct
+    {
         const char *Cell, *Fill;
-    } expected[] = {{"0,0", "E8FF1A"}, {"1,0", "E6301A"}, {"2,1", "FFD494"}, {"3,0", "94BFFF"}, {"4,0", "94BFFF"},
-                    {"4,1", "E6301A"}, {"5,3", "E8FF1A"}, {"6,1", "FAFAFA"}};
+    } expected[] = {{"0,0", "E8FF1A"}, {"1,0", "E6301A"}, {"2,1", "FFD494"}, {"3,0", "94BFFF"},
+                    {"4,0", "94BFFF"}, {"4,1", "E6301A"}, {"5,3", "E8FF1A"}, {"6,1", "FAFAFA"}};
     for (const auto &e : expected)
         EXPECT_EQ(fills[QLatin1String(e.Cell)].toString(), QLatin1String(e.Fill)) << e.Cell;
     EXPECT_FALSE(fills.contains(QStringLiteral("4,3"))) << "no change, no fill";
@@ -359,7 +375,8 @@ TEST(TreeAncStateExports, NodeSequenceLivingSequenceAndDetailedText)
 {
     // The highest state of a list: a later state of equal probability wins.
     using TStates = std::vector<std::pair<QString, double>>;
-    const struct {
+    const struct
+    {
         TStates States;
         const char *State;
         double Prob;
@@ -375,7 +392,8 @@ TEST(TreeAncStateExports, NodeSequenceLivingSequenceAndDetailedText)
 
     // One node: the legends, the node's number, a row per site, and the
     // whole sequence on the second sheet.
-    const TStates perSite[] = {{{"A", 0.95}, {"G", 0.05}}, {{"C", 0.45}, {"T", 0.45}}, {{"G", 0.8}, {"A", 0.2}}};
+    const TStates perSite[] = {
+        {{"A", 0.95}, {"G", 0.05}}, {{"C", 0.45}, {"T", 0.45}}, {{"G", 0.8}, {"A", 0.2}}};
     TExcelWrite W(nullptr, QStringLiteral("Vertical"));
     W.SetIsSpreadsheetOutput(true);
     BuildNodeMostProbableSeq(W, 7, 3, [&](int ASite) { return perSite[ASite - 1]; });
@@ -390,15 +408,20 @@ TEST(TreeAncStateExports, NodeSequenceLivingSequenceAndDetailedText)
         const QJsonObject v = sheets[0].toObject(), h = sheets[1].toObject();
         EXPECT_EQ(v[QStringLiteral("name")].toString(), QStringLiteral("Vertical"));
         EXPECT_EQ(h[QStringLiteral("name")].toString(), QStringLiteral("Horizontal"));
-        const QJsonObject cells = v[QStringLiteral("cells")].toObject(), fills = v[QStringLiteral("fills")].toObject();
-        EXPECT_EQ(cells[QStringLiteral("2,0")].toString(), QStringLiteral("Different than Infered Parent"));
+        const QJsonObject cells = v[QStringLiteral("cells")].toObject(),
+                          fills = v[QStringLiteral("fills")].toObject();
+        EXPECT_EQ(cells[QStringLiteral("2,0")].toString(),
+                  QStringLiteral("Different than Infered Parent"));
         EXPECT_EQ(cells[QStringLiteral("3,1")].toDouble(), 7.0);
-        const struct {
+        const struct
+        {
             const char *Cell, *State, *Fill;
         } rows[] = {{"4,1", "A", nullptr}, {"5,1", "T", "FF0000"}, {"6,1", "G", "FFFF00"}};
         for (const auto &r : rows) {
             EXPECT_EQ(cells[QLatin1String(r.Cell)].toString(), QLatin1String(r.State)) << r.Cell;
-            EXPECT_EQ(fills[QLatin1String(r.Cell)].toString(), r.Fill ? QLatin1String(r.Fill) : QLatin1String()) << r.Cell;
+            EXPECT_EQ(fills[QLatin1String(r.Cell)].toString(),
+                      r.Fill ? QLatin1String(r.Fill) : QLatin1String())
+                << r.Cell;
         }
         EXPECT_EQ(cells[QStringLiteral("6,0")].toDouble(), 3.0);
         const QJsonObject hc = h[QStringLiteral("cells")].toObject();
@@ -412,18 +435,21 @@ TEST(TreeAncStateExports, NodeSequenceLivingSequenceAndDetailedText)
     TExcelWrite L(nullptr, QStringLiteral("Tab1"));
     L.SetIsSpreadsheetOutput(true);
     const std::vector<double> probs[] = {{0.99996, 0.00004, 0, 0}, {0.12345, 0.5, 0.37655, 0}};
-    BuildLivingSequence(L, QStringLiteral("Homo sapiens"), 2,
-                        {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")},
-                        [&](int ASite) { return probs[ASite - 1]; }, {});
+    BuildLivingSequence(
+        L, QStringLiteral("Homo sapiens"), 2,
+        {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")},
+        [&](int ASite) { return probs[ASite - 1]; }, {});
     const std::vector<QStringList> rows = Rows(L);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0][0], QStringLiteral("Predicted Living sequence for Homo sapiens"));
-    EXPECT_EQ(rows[1].mid(0, 2), QStringList({QStringLiteral("Site #"), QStringLiteral("Probability")}));
-    EXPECT_EQ(rows[2].mid(0, 5), QStringList({QString(), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"),
-                                              QStringLiteral("T/U")}));
-    EXPECT_EQ(rows[3].mid(0, 5), QStringList({QStringLiteral("1"), QStringLiteral("1"), QString(), QString(), QString()}));
-    EXPECT_EQ(rows[4].mid(0, 4), QStringList({QStringLiteral("2"), QStringLiteral("0.1234"), QStringLiteral("0.5"),
-                                              QStringLiteral("0.3766")}));
+    EXPECT_EQ(rows[1].mid(0, 2),
+              QStringList({QStringLiteral("Site #"), QStringLiteral("Probability")}));
+    EXPECT_EQ(rows[2].mid(0, 5), QStringList({QString(), QStringLiteral("A"), QStringLiteral("C"),
+                                              QStringLiteral("G"), QStringLiteral("T/U")}));
+    EXPECT_EQ(rows[3].mid(0, 5), QStringList({QStringLiteral("1"), QStringLiteral("1"), QString(),
+                                              QString(), QString()}));
+    EXPECT_EQ(rows[4].mid(0, 4), QStringList({QStringLiteral("2"), QStringLiteral("0.1234"),
+                                              QStringLiteral("0.5"), QStringLiteral("0.3766")}));
     const QString living = dir.filePath(QStringLiteral("living.xlsx"));
     ASSERT_TRUE(L.SaveFile(living, ofkXlsx, false));
     const QJsonObject lbook = ReadBack(living, skipped);
@@ -444,9 +470,10 @@ TEST(TreeAncStateExports, NodeSequenceLivingSequenceAndDetailedText)
             return ANode == 5 && ASite == 1 ? std::vector<double>{0.375, 0.625, 0, 0}
                                             : std::vector<double>{1.0, 0.004, 0.1, 0.0};
         });
-    EXPECT_EQ(text, QStringList({QStringLiteral(">Node 5 ACGT"), QStringLiteral("1\t0.38\t0.62\t0\t0"),
-                                 QStringLiteral("2\t1\t0\t0.1\t0"), QStringLiteral(">Node 6 ACGT"),
-                                 QStringLiteral("1\t1\t0\t0.1\t0"), QStringLiteral("2\t1\t0\t0.1\t0")}));
+    EXPECT_EQ(text,
+              QStringList({QStringLiteral(">Node 5 ACGT"), QStringLiteral("1\t0.38\t0.62\t0\t0"),
+                           QStringLiteral("2\t1\t0\t0.1\t0"), QStringLiteral(">Node 6 ACGT"),
+                           QStringLiteral("1\t1\t0\t0.1\t0"), QStringLiteral("2\t1\t0\t0.1\t0")}));
 }
 
 namespace {
@@ -510,7 +537,8 @@ TEST(TreeAncStateExports, ParsimonyChangesAgreeWithPhangornMPR)
     const int sites = int(aln.first().size());
     for (int i = 1; i <= n; ++i)
         for (int s = 1; s <= sites; ++s)
-            sets.insert(clade[size_t(i)] + QLatin1Char('/') + QString::number(s), QString(aln[T.Node[i]->Name][s - 1]));
+            sets.insert(clade[size_t(i)] + QLatin1Char('/') + QString::number(s),
+                        QString(aln[T.Node[i]->Name][s - 1]));
     auto setOf = [&](int ANode, int ASite) {
         const QString key = clade[size_t(ANode)] + QLatin1Char('/') + QString::number(ASite);
         EXPECT_TRUE(sets.contains(key)) << key.toStdString();
@@ -590,7 +618,8 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
         EXPECT_TRUE(lines.isEmpty());
         EXPECT_TRUE(sink.shown.isEmpty());
         // A folder that cannot be written: the message, and no file.
-        run("ActionActStateExportChangesList", EXTextFile, dir.filePath(QStringLiteral("missing/c.txt")));
+        run("ActionActStateExportChangesList", EXTextFile,
+            dir.filePath(QStringLiteral("missing/c.txt")));
         ASSERT_EQ(sink.shown.size(), 1);
         EXPECT_TRUE(sink.shown[0].startsWith(QStringLiteral("Oh no! An error has occurred: ")));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
@@ -598,14 +627,17 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
         // The living sequence of the focused taxon; text kinds are refused.
         T.FocusOnNode(3);
         run("ActionAncStateExportPredictLivingSequence", EXTextDisplay);
-        EXPECT_EQ(sink.shown, QStringList{QStringLiteral("Text format not supported, try Excel or CSV")});
+        EXPECT_EQ(sink.shown,
+                  QStringList{QStringLiteral("Text format not supported, try Excel or CSV")});
         EXPECT_TRUE(lines.isEmpty());
-        const QString living = dir.filePath(parsimony ? QStringLiteral("lp.csv") : QStringLiteral("lm.csv"));
+        const QString living =
+            dir.filePath(parsimony ? QStringLiteral("lp.csv") : QStringLiteral("lm.csv"));
         run("ActionAncStateExportPredictLivingSequence", EXCsvFile, living);
         EXPECT_EQ(proposed, QStringLiteral("aln-living-seqs"));
         const QStringList rows = CsvRows(living);
         ASSERT_EQ(rows.size(), sites + (parsimony ? 2 : 3));
-        EXPECT_EQ(rows[0].section(QLatin1Char(','), 0, 0), QStringLiteral("Predicted Living sequence for ") + T.GetOTUName(3));
+        EXPECT_EQ(rows[0].section(QLatin1Char(','), 0, 0),
+                  QStringLiteral("Predicted Living sequence for ") + T.GetOTUName(3));
 
         if (parsimony) {
             // All sites through the parsimony exporter, into a file.
@@ -617,28 +649,39 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_TRUE(f.readAll().startsWith("Ancestral States For All Sites"));
             form->TreeActionListUpdate(true);
-            EXPECT_FALSE(form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))->isEnabled())
+            EXPECT_FALSE(
+                form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))
+                    ->isEnabled())
                 << "a parsimony result has no likelihoods";
             continue;
         }
 
         // One node's sequence: offered with the sequences of all nodes, spreadsheets only.
         form->TreeActionListUpdate(true);
-        EXPECT_TRUE(form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))->isEnabled());
+        EXPECT_TRUE(
+            form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))
+                ->isEnabled());
         T.FocusOnNode(T.NoOfOTUs() + 2);
         const QString node = dir.filePath(QStringLiteral("node.xlsx"));
         run("ActionActStateExportMostProbableSequenceCurrentNode", EXXlsxFile, node);
-        EXPECT_EQ(proposed, QStringLiteral("aln-node(%1)-Most-probable-seqs").arg(T.NoOfOTUs() + 2));
+        EXPECT_EQ(proposed,
+                  QStringLiteral("aln-node(%1)-Most-probable-seqs").arg(T.NoOfOTUs() + 2));
         EXPECT_TRUE(QFileInfo::exists(node));
-        const struct {
+        const struct
+        {
             int Kind;
             const char *Message;
-        } refused[] = {{EXCsvFile, "not implemented. CSV export requires a separate file for each worksheet"},
-                       {EXCsvDisplay, "not implemented. CSV export requires a separate file for each worksheet"},
-                       {EXTextDisplay, "not implemented. Text export requires a separate file for each worksheet"}};
+        } refused[] = {
+            {EXCsvFile, "not implemented. CSV export requires a separate file for each worksheet"},
+            {EXCsvDisplay,
+             "not implemented. CSV export requires a separate file for each worksheet"},
+            {EXTextDisplay,
+             "not implemented. Text export requires a separate file for each worksheet"}};
         for (const auto &r : refused) {
-            run("ActionActStateExportMostProbableSequenceCurrentNode", r.Kind, dir.filePath(QStringLiteral("node.csv")));
-            EXPECT_EQ(sink.shown, QStringList{QStringLiteral("Oh no! An error has occurred: ") + QLatin1String(r.Message)});
+            run("ActionActStateExportMostProbableSequenceCurrentNode", r.Kind,
+                dir.filePath(QStringLiteral("node.csv")));
+            EXPECT_EQ(sink.shown, QStringList{QStringLiteral("Oh no! An error has occurred: ") +
+                                              QLatin1String(r.Message)});
             EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("node.csv"))));
         }
 
@@ -651,7 +694,8 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
         run("ActionAncStateExportTextExport", EXTextDisplay);
         QFile f(saveTo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList saved = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList saved =
+            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(saved.size(), (T.NoOfOTUs() - 2) * (1 + sites));
         EXPECT_EQ(saved[0], QStringLiteral(">Node %1 ACGT").arg(T.NoOfOTUs() + 1));
         saveTo.clear();

@@ -24,7 +24,8 @@ namespace {
 // Ingroup a..d roughly clock-like, o the outgroup (taxon 5).
 const char *const DatedTree = "((((a:0.25,b:0.3):0.2,c:0.5):0.45,d:1.1):0.5,o:2.0);";
 
-struct TConstraint {
+struct TConstraint
+{
     const char *TaxonA, *TaxonB;
     double Min, Max;
 };
@@ -51,7 +52,8 @@ QMap<QString, double> CladeHeights(const TTreeData &ATree, const QStringList &AN
 {
     const int n = ATree.NoOfOTUs();
     QMap<QString, double> heights;
-    std::function<std::pair<QStringList, double>(int)> walk = [&](int v) -> std::pair<QStringList, double> {
+    std::function<std::pair<QStringList, double>(int)> walk =
+        [&](int v) -> std::pair<QStringList, double> {
         if (v < n)
             return {QStringList{ANames[v]}, 0.0};
         const TNodeInfo &k = ATree.NodeArray(v - n);
@@ -70,7 +72,8 @@ QMap<QString, double> CladeHeights(const TTreeData &ATree, const QStringList &AN
 
 // The engine on the Newick tree itself: outgroup flagged, calibrations tied
 // to the tree by the list, as a launcher does.
-struct TEngineRun {
+struct TEngineRun
+{
     std::unique_ptr<TTreeData> Tree;
     QStringList Names;
     double TimeFactor = 0.0;
@@ -86,10 +89,12 @@ TEngineRun RunEngine(TCalibrations *ACalibrations)
     run.Names = list->OTUNames;
     if (ACalibrations && ACalibrations->Count() > 0) {
         list->ResolveCalibrations(*ACalibrations);
-        run.Tree = rt.ComputeCalibratedTimes(*list->Items(0), table, run.Names, *ACalibrations, 20.0);
+        run.Tree =
+            rt.ComputeCalibratedTimes(*list->Items(0), table, run.Names, *ACalibrations, 20.0);
         run.TimeFactor = rt.TimeFactor;
     } else {
-        run.Tree = rt.ComputeRelTimeBLensWithTable(*list->Items(0), table, run.Names, nullptr, 20.0);
+        run.Tree =
+            rt.ComputeRelTimeBLensWithTable(*list->Items(0), table, run.Names, nullptr, 20.0);
         run.TimeFactor = 1.0;
     }
     return run;
@@ -114,7 +119,8 @@ protected:
 
 TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::initializer_list<TConstraint> Calibrations;
         const char *TimeText;
@@ -122,7 +128,9 @@ TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
     const TCase cases[] = {
         {"relative", {}, "Relative Times"},
         {"one window", {{"a", "b", 10.0, 20.0}}, "Divergence Time"},
-        {"minimum and maximum apart", {{"a", "c", 12.0, -1.0}, {"a", "d", -1.0, 40.0}}, "Divergence Time"},
+        {"minimum and maximum apart",
+         {{"a", "c", 12.0, -1.0}, {"a", "d", -1.0, 40.0}},
+         "Divergence Time"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -144,7 +152,9 @@ TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
         ASSERT_FALSE(want.isEmpty());
         ASSERT_EQ(got.keys(), want.keys());
         for (const QString &clade : want.keys())
-            EXPECT_NEAR(got[clade] * m.TimedTree().TimeFactor, want[clade] * engine.TimeFactor, 1e-9) << clade.toStdString();
+            EXPECT_NEAR(got[clade] * m.TimedTree().TimeFactor, want[clade] * engine.TimeFactor,
+                        1e-9)
+                << clade.toStdString();
         // Calibrated nodes are marked where their taxa meet.
         EXPECT_EQ(int(m.TimedTree().CalibratedNodes.size()), int(c.Calibrations.size()));
     }
@@ -152,17 +162,23 @@ TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
 
 TEST_F(ExplorerDatree, BadCalibrationsAndStopsLeaveTheWindowAsItWas)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::initializer_list<TConstraint> Calibrations;
         int StopAtAsk; // 0: no stop
         const char *Message;
     };
     const TCase cases[] = {
-        {"a minimum above an older node's maximum", {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}}, 0,
+        {"a minimum above an older node's maximum",
+         {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}},
+         0,
          "Validation of time constraints failed: "},
-        {"a taxon no longer in the tree", {{"a", "x", 10.0, 20.0}}, 0,
-         "Validation of time constraints failed: Calibration 'cal0': the taxon 'x' is no longer in the tree"},
+        {"a taxon no longer in the tree",
+         {{"a", "x", 10.0, 20.0}},
+         0,
+         "Validation of time constraints failed: Calibration 'cal0': the taxon 'x' is no longer in "
+         "the tree"},
         {"stopped before the computation", {}, 1, ""},
         {"stopped after the computation", {{"a", "b", 10.0, 20.0}}, -1, ""},
     };
@@ -207,7 +223,8 @@ TEST_F(ExplorerDatree, BadCalibrationsAndStopsLeaveTheWindowAsItWas)
 
 TEST_F(ExplorerDatree, MisplacedCalibrationsAreDroppedOnlyWhenAValidOneRemains)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::initializer_list<TConstraint> Calibrations;
         bool Ok, PlacementFailed;
@@ -216,7 +233,11 @@ TEST_F(ExplorerDatree, MisplacedCalibrationsAreDroppedOnlyWhenAValidOneRemains)
     // a and o meet at the root, where no calibration can go.
     const TCase cases[] = {
         {"all placed", {{"a", "b", 10.0, 20.0}, {"a", "d", 30.0, 60.0}}, true, false, 2},
-        {"one on the root beside a good one", {{"a", "b", 10.0, 20.0}, {"a", "o", 30.0, 60.0}}, true, true, 1},
+        {"one on the root beside a good one",
+         {{"a", "b", 10.0, 20.0}, {"a", "o", 30.0, 60.0}},
+         true,
+         true,
+         1},
         {"only one on the root", {{"a", "o", 30.0, 60.0}}, false, true, 1},
     };
     for (const TCase &c : cases) {
@@ -232,7 +253,8 @@ TEST_F(ExplorerDatree, MisplacedCalibrationsAreDroppedOnlyWhenAValidOneRemains)
 
 TEST_F(ExplorerDatree, TheEditorsCheckShowsMisplacedOnesInTheirOwnWindow)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::initializer_list<TConstraint> Calibrations;
         bool Result;
@@ -240,16 +262,22 @@ TEST_F(ExplorerDatree, TheEditorsCheckShowsMisplacedOnesInTheirOwnWindow)
     };
     const TCase cases[] = {
         {"only one, on the root", {{"a", "o", 30.0, 60.0}}, false, "Invalid Calibration(s)"},
-        {"one on the root beside a good one", {{"a", "o", 30.0, 60.0}, {"a", "b", 10.0, 20.0}}, true,
+        {"one on the root beside a good one",
+         {{"a", "o", 30.0, 60.0}, {"a", "b", 10.0, 20.0}},
+         true,
          "Invalid Calibration(s)"},
-        {"a minimum above an older maximum", {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}}, false, "error"},
+        {"a minimum above an older maximum",
+         {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}},
+         false,
+         "error"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         RecordingMessageSink sink;
         TTreeViewForm form;
         form.AskToSaveOnClose = false;
-        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(DatedTree)), QStringLiteral("dated")));
+        ASSERT_TRUE(
+            form.DisplayTreeList(ListOf(QLatin1String(DatedTree)), QStringLiteral("dated")));
         form.Model().OriTree().SetIsOutgroupMember(5, true);
         auto calibrations = Constraints(c.Calibrations);
         EXPECT_EQ(form.ValidateCalibrations(*calibrations), c.Result);
@@ -261,8 +289,10 @@ TEST_F(ExplorerDatree, TheEditorsCheckShowsMisplacedOnesInTheirOwnWindow)
 
 TEST_F(ExplorerDatree, ARunIsNotedInTheInformationAndShowsItsOutgroupInSilver)
 {
-    const QString done = QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
-    struct TCase {
+    const QString done =
+        QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
+    struct TCase
+    {
         const char *Name;
         QStringList Before, After;
     };
@@ -296,7 +326,8 @@ TEST_F(ExplorerDatree, ARunIsNotedInTheInformationAndShowsItsOutgroupInSilver)
             EXPECT_EQ(T.GetIsOutgroupMember(i), T.Node[i]->Name == QLatin1String("o")) << i;
         // The original tree keeps its own look.
         TNodeAttrib O;
-        EXPECT_FALSE(m.OriTree().GetSubtreeAttrib(O, m.OriTree().Root->Des2->Index) && O.LineColor() == 0xC0C0C0);
+        EXPECT_FALSE(m.OriTree().GetSubtreeAttrib(O, m.OriTree().Root->Des2->Index) &&
+                     O.LineColor() == 0xC0C0C0);
     }
 }
 
@@ -304,9 +335,9 @@ namespace {
 
 // A branch-length RelTime result as the run hands it over: the dated tree
 // first, the tree it was computed on second, the computer with them.
-std::unique_ptr<TAnalysisInfo> BLenReltimeRecord(std::unique_ptr<TCalibrations> ACalibrations,
-                                                 const char *ANewick = DatedTree,
-                                                 const QStringList &AOutgroup = {QStringLiteral("o")})
+std::unique_ptr<TAnalysisInfo>
+BLenReltimeRecord(std::unique_ptr<TCalibrations> ACalibrations, const char *ANewick = DatedTree,
+                  const QStringList &AOutgroup = {QStringLiteral("o")})
 {
     auto list = ListOf(QLatin1String(ANewick));
     for (const QString &name : AOutgroup)
@@ -382,7 +413,8 @@ void ExpectSameTimes(const TTreeBox &ATimed, const TEngineRun &AEngine)
 
 TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool ML;
         std::initializer_list<TConstraint> Calibrations;
@@ -395,7 +427,8 @@ TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        std::unique_ptr<TAnalysisInfo> record = c.ML ? MLReltimeRecord() : BLenReltimeRecord(Constraints(c.Calibrations));
+        std::unique_ptr<TAnalysisInfo> record =
+            c.ML ? MLReltimeRecord() : BLenReltimeRecord(Constraints(c.Calibrations));
         const TTreeList &given = *record->MyOriTreeList();
         const std::unique_ptr<TTreeData> analysed = given.Items(1)->Clone();
         const QStringList names = given.OTUNames;
@@ -433,9 +466,11 @@ TEST_F(ExplorerDatree, AnOutgroupCladeIsDrawnAtItsOwnTimeAndTheRootAboveIt)
     // Ingroup height 0.2, outgroup (o1..o3) height 0.2, root branch 0.3: the
     // root lies at 0.35 and the ingroup root 0.15 to the right of it.
     TTreeViewModel m;
-    m.SetAnalysisInfo(BLenReltimeRecord(nullptr, "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);",
-                                        {QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")}),
-                      true);
+    m.SetAnalysisInfo(
+        BLenReltimeRecord(nullptr,
+                          "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);",
+                          {QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")}),
+        true);
     TTreeBox &T = m.TimedTree();
     ASSERT_EQ(m.Tree(), &T);
     ASSERT_TRUE(T.Root);

@@ -37,7 +37,8 @@ int InnerNode(const TTreeBox &T)
     return 0;
 }
 
-struct TActionCase {
+struct TActionCase
+{
     const char *Name;
     std::function<void(TTreeViewModel &)> Act;
 };
@@ -49,9 +50,11 @@ const TActionCase ActionCases[] = {
     {"action-statistics-off", [](TTreeViewModel &M) { ToggleBranchInfoDisplay(M); }},
     {"action-node-ids", [](TTreeViewModel &M) { ToggleNodeIdsDisplay(M); }},
     {"action-taxon-names-off", [](TTreeViewModel &M) { ToggleTaxaNames(M); }},
-    {"action-straight", [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsTraditional, bsStraight); }},
+    {"action-straight",
+     [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsTraditional, bsStraight); }},
     {"action-curved", [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsTraditional, bsCurved); }},
-    {"action-radiation", [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsRadiation, std::nullopt); }},
+    {"action-radiation",
+     [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsRadiation, std::nullopt); }},
     {"action-circle", [](TTreeViewModel &M) { ApplyTreeStyleAction(M, tsCircle, std::nullopt); }},
     {"action-taxon-font",
      [](TTreeViewModel &M) {
@@ -93,7 +96,8 @@ TEST(TreeDisplayGolden, OneTreeAfterEachDisplayAction)
             continue;
         }
         const QImage golden = QImage(GoldenPath(c.Name)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(golden.isNull()) << "missing golden image; run tests/data/treewindows/golden/regenerate.sh";
+        ASSERT_FALSE(golden.isNull())
+            << "missing golden image; run tests/data/treewindows/golden/regenerate.sh";
         ASSERT_EQ(image.size(), golden.size());
         EXPECT_LT(DifferentShare(image, golden), 0.002);
     }

@@ -35,7 +35,8 @@ void ShowSix(TTreeViewModel &M)
 }
 
 // The reply a page would give after its preset, with some answers changed.
-QStringList PageAnswer(TTreeOptionPage APage, const QString &APreset, const std::map<int, QString> &AChanges = {})
+QStringList PageAnswer(TTreeOptionPage APage, const QString &APreset,
+                       const std::map<int, QString> &AChanges = {})
 {
     TOptionPageForm form;
     EXPECT_TRUE(form.Run(APreset)) << form.LastError.toStdString();
@@ -76,13 +77,14 @@ double PathLength(const TNode *a, const TNode *b)
 void ExpectCophenetic(const TTreeBox &T, const QString &ATree, const char *AWhen)
 {
     int checked = 0;
-    for (const QStringList &r : ReadReferenceTable(QStringLiteral("treewindows/cophenetic.ref"), 4)) {
+    for (const QStringList &r :
+         ReadReferenceTable(QStringLiteral("treewindows/cophenetic.ref"), 4)) {
         if (r[0] != ATree)
             continue;
         const TNode *a = T.Node[T.FindOTUByName(Norm(r[1]))];
         const TNode *b = T.Node[T.FindOTUByName(Norm(r[2]))];
-        EXPECT_NEAR(PathLength(a, b), r[3].toDouble(), 1e-9) << AWhen << " " << r[1].toStdString() << "-"
-                                                            << r[2].toStdString();
+        EXPECT_NEAR(PathLength(a, b), r[3].toDouble(), 1e-9)
+            << AWhen << " " << r[1].toStdString() << "-" << r[2].toStdString();
         ++checked;
     }
     const int n = T.NoOfOTUs();
@@ -91,17 +93,20 @@ void ExpectCophenetic(const TTreeBox &T, const QString &ATree, const char *AWhen
 
 QString TreeText(const QString &AName)
 {
-    return AName == QLatin1String("six") ? QLatin1String(SixTaxa)
-                                         : ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed();
+    return AName == QLatin1String("six")
+               ? QLatin1String(SixTaxa)
+               : ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed();
 }
 
 } // namespace
 
-// ---- Tree page -------------------------------------------------------------------------------------
+// ---- Tree page
+// -------------------------------------------------------------------------------------
 
 TEST(TreeOptionPages, TreePageRepliesByStyle)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         TTreeStyle Style;
         bool Topology;
@@ -112,10 +117,50 @@ TEST(TreeOptionPages, TreePageRepliesByStyle)
         int TreeWidth;
     };
     const Case cases[] = {
-        {"traditional scale", tsTraditional, false, {{0, "30"}, {1, "250"}, {2, "999"}}, 30, 0, 300, 20, false, -1, 0},
-        {"traditional topology", tsTraditional, true, {{0, "25"}, {1, "250"}, {2, "640"}}, 25, 0, 300, 20, false, 0, 640},
-        {"radiation", tsRadiation, false, {{0, "5"}, {7, "true"}, {8, "250"}, {9, "90"}, {4, "45"}}, -1, 90, 300, 20, true, -1, 0},
-        {"circle", tsCircle, false, {{0, "5"}, {3, "true"}, {4, "45"}, {5, "500"}, {6, "40"}, {9, "90"}}, -1, 45, 500, 40, true, 0, -1},
+        {"traditional scale",
+         tsTraditional,
+         false,
+         {{0, "30"}, {1, "250"}, {2, "999"}},
+         30,
+         0,
+         300,
+         20,
+         false,
+         -1,
+         0},
+        {"traditional topology",
+         tsTraditional,
+         true,
+         {{0, "25"}, {1, "250"}, {2, "640"}},
+         25,
+         0,
+         300,
+         20,
+         false,
+         0,
+         640},
+        {"radiation",
+         tsRadiation,
+         false,
+         {{0, "5"}, {7, "true"}, {8, "250"}, {9, "90"}, {4, "45"}},
+         -1,
+         90,
+         300,
+         20,
+         true,
+         -1,
+         0},
+        {"circle",
+         tsCircle,
+         false,
+         {{0, "5"}, {3, "true"}, {4, "45"}, {5, "500"}, {6, "40"}, {9, "90"}},
+         -1,
+         45,
+         500,
+         40,
+         true,
+         0,
+         -1},
     };
     for (const Case &c : cases) {
         TTreeViewModel M;
@@ -130,8 +175,13 @@ TEST(TreeOptionPages, TreePageRepliesByStyle)
         const QString preset = TreePagePreset(T);
         TOptionPageForm form;
         ASSERT_TRUE(form.Run(preset));
-        EXPECT_EQ(form.Element(QStringLiteral("tree_options_rect_branch_length")).Disabled, c.Topology) << c.Name;
-        EXPECT_EQ(form.AccordionSection, c.Style == tsRadiation ? 2 : c.Style == tsCircle ? 1 : 0) << c.Name;
+        EXPECT_EQ(form.Element(QStringLiteral("tree_options_rect_branch_length")).Disabled,
+                  c.Topology)
+            << c.Name;
+        EXPECT_EQ(form.AccordionSection, c.Style == tsRadiation ? 2
+                                         : c.Style == tsCircle  ? 1
+                                                                : 0)
+            << c.Name;
         std::map<int, QString> answer;
         for (const auto &[i, v] : c.Answer)
             answer[i] = QString::fromLatin1(v.toLatin1());
@@ -155,10 +205,15 @@ TEST(TreeOptionPages, TreePageRepliesByStyle)
 
 TEST(TreeOptionPages, BranchLengthFieldHasThreeDigits)
 {
-    const struct {
+    const struct
+    {
         double U, Factor;
         long Shown;
-    } cases[] = {{523.7, 1, 524}, {0.05, 10000, 500}, {1.0, 100, 100}, {12.5, 10, 125}, {0.0012, 100000, 120}};
+    } cases[] = {{523.7, 1, 524},
+                 {0.05, 10000, 500},
+                 {1.0, 100, 100},
+                 {12.5, 10, 125},
+                 {0.0012, 100000, 120}};
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(BranchLengthFieldFactor(c.U), c.Factor) << c.U;
         EXPECT_EQ(std::lround(c.U * BranchLengthFieldFactor(c.U)), c.Shown) << c.U;
@@ -167,11 +222,13 @@ TEST(TreeOptionPages, BranchLengthFieldHasThreeDigits)
     EXPECT_DOUBLE_EQ(250 / BranchLengthFieldFactor(0.05), 0.025);
 }
 
-// ---- Branches page -----------------------------------------------------------------------------------
+// ---- Branches page
+// -----------------------------------------------------------------------------------
 
 TEST(TreeOptionPages, BranchesReplyTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         std::map<int, QString> Answer;
         bool ShowStats;
@@ -184,12 +241,36 @@ TEST(TreeOptionPages, BranchesReplyTable)
         double BLenCutoff;
     };
     const Case cases[] = {
-        {"stats cut off", {{1, "true"}, {5, "true"}, {6, "70"}, {2, "1"}, {3, "-4"}, {4, "9"}}, true, 70, bipAboveBranch,
-         {-4, 9}, true, 4, true, 0},
-        {"cut-off unchecked stores 0", {{1, "false"}, {5, "false"}, {6, "70"}, {2, "2"}}, false, 0, bipBelowBranch,
-         {12, 4}, true, 4, true, 0},
-        {"branch lengths hidden below", {{7, "false"}, {10, "true"}, {11, "0.1"}, {9, "6"}, {8, "2"}}, true, 0,
-         bipAutomatic, {12, 4}, false, 6, false, 0.1},
+        {"stats cut off",
+         {{1, "true"}, {5, "true"}, {6, "70"}, {2, "1"}, {3, "-4"}, {4, "9"}},
+         true,
+         70,
+         bipAboveBranch,
+         {-4, 9},
+         true,
+         4,
+         true,
+         0},
+        {"cut-off unchecked stores 0",
+         {{1, "false"}, {5, "false"}, {6, "70"}, {2, "2"}},
+         false,
+         0,
+         bipBelowBranch,
+         {12, 4},
+         true,
+         4,
+         true,
+         0},
+        {"branch lengths hidden below",
+         {{7, "false"}, {10, "true"}, {11, "0.1"}, {9, "6"}, {8, "2"}},
+         true,
+         0,
+         bipAutomatic,
+         {12, 4},
+         false,
+         6,
+         false,
+         0.1},
     };
     for (const Case &c : cases) {
         TTreeViewModel M;
@@ -209,7 +290,8 @@ TEST(TreeOptionPages, BranchesReplyTable)
         EXPECT_EQ(T.StatsMargin, c.StatsMargin) << c.Name;
         EXPECT_EQ(T.ShowBLen(), c.ShowBLen) << c.Name;
         EXPECT_EQ(T.BLenDecimals, c.Decimals) << c.Name;
-        EXPECT_DOUBLE_EQ(T.BLenCutoff, c.CutoffIsMinimum ? T.GetMinBranchLength() : c.BLenCutoff) << c.Name;
+        EXPECT_DOUBLE_EQ(T.BLenCutoff, c.CutoffIsMinimum ? T.GetMinBranchLength() : c.BLenCutoff)
+            << c.Name;
         // A minimum cut-off reopens the page with its box unchecked.
         if (c.CutoffIsMinimum) {
             TOptionPageForm again;
@@ -229,10 +311,11 @@ TEST(TreeOptionPages, TreeWithoutStatisticsKeepsThem)
     ASSERT_FALSE(T.GetIsStats());
     TOptionPageForm form;
     ASSERT_TRUE(form.Run(BranchesPagePreset(T)));
-    for (const char *id : {"tree_options_branch_display_stats", "tree_options_branch_stat_placement",
-                           "tree_options_branch_statistics_font", "tree_options_branch_horizontal",
-                           "tree_options_branch_vertical", "tree_options_branch_hide_lower",
-                           "tree_options_branch_hide_values"})
+    for (const char *id :
+         {"tree_options_branch_display_stats", "tree_options_branch_stat_placement",
+          "tree_options_branch_statistics_font", "tree_options_branch_horizontal",
+          "tree_options_branch_vertical", "tree_options_branch_hide_lower",
+          "tree_options_branch_hide_values"})
         EXPECT_TRUE(form.Element(QLatin1String(id)).Disabled) << id;
     const bool shown = T.ShowStats;
     const QPoint margin = T.StatsMargin;
@@ -253,7 +336,8 @@ TEST(TreeOptionPages, LineWidthAndFontsReachOnlyAttributesWithTheOldValue)
     const int d1 = T.Root->Des1->IsOTU ? T.Root->Des2->Index : T.Root->Des1->Index;
     int d2 = 0;
     for (int i = T.NoOfOTUs() + 1; i <= T.GetNoOfNodes(); ++i)
-        if (T.Node[i] != T.Root && i != d1 && !TipsBelow(T.Node[i]).contains(TipsBelow(T.Node[d1]).first()))
+        if (T.Node[i] != T.Root && i != d1 &&
+            !TipsBelow(T.Node[i]).contains(TipsBelow(T.Node[d1]).first()))
             d2 = i;
     ASSERT_GT(d2, 0);
     TNodeAttrib same, own;
@@ -289,7 +373,8 @@ TEST(TreeOptionPages, LineWidthAndFontsReachOnlyAttributesWithTheOldValue)
     EXPECT_EQ(T.OTU_Font.SizeInPoints(), 12);
 }
 
-// ---- Labels and scale pages -----------------------------------------------------------------------------
+// ---- Labels and scale pages
+// -----------------------------------------------------------------------------
 
 TEST(TreeOptionPages, LabelsReplySetsNamesFontAndMarkers)
 {
@@ -301,10 +386,15 @@ TEST(TreeOptionPages, LabelsReplySetsNamesFontAndMarkers)
     ASSERT_TRUE(form.Run(preset));
     ASSERT_EQ(form.Element(QStringLiteral("taxon_markers_list")).Rows.size(), 6u);
     // Fewer marker lines than taxa change only the first taxa.
-    const QString markers = QStringLiteral("name=A,shape=msFilledCircle,color=#FF0000\r\n shape = msOpenSquare , color=#00ff00");
-    LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, preset,
-                                    {{0, "false"}, {1, "true"}, {3, "font-family: 'DejaVu Sans'; font-size: 14pt; font-weight: bold;"},
-                                     {4, markers}, {5, "#0000FF"}}));
+    const QString markers = QStringLiteral(
+        "name=A,shape=msFilledCircle,color=#FF0000\r\n shape = msOpenSquare , color=#00ff00");
+    LabelOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Labels, preset,
+                      {{0, "false"},
+                       {1, "true"},
+                       {3, "font-family: 'DejaVu Sans'; font-size: 14pt; font-weight: bold;"},
+                       {4, markers},
+                       {5, "#0000FF"}}));
     EXPECT_FALSE(T.ShowOTUName());
     EXPECT_TRUE(T.ShowOTUMarker());
     EXPECT_EQ(T.OTU_Font.SizeInPoints(), 14);
@@ -319,16 +409,19 @@ TEST(TreeOptionPages, LabelsReplySetsNamesFontAndMarkers)
     // An unreadable font is reported and kept; the rest still applies.
     const TTreeFont before = T.OTU_Font;
     const TPageReplyResult r =
-        LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, LabelsPagePreset(T), {{0, "true"}, {3, "no css here"}}));
+        LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, LabelsPagePreset(T),
+                                        {{0, "true"}, {3, "no css here"}}));
     ASSERT_EQ(r.Messages.size(), 1);
-    EXPECT_TRUE(r.Messages[0].startsWith(QStringLiteral("Oops! Failed to retrieve the selected font settings.")));
+    EXPECT_TRUE(r.Messages[0].startsWith(
+        QStringLiteral("Oops! Failed to retrieve the selected font settings.")));
     EXPECT_EQ(T.OTU_Font, before);
     EXPECT_TRUE(T.ShowOTUName());
 }
 
 TEST(TreeOptionPages, ScaleFieldsAndReply)
 {
-    const struct {
+    const struct
+    {
         const char *Text;
         double Step;
     } steps[] = {{"0.05", 0.01}, {"0.1", 0.1}, {"0.0005", 0.01}, {"5", 1}, {"12.5", 0.1}};
@@ -351,8 +444,11 @@ TEST(TreeOptionPages, ScaleFieldsAndReply)
     EXPECT_DOUBLE_EQ(length.Max, 11.0);
     EXPECT_TRUE(form.Element(QStringLiteral("tree_options_distance_tick_interval")).Disabled);
 
-    ScaleOptionsReply(M, PageAnswer(TTreeOptionPage::Scale, ScalePagePreset(T, {}),
-                                    {{0, "2"}, {1, "false"}, {2, "substitutions"}, {3, "0.2"}, {4, "0.05"}, {9, "true"}}));
+    ScaleOptionsReply(
+        M,
+        PageAnswer(
+            TTreeOptionPage::Scale, ScalePagePreset(T, {}),
+            {{0, "2"}, {1, "false"}, {2, "substitutions"}, {3, "0.2"}, {4, "0.05"}, {9, "true"}}));
     EXPECT_EQ(T.ScalePen.Width, 2);
     EXPECT_FALSE(T.ShowScale);
     EXPECT_EQ(T.ScaleUnit, QStringLiteral("substitutions"));
@@ -373,7 +469,8 @@ TEST(TreeOptionPages, CutoffReplyShowsConsensusThenCondenses)
     ASSERT_TRUE(form.Run(CutoffPagePreset(T, {true})));
     EXPECT_TRUE(form.Element(QStringLiteral("tree_options_cutoff_condensed")).Disabled);
     EXPECT_FALSE(form.Element(QStringLiteral("tree_options_cutoff_consensus")).Disabled);
-    const TPageReplyResult r = CutoffOptionsReply(M, {QStringLiteral("60"), QStringLiteral("70")}, {true, false});
+    const TPageReplyResult r =
+        CutoffOptionsReply(M, {QStringLiteral("60"), QStringLiteral("70")}, {true, false});
     EXPECT_EQ(T.TreeIndex(), 0);
     EXPECT_EQ(T.ConsensusValue(), 70);
     ASSERT_EQ(r.TabRenames.size(), 1u);
@@ -389,28 +486,54 @@ TEST(TreeOptionPages, CutoffReplyShowsConsensusThenCondenses)
     EXPECT_TRUE(radial.Element(QStringLiteral("tree_options_cutoff_consensus")).Disabled);
 }
 
-// ---- Bad answers and texts from data files ----------------------------------------------------------------
+// ---- Bad answers and texts from data files
+// ----------------------------------------------------------------
 
 TEST(TreeOptionPages, BadAnswersChangeNothing)
 {
     using Reply = TPageReplyResult (*)(TTreeViewModel &, const QStringList &);
-    const struct {
+    const struct
+    {
         const char *Name;
         TTreeOptionPage Page;
         Reply Apply;
         std::map<int, QString> Answer;
         const char *Message;
     } cases[] = {
-        {"taxon separation too large", TTreeOptionPage::Tree, TreeOptionsReply, {{0, "5000"}, {1, "300"}},
+        {"taxon separation too large",
+         TTreeOptionPage::Tree,
+         TreeOptionsReply,
+         {{0, "5000"}, {1, "300"}},
          "5000 is outside the range of \"Taxon separation\" (1 to 2047)"},
-        {"branch length no number", TTreeOptionPage::Tree, TreeOptionsReply, {{1, "abc"}}, "\"abc\" is not a whole number"},
-        {"line width zero", TTreeOptionPage::Branches, BranchOptionsReply, {{0, "0"}}, "outside the range of \"Line width\""},
-        {"page error", TTreeOptionPage::Branches, BranchOptionsReply, {{0, "RENDER_PROCESS_ERROR: no element"}},
+        {"branch length no number",
+         TTreeOptionPage::Tree,
+         TreeOptionsReply,
+         {{1, "abc"}},
+         "\"abc\" is not a whole number"},
+        {"line width zero",
+         TTreeOptionPage::Branches,
+         BranchOptionsReply,
+         {{0, "0"}},
+         "outside the range of \"Line width\""},
+        {"page error",
+         TTreeOptionPage::Branches,
+         BranchOptionsReply,
+         {{0, "RENDER_PROCESS_ERROR: no element"}},
          "RENDER_PROCESS_ERROR: no element"},
-        {"precision negative", TTreeOptionPage::Branches, BranchOptionsReply, {{0, "3"}, {9, "-1"}},
+        {"precision negative",
+         TTreeOptionPage::Branches,
+         BranchOptionsReply,
+         {{0, "3"}, {9, "-1"}},
          "-1 is outside the range of \"Precision (decimals)\""},
-        {"check box neither", TTreeOptionPage::Labels, LabelOptionsReply, {{0, "maybe"}}, "\"maybe\" is neither true nor false"},
-        {"scale length negative", TTreeOptionPage::Scale, ScaleOptionsReply, {{0, "2"}, {3, "-0.1"}},
+        {"check box neither",
+         TTreeOptionPage::Labels,
+         LabelOptionsReply,
+         {{0, "maybe"}},
+         "\"maybe\" is neither true nor false"},
+        {"scale length negative",
+         TTreeOptionPage::Scale,
+         ScaleOptionsReply,
+         {{0, "2"}, {3, "-0.1"}},
          "-0.1 is outside the range of \"Scale length\""},
     };
     for (const auto &c : cases) {
@@ -427,7 +550,8 @@ TEST(TreeOptionPages, BadAnswersChangeNothing)
             c.Apply(M, PageAnswer(c.Page, preset, c.Answer));
             ADD_FAILURE() << c.Name << ": no error";
         } catch (const EVexaError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.Message))) << c.Name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.Message)))
+                << c.Name << ": " << e.message().toStdString();
         }
         EXPECT_EQ(SessionOf(M), before) << c.Name;
     }
@@ -439,7 +563,8 @@ TEST(TreeOptionPages, BadAnswersChangeNothing)
 
 TEST(TreeOptionPages, TextsFromDataStayTextInThePageScript)
 {
-    const QString evil = QStringLiteral("Homo \"sapiens\" 'x' </script><script>alert(1)</script>\nline2 & <b>");
+    const QString evil =
+        QStringLiteral("Homo \"sapiens\" 'x' </script><script>alert(1)</script>\nline2 & <b>");
     TTreeViewModel M;
     ShowSix(M);
     TTreeBox &T = *M.Tree();
@@ -463,7 +588,9 @@ TEST(TreeOptionPages, TextsFromDataStayTextInThePageScript)
     EXPECT_EQ(labelForm.Element(QStringLiteral("taxon_markers_list")).Rows[2].Taxon, evil);
     TOptionPageForm scaleForm;
     ASSERT_TRUE(scaleForm.Run(scale));
-    EXPECT_EQ(scaleForm.Element(QStringLiteral("tree_options_scale_name_caption_distance_scale")).Value, evil);
+    EXPECT_EQ(
+        scaleForm.Element(QStringLiteral("tree_options_scale_name_caption_distance_scale")).Value,
+        evil);
 
     // The answers bring the caption back as it was and the markers to their taxa.
     T.SetTaxonMarker(4, {msFilledDiamond, 0x00FF00});
@@ -487,9 +614,13 @@ TEST(TreeOptionPages, PresetThenUnchangedAnswerKeepsTheTree)
     auto all = [&] {
         QStringList messages;
         TreeOptionsReply(M, PageAnswer(TTreeOptionPage::Tree, TreePagePreset(T)));
-        messages << LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, LabelsPagePreset(T))).Messages;
-        messages << BranchOptionsReply(M, PageAnswer(TTreeOptionPage::Branches, BranchesPagePreset(T))).Messages;
-        messages << ScaleOptionsReply(M, PageAnswer(TTreeOptionPage::Scale, ScalePagePreset(T, {}))).Messages;
+        messages << LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, LabelsPagePreset(T)))
+                        .Messages;
+        messages << BranchOptionsReply(M,
+                                       PageAnswer(TTreeOptionPage::Branches, BranchesPagePreset(T)))
+                        .Messages;
+        messages << ScaleOptionsReply(M, PageAnswer(TTreeOptionPage::Scale, ScalePagePreset(T, {})))
+                        .Messages;
         return messages;
     };
     EXPECT_TRUE(all().isEmpty());
@@ -498,7 +629,8 @@ TEST(TreeOptionPages, PresetThenUnchangedAnswerKeepsTheTree)
     EXPECT_EQ(SessionOf(M), once);
 }
 
-// ---- Display actions ---------------------------------------------------------------------------------------
+// ---- Display actions
+// ---------------------------------------------------------------------------------------
 
 TEST(TreeDisplayActions, StylesAndSwitchesFollowTheirRules)
 {
@@ -562,13 +694,15 @@ TEST(TreeDisplayActions, CaptionTextsFollowTheDisplay)
     EXPECT_EQ(AncStateCaptionText(&T, QStringLiteral("most"), false), QString());
 }
 
-// ---- Caption ----------------------------------------------------------------------------------------------
+// ---- Caption
+// ----------------------------------------------------------------------------------------------
 
 TEST(TreeCaption, VariablesOfEachResultKind)
 {
     // Templates written out by an older build must not stand in for the shipped ones.
     ScopedConfigFolder config;
-    const struct {
+    const struct
+    {
         const char *Kind;
         const char *Contains;
         const char *Lacks;
@@ -608,11 +742,13 @@ TEST(TreeCaption, VariablesOfEachResultKind)
     TLegendGenerator legend;
     QString html;
     EXPECT_FALSE(MakeTreeCaption(rooting, {}, legend, html));
-    EXPECT_EQ(AnalysisTypeText(dtdoMPInferAncSeqDrova), QStringLiteral("Infer Ancesteral Sequences with (MP)"));
+    EXPECT_EQ(AnalysisTypeText(dtdoMPInferAncSeqDrova),
+              QStringLiteral("Infer Ancesteral Sequences with (MP)"));
     EXPECT_EQ(AnalysisTypeText(dtdoPairwiseDist), QString());
 }
 
-// ---- Rooting ----------------------------------------------------------------------------------------------
+// ---- Rooting
+// ----------------------------------------------------------------------------------------------
 
 TEST(TreeRooting, OutgroupRootingGivesApesClades)
 {
@@ -630,8 +766,10 @@ TEST(TreeRooting, OutgroupRootingGivesApesClades)
         for (const QString &taxon : outgroup)
             T.SetIsOutgroupMember(T.FindOTUByName(taxon), true);
         ASSERT_TRUE(RootByOutgroup(M));
-        EXPECT_EQ(RootedClades(T), clades) << key.first.toStdString() << " outgroup " << key.second.toStdString();
-        EXPECT_EQ(TipsBelow(T.Root->Des2).join(QLatin1Char(',')), key.second) << "the outgroup is drawn last";
+        EXPECT_EQ(RootedClades(T), clades)
+            << key.first.toStdString() << " outgroup " << key.second.toStdString();
+        EXPECT_EQ(TipsBelow(T.Root->Des2).join(QLatin1Char(',')), key.second)
+            << "the outgroup is drawn last";
         ExpectCophenetic(T, key.first, "outgroup rooting");
 
         // Through the root-on-branch tool, on the branch above the outgroup.
@@ -651,8 +789,8 @@ TEST(TreeRooting, OutgroupRootingGivesApesClades)
         ASSERT_GT(branch, 0) << key.second.toStdString();
         TTreeToolState tools;
         RootOnNode(B, tools, branch);
-        EXPECT_EQ(RootedClades(U), clades) << "root on branch, " << key.first.toStdString() << " "
-                                           << key.second.toStdString();
+        EXPECT_EQ(RootedClades(U), clades)
+            << "root on branch, " << key.first.toStdString() << " " << key.second.toStdString();
         ExpectCophenetic(U, key.first, "root on branch");
     }
 }
@@ -691,10 +829,12 @@ TEST(TreeRooting, ChoicesThatAreNoBranchAreRefused)
     TTreeBox &T = *M.Tree();
     const QByteArray before = SessionOf(M);
     TTreeToolState tools;
-    const struct {
+    const struct
+    {
         int Node;
         const char *Message;
-    } cases[] = {{0, "There is no branch 0 in this tree: the root can only be placed on a branch numbered 1 to 11."},
+    } cases[] = {{0, "There is no branch 0 in this tree: the root can only be placed on a branch "
+                     "numbered 1 to 11."},
                  {12, "There is no branch 12"},
                  {T.Root->Index, "is the root itself and has no branch"}};
     for (const auto &c : cases) {
@@ -702,7 +842,8 @@ TEST(TreeRooting, ChoicesThatAreNoBranchAreRefused)
             RootOnNode(M, tools, c.Node);
             ADD_FAILURE() << c.Node;
         } catch (const EVexaError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.Message))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.Message)))
+                << e.message().toStdString();
         }
         EXPECT_EQ(SessionOf(M), before) << c.Node;
     }
@@ -750,7 +891,8 @@ TEST(TreeEditTools, ToolPatternAndRootingModeMarks)
     EXPECT_NE(mark.LineColor(), 0x0000FF);
 }
 
-// ---- Subtree page and ancestral states ----------------------------------------------------------------------
+// ---- Subtree page and ancestral states
+// ----------------------------------------------------------------------
 
 namespace {
 
@@ -804,11 +946,14 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
     TOptionPageForm form;
     ASSERT_TRUE(form.Run(preset)) << form.LastError.toStdString();
     EXPECT_EQ(form.Element(QStringLiteral("subtree_options_name_caption")).Value, QString());
-    EXPECT_EQ(form.Element(QStringLiteral("subtree_options_branch_width")).Value, QStringLiteral("4"));
+    EXPECT_EQ(form.Element(QStringLiteral("subtree_options_branch_width")).Value,
+              QStringLiteral("4"));
 
     const QString evil = QStringLiteral("clade \"x\" </script>\n'y'");
     const TPageReplyResult r = SubtreeOptionsReply(
-        M, PageAnswer(TTreeOptionPage::Subtree, preset, {{2, evil}, {8, "2"}, {19, "true"}, {26, TinyPngBase64()}, {28, "true"}}),
+        M,
+        PageAnswer(TTreeOptionPage::Subtree, preset,
+                   {{2, evil}, {8, "2"}, {19, "true"}, {26, TinyPngBase64()}, {28, "true"}}),
         temp.path());
     TNodeAttrib own;
     EXPECT_TRUE(T.GetSubtreeAttrib(own, inner)) << "OK gives the node its own attribute";
@@ -829,13 +974,16 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
     EXPECT_EQ(again.Element(QStringLiteral("subtree_options_name_caption")).Value, evil);
 
     // Clear pressed with a new picture leaves none; export without a picture saves nothing.
-    const TPageReplyResult cleared = SubtreeOptionsReply(
-        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{26, TinyPngBase64()}, {27, "true"}}),
-        temp.path());
+    const TPageReplyResult cleared =
+        SubtreeOptionsReply(M,
+                            PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()),
+                                       {{26, TinyPngBase64()}, {27, "true"}}),
+                            temp.path());
     T.GetSubtreeAttrib(own, inner);
     EXPECT_FALSE(own.HasImage());
     const TPageReplyResult none = SubtreeOptionsReply(
-        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}), temp.path());
+        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
+        temp.path());
     EXPECT_TRUE(none.ExportPicture.isNull());
     Q_UNUSED(cleared);
 }
@@ -852,8 +1000,10 @@ TEST(TreeSubtreePage, BadAnswersLeaveTheClusterAsItWas)
     const QByteArray before = SessionOf(M);
     for (const std::map<int, QString> &answer :
          {std::map<int, QString>{{6, "boSomewhere"}}, std::map<int, QString>{{8, "0"}},
-          std::map<int, QString>{{26, "@@@ not a picture @@@"}}, std::map<int, QString>{{0, "RENDER_PROCESS_ERROR x"}}}) {
-        EXPECT_THROW(SubtreeOptionsReply(M, PageAnswer(TTreeOptionPage::Subtree, preset, answer), temp.path()),
+          std::map<int, QString>{{26, "@@@ not a picture @@@"}},
+          std::map<int, QString>{{0, "RENDER_PROCESS_ERROR x"}}}) {
+        EXPECT_THROW(SubtreeOptionsReply(M, PageAnswer(TTreeOptionPage::Subtree, preset, answer),
+                                         temp.path()),
                      EVexaError);
         EXPECT_EQ(SessionOf(M), before);
     }
@@ -867,7 +1017,8 @@ TEST(TreeDisplayActions, AncestralStateModesInstallTheirProcedures)
     ASSERT_TRUE(ApplyAncStateMode(M, QStringLiteral("all"), false));
     EXPECT_TRUE(T.isAncState());
     EXPECT_TRUE(T.StoredShowCharState());
-    EXPECT_EQ(AncStateCaptionText(&T, QStringLiteral("all"), false).left(23), QStringLiteral("The set of states at ea"));
+    EXPECT_EQ(AncStateCaptionText(&T, QStringLiteral("all"), false).left(23),
+              QStringLiteral("The set of states at ea"));
     ASSERT_TRUE(ApplyAncStateMode(M, QString(), false));
     EXPECT_FALSE(T.StoredShowCharState());
     // A mode the result has no procedure for changes nothing.
@@ -875,13 +1026,15 @@ TEST(TreeDisplayActions, AncestralStateModesInstallTheirProcedures)
         EXPECT_FALSE(ApplyAncStateMode(M, QStringLiteral("most"), false));
 }
 
-// ---- Navigation, calibration refusals and the outgroup ------------------------------------------------------
+// ---- Navigation, calibration refusals and the outgroup
+// ------------------------------------------------------
 
 TEST(TreeEditTools, GoToNodeTextAndCalibrationRefusals)
 {
     // Six taxa: 11 nodes.
     EXPECT_EQ(GoToNodePrompt(11), QStringLiteral("Node or Branch number [1-11]"));
-    const struct {
+    const struct
+    {
         const char *Text;
         int Node;
         bool AskAgain;
@@ -907,22 +1060,26 @@ TEST(TreeEditTools, GoToNodeTextAndCalibrationRefusals)
     const int taxonA = T.FindOTUByName(QStringLiteral("A"));
     const int innerAB = T.Node[taxonA]->Anc->Index;
     T.SetIsOutgroupMember(taxonF, true);
-    const char *internal = "Please select an internal node in the tree for adding calibration time constraints";
+    const char *internal =
+        "Please select an internal node in the tree for adding calibration time constraints";
     const char *leaf = "Please select a leaf node in the tree for adding sample times";
     const char *outgroup = "Calibrations cannot be applied to outroup nodes";
-    const struct {
+    const struct
+    {
         int Focus; // 0: nothing focused; -1: the root
         int Type;
         const char *Message;
-    } calibrations[] = {{0, 0, internal}, {taxonA, 0, internal}, {innerAB, 0, ""},     {0, 1, leaf},
-                        {innerAB, 1, leaf}, {taxonA, 1, ""},      {taxonF, 1, outgroup}, {-1, 0, outgroup}};
+    } calibrations[] = {{0, 0, internal},      {taxonA, 0, internal}, {innerAB, 0, ""},
+                        {0, 1, leaf},          {innerAB, 1, leaf},    {taxonA, 1, ""},
+                        {taxonF, 1, outgroup}, {-1, 0, outgroup}};
     for (const auto &c : calibrations) {
         T.ClearFocus();
         if (c.Focus == -1)
             T.FocusOnRoot();
         else if (c.Focus > 0)
             T.FocusOnNode(c.Focus);
-        EXPECT_EQ(AddCalibrationRefusal(T, c.Type), QLatin1String(c.Message)) << c.Focus << " type " << c.Type;
+        EXPECT_EQ(AddCalibrationRefusal(T, c.Type), QLatin1String(c.Message))
+            << c.Focus << " type " << c.Type;
     }
 
     EXPECT_EQ(RootingFinishedResult(TRootingAnswer::Yes), 1);

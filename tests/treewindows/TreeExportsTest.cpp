@@ -15,10 +15,10 @@
 #include "treewindows/TreeEditTools.h"
 #include "treewindows/TreeExports.h"
 #include "treewindows/TreeOptionPages.h"
-#include "treewindows/ui/TreeOptionsDialog.h"
 #include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/ImageExportForm.h"
 #include "treewindows/ui/NewickExportOptionsForm.h"
+#include "treewindows/ui/TreeOptionsDialog.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QCheckBox>
@@ -100,16 +100,19 @@ int TaxonNamed(const TTreeBox &T, const QString &AName)
 // The ways a user roots a tree on screen, and leaving it as it came: by the
 // midpoint, with the Root tool on the branch of ABranchTaxon, on the
 // outgroup AOutgroup.
-struct TScreenRooting {
+struct TScreenRooting
+{
     QString Name;
     std::function<void(TTreeViewModel &)> Root;
 };
 
-std::vector<TScreenRooting> ScreenRootings(const QString &ABranchTaxon, const QStringList &AOutgroup)
+std::vector<TScreenRooting> ScreenRootings(const QString &ABranchTaxon,
+                                           const QStringList &AOutgroup)
 {
     return {
         {QStringLiteral("none"), [](TTreeViewModel &) {}},
-        {QStringLiteral("midpoint"), [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
+        {QStringLiteral("midpoint"),
+         [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
         {QStringLiteral("branch"),
          [ABranchTaxon](TTreeViewModel &M) {
              TTreeBox &T = M.OriTree();
@@ -133,7 +136,8 @@ std::vector<TScreenRooting> ScreenRootings(const QString &ABranchTaxon, const QS
 // is written with that root; a tree nobody rooted stays unrooted.
 TEST(TreeExports, RootChosenOnScreenIsTheRootOfTheNewickText)
 {
-    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("C"), {QStringLiteral("D"), QStringLiteral("E")})) {
+    for (const TScreenRooting &c :
+         ScreenRootings(QStringLiteral("C"), {QStringLiteral("D"), QStringLiteral("E")})) {
         SCOPED_TRACE(c.Name.toStdString());
         TTreeViewModel M;
         M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
@@ -168,7 +172,8 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
 {
     QTemporaryDir temp;
     const QString folder = ExportFolder(temp);
-    struct Case {
+    struct Case
+    {
         const char *File, *Fixture;
         bool Twice;
         std::map<int, QString> Changes;
@@ -198,12 +203,14 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
     if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
         return;
     // Both peers found every export to be the tree it came from.
-    const std::vector<QStringList> verdicts = ReadReferenceTable(QStringLiteral("treewindows/exports/newick.ref"), 5);
+    const std::vector<QStringList> verdicts =
+        ReadReferenceTable(QStringLiteral("treewindows/exports/newick.ref"), 5);
     EXPECT_EQ(verdicts.size(), 10u) << "five trees, two peers";
     for (const QStringList &v : verdicts) {
         EXPECT_EQ(v[3], QStringLiteral("0")) << v.join(QLatin1Char(' ')).toStdString();
         EXPECT_NE(v[4], QStringLiteral("differ")) << v.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(v[4] == QLatin1String("none"), v[1].contains(QLatin1String("topology"))) << v[1].toStdString();
+        EXPECT_EQ(v[4] == QLatin1String("none"), v[1].contains(QLatin1String("topology")))
+            << v[1].toStdString();
     }
 }
 
@@ -217,7 +224,8 @@ TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
     const QString folder = ExportFolder(temp);
     // The root's two branches as the screen shows them: taxa and length.
     std::map<QString, std::map<QString, double>> shown;
-    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("T09"), {QStringLiteral("T05"), QStringLiteral("T10")})) {
+    for (const TScreenRooting &c :
+         ScreenRootings(QStringLiteral("T09"), {QStringLiteral("T05"), QStringLiteral("T10")})) {
         const QString file = QStringLiteral("rerooted12_") + c.Name + QStringLiteral(".nwk");
         SCOPED_TRACE(file.toStdString());
         TTreeViewModel M;
@@ -232,7 +240,8 @@ TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
     }
     if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
         return;
-    const std::vector<QStringList> rows = ReadReferenceTable(QStringLiteral("treewindows/exports/newick_roots.ref"), 6);
+    const std::vector<QStringList> rows =
+        ReadReferenceTable(QStringLiteral("treewindows/exports/newick_roots.ref"), 6);
     EXPECT_EQ(rows.size(), 13u) << "four exports, three peers, and phangorn's midpoint";
     for (const QStringList &r : rows) {
         SCOPED_TRACE(r.join(QLatin1Char(' ')).toStdString());
@@ -244,7 +253,8 @@ TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
         EXPECT_EQ(r[3], none ? QStringLiteral("3") : QStringLiteral("2"));
         if (none)
             continue;
-        const QString file = r[0] == QLatin1String("phangorn") ? QStringLiteral("rerooted12_midpoint.nwk") : r[1];
+        const QString file =
+            r[0] == QLatin1String("phangorn") ? QStringLiteral("rerooted12_midpoint.nwk") : r[1];
         const std::map<QString, double> &want = shown[file];
         const QStringList clades = r[4].split(QLatin1Char(';'));
         const QStringList lengths = r[5].split(QLatin1Char(';'));
@@ -265,8 +275,10 @@ TEST(TreeExports, NewickPageOffersWhatTheTreeHas)
     M.GetNewickExportState(available);
     ASSERT_TRUE(available.BranchLengths);
     const QString preset = NewickExportPagePreset(available);
-    EXPECT_TRUE(preset.contains(QStringLiteral("$(\"#newick_gene_duplications\").attr(\"disabled\", \"disabled\");")));
-    EXPECT_FALSE(preset.contains(QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\"")));
+    EXPECT_TRUE(preset.contains(
+        QStringLiteral("$(\"#newick_gene_duplications\").attr(\"disabled\", \"disabled\");")));
+    EXPECT_FALSE(
+        preset.contains(QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\"")));
     TOptionPageForm form;
     ASSERT_TRUE(form.Run(preset));
     EXPECT_FALSE(form.Element(QStringLiteral("newick_branch_lengths")).Disabled);
@@ -278,21 +290,25 @@ TEST(TreeExports, NewickPageOffersWhatTheTreeHas)
     M.GetNewickExportState(available);
     EXPECT_FALSE(available.BranchLengths);
     const QString boot = NewickExportPagePreset(available);
-    EXPECT_TRUE(boot.contains(QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\", \"disabled\");")));
+    EXPECT_TRUE(boot.contains(
+        QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\", \"disabled\");")));
     ASSERT_TRUE(form.Run(boot));
     EXPECT_TRUE(form.Element(QStringLiteral("newick_branch_lengths")).Disabled);
 
     // Answers that are no answer are refused before anything is made.
-    for (const QStringList &bad : {QStringList{QStringLiteral("true")}, QStringList(7, QStringLiteral("perhaps")),
-                                   QStringList{QStringLiteral("RENDER_PROCESS_ERROR: gone")}})
+    for (const QStringList &bad :
+         {QStringList{QStringLiteral("true")}, QStringList(7, QStringLiteral("perhaps")),
+          QStringList{QStringLiteral("RENDER_PROCESS_ERROR: gone")}})
         EXPECT_THROW(NewickExportOptionsReply(M, bad), EVexaError);
 }
 
 TEST(TreeExports, NodeTableAgreesWithApesEdgeMatrix)
 {
     std::map<QString, std::map<QStringList, double>> ape;
-    for (const QStringList &r : ReadReferenceTable(QStringLiteral("treewindows/exports/edges.ref"), 3))
-        ape[r[0]][SortedTips(QString(r[1]).replace(QLatin1Char('_'), QLatin1Char(' ')))] = r[2].toDouble();
+    for (const QStringList &r :
+         ReadReferenceTable(QStringLiteral("treewindows/exports/edges.ref"), 3))
+        ape[r[0]][SortedTips(QString(r[1]).replace(QLatin1Char('_'), QLatin1Char(' ')))] =
+            r[2].toDouble();
     ASSERT_EQ(ape.size(), 2u);
     for (auto &[name, edges] : ape) {
         SCOPED_TRACE(name.toStdString());
@@ -300,7 +316,8 @@ TEST(TreeExports, NodeTableAgreesWithApesEdgeMatrix)
         M.DisplayTreeList(ListOf(Fixture((name + QStringLiteral(".nwk")).toLatin1().constData())));
         TTreeBox &T = *M.Tree();
         const QStringList lines = NodeTableLines(T);
-        ASSERT_EQ(lines.first(), QStringLiteral("AncId, Desc1, Desc2, Branch Length 1, Branch Length 2"));
+        ASSERT_EQ(lines.first(),
+                  QStringLiteral("AncId, Desc1, Desc2, Branch Length 1, Branch Length 2"));
         EXPECT_EQ(lines.size(), T.NoOfOTUs()) << "one line per interior node after the header";
         // Children come first, so every interior number is known when named.
         std::map<int, QStringList> tips;
@@ -316,17 +333,20 @@ TEST(TreeExports, NodeTableAgreesWithApesEdgeMatrix)
                     EXPECT_EQ(f[d].size(), 5) << "right-aligned in 5: " << f[d].toStdString();
                 const QStringList below = interior ? tips.at(n) : QStringList{f[d]};
                 ours[SortedTips(below.join(QLatin1Char(',')))] = f[d + 2].toDouble();
-                EXPECT_EQ(f[d + 2].section(QLatin1Char('.'), 1).size(), 10) << f[d + 2].toStdString();
+                EXPECT_EQ(f[d + 2].section(QLatin1Char('.'), 1).size(), 10)
+                    << f[d + 2].toStdString();
                 all << below;
             }
             tips[f[0].toInt()] = all;
         }
-        EXPECT_EQ(lines.last().section(QStringLiteral(", "), 0, 0).toInt(), T.GetNoOfNodes()) << "the root last";
+        EXPECT_EQ(lines.last().section(QStringLiteral(", "), 0, 0).toInt(), T.GetNoOfNodes())
+            << "the root last";
         ASSERT_EQ(ours.size(), edges.size());
         for (const auto &[clade, length] : edges) {
             ASSERT_TRUE(ours.count(clade)) << clade.join(QLatin1Char(',')).toStdString();
             // Six significant digits.
-            EXPECT_NEAR(ours[clade], length, 5e-6 * std::max(1.0, length)) << clade.join(QLatin1Char(',')).toStdString();
+            EXPECT_NEAR(ours[clade], length, 5e-6 * std::max(1.0, length))
+                << clade.join(QLatin1Char(',')).toStdString();
         }
         EXPECT_EQ(NodeTableLines(T), lines) << "the same table again";
     }
@@ -345,9 +365,11 @@ TEST(TreeExports, GroupNamesDatreeTitlesAndTaxonPictures)
     TTreeBox &T = *M.Tree();
     EXPECT_TRUE(GroupNameLines(T).isEmpty());
     // The same group from the subtree attribute and the group file appears once.
-    ImportGroupNameLines(T, {QStringLiteral("A=big cats"), QStringLiteral("B=big cats"), QStringLiteral("F=outgroup")});
+    ImportGroupNameLines(T, {QStringLiteral("A=big cats"), QStringLiteral("B=big cats"),
+                             QStringLiteral("F=outgroup")});
     const QStringList groups = GroupNameLines(T);
-    EXPECT_TRUE(groups.contains(QStringLiteral("A=big_cats"))) << groups.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(groups.contains(QStringLiteral("A=big_cats")))
+        << groups.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(groups.count(QStringLiteral("A=big_cats")), 1);
     EXPECT_TRUE(T.GetIsOutgroupMember(T.FindOTUByName(QStringLiteral("F"))));
     const QByteArray before = SessionOf(M);
@@ -358,15 +380,19 @@ TEST(TreeExports, GroupNamesDatreeTitlesAndTaxonPictures)
     QString title;
     EXPECT_EQ(DatreeTableLines(info, QString(), title), QStringList{QStringLiteral("datafile=")});
     EXPECT_EQ(title, QStringLiteral("_datree.txt"));
-    info.RelTimeTable = std::make_unique<QStringList>(QStringList{QStringLiteral("row 1"), QStringLiteral("row 2")});
+    info.RelTimeTable = std::make_unique<QStringList>(
+        QStringList{QStringLiteral("row 1"), QStringLiteral("row 2")});
     const QStringList once = DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title);
-    EXPECT_EQ(once, (QStringList{QStringLiteral("datafile=run.vtsx"), QStringLiteral("row 1"), QStringLiteral("row 2")}));
+    EXPECT_EQ(once, (QStringList{QStringLiteral("datafile=run.vtsx"), QStringLiteral("row 1"),
+                                 QStringLiteral("row 2")}));
     EXPECT_EQ(title, QStringLiteral("run_datree.txt"));
-    EXPECT_EQ(DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title), once) << "exported twice, the same";
+    EXPECT_EQ(DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title), once)
+        << "exported twice, the same";
     info.UserTreeFile = QStringLiteral("/trees/user.tree.nwk");
     DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title);
     EXPECT_EQ(title, QStringLiteral("user.tree_datree.txt"));
-    EXPECT_EQ(DatreeNexusTitle(QStringLiteral("/x/primates.vex")), QStringLiteral("primates_datree.nexus"));
+    EXPECT_EQ(DatreeNexusTitle(QStringLiteral("/x/primates.vex")),
+              QStringLiteral("primates_datree.nexus"));
 
     // Pictures: the bitmap wins over the JPEG, blanks are tried as underscores,
     // and a name never reaches outside the folder.
@@ -385,11 +411,14 @@ TEST(TreeExports, GroupNamesDatreeTitlesAndTaxonPictures)
     ASSERT_TRUE(T.GetSubtreeAttrib(a, T.FindOTUByName(QStringLiteral("Homo sapiens"))));
     EXPECT_EQ(a.Image.size(), QSize(5, 2));
     for (const char *name : {"../A", "sub/A", "..", "a\\b"})
-        EXPECT_EQ(TaxonPicturePath(dir.path(), QLatin1String(name), QStringLiteral(".bmp")), QString()) << name;
+        EXPECT_EQ(TaxonPicturePath(dir.path(), QLatin1String(name), QStringLiteral(".bmp")),
+                  QString())
+            << name;
     EXPECT_THROW(LoadTaxonPictures(T, dir.filePath(QStringLiteral("missing"))), EVexaError);
 }
 
-// ---- The window: dialogs, images that cannot be written --------------------------------------------------
+// ---- The window: dialogs, images that cannot be written
+// --------------------------------------------------
 
 namespace {
 
@@ -427,7 +456,8 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
     offered.RelativeTimes = false;
     newick.SetOptions(offered);
     chosen = newick.GetOptions();
-    EXPECT_FALSE(chosen.RelativeTimes || chosen.DivergenceTimes) << "no dated tree, no datree group";
+    EXPECT_FALSE(chosen.RelativeTimes || chosen.DivergenceTimes)
+        << "no dated tree, no datree group";
 
     RecordingMessageSink sink;
     TImageExportForm image;
@@ -518,7 +548,9 @@ TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
     EXPECT_EQ(title, QStringLiteral("Export Table"));
     EXPECT_EQ(lines.size(), 12);
     // The Newick page as the user leaves it: the text of the tree as checked by the peers.
-    form->RunOptionsDialog = [](TTreeOptionsDialog &ADialog) { return std::optional<QStringList>(ADialog.Reply()); };
+    form->RunOptionsDialog = [](TTreeOptionsDialog &ADialog) {
+        return std::optional<QStringList>(ADialog.Reply());
+    };
     form->Action(QStringLiteral("ActionExportCurrentTree"))->trigger();
     EXPECT_EQ(title, QLatin1String(NewickExportTitle));
     EXPECT_EQ(lines, QStringList{Fixture("rooted12_lengths.nwk")});
@@ -540,7 +572,9 @@ TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
     const QByteArray written = f.readAll();
     f.close();
     EXPECT_TRUE(written.startsWith("AncId, Desc1, Desc2, Branch Length 1, Branch Length 2\n"));
-    form->AskSaveFileName = [&](const QString &) { return dir.filePath(QStringLiteral("missing/table.txt")); };
+    form->AskSaveFileName = [&](const QString &) {
+        return dir.filePath(QStringLiteral("missing/table.txt"));
+    };
     sink.shown.clear();
     form->ActionExportTreeTabularExecute();
     EXPECT_EQ(sink.shown.size(), 1);
@@ -566,11 +600,14 @@ TEST(TreeExports, CalibrationsExportTheSelectedOnes)
     EXPECT_TRUE(title.isEmpty());
 
     TCalibrations &calibrations = form->Model().EnsureCalibrations();
-    const struct {
+    const struct
+    {
         const char *A, *B;
         double Min, Max;
         bool Selected;
-    } rows[] = {{"Mus_a", "Mus_b", 5, 10, true}, {"Rattus", "Mus_c", 7, 9, false}, {"Mus_a", "Rattus", 20, 30, true}};
+    } rows[] = {{"Mus_a", "Mus_b", 5, 10, true},
+                {"Rattus", "Mus_c", 7, 9, false},
+                {"Mus_a", "Rattus", 20, 30, true}};
     QStringList expected;
     for (const auto &r : rows) {
         auto time = std::make_unique<TCalibrationTime>(false);
@@ -614,11 +651,13 @@ TEST(TreeExports, AnalysisSummaryOpensInTheEditorOrSaysThereIsNone)
     };
     run(true);
     EXPECT_EQ(title, QStringLiteral("AnalysisSummary"));
-    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("[General Info]"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("[General Info]")))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(sink.shown.isEmpty());
     // A record without a summary says so rather than doing nothing.
     run(false);
     EXPECT_TRUE(title.isEmpty());
     ASSERT_EQ(sink.shown.size(), 1);
-    EXPECT_TRUE(sink.shown[0].contains(QStringLiteral("no analysis summary"))) << sink.shown[0].toStdString();
+    EXPECT_TRUE(sink.shown[0].contains(QStringLiteral("no analysis summary")))
+        << sink.shown[0].toStdString();
 }

@@ -32,8 +32,8 @@ TEST(TreeInfoForm, GridsTakeNamesThenValues)
     TTreeInfoForm form;
     EXPECT_EQ(form.windowTitle(), WindowCaptionPrefix() + QStringLiteral(": Information"));
     EXPECT_EQ(form.Pages()->currentIndex(), int(TTreeInfoForm::TreePage));
-    for (auto page : {TTreeInfoForm::TreePage, TTreeInfoForm::BranchPage, TTreeInfoForm::CharStatesPage,
-                      TTreeInfoForm::RatesPage}) {
+    for (auto page : {TTreeInfoForm::TreePage, TTreeInfoForm::BranchPage,
+                      TTreeInfoForm::CharStatesPage, TTreeInfoForm::RatesPage}) {
         const QTableWidget &grid = *form.Grid(page);
         EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("Type"));
         EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), QStringLiteral("Value"));
@@ -41,7 +41,8 @@ TEST(TreeInfoForm, GridsTakeNamesThenValues)
         EXPECT_EQ(Column(grid, 1), QStringList{QStringLiteral("N/A")});
     }
 
-    const struct {
+    const struct
+    {
         QStringList Names, Values, ExpectedValues;
     } cases[] = {
         {{"SBL", "Type"}, {"1.25", "Rooted"}, {"1.25", "Rooted"}},
@@ -65,10 +66,13 @@ TEST(TreeInfoForm, GridsTakeNamesThenValues)
 TEST(TreeInfoForm, GeneralTextAndCopy)
 {
     TTreeInfoForm form;
-    const struct {
+    const struct
+    {
         const char *Line, *Shown;
-    } lines[] = {{"Tree statistics[fsBold]", "Tree statistics"}, {"No. of taxa[fsBold] 12", "No. of taxa"},
-                 {"plain line", "plain line"}, {"", ""}};
+    } lines[] = {{"Tree statistics[fsBold]", "Tree statistics"},
+                 {"No. of taxa[fsBold] 12", "No. of taxa"},
+                 {"plain line", "plain line"},
+                 {"", ""}};
     QStringList in, shown;
     for (const auto &l : lines) {
         in << QLatin1String(l.Line);
@@ -116,7 +120,8 @@ TEST(TreeInfoForm, ExplorerFillsItAndClosingUnticksTheAction)
     EXPECT_TRUE(Column(*form->Grid(TTreeInfoForm::TreePage), 0).contains(QStringLiteral("SBL")));
     explorer.Model().OriTree().FocusOnBranch(2);
     explorer.UpdateNodeInfo();
-    EXPECT_NE(Column(*form->Grid(TTreeInfoForm::BranchPage), 0), QStringList{QStringLiteral("None")});
+    EXPECT_NE(Column(*form->Grid(TTreeInfoForm::BranchPage), 0),
+              QStringList{QStringLiteral("None")});
 
     // "Stay In Front?" keeps it above other windows, and it stays shown.
     form->StayInFront()->setChecked(true);
@@ -148,11 +153,14 @@ TEST(TreeInfoForm, GeneralPageShowsTheAnalysisLinesOrIsHidden)
         explorer.SetAnalysisInfo(std::move(record));
         TTreeInfoForm *form = explorer.InfoForm();
         explorer.Action(QStringLiteral("ActionInfo"))->setChecked(true);
-        EXPECT_EQ(form->GeneralInfo(), withLines ? QStringList({written[0], QStringLiteral("Gaps/Missing data: Complete deletion")})
-                                                 : QStringList());
+        EXPECT_EQ(form->GeneralInfo(),
+                  withLines ? QStringList({written[0],
+                                           QStringLiteral("Gaps/Missing data: Complete deletion")})
+                            : QStringList());
         EXPECT_EQ(form->PageVisible(TTreeInfoForm::GeneralPage), withLines);
         EXPECT_TRUE(form->PageVisible(TTreeInfoForm::TreePage));
-        EXPECT_FALSE(form->PageVisible(TTreeInfoForm::CharStatesPage)) << "a distance tree has no ancestral states";
+        EXPECT_FALSE(form->PageVisible(TTreeInfoForm::CharStatesPage))
+            << "a distance tree has no ancestral states";
         EXPECT_FALSE(form->PageVisible(TTreeInfoForm::RatesPage));
         explorer.close();
     }

@@ -5,27 +5,26 @@
 #include "RecordingMessageSink.h"
 
 #include "datamodel/TreeList.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treecontrol/ui/TreeHitTest.h"
 #include "treewindows/ui/TreeInputForm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
-#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
 
 QString Write(const QTemporaryDir &ADir, const QString &AName, const QByteArray &AText)
 {
@@ -134,7 +133,8 @@ TEST(TreeInputForm, RefusedFilesKeepTheTreeAndTheMap)
 {
     QTemporaryDir dir;
     const QString good = Write(dir, QStringLiteral("good.nwk"), "((A,B),(C,D));");
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Text;
         const char *Message;
@@ -154,7 +154,8 @@ TEST(TreeInputForm, RefusedFilesKeepTheTreeAndTheMap)
         RecordingMessageSink sink;
         EXPECT_FALSE(form.OpenTreeFile(Write(dir, QLatin1String(c.Name), c.Text)));
         ASSERT_FALSE(sink.shown.isEmpty());
-        EXPECT_TRUE(sink.shown.last().startsWith(QLatin1String(c.Message))) << sink.shown.last().toStdString();
+        EXPECT_TRUE(sink.shown.last().startsWith(QLatin1String(c.Message)))
+            << sink.shown.last().toStdString();
         EXPECT_EQ(form.Model().GetNewickTreeWithTreeNames(), before);
         EXPECT_EQ(form.Model().DataNameMap(), map);
         EXPECT_EQ(form.TreeFileName(), good);
@@ -162,7 +163,8 @@ TEST(TreeInputForm, RefusedFilesKeepTheTreeAndTheMap)
     TTreeInputForm form;
     RecordingMessageSink sink;
     EXPECT_FALSE(form.OpenTreeFile(dir.filePath(QStringLiteral("gone.nwk"))));
-    EXPECT_EQ(sink.shown, QStringList{dir.filePath(QStringLiteral("gone.nwk")) + QStringLiteral(" does not exist.")});
+    EXPECT_EQ(sink.shown, QStringList{dir.filePath(QStringLiteral("gone.nwk")) +
+                                      QStringLiteral(" does not exist.")});
 }
 
 TEST(TreeInputForm, OkAsksAboutDataNamesLeftOutOfASmallerTree)
@@ -175,8 +177,9 @@ TEST(TreeInputForm, OkAsksAboutDataNamesLeftOutOfASmallerTree)
         ASSERT_TRUE(form.OpenTreeFile(file));
         TFixedAnswers questions(answer);
         form.OkBtnClick();
-        EXPECT_EQ(questions.Asked, QStringList{QStringLiteral("2 names in the active data are not included in the tree. "
-                                                              "Continue without using sequence data for those names?")});
+        EXPECT_EQ(questions.Asked, QStringList{QStringLiteral(
+                                       "2 names in the active data are not included in the tree. "
+                                       "Continue without using sequence data for those names?")});
         if (answer == TQuestionAnswer::No) {
             EXPECT_EQ(form.result(), int(QDialog::Rejected));
             EXPECT_FALSE(form.HasUnmappedDataNames());
@@ -219,7 +222,8 @@ TEST(TreeInputForm, DraggingABranchOntoAnotherMovesTheSubtreeAndUndoRestoresIt)
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
     ASSERT_TRUE(box.BranchFocused);
     ASSERT_EQ(box.FocusedIndex, c);
-    const QPoint target((box.CanvasPoint(box.Node[h]->Anc).x() + box.CanvasPoint(box.Node[h]).x()) / 2,
+    const QPoint target((box.CanvasPoint(box.Node[h]->Anc).x() + box.CanvasPoint(box.Node[h]).x()) /
+                            2,
                         box.CanvasPoint(box.Node[h]).y());
     const QPoint release = press + (target - view.GhostPoint(press));
     QTest::mouseMove(view.viewport(), release);
@@ -248,7 +252,8 @@ TEST(TreeInputForm, ManualResizeIsOneDragThatSetsSpacingAndWidth)
 {
     QTemporaryDir dir;
     const QString file = Write(dir, QStringLiteral("eight.nwk"), "((((A,B),C),(D,E)),((F,G),H));");
-    struct {
+    struct
+    {
         const char *Name;
         QPoint Move;
         int Spacing, Width; // change from the start, or an absolute spacing when Width is -1
@@ -274,7 +279,8 @@ TEST(TreeInputForm, ManualResizeIsOneDragThatSetsSpacingAndWidth)
         EXPECT_FALSE(box.EditEnabled);
         QWidget *viewport = form.TreeView()->viewport();
         // Pressed on a branch: the drag sizes the tree, it moves no subtree.
-        const QPoint press = DrawnBranchPoint(box, form.TreeView()->DrawState(), box.FindOTUByName(QStringLiteral("C"))) -
+        const QPoint press = DrawnBranchPoint(box, form.TreeView()->DrawState(),
+                                              box.FindOTUByName(QStringLiteral("C"))) -
                              QPoint(form.TreeView()->CanvasLeft(), form.TreeView()->CanvasTop());
         QTest::mousePress(viewport, Qt::LeftButton, {}, press);
         QTest::mouseMove(viewport, press + c.Move);
@@ -380,22 +386,44 @@ TEST(TreeInputForm, ClicksInThePopUpListTakeAskForAndReleaseTreeNames)
 {
     QTemporaryDir dir;
     const QString file = Write(dir, QStringLiteral("four.nwk"), "((A,B),(X,Y));");
-    struct {
+    struct
+    {
         const char *Name;
-        int Row;                  // data row the list is opened on (A, B, C, D)
-        Qt::CheckState Click;     // the state the click gives tree name X
-        TQuestionAnswer Answer;   // to the ownership question
+        int Row;                // data row the list is opened on (A, B, C, D)
+        Qt::CheckState Click;   // the state the click gives tree name X
+        TQuestionAnswer Answer; // to the ownership question
         bool Asked;
-        QStringList Rows;         // the list afterwards
-        Qt::CheckState XOnRowD;   // X's state in the list opened on row D afterwards
+        QStringList Rows;       // the list afterwards
+        Qt::CheckState XOnRowD; // X's state in the list opened on row D afterwards
     } cases[] = {
-        {"an unmapped name is taken", 2, Qt::Checked, TQuestionAnswer::Yes, false, {"A=A", "B=B", "C=X", "D="},
+        {"an unmapped name is taken",
+         2,
+         Qt::Checked,
+         TQuestionAnswer::Yes,
+         false,
+         {"A=A", "B=B", "C=X", "D="},
          Qt::PartiallyChecked},
-        {"a name held elsewhere, kept on No", 3, Qt::Checked, TQuestionAnswer::No, true, {"A=A", "B=B", "C=X", "D="},
+        {"a name held elsewhere, kept on No",
+         3,
+         Qt::Checked,
+         TQuestionAnswer::No,
+         true,
+         {"A=A", "B=B", "C=X", "D="},
          Qt::PartiallyChecked},
-        {"a name held elsewhere, taken on Yes", 3, Qt::Checked, TQuestionAnswer::Yes, true,
-         {"A=A", "B=B", "C=", "D=X"}, Qt::Checked},
-        {"a name released", 2, Qt::Unchecked, TQuestionAnswer::Yes, false, {"A=A", "B=B", "C=", "D="}, Qt::Unchecked},
+        {"a name held elsewhere, taken on Yes",
+         3,
+         Qt::Checked,
+         TQuestionAnswer::Yes,
+         true,
+         {"A=A", "B=B", "C=", "D=X"},
+         Qt::Checked},
+        {"a name released",
+         2,
+         Qt::Unchecked,
+         TQuestionAnswer::Yes,
+         false,
+         {"A=A", "B=B", "C=", "D="},
+         Qt::Unchecked},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -47,26 +47,51 @@ std::function<quint32(quint32)> Seeded(unsigned ASeed)
 
 TEST(TreeInputModel, AutomaticMatchingTable)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QStringList Data;
         const char *Tree;
-        QStringList Map;     // data=tree after matching
-        QStringList Taxa;    // tree>mapped for every taxon
-        const char *Error;   // or the message raised
+        QStringList Map;   // data=tree after matching
+        QStringList Taxa;  // tree>mapped for every taxon
+        const char *Error; // or the message raised
     } cases[] = {
-        {"exact", {"A", "B", "C"}, "((A,B),C);", {"A=A", "B=B", "C=C"}, {"A>A", "B>B", "C>C"}, nullptr},
+        {"exact",
+         {"A", "B", "C"},
+         "((A,B),C);",
+         {"A=A", "B=B", "C=C"},
+         {"A>A", "B>B", "C>C"},
+         nullptr},
         {"blanks underscores punctuation and case",
          {"HomoSapiens", "Pan-troglodytes", "gorilla"},
          "((Homo_sapiens,'PAN troglodytes'),Gorilla);",
          {"HomoSapiens=Homo sapiens", "Pan-troglodytes=PAN troglodytes", "gorilla=Gorilla"},
-         {"Homo sapiens>HomoSapiens", "PAN troglodytes>Pan-troglodytes", "Gorilla>gorilla"}, nullptr},
-        {"tree taxon matching nothing", {"A", "B"}, "((A,B),X);", {"A=A", "B=B"}, {"A>A", "B>B", "X><unmapped>"},
+         {"Homo sapiens>HomoSapiens", "PAN troglodytes>Pan-troglodytes", "Gorilla>gorilla"},
          nullptr},
-        {"data name matching nothing", {"A", "B", "Q"}, "((A,B),C);", {"A=A", "B=B", "Q="},
-         {"A>A", "B>B", "C><unmapped>"}, nullptr},
-        {"two data names for one taxon", {"A", "a_b", "ab"}, "((A,AB),C);", {}, {}, "Duplicate names found: ab"},
-        {"one data name for two taxa", {"A", "B1"}, "((A,B_1),B.1);", {}, {}, "Duplicate names found: B1"},
+        {"tree taxon matching nothing",
+         {"A", "B"},
+         "((A,B),X);",
+         {"A=A", "B=B"},
+         {"A>A", "B>B", "X><unmapped>"},
+         nullptr},
+        {"data name matching nothing",
+         {"A", "B", "Q"},
+         "((A,B),C);",
+         {"A=A", "B=B", "Q="},
+         {"A>A", "B>B", "C><unmapped>"},
+         nullptr},
+        {"two data names for one taxon",
+         {"A", "a_b", "ab"},
+         "((A,AB),C);",
+         {},
+         {},
+         "Duplicate names found: ab"},
+        {"one data name for two taxa",
+         {"A", "B1"},
+         "((A,B_1),B.1);",
+         {},
+         {},
+         "Duplicate names found: B1"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -105,7 +130,8 @@ TEST(TreeInputModel, HandMappingMovesANameAndUnmappedTaxaAreLeftOut)
     // A taken by another data name: A's row loses it.
     model.AssignDataName(QStringLiteral("B"), QStringLiteral("A"));
     EXPECT_EQ(MapLines(model), QStringList({"A=", "B=A", "C=Y", "D=D"}));
-    EXPECT_EQ(model.Tree().GetMappedName(model.TaxonOfTreeName(QStringLiteral("B"))), TTreeInputModel::UnmappedMark);
+    EXPECT_EQ(model.Tree().GetMappedName(model.TaxonOfTreeName(QStringLiteral("B"))),
+              TTreeInputModel::UnmappedMark);
     // Unknown names change nothing.
     model.AssignDataName(QStringLiteral("nobody"), QStringLiteral("D"));
     model.AssignDataName(QStringLiteral("D"), QStringLiteral("nothing"));
@@ -113,8 +139,9 @@ TEST(TreeInputModel, HandMappingMovesANameAndUnmappedTaxaAreLeftOut)
     model.UnmapTreeName(QStringLiteral("D"));
     EXPECT_EQ(MapLines(model), QStringList({"A=", "B=A", "C=Y", "D="}));
 
-    EXPECT_EQ(model.OkQuestion(), QStringLiteral("2 names in the active data are not included in the tree. "
-                                                 "Continue without using sequence data for those names?"));
+    EXPECT_EQ(model.OkQuestion(),
+              QStringLiteral("2 names in the active data are not included in the tree. "
+                             "Continue without using sequence data for those names?"));
     model.CollectUnmappedDataNames();
     EXPECT_EQ(model.UnmappedDataNames(), QStringList({"A", "D"}));
     const QString newick = model.GetNewickTree();
@@ -134,16 +161,19 @@ TEST(TreeInputModel, OkQuestionAndTheFileNameHandedBack)
     EXPECT_TRUE(model.AllTaxaMapped());
     EXPECT_EQ(model.OkQuestion(), QString());
     model.UnmapTreeName(QStringLiteral("C"));
-    EXPECT_EQ(model.OkQuestion(), QStringLiteral("1 name in the active data is not included in the tree. "
-                                                 "Continue without using sequence data for that name?"));
-    struct {
+    EXPECT_EQ(model.OkQuestion(),
+              QStringLiteral("1 name in the active data is not included in the tree. "
+                             "Continue without using sequence data for that name?"));
+    struct
+    {
         const char *In, *Out;
     } names[] = {{"/d/tree.nwk", "/d/tree.nwk"},
                  {"/d/tree.nwk (edited)", "/d/tree.nwk"},
                  {"/d/tree.nwk::2 (edited)", "/d/tree.nwk"},
                  {"Randomly Generated Tree::1", "Randomly Generated Tree"}};
     for (const auto &n : names)
-        EXPECT_EQ(TTreeInputModel::CleanTreeFileName(QLatin1String(n.In)), QLatin1String(n.Out)) << n.In;
+        EXPECT_EQ(TTreeInputModel::CleanTreeFileName(QLatin1String(n.In)), QLatin1String(n.Out))
+            << n.In;
 }
 
 TEST(TreeInputModel, BadNewickAndTooSmallTreesLeaveTheTreeAndMapAlone)
@@ -158,7 +188,9 @@ TEST(TreeInputModel, BadNewickAndTooSmallTreesLeaveTheTreeAndMapAlone)
     for (const char *bad : {"((A,B),C;", "((A,B),(C,D);", "", "(A);"}) {
         SCOPED_TRACE(bad);
         const QString error = ErrorMessageOf([&] { model.ReadNewick(QLatin1String(bad)); });
-        EXPECT_TRUE(error.startsWith(QStringLiteral("There was an error reading in the newick tree."))) << error.toStdString();
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("There was an error reading in the newick tree.")))
+            << error.toStdString();
         EXPECT_EQ(MapLines(model), map);
         EXPECT_EQ(MappedNames(model), taxa);
         EXPECT_EQ(model.TreeFileName, QStringLiteral("first.nwk"));
@@ -202,7 +234,8 @@ TEST(TreeInputModel, RandomTreeNamesComeFromTheDataThenTaxonNumbers)
 {
     TTreeInputModel model;
     model.SetActiveDataNames({"a", "b", "c", "d", "e"});
-    EXPECT_EQ(model.RandomTreeNames(7), QStringList({"a", "b", "c", "d", "e", "Taxon 6", "Taxon 7"}));
+    EXPECT_EQ(model.RandomTreeNames(7),
+              QStringList({"a", "b", "c", "d", "e", "Taxon 6", "Taxon 7"}));
     // From scratch: the first two data names; from the data: all five.
     model.NewTree(2, Seeded(1));
     EXPECT_EQ(model.Tree().TreeNames(), QStringList({"a", "b"}));
@@ -231,8 +264,9 @@ TEST(TreeInputModel, AddedAndRemovedTaxaKeepTheMapInStep)
     model.AddDataNameOnBranch(QStringLiteral("D"));
     EXPECT_EQ(model.TreeNameOfData(QStringLiteral("D")), QStringLiteral("<user added>-0"));
     EXPECT_TRUE(model.AllTaxaMapped());
-    EXPECT_EQ(ErrorMessageOf([&] { model.AddDataNameOnBranch(QStringLiteral("D")); }),
-              QStringLiteral("Sorry, you may not add this OTU since it already has an association."));
+    EXPECT_EQ(
+        ErrorMessageOf([&] { model.AddDataNameOnBranch(QStringLiteral("D")); }),
+        QStringLiteral("Sorry, you may not add this OTU since it already has an association."));
     // A new node is unmapped until a name is given to it.
     model.AddNewNode();
     EXPECT_EQ(model.Tree().TreeNames().last(), QStringLiteral("New Node 1"));
@@ -246,26 +280,51 @@ TEST(TreeInputModel, AddedAndRemovedTaxaKeepTheMapInStep)
 
 TEST(TreeInputModel, NearestDataNamesInDeveloperModeOnly)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool Developer, Nearest;
         QStringList Data;
         const char *Tree;
         QStringList Taxa; // tree>mapped for every taxon
     } cases[] = {
-        {"developer and nearest names", true, true, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+        {"developer and nearest names",
+         true,
+         true,
+         {"Alpha", "Beta", "Gamma"},
+         "((Alpa,Beta),Gamm);",
          {"Alpa>Alpha", "Beta>Beta", "Gamm>Gamma"}},
-        {"developer without nearest names", true, false, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+        {"developer without nearest names",
+         true,
+         false,
+         {"Alpha", "Beta", "Gamma"},
+         "((Alpa,Beta),Gamm);",
          {"Alpa><unmapped>", "Beta>Beta", "Gamm><unmapped>"}},
-        {"nearest names outside developer mode", false, true, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+        {"nearest names outside developer mode",
+         false,
+         true,
+         {"Alpha", "Beta", "Gamma"},
+         "((Alpa,Beta),Gamm);",
          {"Alpa><unmapped>", "Beta>Beta", "Gamm><unmapped>"}},
-        {"compared without punctuation", true, true, {"Alpha", "Beta"}, "(('A-l-p-h',Beta),Q);",
+        {"compared without punctuation",
+         true,
+         true,
+         {"Alpha", "Beta"},
+         "(('A-l-p-h',Beta),Q);",
          {"A-l-p-h>Alpha", "Beta>Beta", "Q><unmapped>"}},
         // Aa is two edits from both: the first data name wins.
-        {"ties go to the first data name", true, true, {"Aaxx", "Aayy", "Zzz"}, "((Aa,Zzz),Aayy);",
+        {"ties go to the first data name",
+         true,
+         true,
+         {"Aaxx", "Aayy", "Zzz"},
+         "((Aa,Zzz),Aayy);",
          {"Aa>Aaxx", "Zzz>Zzz", "Aayy>Aayy"}},
         // Betx is nearest to Beta, which Beta holds: no data name for two taxa.
-        {"a data name already held", true, true, {"Beta", "Gamma"}, "((Beta,Betx),Gamma);",
+        {"a data name already held",
+         true,
+         true,
+         {"Beta", "Gamma"},
+         "((Beta,Betx),Gamma);",
          {"Beta>Beta", "Betx><unmapped>", "Gamma>Gamma"}},
     };
     for (const TCase &c : cases) {

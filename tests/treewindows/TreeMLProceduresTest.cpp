@@ -15,13 +15,16 @@ using TClade = std::set<int>;
 
 // The fixture tree rooted on T14's branch, and with T13 and (T07,(T08,T09))
 // swapped; topologies only, numbered by the reader, not by the analyzer.
-const char *Rerooted = "(T14,((T15,T16),((T01,T02),((((T03,T04),(T05,T06)),(T07,(T08,T09))),((T10,(T11,T12)),T13)))));";
-const char *Swapped = "((T01,T02),(((((T03,T04),(T05,T06)),T13),((T10,(T11,T12)),(T07,(T08,T09)))),(T14,(T15,T16))));";
+const char *Rerooted = "(T14,((T15,T16),((T01,T02),((((T03,T04),(T05,T06)),(T07,(T08,T09))),((T10,("
+                       "T11,T12)),T13)))));";
+const char *Swapped = "((T01,T02),(((((T03,T04),(T05,T06)),T13),((T10,(T11,T12)),(T07,(T08,T09)))),"
+                      "(T14,(T15,T16))));";
 
 QStringList FixtureNames()
 {
     QStringList names;
-    for (const QString &line : ReadText(QStringLiteral("likelihood/ml_alignment.fasta")).split(QLatin1Char('\n')))
+    for (const QString &line :
+         ReadText(QStringLiteral("likelihood/ml_alignment.fasta")).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1Char('>')))
             names << line.mid(1).trimmed();
     return names;
@@ -107,7 +110,8 @@ std::unique_ptr<TAnalysisInfo> LikelihoodBootstrapRecord()
     auto info = LikelihoodRecord();
     info->MyTreePack->AddType(ttBootstrap);
     const QStringList names = FixtureNames();
-    auto trees = ListOf(QLatin1String(Swapped) + QLatin1String(Rerooted) + QLatin1String(Swapped), &names);
+    auto trees =
+        ListOf(QLatin1String(Swapped) + QLatin1String(Rerooted) + QLatin1String(Swapped), &names);
     auto partitions = std::make_unique<TPartitionList>(trees->NoOfOTUs(), 0);
     partitions->AddTreeList(*trees, false);
     for (int i = 0; i < trees->NoOfOTUs(); ++i)
@@ -131,7 +135,8 @@ TEST(TreeMLProcedures, BranchLengthsAreTheEnginesOnTheGivenTopologyAndLeaveTheAn
         ASSERT_TRUE(given);
         const double logL = M.ComputeMLBranchLengths(*given);
 
-        TMLTreeAnalyzer direct(M.MLAnalyzer()->GetSeqs(), TopologyOf(newick), M.MLAnalyzer()->GetModel()->Clone());
+        TMLTreeAnalyzer direct(M.MLAnalyzer()->GetSeqs(), TopologyOf(newick),
+                               M.MLAnalyzer()->GetModel()->Clone());
         direct.SetNoOfThreads(1);
         direct.Initialize();
         direct.OptimizeBLens();
@@ -193,7 +198,9 @@ TEST(TreeMLProcedures, NodeHeightsOfAReRootedTreeAreRelTimesOnThatRooting)
     }
     EXPECT_EQ(compared, given->NoOfOTUs() - 2);
     // The ingroup's tips all end at the same time.
-    const int ingroup = rootPair.des1 == FixtureNames().indexOf(QStringLiteral("T14")) ? rootPair.des2 : rootPair.des1;
+    const int ingroup = rootPair.des1 == FixtureNames().indexOf(QStringLiteral("T14"))
+                            ? rootPair.des2
+                            : rootPair.des1;
     std::vector<double> depth(size_t(2 * given->NoOfOTUs() - 1), 0.0);
     std::function<void(int, double)> walk = [&](int v, double d) {
         depth[size_t(v)] = d;
@@ -223,7 +230,8 @@ TEST(TreeMLProcedures, TreesOfOtherTaxaAreRefused)
 
 TEST(TreeMLProcedures, LikelihoodResultsInstallThemOnTheirBoxes)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool Bootstrap;
     };
@@ -277,7 +285,8 @@ TEST(TreeMLProcedures, TheBootstrapConsensusTreeOfALikelihoodResultGetsLikelihoo
 namespace {
 
 // Every wait window shown, as "caption|action", and how many are still open.
-struct TWaitRecord {
+struct TWaitRecord
+{
     QStringList Shown;
     int Open = 0;
 };
@@ -315,15 +324,17 @@ private:
 TEST(TreeMLProcedures, BothShowTheirWaitWindowWhileTheyRunAndCloseIt)
 {
     TWaitRecord record;
-    SetPleaseWaitViewFactory(
-        [&record](TPleaseWait &AWait, QObject *) { return std::make_unique<TRecordedWait>(record, AWait); });
+    SetPleaseWaitViewFactory([&record](TPleaseWait &AWait, QObject *) {
+        return std::make_unique<TRecordedWait>(record, AWait);
+    });
     TTreeViewModel M;
     TakeLikelihoodResult(M);
     std::unique_ptr<TTreeData> tree = TopologyOf(Rerooted);
     M.ComputeMLBranchLengths(*tree);
     M.ComputeMLNodeHeights(M.OriTree(), *tree);
     SetPleaseWaitViewFactory(nullptr);
-    EXPECT_EQ(record.Shown, QStringList({QStringLiteral("Likelihood Analysis|Computing branch lengths..."),
-                                         QStringLiteral("Likelihood Analysis|Computing node heights...")}));
+    EXPECT_EQ(record.Shown,
+              QStringList({QStringLiteral("Likelihood Analysis|Computing branch lengths..."),
+                           QStringLiteral("Likelihood Analysis|Computing node heights...")}));
     EXPECT_EQ(record.Open, 0);
 }

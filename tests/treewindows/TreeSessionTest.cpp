@@ -13,7 +13,8 @@ using namespace twtest;
 
 namespace {
 
-struct TResultKind {
+struct TResultKind
+{
     const char *Name;
     std::function<void(TTreeViewModel &)> Take;
 };
@@ -44,8 +45,7 @@ void ExpectSameShown(TTreeViewModel &A, TTreeViewModel &B)
 }
 
 const TResultKind Kinds[] = {
-    {"newick file",
-     [](TTreeViewModel &M) { M.DisplayTreeList(ListOf(QLatin1String(SixTaxa))); }},
+    {"newick file", [](TTreeViewModel &M) { M.DisplayTreeList(ListOf(QLatin1String(SixTaxa))); }},
     {"distance tree", [](TTreeViewModel &M) { TakeDistanceResult(M, false); }},
     {"distance bootstrap", [](TTreeViewModel &M) { TakeDistanceResult(M, true); }},
     {"parsimony", [](TTreeViewModel &M) { TakeParsimonyResult(M); }},
@@ -154,7 +154,8 @@ TEST(TreeSession, DamagedFilesAreRefusedWithTheirPlace)
         qToLittleEndian(AValue, b.data() + AOffset);
         return b;
     };
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         QByteArray Bytes;
         const char *Expected;
@@ -180,7 +181,8 @@ TEST(TreeSession, DamagedFilesAreRefusedWithTheirPlace)
         TTreeViewModel M;
         const QString message = ReadSessionInto(M, good.left(cut));
         ASSERT_FALSE(message.isEmpty()) << "cut at " << cut;
-        EXPECT_TRUE(message.contains(QLatin1String("(at byte "))) << cut << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("(at byte ")))
+            << cut << ": " << message.toStdString();
     }
 }
 
@@ -191,7 +193,8 @@ TEST(TreeSession, CountsFromTheFileAreCheckedBeforeUse)
     source.OriTree().SetIsOutgroupMember(1, true);
     QByteArray bytes = SessionOf(source);
     // The outgroup count follows the 16-byte head and the tree part.
-    const qsizetype at = 16 + SessionBytes([&](TSessionWriter &F) { source.OriTree().WriteToFile(F); }).size();
+    const qsizetype at =
+        16 + SessionBytes([&](TSessionWriter &F) { source.OriTree().WriteToFile(F); }).size();
     ASSERT_EQ(qFromLittleEndian<qint32>(bytes.constData() + at), 1);
     qToLittleEndian<qint32>(1 << 30, bytes.data() + at);
     TTreeViewModel M;

@@ -13,7 +13,8 @@ using namespace twtest;
 
 namespace {
 
-struct TDistances {
+struct TDistances
+{
     QStringList Names;
     TDoubleMatrix D;
 };
@@ -21,7 +22,8 @@ struct TDistances {
 TDistances ReadDistances()
 {
     TDistances R;
-    const QStringList lines = ReadText(QStringLiteral("treewindows/upgma/k2p40.dist")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = ReadText(QStringLiteral("treewindows/upgma/k2p40.dist"))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return R;
     R.Names = lines[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -59,7 +61,8 @@ TEST(TreeUPGMARoot, TipsLineUpOnScreenAndInTheExportsAsApeHasThem)
     const TDistances input = ReadDistances();
     ASSERT_EQ(input.Names.size(), 40);
     QMap<QString, double> ref;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/upgma/upgma40.ref"), 2))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treewindows/upgma/upgma40.ref"), 2))
         ref[row[0]] = row[1].toDouble();
     const double shortRoot = ref.value(QStringLiteral("root_branch_short"));
     const double longRoot = ref.value(QStringLiteral("root_branch_long"));
@@ -97,7 +100,8 @@ TEST(TreeUPGMARoot, TipsLineUpOnScreenAndInTheExportsAsApeHasThem)
 
     // Every Newick export holds the same root.
     TNewickExportOptions options;
-    const QStringList exports{T.GetNewickTree(options), T.GetNewickTree(), T.GetAllNewickTrees(options).value(0)};
+    const QStringList exports{T.GetNewickTree(options), T.GetNewickTree(),
+                              T.GetAllNewickTrees(options).value(0)};
     for (const QString &text : exports) {
         SCOPED_TRACE(text.left(80).toStdString());
         auto back = ListOf(text);

@@ -41,7 +41,8 @@ std::unique_ptr<TTreeViewForm> OpenSix(bool ABootstrap = false)
 void Shot(TTreeViewForm &AForm, const QString &AName)
 {
     QCoreApplication::processEvents();
-    EXPECT_TRUE(AForm.grab().toImage().save(TestOutputDir() + QStringLiteral("/display_") + AName + QStringLiteral(".png")));
+    EXPECT_TRUE(AForm.grab().toImage().save(TestOutputDir() + QStringLiteral("/display_") + AName +
+                                            QStringLiteral(".png")));
 }
 
 } // namespace
@@ -90,7 +91,8 @@ TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
     form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
         EXPECT_TRUE(form->WaitsForOptionsPage()) << "the explorer waits while a page is open";
         EXPECT_TRUE(D.isEnabled());
-        auto *separation = qobject_cast<QSpinBox *>(D.Editor(QStringLiteral("tree_options_rect_taxon_separation")));
+        auto *separation = qobject_cast<QSpinBox *>(
+            D.Editor(QStringLiteral("tree_options_rect_taxon_separation")));
         EXPECT_TRUE(separation);
         if (separation)
             separation->setValue(40);
@@ -107,7 +109,8 @@ TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
 
     // The labels dialog hides the names.
     form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
-        auto *names = qobject_cast<QCheckBox *>(D.Editor(QStringLiteral("tree_options_labels_display_taxon_names")));
+        auto *names = qobject_cast<QCheckBox *>(
+            D.Editor(QStringLiteral("tree_options_labels_display_taxon_names")));
         EXPECT_TRUE(names && names->isChecked());
         if (names)
             names->setChecked(false);
@@ -130,7 +133,8 @@ TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
     };
     form->Action(QStringLiteral("TreeStyleOptionsItem"))->trigger();
     ASSERT_EQ(sink.shown.size(), 1);
-    EXPECT_TRUE(sink.shown[0].startsWith(QStringLiteral("Oh no! An error has occurred: 99999 is outside the range")))
+    EXPECT_TRUE(sink.shown[0].startsWith(
+        QStringLiteral("Oh no! An error has occurred: 99999 is outside the range")))
         << sink.shown[0].toStdString();
     EXPECT_EQ(SessionOf(form->Model()), before);
     EXPECT_FALSE(form->WaitsForOptionsPage());
@@ -141,7 +145,8 @@ TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
 // shows the consensus tree, as the command that opened it asked.
 TEST(TreeViewDisplay, CutoffPageAnsweredLaterDoesWhatItsCommandAsked)
 {
-    struct TLaterPages : IHtmlOptionsPages {
+    struct TLaterPages : IHtmlOptionsPages
+    {
         std::function<void(const QStringList &)> Answer;
         bool OpenOptionsPage(const THtmlOptionsPageRequest &, QObject *,
                              std::function<void(const QStringList &)> AOnReply) override
@@ -151,17 +156,20 @@ TEST(TreeViewDisplay, CutoffPageAnsweredLaterDoesWhatItsCommandAsked)
         }
     } pages;
     IHtmlOptionsPages *previous = SetHtmlOptionsPages(&pages);
-    const struct {
+    const struct
+    {
         const char *Action, *Trees;
         int TreeIndex;
     } cases[] = {
-        {"ActionCondensed", "((A:0.1,B:0.2)90:0.05,(C:0.3,(D:0.1,E:0.15)40:0.07)80:0.02,F:0.4);", 1},
+        {"ActionCondensed", "((A:0.1,B:0.2)90:0.05,(C:0.3,(D:0.1,E:0.15)40:0.07)80:0.02,F:0.4);",
+         1},
         {"ActionConsensus", SixTaxaTrees, 0},
     };
     for (const auto &c : cases) {
         auto form = std::make_unique<TTreeViewForm>();
         form->AskToSaveOnClose = false;
-        ASSERT_TRUE(form->DisplayTreeList(ListOf(QLatin1String(c.Trees)), QStringLiteral("trees.nwk")));
+        ASSERT_TRUE(
+            form->DisplayTreeList(ListOf(QLatin1String(c.Trees)), QStringLiteral("trees.nwk")));
         TTreeBox &T = *form->Model().Tree();
         form->TreeActionListUpdate(true);
         ASSERT_TRUE(form->Action(QLatin1String(c.Action))->isEnabled()) << c.Action;
@@ -195,7 +203,8 @@ TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)
     QCoreApplication::processEvents();
     form->TreeActionListUpdate(true);
     ASSERT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isEnabled())
-        << form->IsBusy() << T.isRooted << T.isLinearized << form->Action(QStringLiteral("ActionRootOnBranch"))->isEnabled();
+        << form->IsBusy() << T.isRooted << T.isLinearized
+        << form->Action(QStringLiteral("ActionRootOnBranch"))->isEnabled();
     // The tree opened on its midpoint: the option goes off, then on again.
     form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
     EXPECT_FALSE(form->Model().RootOnMidpointChecked);
@@ -223,7 +232,8 @@ TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)
 TEST(TreeViewDisplay, MidpointOnOpeningThenTheRootToolOnABranch)
 {
     auto info = DistanceRecord(false);
-    info->SetMyOriTreeList(ListOf(QStringLiteral("(A:0.1,B:0.2,(C:0.3,(D:0.1,E:0.15):0.07):0.02,F:0.4);")));
+    info->SetMyOriTreeList(
+        ListOf(QStringLiteral("(A:0.1,B:0.2,(C:0.3,(D:0.1,E:0.15):0.07):0.02,F:0.4);")));
     info->MyOriTreeList()->isRooted = false;
     auto form = std::make_unique<TTreeViewForm>();
     form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -256,7 +266,8 @@ TEST(TreeViewDisplay, TheRootToolRootsOnAClickedBranch)
         auto form = std::make_unique<TTreeViewForm>();
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->AskToSaveOnClose = false;
-        ASSERT_TRUE(form->DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
+        ASSERT_TRUE(
+            form->DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
         if (!form->Model().RootOnMidpointChecked)
             form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
         ASSERT_TRUE(form->Model().RootOnMidpointChecked);
@@ -280,7 +291,8 @@ TEST(TreeViewDisplay, TheRootToolRootsOnAClickedBranch)
         TTreeControlView &view = *form->CurrentView();
         const int c = T.FindOTUByName(QStringLiteral("C"));
         ASSERT_FALSE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
-        const QPoint at = DrawnBranchPoint(T, view.DrawState(), c) - QPoint(view.CanvasLeft(), view.CanvasTop());
+        const QPoint at =
+            DrawnBranchPoint(T, view.DrawState(), c) - QPoint(view.CanvasLeft(), view.CanvasTop());
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
         EXPECT_TRUE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
@@ -333,7 +345,8 @@ TEST(TreeViewDisplay, SubtreeDialogNamesACluster)
     TNodeAttrib before;
     T.GetSubtreeAttrib(before, inner);
     form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
-        auto *caption = qobject_cast<QLineEdit *>(D.Editor(QStringLiteral("subtree_options_name_caption")));
+        auto *caption =
+            qobject_cast<QLineEdit *>(D.Editor(QStringLiteral("subtree_options_name_caption")));
         EXPECT_TRUE(caption);
         if (caption)
             caption->setText(QStringLiteral("Clade X"));
@@ -358,7 +371,8 @@ TEST(TreeViewDisplay, GoToNodeAsksAgainForTextAndRefusesNumbersOutOfRange)
     TTreeBox &T = *form->Model().Tree();
     // Each question gets the next answer; the caption, prompt and text shown are kept.
     QStringList answers, shown;
-    form->AskText = [&](const QString &ACaption, const QString &APrompt, const QString &AText) -> std::optional<QString> {
+    form->AskText = [&](const QString &ACaption, const QString &APrompt,
+                        const QString &AText) -> std::optional<QString> {
         EXPECT_EQ(ACaption, QStringLiteral("Goto a Node or Branch"));
         EXPECT_EQ(APrompt, QStringLiteral("Node or Branch number [1-11]"));
         shown << AText;
@@ -368,7 +382,8 @@ TEST(TreeViewDisplay, GoToNodeAsksAgainForTextAndRefusesNumbersOutOfRange)
     };
     answers = {QStringLiteral("abc"), QStringLiteral("0")};
     form->Action(QStringLiteral("GoToNodeBranch1"))->trigger();
-    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("abc")})) << "abc is asked again, showing abc";
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("abc")}))
+        << "abc is asked again, showing abc";
     ASSERT_EQ(sink.shown.size(), 1) << sink.shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(sink.shown[0], QStringLiteral("Node or branch must be a value >= 1"));
     answers = {QStringLiteral("12")};

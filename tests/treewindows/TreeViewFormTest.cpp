@@ -4,25 +4,25 @@
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
-#include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/FindDlg.h"
-#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
+#include "treewindows/ui/TreeInfoForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QClipboard>
-#include <QImage>
-#include <QKeySequence>
-#include <QMouseEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -91,7 +91,8 @@ TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
     EXPECT_TRUE(tray.Opened.contains(form));
     EXPECT_EQ(form->Model().OriTree().NoOfOTUs(), 40);
     EXPECT_TRUE(form->CaptionVisible());
-    EXPECT_TRUE(form->CaptionHtml().contains(QLatin1String("Neighbor-Joining"))) << form->CaptionHtml().toStdString();
+    EXPECT_TRUE(form->CaptionHtml().contains(QLatin1String("Neighbor-Joining")))
+        << form->CaptionHtml().toStdString();
     EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("SBL = ")));
     EXPECT_TRUE(form->TabTexts().isEmpty());
     form->Action(QStringLiteral("ActionInfo"))->setChecked(true);
@@ -143,7 +144,8 @@ TEST(TreeViewForm, FindTaxonMarksTheFoundNameAtOnce)
 
 TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
 {
-    const struct {
+    const struct
+    {
         const char *Record, *Active, *Title;
     } cases[] = {
         {"/data/simulated40.vex", "", "VX: Tree Explorer: (simulated40.vex)"},
@@ -172,7 +174,8 @@ TEST(TreeViewForm, TitleOfAnOpenedTreeFileOrSessionHoldsNoFolder)
         ASSERT_TRUE(form.SaveSession(session));
         form.hide();
     }
-    const struct {
+    const struct
+    {
         QString File;
         const char *Active, *Title;
     } cases[] = {
@@ -221,17 +224,21 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
         TakeDistanceResult(M, false);
         good = SessionOf(M);
     }
-    struct TCase {
+    struct TCase
+    {
         const char *File;
         QByteArray Bytes;
         const char *Expected;
     } cases[] = {
-        {"truncated.vtsx", good.left(good.size() / 2), "An error occurred when reading the session file"},
-        {"newer.vts", [&] {
+        {"truncated.vtsx", good.left(good.size() / 2),
+         "An error occurred when reading the session file"},
+        {"newer.vts",
+         [&] {
              QByteArray b = good;
              b[4] = char(0xEA); // 1002
              return b;
-         }(), "newer version of Vexa"},
+         }(),
+         "newer version of Vexa"},
         {"unbalanced.nwk", QByteArrayLiteral("((A:1,B:2),\n(C:1,D:3);\n"), "line 1, column 1"},
         {"open.nwk", QByteArrayLiteral("((A,B),(C,D)"), "Failed to import the newick tree"},
     };
@@ -246,8 +253,10 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
         RecordingMessageSink sink;
         EXPECT_EQ(TTreeExplorerWindows::OpenTreeFile(path), nullptr);
         ASSERT_EQ(sink.shown.size(), 1);
-        EXPECT_TRUE(sink.shown[0].contains(QLatin1String(c.Expected))) << sink.shown[0].toStdString();
-        EXPECT_TRUE(sink.shown[0].startsWith(QLatin1String("Oh no! ")) ) << sink.shown[0].toStdString();
+        EXPECT_TRUE(sink.shown[0].contains(QLatin1String(c.Expected)))
+            << sink.shown[0].toStdString();
+        EXPECT_TRUE(sink.shown[0].startsWith(QLatin1String("Oh no! ")))
+            << sink.shown[0].toStdString();
         QCoreApplication::processEvents();
         EXPECT_EQ(OpenExplorers(), before);
     }
@@ -278,15 +287,13 @@ TEST(TreeViewForm, FailedSaveKeepsTheEarlierFile)
 TEST(TreeViewForm, ClosingWithSaveKeepsTheWindowUntilTheSessionIsWritten)
 {
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         int Choice;
         const char *File; // answered in the save dialog; empty cancels it
         bool Closes;
     } cases[] = {
-        {0, "", false},
-        {0, "missing/folder/six.vtsx", false},
-        {0, "six.vtsx", true},
-        {1, "", true},
+        {0, "", false}, {0, "missing/folder/six.vtsx", false}, {0, "six.vtsx", true}, {1, "", true},
         {2, "", false},
     };
     for (const auto &c : cases) {
@@ -386,7 +393,8 @@ TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)
     const int expected = bestCount <= 20 ? 24 : 18;
     EXPECT_EQ(sub->Model().OriTree().NoOfOTUs(), bestCount);
     EXPECT_EQ(sub->Model().OriTree().PixelsPerOTU(), expected);
-    EXPECT_EQ(sub->Action(QStringLiteral("ActionSaveSession"))->text(), QStringLiteral("Save this subtree"));
+    EXPECT_EQ(sub->Action(QStringLiteral("ActionSaveSession"))->text(),
+              QStringLiteral("Save this subtree"));
     T.FocusOnNode(1);
     EXPECT_EQ(form.ShowSubtreeWindow(), nullptr);
     delete sub;
@@ -396,7 +404,8 @@ TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
 {
     {
         TTreeViewForm form;
-        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxaTrees)), QStringLiteral("four.nwk")));
+        ASSERT_TRUE(
+            form.DisplayTreeList(ListOf(QLatin1String(SixTaxaTrees)), QStringLiteral("four.nwk")));
         EXPECT_TRUE(form.MultiTreePanelShown());
         EXPECT_EQ(form.TreeNumberBox()->maximum(), 4);
         form.TreeNumberBox()->setValue(3);
@@ -405,7 +414,8 @@ TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
     }
     {
         TTreeViewForm form;
-        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
+        ASSERT_TRUE(
+            form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
         EXPECT_FALSE(form.MultiTreePanelShown());
     }
     {
@@ -435,8 +445,8 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
     QStringList menus;
     for (QAction *a : form.menuBar()->actions())
         menus << a->menu()->objectName();
-    EXPECT_EQ(menus, QStringList({"FileMenu", "SearchMenu", "ImageMenu", "SubtreeMenu", "ViewMenu", "ComputeMenu",
-                                  "AncestorsMenu", "CaptionMenu", "HelpMenu"}));
+    EXPECT_EQ(menus, QStringList({"FileMenu", "SearchMenu", "ImageMenu", "SubtreeMenu", "ViewMenu",
+                                  "ComputeMenu", "AncestorsMenu", "CaptionMenu", "HelpMenu"}));
     auto names = [&form](const char *AMenu) {
         QStringList list;
         for (QAction *a : form.menuBar()->findChild<QMenu *>(QLatin1String(AMenu))->actions())
@@ -446,11 +456,13 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
     };
     // The image entries left File for Image; the finders sit in Search only.
     EXPECT_FALSE(names("FileMenu").contains("ActionExportImage"));
-    EXPECT_EQ(names("ImageMenu"), QStringList({"ActionCopy", "ActionExportImage", "ActionPrint", "ActionLoadImages"}));
+    EXPECT_EQ(names("ImageMenu"),
+              QStringList({"ActionCopy", "ActionExportImage", "ActionPrint", "ActionLoadImages"}));
     EXPECT_EQ(names("SearchMenu"), QStringList({"ActionFindTaxaName", "GoToNodeBranch1"}));
     EXPECT_FALSE(names("SubtreeMenu").contains("ActionFindTaxaName"));
     EXPECT_EQ(names("HelpMenu"), QStringList({"ActionHelp"}));
-    EXPECT_EQ(form.Action(QStringLiteral("ActionHelp"))->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    EXPECT_EQ(form.Action(QStringLiteral("ActionHelp"))->shortcut(),
+              QKeySequence(QKeySequence::HelpContents));
 
     auto *styleButton = top->findChild<QToolButton *>(QStringLiteral("TreeStyleButton"));
     ASSERT_TRUE(styleButton && styleButton->menu());
@@ -459,20 +471,20 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
     for (QAction *a : styleButton->menu()->actions())
         for (QAction *s : a->menu() ? a->menu()->actions() : QList<QAction *>{a})
             styles << s->objectName();
-    EXPECT_EQ(styles, QStringList({"ActionRectangular", "ActionSlanted", "ActionCurved", "ActionRadial", "ActionCircular"}));
+    EXPECT_EQ(styles, QStringList({"ActionRectangular", "ActionSlanted", "ActionCurved",
+                                   "ActionRadial", "ActionCircular"}));
 
     // A click on a bar's button runs its action; the tools take turns.
-    const struct {
+    const struct
+    {
         QToolBar *Bar;
         const char *Action;
         bool CheckedAfter;
         const char *UncheckedAfter;
-    } clicks[] = {{top, "ActionNodeIdsDisplay", true, nullptr},
-                  {top, "ActionTopology", true, nullptr},
-                  {top, "ActionInfo", true, nullptr},
-                  {side, "ActionFlip", true, "ActionPoint"},
-                  {side, "ActionSwap", true, "ActionFlip"},
-                  {side, "ActionPoint", true, "ActionSwap"}};
+    } clicks[] = {
+        {top, "ActionNodeIdsDisplay", true, nullptr}, {top, "ActionTopology", true, nullptr},
+        {top, "ActionInfo", true, nullptr},           {side, "ActionFlip", true, "ActionPoint"},
+        {side, "ActionSwap", true, "ActionFlip"},     {side, "ActionPoint", true, "ActionSwap"}};
     for (const auto &c : clicks) {
         SCOPED_TRACE(c.Action);
         QAction *a = form.Action(QLatin1String(c.Action));
@@ -494,7 +506,8 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
 
     // Copy puts the tree's picture on the clipboard; F1's action opens the explorer's help topic.
     QApplication::clipboard()->clear();
-    qobject_cast<QToolButton *>(top->widgetForAction(form.Action(QStringLiteral("ActionCopy"))))->click();
+    qobject_cast<QToolButton *>(top->widgetForAction(form.Action(QStringLiteral("ActionCopy"))))
+        ->click();
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
     QList<int> contexts;
     SetHelpContextHandler([&contexts](int AContext) { contexts << AContext; });
@@ -512,7 +525,8 @@ TEST(TreeViewForm, ManualResizeTakesOneDragOnTheTree)
     QWidget *canvas = form.CurrentView()->viewport();
     auto send = [canvas](QEvent::Type AType, QPoint AAt) {
         QMouseEvent e(AType, AAt, canvas->mapToGlobal(AAt), Qt::LeftButton,
-                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
         QApplication::sendEvent(canvas, &e);
     };
     form.Action(QStringLiteral("ActionResize"))->trigger();

@@ -43,7 +43,10 @@ QString RandomTree(int ATaxa)
 class TNestedPaintWatch : public QObject
 {
 public:
-    explicit TNestedPaintWatch(TTreeViewForm &AForm) : FForm(AForm) { qApp->installEventFilter(this); }
+    explicit TNestedPaintWatch(TTreeViewForm &AForm) : FForm(AForm)
+    {
+        qApp->installEventFilter(this);
+    }
     ~TNestedPaintWatch() override { qApp->removeEventFilter(this); }
     int Nested = 0;
 
@@ -118,14 +121,16 @@ TEST(TreeViewLargeTree, FiveThousandTaxaLayoutsScrollFindExportAndClose)
     ASSERT_TRUE(view);
     TNestedPaintWatch watch(*form);
     QTemporaryDir dir;
-    for (const char *style : {"ActionRectangular", "ActionCircular", "ActionRadial", "ActionRectangular"}) {
+    for (const char *style :
+         {"ActionRectangular", "ActionCircular", "ActionRadial", "ActionRectangular"}) {
         SCOPED_TRACE(style);
         if (QAction *a = form->Action(QLatin1String(style)))
             a->trigger();
         QApplication::processEvents();
         view = form->CurrentView();
         for (int step = 0; step < 3; ++step) {
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->viewport()->height());
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                                view->viewport()->height());
             view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
             PaintNow(*form);
         }
@@ -191,7 +196,8 @@ TEST(TreeViewLargeTree, FitMakesRadialTreesFitTheWindow)
         const QSize canvas = view->DrawState().Canvas;
         EXPECT_LE(canvas.width(), view->viewport()->width());
         EXPECT_LE(canvas.height(), view->viewport()->height());
-        EXPECT_GT(std::max(canvas.width(), canvas.height()), 0.8 * std::min(view->viewport()->width(), view->viewport()->height()));
+        EXPECT_GT(std::max(canvas.width(), canvas.height()),
+                  0.8 * std::min(view->viewport()->width(), view->viewport()->height()));
     }
     form->close();
 }

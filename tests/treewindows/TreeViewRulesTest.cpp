@@ -42,16 +42,23 @@ void Select(TTreeBox &T, const QString &ASelection)
 }
 
 const QStringList Watched = {
-    QStringLiteral("ActionSaveSession"),        QStringLiteral("ActionSubtreeOption"),
-    QStringLiteral("ActionRootOnMidpoint"),     QStringLiteral("ActionTopology"),
-    QStringLiteral("ActionRadial"),             QStringLiteral("ActionBranchLengthDisplay"),
-    QStringLiteral("ActionBranchInfoDisplay"),  QStringLiteral("ActionExportAnalysisSummary"),
-    QStringLiteral("ActionAncStateShowAll"),    QStringLiteral("ActionLaunchGeneDupsSearch"),
-    QStringLiteral("ActionCondensed"),          QStringLiteral("ActionReltime"),
+    QStringLiteral("ActionSaveSession"),
+    QStringLiteral("ActionSubtreeOption"),
+    QStringLiteral("ActionRootOnMidpoint"),
+    QStringLiteral("ActionTopology"),
+    QStringLiteral("ActionRadial"),
+    QStringLiteral("ActionBranchLengthDisplay"),
+    QStringLiteral("ActionBranchInfoDisplay"),
+    QStringLiteral("ActionExportAnalysisSummary"),
+    QStringLiteral("ActionAncStateShowAll"),
+    QStringLiteral("ActionLaunchGeneDupsSearch"),
+    QStringLiteral("ActionCondensed"),
+    QStringLiteral("ActionReltime"),
     QStringLiteral("ActionExportCurrentTreeClock"),
 };
 
-struct TRuleRow {
+struct TRuleRow
+{
     const char *Kind, *Tab, *Selection;
     // The watched actions that end up enabled, in the order of Watched.
     const char *Enabled;
@@ -59,7 +66,8 @@ struct TRuleRow {
 
 const TRuleRow RuleRows[] = {
     {"newick", "", "none",
-     "ActionSaveSession ActionRootOnMidpoint ActionTopology ActionRadial ActionBranchLengthDisplay"},
+     "ActionSaveSession ActionRootOnMidpoint ActionTopology ActionRadial "
+     "ActionBranchLengthDisplay"},
     {"newick", "", "interior node",
      "ActionSaveSession ActionSubtreeOption ActionRootOnMidpoint ActionTopology ActionRadial "
      "ActionBranchLengthDisplay"},
@@ -71,19 +79,23 @@ const TRuleRow RuleRows[] = {
      "ActionExportAnalysisSummary ActionLaunchGeneDupsSearch ActionReltime"},
     {"nj-boot", "Original Tree", "taxon branch",
      "ActionSaveSession ActionSubtreeOption ActionRootOnMidpoint ActionTopology ActionRadial "
-     "ActionBranchLengthDisplay ActionExportAnalysisSummary ActionLaunchGeneDupsSearch ActionReltime"},
+     "ActionBranchLengthDisplay ActionExportAnalysisSummary ActionLaunchGeneDupsSearch "
+     "ActionReltime"},
     // The consensus: supports and condensing, no topology switch, lengths or dating.
     {"nj-boot", "Bootstrap consensus tree", "none",
      "ActionSaveSession ActionBranchInfoDisplay ActionExportAnalysisSummary ActionCondensed"},
     // The fixture's parsimony tree is rooted and has lengths: no midpoint rooting.
     {"mp", "", "none",
-     "ActionSaveSession ActionTopology ActionBranchLengthDisplay ActionExportAnalysisSummary ActionAncStateShowAll "
+     "ActionSaveSession ActionTopology ActionBranchLengthDisplay ActionExportAnalysisSummary "
+     "ActionAncStateShowAll "
      "ActionLaunchGeneDupsSearch ActionReltime"},
     {"mp", "", "interior node",
-     "ActionSaveSession ActionSubtreeOption ActionTopology ActionBranchLengthDisplay ActionExportAnalysisSummary "
+     "ActionSaveSession ActionSubtreeOption ActionTopology ActionBranchLengthDisplay "
+     "ActionExportAnalysisSummary "
      "ActionAncStateShowAll ActionLaunchGeneDupsSearch ActionReltime"},
     {"ml", "", "interior node",
-     "ActionSaveSession ActionSubtreeOption ActionTopology ActionRadial ActionBranchLengthDisplay ActionExportAnalysisSummary "
+     "ActionSaveSession ActionSubtreeOption ActionTopology ActionRadial ActionBranchLengthDisplay "
+     "ActionExportAnalysisSummary "
      "ActionAncStateShowAll ActionLaunchGeneDupsSearch ActionReltime"},
 };
 
@@ -118,8 +130,10 @@ TEST(TreeActionRules, ResultKindTabAndSelectionGiveTheEnabledActions)
 // except in the wizard's own rooting window.
 TEST(TreeActionRules, FindGeneDuplicationsNeedsTheOriginalTreeOfAnAnalysis)
 {
-    struct {
-        const char *Source; // "file": a Newick file, "nj", "nj-boot" or "gene-dups": a result record
+    struct
+    {
+        const char
+            *Source; // "file": a Newick file, "nj", "nj-boot" or "gene-dups": a result record
         bool Rooting;
         const char *Tab;
         bool Enabled;
@@ -142,7 +156,8 @@ TEST(TreeActionRules, FindGeneDuplicationsNeedsTheOriginalTreeOfAnAnalysis)
             ASSERT_TRUE(M.ImportNewick(DataPath(QStringLiteral("treewindows/nj40.nwk")), false))
                 << M.LastError.toStdString();
         } else {
-            std::unique_ptr<TAnalysisInfo> info = DistanceRecord(source == QLatin1String("nj-boot"));
+            std::unique_ptr<TAnalysisInfo> info =
+                DistanceRecord(source == QLatin1String("nj-boot"));
             if (source == QLatin1String("gene-dups"))
                 info->SetIsGeneDupsTree(true);
             M.SetAnalysisInfo(std::move(info), true);
@@ -166,9 +181,10 @@ TEST(TreeActionRules, RootingModeHidesTheEditingActions)
     for (const TTreeActionState &s : ComputeTreeActionStates(M, facts))
         if (s.Visible && !*s.Visible)
             hidden.insert(s.Name);
-    for (const char *name : {"ActionSaveSession", "ActionFormattingTools", "ActionPoint", "ActionSwap", "ActionCompress",
-                             "ActionSubtreeOption", "ActionTopology", "ActionRadial", "ActionCircular", "ActionCondensed",
-                             "ActionConsensus", "ActionDisplaySeparately"})
+    for (const char *name :
+         {"ActionSaveSession", "ActionFormattingTools", "ActionPoint", "ActionSwap",
+          "ActionCompress", "ActionSubtreeOption", "ActionTopology", "ActionRadial",
+          "ActionCircular", "ActionCondensed", "ActionConsensus", "ActionDisplaySeparately"})
         EXPECT_TRUE(hidden.contains(QLatin1String(name))) << name;
     EXPECT_EQ(TreeStatusText(M, QString()), QStringLiteral("Displaying Tree to Root"));
 }
@@ -189,7 +205,8 @@ TEST(TreeStatusLine, TextsOfTheShownTree)
     TTreeViewModel M;
     TakeDistanceResult(M, true);
     EXPECT_EQ(TreeStatusText(M, QStringLiteral("Bootstrap consensus tree")), QString());
-    const QString sbl = FloatToStrFixed(M.OriTree().GetSumOfBranchLengths(M.OriTree().TreeIndex()), 18, 8);
+    const QString sbl =
+        FloatToStrFixed(M.OriTree().GetSumOfBranchLengths(M.OriTree().TreeIndex()), 18, 8);
     EXPECT_EQ(TreeStatusText(M, QStringLiteral("Original Tree")), QStringLiteral("SBL = ") + sbl);
 }
 
@@ -200,11 +217,13 @@ TEST(TreeStatusLine, ConsensusOfALikelihoodBootstrapShowsNoLikelihood)
     TTreeViewModel M;
     auto info = LikelihoodRecord();
     info->MyTreePack->AddType(ttBootstrap);
-    const QString tree = ReadText(QStringLiteral("likelihood/ml_tree.nwk")).simplified().remove(QLatin1Char(' '));
+    const QString tree =
+        ReadText(QStringLiteral("likelihood/ml_tree.nwk")).simplified().remove(QLatin1Char(' '));
     info->MyBootPartitions = BootPartitions(tree + tree + tree);
     M.SetAnalysisInfo(std::move(info), true);
     ASSERT_TRUE(M.HasBootTree);
-    EXPECT_TRUE(TreeStatusText(M, QStringLiteral("Original Tree")).startsWith(QLatin1String("LogL = -")));
+    EXPECT_TRUE(
+        TreeStatusText(M, QStringLiteral("Original Tree")).startsWith(QLatin1String("LogL = -")));
     M.SetCurrentTree(&M.BootTree());
     ASSERT_EQ(M.BootTree().TreeIndex(), 0);
     const QString consensus = TreeStatusText(M, QStringLiteral("Bootstrap consensus tree"));
@@ -213,12 +232,18 @@ TEST(TreeStatusLine, ConsensusOfALikelihoodBootstrapShowsNoLikelihood)
 
 TEST(TreeInfoPanes, BranchStatisticTexts)
 {
-    struct {
+    struct
+    {
         double Stats, Max;
         const char *Text;
-    } cases[] = {{87, 100, "87 / 100"}, {87.5, 100, "87 %"}, {0.95, 1, "0"}, {12, 50, "12 / 50"}, {3.25, 0, "3"}};
+    } cases[] = {{87, 100, "87 / 100"},
+                 {87.5, 100, "87 %"},
+                 {0.95, 1, "0"},
+                 {12, 50, "12 / 50"},
+                 {3.25, 0, "3"}};
     for (const auto &c : cases)
-        EXPECT_EQ(BranchStatisticText(c.Stats, c.Max).toStdString(), c.Text) << c.Stats << " of " << c.Max;
+        EXPECT_EQ(BranchStatisticText(c.Stats, c.Max).toStdString(), c.Text)
+            << c.Stats << " of " << c.Max;
 }
 
 TEST(TreeInfoPanes, SumOfBranchLengthsAgreesWithApe)
@@ -231,8 +256,8 @@ TEST(TreeInfoPanes, SumOfBranchLengthsAgreesWithApe)
         const TInfoRows rows = TreeInfoRows(M);
         ASSERT_FALSE(rows.ValueOf(QStringLiteral("SBL")).isEmpty());
         EXPECT_NEAR(rows.ValueOf(QStringLiteral("SBL")).toDouble(), row[1].toDouble(), 5e-9);
-        EXPECT_EQ(rows.ValueOf(QStringLiteral("Type")), M.OriTree().isRooted ? QStringLiteral("Rooted")
-                                                                              : QStringLiteral("Unrooted"));
+        EXPECT_EQ(rows.ValueOf(QStringLiteral("Type")),
+                  M.OriTree().isRooted ? QStringLiteral("Rooted") : QStringLiteral("Unrooted"));
     }
 }
 
@@ -244,14 +269,16 @@ TEST(TreeInfoPanes, ParsimonyStateSetsAgreeWithPhangornMPR)
     const TTreeList *list = M.OriTree().TreeListView();
     ASSERT_NE(list, nullptr);
     // The tree as written in the file, rooted where the script rooted it.
-    auto written = ListOf(ReadText(QStringLiteral("treewindows/pars_tree.nwk")).trimmed(), &list->OTUNames);
+    auto written =
+        ListOf(ReadText(QStringLiteral("treewindows/pars_tree.nwk")).trimmed(), &list->OTUNames);
     const TTreeData &tree = *written->Items(0);
     const int n = tree.NoOfOTUs();
     std::vector<QStringList> tips(size_t(2 * n - 1));
     for (int t = 0; t < n; ++t)
         tips[size_t(t)] << list->OTUNames[t];
     for (int k = 0; k < n - 1; ++k)
-        tips[size_t(n + k)] = tips[size_t(tree.NodeArray(k).des1)] + tips[size_t(tree.NodeArray(k).des2)];
+        tips[size_t(n + k)] =
+            tips[size_t(tree.NodeArray(k).des1)] + tips[size_t(tree.NodeArray(k).des2)];
     QHash<QString, int> nodeOfClade;
     for (int v = n; v < 2 * n - 1; ++v) {
         QStringList names = tips[size_t(v)];
@@ -259,7 +286,8 @@ TEST(TreeInfoPanes, ParsimonyStateSetsAgreeWithPhangornMPR)
         nodeOfClade.insert(names.join(QLatin1Char(',')), v);
     }
     int compared = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/pars_mpr.ref"), 3)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treewindows/pars_mpr.ref"), 3)) {
         ASSERT_TRUE(nodeOfClade.contains(row[0])) << row[0].toStdString();
         const int v = nodeOfClade.value(row[0]);
         const int site = row[1].toInt() - 1;
@@ -289,19 +317,22 @@ TEST(TreeResultIntake, TabsFollowWhatTheBoxesHold)
     {
         TTreeViewModel M;
         TakeDistanceResult(M, true);
-        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Original Tree"), QStringLiteral("Bootstrap consensus tree")}));
+        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Original Tree"),
+                                                 QStringLiteral("Bootstrap consensus tree")}));
         EXPECT_TRUE(M.BootTree().ShowStats);
     }
     {
         TTreeViewModel M;
         M.SetBootPartitions(BootPartitions(QLatin1String(SixTaxaTrees)));
-        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Consensus tree"), QStringLiteral("Bootstrap consensus tree")}));
+        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Consensus tree"),
+                                                 QStringLiteral("Bootstrap consensus tree")}));
     }
     {
         TTreeViewModel M;
         M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
         M.SetTimedTreeList(ListOf(QLatin1String(SixTaxa)));
-        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Original Tree"), QStringLiteral("Datree")}));
+        EXPECT_EQ(M.TreeTabNames(),
+                  QStringList({QStringLiteral("Original Tree"), QStringLiteral("Datree")}));
         EXPECT_TRUE(M.IsTimedTree(M.Tree()));
     }
 }
@@ -335,7 +366,8 @@ TEST(TreeResultIntake, EachKindSetsUpItsBoxes)
         EXPECT_EQ(M.AnalysisInfo()->MyMLAnalyzer, nullptr);
         EXPECT_TRUE(M.HasAncestralStates());
         EXPECT_EQ(M.OriTree().ValueDecimals, 2);
-        EXPECT_TRUE(TreeInfoRows(M).ValueOf(QStringLiteral("Model")).contains(QLatin1String("Hasegawa")));
+        EXPECT_TRUE(
+            TreeInfoRows(M).ValueOf(QStringLiteral("Model")).contains(QLatin1String("Hasegawa")));
     }
     {
         TTreeViewModel M;
@@ -375,8 +407,9 @@ TEST(TreeInfoPanes, LikelihoodStatesAndRatesOfAFocusedNode)
     for (int i = 3; i < anc.Count(); ++i) {
         const QString line = lines[i - 3];
         EXPECT_EQ(anc.Names[i], line.section(QLatin1Char('='), 0, 0));
-        EXPECT_EQ(anc.Values[i], FloatToStrFixed(line.section(QLatin1Char('='), 1).toDouble() * 100, 12, 2) +
-                                     QStringLiteral(" %"));
+        EXPECT_EQ(anc.Values[i],
+                  FloatToStrFixed(line.section(QLatin1Char('='), 1).toDouble() * 100, 12, 2) +
+                      QStringLiteral(" %"));
     }
     const TInfoRows rates = RateInfoRows(M);
     ASSERT_EQ(rates.Count(), 5);
@@ -384,7 +417,8 @@ TEST(TreeInfoPanes, LikelihoodStatesAndRatesOfAFocusedNode)
     double sum = 0;
     for (int i = 0; i < 5; ++i) {
         if (i > 0) {
-            EXPECT_TRUE(rates.Names[i].startsWith(QLatin1String("Prob(rate="))) << rates.Names[i].toStdString();
+            EXPECT_TRUE(rates.Names[i].startsWith(QLatin1String("Prob(rate=")))
+                << rates.Names[i].toStdString();
         }
         sum += rates.Values[i].toDouble();
     }
@@ -404,6 +438,7 @@ TEST(TreeInfoPanes, LikelihoodStatesAndRatesOfAFocusedNode)
         }
         const double best = listed[0].section(QLatin1Char('='), 1).toDouble();
         EXPECT_EQ(most[i], listed[0].section(QLatin1Char('='), 0, 0));
-        EXPECT_EQ(unambiguous[i], best >= 0.95 ? most[i] : QString()) << "node " << i << " p " << best;
+        EXPECT_EQ(unambiguous[i], best >= 0.95 ? most[i] : QString())
+            << "node " << i << " p " << best;
     }
 }

@@ -4,10 +4,10 @@
 // the fixture alignments and the scripts' tree files.
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
@@ -34,10 +34,12 @@ inline QString DataPath(const QString &AName)
 inline QString ReadText(const QString &ARelative)
 {
     QFile f(DataPath(ARelative));
-    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll())
+                                                         : QString();
 }
 
-inline std::unique_ptr<TTreeList> ListOf(const QString &ANewick, const QStringList *ANames = nullptr)
+inline std::unique_ptr<TTreeList> ListOf(const QString &ANewick,
+                                         const QStringList *ANames = nullptr)
 {
     auto list = std::make_unique<TTreeList>();
     if (!list->ImportFromNewick(ANewick, ANames, false)) {
@@ -48,13 +50,15 @@ inline std::unique_ptr<TTreeList> ListOf(const QString &ANewick, const QStringLi
 }
 
 inline const char *SixTaxa = "((A:0.1,B:0.2):0.05,(C:0.3,(D:0.1,E:0.15):0.07):0.02,F:0.4);";
-inline const char *SixTaxaTrees = "((A,B),(C,(D,E)),F);((A,C),(B,(D,E)),F);((A,B),(C,(D,E)),F);((A,B),(D,(C,E)),F);";
+inline const char *SixTaxaTrees =
+    "((A,B),(C,(D,E)),F);((A,C),(B,(D,E)),F);((A,B),(C,(D,E)),F);((A,B),(D,(C,E)),F);";
 
 // A 6x6 distance matrix of the six taxa (patristic distances of SixTaxa).
 inline TDoubleMatrix SixTaxaDistances()
 {
-    const double d[6][6] = {{0, .3, .47, .34, .39, .55}, {.3, 0, .57, .44, .49, .65}, {.47, .57, 0, .47, .52, .72},
-                            {.34, .44, .47, 0, .25, .59}, {.39, .49, .52, .25, 0, .64}, {.55, .65, .72, .59, .64, 0}};
+    const double d[6][6] = {{0, .3, .47, .34, .39, .55},  {.3, 0, .57, .44, .49, .65},
+                            {.47, .57, 0, .47, .52, .72}, {.34, .44, .47, 0, .25, .59},
+                            {.39, .49, .52, .25, 0, .64}, {.55, .65, .72, .59, .64, 0}};
     TDoubleMatrix m(6, std::vector<double>(6));
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
@@ -62,7 +66,8 @@ inline TDoubleMatrix SixTaxaDistances()
     return m;
 }
 
-inline std::unique_ptr<TAnalysisInfo> Record(TDistTreeDlgOption AOperation, std::initializer_list<TTreeType> ATypes)
+inline std::unique_ptr<TAnalysisInfo> Record(TDistTreeDlgOption AOperation,
+                                             std::initializer_list<TTreeType> ATypes)
 {
     auto info = std::make_unique<TAnalysisInfo>();
     info->InitialUsrOperation = AOperation;
@@ -87,8 +92,9 @@ inline std::unique_ptr<TPartitionList> BootPartitions(const QString &ATrees)
 // A distance result: the NJ tree of the six taxa with its matrix and packs.
 inline std::unique_ptr<TAnalysisInfo> DistanceRecord(bool ABootstrap)
 {
-    auto info = Record(dtdoNJTree, ABootstrap ? std::initializer_list<TTreeType>{ttNJ, ttInferTree, ttBootstrap}
-                                              : std::initializer_list<TTreeType>{ttNJ, ttInferTree});
+    auto info = Record(dtdoNJTree,
+                       ABootstrap ? std::initializer_list<TTreeType>{ttNJ, ttInferTree, ttBootstrap}
+                                  : std::initializer_list<TTreeType>{ttNJ, ttInferTree});
     info->MyDistPack = std::make_unique<TDistPack>();
     info->MyDistPack->AddType(gdPropDist);
     info->MyOriD = SixTaxaDistances();
@@ -117,13 +123,15 @@ inline QStringList TipsBelow(const TNode *ANode)
 // Where the window tests leave pictures for a person to look at.
 inline QString TestOutputDir()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/treewindows");
+    const QString dir =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/treewindows");
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
 
 // The bit-coded sites of an alignment, one row per taxon of ANames.
-inline std::vector<QByteArray> NucleotideRows(const QMap<QString, QString> &AAlignment, const QStringList &ANames)
+inline std::vector<QByteArray> NucleotideRows(const QMap<QString, QString> &AAlignment,
+                                              const QStringList &ANames)
 {
     std::vector<QByteArray> rows;
     for (const QString &name : ANames) {
@@ -138,7 +146,8 @@ inline std::vector<QByteArray> NucleotideRows(const QMap<QString, QString> &AAli
 inline QMap<QString, QString> ParsimonyAlignment()
 {
     QMap<QString, QString> aln;
-    for (const QString &line : ReadText(QStringLiteral("treewindows/pars_alignment.txt")).split(QLatin1Char('\n'))) {
+    for (const QString &line :
+         ReadText(QStringLiteral("treewindows/pars_alignment.txt")).split(QLatin1Char('\n'))) {
         const QStringList f = line.split(QLatin1Char('\t'));
         if (f.size() == 2)
             aln.insert(f[0], f[1].toUpper());
@@ -148,7 +157,8 @@ inline QMap<QString, QString> ParsimonyAlignment()
 
 // A parsimony result on the fixture alignment and its tree: the record, and
 // the parsimony record with the sites that go with it.
-struct TParsimonyResult {
+struct TParsimonyResult
+{
     std::unique_ptr<TAnalysisInfo> Info;
     std::unique_ptr<TComputeParsimInfo> Parsim;
     std::vector<QByteArray> Rows;
@@ -183,7 +193,8 @@ inline void TakeParsimonyResult(TTreeViewModel &M)
 inline std::unique_ptr<TAnalysisInfo> LikelihoodRecord(bool AGammaInvar = false)
 {
     QStringList names, seqs;
-    for (const QString &line : ReadText(QStringLiteral("likelihood/ml_alignment.fasta")).split(QLatin1Char('\n'))) {
+    for (const QString &line :
+         ReadText(QStringLiteral("likelihood/ml_alignment.fasta")).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1Char('>'))) {
             names << line.mid(1).trimmed();
             seqs << QString();
@@ -191,10 +202,14 @@ inline std::unique_ptr<TAnalysisInfo> LikelihoodRecord(bool AGammaInvar = false)
             seqs.last() += line.trimmed();
         }
     }
-    auto list = ListOf(ReadText(QStringLiteral("likelihood/ml_tree.nwk")).simplified().remove(QLatin1Char(' ')), &names);
-    auto model = AGammaInvar ? std::make_unique<THKYModel>(0.5, true, 4) : std::make_unique<THKYModel>(0.0, false, 1);
+    auto list = ListOf(
+        ReadText(QStringLiteral("likelihood/ml_tree.nwk")).simplified().remove(QLatin1Char(' ')),
+        &names);
+    auto model = AGammaInvar ? std::make_unique<THKYModel>(0.5, true, 4)
+                             : std::make_unique<THKYModel>(0.0, false, 1);
     model->SetParamsFromSeqs(seqs);
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(seqs, list->Items(0)->Clone(), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(seqs, list->Items(0)->Clone(), std::move(model));
     analyzer->SetNoOfThreads(1);
     analyzer->Initialize();
     list->ValueName = QStringLiteral("LogL");
@@ -227,7 +242,9 @@ inline QString ReadSessionInto(TTreeViewModel &AModel, QByteArray ABytes)
     QBuffer buffer(&ABytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        return AModel.ReadSession(buffer, QStringLiteral("/data/sample.vtsx")) ? QString() : QStringLiteral("no session");
+        return AModel.ReadSession(buffer, QStringLiteral("/data/sample.vtsx"))
+                   ? QString()
+                   : QStringLiteral("no session");
     } catch (const EVexaError &e) {
         return e.message();
     }

@@ -3,42 +3,43 @@
 #include "alignment/AlignEditWelcomePage.h"
 #include "alignment/AlignGrid.h"
 #include "alignment/ClustalW.h"
-#include "alignment/ui/AlignmentDataTypeDlg.h"
-#include "alignment/ui/ClustalOptionsDlg.h"
-#include "alignment/ui/ClustalWProgressDlg.h"
 #include "alignment/ui/AlignEditMuscleCommand.h"
 #include "alignment/ui/AlignGridImport.h"
 #include "alignment/ui/AlignGridView.h"
+#include "alignment/ui/AlignmentDataTypeDlg.h"
+#include "alignment/ui/ClustalOptionsDlg.h"
+#include "alignment/ui/ClustalWProgressDlg.h"
 #include "app/RecentlyUsedFilesList.h"
 #include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/OpenDataFile.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/OpenDataFile.h"
 #include "datafiles/VexaAlignmentFileLoader.h"
 #include "datafiles/ui/SelectGeneticCodeDlg.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/UserQuestions.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/ui/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -51,7 +52,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QKeyEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -80,13 +80,21 @@ const QString GeneticCodeSetting =
     QStringLiteral("Alignment Explorer: Do not prompt to use currently selected genetic code.");
 const char *const ProteinEditDisabled = "Edit disabled for translated protein data.";
 
-void Tell(const QString &AMessage) { MessageSink().ShowInformation(VexaCaption(QStringLiteral("Alignment Explorer")), AMessage); }
-void TellError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
+void Tell(const QString &AMessage)
+{
+    MessageSink().ShowInformation(VexaCaption(QStringLiteral("Alignment Explorer")), AMessage);
+}
+void TellError(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}
 
 QString WithSessionExtension(const QString &AFileName)
 {
     const QFileInfo info(AFileName);
-    const QString base = info.suffix().isEmpty() ? AFileName : AFileName.left(AFileName.size() - info.suffix().size() - 1);
+    const QString base = info.suffix().isEmpty()
+                             ? AFileName
+                             : AFileName.left(AFileName.size() - info.suffix().size() - 1);
     return base + QStringLiteral(".vas");
 }
 
@@ -101,7 +109,8 @@ bool ExtensionIn(const QString &AExtension, const char *APatterns)
 {
     if (AExtension.isEmpty())
         return false;
-    for (const QString &pattern : QString::fromLatin1(APatterns).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString &pattern :
+         QString::fromLatin1(APatterns).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (pattern.mid(1).compare(AExtension, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -131,7 +140,8 @@ void PrefaultForWriting(void *ABuffer, std::size_t ABytes)
     if (ABytes < 16 * page)
         return;
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(ABuffer) & ~(page - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(ABuffer) + ABytes + page - 1) & ~(page - 1);
+    const std::uintptr_t to =
+        (reinterpret_cast<std::uintptr_t>(ABuffer) + ABytes + page - 1) & ~(page - 1);
     // A kernel without it refuses; the pages then come as they are written.
     madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #else
@@ -188,7 +198,10 @@ void ReplaceSequences(TAlignGrid &AGrid, TSequenceList &AList)
 
 // ---- entry points ----
 
-TAlignEditMainForm *ExistingAlignEditMainForm() { return TheForm.data(); }
+TAlignEditMainForm *ExistingAlignEditMainForm()
+{
+    return TheForm.data();
+}
 
 TAlignEditMainForm *GetAlignEditMainForm(bool AShow)
 {
@@ -257,11 +270,15 @@ QString TAlignEditMainForm::ImportFilter()
     return entries.join(QStringLiteral(";;"));
 }
 
-QString TAlignEditMainForm::SessionFilter() { return QStringLiteral("Aln Session (*.vas *.vasx)"); }
+QString TAlignEditMainForm::SessionFilter()
+{
+    return QStringLiteral("Aln Session (*.vas *.vasx)");
+}
 
 QString TAlignEditMainForm::InsertFilter()
 {
-    return QStringLiteral("ABI (*.abi *.ab1);;Staden (*.scf);;Text (*.txt *.seq);;XML (*.xml);;") + ImportFilter();
+    return QStringLiteral("ABI (*.abi *.ab1);;Staden (*.scf);;Text (*.txt *.seq);;XML (*.xml);;") +
+           ImportFilter();
 }
 
 // ---- the window ----
@@ -272,7 +289,8 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     setAcceptDrops(true);
     InstallClustalWProgressWindows();
     // Paste follows what other programs put on the clipboard too.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { UpdateActions(); });
     ClustalW = new TClustalW(this);
     PageControl1 = new QTabWidget(this);
     DataTabSheet = new QWidget;
@@ -300,7 +318,9 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
             UpdateActions();
         });
         connect(view, &TAlignGridView::EditRefused, this, [this](const QString &AMessage) {
-            StatusBarLabel->setText(&CurrentGrid() == &ProteinGrid() ? QString::fromLatin1(ProteinEditDisabled) : AMessage);
+            StatusBarLabel->setText(&CurrentGrid() == &ProteinGrid()
+                                        ? QString::fromLatin1(ProteinEditDisabled)
+                                        : AMessage);
         });
     }
     DnaGrid().AlignEnabled = true;
@@ -335,7 +355,8 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     };
     ChooseDataType = [this] { return AskAlignmentDataType(this); };
     ChooseOpenFile = [this](const QString &AFilter) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a File"), QDir::currentPath(), AFilter);
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a File"),
+                                            QDir::currentPath(), AFilter);
     };
     ChooseInsertFiles = [this](const QString &AFilter) {
         return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
@@ -345,12 +366,15 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     };
     AskText = [this](const QString &ACaption, const QString &APrompt, QString &AText) {
         bool ok = false;
-        const QString answer = QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+        const QString answer =
+            QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
         if (ok)
             AText = answer;
         return ok;
     };
-    SessionReader = [](TAlignEditMainForm &AForm, const QString &AFileName) { return AForm.ReadSessionFile(AFileName); };
+    SessionReader = [](TAlignEditMainForm &AForm, const QString &AFileName) {
+        return AForm.ReadSessionFile(AFileName);
+    };
     SessionSaver = [](TAlignEditMainForm &AForm) { return AForm.ActionSaveSessionExecute(); };
     ChooseClustalOptions = [this](TClustalOptionsPage APage, QStringList &AValues) {
         return ShowClustalOptions(APage, AValues, this);
@@ -377,13 +401,25 @@ TAlignEditMainForm::~TAlignEditMainForm()
         TheForm = nullptr;
 }
 
-TAlignGrid &TAlignEditMainForm::DnaGrid() const { return DnaGridView->Grid(); }
-TAlignGrid &TAlignEditMainForm::ProteinGrid() const { return ProteinGridView->Grid(); }
-TAlignGrid &TAlignEditMainForm::CurrentGrid() const { return CurrentGridView()->Grid(); }
-TAlignGridView *TAlignEditMainForm::CurrentGridView() const { return FActivePage == 1 ? ProteinGridView : DnaGridView; }
+TAlignGrid &TAlignEditMainForm::DnaGrid() const
+{
+    return DnaGridView->Grid();
+}
+TAlignGrid &TAlignEditMainForm::ProteinGrid() const
+{
+    return ProteinGridView->Grid();
+}
+TAlignGrid &TAlignEditMainForm::CurrentGrid() const
+{
+    return CurrentGridView()->Grid();
+}
+TAlignGridView *TAlignEditMainForm::CurrentGridView() const
+{
+    return FActivePage == 1 ? ProteinGridView : DnaGridView;
+}
 
-QAction *TAlignEditMainForm::AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey,
-                                           std::function<void()> AHandler)
+QAction *TAlignEditMainForm::AddMenuAction(QMenu *AMenu, const QString &AText,
+                                           const QKeySequence &AKey, std::function<void()> AHandler)
 {
     auto *a = new QAction(AText, this);
     if (!AKey.isEmpty())
@@ -395,40 +431,53 @@ QAction *TAlignEditMainForm::AddMenuAction(QMenu *AMenu, const QString &AText, c
 
 void TAlignEditMainForm::CreateActions()
 {
-    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler) {
+    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey,
+                         std::function<void()> AHandler) {
         return AddMenuAction(AMenu, AText, AKey, std::move(AHandler));
     };
     DataMenu = menuBar()->addMenu(QStringLiteral("&Data"));
-    ActionNewFile = action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),
-                           [this] { ActionNewFileExecute(); });
+    ActionNewFile =
+        action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),
+               [this] { ActionNewFileExecute(); });
     QMenu *open = DataMenu->addMenu(QStringLiteral("&Open"));
-    ActionOpenFile = action(open, QStringLiteral("&Open"), QKeySequence::Open, [this] { ActionOpenFileExecute(); });
+    ActionOpenFile = action(open, QStringLiteral("&Open"), QKeySequence::Open,
+                            [this] { ActionOpenFileExecute(); });
     OpenAlignmentSessionItem = action(open, QStringLiteral("&Saved Alignment Session"), {},
                                       [this] { ActionOpenFileExecute(OpenAlignmentSessionItem); });
     ImportFromFileItem = action(open, QStringLiteral("&Retrieve Sequences From File"), {},
                                 [this] { ActionOpenFileExecute(ImportFromFileItem); });
-    DataRecentlyUsedFilesSessionsItem = DataMenu->addMenu(QStringLiteral("Open a Recently Used File"));
-    ActionAddFromFile = action(DataMenu, QStringLiteral("&Insert Sequence From File"), QKeySequence(QStringLiteral("Ctrl+I")),
-                               [this] { ActionAddFromFileExecute(); });
+    DataRecentlyUsedFilesSessionsItem =
+        DataMenu->addMenu(QStringLiteral("Open a Recently Used File"));
+    ActionAddFromFile =
+        action(DataMenu, QStringLiteral("&Insert Sequence From File"),
+               QKeySequence(QStringLiteral("Ctrl+I")), [this] { ActionAddFromFileExecute(); });
     DataMenu->addSeparator();
-    ActionAnalyze = action(DataMenu, QStringLiteral("Phylogenetic &Analysis"), {}, [this] { ActionAnalyzeExecute(); });
+    ActionAnalyze = action(DataMenu, QStringLiteral("Phylogenetic &Analysis"), {},
+                           [this] { ActionAnalyzeExecute(); });
     ActionAnalyze->setToolTip(QStringLiteral("Activate the alignment for phylogenetic analysis"));
-    ActionSaveSession = action(DataMenu, QStringLiteral("&Save Session"), QKeySequence(QStringLiteral("Ctrl+S")),
-                               [this] { ActionSaveSessionExecute(); });
+    ActionSaveSession =
+        action(DataMenu, QStringLiteral("&Save Session"), QKeySequence(QStringLiteral("Ctrl+S")),
+               [this] { ActionSaveSessionExecute(); });
     ActionSaveSession->setToolTip(QStringLiteral("Save the alignment to a VEXA session file"));
     SaveFileItem = DataMenu->addMenu(QStringLiteral("E&xport Alignment"));
-    ActionExportVEXA = action(SaveFileItem, QStringLiteral("&VEXA Format"), {}, [this] { ActionExportVEXAExecute(); });
-    ActionExportFASTA = action(SaveFileItem, QStringLiteral("&FASTA Format"), {}, [this] { ActionExportFASTAExecute(); });
-    ActionExportPaup = action(SaveFileItem, QStringLiteral("&NEXUS/PAUP Format"), {}, [this] { ActionExportPaupExecute(); });
+    ActionExportVEXA = action(SaveFileItem, QStringLiteral("&VEXA Format"), {},
+                              [this] { ActionExportVEXAExecute(); });
+    ActionExportFASTA = action(SaveFileItem, QStringLiteral("&FASTA Format"), {},
+                               [this] { ActionExportFASTAExecute(); });
+    ActionExportPaup = action(SaveFileItem, QStringLiteral("&NEXUS/PAUP Format"), {},
+                              [this] { ActionExportPaupExecute(); });
     DataMenu->addSeparator();
     QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
     DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
-    ProteinMenuItem = action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
+    ProteinMenuItem =
+        action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
     DNAMenuItem->setCheckable(true);
     ProteinMenuItem->setCheckable(true);
-    ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {}, [this] { ActionGeneticCodeExecute(); });
+    ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {},
+                               [this] { ActionGeneticCodeExecute(); });
     DataMenu->addSeparator();
-    ActionClose = action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
+    ActionClose =
+        action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
     ActionQuit = action(DataMenu, QStringLiteral("E&xit Aln Explorer"), {}, [this] { close(); });
 
     EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -463,18 +512,21 @@ void TAlignEditMainForm::CreateActions()
         UpdateActions();
     });
     EditMenu->addSeparator();
-    ActionSelectAll = action(EditMenu, QStringLiteral("Select &All"), QKeySequence::SelectAll, [this] {
-        CurrentGrid().SelectAll();
-        CurrentGridView()->Refresh();
-    });
-    ActionAddSeq = action(EditMenu, QStringLiteral("Insert Blank &Sequence"), QKeySequence(QStringLiteral("Ctrl+N")),
-                          [this] { ActionAddSeqExecute(); });
+    ActionSelectAll =
+        action(EditMenu, QStringLiteral("Select &All"), QKeySequence::SelectAll, [this] {
+            CurrentGrid().SelectAll();
+            CurrentGridView()->Refresh();
+        });
+    ActionAddSeq =
+        action(EditMenu, QStringLiteral("Insert Blank &Sequence"),
+               QKeySequence(QStringLiteral("Ctrl+N")), [this] { ActionAddSeqExecute(); });
     SearchMenu = menuBar()->addMenu(QStringLiteral("&Search"));
     AlignmentMenu = menuBar()->addMenu(QStringLiteral("&Alignment"));
     ActionClustalAlign = action(AlignmentMenu, QStringLiteral("Align by &ClustalW"), {},
                                 [this] { ActionClustalAlignExecute(ActionClustalAlign); });
-    ActionClustalAlignCodons = action(AlignmentMenu, QStringLiteral("Align by C&lustalW (Codons)"), {},
-                                      [this] { ActionClustalAlignExecute(ActionClustalAlignCodons); });
+    ActionClustalAlignCodons =
+        action(AlignmentMenu, QStringLiteral("Align by C&lustalW (Codons)"), {},
+               [this] { ActionClustalAlignExecute(ActionClustalAlignCodons); });
     DisplayMenu = menuBar()->addMenu(QStringLiteral("D&isplay"));
 }
 
@@ -553,8 +605,8 @@ void TAlignEditMainForm::UpdateActions()
     const bool onDna = FActivePage == 0;
     for (QAction *a : {ActionNewFile, ActionOpenFile, OpenAlignmentSessionItem, ImportFromFileItem})
         a->setEnabled(!hasData || onDna);
-    for (QAction *a : {ActionExportFASTA, ActionExportVEXA, ActionExportPaup, ActionSaveSession, ActionClose,
-                       ActionSelectAll})
+    for (QAction *a : {ActionExportFASTA, ActionExportVEXA, ActionExportPaup, ActionSaveSession,
+                       ActionClose, ActionSelectAll})
         a->setEnabled(hasData);
     SaveFileItem->setEnabled(hasData);
     DNAMenuItem->setEnabled(onDna);
@@ -570,21 +622,24 @@ void TAlignEditMainForm::UpdateActions()
     ActionAddSeq->setEnabled(grid.EditEnabled);
     ActionAddFromFile->setEnabled(grid.EditEnabled);
     // Several sites of a single sequence are nothing to align.
-    const bool oneSequenceSites = grid.SitesSelected() && grid.GetNoOfSelectedSites() > 1 && grid.GetNoOfSelectedSeqs() == 1;
+    const bool oneSequenceSites =
+        grid.SitesSelected() && grid.GetNoOfSelectedSites() > 1 && grid.GetNoOfSelectedSeqs() == 1;
     ActionClustalAlign->setEnabled(hasData && !oneSequenceSites);
     if (TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this))
         muscle->ActionMuscleAlign->setEnabled(ActionClustalAlign->isEnabled());
-    ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna && DnaGrid().IsProteinCoding());
+    ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna &&
+                                         DnaGrid().IsProteinCoding());
     // Both aligners align codons of protein-coding DNA only.
     if (TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this))
         muscle->ActionMuscleAlignCodons->setEnabled(ActionClustalAlignCodons->isEnabled());
     ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
-    for (QAction *a : {ActionFind, ActionFindNext, ActionFindPrevious, ActionMarkSite, ActionFindMark, ActionFontSetup})
+    for (QAction *a : {ActionFind, ActionFindNext, ActionFindPrevious, ActionMarkSite,
+                       ActionFindMark, ActionFontSetup})
         a->setEnabled(hasData);
     for (QAction *a : {ActionUnmarkSite, ActionAlignMarkedSites})
         a->setEnabled(hasData && grid.HasMarkedSites());
-    for (QAction *a : {ActionToUpper, ActionMoveLeft, ActionMoveRight, ActionDelGapOnlySites, ActionSelectSeq,
-                       ActionSelectSite, ActionUseColor, ActionShowBgColor})
+    for (QAction *a : {ActionToUpper, ActionMoveLeft, ActionMoveRight, ActionDelGapOnlySites,
+                       ActionSelectSeq, ActionSelectSite, ActionUseColor, ActionShowBgColor})
         a->setEnabled(hasData);
     MarkConserved1->setEnabled(hasData);
     ActionDelGap->setEnabled(hasData && grid.CanDeleteGaps());
@@ -595,7 +650,8 @@ void TAlignEditMainForm::UpdateActions()
     // The translation's names are its DNA's.
     ActionEditGrpName->setEnabled(onDna);
     ActionSelectSiteOnClick->setEnabled(hasData);
-    for (QWidget *control : std::initializer_list<QWidget *>{SiteIndexLabel, SiteIndexNSEdit, WGapRBtn, WOGapRBtn})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{SiteIndexLabel, SiteIndexNSEdit, WGapRBtn, WOGapRBtn})
         control->setEnabled(hasData);
     ActionSelectSeqOnClick->setEnabled(hasData);
     ActionDataType->setEnabled(onDna);
@@ -611,8 +667,10 @@ void TAlignEditMainForm::UpdateActions()
     ActionHighlightMotif->setChecked(grid.HighlightSearchBox);
     ActionUseColor->setChecked(hasData && grid.ShowColor);
     ActionShowBgColor->setChecked(hasData && grid.ShowBGColor);
-    ActionSpeciesVisible->setChecked(grid.Columns().Count() > 0 && grid.Columns().GetItem(0)->Visible);
-    ActionGroupNameVisible->setChecked(grid.Columns().Count() > 1 && grid.Columns().GetItem(1)->Visible);
+    ActionSpeciesVisible->setChecked(grid.Columns().Count() > 0 &&
+                                     grid.Columns().GetItem(0)->Visible);
+    ActionGroupNameVisible->setChecked(grid.Columns().Count() > 1 &&
+                                       grid.Columns().GetItem(1)->Visible);
     Mark_none1->setChecked(!grid.HighlightFrequent);
     for (QAction *a : MarkLevelItems)
         a->setChecked(grid.HighlightFrequent && grid.FrequencyThreshold == a->data().toInt());
@@ -622,19 +680,23 @@ void TAlignEditMainForm::SetCaption(const QString &AFileName)
 {
     setWindowTitle(AFileName.isEmpty()
                        ? VexaCaption(QStringLiteral("Alignment Explorer"))
-                       : VexaCaption(QStringLiteral("Alignment Explorer (") + QFileInfo(AFileName).fileName() + QLatin1Char(')')));
+                       : VexaCaption(QStringLiteral("Alignment Explorer (") +
+                                     QFileInfo(AFileName).fileName() + QLatin1Char(')')));
 }
 
 void TAlignEditMainForm::LoadRecentFiles()
 {
     try {
-        const QString listFile = GetPrivateFile(QString::fromLatin1(AlignmentExplorerRecentFilesName), false);
+        const QString listFile =
+            GetPrivateFile(QString::fromLatin1(AlignmentExplorerRecentFilesName), false);
         RecentFiles = std::make_unique<TRecentlyUsedFilesList>(
             [this](const TRecentlyUsedFile &AFile) -> QObject * {
-                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(PlainMenuText(AFile.FileName));
+                QAction *item =
+                    DataRecentlyUsedFilesSessionsItem->addAction(PlainMenuText(AFile.FileName));
                 item->setToolTip(PlainToolTip(AFile.FullPath));
                 item->setData(AFile.FullPath);
-                connect(item, &QAction::triggered, this, [this, item] { RecentlyUsedFilesItemClick(item); });
+                connect(item, &QAction::triggered, this,
+                        [this, item] { RecentlyUsedFilesItemClick(item); });
                 return item;
             },
             listFile);
@@ -685,7 +747,10 @@ void TAlignEditMainForm::FormActivate()
     ProteinGrid().CodeTable = DnaGrid().CodeTable;
 }
 
-QString TAlignEditMainForm::GetCodeTableName() const { return CurrentGrid().CodeTableName; }
+QString TAlignEditMainForm::GetCodeTableName() const
+{
+    return CurrentGrid().CodeTableName;
+}
 
 void TAlignEditMainForm::showEvent(QShowEvent *AEvent)
 {
@@ -696,7 +761,8 @@ void TAlignEditMainForm::showEvent(QShowEvent *AEvent)
 
 void TAlignEditMainForm::ShowDataPages()
 {
-    PageControl1->setTabText(0, DnaGrid().IsDNA() ? QStringLiteral("DNA Sequences") : QStringLiteral("Protein Sequences"));
+    PageControl1->setTabText(0, DnaGrid().IsDNA() ? QStringLiteral("DNA Sequences")
+                                                  : QStringLiteral("Protein Sequences"));
     show();
     PageControl1->setTabVisible(1, DnaGrid().IsProteinCoding());
     DnaGrid().FitLayout();
@@ -751,8 +817,8 @@ void TAlignEditMainForm::ChangePage(int ATo)
         if (from == 0) {
             bool onlySelected = false;
             if (DnaGrid().SequencesSelected() || DnaGrid().SitesSelected())
-                onlySelected = UserQuestions().AskYesNo(QStringLiteral("Translate only the selected segment?")) ==
-                               TQuestionAnswer::Yes;
+                onlySelected = UserQuestions().AskYesNo(QStringLiteral(
+                                   "Translate only the selected segment?")) == TQuestionAnswer::Yes;
             bool remembered = false;
             QString value;
             GetYesNoSetting(GeneticCodeSetting, remembered, value);
@@ -761,11 +827,16 @@ void TAlignEditMainForm::ChangePage(int ATo)
             else {
                 bool checked = false;
                 const TQuestionAnswer answer = UserQuestions().AskWithCheckBox(
-                    QStringLiteral("The current Genetic Code is: ") + GetCodeTableName() + QStringLiteral(". Is this correct?"),
-                    QStringLiteral("Use the selected genetic code for rest of the Alignment Session."),
-                    QStringLiteral("Use the selected genetic code for rest of the Alignment Session."), checked, false);
-                SetYesNoSetting(GeneticCodeSetting, checked, answer == TQuestionAnswer::Yes ? QStringLiteral("-1")
-                                                                                            : QStringLiteral("0"));
+                    QStringLiteral("The current Genetic Code is: ") + GetCodeTableName() +
+                        QStringLiteral(". Is this correct?"),
+                    QStringLiteral(
+                        "Use the selected genetic code for rest of the Alignment Session."),
+                    QStringLiteral(
+                        "Use the selected genetic code for rest of the Alignment Session."),
+                    checked, false);
+                SetYesNoSetting(GeneticCodeSetting, checked,
+                                answer == TQuestionAnswer::Yes ? QStringLiteral("-1")
+                                                               : QStringLiteral("0"));
                 if (answer != TQuestionAnswer::Yes)
                     ActionGeneticCodeExecute();
             }
@@ -833,7 +904,8 @@ bool TAlignEditMainForm::TranslateToProteinPage(bool AOnlySelected, bool AKeepSe
             toSeq -= fromSeq;
             fromSeq = 0;
         }
-        protein.SelectRange((fromSite + 2) / 3, fromSeq, std::max((fromSite + 2) / 3, toSite / 3), toSeq);
+        protein.SelectRange((fromSite + 2) / 3, fromSeq, std::max((fromSite + 2) / 3, toSite / 3),
+                            toSeq);
         dna.CollapseSelection();
     }
     // The cursor goes to its own codon, not to the first cell, so the view
@@ -952,11 +1024,12 @@ bool TAlignEditMainForm::ActionCloseExecute()
 bool TAlignEditMainForm::ConfirmCloseAlignment()
 {
     if (DnaGrid().IsModified) {
-        const TQuestionAnswer answer =
-            UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file?"));
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
+            QStringLiteral("Save the current alignment session to file?"));
         if (answer == TQuestionAnswer::Cancel)
             return false;
-        if (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+        if (answer == TQuestionAnswer::Yes &&
+            !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
             return false;
     }
     return true;
@@ -983,10 +1056,12 @@ void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
     LoadingData = true;
     if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
-            QStringLiteral("Closing Alignment Explorer. Would you like to save the current alignment session to file?"));
+            QStringLiteral("Closing Alignment Explorer. Would you like to save the current "
+                           "alignment session to file?"));
         // A cancelled or failed save keeps the window, so the alignment is not lost.
         if (answer == TQuestionAnswer::Cancel ||
-            (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))) {
+            (answer == TQuestionAnswer::Yes &&
+             !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))) {
             LoadingData = false;
             AEvent->ignore();
             return;
@@ -1004,7 +1079,8 @@ void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
 bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
 {
     if (AlignmentRunning) {
-        Tell(QStringLiteral("A sequence alignment is currently in progress. You must cancel that alignment or wait for "
+        Tell(QStringLiteral("A sequence alignment is currently in progress. You must cancel that "
+                            "alignment or wait for "
                             "it to complete before opening another alignment file"));
         return false;
     }
@@ -1034,7 +1110,8 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
         if (!ImportBlastResultFile(AFileName))
             return false;
     } else if (!LoadSequenceFile(AFileName, true)) {
-        TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct"));
+        TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the "
+                                 "file format is correct"));
         return false;
     }
     // Imported search results name no session of their own.
@@ -1059,8 +1136,9 @@ bool TAlignEditMainForm::LoadSession(const QString &AFileName)
 bool TAlignEditMainForm::LoadDataSessionFile(const QString &)
 {
     // A data session holds the data of the main window, not an alignment.
-    TellError(QStringLiteral("Data session files cannot be opened in the Alignment Explorer. Please open the data "
-                             "file from which the session was made."));
+    TellError(QStringLiteral(
+        "Data session files cannot be opened in the Alignment Explorer. Please open the data "
+        "file from which the session was made."));
     return false;
 }
 
@@ -1068,12 +1146,14 @@ bool TAlignEditMainForm::ImportBlastResultFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TellError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file.errorString());
+        TellError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
+                  file.errorString());
         return false;
     }
     if (!ImportSequenceLines) {
-        TellError(QStringLiteral("Sequences from search results cannot be imported here, as the web browser is not "
-                                 "available."));
+        TellError(QStringLiteral(
+            "Sequences from search results cannot be imported here, as the web browser is not "
+            "available."));
         return false;
     }
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -1105,10 +1185,13 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
             self->show();
     };
     try {
-        if (pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) { ProcessEditAlignWelcomeMessage(AReply); }))
+        if (pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) {
+                ProcessEditAlignWelcomeMessage(AReply);
+            }))
             return true;
     } catch (const std::exception &E) {
-        MessageSink().ShowError(QStringLiteral("An error has occured: ") + QString::fromUtf8(E.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("An error has occured: ") + QString::fromUtf8(E.what()), 0);
     }
     if (wasShown)
         show();
@@ -1128,25 +1211,32 @@ void TAlignEditMainForm::ProcessEditAlignWelcomeMessage(const QStringList &ARepl
     raise();
     activateWindow();
     switch (choice) {
-    case TAlignEditWelcomeChoice::CreateNew: ActionNewFileExecute(); break;
-    case TAlignEditWelcomeChoice::OpenSavedSession: ActionOpenFileExecute(OpenAlignmentSessionItem); break;
-    case TAlignEditWelcomeChoice::RetrieveFromFile: ActionOpenFileExecute(ImportFromFileItem); break;
+    case TAlignEditWelcomeChoice::CreateNew:
+        ActionNewFileExecute();
+        break;
+    case TAlignEditWelcomeChoice::OpenSavedSession:
+        ActionOpenFileExecute(OpenAlignmentSessionItem);
+        break;
+    case TAlignEditWelcomeChoice::RetrieveFromFile:
+        ActionOpenFileExecute(ImportFromFileItem);
+        break;
     }
 }
 
 void TAlignEditMainForm::ActionNewFileExecute()
 {
     if (AlignmentRunning) {
-        Tell(QStringLiteral("A sequence alignment is currently in progress. You must cancel that alignment before "
-                            "creating a new file"));
+        Tell(QStringLiteral(
+            "A sequence alignment is currently in progress. You must cancel that alignment before "
+            "creating a new file"));
         return;
     }
-    if (!DnaGrid().IsEmpty() &&
-        UserQuestions().AskYesNo(QStringLiteral("Are you creating a new data set?")) != TQuestionAnswer::Yes)
+    if (!DnaGrid().IsEmpty() && UserQuestions().AskYesNo(QStringLiteral(
+                                    "Are you creating a new data set?")) != TQuestionAnswer::Yes)
         return;
     if (DnaGrid().IsModified) {
-        const TQuestionAnswer answer =
-            UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file (recommended)?"));
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
+            QStringLiteral("Save the current alignment session to file (recommended)?"));
         if (answer == TQuestionAnswer::Cancel)
             return;
         if (answer == TQuestionAnswer::Yes && SessionSaver)
@@ -1176,22 +1266,26 @@ void TAlignEditMainForm::ActionNewFileExecute()
 void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
 {
     if (AlignmentRunning) {
-        Tell(QStringLiteral("A sequence alignment is currently in progress. To open another file, you must cancel that "
+        Tell(QStringLiteral("A sequence alignment is currently in progress. To open another file, "
+                            "you must cancel that "
                             "alignment or wait for it to finish"));
         return;
     }
     if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
-        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file?"));
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
+            QStringLiteral("Save the current alignment session to file?"));
         if (answer == TQuestionAnswer::Cancel)
             return;
-        if (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+        if (answer == TQuestionAnswer::Yes &&
+            !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
             return;
         // The answer was given: the open below must not ask again.
         DnaGrid().IsModified = false;
     }
     const QString filter = ASender == OpenAlignmentSessionItem ? SessionFilter()
-                           : ASender == ImportFromFileItem     ? ImportFilter()
-                                                               : ImportFilter() + QStringLiteral(";;") + SessionFilter();
+                           : ASender == ImportFromFileItem
+                               ? ImportFilter()
+                               : ImportFilter() + QStringLiteral(";;") + SessionFilter();
     const QString name = ChooseOpenFile ? ChooseOpenFile(filter) : QString();
     if (name.isEmpty())
         return;
@@ -1222,7 +1316,8 @@ void TAlignEditMainForm::InsertFiles(const QStringList &AFileNames)
                 const QString ext = ExtensionOf(name);
                 if (ExtensionIn(ext, "*.vex;*.vdsx;*.vexa"))
                     LoadNativeDataFile(name, false);
-                else if (ExtensionIn(ext, "*.abi;*.ab1") || ExtensionIn(ext, "*.scf;") || ExtensionIn(ext, "*.txt;*.seq"))
+                else if (ExtensionIn(ext, "*.abi;*.ab1") || ExtensionIn(ext, "*.scf;") ||
+                         ExtensionIn(ext, "*.txt;*.seq"))
                     ImportFromFile(grid, name);
                 else if (ext == QLatin1String(".vas"))
                     InsertSessionFile(name);
@@ -1255,9 +1350,11 @@ void TAlignEditMainForm::AddLoadedSequences(TSequenceList &AList, bool AReplace)
     if (AReplace) {
         grid.AssignSequences(AList);
     } else if (grid.IsEmpty() || grid.IsDNA() == AList.IsNuc ||
-               (grid.Dialogs && grid.Dialogs->WarnCancelIgnore(
-                                    QStringLiteral("Incompatible data type. Grid expects %1 data but file has %2 data")
-                                        .arg(grid.DataTypeName(), AList.GetDataTypeString())))) {
+               (grid.Dialogs &&
+                grid.Dialogs->WarnCancelIgnore(
+                    QStringLiteral(
+                        "Incompatible data type. Grid expects %1 data but file has %2 data")
+                        .arg(grid.DataTypeName(), AList.GetDataTypeString())))) {
         if (grid.IsEmpty()) {
             grid.SetIsDNA(AList.IsNuc);
             grid.SetIsProteinCoding(AList.IsCoding);
@@ -1274,7 +1371,9 @@ bool TAlignEditMainForm::LoadNativeDataFile(const QString &AFileName, bool ARepl
     FileLoader.reset();
     try {
         FileLoader = std::make_unique<TVexaAlignmentFileLoader>(AFileName, true);
-        FileLoader->OnLoadComplete = [this](TVexaAlignmentFileLoader &ALoader) { LoaderDone(ALoader); };
+        FileLoader->OnLoadComplete = [this](TVexaAlignmentFileLoader &ALoader) {
+            LoaderDone(ALoader);
+        };
         if (FileLoader->LoadFile()) {
             std::unique_ptr<TSequenceList> list = FileLoader->GetSequenceListCopy();
             FileLoader.reset();
@@ -1300,7 +1399,8 @@ void TAlignEditMainForm::LoaderDone(TVexaAlignmentFileLoader &ALoader)
         if (list && list->Count() > 0) {
             list->IsCoding = true;
             if (list->IsNuc)
-                list->IsCoding = UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
+                list->IsCoding = UserQuestions().AskYesNo(
+                                     QStringLiteral("Protein-coding nucleotide sequence data?")) ==
                                  TQuestionAnswer::Yes;
             AddLoadedSequences(*list, ReplaceOnLoad);
             OpenedFromOutside = true;
@@ -1315,7 +1415,8 @@ void TAlignEditMainForm::LoaderDone(TVexaAlignmentFileLoader &ALoader)
     }
     // The loader called us; it goes once it has returned.
     if (FileLoader.get() == &ALoader)
-        QMetaObject::invokeMethod(this, [this] { FileLoader.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FileLoader.reset(); }, Qt::QueuedConnection);
 }
 
 bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplace)
@@ -1354,12 +1455,15 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         if (AReplace) {
             ClearAlignment();
             ReplaceSequences(grid, list);
-        }
-        else {
+        } else {
             if (!grid.IsEmpty() && grid.IsDNA() != nuc &&
-                !(grid.Dialogs && grid.Dialogs->WarnCancelIgnore(
-                                      grid.IsDNA() ? QStringLiteral("You may insert protein sequences in DNA data. Continue?")
-                                                   : QStringLiteral("You may insert DNA sequences in protein data. Continue?")))) {
+                !(grid.Dialogs &&
+                  grid.Dialogs->WarnCancelIgnore(
+                      grid.IsDNA()
+                          ? QStringLiteral(
+                                "You may insert protein sequences in DNA data. Continue?")
+                          : QStringLiteral(
+                                "You may insert DNA sequences in protein data. Continue?")))) {
                 DnaGridView->setEnabled(true);
                 return false;
             }
@@ -1373,7 +1477,8 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         return true;
     } catch (const EVexaError &E) {
         DnaGridView->setEnabled(true);
-        TellError(QStringLiteral("Oh no! An error occurred when loading the sequence data file: ") + E.message());
+        TellError(QStringLiteral("Oh no! An error occurred when loading the sequence data file: ") +
+                  E.message());
         return false;
     }
 }

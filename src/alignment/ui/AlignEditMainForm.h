@@ -2,8 +2,8 @@
 
 #include "alignment/ClustalOptionsReply.h"
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -343,7 +343,8 @@ private:
 
     void CreateActions();
     // An action of this window at the end of AMenu.
-    QAction *AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler);
+    QAction *AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey,
+                           std::function<void()> AHandler);
     void CreateCommandActions();
     void CreatePopupMenus();
     void CreateMuscleOptionsPopup();

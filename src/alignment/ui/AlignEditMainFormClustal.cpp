@@ -3,10 +3,10 @@
 // aligned rows back.
 #include "alignment/ui/AlignEditMainForm.h"
 
-#include "alignment/ClustalOptionsReply.h"
-#include "alignment/ClustalWThread.h"
 #include "alignment/AlignGrid.h"
+#include "alignment/ClustalOptionsReply.h"
 #include "alignment/ClustalW.h"
+#include "alignment/ClustalWThread.h"
 #include "alignment/ui/AlignEditMuscleCommand.h"
 #include "alignment/ui/AlignGridView.h"
 #include "datafiles/GeneticCodeChoice.h"
@@ -20,8 +20,14 @@
 
 namespace {
 
-void ShowError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
-bool Confirmed(const QString &AQuestion) { return UserQuestions().AskYesNo(AQuestion) == TQuestionAnswer::Yes; }
+void ShowError(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}
+bool Confirmed(const QString &AQuestion)
+{
+    return UserQuestions().AskYesNo(AQuestion) == TQuestionAnswer::Yes;
+}
 
 } // namespace
 
@@ -47,7 +53,8 @@ void TAlignEditMainForm::ActionClustalAlignExecute(QObject *ASender)
         CurrentGridView()->Refresh();
     }
     if (grid.GetNoOfSelectedSeqs() < 2) {
-        ShowError(QStringLiteral("You need to have more than one sequence selected for alignment."));
+        ShowError(
+            QStringLiteral("You need to have more than one sequence selected for alignment."));
         return;
     }
     if (!grid.HasAlignableData()) {
@@ -59,10 +66,12 @@ void TAlignEditMainForm::ActionClustalAlignExecute(QObject *ASender)
     const TClustalOptionsPage page = ClustalOptionsPage();
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
-        THtmlOptionsPageRequest request =
-            ClustalOptionsPageRequest(page, ClustalOptionsPresetScript(*ClustalW, page, GetCodeTableName()));
+        THtmlOptionsPageRequest request = ClustalOptionsPageRequest(
+            page, ClustalOptionsPresetScript(*ClustalW, page, GetCodeTableName()));
         request.OnCancel = [this] { ClustalOptionsCancelled(); };
-        if (!pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) { ProcessClustalOptionsReply(AReply); }))
+        if (!pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) {
+                ProcessClustalOptionsReply(AReply);
+            }))
             ClustalOptionsCancelled();
         return;
     }
@@ -101,17 +110,20 @@ void TAlignEditMainForm::ProcessClustalOptionsReply(const QStringList &AValues)
     try {
         if (!AValues.isEmpty() && AValues.first().contains(QLatin1String("RENDER_PROCESS_ERROR")))
             throw EVexaError(AValues.first());
-        StoreClustalOptionValues(*ClustalW, ClustalOptionsPage(), AValues, [this](const QString &AName) {
-            if (!SetGeneticCode(AName))
-                throw EVexaError(QStringLiteral("Unknown genetic code: ") + AName);
-        });
+        StoreClustalOptionValues(
+            *ClustalW, ClustalOptionsPage(), AValues, [this](const QString &AName) {
+                if (!SetGeneticCode(AName))
+                    throw EVexaError(QStringLiteral("Unknown genetic code: ") + AName);
+            });
         if (ClustalW->OpenGuideTreeFile) {
             if (!Confirmed(QStringLiteral("Would you like to specify the guide tree now?"))) {
                 setEnabled(true);
                 return;
             }
-            const QString tree = ChooseOpenFile ? ChooseOpenFile(QStringLiteral("Newick Trees (*.nwk *.dnd *.tre *.ph);;All (*)"))
-                                                : QString();
+            const QString tree = ChooseOpenFile
+                                     ? ChooseOpenFile(QStringLiteral(
+                                           "Newick Trees (*.nwk *.dnd *.tre *.ph);;All (*)"))
+                                     : QString();
             if (!tree.isEmpty())
                 ClustalW->GuideTreeFile = tree;
         }
@@ -170,7 +182,8 @@ void TAlignEditMainForm::ClustalWTerminated()
         if (ClustalW->Done()) {
             QStringList rows = ClustalW->Sequences();
             for (int i = 0; i < ClustalCodonDna.size() && i < rows.size(); ++i)
-                rows[i] = TAlignEditMuscleCommand::CodonsForAlignedProtein(ClustalCodonDna[i], rows[i]);
+                rows[i] =
+                    TAlignEditMuscleCommand::CodonsForAlignedProtein(ClustalCodonDna[i], rows[i]);
             const bool editEnabled = grid.EditEnabled;
             grid.EditEnabled = true;
             grid.ReplaceBlock(rows);
@@ -182,13 +195,15 @@ void TAlignEditMainForm::ClustalWTerminated()
                     residues += text.at(position++) != QLatin1Char('-');
                 grid.SetCurrentCell(grid.ColumnOfSite(position), CursorRow);
                 // Kept inside the grid, however far the residue moved.
-                grid.LeftCol = std::clamp(position - CursorResidues - CursorGaps + CursorLeftCol, grid.FixedCols(),
-                                          std::max(grid.FixedCols(), grid.ColCount() - 1));
+                grid.LeftCol =
+                    std::clamp(position - CursorResidues - CursorGaps + CursorLeftCol,
+                               grid.FixedCols(), std::max(grid.FixedCols(), grid.ColCount() - 1));
                 grid.TopRow = CursorTopRow;
             }
         } else if (ClustalW->Worker() && ClustalW->Worker()->Result() == TClustalRunResult::Stopped)
-            MessageSink().ShowInformation(QStringLiteral("ClustalW"),
-                                          QStringLiteral("The alignment was stopped; the sequences are as they were."));
+            MessageSink().ShowInformation(
+                QStringLiteral("ClustalW"),
+                QStringLiteral("The alignment was stopped; the sequences are as they were."));
         ClustalCodonDna.clear();
         QCoreApplication::processEvents();
         ClampNameColumn(65);
@@ -217,8 +232,8 @@ bool TAlignEditMainForm::PrepareClustalCodons(QStringList &AProtein)
         if (ClustalW->ResetGaps) {
             text.remove(QLatin1Char('-'));
             if (text.isEmpty())
-                throw EVexaError(QStringLiteral("Could not remove gaps.  Sequence #") + QString::number(i + 1) +
-                                 QStringLiteral(" contains only gaps."));
+                throw EVexaError(QStringLiteral("Could not remove gaps.  Sequence #") +
+                                 QString::number(i + 1) + QStringLiteral(" contains only gaps."));
         }
         TSequence codons;
         codons.SetSeqData(text);
@@ -243,15 +258,17 @@ bool TAlignEditMainForm::CheckStopCodons(const QStringList &AProtein)
         const qsizetype stop = AProtein[s].indexOf(QLatin1Char('*'));
         if (stop < 0 || stop >= AProtein[s].size() - 1)
             continue;
-        const QString warning = QStringLiteral("Stop Codon(s) are found in the translated sequences. Please select a "
-                                               "correct Genetic Code or coding frame.");
+        const QString warning =
+            QStringLiteral("Stop Codon(s) are found in the translated sequences. Please select a "
+                           "correct Genetic Code or coding frame.");
         if (AskAbortOrIgnore && AskAbortOrIgnore(warning))
             return true;
         TAlignGrid &dna = DnaGrid();
         int fromSite, toSite, fromSeq, toSeq;
         dna.SelectedSiteRange(fromSite, toSite);
         dna.SelectedSeqRange(fromSeq, toSeq);
-        dna.SetCurrentCell(dna.ColumnOfSite(std::max(fromSite, 1) + 3 * int(stop)), fromSeq + s + dna.FixedRows());
+        dna.SetCurrentCell(dna.ColumnOfSite(std::max(fromSite, 1) + 3 * int(stop)),
+                           fromSeq + s + dna.FixedRows());
         DnaGridView->Refresh();
         return false;
     }

@@ -15,20 +15,20 @@
 
 #include <QAction>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QLabel>
 #include <QToolBar>
 #include <QVariant>
 #include <optional>
 
 namespace {
 
-const char *const FindMotifPrompt =
-    "Enter the sequence to search. \r\nExtended IUPAC codes such as R (for A or G) and Y (for T or C) can be used.";
+const char *const FindMotifPrompt = "Enter the sequence to search. \r\nExtended IUPAC codes such "
+                                    "as R (for A or G) and Y (for T or C) can be used.";
 const char *const NotFoundInData = "The query sequence is not found in the data.";
 const char *const NotFoundInRest = "The query sequence is not found in the rest of the data.";
 
@@ -41,7 +41,10 @@ void Tell(const QString &AMessage)
 class TClustalCaptionSource : public ICaptionSource
 {
 public:
-    explicit TClustalCaptionSource(const TClustalW &AClustal) { AClustal.SaveSessionOptions(FOptions); }
+    explicit TClustalCaptionSource(const TClustalW &AClustal)
+    {
+        AClustal.SaveSessionOptions(FOptions);
+    }
     QString CaptionClassName() const override { return QStringLiteral("TClustalW"); }
     std::optional<QVariant> CaptionProperty(const QString &AName) const override
     {
@@ -80,7 +83,8 @@ private:
 
 void TAlignEditMainForm::CreateCommandActions()
 {
-    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler) {
+    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey,
+                         std::function<void()> AHandler) {
         return AddMenuAction(AMenu, AText, AKey, std::move(AHandler));
     };
     // Each forwarding command repaints and brings the commands up to date.
@@ -91,18 +95,20 @@ void TAlignEditMainForm::CreateCommandActions()
             UpdateActions();
         };
     };
-    ActionFind = action(SearchMenu, QStringLiteral("&Find Motif"), QKeySequence(QStringLiteral("Ctrl+F")),
-                        [this] { ActionFindExecute(); });
+    ActionFind = action(SearchMenu, QStringLiteral("&Find Motif"),
+                        QKeySequence(QStringLiteral("Ctrl+F")), [this] { ActionFindExecute(); });
     ActionFindNext = action(SearchMenu, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3),
                             [this] { ActionFindNextExecute(); });
-    ActionFindPrevious = action(SearchMenu, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-                                [this] { ActionFindPreviousExecute(); });
+    ActionFindPrevious =
+        action(SearchMenu, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+               [this] { ActionFindPreviousExecute(); });
     SearchMenu->addSeparator();
-    ActionMarkSite = action(SearchMenu, QStringLiteral("Ma&rk/Unmark Site"), QKeySequence(QStringLiteral("Ctrl+M")),
+    ActionMarkSite = action(SearchMenu, QStringLiteral("Ma&rk/Unmark Site"),
+                            QKeySequence(QStringLiteral("Ctrl+M")),
                             forward([](TAlignGrid &AGrid) { AGrid.MarkSite(); }));
     ActionMarkSite->setToolTip(QStringLiteral("Mark or unmark a site (Ctrl + mouse click)"));
-    ActionFindMark = action(SearchMenu, QStringLiteral("Find M&arked Site"), QKeySequence(Qt::Key_F4),
-                            [this] { ActionFindMarkExecute(); });
+    ActionFindMark = action(SearchMenu, QStringLiteral("Find M&arked Site"),
+                            QKeySequence(Qt::Key_F4), [this] { ActionFindMarkExecute(); });
     ActionUnmarkSite = action(SearchMenu, QStringLiteral("U&nmark All Sites"), {},
                               forward([](TAlignGrid &AGrid) { AGrid.UnmarkSite(); }));
     ActionAlignMarkedSites = action(AlignmentMenu, QStringLiteral("&Align Marked Sites"),
@@ -110,28 +116,32 @@ void TAlignEditMainForm::CreateCommandActions()
                                     forward([](TAlignGrid &AGrid) { AGrid.AlignMarkedSites(); }));
 
     EditMenu->addSeparator();
-    ActionDelGap = action(EditMenu, QStringLiteral("Delete &Gaps"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-                          forward([](TAlignGrid &AGrid) { AGrid.DeleteGaps(); }));
+    ActionDelGap =
+        action(EditMenu, QStringLiteral("Delete &Gaps"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+               forward([](TAlignGrid &AGrid) { AGrid.DeleteGaps(); }));
     ActionDelGapOnlySites = action(EditMenu, QStringLiteral("Delete Gap-&Only Sites"), {},
                                    forward([](TAlignGrid &AGrid) { AGrid.DeleteGapOnlySites(); }));
-    ActionDelSeq = action(EditMenu, QStringLiteral("Delete Se&quence"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+    ActionDelSeq = action(EditMenu, QStringLiteral("Delete Se&quence"),
+                          QKeySequence(Qt::SHIFT | Qt::Key_Delete),
                           forward([](TAlignGrid &AGrid) { AGrid.DeleteSequences(); }));
     ActionToUpper = action(EditMenu, QStringLiteral("Modify All Bases To &Upper Case"), {},
                            forward([](TAlignGrid &AGrid) { AGrid.ToUpperCase(); }));
     // The window's keys win over the grid's own Ctrl+arrow paging, as the
     // hints promise.
-    ActionMoveLeft = action(EditMenu, QStringLiteral("Move &Left"), QKeySequence(Qt::CTRL | Qt::Key_Left),
-                            forward([](TAlignGrid &AGrid) { AGrid.MoveLeft(); }));
+    ActionMoveLeft =
+        action(EditMenu, QStringLiteral("Move &Left"), QKeySequence(Qt::CTRL | Qt::Key_Left),
+               forward([](TAlignGrid &AGrid) { AGrid.MoveLeft(); }));
     ActionMoveLeft->setToolTip(QStringLiteral("Move selected block left (Ctrl + left arrow)"));
-    ActionMoveRight = action(EditMenu, QStringLiteral("Move &Right"), QKeySequence(Qt::CTRL | Qt::Key_Right),
-                             forward([](TAlignGrid &AGrid) { AGrid.MoveRight(); }));
+    ActionMoveRight =
+        action(EditMenu, QStringLiteral("Move &Right"), QKeySequence(Qt::CTRL | Qt::Key_Right),
+               forward([](TAlignGrid &AGrid) { AGrid.MoveRight(); }));
     ActionMoveRight->setToolTip(QStringLiteral("Move selected block right (Ctrl + right arrow)"));
     ActionSelectSeq = action(EditMenu, QStringLiteral("Select Se&quence(s)"), {},
                              forward([](TAlignGrid &AGrid) { AGrid.SelectSequences(); }));
     ActionSelectSite = action(EditMenu, QStringLiteral("Select &Site(s)"), {},
                               forward([](TAlignGrid &AGrid) { AGrid.SelectSites(); }));
-    ActionAddClipbrd = action(EditMenu, QStringLiteral("Insert Sequence From Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                              [this] {
+    ActionAddClipbrd = action(EditMenu, QStringLiteral("Insert Sequence From Clipboard"),
+                              QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
                                   DnaGrid().AddFromClipboard();
                                   if (!DnaGrid().IsEmpty() && !PageControl1->isVisible())
                                       ShowDataPages();
@@ -139,7 +149,8 @@ void TAlignEditMainForm::CreateCommandActions()
                                   UpdateActions();
                               });
     EditMenu->addSeparator();
-    ActionEditEnabled = action(EditMenu, QStringLiteral("Allow Base &Editing"), {}, [this] { ActionEditEnabledExecute(); });
+    ActionEditEnabled = action(EditMenu, QStringLiteral("Allow Base &Editing"), {},
+                               [this] { ActionEditEnabledExecute(); });
     ActionEditEnabled->setCheckable(true);
 
     // The sequence commands of the data menu stand before Close.
@@ -148,21 +159,30 @@ void TAlignEditMainForm::CreateCommandActions()
         DataMenu->insertAction(ActionClose, a);
         return a;
     };
-    ActionRevComp = dataAction(QStringLiteral("&Reverse Complement"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.ReverseComplement(); }); });
-    ActionRev = dataAction(QStringLiteral("Re&verse"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Reverse(); }); });
-    ActionComp = dataAction(QStringLiteral("&Complement"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Complement(); }); });
-    ActionDataType = dataAction(QStringLiteral("&Toggle DNA/Protein"), [this] { ActionDataTypeExecute(); });
+    ActionRevComp = dataAction(QStringLiteral("&Reverse Complement"), [this] {
+        OnDnaGrid([](TAlignGrid &AGrid) { AGrid.ReverseComplement(); });
+    });
+    ActionRev = dataAction(QStringLiteral("Re&verse"),
+                           [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Reverse(); }); });
+    ActionComp = dataAction(QStringLiteral("&Complement"),
+                            [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Complement(); }); });
+    ActionDataType =
+        dataAction(QStringLiteral("&Toggle DNA/Protein"), [this] { ActionDataTypeExecute(); });
     DataMenu->insertSeparator(ActionClose);
 
-    ActionHighlightMotif = action(SearchMenu, QStringLiteral("&Highlight Motif"), {},
-                                  forward([](TAlignGrid &AGrid) { AGrid.HighlightSearchBox = !AGrid.HighlightSearchBox; }));
+    ActionHighlightMotif = action(
+        SearchMenu, QStringLiteral("&Highlight Motif"), {},
+        forward([](TAlignGrid &AGrid) { AGrid.HighlightSearchBox = !AGrid.HighlightSearchBox; }));
     ActionHighlightMotif->setCheckable(true);
 
     QMenu *columns = DisplayMenu->addMenu(QStringLiteral("&Columns"));
-    ActionSpeciesVisible = action(columns, QStringLiteral("&Show Species/Abbr"), {}, [this] { ToggleColumn(0); });
-    ActionGroupNameVisible = action(columns, QStringLiteral("Show &Group"), {}, [this] { ToggleColumn(1); });
-    ActionFillEnd = action(DisplayMenu, QStringLiteral("Auto-&Fill Gaps"), {},
-                           forward([](TAlignGrid &AGrid) { AGrid.ForceAlignment = !AGrid.ForceAlignment; }));
+    ActionSpeciesVisible =
+        action(columns, QStringLiteral("&Show Species/Abbr"), {}, [this] { ToggleColumn(0); });
+    ActionGroupNameVisible =
+        action(columns, QStringLiteral("Show &Group"), {}, [this] { ToggleColumn(1); });
+    ActionFillEnd =
+        action(DisplayMenu, QStringLiteral("Auto-&Fill Gaps"), {},
+               forward([](TAlignGrid &AGrid) { AGrid.ForceAlignment = !AGrid.ForceAlignment; }));
     ActionUseColor = action(DisplayMenu, QStringLiteral("&Use Color"), {}, [this] {
         const bool show = !CurrentGrid().ShowColor;
         for (TAlignGridView *view : {DnaGridView, ProteinGridView})
@@ -177,31 +197,34 @@ void TAlignEditMainForm::CreateCommandActions()
         CurrentGridView()->Refresh();
         UpdateActions();
     });
-    for (QAction *a : {ActionSpeciesVisible, ActionGroupNameVisible, ActionFillEnd, ActionUseColor, ActionShowBgColor})
+    for (QAction *a : {ActionSpeciesVisible, ActionGroupNameVisible, ActionFillEnd, ActionUseColor,
+                       ActionShowBgColor})
         a->setCheckable(true);
     MarkConserved1 = DisplayMenu->addMenu(QStringLiteral("T&oggle Conserved Sites"));
-    Mark_none1 = action(MarkConserved1, QStringLiteral("&None"), {}, [this] { SetFrequencyLevel(0); });
+    Mark_none1 =
+        action(MarkConserved1, QStringLiteral("&None"), {}, [this] { SetFrequencyLevel(0); });
     Mark_none1->setCheckable(true);
     for (int level = 50; level <= 100; level += 10) {
-        QAction *a = action(MarkConserved1, QStringLiteral("at &%1% Level").arg(level), {}, [this, level] {
-            SetFrequencyLevel(level);
-        });
+        QAction *a = action(MarkConserved1, QStringLiteral("at &%1% Level").arg(level), {},
+                            [this, level] { SetFrequencyLevel(level); });
         a->setCheckable(true);
         a->setData(level);
         MarkLevelItems << a;
     }
 
-    ActionFontSetup = action(DisplayMenu, QStringLiteral("&Font..."), {}, [this] { ActionFontSetupExecute(); });
+    ActionFontSetup =
+        action(DisplayMenu, QStringLiteral("&Font..."), {}, [this] { ActionFontSetupExecute(); });
     QMenu *toolbars = DisplayMenu->addMenu(QStringLiteral("&Toolbars"));
-    ActionCaptionExpert = action(DataMenu, QStringLiteral("Caption E&xpert"), {}, [this] { ActionCaptionExpertExecute(); });
+    ActionCaptionExpert = action(DataMenu, QStringLiteral("Caption E&xpert"), {},
+                                 [this] { ActionCaptionExpertExecute(); });
     // Beside the exports.
     const QList<QAction *> items = DataMenu->actions();
     const qsizetype exports = items.indexOf(SaveFileItem->menuAction());
     if (exports >= 0 && exports + 1 < items.size())
         DataMenu->insertAction(items.at(exports + 1), ActionCaptionExpert);
 
-    auto toolbar = [this, toolbars](const QString &AName, const QString &AItem, const QList<QAction *> &AActions,
-                                    QAction *&AToggle) {
+    auto toolbar = [this, toolbars](const QString &AName, const QString &AItem,
+                                    const QList<QAction *> &AActions, QAction *&AToggle) {
         QToolBar *bar = addToolBar(AName);
         bar->setObjectName(AName);
         bar->setMovable(false);
@@ -237,16 +260,22 @@ void TAlignEditMainForm::CreateCommandActions()
     for (const auto &[a, icon] : icons) {
         a->setIcon(icon);
         if (a->toolTip() == QString(a->text()).remove(QLatin1Char('&')))
-            a->setToolTip(QString(a->text()).remove(QLatin1Char('&')) +
-                          (a->shortcut().isEmpty() ? QString() : QStringLiteral(" (") + a->shortcut().toString() + QLatin1Char(')')));
+            a->setToolTip(
+                QString(a->text()).remove(QLatin1Char('&')) +
+                (a->shortcut().isEmpty()
+                     ? QString()
+                     : QStringLiteral(" (") + a->shortcut().toString() + QLatin1Char(')')));
     }
     FileToolBar = toolbar(QStringLiteral("FileToolBar"), QStringLiteral("&File Tools"),
-                          {ActionNewFile, ActionOpenFile, ActionSaveSession, ActionAddFromFile}, FileToolbarItem);
-    EditToolbar = toolbar(QStringLiteral("EditToolbar"), QStringLiteral("&Edit Tools"),
-                          {ActionUndo, ActionCopy, ActionCut, ActionPaste, ActionDelete, ActionMarkSite},
-                          EditToolbarItem);
+                          {ActionNewFile, ActionOpenFile, ActionSaveSession, ActionAddFromFile},
+                          FileToolbarItem);
+    EditToolbar =
+        toolbar(QStringLiteral("EditToolbar"), QStringLiteral("&Edit Tools"),
+                {ActionUndo, ActionCopy, ActionCut, ActionPaste, ActionDelete, ActionMarkSite},
+                EditToolbarItem);
     SearchToolbar = toolbar(QStringLiteral("SearchToolbar"), QStringLiteral("&Search Tools"),
-                            {ActionFind, ActionFindNext, ActionFindPrevious, ActionFindMark}, SearchToolbarItem);
+                            {ActionFind, ActionFindNext, ActionFindPrevious, ActionFindMark},
+                            SearchToolbarItem);
 
     ChooseFont = [this](QFont &AFont) {
         bool ok = false;
@@ -308,7 +337,8 @@ void TAlignEditMainForm::ActionDataTypeExecute()
 {
     TAlignGrid &grid = DnaGrid();
     grid.SetIsDNA(!grid.IsDNA());
-    PageControl1->setTabText(0, grid.IsDNA() ? QStringLiteral("DNA Sequences") : QStringLiteral("Protein Sequences"));
+    PageControl1->setTabText(0, grid.IsDNA() ? QStringLiteral("DNA Sequences")
+                                             : QStringLiteral("Protein Sequences"));
     PageControl1->setTabVisible(1, grid.IsDNA() && grid.IsProteinCoding());
     DnaGridView->Refresh();
     UpdateActions();
@@ -396,9 +426,15 @@ void TAlignEditMainForm::FindAgain(bool ABackward)
     UpdateActions();
 }
 
-void TAlignEditMainForm::ActionFindNextExecute() { FindAgain(false); }
+void TAlignEditMainForm::ActionFindNextExecute()
+{
+    FindAgain(false);
+}
 
-void TAlignEditMainForm::ActionFindPreviousExecute() { FindAgain(true); }
+void TAlignEditMainForm::ActionFindPreviousExecute()
+{
+    FindAgain(true);
+}
 
 void TAlignEditMainForm::ActionFindMarkExecute()
 {
@@ -428,7 +464,8 @@ void TAlignEditMainForm::ActionCaptionExpertExecute()
             return;
         const TClustalCaptionSource clustal(*ClustalW);
         generator.BindData(clustal);
-        generator.AssignData(QStringLiteral("WindowCaption"), VexaCaption(QStringLiteral("Alignment Caption")));
+        generator.AssignData(QStringLiteral("WindowCaption"),
+                             VexaCaption(QStringLiteral("Alignment Caption")));
         QString html;
         if (generator.GenerateLegend(html) && ShowCaptionHtml)
             ShowCaptionHtml(html);

@@ -53,10 +53,14 @@ void TAlignEditMainForm::CreatePopupMenus()
         grid.SelectSites();
         refresh();
     });
-    ActionEditSeqName = action(QStringLiteral("Edit Sequence &Name"), [this] { ActionEditSeqNameExecute(); });
-    ActionEditSequenceName = action(QStringLiteral("Edit Sequence Name"), [this] { ActionEditSeqNameExecute(); });
-    ActionEditGrpName = action(QStringLiteral("Edit &Group Name"), [this] { ActionEditGrpNameExecute(); });
-    ActionShowInfo = action(QStringLiteral("Show &Information"), [this] { ActionShowInfoExecute(); });
+    ActionEditSeqName =
+        action(QStringLiteral("Edit Sequence &Name"), [this] { ActionEditSeqNameExecute(); });
+    ActionEditSequenceName =
+        action(QStringLiteral("Edit Sequence Name"), [this] { ActionEditSeqNameExecute(); });
+    ActionEditGrpName =
+        action(QStringLiteral("Edit &Group Name"), [this] { ActionEditGrpNameExecute(); });
+    ActionShowInfo =
+        action(QStringLiteral("Show &Information"), [this] { ActionShowInfoExecute(); });
     EditMenu->addSeparator();
     EditMenu->addAction(ActionEditSeqName);
     EditMenu->addAction(ActionEditGrpName);
@@ -70,21 +74,24 @@ void TAlignEditMainForm::CreatePopupMenus()
                 m->addSeparator();
         return m;
     };
-    PopupMenu1 = menu({ActionSelectSite, ActionSelectSeq, ActionSelectAll, nullptr, ActionMarkSite, nullptr, ActionCopy,
-                       ActionCut, ActionPaste, ActionDelete});
-    PopupMenu2 = menu({ActionCopy, ActionCut, ActionPaste, ActionDelete, nullptr, ActionDelGap, nullptr, ActionSelectSite,
-                       ActionSelectSeq, ActionSelectAll, nullptr, ActionUndo});
-    PopupMenu3 = menu({ActionCopy, ActionCut, ActionDelete, nullptr, ActionDelGap, nullptr, ActionUndo});
-    PopupMenu4 = menu({ActionCopy, ActionCut, ActionDelete, nullptr, ActionRevComp, nullptr, ActionDelGap, nullptr,
-                       ActionUndo});
+    PopupMenu1 = menu({ActionSelectSite, ActionSelectSeq, ActionSelectAll, nullptr, ActionMarkSite,
+                       nullptr, ActionCopy, ActionCut, ActionPaste, ActionDelete});
+    PopupMenu2 =
+        menu({ActionCopy, ActionCut, ActionPaste, ActionDelete, nullptr, ActionDelGap, nullptr,
+              ActionSelectSite, ActionSelectSeq, ActionSelectAll, nullptr, ActionUndo});
+    PopupMenu3 =
+        menu({ActionCopy, ActionCut, ActionDelete, nullptr, ActionDelGap, nullptr, ActionUndo});
+    PopupMenu4 = menu({ActionCopy, ActionCut, ActionDelete, nullptr, ActionRevComp, nullptr,
+                       ActionDelGap, nullptr, ActionUndo});
     // The record lookup has no command behind it, so it is shown greyed
     // rather than doing nothing when chosen.
     ReferToGenbankItem = new QAction(QStringLiteral("Refer to Genbank"), this);
     ReferToGenbankItem->setEnabled(false);
     MenuItem121 = action(QStringLiteral("BLAST Sequence"), [this] { MenuItem121Click(); });
-    PopupMenu5 = menu({ActionEditSequenceName, ActionEditGrpName, ActionShowInfo, nullptr, ReferToGenbankItem,
-                       MenuItem121, nullptr, ActionCopy, ActionCut, ActionDelete, nullptr, ActionRevComp, nullptr,
-                       ActionDelGap, nullptr, ActionUndo});
+    PopupMenu5 =
+        menu({ActionEditSequenceName, ActionEditGrpName, ActionShowInfo, nullptr,
+              ReferToGenbankItem, MenuItem121, nullptr, ActionCopy, ActionCut, ActionDelete,
+              nullptr, ActionRevComp, nullptr, ActionDelGap, nullptr, ActionUndo});
     PopupMenu6 = menu({ActionSelectSiteOnClick});
 
     // Between the alignment and display menus.
@@ -99,7 +106,8 @@ void TAlignEditMainForm::CreatePopupMenus()
             AlignExplorerBrowser().ShowBrowser();
     });
     WebMenu->addActions({ActionQuery, ActionBlast, ActionBrowse});
-    ActionTraceEdit = action(QStringLiteral("&Edit Sequencer File"), [this] { ActionTraceEditExecute(); });
+    ActionTraceEdit =
+        action(QStringLiteral("&Edit Sequencer File"), [this] { ActionTraceEditExecute(); });
     SequencerMenu->addAction(ActionTraceEdit);
     PopupMenu5->insertAction(ReferToGenbankItem, ActionTraceEdit);
     PopupMenu5->insertSeparator(ReferToGenbankItem);
@@ -114,14 +122,17 @@ void TAlignEditMainForm::CreatePopupMenus()
     connect(helpKey, &QShortcut::activated, this, [this] {
         const QString topic = MapHelpContextToTopic(AlignExplorerHelpContext).trimmed();
         if (!ShowContextHelp(topic.isEmpty() ? QStringLiteral("Alignment_Explorer.htm") : topic))
-            MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
-                                      AlignExplorerHelpContext);
+            MessageSink().ShowWarning(
+                QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+                AlignExplorerHelpContext);
     });
 
     for (TAlignGridView *view : {DnaGridView, ProteinGridView}) {
         view->OnGridMouseDown = [this] { HideDrawnMenus(); };
         view->OnMouseDown = [this, view](QMouseEvent *AEvent) { GridMouseDown(*view, AEvent); };
-        view->OnMouseMove = [this, view](QMouseEvent *AEvent) { return GridMouseMove(*view, AEvent); };
+        view->OnMouseMove = [this, view](QMouseEvent *AEvent) {
+            return GridMouseMove(*view, AEvent);
+        };
         view->OnMouseUp = [this, view](QMouseEvent *AEvent) { GridMouseUp(*view, AEvent); };
     }
 }
@@ -148,7 +159,8 @@ void TAlignEditMainForm::CreateMuscleOptionsPopup()
     ToolButton13->setPopupMode(QToolButton::InstantPopup);
     EditToolbar->addWidget(ToolButton13);
     // The button follows the command's enabling.
-    connect(muscle->ActionMuscleAlign, &QAction::enabledChanged, ToolButton13, &QWidget::setEnabled);
+    connect(muscle->ActionMuscleAlign, &QAction::enabledChanged, ToolButton13,
+            &QWidget::setEnabled);
 }
 
 void TAlignEditMainForm::MuscleOptionsPopupPopup()
@@ -162,8 +174,9 @@ void TAlignEditMainForm::MuscleOptionsPopupPopup()
 void TAlignEditMainForm::ActionShowHelpExecute()
 {
     if (!ShowContextHelp(QStringLiteral("Alignment_Explorer.htm")))
-        MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
-                                  AlignExplorerHelpContext);
+        MessageSink().ShowWarning(
+            QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+            AlignExplorerHelpContext);
 }
 
 TAlignExplorerBrowser &AlignExplorerBrowser()
@@ -190,7 +203,8 @@ QString FirstSelectedText(const TAlignGrid &AGrid)
 void TAlignEditMainForm::ActionBlastExecute()
 {
     if (AlignExplorerBrowser().BlastSequence)
-        AlignExplorerBrowser().BlastSequence(FirstSelectedText(CurrentGrid()), CurrentGrid().IsDNA());
+        AlignExplorerBrowser().BlastSequence(FirstSelectedText(CurrentGrid()),
+                                             CurrentGrid().IsDNA());
 }
 
 void TAlignEditMainForm::MenuItem121Click()
@@ -244,7 +258,8 @@ void TAlignEditMainForm::ActionTraceEditExecute()
 
 QList<QMenu *> TAlignEditMainForm::Popups() const
 {
-    return {PopupMenu1, PopupMenu2, PopupMenu3, PopupMenu4, PopupMenu5, PopupMenu6, MuscleOptionsPopup};
+    return {PopupMenu1, PopupMenu2, PopupMenu3,        PopupMenu4,
+            PopupMenu5, PopupMenu6, MuscleOptionsPopup};
 }
 
 int TAlignEditMainForm::ShownPopup() const
@@ -270,7 +285,10 @@ int TAlignEditMainForm::ClickedSequence() const
     return ClickedRow > 0 ? ClickedRow - 1 : CurrentGrid().Row() - CurrentGrid().FixedRows();
 }
 
-void TAlignEditMainForm::ActionEditSeqNameExecute() { CurrentGridView()->EditSequenceName(ClickedSequence()); }
+void TAlignEditMainForm::ActionEditSeqNameExecute()
+{
+    CurrentGridView()->EditSequenceName(ClickedSequence());
+}
 
 void TAlignEditMainForm::ActionEditGrpNameExecute()
 {
@@ -363,14 +381,16 @@ bool TAlignEditMainForm::GridMouseMove(TAlignGridView &AView, QMouseEvent *AEven
     TAlignGrid &grid = AView.Grid();
     const QPoint at = AEvent->position().toPoint();
     if (ResizingColumn) {
-        TCol *col = grid.Columns().Count() > 0 ? grid.Columns().GetVisibleItem(ResizeColumnIndex) : nullptr;
+        TCol *col =
+            grid.Columns().Count() > 0 ? grid.Columns().GetVisibleItem(ResizeColumnIndex) : nullptr;
         int left = 0;
         for (int c = 0; c < ResizeColumnIndex; ++c)
             left += AView.ColumnWidth(c);
         const int width = at.x() - left;
         // Narrower columns could not be found again to widen them.
         if (col && width > 15) {
-            const int widest = AView.width() - AView.fontMetrics().horizontalAdvance(QStringLiteral("W")) -
+            const int widest = AView.width() -
+                               AView.fontMetrics().horizontalAdvance(QStringLiteral("W")) -
                                AView.verticalScrollBar()->sizeHint().width() - 4;
             col->SetWidth(std::min(width, widest));
             AView.Refresh();

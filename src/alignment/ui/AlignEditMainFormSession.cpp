@@ -24,19 +24,25 @@ namespace {
 // How often a long save shows its progress and looks at its Stop button.
 constexpr qint64 SessionSaveReportMs = 500;
 
-void ShowError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
+void ShowError(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}
 
 QString WithExtension(const QString &AFileName, const QString &AExtension)
 {
     const QFileInfo info(AFileName);
-    const QString base = info.suffix().isEmpty() ? AFileName : AFileName.left(AFileName.size() - info.suffix().size() - 1);
+    const QString base = info.suffix().isEmpty()
+                             ? AFileName
+                             : AFileName.left(AFileName.size() - info.suffix().size() - 1);
     return base + AExtension;
 }
 
 // The font style bits of the session file: bold, italic, underline, strike-out.
 std::int32_t FontStyleBits(const QFont &AFont)
 {
-    return (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) | (AFont.strikeOut() ? 8 : 0);
+    return (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
+           (AFont.strikeOut() ? 8 : 0);
 }
 
 // Colours are kept as the red, green and blue bytes from the low end.
@@ -45,11 +51,13 @@ std::int32_t ColourValue(const QColor &AColour)
     return std::int32_t(AColour.red() | (AColour.green() << 8) | (AColour.blue() << 16));
 }
 
-QColor ColourOf(std::int32_t AValue) { return QColor(AValue & 0xFF, (AValue >> 8) & 0xFF, (AValue >> 16) & 0xFF); }
+QColor ColourOf(std::int32_t AValue)
+{
+    return QColor(AValue & 0xFF, (AValue >> 8) & 0xFF, (AValue >> 16) & 0xFF);
+}
 
 // Restores a value when the scope ends, however it ends.
-template <typename T>
-class TRestore
+template <typename T> class TRestore
 {
 public:
     TRestore(T &AValue, T ATemporary) : FValue(AValue), FSaved(AValue) { AValue = ATemporary; }
@@ -94,22 +102,25 @@ bool TAlignEditMainForm::SaveSession(const QString &AFileName)
         ClustalW->SaveSessionOptions(session.Clustal);
         TRuntimeProgress progress(this);
         progress.SetCaption(VexaCaption(QStringLiteral("Alignment Explorer")));
-        progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Saving Alignment Session"));
+        progress.AddRunStatusInfo(QStringLiteral("Status"),
+                                  QStringLiteral("Saving Alignment Session"));
         progress.SetPercentProgress(0);
         // Nothing may edit or close the alignment while it is written.
         progress.SetModal(true);
         progress.Show();
         progress.ProcessMessages();
-        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Saving Sequence Data"));
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"),
+                                     QStringLiteral("Saving Sequence Data"));
         qint64 reported = progress.Now();
-        const bool written = WriteAlignmentSessionFile(AFileName, session, [&](int ADone, int ACount) {
-            if (progress.Now() - reported >= SessionSaveReportMs) {
-                reported = progress.Now();
-                progress.SetPercentProgress(int(qint64(ADone) * 100 / std::max(1, ACount)));
-                progress.ProcessMessages();
-            }
-            return progress.GetStopped();
-        });
+        const bool written =
+            WriteAlignmentSessionFile(AFileName, session, [&](int ADone, int ACount) {
+                if (progress.Now() - reported >= SessionSaveReportMs) {
+                    reported = progress.Now();
+                    progress.SetPercentProgress(int(qint64(ADone) * 100 / std::max(1, ACount)));
+                    progress.ProcessMessages();
+                }
+                return progress.GetStopped();
+            });
         if (written)
             grid.IsModified = false;
         else
@@ -122,7 +133,8 @@ bool TAlignEditMainForm::ReadSessionFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file.errorString());
+        ShowError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
+                  file.errorString());
         return false;
     }
     TAlignmentSession session;
@@ -136,17 +148,21 @@ bool TAlignEditMainForm::ReadSessionFile(const QString &AFileName)
             ClustalW->LoadSessionOptions(session.Clustal);
     } catch (const EVexaError &E) {
         if (E.message() == QLatin1String("Not yet implemented"))
-            MessageSink().ShowInformation(VexaCaption(QStringLiteral("Alignment Explorer")), E.message());
+            MessageSink().ShowInformation(VexaCaption(QStringLiteral("Alignment Explorer")),
+                                          E.message());
         else
-            ShowError(QStringLiteral("VEXA Encountered an error while attempting to read the supplied VAS file.\n") +
-                      E.message());
+            ShowError(
+                QStringLiteral(
+                    "VEXA Encountered an error while attempting to read the supplied VAS file.\n") +
+                E.message());
         return false;
     } catch (const std::bad_alloc &) {
         ShowError(QStringLiteral("Not enough memory to read the alignment session ") + AFileName);
         return false;
     }
     if (result == TAlignmentSessionRead::NotASession) {
-        ShowError(QStringLiteral("The file ") + AFileName + QStringLiteral(" is not an alignment session file."));
+        ShowError(QStringLiteral("The file ") + AFileName +
+                  QStringLiteral(" is not an alignment session file."));
         return false;
     }
     if (result != TAlignmentSessionRead::Read)
@@ -204,28 +220,36 @@ bool TAlignEditMainForm::ActionSaveSessionExecute()
 void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExtension, bool ANexus)
 {
     const bool onDna = &CurrentGrid() == &DnaGrid();
-    const QString proposed = onDna && !CurrentFile.isEmpty() ? WithExtension(QFileInfo(CurrentFile).fileName(), AExtension)
-                                                             : QString();
+    const QString proposed = onDna && !CurrentFile.isEmpty()
+                                 ? WithExtension(QFileInfo(CurrentFile).fileName(), AExtension)
+                                 : QString();
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(AFilter, proposed) : QString();
     if (chosen.isEmpty())
         return;
     // NEXUS files go by several extensions: one the user typed is kept.
-    const QString name = ANexus && !QFileInfo(chosen).suffix().isEmpty() ? chosen : WithExtension(chosen, AExtension);
-    if (!Guarded([&] { ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name); }))
+    const QString name = ANexus && !QFileInfo(chosen).suffix().isEmpty()
+                             ? chosen
+                             : WithExtension(chosen, AExtension);
+    if (!Guarded([&] {
+            ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name);
+        }))
         return;
     if (onDna)
         setWindowTitle(VexaCaption(QStringLiteral("Alignment Explorer (") +
-                                   (ANexus ? name : QFileInfo(name).fileName()) + QLatin1Char(')')));
+                                   (ANexus ? name : QFileInfo(name).fileName()) +
+                                   QLatin1Char(')')));
 }
 
 void TAlignEditMainForm::ActionExportFASTAExecute()
 {
-    ExportText(QStringLiteral("FASTA Files (*.fas *.fst *.fta);;All Files (*)"), QStringLiteral(".fas"), false);
+    ExportText(QStringLiteral("FASTA Files (*.fas *.fst *.fta);;All Files (*)"),
+               QStringLiteral(".fas"), false);
 }
 
 void TAlignEditMainForm::ActionExportPaupExecute()
 {
-    ExportText(QStringLiteral("Nexus Files (*.nex *.nexus);;All Files (*)"), QStringLiteral(".nexus"), true);
+    ExportText(QStringLiteral("Nexus Files (*.nex *.nexus);;All Files (*)"),
+               QStringLiteral(".nexus"), true);
 }
 
 void TAlignEditMainForm::ActionExportVEXAExecute()
@@ -238,16 +262,20 @@ void TAlignEditMainForm::ActionExportVEXAExecute()
         proposed = !LastNativeFile.isEmpty() ? LastNativeFile
                    : !CurrentFile.isEmpty()  ? WithExtension(CurrentFile, QStringLiteral(".vex"))
                                              : QString();
-    const QString chosen = ChooseSaveFile ? ChooseSaveFile(QStringLiteral("VEXA Files (*.vex);;All Files (*)"), proposed)
-                                          : QString();
+    const QString chosen =
+        ChooseSaveFile
+            ? ChooseSaveFile(QStringLiteral("VEXA Files (*.vex);;All Files (*)"), proposed)
+            : QString();
     if (chosen.isEmpty())
         return;
     QString title = grid.Title();
-    if (AskText && AskText(QStringLiteral("Title"), QStringLiteral("Input title of the data"), title))
+    if (AskText &&
+        AskText(QStringLiteral("Title"), QStringLiteral("Input title of the data"), title))
         grid.SetTitle(title);
     if (grid.IsDNA())
-        grid.SetIsProteinCoding(UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
-                                TQuestionAnswer::Yes);
+        grid.SetIsProteinCoding(
+            UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
+            TQuestionAnswer::Yes);
     const QString name = WithExtension(chosen, QStringLiteral(".vex"));
     if (!Guarded([&] { grid.ExportToNativeFormat(name); }))
         return;
@@ -269,13 +297,15 @@ void TAlignEditMainForm::ActionAnalyzeExecute()
         TRestore<bool> force(grid.ForceAlignment, true);
         grid.SetTitle(QStringLiteral("Phylogenetic Analysis"));
         if (&grid == &DnaGrid() && grid.IsDNA())
-            grid.SetIsProteinCoding(UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
+            grid.SetIsProteinCoding(UserQuestions().AskYesNo(QStringLiteral(
+                                        "Protein-coding nucleotide sequence data?")) ==
                                     TQuestionAnswer::Yes);
         // A folder of its own, so no other user or program can put a file
         // in its place; it goes with everything in it at the end.
         QTemporaryDir folder;
         if (!folder.isValid()) {
-            ShowError(QStringLiteral("Unable to make a temporary folder for the analysis: ") + folder.errorString());
+            ShowError(QStringLiteral("Unable to make a temporary folder for the analysis: ") +
+                      folder.errorString());
         } else {
             const QString name = folder.filePath(QStringLiteral("PhyloAnalysis.vex"));
             if (Guarded([&] { grid.ExportToNativeFormat(name); }) && HandOffToAnalysis)

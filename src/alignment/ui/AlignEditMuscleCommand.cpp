@@ -22,7 +22,8 @@
 
 namespace {
 
-const QString FailurePrefix = QStringLiteral("Oh no! An error occurred when doing MUSCLE sequence alignment: ");
+const QString FailurePrefix =
+    QStringLiteral("Oh no! An error occurred when doing MUSCLE sequence alignment: ");
 
 void ShowError(const QString &AMessage)
 {
@@ -36,7 +37,8 @@ bool IsGap(QChar AChar)
 
 } // namespace
 
-TAlignEditMuscleCommand::TAlignEditMuscleCommand(TAlignEditMainForm &AForm) : QObject(&AForm), FForm(AForm)
+TAlignEditMuscleCommand::TAlignEditMuscleCommand(TAlignEditMainForm &AForm)
+    : QObject(&AForm), FForm(AForm)
 {
     setObjectName(QStringLiteral("MuscleCommand"));
     GetMuscleSettings = [this](QStringList &ASettings, TSnTokenCode AType) {
@@ -63,7 +65,8 @@ void TAlignEditMuscleCommand::Stop()
         FProgress->SetStopped(true);
 }
 
-bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName, const TSequenceList &ASelected, bool AIsDNA,
+bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName,
+                                               const TSequenceList &ASelected, bool AIsDNA,
                                                QString &AReplaced)
 {
     if (ASelected.Count() < 2)
@@ -71,14 +74,17 @@ bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName, const T
     const QByteArray bytes = MuscleInputText(ASelected, AIsDNA, AReplaced);
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowError(QStringLiteral("Error while attempting to save the selected data to a Fasta File: ") + AFileName +
-                  QStringLiteral(".  Please ensure another program is not currently using this file."));
+        ShowError(
+            QStringLiteral("Error while attempting to save the selected data to a Fasta File: ") +
+            AFileName +
+            QStringLiteral(".  Please ensure another program is not currently using this file."));
         return false;
     }
     return QFileInfo::exists(AFileName);
 }
 
-QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna, const QString &AAlignedProtein)
+QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna,
+                                                         const QString &AAlignedProtein)
 {
     QStringList codons;
     const qsizetype whole = ADna.size() / 3 * 3;
@@ -97,8 +103,8 @@ QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna, co
 bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSequenceList &AProtein)
 {
     const bool removeGaps =
-        UserQuestions().AskYesNo(QStringLiteral("Would you like to remove gaps before alignment?")) ==
-        TQuestionAnswer::Yes;
+        UserQuestions().AskYesNo(QStringLiteral(
+            "Would you like to remove gaps before alignment?")) == TQuestionAnswer::Yes;
     QString codeName;
     for (qsizetype i = 0; i < ASettings.size(); ++i)
         if (ASettings[i].startsWith(QLatin1String("Genetic Code Table="))) {
@@ -138,11 +144,13 @@ bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSeq
         const QString &text = AProtein.Items(i)->SeqData();
         const qsizetype stop = text.indexOf(QLatin1Char('*'));
         if (stop >= 0 && stop < text.size() - 1) {
-            const QString warning = QStringLiteral("Stop Codon(s) are found in the translated sequences. Please "
-                                                   "select a correct Genetic Code or coding frame.");
-            const bool ignore = FGrid->Dialogs ? FGrid->Dialogs->WarnCancelIgnore(warning)
-                                               : UserQuestions().AskYesNo(warning + QStringLiteral(" Continue?")) ==
-                    TQuestionAnswer::Yes;
+            const QString warning =
+                QStringLiteral("Stop Codon(s) are found in the translated sequences. Please "
+                               "select a correct Genetic Code or coding frame.");
+            const bool ignore =
+                FGrid->Dialogs ? FGrid->Dialogs->WarnCancelIgnore(warning)
+                               : UserQuestions().AskYesNo(warning + QStringLiteral(" Continue?")) ==
+                                     TQuestionAnswer::Yes;
             return ignore;
         }
     }
@@ -165,8 +173,8 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
         return;
     }
     if (!grid.SitesSelected() && !grid.SequencesSelected()) {
-        if (UserQuestions().AskYesNo(QStringLiteral("Nothing selected for alignment. Select all?")) !=
-            TQuestionAnswer::Yes)
+        if (UserQuestions().AskYesNo(QStringLiteral(
+                "Nothing selected for alignment. Select all?")) != TQuestionAnswer::Yes)
             return;
         grid.SelectAll();
         FForm.CurrentGridView()->Refresh();
@@ -212,8 +220,9 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
                 const QString &text = selected->Items(i)->SeqData();
                 const qsizetype stop = text.indexOf(QLatin1Char('*'));
                 if (stop >= 0 && stop < text.size() - 1) {
-                    const QString warning = QStringLiteral("Stop Codon(s) are found in the translated sequences. "
-                                                           "Please select a correct Genetic Code or coding frame.");
+                    const QString warning =
+                        QStringLiteral("Stop Codon(s) are found in the translated sequences. "
+                                       "Please select a correct Genetic Code or coding frame.");
                     if (grid.Dialogs && !grid.Dialogs->WarnCancelIgnore(warning)) {
                         restore();
                         return;
@@ -225,8 +234,10 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
         // Disabled only now: the options window and the questions above are
         // the window's children, and a disabled parent disables them too.
         FForm.setEnabled(false);
-        if (!WriteMuscleInput(link->InputFile, *selected, link->IsDNA && !codons, link->ReplacedResidues))
-            throw EVexaError(QStringLiteral("Failed to convert sequence data into the expected input format for MUSCLE"));
+        if (!WriteMuscleInput(link->InputFile, *selected, link->IsDNA && !codons,
+                              link->ReplacedResidues))
+            throw EVexaError(QStringLiteral(
+                "Failed to convert sequence data into the expected input format for MUSCLE"));
         link->SelectedSequences = std::move(selected);
         FForm.AlignmentRunning = true;
         FForm.UpdateActions();
@@ -269,14 +280,16 @@ void TAlignEditMuscleCommand::MuscleThreadTerminated()
         // Stopped by the user: nothing is read, nothing is said.
     } else if (FLink->ResultCode == 0) {
         if (FProgress) {
-            FProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Reading in MUSCLE Results..."));
+            FProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                           QStringLiteral("Reading in MUSCLE Results..."));
             FProgress->UpdatePercentProgress(10);
         }
         try {
             const bool codons = FLink->IscDNA && FCodonDna;
             QStringList dropped;
-            QStringList rows = ReadMuscleResult(FLink->OutputFile, FLink->ReplacedResidues, *FLink->SelectedSequences,
-                                                FLink->IsDNA && !codons, dropped);
+            QStringList rows =
+                ReadMuscleResult(FLink->OutputFile, FLink->ReplacedResidues,
+                                 *FLink->SelectedSequences, FLink->IsDNA && !codons, dropped);
             if (codons) {
                 qsizetype width = 0;
                 for (int i = 0; i < rows.size(); ++i) {
@@ -289,15 +302,18 @@ void TAlignEditMuscleCommand::MuscleThreadTerminated()
             if (!dropped.isEmpty()) {
                 if (FProgress)
                     FProgress->Hide();
-                QString message = QStringLiteral("Warning: The number of taxa which MUSCLE returned differs from the "
-                                                 "number of selected taxa in VEXA.\n\rThis can be happen if for "
-                                                 "example one sequence was completely empty, or MUSCLE eliminated it "
-                                                 "for some reason.");
+                QString message = QStringLiteral(
+                    "Warning: The number of taxa which MUSCLE returned differs from the "
+                    "number of selected taxa in VEXA.\n\rThis can be happen if for "
+                    "example one sequence was completely empty, or MUSCLE eliminated it "
+                    "for some reason.");
                 for (const QString &name : dropped)
                     message += QStringLiteral("\n\nThe selection for sequence named '") + name +
-                        QStringLiteral("' was removed from the final MUSCLE alignment, because it was empty or "
-                                       "contained only gaps.  VEXA added the sequence back in for you, but you may "
-                                       "want to remove it if it's not necessary.");
+                               QStringLiteral("' was removed from the final MUSCLE alignment, "
+                                              "because it was empty or "
+                                              "contained only gaps.  VEXA added the sequence back "
+                                              "in for you, but you may "
+                                              "want to remove it if it's not necessary.");
                 MessageSink().ShowWarning(message, 0);
             }
             TAlignGrid &grid = *FGrid;
@@ -341,7 +357,8 @@ TAlignEditMuscleCommand *InstallMuscleCommand(TAlignEditMainForm &AForm)
 {
     auto *command = new TAlignEditMuscleCommand(AForm);
     command->ActionMuscleAlign = new QAction(QStringLiteral("Align by &MUSCLE"), &AForm);
-    command->ActionMuscleAlignCodons = new QAction(QStringLiteral("Align by M&USCLE (Codons)"), &AForm);
+    command->ActionMuscleAlignCodons =
+        new QAction(QStringLiteral("Align by M&USCLE (Codons)"), &AForm);
     QObject::connect(command->ActionMuscleAlign, &QAction::triggered, command,
                      [command] { command->ActionMuscleAlignExecute(false); });
     QObject::connect(command->ActionMuscleAlignCodons, &QAction::triggered, command,
@@ -355,5 +372,6 @@ TAlignEditMuscleCommand *InstallMuscleCommand(TAlignEditMainForm &AForm)
 
 TAlignEditMuscleCommand *MuscleCommandOf(const TAlignEditMainForm &AForm)
 {
-    return AForm.findChild<TAlignEditMuscleCommand *>(QStringLiteral("MuscleCommand"), Qt::FindDirectChildrenOnly);
+    return AForm.findChild<TAlignEditMuscleCommand *>(QStringLiteral("MuscleCommand"),
+                                                      Qt::FindDirectChildrenOnly);
 }

@@ -48,7 +48,8 @@ public:
     // alphabet replaced (by N in DNA, X in protein) and remembered in
     // AReplaced. False when fewer than two sequences are selected or the file
     // cannot be written (the message is shown).
-    bool WriteMuscleInput(const QString &AFileName, const TSequenceList &ASelected, bool AIsDNA, QString &AReplaced);
+    bool WriteMuscleInput(const QString &AFileName, const TSequenceList &ASelected, bool AIsDNA,
+                          QString &AReplaced);
     // The codons of ADna in the places of the aligned translation's residues
     // ("---" for its gaps); bases of an incomplete last codon go at the end.
     static QString CodonsForAlignedProtein(const QString &ADna, const QString &AAlignedProtein);

@@ -18,10 +18,12 @@ QByteArray ReadStart(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
     QByteArray start = file.read(SniffSize);
     if (file.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
     return start;
 }
 
@@ -34,17 +36,22 @@ QStringList ReadLines(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw EVexaError(QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to open the file %1: %2").arg(AFileName, file.errorString()));
     QTextStream in(&file);
     QStringList lines;
     while (!in.atEnd())
         lines << in.readLine();
     if (file.error() != QFileDevice::NoError)
-        throw EVexaError(QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
     return lines;
 }
 
-bool Ask(TAlignGrid &AGrid, const QString &AMessage) { return AGrid.Dialogs && AGrid.Dialogs->WarnCancelIgnore(AMessage); }
+bool Ask(TAlignGrid &AGrid, const QString &AMessage)
+{
+    return AGrid.Dialogs && AGrid.Dialogs->WarnCancelIgnore(AMessage);
+}
 
 } // namespace
 
@@ -52,8 +59,8 @@ bool ImportFromFile(TAlignGrid &AGrid, const QString &AFileName)
 {
     const QByteArray start = ReadStart(AFileName);
     bool result;
-    if (MagicAt(start, 0, "ABIF") || MagicAt(start, PrefixSize, "ABIF") || MagicAt(start, 0, ".scf") ||
-        MagicAt(start, PrefixSize, ".scf"))
+    if (MagicAt(start, 0, "ABIF") || MagicAt(start, PrefixSize, "ABIF") ||
+        MagicAt(start, 0, ".scf") || MagicAt(start, PrefixSize, ".scf"))
         result = ImportTrace(AGrid, AFileName);
     else if (start.contains('>'))
         result = ImportFasta(AGrid, AFileName);
@@ -66,7 +73,8 @@ bool ImportFromFile(TAlignGrid &AGrid, const QString &AFileName)
 
 bool ImportTrace(TAlignGrid &AGrid, const QString &AFileName)
 {
-    if (!AGrid.IsDNA() && !Ask(AGrid, QStringLiteral("You are inserting DNA data in protein data.")))
+    if (!AGrid.IsDNA() &&
+        !Ask(AGrid, QStringLiteral("You are inserting DNA data in protein data.")))
         return false;
     // The trace reader checks every entry and offset against the file and
     // raises on a damaged one before anything reaches the grid.
@@ -119,8 +127,9 @@ bool ImportText(TAlignGrid &AGrid, const QString &AFileName)
         seq->SetSeqData(text);
         AGrid.InsertSequence(std::move(seq));
     } catch (const std::exception &E) {
-        const QString message = dynamic_cast<const EVexaError *>(&E) ? static_cast<const EVexaError &>(E).message()
-                                                                    : QString::fromLocal8Bit(E.what());
+        const QString message = dynamic_cast<const EVexaError *>(&E)
+                                    ? static_cast<const EVexaError &>(E).message()
+                                    : QString::fromLocal8Bit(E.what());
         if (AGrid.Dialogs)
             AGrid.Dialogs->ShowError(QStringLiteral("Oh no! An error occurred: ") + message);
     }

@@ -19,7 +19,10 @@
 
 namespace {
 
-QColor ColorOfWord(TColorWord AWord) { return QColor(int(AWord & 0xFF), int((AWord >> 8) & 0xFF), int((AWord >> 16) & 0xFF)); }
+QColor ColorOfWord(TColorWord AWord)
+{
+    return QColor(int(AWord & 0xFF), int((AWord >> 8) & 0xFF), int((AWord >> 16) & 0xFF));
+}
 
 const QColor White(255, 255, 255);
 const QColor Black(0, 0, 0);
@@ -40,12 +43,19 @@ int CountIndex(QChar AUpper, bool ADna)
     const char c = AUpper.toLatin1();
     if (ADna) {
         switch (c) {
-        case 'A': return 1;
-        case 'T': case 'U': return 2;
-        case 'C': return 3;
-        case 'G': return 4;
-        case '-': return 5;
-        default: return 0;
+        case 'A':
+            return 1;
+        case 'T':
+        case 'U':
+            return 2;
+        case 'C':
+            return 3;
+        case 'G':
+            return 4;
+        case '-':
+            return 5;
+        default:
+            return 0;
         }
     }
     if (c == '-')
@@ -56,20 +66,33 @@ int CountIndex(QChar AUpper, bool ADna)
 }
 
 // Rounds halves to the even neighbour.
-int RoundEven(double AValue) { return int(std::nearbyint(AValue)); }
+int RoundEven(double AValue)
+{
+    return int(std::nearbyint(AValue));
+}
 
 } // namespace
 
 // ---- clipboard and boxes ----
 
-bool TSystemClipboard::HasText() const { return !QGuiApplication::clipboard()->text().isEmpty(); }
-QString TSystemClipboard::Text() const { return QGuiApplication::clipboard()->text(); }
-void TSystemClipboard::SetText(const QString &AText) { QGuiApplication::clipboard()->setText(AText); }
+bool TSystemClipboard::HasText() const
+{
+    return !QGuiApplication::clipboard()->text().isEmpty();
+}
+QString TSystemClipboard::Text() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+void TSystemClipboard::SetText(const QString &AText)
+{
+    QGuiApplication::clipboard()->setText(AText);
+}
 
 bool TGridMessageBoxes::WarnCancelIgnore(const QString &AMessage)
 {
     return QMessageBox::warning(FParent, QApplication::applicationDisplayName(), AMessage,
-                                QMessageBox::Cancel | QMessageBox::Ignore, QMessageBox::Cancel) == QMessageBox::Ignore;
+                                QMessageBox::Cancel | QMessageBox::Ignore,
+                                QMessageBox::Cancel) == QMessageBox::Ignore;
 }
 
 void TGridMessageBoxes::ShowError(const QString &AMessage)
@@ -101,7 +124,10 @@ TAlignGridView::TAlignGridView(QWidget *AParent)
     Refresh();
 }
 
-TAlignGridView::~TAlignGridView() { FGrid.OnInvalidate = nullptr; }
+TAlignGridView::~TAlignGridView()
+{
+    FGrid.OnInvalidate = nullptr;
+}
 
 void TAlignGridView::SetupFont()
 {
@@ -115,10 +141,13 @@ void TAlignGridView::SetupFont()
 void TAlignGridView::UpdateMetrics()
 {
     const QFontMetrics metrics(font());
-    FGrid.Metrics.TextWidth = [metrics](const QString &AText) { return metrics.horizontalAdvance(AText); };
+    FGrid.Metrics.TextWidth = [metrics](const QString &AText) {
+        return metrics.horizontalAdvance(AText);
+    };
     FGrid.Metrics.TextHeight = [metrics](const QString &) { return metrics.height(); };
     // Before the window is first shown the viewport has no size of its own yet.
-    FGrid.Metrics.GridWidth = std::max(100, isVisible() ? viewport()->width() : window()->width() - 20);
+    FGrid.Metrics.GridWidth =
+        std::max(100, isVisible() ? viewport()->width() : window()->width() - 20);
     FGrid.Metrics.ScrollBarWidth = verticalScrollBar()->sizeHint().width();
     FGrid.DefaultColWidth = metrics.horizontalAdvance(QStringLiteral("W")) + 2;
     FGrid.FitRowHeight();
@@ -185,7 +214,8 @@ void TAlignGridView::SyncScrollBars()
     const int rowHeight = std::max(1, FGrid.DefaultRowHeight);
     const int colWidth = std::max(1, FGrid.DefaultColWidth);
     FGrid.VisibleColCount = std::max(1, (viewport()->width() - FixedWidth()) / colWidth);
-    FGrid.VisibleRowCount = std::max(1, (viewport()->height() - FGrid.FixedRows() * rowHeight) / rowHeight);
+    FGrid.VisibleRowCount =
+        std::max(1, (viewport()->height() - FGrid.FixedRows() * rowHeight) / rowHeight);
     const int colRange = std::max(0, FGrid.ColCount() - FGrid.FixedCols() - FGrid.VisibleColCount);
     const int rowRange = std::max(0, FGrid.RowCount() - FGrid.FixedRows() - FGrid.VisibleRowCount);
     FGrid.LeftCol = std::clamp(FGrid.LeftCol, FGrid.FixedCols(), FGrid.FixedCols() + colRange);
@@ -239,7 +269,8 @@ bool TAlignGridView::IsGroupColumn(int ACol) const
 bool TAlignGridView::RowFullySelected(int ARow) const
 {
     const TGridRect &s = FGrid.Selection();
-    return s.Left == FGrid.FixedCols() && s.Right == FGrid.ColCount() - 1 && ARow >= s.Top && ARow <= s.Bottom;
+    return s.Left == FGrid.FixedCols() && s.Right == FGrid.ColCount() - 1 && ARow >= s.Top &&
+           ARow <= s.Bottom;
 }
 
 void TAlignGridView::CellAt(const QPoint &APoint, int &ACol, int &ARow) const
@@ -258,7 +289,8 @@ void TAlignGridView::CellAt(const QPoint &APoint, int &ACol, int &ARow) const
             }
         }
     } else {
-        const int c = FGrid.LeftCol + (APoint.x() - fixedWidth) / std::max(1, FGrid.DefaultColWidth);
+        const int c =
+            FGrid.LeftCol + (APoint.x() - fixedWidth) / std::max(1, FGrid.DefaultColWidth);
         if (c < FGrid.ColCount())
             ACol = c;
     }
@@ -348,7 +380,8 @@ void TAlignGridView::PaintCells(QPainter &APainter, const QRect &AArea)
     std::vector<int> rows;
     for (int r = 0; r < FGrid.FixedRows(); ++r)
         rows.push_back(r);
-    for (int r = FGrid.TopRow; r < FGrid.RowCount() && (int(rows.size()) * rowHeight) < AArea.bottom() + 1; ++r)
+    for (int r = FGrid.TopRow;
+         r < FGrid.RowCount() && (int(rows.size()) * rowHeight) < AArea.bottom() + 1; ++r)
         rows.push_back(r);
     // An empty grid shows its one row of cells across the whole width.
     const int widthCol = FGrid.LeftCol + (AArea.right() - fixedWidth) / colWidth;
@@ -381,7 +414,8 @@ void TAlignGridView::DrawCellLines(QPainter &APainter, const QRect &ARect) const
 {
     APainter.setBrush(Qt::NoBrush);
     APainter.setPen(QPen(palette().color(QPalette::Mid), 1));
-    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(), b = ARect.top() + ARect.height();
+    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(),
+              b = ARect.top() + ARect.height();
     const QPoint points[] = {{l, b - 1}, {r - 1, b - 1}, {r - 1, t}};
     APainter.drawPolyline(points, 3);
 }
@@ -390,7 +424,8 @@ void TAlignGridView::DrawFocusFrame(QPainter &APainter, const QRect &ARect) cons
 {
     APainter.setBrush(Qt::NoBrush);
     APainter.setPen(QPen(Blue, 1, Qt::DotLine));
-    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(), b = ARect.top() + ARect.height();
+    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(),
+              b = ARect.top() + ARect.height();
     const QPoint points[] = {{l, b - 1}, {r - 1, b - 1}, {r - 1, t}, {l, t}, {l, b - 1}};
     APainter.drawPolyline(points, 5);
 }
@@ -399,7 +434,8 @@ void TAlignGridView::DrawHeaderFrame(QPainter &APainter, int ACol, const QRect &
 {
     const TColList &cols = FGrid.Columns();
     const TCol *col = cols.Count() > 0 ? cols.GetVisibleItem(ACol) : nullptr;
-    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(), b = ARect.top() + ARect.height();
+    const int l = ARect.left(), t = ARect.top(), r = ARect.left() + ARect.width(),
+              b = ARect.top() + ARect.height();
     APainter.setBrush(White);
     APainter.setPen(Black);
     if (col && col->SortOrder != 0) {
@@ -435,7 +471,8 @@ void TAlignGridView::DrawFixedRowCell(QPainter &APainter, int ACol, const QRect 
             text = col->Caption;
     } else {
         text = FGrid.FixedRowText(ACol);
-        x = ARect.left() + RoundEven(ARect.width() / 2.0) - RoundEven(metrics.horizontalAdvance(text) / 2.0);
+        x = ARect.left() + RoundEven(ARect.width() / 2.0) -
+            RoundEven(metrics.horizontalAdvance(text) / 2.0);
     }
     APainter.fillRect(ARect, palette().color(QPalette::Button));
     APainter.setPen(palette().color(QPalette::ButtonText));
@@ -454,7 +491,8 @@ void TAlignGridView::DrawNameCell(QPainter &APainter, int ARow, const QRect &ARe
         DrawCellLines(APainter, ARect);
         return;
     }
-    const QString text = AGroup ? seq->GroupName : QString::number(ARow) + QStringLiteral(". ") + seq->SeqName;
+    const QString text =
+        AGroup ? seq->GroupName : QString::number(ARow) + QStringLiteral(". ") + seq->SeqName;
     const bool full = RowFullySelected(ARow);
     APainter.fillRect(ARect, palette().color(full ? QPalette::Light : QPalette::Button));
     APainter.setPen(full ? Navy : Black);
@@ -468,7 +506,8 @@ void TAlignGridView::DrawNameCell(QPainter &APainter, int ARow, const QRect &ARe
 
 const QPixmap &TAlignGridView::CellImage(QChar AText, QRgb AFore, QRgb ABack)
 {
-    const quint64 key = (quint64(AText.unicode()) << 48) | (quint64(AFore & 0xFFFFFF) << 24) | quint64(ABack & 0xFFFFFF);
+    const quint64 key = (quint64(AText.unicode()) << 48) | (quint64(AFore & 0xFFFFFF) << 24) |
+                        quint64(ABack & 0xFFFFFF);
     auto found = FCellCache.constFind(key);
     if (found != FCellCache.constEnd())
         return *found;
@@ -505,8 +544,10 @@ void TAlignGridView::DrawResidueCell(QPainter &APainter, int ACol, int ARow, con
     const QString &text = seq->SeqData();
     if (site > text.size()) {
         if (FGrid.ForceAlignment && site <= FGrid.MaxSeqLength())
-            APainter.drawPixmap(ARect.topLeft(), selected ? CellImage(QLatin1Char('-'), White.rgb(), MediumGrey.rgb())
-                                                          : CellImage(QLatin1Char('-'), MediumGrey.rgb(), White.rgb()));
+            APainter.drawPixmap(ARect.topLeft(),
+                                selected
+                                    ? CellImage(QLatin1Char('-'), White.rgb(), MediumGrey.rgb())
+                                    : CellImage(QLatin1Char('-'), MediumGrey.rgb(), White.rgb()));
         else
             APainter.fillRect(ARect, White);
         if (current)
@@ -522,7 +563,9 @@ void TAlignGridView::DrawResidueCell(QPainter &APainter, int ACol, int ARow, con
     else if (editingNames && selected)
         back = White;
     else if (FGrid.ShowColor)
-        back = FGrid.ShowBGColor != frequent ? ColorOfWord(dna ? NucleotideBackColor(c) : AminoAcidBackColor(c)) : White;
+        back = FGrid.ShowBGColor != frequent
+                   ? ColorOfWord(dna ? NucleotideBackColor(c) : AminoAcidBackColor(c))
+                   : White;
     else
         back = FGrid.ShowBGColor != frequent ? Black : White;
     bool coloured = back != White;
@@ -530,7 +573,8 @@ void TAlignGridView::DrawResidueCell(QPainter &APainter, int ACol, int ARow, con
         if (site == seq->MarkedSite) {
             back = Aqua;
             coloured = true;
-        } else if (FGrid.HighlightSearchBox && !FGrid.SearchMotif.isEmpty() && FGrid.MotifCoversSite(seqIndex, site)) {
+        } else if (FGrid.HighlightSearchBox && !FGrid.SearchMotif.isEmpty() &&
+                   FGrid.MotifCoversSite(seqIndex, site)) {
             back = Yellow;
             coloured = true;
         }
@@ -541,7 +585,8 @@ void TAlignGridView::DrawResidueCell(QPainter &APainter, int ACol, int ARow, con
     else if (selected && !editingNames) {
         if (site == seq->MarkedSite)
             fore = Aqua;
-        else if (FGrid.HighlightSearchBox && !FGrid.SearchMotif.isEmpty() && FGrid.MotifCoversSite(seqIndex, site))
+        else if (FGrid.HighlightSearchBox && !FGrid.SearchMotif.isEmpty() &&
+                 FGrid.MotifCoversSite(seqIndex, site))
             fore = Grey;
         else {
             fore = Red;
@@ -558,10 +603,19 @@ void TAlignGridView::DrawResidueCell(QPainter &APainter, int ACol, int ARow, con
 
 // ---- name editor ----
 
-bool TAlignGridView::NameEditorVisible() const { return FNameEditor && FNameEditor->isVisible(); }
+bool TAlignGridView::NameEditorVisible() const
+{
+    return FNameEditor && FNameEditor->isVisible();
+}
 
-void TAlignGridView::EditSequenceName(int AIndex) { StartNameEdit(AIndex, false); }
-void TAlignGridView::EditGroupName(int AIndex) { StartNameEdit(AIndex, true); }
+void TAlignGridView::EditSequenceName(int AIndex)
+{
+    StartNameEdit(AIndex, false);
+}
+void TAlignGridView::EditGroupName(int AIndex)
+{
+    StartNameEdit(AIndex, true);
+}
 
 void TAlignGridView::StartNameEdit(int AIndex, bool AGroup)
 {
@@ -598,8 +652,9 @@ bool TAlignGridView::EndNameEdit()
         return true;
     int selStart = 0, selLength = 0;
     const QString text = FNameEditor->text();
-    const bool accepted = FEditGroup ? FGrid.AcceptGroupNameEdit(FEditIndex, text, selStart, selLength)
-                                     : FGrid.AcceptNameEdit(FEditIndex, text, selStart, selLength);
+    const bool accepted = FEditGroup
+                              ? FGrid.AcceptGroupNameEdit(FEditIndex, text, selStart, selLength)
+                              : FGrid.AcceptNameEdit(FEditIndex, text, selStart, selLength);
     if (!accepted) {
         FNameEditor->setFocus();
         FNameEditor->setSelection(selStart, selLength);
@@ -689,7 +744,8 @@ void TAlignGridView::mousePressEvent(QMouseEvent *AEvent)
     CellAt(AEvent->position().toPoint(), c, r);
     if (c < 0 || r < 0)
         return;
-    const Qt::KeyboardModifiers mods = AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods =
+        AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool left = AEvent->button() == Qt::LeftButton;
     const bool sequenceRow = r >= 1 && r <= FGrid.NoOfSeqs();
     const TGridRect sel = FGrid.Selection();
@@ -700,12 +756,14 @@ void TAlignGridView::mousePressEvent(QMouseEvent *AEvent)
     } else if (left && mods == Qt::ShiftModifier) {
         if (IsDescriptorColumn(c) && sequenceRow) {
             if (FGrid.SequencesSelected() && FGrid.AnchorRow > 0 && FGrid.RangeSelect)
-                FGrid.SetGridSelection({sel.Left, std::min(FGrid.AnchorRow, r), sel.Right, std::max(FGrid.AnchorRow, r)});
+                FGrid.SetGridSelection({sel.Left, std::min(FGrid.AnchorRow, r), sel.Right,
+                                        std::max(FGrid.AnchorRow, r)});
             else
                 FGrid.SelectSequenceRow(r - 1);
         } else if (r == 0 && c > 0 && FGrid.AnchorCol > 0 && c >= FGrid.FixedCols()) {
             if (FGrid.ColumnsSelected())
-                FGrid.SetGridSelection({std::min(FGrid.AnchorCol, c), sel.Top, std::max(FGrid.AnchorCol, c), sel.Bottom});
+                FGrid.SetGridSelection({std::min(FGrid.AnchorCol, c), sel.Top,
+                                        std::max(FGrid.AnchorCol, c), sel.Bottom});
             else
                 FGrid.SelectSiteColumn(c);
         } else
@@ -753,13 +811,14 @@ void TAlignGridView::mouseMoveEvent(QMouseEvent *AEvent)
         return;
     // Dragging never extends a selection by itself; only a column selection
     // follows the mouse.
-    if (AEvent->buttons() != Qt::LeftButton || AEvent->modifiers() != Qt::NoModifier || !FGrid.RangeSelect ||
-        !FGrid.ColumnsSelected())
+    if (AEvent->buttons() != Qt::LeftButton || AEvent->modifiers() != Qt::NoModifier ||
+        !FGrid.RangeSelect || !FGrid.ColumnsSelected())
         return;
     int c, r;
     const QPoint at = AEvent->position().toPoint();
     CellAt(QPoint(std::min(at.x(), viewport()->width() - 1), std::max(at.y(), 0)), c, r);
-    if (at.x() >= viewport()->width() && FGrid.LeftCol + FGrid.VisibleColCount - 1 <= FGrid.MaxSeqLength())
+    if (at.x() >= viewport()->width() &&
+        FGrid.LeftCol + FGrid.VisibleColCount - 1 <= FGrid.MaxSeqLength())
         ++FGrid.LeftCol;
     else if (c >= 0 && c < FGrid.LeftCol && FGrid.LeftCol > FGrid.FixedCols()) {
         --FGrid.LeftCol;
@@ -767,7 +826,8 @@ void TAlignGridView::mouseMoveEvent(QMouseEvent *AEvent)
     }
     if (c - FGrid.FixedCols() >= 0 && c - FGrid.FixedCols() <= FGrid.MaxSeqLength()) {
         const TGridRect sel = FGrid.Selection();
-        FGrid.SetGridSelection({std::min(FGrid.AnchorCol, c), sel.Top, std::max(FGrid.AnchorCol, c), sel.Bottom});
+        FGrid.SetGridSelection(
+            {std::min(FGrid.AnchorCol, c), sel.Top, std::max(FGrid.AnchorCol, c), sel.Bottom});
     }
     Changed();
 }
@@ -787,12 +847,24 @@ bool TAlignGridView::PlatformKeyDown(int AKey, Qt::KeyboardModifiers AModifiers)
     const bool ctrl = AModifiers & Qt::ControlModifier;
     int col = FGrid.Col(), row = FGrid.Row();
     switch (AKey) {
-    case Qt::Key_Left: --col; break;
-    case Qt::Key_Right: ++col; break;
-    case Qt::Key_Up: --row; break;
-    case Qt::Key_Down: ++row; break;
-    case Qt::Key_PageUp: row -= FGrid.VisibleRowCount; break;
-    case Qt::Key_PageDown: row += FGrid.VisibleRowCount; break;
+    case Qt::Key_Left:
+        --col;
+        break;
+    case Qt::Key_Right:
+        ++col;
+        break;
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_PageUp:
+        row -= FGrid.VisibleRowCount;
+        break;
+    case Qt::Key_PageDown:
+        row += FGrid.VisibleRowCount;
+        break;
     case Qt::Key_Home:
         col = FGrid.FixedCols();
         if (ctrl)
@@ -803,7 +875,8 @@ bool TAlignGridView::PlatformKeyDown(int AKey, Qt::KeyboardModifiers AModifiers)
         if (ctrl)
             row = FGrid.RowCount() - 1;
         break;
-    default: return false;
+    default:
+        return false;
     }
     MoveCurrentCell(col, row, extend);
     return true;
@@ -908,7 +981,8 @@ bool TAlignGridView::PlainKey(int AKey)
         if (FGrid.SitesSelected() || FGrid.Col() <= FGrid.FixedCols())
             return false;
         const QString &text = FGrid.SeqText(seq);
-        const bool gapBefore = site - 1 >= 1 && site - 1 <= text.size() && text.at(site - 2) == QLatin1Char('-');
+        const bool gapBefore =
+            site - 1 >= 1 && site - 1 <= text.size() && text.at(site - 2) == QLatin1Char('-');
         if (!(FGrid.EditEnabled || (FGrid.AlignEnabled && gapBefore)))
             return false;
         if (site - 1 <= text.size()) {
@@ -1003,7 +1077,8 @@ void TAlignGridView::keyPressEvent(QKeyEvent *AEvent)
 {
     const int key = AEvent->key();
     const Qt::KeyboardModifiers mods =
-        AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        AEvent->modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (OnKeyDown)
         OnKeyDown(key, mods);
     if (FGrid.IsEmpty()) {
@@ -1014,11 +1089,24 @@ void TAlignGridView::keyPressEvent(QKeyEvent *AEvent)
     bool handled = false;
     if (mods == Qt::AltModifier) {
         switch (key) {
-        case Qt::Key_Left: FGrid.MoveLeft(); handled = true; break;
-        case Qt::Key_Right: FGrid.MoveRight(); handled = true; break;
-        case Qt::Key_Up: FGrid.MoveSequencesUp(); handled = true; break;
-        case Qt::Key_Down: FGrid.MoveSequencesDown(); handled = true; break;
-        default: break;
+        case Qt::Key_Left:
+            FGrid.MoveLeft();
+            handled = true;
+            break;
+        case Qt::Key_Right:
+            FGrid.MoveRight();
+            handled = true;
+            break;
+        case Qt::Key_Up:
+            FGrid.MoveSequencesUp();
+            handled = true;
+            break;
+        case Qt::Key_Down:
+            FGrid.MoveSequencesDown();
+            handled = true;
+            break;
+        default:
+            break;
         }
     } else if (mods & Qt::ShiftModifier) {
         handled = PlatformKeyDown(key, mods);
@@ -1029,8 +1117,8 @@ void TAlignGridView::keyPressEvent(QKeyEvent *AEvent)
         handled = PlainKey(key) || PlatformKeyDown(key, mods);
     }
     const QString text = AEvent->text();
-    if (!handled && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && text.size() == 1 &&
-        text.at(0).isPrint()) {
+    if (!handled && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        text.size() == 1 && text.at(0).isPrint()) {
         KeyPress(text.at(0));
         handled = true;
     }

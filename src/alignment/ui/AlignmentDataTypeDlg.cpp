@@ -22,15 +22,19 @@ TAlignmentDataTypeDlg::TAlignmentDataTypeDlg(QWidget *AParent) : QDialog(AParent
     setWindowTitle(QStringLiteral("Data Type for Alignment"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("Are you building a DNA or protein sequence alignment?"), this);
+    auto *text =
+        new QLabel(QStringLiteral("Are you building a DNA or protein sequence alignment?"), this);
     text->setObjectName(QStringLiteral("QuestionLbl"));
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    const struct {
+    const struct
+    {
         const char *Name, *Caption;
         int Result;
-    } choices[] = {{"DnaBtn", "&DNA", ResultYes}, {"ProteinBtn", "&Protein", ResultNo}, {"CancelBtn", "&Cancel", ResultCancel}};
+    } choices[] = {{"DnaBtn", "&DNA", ResultYes},
+                   {"ProteinBtn", "&Protein", ResultNo},
+                   {"CancelBtn", "&Cancel", ResultCancel}};
     for (const auto &c : choices) {
         auto *button = new QPushButton(QString::fromLatin1(c.Caption), this);
         button->setObjectName(QLatin1String(c.Name));
@@ -67,5 +71,7 @@ int AskAlignmentDataType(QWidget *AParent)
         TAlignmentDataTypeDlg own(AParent);
         result = own.exec();
     }
-    return result == TAlignmentDataTypeDlg::ResultYes ? 0 : result == TAlignmentDataTypeDlg::ResultNo ? 1 : -1;
+    return result == TAlignmentDataTypeDlg::ResultYes  ? 0
+           : result == TAlignmentDataTypeDlg::ResultNo ? 1
+                                                       : -1;
 }

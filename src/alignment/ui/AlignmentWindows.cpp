@@ -1,9 +1,9 @@
 #include "alignment/ui/AlignmentWindows.h"
 
-#include "alignment/ui/AlignmentDataTypeDlg.h"
 #include "alignment/ui/AlignEditMainForm.h"
-#include "alignment/ui/TraceEditForm.h"
+#include "alignment/ui/AlignmentDataTypeDlg.h"
 #include "alignment/ui/ApplinkOptionsManager.h"
+#include "alignment/ui/TraceEditForm.h"
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/HtmlOptionsPages.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/HelpFiles.h"
 #include "datafiles/GeneticCodeChoice.h"
-#include "datamodel/ProcessPack.h"
 #include "datamodel/AnalysisSettings.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"
@@ -57,7 +57,8 @@ public:
         return s->GetIsReadOnly() ? nullptr : s;
     }
 
-    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &, const QModelIndex &AIndex) const override
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &,
+                          const QModelIndex &AIndex) const override
     {
         TAnalysisSetting *s = SettingAt(AIndex);
         if (!s)
@@ -89,7 +90,7 @@ public:
             return e;
         }
         default:
-            return nullptr;  // strings are not edited
+            return nullptr; // strings are not edited
         }
     }
 
@@ -106,7 +107,8 @@ public:
             e->setCurrentIndex(static_cast<TPickListAnalysisSetting *>(s)->GetItemIndex());
     }
 
-    void setModelData(QWidget *AEditor, QAbstractItemModel *, const QModelIndex &AIndex) const override
+    void setModelData(QWidget *AEditor, QAbstractItemModel *,
+                      const QModelIndex &AIndex) const override
     {
         TAnalysisSetting *s = SettingAt(AIndex);
         if (!s)
@@ -122,7 +124,8 @@ public:
         FChanged(AIndex.row());
     }
 
-    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override
     {
         QStyledItemDelegate::paint(APainter, AOption, AIndex);
         const QRect r = AOption.rect;
@@ -196,7 +199,8 @@ TAnalysisSetting *TAppOptionsModel::FindSetting(const QString &AName) const
     return nullptr;
 }
 
-bool TAppOptionsModel::LoadSettingsFromJson(const QString &AFileName, TSnTokenCode ADataType, QString &AFailure)
+bool TAppOptionsModel::LoadSettingsFromJson(const QString &AFileName, TSnTokenCode ADataType,
+                                            QString &AFailure)
 {
     DataType = ADataType;
     ClearSettings();
@@ -240,8 +244,8 @@ void TAppOptionsModel::GetOptionLines(QStringList &ALines, const TProcessPack &A
     WriteAnalysisOptionsHeader(ALines, format);
     ALines << QStringLiteral("[ DataSettings ]");
     const bool coding = DataType == snCoding || DataType == snCodingDna;
-    ALines << OptionLine(QStringLiteral("datatype"), coding ? SnTokenCodeName(snNucleotide) : SnTokenCodeName(DataType),
-                         w);
+    ALines << OptionLine(QStringLiteral("datatype"),
+                         coding ? SnTokenCodeName(snNucleotide) : SnTokenCodeName(DataType), w);
     if (DataType == snNucleotide)
         ALines << OptionLine(QStringLiteral("containsCodingNuc"), QStringLiteral("False"), w);
     else if (coding)
@@ -251,7 +255,8 @@ void TAppOptionsModel::GetOptionLines(QStringList &ALines, const TProcessPack &A
            << OptionLine(QStringLiteral("gapSymbol"), QStringLiteral("-"), w);
     ALines << QStringLiteral("[ ProcessTypes ]");
     for (int i = 1; i <= AProcessPack.Count(); ++i)
-        ALines << OptionLine(ProcessTypeName(AProcessPack.ProcessType(i)), QStringLiteral("true"), w);
+        ALines << OptionLine(ProcessTypeName(AProcessPack.ProcessType(i)), QStringLiteral("true"),
+                             w);
     ALines << QStringLiteral("[ AnalysisSettings ]");
     for (const auto &s : Settings)
         ALines << OptionLine(s->GetName(), s->GetDisplayValue(), w);
@@ -265,7 +270,8 @@ void TAppOptionsModel::GetCommandLineSettings(QStringList &ALines) const
         if (!s->GetIsApplicable() || s->GetIsReadOnly())
             continue;
         if (s->GetSettingType() == stPicklist) {
-            const QString value = static_cast<const TPickListAnalysisSetting &>(*s).GetLongCmdFlagValue();
+            const QString value =
+                static_cast<const TPickListAnalysisSetting &>(*s).GetLongCmdFlagValue();
             if (!value.trimmed().isEmpty()) {
                 ALines << s->GetLongCmdFlag() + QLatin1Char('=') + value;
                 continue;
@@ -298,15 +304,18 @@ TAppOptions::TAppOptions(QWidget *AParent) : QDialog(AParent)
     OptionsGrid->setHorizontalHeaderLabels({QStringLiteral("Option"), QStringLiteral("Setting")});
     OptionsGrid->verticalHeader()->hide();
     OptionsGrid->horizontalHeader()->setStretchLastSection(true);
-    OptionsGrid->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(170,170,170); color: black; }"));
+    OptionsGrid->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background-color: rgb(170,170,170); color: black; }"));
     OptionsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     OptionsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    OptionsGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(197,197,197); }"));
+    OptionsGrid->setStyleSheet(
+        QStringLiteral("QTableWidget { gridline-color: rgb(197,197,197); }"));
     OptionsGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    OptionsGrid->setItemDelegate(new TSettingDelegate(Model, [this](int ARow) { CellChanged(ARow); }, OptionsGrid));
+    OptionsGrid->setItemDelegate(new TSettingDelegate(
+        Model, [this](int ARow) { CellChanged(ARow); }, OptionsGrid));
     // The red edges follow the current row.
-    connect(OptionsGrid, &QTableWidget::currentCellChanged, OptionsGrid->viewport(), qOverload<>(&QWidget::update));
+    connect(OptionsGrid, &QTableWidget::currentCellChanged, OptionsGrid->viewport(),
+            qOverload<>(&QWidget::update));
 
     HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
     ResetBtn = new QPushButton(QStringLiteral("&Restore Defaults"), this);
@@ -343,7 +352,9 @@ bool TAppOptions::LoadSettingsFromJson(const QString &AFileName, TSnTokenCode AD
     const bool ok = Model.LoadSettingsFromJson(AFileName, ADataType, failure);
     RefreshGrid();
     if (!ok && ShowFailure)
-        ShowFailure(QStringLiteral("Oh no! Loading settings from JSON failed with the following message: ") + failure);
+        ShowFailure(QStringLiteral(
+                        "Oh no! Loading settings from JSON failed with the following message: ") +
+                    failure);
     return ok;
 }
 
@@ -363,8 +374,8 @@ void TAppOptions::RefreshGrid()
         const TAnalysisSetting &s = *Model.Settings[r];
         const bool section = TAppOptionsModel::IsSectionRow(s);
         const QString value = s.GetDisplayValue();
-        auto *name = new QTableWidgetItem((section ? s.GetDisplayName().trimmed() : s.GetDisplayName()) +
-                                          QStringLiteral("  "));
+        auto *name = new QTableWidgetItem(
+            (section ? s.GetDisplayName().trimmed() : s.GetDisplayName()) + QStringLiteral("  "));
         name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         auto *cell = new QTableWidgetItem(section ? QString() : value);
@@ -372,9 +383,9 @@ void TAppOptions::RefreshGrid()
         cell->setFlags(editable && s.GetSettingType() != stString
                            ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)
                            : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-        const QColor background = section ? QColor(231, 231, 231)
-            : s.GetIsReadOnly()           ? QColor(248, 248, 247)
-                                          : QColor(Qt::white);
+        const QColor background = section             ? QColor(231, 231, 231)
+                                  : s.GetIsReadOnly() ? QColor(248, 248, 247)
+                                                      : QColor(Qt::white);
         name->setBackground(background);
         cell->setBackground(background);
         QFont nameFont = OptionsGrid->font();
@@ -425,11 +436,13 @@ void TAppOptions::AutoSizeWindow()
     OptionsGrid->setColumnWidth(0, qMax(OptionsGrid->columnWidth(0) + 10, 150));
     int valueWidth = OptionsGrid->fontMetrics().horizontalAdvance(QStringLiteral("Setting"));
     for (const auto &s : Model.Settings)
-        valueWidth = qMax(valueWidth, OptionsGrid->fontMetrics().horizontalAdvance(s->GetDisplayValue()));
+        valueWidth =
+            qMax(valueWidth, OptionsGrid->fontMetrics().horizontalAdvance(s->GetDisplayValue()));
     OptionsGrid->setColumnWidth(1, qMax(200, valueWidth + 10));
     const int rowHeight = OptionsGrid->verticalHeader()->defaultSectionSize();
     const int height = rowHeight * (OptionsGrid->rowCount() + 1) + OkBtn->sizeHint().height() + 40;
-    resize(qMax(minimumSizeHint().width(), OptionsGrid->columnWidth(0) + OptionsGrid->columnWidth(1) + 40),
+    resize(qMax(minimumSizeHint().width(),
+                OptionsGrid->columnWidth(0) + OptionsGrid->columnWidth(1) + 40),
            qMin(height, 900));
 }
 

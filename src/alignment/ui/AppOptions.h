@@ -51,7 +51,8 @@ public:
     // The edges of the box around an editable setting's value (column 1 of
     // row ARow, the setting ARow): left, right and bottom, and the top unless
     // the setting above is editable too. No box elsewhere.
-    struct TBoxEdges {
+    struct TBoxEdges
+    {
         bool Left = false, Right = false, Top = false, Bottom = false;
         bool operator==(const TBoxEdges &) const = default;
     };

@@ -1,8 +1,8 @@
 #include "alignment/ui/ApplinkOptionsManager.h"
 
 #include "alignment/ui/AppOptions.h"
-#include "datamodel/ProcessPack.h"
 #include "datamodel/AnalysisSettings.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
@@ -13,16 +13,19 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-TApplinkOptionsManager::TApplinkOptionsManager(QWidget *AParent) : FOptions(std::make_unique<TAppOptions>(AParent))
+TApplinkOptionsManager::TApplinkOptionsManager(QWidget *AParent)
+    : FOptions(std::make_unique<TAppOptions>(AParent))
 {
     ShowModal = [](TAppOptions &AWindow) { return AWindow.exec(); };
     ChooseSaveFile = [this](const QString &AProposed) {
-        return QFileDialog::getSaveFileName(FOptions.get(), QString(), QDir::current().filePath(AProposed),
-                                            QStringLiteral("VEXA Analysis Options file (*.vao)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(FOptions.get(), QString(),
+                                            QDir::current().filePath(AProposed),
+                                            QStringLiteral("VEXA Analysis Options file (*.vao)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
     };
     ConfirmOverwrite = [this] {
-        return QMessageBox::question(FOptions.get(), QStringLiteral("The specified file already exists."),
+        return QMessageBox::question(FOptions.get(),
+                                     QStringLiteral("The specified file already exists."),
                                      QStringLiteral("Are you sure you want to overwrite it?"),
                                      QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
@@ -30,8 +33,8 @@ TApplinkOptionsManager::TApplinkOptionsManager(QWidget *AParent) : FOptions(std:
 
 TApplinkOptionsManager::~TApplinkOptionsManager() = default;
 
-bool TApplinkOptionsManager::OptionFileNames(TAligner AAligner, TSnTokenCode AType, QString &ADefault,
-                                             QString &ASaved)
+bool TApplinkOptionsManager::OptionFileNames(TAligner AAligner, TSnTokenCode AType,
+                                             QString &ADefault, QString &ASaved)
 {
     QString kind;
     if (AType == snNucleotide)
@@ -42,7 +45,8 @@ bool TApplinkOptionsManager::OptionFileNames(TAligner AAligner, TSnTokenCode ATy
         kind = QStringLiteral("amino");
     else
         return false;
-    const QString base = QStringLiteral("Private/json/") +
+    const QString base =
+        QStringLiteral("Private/json/") +
         (AAligner == Muscle ? QStringLiteral("muscle_") : QStringLiteral("clustal_")) + kind;
     ADefault = base + QStringLiteral(".json");
     ASaved = base + QStringLiteral("_saved.json");
@@ -61,11 +65,14 @@ namespace {
 // the defaults here differ from those of MUSCLE run on its own.
 QString MuscleClusteringNote(const TAppOptionsModel &AModel)
 {
-    const TAnalysisSetting *first = AModel.FindSetting(QStringLiteral("Cluster Method (Iterations 1,2)"));
-    const TAnalysisSetting *other = AModel.FindSetting(QStringLiteral("Cluster Method (Other Iterations)"));
+    const TAnalysisSetting *first =
+        AModel.FindSetting(QStringLiteral("Cluster Method (Iterations 1,2)"));
+    const TAnalysisSetting *other =
+        AModel.FindSetting(QStringLiteral("Cluster Method (Other Iterations)"));
     if (!first || !other)
         return {};
-    return QStringLiteral("Guide trees are clustered by %1 in iterations 1 and 2 and by %2 in the other iterations "
+    return QStringLiteral("Guide trees are clustered by %1 in iterations 1 and 2 and by %2 in the "
+                          "other iterations "
                           "(MUSCLE run on its own uses UPGMB).")
         .arg(first->GetDisplayValue(), other->GetDisplayValue());
 }
@@ -74,7 +81,8 @@ QString MuscleClusteringNote(const TAppOptionsModel &AModel)
 
 void TApplinkOptionsManager::Setup(TAligner AAligner)
 {
-    FOptions->NoteText = AAligner == Muscle ? MuscleClusteringNote : std::function<QString(const TAppOptionsModel &)>();
+    FOptions->NoteText = AAligner == Muscle ? MuscleClusteringNote
+                                            : std::function<QString(const TAppOptionsModel &)>();
     QString def, saved;
     if (OptionFileNames(AAligner, DataType, def, saved)) {
         DefaultFile = GetPrivateFile(def, true);
@@ -82,9 +90,12 @@ void TApplinkOptionsManager::Setup(TAligner AAligner)
     }
     if (!QFileInfo::exists(DefaultFile))
         throw EVexaError(MissingMessage(AAligner) + DefaultFile);
-    FOptions->LoadSettingsFromJson(QFileInfo::exists(SavedFile) ? SavedFile : DefaultFile, DataType);
+    FOptions->LoadSettingsFromJson(QFileInfo::exists(SavedFile) ? SavedFile : DefaultFile,
+                                   DataType);
     FOptions->AutoSizeWindow();
-    FOptions->ResetCallback = [this, AAligner](TSnTokenCode AType) { RestoreDefaults(AAligner, AType); };
+    FOptions->ResetCallback = [this, AAligner](TSnTokenCode AType) {
+        RestoreDefaults(AAligner, AType);
+    };
 }
 
 int TApplinkOptionsManager::Show(TAligner AAligner)
@@ -137,7 +148,8 @@ void TApplinkOptionsManager::Save(TAligner AAligner, TSnTokenCode AType)
         return;
     QStringList lines;
     OptionLines(AAligner, lines);
-    const QString proposed = (AAligner == Muscle ? QStringLiteral("muscle_align_") : QStringLiteral("clustal_align_")) +
+    const QString proposed =
+        (AAligner == Muscle ? QStringLiteral("muscle_align_") : QStringLiteral("clustal_align_")) +
         TokenCodeToKeyword(AType) + QStringLiteral(".vao");
     const QString file = ChooseSaveFile(proposed);
     if (file.isEmpty())

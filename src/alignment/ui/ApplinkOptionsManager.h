@@ -18,7 +18,11 @@ class TAppOptions;
 class TApplinkOptionsManager
 {
 public:
-    enum TAligner { Muscle, Clustal };
+    enum TAligner
+    {
+        Muscle,
+        Clustal
+    };
 
     explicit TApplinkOptionsManager(QWidget *AParent = nullptr);
     ~TApplinkOptionsManager();
@@ -37,7 +41,8 @@ public:
 
     // Default and saved private-file names of an aligner and data type; false
     // for a data type without option files.
-    static bool OptionFileNames(TAligner AAligner, TSnTokenCode AType, QString &ADefault, QString &ASaved);
+    static bool OptionFileNames(TAligner AAligner, TSnTokenCode AType, QString &ADefault,
+                                QString &ASaved);
 
     void SetupMuscleOptions() { Setup(Muscle); }
     void SetupClustalOptions() { Setup(Clustal); }

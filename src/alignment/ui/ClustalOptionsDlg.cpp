@@ -38,7 +38,8 @@ QStringList GeneticCodeNames()
 
 } // namespace
 
-TClustalOptionsDlg::TClustalOptionsDlg(TClustalOptionsPage APage, const QStringList &AValues, QWidget *AParent)
+TClustalOptionsDlg::TClustalOptionsDlg(TClustalOptionsPage APage, const QStringList &AValues,
+                                       QWidget *AParent)
     : QDialog(AParent), FPage(APage)
 {
     setWindowTitle(QStringLiteral("ClustalW Options"));
@@ -64,7 +65,9 @@ TClustalOptionsDlg::TClustalOptionsDlg(TClustalOptionsPage APage, const QStringL
             editor = spin;
             break;
         }
-        case TClustalOptionKind::Matrix: editor = Choices(ClustalMatrixNames(APage), value); break;
+        case TClustalOptionKind::Matrix:
+            editor = Choices(ClustalMatrixNames(APage), value);
+            break;
         case TClustalOptionKind::OnOff:
             editor = Choices({QStringLiteral("ON"), QStringLiteral("OFF")}, value);
             break;
@@ -74,7 +77,9 @@ TClustalOptionsDlg::TClustalOptionsDlg(TClustalOptionsPage APage, const QStringL
             editor = check;
             break;
         }
-        case TClustalOptionKind::GeneticCode: editor = Choices(GeneticCodeNames(), value); break;
+        case TClustalOptionKind::GeneticCode:
+            editor = Choices(GeneticCodeNames(), value);
+            break;
         }
         Editors.push_back(editor);
         form->addRow(QString::fromLatin1(fields[i].Caption), editor);

@@ -12,7 +12,8 @@ class TClustalOptionsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    TClustalOptionsDlg(TClustalOptionsPage APage, const QStringList &AValues, QWidget *AParent = nullptr);
+    TClustalOptionsDlg(TClustalOptionsPage APage, const QStringList &AValues,
+                       QWidget *AParent = nullptr);
 
     // The reply, in the page's field order.
     QStringList Values() const;

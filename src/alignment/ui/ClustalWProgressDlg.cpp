@@ -91,7 +91,8 @@ void InstallClustalWProgressWindows()
 
 bool AskClustalWAbortOrIgnore(const QString &AMessage)
 {
-    QMessageBox box(QMessageBox::Critical, QString(), AMessage, QMessageBox::Abort | QMessageBox::Ignore);
+    QMessageBox box(QMessageBox::Critical, QString(), AMessage,
+                    QMessageBox::Abort | QMessageBox::Ignore);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ignore;
 }

@@ -22,7 +22,10 @@ public:
     void SetUp(int APairwiseMaximum, int AMultipleMaximum) override;
     void SetPositions(int APairwise, int AMultiple) override;
     void HideWindow() override { hide(); }
-    void SetCancelHandler(std::function<void()> AHandler) override { FCancel = std::move(AHandler); }
+    void SetCancelHandler(std::function<void()> AHandler) override
+    {
+        FCancel = std::move(AHandler);
+    }
 
     QProgressBar *PairwiseProgressBar = nullptr;
     QProgressBar *MultipleProgressBar = nullptr;

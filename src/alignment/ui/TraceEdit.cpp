@@ -120,7 +120,9 @@ QString TTraceEdit::UnmaskedBases() const
 
 QString TTraceEdit::FastaText() const
 {
-    return FData ? QStringLiteral(">") + FData->SampleName + QStringLiteral("\r\n") + UnmaskedBases() : QString();
+    return FData
+               ? QStringLiteral(">") + FData->SampleName + QStringLiteral("\r\n") + UnmaskedBases()
+               : QString();
 }
 
 void TTraceEdit::ExportFASTA(const QString &AFileName)
@@ -131,7 +133,8 @@ void TTraceEdit::ExportFASTA(const QString &AFileName)
     QSaveFile file(AFileName);
     const QByteArray text = (FastaText() + QStringLiteral("\r\n")).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(
+            QStringLiteral("Unable to write the file %1: %2").arg(AFileName, file.errorString()));
     FData->SampleName = QFileInfo(AFileName).completeBaseName();
 }
 
@@ -162,9 +165,18 @@ QString TTraceEdit::GetSelectedBases() const
 
 // ---- Layout ------------------------------------------------------------------------------
 
-int TTraceEdit::ClientWidth() const { return viewport()->width(); }
-int TTraceEdit::ClientHeight() const { return viewport()->height(); }
-int TTraceEdit::FontHeight() const { return QFontMetrics(font()).height(); }
+int TTraceEdit::ClientWidth() const
+{
+    return viewport()->width();
+}
+int TTraceEdit::ClientHeight() const
+{
+    return viewport()->height();
+}
+int TTraceEdit::FontHeight() const
+{
+    return QFontMetrics(font()).height();
+}
 
 void TTraceEdit::UpdatePoints()
 {
@@ -296,7 +308,10 @@ void TTraceEdit::SetLineWidth(int AValue)
     viewport()->update();
 }
 
-int TTraceEdit::BaseX(int ABase) const { return SampleX(FData->PeakPos[size_t(ABase)]); }
+int TTraceEdit::BaseX(int ABase) const
+{
+    return SampleX(FData->PeakPos[size_t(ABase)]);
+}
 
 int TTraceEdit::BaseAtX(int AX) const
 {
@@ -317,17 +332,18 @@ int TTraceEdit::GetBaseWidth() const
     // Fewer than two unmasked bases: the mean distance of all peaks, else one step.
     if (last - first < 1 || first < 0 || last >= FData->NoOfBases) {
         if (FData->NoOfBases >= 2)
-            return int(std::ceil(double(FData->PeakPos.back() - FData->PeakPos.front()) / (FData->NoOfBases - 1) *
-                                 FHorzScale));
+            return int(std::ceil(double(FData->PeakPos.back() - FData->PeakPos.front()) /
+                                 (FData->NoOfBases - 1) * FHorzScale));
         return std::max(1, int(std::ceil(ScrollStep() * FHorzScale)));
     }
-    return int(std::ceil(double(FData->PeakPos[size_t(last)] - FData->PeakPos[size_t(first)]) / (last - first) *
-                         FHorzScale));
+    return int(std::ceil(double(FData->PeakPos[size_t(last)] - FData->PeakPos[size_t(first)]) /
+                         (last - first) * FHorzScale));
 }
 
 int TTraceEdit::BaseNumber(int ABase) const
 {
-    if (!FData || ABase < FData->LeftClip || ABase >= FData->RightClip - 1 || ABase >= FData->NoOfBases)
+    if (!FData || ABase < FData->LeftClip || ABase >= FData->RightClip - 1 ||
+        ABase >= FData->NoOfBases)
         return 0;
     return (ABase - FData->LeftClip) % 10 == 9 ? ABase - FData->LeftClip + 1 : 0;
 }
@@ -389,7 +405,8 @@ void TTraceEdit::PaintTrace(QPainter &APainter, int AFromX, int AToX, int AOffse
         if (points.size() != size_t(d.NoOfSamples))
             continue;
         for (int i = first; i <= last; ++i)
-            line[size_t(i - first)] = QPoint(points[size_t(i)].x() + dx, points[size_t(i)].y() + AOffsetY);
+            line[size_t(i - first)] =
+                QPoint(points[size_t(i)].x() + dx, points[size_t(i)].y() + AOffsetY);
         APainter.drawPolyline(line.data(), int(line.size()));
     }
     // The letters and every tenth unmasked base's number.
@@ -401,7 +418,8 @@ void TTraceEdit::PaintTrace(QPainter &APainter, int AFromX, int AToX, int AOffse
         const char base = d.Bases[i];
         const QString letter = QString(QChar::fromLatin1(base));
         const int w = fm.horizontalAdvance(letter);
-        const bool selected = AWithSelection && FSelStart >= 0 && i >= FSelStart && i < FSelStart + FSelLength;
+        const bool selected =
+            AWithSelection && FSelStart >= 0 && i >= FSelStart && i < FSelStart + FSelLength;
         const QRect cell(x + dx - w / 2, AOffsetY + fh, w, fh);
         if (selected)
             APainter.fillRect(cell, Navy);
@@ -412,14 +430,16 @@ void TTraceEdit::PaintTrace(QPainter &APainter, int AFromX, int AToX, int AOffse
         if (const int n = BaseNumber(i)) {
             const QString number = QString::number(n);
             APainter.setPen(Qt::black);
-            APainter.drawText(x + dx - fm.horizontalAdvance(number) / 2, AOffsetY + fm.ascent(), number);
+            APainter.drawText(x + dx - fm.horizontalAdvance(number) / 2, AOffsetY + fm.ascent(),
+                              number);
         }
     }
     APainter.setPen(QPen(Qt::black, FLineWidth));
     APainter.drawLine(AOffsetX, AOffsetY + h - 1, AOffsetX + AToX - AFromX, AOffsetY + h - 1);
 }
 
-void TTraceEdit::DrawTrace(QPainter &APainter, int AFromX, int AToX, int AOffsetX, int AOffsetY) const
+void TTraceEdit::DrawTrace(QPainter &APainter, int AFromX, int AToX, int AOffsetX,
+                           int AOffsetY) const
 {
     if (!FData || FData->NoOfSamples <= 0 || AFromX >= SampleX(FData->NoOfSamples - 1) || AToX < 0)
         return;
@@ -442,12 +462,14 @@ void TTraceEdit::paintEvent(QPaintEvent *)
     }
     if (FMouseY >= fh && FMouseY < 2 * fh) {
         painter.setPen(QPen(GuideColor, 1));
-        painter.drawLine(FMouseX - FScrollPos, fh * 5 / 2, FMouseX - FScrollPos, ClientHeight() - 1);
+        painter.drawLine(FMouseX - FScrollPos, fh * 5 / 2, FMouseX - FScrollPos,
+                         ClientHeight() - 1);
     }
     if (FDragging) {
         painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(QPoint(FDragStartX - FScrollPos, FDragStartY), QPoint(FMouseX - FScrollPos, FMouseY))
+        painter.drawRect(QRect(QPoint(FDragStartX - FScrollPos, FDragStartY),
+                               QPoint(FMouseX - FScrollPos, FMouseY))
                              .normalized());
     }
 }
@@ -509,7 +531,8 @@ bool TTraceEdit::MatchAt(const QByteArray &AQuery, int AIndex) const
     if (AIndex < 0 || AIndex + AQuery.size() > FData->NoOfBases)
         return false;
     for (int k = 0; k < AQuery.size(); ++k)
-        if (QChar::toUpper(uint(uchar(FData->Bases[AIndex + k]))) != QChar::toUpper(uint(uchar(AQuery[k]))))
+        if (QChar::toUpper(uint(uchar(FData->Bases[AIndex + k]))) !=
+            QChar::toUpper(uint(uchar(AQuery[k]))))
             return false;
     return true;
 }
@@ -562,7 +585,10 @@ bool TTraceEdit::FindPrevious(const QString &AQuery)
 
 // ---- Mouse and keys ------------------------------------------------------------------------
 
-int TTraceEdit::TraceXOfClient(int AX) const { return FScrollPos + std::clamp(AX, 0, ClientWidth()); }
+int TTraceEdit::TraceXOfClient(int AX) const
+{
+    return FScrollPos + std::clamp(AX, 0, ClientWidth());
+}
 
 void TTraceEdit::mousePressEvent(QMouseEvent *AEvent)
 {
@@ -588,7 +614,8 @@ void TTraceEdit::mousePressEvent(QMouseEvent *AEvent)
         for (int i = 0; i < FData->NoOfBases && hit < 0; ++i)
             if (std::abs(BaseX(i) - x) <= half)
                 hit = i;
-        const bool shiftOnly = AEvent->button() == Qt::LeftButton && AEvent->modifiers() == Qt::ShiftModifier;
+        const bool shiftOnly =
+            AEvent->button() == Qt::LeftButton && AEvent->modifiers() == Qt::ShiftModifier;
         if (shiftOnly && FSelStart >= 0) {
             if (hit >= 0) {
                 if (hit >= FSelStart + FSelLength) {
@@ -686,7 +713,8 @@ bool TTraceEdit::event(QEvent *AEvent)
     // The arrows move the selection here, not the focus among the window's controls.
     if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(AEvent);
-        if (AEvent->type() == QEvent::KeyPress && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        if (AEvent->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
             keyPressEvent(key);
             return true;
         }
@@ -740,7 +768,8 @@ void TTraceEdit::keyPressEvent(QKeyEvent *AEvent)
     if (!(AEvent->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z &&
         Letters.contains(char('A' + (key - Qt::Key_A)))) {
         const char upper = char('A' + (key - Qt::Key_A));
-        const char letter = (AEvent->modifiers() & Qt::ShiftModifier) ? upper : char(upper - 'A' + 'a');
+        const char letter =
+            (AEvent->modifiers() & Qt::ShiftModifier) ? upper : char(upper - 'A' + 'a');
         if (FSelLength >= 2)
             SetSelLength(1);
         else if (FSelStart >= 0)
@@ -755,7 +784,8 @@ void TTraceEdit::keyPressEvent(QKeyEvent *AEvent)
 
 // ---- Editing -------------------------------------------------------------------------------
 
-void TTraceEdit::Push(TUndoItem::TKind AKind, int AIndex, char ABase, int APosition, bool AGroupContinues)
+void TTraceEdit::Push(TUndoItem::TKind AKind, int AIndex, char ABase, int APosition,
+                      bool AGroupContinues)
 {
     auto item = std::make_unique<TUndoItem>();
     item->Kind = AKind;
@@ -801,7 +831,8 @@ void TTraceEdit::DeleteSelectedBases()
     const int length = std::min(FSelLength, FData->NoOfBases - start);
     for (int i = length - 1; i >= 0; --i) {
         const int index = start + i;
-        Push(TUndoItem::ukDelete, index, FData->Bases[index], FData->PeakPos[size_t(index)], i != length - 1);
+        Push(TUndoItem::ukDelete, index, FData->Bases[index], FData->PeakPos[size_t(index)],
+             i != length - 1);
         DeleteBase(index);
     }
     FSelLength = 1;

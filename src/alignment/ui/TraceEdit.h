@@ -122,9 +122,10 @@ private:
     void Moved();
     void Changed();
     bool IsMasked(int ABase) const;
-    int LeftMaskEnd() const;   // trace x where the left mask ends
+    int LeftMaskEnd() const;    // trace x where the left mask ends
     int RightMaskStart() const; // trace x where the right mask starts
-    void PaintTrace(QPainter &APainter, int AFromX, int AToX, int AOffsetX, int AOffsetY, bool AWithSelection) const;
+    void PaintTrace(QPainter &APainter, int AFromX, int AToX, int AOffsetX, int AOffsetY,
+                    bool AWithSelection) const;
     bool MatchAt(const QByteArray &AQuery, int AIndex) const;
     bool SelectMatch(int AIndex, int ALength);
     // Edits without undo records.
@@ -134,7 +135,8 @@ private:
     void DoReverseComplement();
     void SetLeftClip(int AValue);
     void SetRightClip(int AValue);
-    void Push(TUndoItem::TKind AKind, int AIndex, char ABase = 0, int APosition = 0, bool AGroupContinues = false);
+    void Push(TUndoItem::TKind AKind, int AIndex, char ABase = 0, int APosition = 0,
+              bool AGroupContinues = false);
     int TraceXOfClient(int AX) const;
 
     std::unique_ptr<TTraceData> FData;

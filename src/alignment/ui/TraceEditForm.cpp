@@ -28,11 +28,11 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSlider>
-#include <algorithm>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,7 +43,10 @@ const char *const OpenFilter = "ABI File (*.abi *.ab1);;Staden File (*.scf);;All
 const char *const SaveFilter = "SCF files (*.scf);;All files (*)";
 const char *const ExportFilter = "FASTA files (*.fas *.fst *.fta *.fasta);;All files (*)";
 
-void Tell(const QString &AText) { MessageSink().ShowInformation(WindowCaptionPrefix(), AText); }
+void Tell(const QString &AText)
+{
+    MessageSink().ShowInformation(WindowCaptionPrefix(), AText);
+}
 
 QString InvalidFileText(const QString &AFileName)
 {
@@ -59,7 +62,10 @@ TTraceEditorLinks &TraceEditorLinks()
     return links;
 }
 
-QString TraceEditorCaption(const QString &AFileName) { return QStringLiteral("TraceEditor (") + AFileName + QLatin1Char(')'); }
+QString TraceEditorCaption(const QString &AFileName)
+{
+    return QStringLiteral("TraceEditor (") + AFileName + QLatin1Char(')');
+}
 
 TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
 {
@@ -103,14 +109,17 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
     connect(FVertTrackBar, &QSlider::valueChanged, this, &TTraceEditForm::VertTrackBarChange);
 
     AskOpenFileNames = [this](const QString &AFolder) {
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), AFolder, QLatin1String(OpenFilter));
+        return QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), AFolder,
+                                             QLatin1String(OpenFilter));
     };
-    AskSaveFileName = [this](const QString &ACaption, const QString &AFilter, const QString &AProposed) {
+    AskSaveFileName = [this](const QString &ACaption, const QString &AFilter,
+                             const QString &AProposed) {
         return QFileDialog::getSaveFileName(this, ACaption, AProposed, AFilter);
     };
     AskQuery = [this](QString &AQuery) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Enter the sequence to search"),
+        const QString text = QInputDialog::getText(this, QStringLiteral("Find"),
+                                                   QStringLiteral("Enter the sequence to search"),
                                                    QLineEdit::Normal, AQuery, &ok);
         if (ok)
             AQuery = text;
@@ -126,15 +135,18 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
     };
     NewEditor = [] { return NewTraceEditor(); };
     AskInsertIntoProtein = [this] {
-        return QMessageBox::warning(this, windowTitle(), QStringLiteral("You are inserting DNA data in protein data."),
-                                    QMessageBox::Cancel | QMessageBox::Ignore) == QMessageBox::Ignore;
+        return QMessageBox::warning(this, windowTitle(),
+                                    QStringLiteral("You are inserting DNA data in protein data."),
+                                    QMessageBox::Cancel | QMessageBox::Ignore) ==
+               QMessageBox::Ignore;
     };
     ActionUpdate();
 }
 
 TTraceEditForm::~TTraceEditForm() = default;
 
-QAction *TTraceEditForm::AddAction(const char *AName, const char *ACaption, const char *AShortcut, const char *AHint)
+QAction *TTraceEditForm::AddAction(const char *AName, const char *ACaption, const char *AShortcut,
+                                   const char *AHint)
 {
     auto *action = new QAction(QString::fromUtf8(ACaption), this);
     action->setObjectName(QLatin1String(AName));
@@ -156,7 +168,9 @@ void TTraceEditForm::Run(const std::function<void()> &ACommand)
     } catch (const EVexaError &E) {
         MessageSink().ShowError(E.message(), HelpContext);
     } catch (const std::exception &E) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()), HelpContext);
+        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") +
+                                    QString::fromUtf8(E.what()),
+                                HelpContext);
     }
     ActionUpdate();
 }
@@ -167,14 +181,19 @@ void TTraceEditForm::CreateActions()
         connect(AAction, &QAction::triggered, this, [this, AHandler] { Run(AHandler); });
     };
     TTraceEdit *t = FTraceEdit;
-    on(AddAction("ActionOpenNewWindow", "Open File in New Window", "", "Open file in a new window"), [this] {
-        if (TTraceEditForm *window = NewEditor ? NewEditor() : nullptr)
-            window->show();
-    });
-    on(AddAction("ActionOpen", "Open File", "Ctrl+O", "Open ABI or Staden file"), [this] { ActionOpenExecute(); });
-    on(AddAction("ActionSave", "Save File", "Ctrl+S", "Save as Staden file"), [this] { ActionSaveExecute(); });
-    on(AddAction("ActionPrint", "Print", "Ctrl+P", "Print unmarked trace data."), [this] { ActionPrintExecute(); });
-    on(AddAction("ActionSend", "Add to AlnExplorer", "Ctrl+A", "Add unmasked sequence to Alignment Explorer"),
+    on(AddAction("ActionOpenNewWindow", "Open File in New Window", "", "Open file in a new window"),
+       [this] {
+           if (TTraceEditForm *window = NewEditor ? NewEditor() : nullptr)
+               window->show();
+       });
+    on(AddAction("ActionOpen", "Open File", "Ctrl+O", "Open ABI or Staden file"),
+       [this] { ActionOpenExecute(); });
+    on(AddAction("ActionSave", "Save File", "Ctrl+S", "Save as Staden file"),
+       [this] { ActionSaveExecute(); });
+    on(AddAction("ActionPrint", "Print", "Ctrl+P", "Print unmarked trace data."),
+       [this] { ActionPrintExecute(); });
+    on(AddAction("ActionSend", "Add to AlnExplorer", "Ctrl+A",
+                 "Add unmasked sequence to Alignment Explorer"),
        [this] { ActionSendExecute(); });
     on(AddAction("ActionExport", "Export FASTA File", "Ctrl+E"), [this] { ActionExportExecute(); });
     on(AddAction("ActionExit", "Exit"), [this] { close(); });
@@ -185,31 +204,40 @@ void TTraceEditForm::CreateActions()
     on(AddAction("ActionCopyFASTA", "FASTA format", "Ctrl+B",
                  "Copy unmasked sequence and its name to Clipboard in FASTA format"),
        [t] { t->CopyFASTAToClipboard(); });
-    on(AddAction("ActionCopyText", "Plain Text", "Ctrl+C", "Copy unmasked sequence to Clipboard"), [t] {
-        if (t->SelLength() < 2)
-            t->CopyTextToClipboard();
-        else
-            t->CopySelectionToClipboard();
-    });
+    on(AddAction("ActionCopyText", "Plain Text", "Ctrl+C", "Copy unmasked sequence to Clipboard"),
+       [t] {
+           if (t->SelLength() < 2)
+               t->CopyTextToClipboard();
+           else
+               t->CopySelectionToClipboard();
+       });
     on(AddAction("ActionCopyImage", "Trace Image in Window"), [this] { ActionCopyImageExecute(); });
-    on(AddAction("ActionMaskLeft", "Mask Upstream", "", "Mask upstream of the cursor"), [t] { t->MaskLeft(); });
-    on(AddAction("ActionMaskRight", "Mask Downstream", "", "Mask downstream of the cursor"), [t] { t->MaskRight(); });
-    on(AddAction("ActionClearMask", "Clear Mask", "", "Clear masked area"), [t] { t->ClearMask(); });
+    on(AddAction("ActionMaskLeft", "Mask Upstream", "", "Mask upstream of the cursor"),
+       [t] { t->MaskLeft(); });
+    on(AddAction("ActionMaskRight", "Mask Downstream", "", "Mask downstream of the cursor"),
+       [t] { t->MaskRight(); });
+    on(AddAction("ActionClearMask", "Clear Mask", "", "Clear masked area"),
+       [t] { t->ClearMask(); });
     on(AddAction("ActionReverse", "Reverse Complement", "", "Reverse complement sequence"),
        [t] { t->ReverseComplement(); });
-    on(AddAction("ActionFind", "Find", "Ctrl+F", "Find the first position of the specified sequence."),
+    on(AddAction("ActionFind", "Find", "Ctrl+F",
+                 "Find the first position of the specified sequence."),
        [this] { ActionFindExecute(); });
-    on(AddAction("ActionFindNext", "Find Next", "F3", "Find the next specified sequence from cursor"),
+    on(AddAction("ActionFindNext", "Find Next", "F3",
+                 "Find the next specified sequence from cursor"),
        [this] { ActionFindNextExecute(false); });
-    on(AddAction("ActionFindPrev", "Find Previous", "Shift+F3", "Find the previous specified sequence from cursor"),
+    on(AddAction("ActionFindPrev", "Find Previous", "Shift+F3",
+                 "Find the previous specified sequence from cursor"),
        [this] { ActionFindNextExecute(true); });
     on(AddAction("ActionNextN", "Next N", "Ctrl+N", "Jump to next N site from cursor"), [this, t] {
         if (t->FindNext(QStringLiteral("N")))
             ShowCursor();
     });
-    on(AddAction("ActionFindInFile", "Open New File and Find", "", "Find the specified sequence in a separate file."),
+    on(AddAction("ActionFindInFile", "Open New File and Find", "",
+                 "Find the specified sequence in a separate file."),
        [this] { ActionFindInFileExecute(); });
-    on(AddAction("ActionBLAST", "Do BLAST Search", "", "Do BLAST search for the specified sequence."),
+    on(AddAction("ActionBLAST", "Do BLAST Search", "",
+                 "Do BLAST search for the specified sequence."),
        [this] { ActionBLASTExecute(); });
     on(AddAction("ActionFont", "Font", "", "Select font for sequence"), [this, t] {
         bool ok = false;
@@ -220,10 +248,13 @@ void TTraceEditForm::CreateActions()
             t->viewport()->update();
         }
     });
-    const struct {
+    const struct
+    {
         const char *Name, *Caption;
         int Width;
-    } widths[] = {{"ActionThinLine", "1 pixel", 1}, {"ActionThickLine", "2 pixels", 2}, {"ActionThickerLine", "3 pixels", 3}};
+    } widths[] = {{"ActionThinLine", "1 pixel", 1},
+                  {"ActionThickLine", "2 pixels", 2},
+                  {"ActionThickerLine", "3 pixels", 3}};
     for (const auto &w : widths) {
         QAction *action = AddAction(w.Name, w.Caption);
         action->setCheckable(true);
@@ -232,8 +263,9 @@ void TTraceEditForm::CreateActions()
     }
     on(AddAction("ActionHelpContents", "&Contents", "F1"), [] {
         if (!ShowContextHelp(MapHelpContextToTopic(HelpContext).trimmed()))
-            MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
-                                      HelpContext);
+            MessageSink().ShowWarning(
+                QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+                HelpContext);
     });
 }
 
@@ -257,14 +289,15 @@ void TTraceEditForm::CreateMenus()
                 auto *full = AMenu->addAction(QStringLiteral("Add to Alignment Explorer"));
                 full->setObjectName(QStringLiteral("ActionSendMenuItem"));
                 connect(full, &QAction::triggered, action, &QAction::trigger);
-                connect(action, &QAction::changed, full, [full, action] { full->setEnabled(action->isEnabled()); });
+                connect(action, &QAction::changed, full,
+                        [full, action] { full->setEnabled(action->isEnabled()); });
                 continue;
             }
             AMenu->addAction(action);
         }
     };
-    add(menu("DataMenu", "Data"), {"ActionOpenNewWindow", "ActionOpen", "", "ActionSave", "ActionPrint", "ActionSend",
-                                   "ActionExport", "", "ActionExit"});
+    add(menu("DataMenu", "Data"), {"ActionOpenNewWindow", "ActionOpen", "", "ActionSave",
+                                   "ActionPrint", "ActionSend", "ActionExport", "", "ActionExit"});
     QMenu *edit = menu("EditMenu", "Edit");
     add(edit, {"ActionUndo", ""});
     QMenu *copy = edit->addMenu(QStringLiteral("Copy"));
@@ -273,8 +306,8 @@ void TTraceEditForm::CreateMenus()
     FMenus.insert(QStringLiteral("CopyMenu"), copy);
     add(copy, {"ActionCopyFASTA", "ActionCopyText", "", "ActionCopyImage"});
     add(edit, {"ActionMaskLeft", "ActionMaskRight", "", "ActionReverse"});
-    add(menu("SearchMenu", "Search"),
-        {"ActionFind", "ActionFindNext", "ActionFindPrev", "", "ActionNextN", "", "ActionFindInFile", "ActionBLAST"});
+    add(menu("SearchMenu", "Search"), {"ActionFind", "ActionFindNext", "ActionFindPrev", "",
+                                       "ActionNextN", "", "ActionFindInFile", "ActionBLAST"});
     Action(QStringLiteral("ActionFindInFile"))->setText(QStringLiteral("Find in File"));
     QMenu *display = menu("DisplayMenu", "Display");
     add(display, {"ActionFont"});
@@ -291,15 +324,17 @@ void TTraceEditForm::CreateToolBar()
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
     FToolBar->setMovable(false);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char *item : {"ActionOpenNewWindow", "ActionOpen", "ActionSave", "ActionPrint", "ActionSend", "",
-                             "ActionUndo", "ActionMaskLeft", "ActionMaskRight", "ActionReverse", "", "ActionFind",
-                             "ActionFindNext", "ActionFindPrev", "ActionNextN", "", "ActionFindInFile", "ActionBLAST"}) {
+    for (const char *item : {"ActionOpenNewWindow", "ActionOpen", "ActionSave", "ActionPrint",
+                             "ActionSend", "", "ActionUndo", "ActionMaskLeft", "ActionMaskRight",
+                             "ActionReverse", "", "ActionFind", "ActionFindNext", "ActionFindPrev",
+                             "ActionNextN", "", "ActionFindInFile", "ActionBLAST"}) {
         if (*item)
             FToolBar->addAction(Action(QLatin1String(item)));
         else
             FToolBar->addSeparator();
     }
-    Action(QStringLiteral("ActionFindInFile"))->setIconText(QStringLiteral("Open New File and Find"));
+    Action(QStringLiteral("ActionFindInFile"))
+        ->setIconText(QStringLiteral("Open New File and Find"));
     Action(QStringLiteral("ActionBLAST"))->setIconText(QStringLiteral("BLAST"));
     FHorzTrackBar = new QSlider(Qt::Horizontal, FToolBar);
     FHorzTrackBar->setObjectName(QStringLiteral("HorzTrackBar"));
@@ -317,14 +352,16 @@ void TTraceEditForm::ActionUpdate()
     const TTraceData *d = t.Data();
     const bool data = d != nullptr;
     const bool selected = data && t.SelStart() >= 0;
-    for (const char *name : {"ActionSave", "ActionPrint", "ActionSend", "ActionExport", "ActionCopyFASTA", "ActionCopyText",
-                             "ActionCopyImage", "ActionReverse", "ActionFind", "ActionNextN", "ActionBLAST", "ActionFont",
-                             "ActionThinLine", "ActionThickLine", "ActionThickerLine"})
+    for (const char *name :
+         {"ActionSave", "ActionPrint", "ActionSend", "ActionExport", "ActionCopyFASTA",
+          "ActionCopyText", "ActionCopyImage", "ActionReverse", "ActionFind", "ActionNextN",
+          "ActionBLAST", "ActionFont", "ActionThinLine", "ActionThickLine", "ActionThickerLine"})
         Action(QLatin1String(name))->setEnabled(data);
     Action(QStringLiteral("ActionUndo"))->setEnabled(data && !t.UndoList().IsEmpty());
     Action(QStringLiteral("ActionMaskLeft"))->setEnabled(selected);
     Action(QStringLiteral("ActionMaskRight"))->setEnabled(selected);
-    Action(QStringLiteral("ActionClearMask"))->setEnabled(data && (d->LeftClip > 0 || d->RightClip < d->NoOfBases - 1));
+    Action(QStringLiteral("ActionClearMask"))
+        ->setEnabled(data && (d->LeftClip > 0 || d->RightClip < d->NoOfBases - 1));
     Action(QStringLiteral("ActionFindNext"))->setEnabled(data && !Query.isEmpty());
     Action(QStringLiteral("ActionFindPrev"))->setEnabled(data && !Query.isEmpty());
     Action(QStringLiteral("ActionFindInFile"))->setEnabled(t.SelStart() >= 0 && t.SelLength() > 1);
@@ -388,10 +425,12 @@ bool TTraceEditForm::SaveWithDialog()
         return false;
     QString proposed = FSaveName;
     if (proposed.isEmpty()) {
-        const QString folder = FOpenFolder.isEmpty() ? QFileInfo(d->FileName).absolutePath() : FOpenFolder;
+        const QString folder =
+            FOpenFolder.isEmpty() ? QFileInfo(d->FileName).absolutePath() : FOpenFolder;
         proposed = QDir(folder).filePath(d->SampleName + QStringLiteral(".scf"));
     }
-    const QString chosen = AskSaveFileName ? AskSaveFileName(QStringLiteral("Save As"), QLatin1String(SaveFilter), proposed)
+    const QString chosen = AskSaveFileName ? AskSaveFileName(QStringLiteral("Save As"),
+                                                             QLatin1String(SaveFilter), proposed)
                                            : QString();
     if (chosen.isEmpty())
         return false;
@@ -406,7 +445,10 @@ bool TTraceEditForm::SaveWithDialog()
     return true;
 }
 
-void TTraceEditForm::ActionSaveExecute() { SaveWithDialog(); }
+void TTraceEditForm::ActionSaveExecute()
+{
+    SaveWithDialog();
+}
 
 void TTraceEditForm::ActionExportExecute()
 {
@@ -415,9 +457,11 @@ void TTraceEditForm::ActionExportExecute()
         return;
     QString proposed = FExportName;
     if (proposed.isEmpty())
-        proposed = QDir(QFileInfo(d->FileName).absolutePath()).filePath(d->SampleName + QStringLiteral(".fas"));
-    const QString chosen =
-        AskSaveFileName ? AskSaveFileName(QStringLiteral("Export FASTA File"), QLatin1String(ExportFilter), proposed) : QString();
+        proposed = QDir(QFileInfo(d->FileName).absolutePath())
+                       .filePath(d->SampleName + QStringLiteral(".fas"));
+    const QString chosen = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export FASTA File"),
+                                                             QLatin1String(ExportFilter), proposed)
+                                           : QString();
     if (chosen.isEmpty())
         return;
     FTraceEdit->ExportFASTA(chosen);
@@ -451,7 +495,8 @@ void TTraceEditForm::ActionBLASTExecute()
 {
     if (!FTraceEdit->Data())
         return;
-    const QString query = FTraceEdit->SelLength() > 1 ? FTraceEdit->GetSelectedBases() : FTraceEdit->UnmaskedBases();
+    const QString query =
+        FTraceEdit->SelLength() > 1 ? FTraceEdit->GetSelectedBases() : FTraceEdit->UnmaskedBases();
     if (!TraceEditorLinks().BlastSearch) {
         Tell(QStringLiteral("BLAST searches are not part of this version of VEXA yet."));
         return;
@@ -466,8 +511,10 @@ void TTraceEditForm::ShowCursor()
     const TTraceEdit &t = *FTraceEdit;
     if (!t.Data())
         return;
-    const int point = t.SelStart() >= 0 ? t.BaseX(std::min(t.SelStart() + t.SelLength() - 1, t.Data()->NoOfBases - 1))
-                                        : std::max(t.CursorX(), 0);
+    const int point =
+        t.SelStart() >= 0
+            ? t.BaseX(std::min(t.SelStart() + t.SelLength() - 1, t.Data()->NoOfBases - 1))
+            : std::max(t.CursorX(), 0);
     const int w = t.ClientWidth();
     if (point > t.ScrollPos() && point < t.ScrollPos() + w)
         return;
@@ -539,7 +586,8 @@ void TTraceEditForm::VertTrackBarChange(int APosition)
 QImage TTraceEditForm::TraceImage() const
 {
     const TTraceEdit &t = *FTraceEdit;
-    QImage image(std::max(1, t.ClientWidth()), std::max(1, t.ClientHeight()), QImage::Format_ARGB32);
+    QImage image(std::max(1, t.ClientWidth()), std::max(1, t.ClientHeight()),
+                 QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     t.DrawTrace(painter, t.ScrollPos(), t.ScrollPos() + t.ClientWidth(), 0, 0);
@@ -574,14 +622,17 @@ void TTraceEditForm::PrintTo(QPagedPaintDevice &ADevice)
     const double s = w2 / pixelsPerMm;
     const int bw = t.GetBaseWidth();
     const int rowH = t.height() + fh;
-    const int x1Start = d->LeftClip > 0 && d->LeftClip < d->NoOfBases ? (t.BaseX(d->LeftClip - 1) + t.BaseX(d->LeftClip)) / 2 : 0;
+    const int x1Start = d->LeftClip > 0 && d->LeftClip < d->NoOfBases
+                            ? (t.BaseX(d->LeftClip - 1) + t.BaseX(d->LeftClip)) / 2
+                            : 0;
     const int x1 = d->RightClip <= d->NoOfBases && d->RightClip >= 2
                        ? (t.BaseX(d->RightClip - 2) + t.BaseX(d->RightClip - 1)) / 2
                        : t.SampleX(d->NoOfSamples);
     int x0 = x1Start;
     const int len = x1 - x0;
     if (len <= 0)
-        throw EVexaError(QStringLiteral("Every base of the trace is masked: there is nothing to print."));
+        throw EVexaError(
+            QStringLiteral("Every base of the trace is masked: there is nothing to print."));
     const int windowFontH = QFontMetrics(font()).height();
     int availH = pageH - dpiY - int(windowFontH * s);
     int availW = pageW - dpiX;
@@ -609,8 +660,10 @@ void TTraceEditForm::PrintTo(QPagedPaintDevice &ADevice)
         for (int r = 0; r < rows && x0 < x1; ++r) {
             const int b = t.BaseAtX(x0 + stripW);
             int xe = b == d->NoOfBases - 1
-                         ? int((3.0 * d->PeakPos[size_t(b)] - d->PeakPos[size_t(b - 1)]) * t.HorzScale() * 0.5)
-                         : int((double(d->PeakPos[size_t(b)]) + d->PeakPos[size_t(b + 1)]) * t.HorzScale() * 0.5);
+                         ? int((3.0 * d->PeakPos[size_t(b)] - d->PeakPos[size_t(b - 1)]) *
+                               t.HorzScale() * 0.5)
+                         : int((double(d->PeakPos[size_t(b)]) + d->PeakPos[size_t(b + 1)]) *
+                               t.HorzScale() * 0.5);
             if (xe >= x1)
                 xe = x1 - 1;
             xe = std::max(xe, x0 + 1);
@@ -621,8 +674,8 @@ void TTraceEditForm::PrintTo(QPagedPaintDevice &ADevice)
         painter.setFont(t.font());
         const QString sample = QStringLiteral("Sample: ") + d->SampleName;
         painter.drawText(4 * fh, QFontMetrics(t.font()).ascent(), sample);
-        painter.drawText(QFontMetrics(t.font()).horizontalAdvance(sample) + 8 * fh, QFontMetrics(t.font()).ascent(),
-                         QStringLiteral("File: ") + d->FileName);
+        painter.drawText(QFontMetrics(t.font()).horizontalAdvance(sample) + 8 * fh,
+                         QFontMetrics(t.font()).ascent(), QStringLiteral("File: ") + d->FileName);
     }
     const int fhS = int(fh * s);
     const int top = fhS > w2 / 2 ? int(windowFontH * s) + fhS : w2 / 2 + int(windowFontH * s);
@@ -640,7 +693,8 @@ void TTraceEditForm::ActionPrintExecute()
     try {
         PrintTo(printer);
     } catch (const std::exception &E) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error occurred when printing: ") + QString::fromUtf8(E.what()),
+        MessageSink().ShowError(QStringLiteral("Oh no! An error occurred when printing: ") +
+                                    QString::fromUtf8(E.what()),
                                 HelpContext);
     }
 }
@@ -654,7 +708,8 @@ void TTraceEditForm::showEvent(QShowEvent *AEvent)
         return;
     FShownOnce = true;
     // Each new window steps down and right from where it was placed, as far as the screen allows.
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
     if (screen.width() - 200 >= x() && screen.height() >= y() + height())
         move(x() + 20, y() + 20);
     else
@@ -666,7 +721,8 @@ void TTraceEditForm::closeEvent(QCloseEvent *AEvent)
     if (FTraceEdit->Modified) {
         const TQuestionAnswer answer = AskSaveOnClose ? AskSaveOnClose() : TQuestionAnswer::Cancel;
         // A save that was cancelled or failed keeps the window and its edits.
-        if (answer == TQuestionAnswer::Cancel || (answer == TQuestionAnswer::Yes && !SaveWithDialog())) {
+        if (answer == TQuestionAnswer::Cancel ||
+            (answer == TQuestionAnswer::Yes && !SaveWithDialog())) {
             AEvent->ignore();
             return;
         }

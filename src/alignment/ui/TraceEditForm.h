@@ -16,7 +16,8 @@ class QToolBar;
 
 // Where the trace editor hands a sequence on besides the alignment explorer:
 // the browser registers its BLAST search; without it the command says so.
-struct TTraceEditorLinks {
+struct TTraceEditorLinks
+{
     // Starts a nucleotide BLAST search of the bases.
     std::function<void(const QString &AQuery)> BlastSearch;
 };
@@ -56,7 +57,9 @@ public:
     // The dialogs, replaceable in tests. Open: the chosen files (none: cancelled).
     std::function<QStringList(const QString &AFolder)> AskOpenFileNames;
     // Save and export: the proposed name in, the chosen one out; empty when cancelled.
-    std::function<QString(const QString &ACaption, const QString &AFilter, const QString &AProposed)> AskSaveFileName;
+    std::function<QString(const QString &ACaption, const QString &AFilter,
+                          const QString &AProposed)>
+        AskSaveFileName;
     // The search text; false when cancelled.
     std::function<bool(QString &AQuery)> AskQuery;
     // The printer set up; false when cancelled.
@@ -87,7 +90,8 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
-    QAction *AddAction(const char *AName, const char *ACaption, const char *AShortcut = "", const char *AHint = "");
+    QAction *AddAction(const char *AName, const char *ACaption, const char *AShortcut = "",
+                       const char *AHint = "");
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

@@ -15,13 +15,14 @@ TAboutBox::TAboutBox(QWidget *AParent) : QDialog(AParent)
     setObjectName(QStringLiteral("TAboutBox"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(325, 218);
-    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": About VEXA (Build#: ") + BuildAndArchString() +
-                   QStringLiteral(")"));
+    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": About VEXA (Build#: ") +
+                   BuildAndArchString() + QStringLiteral(")"));
     auto *image1 = new QLabel(this);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setPixmap(AboutBoxPicture());
     image1->setGeometry(0, 0, 325, 218);
-    FVersionLabel = new QLabel(QStringLiteral("Version ") + MajorVersionString() + VersionSuffix(), this);
+    FVersionLabel =
+        new QLabel(QStringLiteral("Version ") + MajorVersionString() + VersionSuffix(), this);
     FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
     FVersionLabel->setStyleSheet(QStringLiteral("color: #808080;"));
     FVersionLabel->setGeometry(100, 100, 200, 24);
@@ -39,13 +40,14 @@ TAboutBox::TAboutBox(QWidget *AParent) : QDialog(AParent)
 
     AskPassword = [this](QString &AAnswer) {
         bool ok = false;
-        AAnswer = QInputDialog::getText(this, QStringLiteral("Authentication Needed"), QStringLiteral("Password"),
-                                        QLineEdit::Password, QString(), &ok);
+        AAnswer =
+            QInputDialog::getText(this, QStringLiteral("Authentication Needed"),
+                                  QStringLiteral("Password"), QLineEdit::Password, QString(), &ok);
         return ok;
     };
     AskMode = [this]() {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Pick a Mode"), QStringLiteral("Which mode would you like?:"),
-                        QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pick a Mode"),
+                        QStringLiteral("Which mode would you like?:"), QMessageBox::NoButton, this);
         QList<QPushButton *> buttons;
         for (const char *caption : TAboutModeSwitch::ModeButtons)
             buttons << box.addButton(QString::fromLatin1(caption), QMessageBox::AcceptRole);

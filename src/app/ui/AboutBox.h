@@ -16,7 +16,10 @@ public:
     explicit TAboutBox(QWidget *AParent = nullptr);
 
     // Called after a mode was chosen, so the main window follows the flags.
-    void SetOnModesChanged(std::function<void()> AHandler) { FOnModesChanged = std::move(AHandler); }
+    void SetOnModesChanged(std::function<void()> AHandler)
+    {
+        FOnModesChanged = std::move(AHandler);
+    }
     // The password prompt and the mode question; replaced in tests.
     std::function<bool(QString &AAnswer)> AskPassword;
     std::function<int()> AskMode; // index of ModeButtons, -1 when closed

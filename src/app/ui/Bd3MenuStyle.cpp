@@ -24,7 +24,8 @@ void SplitMenuText(const QString &AText, QString &ACaption, QString &AShortcut)
 // " " + the shortcut + " ", as wide as " C " at least.
 int ShortcutColumnWidth(const QFontMetrics &AMetrics, const QString &AShortcut)
 {
-    return AMetrics.horizontalAdvance(QLatin1Char(' ') + (AShortcut.size() > 1 ? AShortcut : QStringLiteral("C")) +
+    return AMetrics.horizontalAdvance(QLatin1Char(' ') +
+                                      (AShortcut.size() > 1 ? AShortcut : QStringLiteral("C")) +
                                       QLatin1Char(' '));
 }
 
@@ -37,7 +38,8 @@ QColor SchemeColor(unsigned AValue)
     return QColor(rgb.Red, rgb.Green, rgb.Blue);
 }
 
-TBd3MenuStyle::TBd3MenuStyle(QStyle *ABase) : QProxyStyle(ABase ? ABase : QStyleFactory::create(QStringLiteral("Fusion")))
+TBd3MenuStyle::TBd3MenuStyle(QStyle *ABase)
+    : QProxyStyle(ABase ? ABase : QStyleFactory::create(QStringLiteral("Fusion")))
 {
 }
 
@@ -64,7 +66,8 @@ QPixmap TBd3MenuStyle::Triangle(const QColor &AColor)
     return pixmap;
 }
 
-int TBd3MenuStyle::pixelMetric(PixelMetric AMetric, const QStyleOption *AOption, const QWidget *AWidget) const
+int TBd3MenuStyle::pixelMetric(PixelMetric AMetric, const QStyleOption *AOption,
+                               const QWidget *AWidget) const
 {
     switch (AMetric) {
     case PM_MenuPanelWidth:
@@ -94,8 +97,8 @@ int TBd3MenuStyle::styleHint(StyleHint AHint, const QStyleOption *AOption, const
     return QProxyStyle::styleHint(AHint, AOption, AWidget, AReturn);
 }
 
-QSize TBd3MenuStyle::sizeFromContents(ContentsType AType, const QStyleOption *AOption, const QSize &ASize,
-                                      const QWidget *AWidget) const
+QSize TBd3MenuStyle::sizeFromContents(ContentsType AType, const QStyleOption *AOption,
+                                      const QSize &ASize, const QWidget *AWidget) const
 {
     if (AType == CT_MenuItem) {
         if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(AOption)) {
@@ -108,7 +111,8 @@ QSize TBd3MenuStyle::sizeFromContents(ContentsType AType, const QStyleOption *AO
             SplitMenuText(item->text, caption, shortcut);
             caption.remove(QLatin1Char('&'));
             const int iconColumn = ImageSize + 8;
-            const int captionColumn = metrics.horizontalAdvance(QStringLiteral("   ") + caption + QStringLiteral("  "));
+            const int captionColumn =
+                metrics.horizontalAdvance(QStringLiteral("   ") + caption + QStringLiteral("  "));
             const int shortcutColumn = ShortcutColumnWidth(metrics, shortcut);
             return QSize(iconColumn + captionColumn + shortcutColumn + 2, rowHeight);
         }
@@ -123,8 +127,8 @@ QSize TBd3MenuStyle::sizeFromContents(ContentsType AType, const QStyleOption *AO
     return QProxyStyle::sizeFromContents(AType, AOption, ASize, AWidget);
 }
 
-void TBd3MenuStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption *AOption, QPainter *APainter,
-                                  const QWidget *AWidget) const
+void TBd3MenuStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption *AOption,
+                                  QPainter *APainter, const QWidget *AWidget) const
 {
     const TMenuColorScheme &scheme = MainMenuColors();
     if (AElement == PE_PanelMenu || AElement == PE_FrameMenu) {
@@ -140,8 +144,8 @@ void TBd3MenuStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption 
     QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
 }
 
-void TBd3MenuStyle::drawControl(ControlElement AElement, const QStyleOption *AOption, QPainter *APainter,
-                                const QWidget *AWidget) const
+void TBd3MenuStyle::drawControl(ControlElement AElement, const QStyleOption *AOption,
+                                QPainter *APainter, const QWidget *AWidget) const
 {
     const TMenuColorScheme &scheme = MainMenuColors();
     if (AElement == CE_MenuBarEmptyArea) {
@@ -155,8 +159,10 @@ void TBd3MenuStyle::drawControl(ControlElement AElement, const QStyleOption *AOp
     }
     if (AElement == CE_MenuBarItem) {
         const bool active = item->state & (State_Selected | State_Sunken);
-        APainter->fillRect(item->rect, SchemeColor(active ? scheme.ActiveHeaderBgColor : scheme.HeaderBgColor));
-        APainter->setPen(SchemeColor(active ? scheme.ActiveHeaderFontColor : scheme.HeaderFontColor));
+        APainter->fillRect(item->rect,
+                           SchemeColor(active ? scheme.ActiveHeaderBgColor : scheme.HeaderBgColor));
+        APainter->setPen(
+            SchemeColor(active ? scheme.ActiveHeaderFontColor : scheme.HeaderFontColor));
         APainter->setFont(item->font);
         int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
         if (!proxy()->styleHint(SH_UnderlineShortcut, item, AWidget))
@@ -179,15 +185,17 @@ void TBd3MenuStyle::drawControl(ControlElement AElement, const QStyleOption *AOp
         APainter->drawLine(rect.left(), y, rect.right(), y);
         return;
     }
-    const QColor text = !enabled ? SchemeColor(scheme.DisabledFontColor)
-                                 : SchemeColor(hot ? scheme.ActiveItemFontColor : scheme.ItemFontColor);
+    const QColor text = !enabled
+                            ? SchemeColor(scheme.DisabledFontColor)
+                            : SchemeColor(hot ? scheme.ActiveItemFontColor : scheme.ItemFontColor);
     const int iconColumn = ImageSize + 8;
     if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
         const QPixmap mark = CheckMark(text);
-        APainter->drawPixmap(rect.left() + qRound((iconColumn - 9) * 0.5), rect.top() + qRound((rect.height() - 9) * 0.5),
-                             mark);
+        APainter->drawPixmap(rect.left() + qRound((iconColumn - 9) * 0.5),
+                             rect.top() + qRound((rect.height() - 9) * 0.5), mark);
     } else if (!item->icon.isNull()) {
-        const QPixmap image = item->icon.pixmap(ImageSize, ImageSize, enabled ? QIcon::Normal : QIcon::Disabled);
+        const QPixmap image =
+            item->icon.pixmap(ImageSize, ImageSize, enabled ? QIcon::Normal : QIcon::Disabled);
         APainter->drawPixmap(rect.left() + 4, rect.top() + (rect.height() - ImageSize) / 2, image);
     }
     QString caption;
@@ -197,19 +205,21 @@ void TBd3MenuStyle::drawControl(ControlElement AElement, const QStyleOption *AOp
     APainter->setFont(item->font);
     const QFontMetrics metrics(item->font);
     const int shortcutWidth = ShortcutColumnWidth(metrics, shortcut);
-    QRect captionRect(rect.left() + iconColumn + 2, rect.top(), rect.width() - iconColumn - shortcutWidth - 4,
-                      rect.height());
+    QRect captionRect(rect.left() + iconColumn + 2, rect.top(),
+                      rect.width() - iconColumn - shortcutWidth - 4, rect.height());
     int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
     if (!proxy()->styleHint(SH_UnderlineShortcut, item, AWidget))
         flags |= Qt::TextHideMnemonic;
     APainter->drawText(captionRect, flags, QStringLiteral("  ") + caption);
-    const QRect shortcutRect(rect.right() - shortcutWidth - 1, rect.top(), shortcutWidth, rect.height());
+    const QRect shortcutRect(rect.right() - shortcutWidth - 1, rect.top(), shortcutWidth,
+                             rect.height());
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
         const QPixmap triangle = Triangle(text);
         APainter->drawPixmap(shortcutRect.left() + (shortcutRect.width() - 9) / 2,
                              rect.top() + qRound((rect.height() - 9) * 0.5), triangle);
     } else if (!shortcut.isEmpty()) {
-        APainter->drawText(shortcutRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shortcut);
+        APainter->drawText(shortcutRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                           shortcut);
     }
 }
 
@@ -311,9 +321,15 @@ void ApplyMenuStyle(QMenuBar *ABar)
         StyleWithSubmenus(ABar);
 }
 
-TBd3PopupMenu::TBd3PopupMenu(QWidget *AOwner) : QMenu(AOwner) { ApplyMenuStyle(this); }
+TBd3PopupMenu::TBd3PopupMenu(QWidget *AOwner) : QMenu(AOwner)
+{
+    ApplyMenuStyle(this);
+}
 
-TBd3PopupMenu::TBd3PopupMenu(const QString &ATitle, QWidget *AOwner) : QMenu(ATitle, AOwner) { ApplyMenuStyle(this); }
+TBd3PopupMenu::TBd3PopupMenu(const QString &ATitle, QWidget *AOwner) : QMenu(ATitle, AOwner)
+{
+    ApplyMenuStyle(this);
+}
 
 void TBd3PopupMenu::LoadFromMenu(const QMenu &AMenu)
 {

@@ -27,7 +27,8 @@ public:
                            const QWidget *AWidget = nullptr) const override;
     int pixelMetric(PixelMetric AMetric, const QStyleOption *AOption = nullptr,
                     const QWidget *AWidget = nullptr) const override;
-    int styleHint(StyleHint AHint, const QStyleOption *AOption = nullptr, const QWidget *AWidget = nullptr,
+    int styleHint(StyleHint AHint, const QStyleOption *AOption = nullptr,
+                  const QWidget *AWidget = nullptr,
                   QStyleHintReturn *AReturn = nullptr) const override;
 
     static constexpr int ImageSize = 18;

@@ -5,8 +5,8 @@
 #include "app/MainFileRoutes.h"
 #include "app/WebAddresses.h"
 #include "app/ui/VexaForm.h"
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/SeqDataExplorerState.h"
@@ -18,14 +18,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSetupDialog>
-#include <QPrinter>
 #include <QPointer>
+#include <QPrinter>
 #include <QStringList>
 
 namespace {
 
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
-const QString WebBrowserErrorPrefix = QStringLiteral("Oh no! An error occurred when displaying the web browser: ");
+const QString WebBrowserErrorPrefix =
+    QStringLiteral("Oh no! An error occurred when displaying the web browser: ");
 
 } // namespace
 
@@ -34,7 +35,8 @@ QString QtFileDialogFilter(const QString &APairs)
     const QStringList parts = APairs.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+        filters << parts[i] + QStringLiteral(" (") +
+                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                        QLatin1Char(')');
     return filters.join(QStringLiteral(";;"));
 }
@@ -44,11 +46,12 @@ TMainActionDialogs TMainActionDialogs::Real(QWidget *AParent)
     QPointer<QWidget> parent(AParent);
     TMainActionDialogs dialogs;
     dialogs.OpenFile = [parent](const TOpenRequest &ARequest) {
-        return QFileDialog::getOpenFileName(parent, ARequest.Title, ARequest.Folder, QtFileDialogFilter(ARequest.Filter));
+        return QFileDialog::getOpenFileName(parent, ARequest.Title, ARequest.Folder,
+                                            QtFileDialogFilter(ARequest.Filter));
     };
     dialogs.ChooseFolder = [parent](const QString &AStart) {
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Select a folder of sequence alignments"),
-                                                 AStart);
+        return QFileDialog::getExistingDirectory(
+            parent, QStringLiteral("Select a folder of sequence alignments"), AStart);
     };
     dialogs.OpenUrl = [](const QUrl &AUrl) { return QDesktopServices::openUrl(AUrl); };
     dialogs.PrinterSetup = [parent] {
@@ -87,7 +90,8 @@ bool TMainDataActions::Execute(const QString &AName)
             return true;
         }
     if (AName == QLatin1String("SelectGeneticCodeAction")) {
-        SelectGeneticCode(QStringLiteral("Oh no! An error occurred when selecting a genetic code: "));
+        SelectGeneticCode(
+            QStringLiteral("Oh no! An error occurred when selecting a genetic code: "));
         return true;
     }
     if (AName == QLatin1String("DataSelectGeneticCodeAction")) {
@@ -108,11 +112,12 @@ bool TMainDataActions::Execute(const QString &AName)
     }
     // Windows of later parts of the program.
     if (AName == QLatin1String("ConvertToVexaFormatAction")) {
-        Run(QStringLiteral("Oh no! An error occurred when converting to the VEXA format: "), [this] {
-            ITextEditorWindow *editor = DataOpenHooks().TextEditor;
-            if (!editor || !editor->ShowFormatConverter())
-                NotBuilt(QStringLiteral("ConvertToVexaFormatAction"));
-        });
+        Run(QStringLiteral("Oh no! An error occurred when converting to the VEXA format: "),
+            [this] {
+                ITextEditorWindow *editor = DataOpenHooks().TextEditor;
+                if (!editor || !editor->ShowFormatConverter())
+                    NotBuilt(QStringLiteral("ConvertToVexaFormatAction"));
+            });
         return true;
     }
     if (AName == QLatin1String("OpenTextEditorAction")) {
@@ -124,12 +129,13 @@ bool TMainDataActions::Execute(const QString &AName)
         return true;
     }
     if (AName == QLatin1String("BuildAlignmentAction")) {
-        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "), [this] {
-            if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
-                windows->BuildAlignment();
-            else
-                NotBuilt(QStringLiteral("BuildAlignmentAction"));
-        });
+        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "),
+            [this] {
+                if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
+                    windows->BuildAlignment();
+                else
+                    NotBuilt(QStringLiteral("BuildAlignmentAction"));
+            });
         return true;
     }
     if (AName == QLatin1String("EditSequencerAction")) {
@@ -142,22 +148,27 @@ bool TMainDataActions::Execute(const QString &AName)
         return true;
     }
     if (AName == QLatin1String("OpenAlignmentAction")) {
-        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "), [this] {
-            if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
-                windows->OpenAlignmentSession();
-            else
-                NotBuilt(QStringLiteral("OpenAlignmentAction"));
-        });
+        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "),
+            [this] {
+                if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
+                    windows->OpenAlignmentSession();
+                else
+                    NotBuilt(QStringLiteral("OpenAlignmentAction"));
+            });
         return true;
     }
-    const struct {
+    const struct
+    {
         const char *Name;
         bool Muscle;
         TSnTokenCode Type;
     } alignerOptions[] = {
-        {"AlignDnaMuscleAction", true, snNucleotide},    {"AlignCodonsMuscleAction", true, snCoding},
-        {"AlignProteinMuscleAction", true, snProtein},   {"AlignDnaClustalAction", false, snNucleotide},
-        {"AlignCodonsClustalAction", false, snCoding},   {"AlignProteinClustalAction", false, snProtein},
+        {"AlignDnaMuscleAction", true, snNucleotide},
+        {"AlignCodonsMuscleAction", true, snCoding},
+        {"AlignProteinMuscleAction", true, snProtein},
+        {"AlignDnaClustalAction", false, snNucleotide},
+        {"AlignCodonsClustalAction", false, snCoding},
+        {"AlignProteinClustalAction", false, snProtein},
     };
     for (const auto &a : alignerOptions)
         if (AName == QLatin1String(a.Name)) {
@@ -169,11 +180,12 @@ bool TMainDataActions::Execute(const QString &AName)
             return true;
         }
     if (AName == QLatin1String("EditTreeAction")) {
-        Run(QStringLiteral("Oh no! An error occurred when opening the tree topology editor: "), [this] {
-            ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
-            if (!trees || !trees->ShowTopologyEditor())
-                NotBuilt(QStringLiteral("EditTreeAction"));
-        });
+        Run(QStringLiteral("Oh no! An error occurred when opening the tree topology editor: "),
+            [this] {
+                ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
+                if (!trees || !trees->ShowTopologyEditor())
+                    NotBuilt(QStringLiteral("EditTreeAction"));
+            });
         return true;
     }
     return false;
@@ -194,7 +206,8 @@ void TMainDataActions::Run(const QString &APrefix, const std::function<void()> &
 void TMainDataActions::NotBuilt(const QString &AActionName)
 {
     const TMainActionInfo *info = FindMainAction(AActionName);
-    FForm.ShowMessage(NotYetBuiltActionMessage(info ? QString::fromLatin1(info->Caption) : AActionName));
+    FForm.ShowMessage(
+        NotYetBuiltActionMessage(info ? QString::fromLatin1(info->Caption) : AActionName));
 }
 
 void TMainDataActions::OpenFileActionExecute()
@@ -202,8 +215,9 @@ void TMainDataActions::OpenFileActionExecute()
     if (IsPrototyper)
         return;
     Run(QStringLiteral("Oh no! An error occurred when opening the data file: "), [this] {
-        const QString file = FDialogs.OpenFile(
-            {QLatin1String(OpenFileDialogTitle), QLatin1String(OpenFileDialogFilter), QDir::currentPath()});
+        const QString file =
+            FDialogs.OpenFile({QLatin1String(OpenFileDialogTitle),
+                               QLatin1String(OpenFileDialogFilter), QDir::currentPath()});
         if (!file.isEmpty())
             FForm.State().OpenFileByExtension(file, LowerCaseExtension(file), 2);
     });
@@ -212,8 +226,9 @@ void TMainDataActions::OpenFileActionExecute()
 void TMainDataActions::DataOpenAFileActionExecute()
 {
     Run(QStringLiteral("On no! An error occurred when opening a file: "), [this] {
-        const QString file = FDialogs.OpenFile(
-            {QLatin1String(OpenFileDialogTitle), QLatin1String(OpenFileDialogFilter), QDir::currentPath()});
+        const QString file =
+            FDialogs.OpenFile({QLatin1String(OpenFileDialogTitle),
+                               QLatin1String(OpenFileDialogFilter), QDir::currentPath()});
         if (file.isEmpty())
             return;
         FForm.State().RememberDataFileChoice(file);
@@ -224,8 +239,9 @@ void TMainDataActions::DataOpenAFileActionExecute()
 void TMainDataActions::OpenTreeSessionActionExecute()
 {
     Run(QStringLiteral("Oh no! An error occurred when loading a tree session: "), [this] {
-        const QString file = FDialogs.OpenFile(
-            {QLatin1String(TreeSessionDialogTitle), QLatin1String(TreeSessionDialogFilter), QDir::currentPath()});
+        const QString file =
+            FDialogs.OpenFile({QLatin1String(TreeSessionDialogTitle),
+                               QLatin1String(TreeSessionDialogFilter), QDir::currentPath()});
         if (file.isEmpty())
             return;
         if (!FForm.OpenTreeFileInExplorer(file))
@@ -237,8 +253,8 @@ void TMainDataActions::OpenTreeSessionActionExecute()
 void TMainDataActions::DisplayNewickTreeActionExecute()
 {
     Run(QStringLiteral("Oh no! An error occurred when displaying a newick tree: "), [this] {
-        const QString file =
-            FDialogs.OpenFile({QLatin1String(NewickDialogTitle), QLatin1String(NewickDialogFilter), QString()});
+        const QString file = FDialogs.OpenFile(
+            {QLatin1String(NewickDialogTitle), QLatin1String(NewickDialogFilter), QString()});
         if (!file.isEmpty() && !FForm.OpenNewickTreeFile(file))
             throw EVexaError(QStringLiteral("no tree explorer is available to show ") + file);
     });
@@ -246,7 +262,8 @@ void TMainDataActions::DisplayNewickTreeActionExecute()
 
 void TMainDataActions::SaveDataActionExecute()
 {
-    Run(QStringLiteral("Oh no! An error occurred when saving data: "), [this] { FForm.State().SaveDataSession(true); });
+    Run(QStringLiteral("Oh no! An error occurred when saving data: "),
+        [this] { FForm.State().SaveDataSession(true); });
 }
 
 void TMainDataActions::CloseDataActionExecute()
@@ -320,13 +337,16 @@ void TMainDataActions::SelectGeneDomainActionExecute()
 
 void TMainDataActions::DataPrinterSetupActionExecute()
 {
-    Run(QStringLiteral("Oh no! An error occurred when setting up a printer: "), [this] { FDialogs.PrinterSetup(); });
+    Run(QStringLiteral("Oh no! An error occurred when setting up a printer: "),
+        [this] { FDialogs.PrinterSetup(); });
 }
 
 IBrowserWindow *TMainDataActions::NewWebBrowserWindow(bool AHidden)
 {
     IEmbeddedBrowser *browser = FForm.EmbeddedBrowser();
-    return browser ? browser->NewBrowserWindowOwned(IEmbeddedBrowser::WebBrowserMode, &FForm, AHidden) : nullptr;
+    return browser
+               ? browser->NewBrowserWindowOwned(IEmbeddedBrowser::WebBrowserMode, &FForm, AHidden)
+               : nullptr;
 }
 
 void TMainDataActions::OpenInUserBrowser(const QString &AAddress)
@@ -337,16 +357,20 @@ void TMainDataActions::OpenInUserBrowser(const QString &AAddress)
 
 void TMainDataActions::ShowBrowserActionExecute()
 {
-    Run(QStringLiteral("Oh no! An error occurred when launching the internal web browser: "), [this] {
-        // Shown without a tray button: an empty page is no work to come back to.
-        IBrowserWindow *window = NewWebBrowserWindow(true);
-        if (!window)
-            throw EVexaError(QStringLiteral("the embedded browser is not available"));
-        window->Widget()->show();
-    });
+    Run(QStringLiteral("Oh no! An error occurred when launching the internal web browser: "),
+        [this] {
+            // Shown without a tray button: an empty page is no work to come back to.
+            IBrowserWindow *window = NewWebBrowserWindow(true);
+            if (!window)
+                throw EVexaError(QStringLiteral("the embedded browser is not available"));
+            window->Widget()->show();
+        });
 }
 
-void TMainDataActions::QueryDatabankActionExecute() { QueryGenBank(true); }
+void TMainDataActions::QueryDatabankActionExecute()
+{
+    QueryGenBank(true);
+}
 
 void TMainDataActions::QueryGenBank(bool ANucleotide)
 {
@@ -354,7 +378,8 @@ void TMainDataActions::QueryGenBank(bool ANucleotide)
         if (IBrowserWindow *window = NewWebBrowserWindow(false))
             window->QueryGenBank(ANucleotide);
         else // without the embedded browser the page opens in the user's own browser
-            OpenInUserBrowser(QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), ANucleotide));
+            OpenInUserBrowser(
+                QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), ANucleotide));
     });
 }
 
@@ -364,7 +389,8 @@ void TMainDataActions::ShowGenBankRecord(const QString &AAccession, bool ANucleo
         if (IBrowserWindow *window = NewWebBrowserWindow(false))
             window->ShowGenBankRecords(AAccession, ANucleotide);
         else
-            OpenInUserBrowser(GenBankRecordsAddress(WebLinkAddress(QStringLiteral("QUERY")), AAccession, ANucleotide));
+            OpenInUserBrowser(GenBankRecordsAddress(WebLinkAddress(QStringLiteral("QUERY")),
+                                                    AAccession, ANucleotide));
     });
 }
 
@@ -380,6 +406,7 @@ void TMainDataActions::BlastSequence(const QString &ASequence, bool ANucleotide)
             window->DoBlastSearch(ASequence, ANucleotide);
         else
             OpenInUserBrowser(BlastSearchAddress(
-                WebLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp")), ASequence));
+                WebLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp")),
+                ASequence));
     });
 }

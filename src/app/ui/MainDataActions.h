@@ -11,8 +11,10 @@ class TVexaForm;
 
 // The dialogs and outside services that the main window's data, web and help
 // actions use. The window fills them with real dialogs; tests answer instead.
-struct TMainActionDialogs {
-    struct TOpenRequest {
+struct TMainActionDialogs
+{
+    struct TOpenRequest
+    {
         QString Title;
         // As "Caption|patterns|Caption|patterns" (patterns split by ";").
         QString Filter;

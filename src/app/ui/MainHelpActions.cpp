@@ -88,7 +88,8 @@ void TMainHelpActions::CitationBtnClick()
     const QString page = GetCitationHtml(WebSiteUrl());
     try {
         if (IEmbeddedBrowser *browser = FForm.EmbeddedBrowser()) {
-            IBrowserWindow *window = browser->NewBrowserWindowOwned(IEmbeddedBrowser::CitationMode, &FForm, false);
+            IBrowserWindow *window =
+                browser->NewBrowserWindowOwned(IEmbeddedBrowser::CitationMode, &FForm, false);
             if (!window)
                 throw EVexaError(QStringLiteral("Failed to create chromium browser"));
             window->Widget()->show();
@@ -111,8 +112,8 @@ void TMainHelpActions::CitationBtnClick()
         dialog.exec();
     } catch (const std::exception &e) {
         const auto *vexaError = dynamic_cast<const EVexaError *>(&e);
-        FForm.ShowMessage((vexaError ? vexaError->message() : QString::fromLocal8Bit(e.what())) + QLatin1Char('\n') +
-                          ExceptionReportLines(&e).join(QLatin1Char('\n')));
+        FForm.ShowMessage((vexaError ? vexaError->message() : QString::fromLocal8Bit(e.what())) +
+                          QLatin1Char('\n') + ExceptionReportLines(&e).join(QLatin1Char('\n')));
     }
 }
 
@@ -121,30 +122,34 @@ void TMainHelpActions::BugReportBtnClick()
     FForm.HidePopupMenus();
     // The fixed text only: the reason would not help someone about to report a bug.
     if (!FDialogs.OpenUrl(QUrl(BugReportPageAddress())))
-        FForm.ShowMessage(QStringLiteral("Oh no! An error occurred so that the requested operation could not be completed"));
+        FForm.ShowMessage(QStringLiteral(
+            "Oh no! An error occurred so that the requested operation could not be completed"));
 }
 
 void TMainHelpActions::ExampleFilesActionExecute()
 {
     if (IsPrototyper) {
-        FForm.ShowMessage(QStringLiteral(
-            "Cannot open example files in PROTOTYPE mode. Click the ANALYZE button to unlock this feature"));
+        FForm.ShowMessage(QStringLiteral("Cannot open example files in PROTOTYPE mode. Click the "
+                                         "ANALYZE button to unlock this feature"));
         return;
     }
     Run(OnNoPrefix, [this] {
         const TExampleFiles examples;
         if (!examples.CopyExampleFiles())
-            FForm.ShowMessage(QStringLiteral("Some or all example files may be missing. Please make sure that you have "
-                                             "permission to copy files to the Documents directory"));
+            FForm.ShowMessage(QStringLiteral(
+                "Some or all example files may be missing. Please make sure that you have "
+                "permission to copy files to the Documents directory"));
         const QString folder = examples.ExamplesFolder();
         if (!QDir(folder).exists()) {
-            FForm.ShowMessage(QStringLiteral("Oh no! The example files directory (") + folder +
-                              QStringLiteral(") does not exist. Please ensure that you have permission to write to "
-                                             "this directory"));
+            FForm.ShowMessage(
+                QStringLiteral("Oh no! The example files directory (") + folder +
+                QStringLiteral(
+                    ") does not exist. Please ensure that you have permission to write to "
+                    "this directory"));
             return;
         }
-        const QString file =
-            FDialogs.OpenFile({QLatin1String(OpenFileDialogTitle), QLatin1String(OpenFileDialogFilter), folder});
+        const QString file = FDialogs.OpenFile(
+            {QLatin1String(OpenFileDialogTitle), QLatin1String(OpenFileDialogFilter), folder});
         if (!file.isEmpty())
             FForm.State().OpenFileByExtension(file, LowerCaseExtension(file), 2);
     });

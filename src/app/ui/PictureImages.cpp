@@ -1,8 +1,8 @@
 #include "app/ui/PictureImages.h"
 
 #include <QFont>
-#include <QLinearGradient>
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,7 +27,8 @@ QColor LookColor(TPictureLook ALook)
 }
 
 // A small glyph for a caption: a few strokes that hint at what the popup does.
-void DrawGlyph(QPainter &APainter, const QString &ACaption, const QRectF &ABox, const QColor &AColor)
+void DrawGlyph(QPainter &APainter, const QString &ACaption, const QRectF &ABox,
+               const QColor &AColor)
 {
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing);
@@ -49,18 +50,23 @@ void DrawGlyph(QPainter &APainter, const QString &ACaption, const QRectF &ABox, 
     } else if (key.contains(QLatin1String("align")) || key.contains(QLatin1String("data"))) {
         for (int row = 0; row < 4; ++row) {
             const qreal y = ABox.top() + ABox.height() * (row + 0.5) / 4.0;
-            APainter.drawLine(QPointF(ABox.left() + (row % 2) * 4, y), QPointF(ABox.right() - (row % 3) * 3, y));
+            APainter.drawLine(QPointF(ABox.left() + (row % 2) * 4, y),
+                              QPointF(ABox.right() - (row % 3) * 3, y));
         }
-    } else if (key.contains(QLatin1String("distance")) || key.contains(QLatin1String("diversity"))) {
+    } else if (key.contains(QLatin1String("distance")) ||
+               key.contains(QLatin1String("diversity"))) {
         APainter.drawRect(ABox.adjusted(2, 2, -2, -2));
         APainter.drawLine(ABox.topLeft() + QPointF(2, 2), ABox.bottomRight() - QPointF(2, 2));
     } else if (key.contains(QLatin1String("models")) || key.contains(QLatin1String("rates"))) {
         QPainterPath curve;
         curve.moveTo(ABox.left(), ABox.bottom());
-        curve.cubicTo(c.x() - r * 0.3, ABox.bottom(), c.x() - r * 0.3, ABox.top(), c.x(), ABox.top());
-        curve.cubicTo(c.x() + r * 0.3, ABox.top(), c.x() + r * 0.3, ABox.bottom(), ABox.right(), ABox.bottom());
+        curve.cubicTo(c.x() - r * 0.3, ABox.bottom(), c.x() - r * 0.3, ABox.top(), c.x(),
+                      ABox.top());
+        curve.cubicTo(c.x() + r * 0.3, ABox.top(), c.x() + r * 0.3, ABox.bottom(), ABox.right(),
+                      ABox.bottom());
         APainter.drawPath(curve);
-    } else if (key.contains(QLatin1String("selection")) || key.contains(QLatin1String("diagnose"))) {
+    } else if (key.contains(QLatin1String("selection")) ||
+               key.contains(QLatin1String("diagnose"))) {
         APainter.drawEllipse(c, r * 0.8, r * 0.8);
         APainter.drawLine(c + QPointF(-r * 0.4, 0), c + QPointF(r * 0.4, 0));
         APainter.drawLine(c + QPointF(0, -r * 0.4), c + QPointF(0, r * 0.4));
@@ -107,7 +113,8 @@ QPixmap TopToolbarPicture(const QString &ACaption, int AWidth, TPictureLook ALoo
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(ALook == TPictureLook::Gray ? Gray : Ink);
-    painter.drawText(QRect(0, 56, AWidth, 26), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, ACaption.toUpper());
+    painter.drawText(QRect(0, 56, AWidth, 26), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     ACaption.toUpper());
     painter.setPen(QColor(0xE0, 0xE0, 0xE0));
     painter.drawLine(0, 8, 0, 82);
     painter.drawLine(AWidth - 1, 8, AWidth - 1, 82);
@@ -122,7 +129,8 @@ QPixmap BottomToolbarPicture(const QString &ACaption, TPictureLook ALook)
     DrawGlyph(painter, ACaption, QRectF(20, 10, 32, 32), color);
     painter.setFont(CaptionFont(ACaption));
     painter.setPen(color);
-    painter.drawText(QRect(0, 48, 72, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, ACaption);
+    painter.drawText(QRect(0, 48, 72, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     ACaption);
     return pixmap;
 }
 
@@ -133,7 +141,9 @@ QPixmap RunModePicture(int AIndex)
     QPixmap pixmap = Canvas(60, 22, Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = state == 2 ? Accent : state == 1 ? QColor(0xF0, 0xD0, 0xCC) : QColor(0xE8, 0xE8, 0xE8);
+    const QColor fill = state == 2   ? Accent
+                        : state == 1 ? QColor(0xF0, 0xD0, 0xCC)
+                                     : QColor(0xE8, 0xE8, 0xE8);
     painter.setPen(QPen(state == 0 ? Gray : Accent, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(0.5, 0.5, 59, 21), 4, 4);
@@ -142,7 +152,8 @@ QPixmap RunModePicture(int AIndex)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(state == 2 ? Qt::white : Ink);
-    painter.drawText(QRect(0, 0, 60, 22), Qt::AlignCenter, analyze ? QStringLiteral("ANALYZE") : QStringLiteral("PROTOTYPE"));
+    painter.drawText(QRect(0, 0, 60, 22), Qt::AlignCenter,
+                     analyze ? QStringLiteral("ANALYZE") : QStringLiteral("PROTOTYPE"));
     return pixmap;
 }
 
@@ -208,7 +219,8 @@ QPixmap AboutBoxPicture()
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Ink);
-    painter.drawText(QRect(100, 30, 200, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VEXA X"));
+    painter.drawText(QRect(100, 30, 200, 60), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("VEXA X"));
     return pixmap;
 }
 

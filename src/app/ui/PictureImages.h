@@ -4,7 +4,12 @@
 #include <QString>
 
 // The pictures of the main window's toolbars, tray and dialogs, drawn here.
-enum class TPictureLook { Default, Hover, Gray };
+enum class TPictureLook
+{
+    Default,
+    Hover,
+    Gray
+};
 
 // Top toolbar (AWidth 78 or 72, 90 high): the image of the named popup.
 QPixmap TopToolbarPicture(const QString &ACaption, int AWidth, TPictureLook ALook);

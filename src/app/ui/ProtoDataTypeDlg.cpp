@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-TPictureButton::TPictureButton(const QPixmap &ANormal, const QPixmap &AHot, QWidget *AParent) : QLabel(AParent)
+TPictureButton::TPictureButton(const QPixmap &ANormal, const QPixmap &AHot, QWidget *AParent)
+    : QLabel(AParent)
 {
     SetPictures(ANormal, AHot);
     setCursor(Qt::PointingHandCursor);
@@ -55,9 +56,10 @@ TProtoDataTypeDlg::TProtoDataTypeDlg(QWidget *AParent) : QDialog(AParent)
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(401, 151);
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("The VEXA prototyper requires that the data input file type be specified. "
-                                            "Please select from the options below. "),
-                             this);
+    auto *label = new QLabel(
+        QStringLiteral("The VEXA prototyper requires that the data input file type be specified. "
+                       "Please select from the options below. "),
+        this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
@@ -65,9 +67,10 @@ TProtoDataTypeDlg::TProtoDataTypeDlg(QWidget *AParent) : QDialog(AParent)
     FComboBox = new QComboBox(this);
     FComboBox->setObjectName(QStringLiteral("DataTypeComboBox"));
     FComboBox->setEditable(false);
-    FComboBox->addItems({QStringLiteral("Nucleotide (Non-coding)"), QStringLiteral("Nucleotide (Coding)"),
-                         QStringLiteral("Protein (Amino Acid)"), QStringLiteral("Pairwise Distances (VEXA Format)"),
-                         QStringLiteral("Newick Tree w/ Branch Lengths")});
+    FComboBox->addItems(
+        {QStringLiteral("Nucleotide (Non-coding)"), QStringLiteral("Nucleotide (Coding)"),
+         QStringLiteral("Protein (Amino Acid)"), QStringLiteral("Pairwise Distances (VEXA Format)"),
+         QStringLiteral("Newick Tree w/ Branch Lengths")});
     FComboBox->setCurrentIndex(0);
     layout->addWidget(FComboBox);
     FImage1 = new TPictureButton(OkButtonPicture(0), OkButtonPicture(1), this);
@@ -85,11 +88,14 @@ void DrawColoredMenuItem(QPainter &APainter, const QRect &ARect, bool ASelected,
 {
     const TMenuColorScheme &scheme = MainMenuColors();
     APainter.save();
-    APainter.fillRect(ARect, SchemeColor(ASelected ? scheme.ActiveItemBgColor : scheme.HeaderBgColor));
-    const QColor font = SchemeColor(ASelected ? scheme.ActiveItemFontColor : scheme.HeaderFontColor);
+    APainter.fillRect(ARect,
+                      SchemeColor(ASelected ? scheme.ActiveItemBgColor : scheme.HeaderBgColor));
+    const QColor font =
+        SchemeColor(ASelected ? scheme.ActiveItemFontColor : scheme.HeaderFontColor);
     if (AChecked) {
         const QPixmap mark = TBd3MenuStyle::CheckMark(font);
-        APainter.drawPixmap(ARect.left() + 2, ARect.top() + qRound((ARect.height() - mark.height()) * 0.5), mark);
+        APainter.drawPixmap(ARect.left() + 2,
+                            ARect.top() + qRound((ARect.height() - mark.height()) * 0.5), mark);
     }
     QString text = ACaption.trimmed();
     if (text.isEmpty())

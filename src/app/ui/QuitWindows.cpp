@@ -20,7 +20,8 @@ std::vector<TRuntimeProgressDlg *> OpenProgressWindows()
 {
     std::vector<TRuntimeProgressDlg *> windows;
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *dlg = qobject_cast<TRuntimeProgressDlg *>(window); dlg && dlg->isVisible() && dlg->Progress())
+        if (auto *dlg = qobject_cast<TRuntimeProgressDlg *>(window);
+            dlg && dlg->isVisible() && dlg->Progress())
             windows.push_back(dlg);
     return windows;
 }
@@ -53,7 +54,8 @@ QList<QPointer<QWidget>> WindowsToClose(const QWidget *AMain, bool AAsking)
 const QStringList &AskingWindowClasses()
 {
     static const QStringList names{QStringLiteral("TTreeViewForm"), QStringLiteral("TEditorForm"),
-                                   QStringLiteral("TAlignEditMainForm"), QStringLiteral("TTraceEditForm")};
+                                   QStringLiteral("TAlignEditMainForm"),
+                                   QStringLiteral("TTraceEditForm")};
     return names;
 }
 

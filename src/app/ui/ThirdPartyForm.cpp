@@ -1,6 +1,5 @@
 #include "app/ui/ThirdPartyForm.h"
 
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -10,7 +9,12 @@
 
 namespace {
 
-enum { SelectCol = 1, ToolCol = 2, InstalledCol = 3 };
+enum
+{
+    SelectCol = 1,
+    ToolCol = 2,
+    InstalledCol = 3
+};
 constexpr int ToolRows = 2;
 
 const char *const ToolNames[ToolRows] = {"Datamonkey (SLAC)", "Datree (Divergence Times)"};
@@ -19,18 +23,21 @@ const char *const ToolNames[ToolRows] = {"Datamonkey (SLAC)", "Datree (Divergenc
 
 QString TThirdPartyForm::SlacDescription()
 {
-    return QStringLiteral(
-        "SLAC (Single-Likelihood Ancestor Counting) uses a combination of maximum-likelihood (ML) and counting "
-        "approaches to infer nonsynonymous (dN) and synonymous (dS) substitution rates on a per-site basis for a "
-        "given coding alignment and corresponding phylogeny. Like FEL, this method assumes that the selection "
-        "pressure for each site is constant along the entire phylogeny.");
+    return QStringLiteral("SLAC (Single-Likelihood Ancestor Counting) uses a combination of "
+                          "maximum-likelihood (ML) and counting "
+                          "approaches to infer nonsynonymous (dN) and synonymous (dS) substitution "
+                          "rates on a per-site basis for a "
+                          "given coding alignment and corresponding phylogeny. Like FEL, this "
+                          "method assumes that the selection "
+                          "pressure for each site is constant along the entire phylogeny.");
 }
 
 QString TThirdPartyForm::DatreeDescription()
 {
-    return QStringLiteral("Datree is a public knowledge-base for information on the evolutionary timescale of life. "
-                          "Data from thousands of published studies are assembled into a searchable tree of life "
-                          "scaled to time.");
+    return QStringLiteral(
+        "Datree is a public knowledge-base for information on the evolutionary timescale of life. "
+        "Data from thousands of published studies are assembled into a searchable tree of life "
+        "scaled to time.");
 }
 
 TThirdPartyForm::TThirdPartyForm(QWidget *AParent) : QDialog(AParent)
@@ -44,7 +51,8 @@ TThirdPartyForm::TThirdPartyForm(QWidget *AParent) : QDialog(AParent)
 
     FGrid = new QTableWidget(ToolRows, 4, this);
     FGrid->setObjectName(QStringLiteral("StringGrid1"));
-    FGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Select"), QStringLiteral("Available Tools"),
+    FGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Select"),
+                                      QStringLiteral("Available Tools"),
                                       QStringLiteral("Installed")});
     FGrid->verticalHeader()->hide();
     FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -85,7 +93,8 @@ TThirdPartyForm::TThirdPartyForm(QWidget *AParent) : QDialog(AParent)
     FInstall = new QPushButton(QStringLiteral("Install"), this);
     FInstall->setObjectName(QStringLiteral("InstallButton"));
     // The marks only record the user's choice; say so where it is made.
-    FInstall->setToolTip(QStringLiteral("Marks the ticked tools as installed in this window; nothing is downloaded"));
+    FInstall->setToolTip(QStringLiteral(
+        "Marks the ticked tools as installed in this window; nothing is downloaded"));
     FUninstall = new QPushButton(QStringLiteral("Uninstall"), this);
     FUninstall->setObjectName(QStringLiteral("UninstallButton"));
     buttons->addStretch();
@@ -106,7 +115,8 @@ QString TThirdPartyForm::Cell(int ACol, int ARow) const
     if (ACol < 0 || ACol > InstalledCol || ARow < 0 || ARow > ToolRows)
         return QString();
     if (ARow == 0)
-        return FGrid->horizontalHeaderItem(ACol) ? FGrid->horizontalHeaderItem(ACol)->text() : QString();
+        return FGrid->horizontalHeaderItem(ACol) ? FGrid->horizontalHeaderItem(ACol)->text()
+                                                 : QString();
     const QTableWidgetItem *item = FGrid->item(ARow - 1, ACol);
     if (!item)
         return QString();
@@ -131,7 +141,8 @@ void TThirdPartyForm::InstallButtonClick()
 {
     for (int row = 1; row <= ToolRows; ++row)
         FGrid->item(row - 1, InstalledCol)
-            ->setText(Cell(SelectCol, row) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
+            ->setText(Cell(SelectCol, row) == QLatin1String("1") ? QStringLiteral("True")
+                                                                 : QStringLiteral("False"));
 }
 
 void TThirdPartyForm::UninstallButtonClick()

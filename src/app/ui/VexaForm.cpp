@@ -1,40 +1,41 @@
 #include "app/ui/VexaForm.h"
 
 #include "app/EmbeddedBrowser.h"
-#include "app/MainActionHints.h"
 #include "app/ExampleFiles.h"
+#include "app/HelpFiles.h"
+#include "app/MainActionHints.h"
 #include "app/MainWindowLayout.h"
 #include "app/RecentlyUsedFilesList.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/UpdateThread.h"
-#include "app/WindowTray.h"
-#include "app/HelpFiles.h"
 #include "app/WebDialogFiles.h"
+#include "app/WindowTray.h"
 #include "app/ui/AboutBox.h"
+#include "app/ui/Bd3MenuStyle.h"
 #include "app/ui/MainDataActions.h"
 #include "app/ui/MainHelpActions.h"
-#include "app/ui/Bd3MenuStyle.h"
 #include "app/ui/PictureImages.h"
 #include "app/ui/ProtoDataTypeDlg.h"
 #include "app/ui/QuitWindows.h"
 #include "app/ui/UpdatesDlg.h"
+#include "datafiles/ActiveDataSets.h"
 #include "datafiles/AlignmentConcatenation.h"
 #include "datafiles/AlignmentConcatenator.h"
-#include "datafiles/ActiveDataSets.h"
-#include "datafiles/DataOpenHooks.h"
 #include "datafiles/DataFileInfo.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/OpenDataFile.h"
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datamodel/ActiveDataInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
-#include "foundation/RuntimeProgress.h"
-#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/PlainText.h"
 #include "foundation/ui/YesNoSettingsMenu.h"
@@ -42,7 +43,6 @@
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "results/ui/WriteOutputDlg.h"
 #include "treewindows/ui/SubtreeDlg.h"
-#include "datamodel/AnalysisInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,9 +77,9 @@ namespace {
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
 const std::array<TMainPopup, 12> TopToolbarPopups = {
-    TMainPopup::Align,     TMainPopup::Data,      TMainPopup::Models, TMainPopup::Distance,
+    TMainPopup::Align,     TMainPopup::Data,      TMainPopup::Models,   TMainPopup::Distance,
     TMainPopup::Diversity, TMainPopup::Phylogeny, TMainPopup::UserTree, TMainPopup::Ancestors,
-    TMainPopup::Selection, TMainPopup::Rates,     TMainPopup::Clocks, TMainPopup::Diagnose};
+    TMainPopup::Selection, TMainPopup::Rates,     TMainPopup::Clocks,   TMainPopup::Diagnose};
 
 // Data (1) and Diagnose (11) turn grey in the prototyper mode.
 bool GreyInPrototyper(int AIndex)
@@ -93,9 +93,10 @@ QString QtFilterText(const QStringList &AFilters)
     QStringList qtFilters;
     for (const QString &filter : AFilters) {
         const int bar = filter.indexOf(QLatin1Char('|'));
-        qtFilters << (bar < 0 ? filter
-                              : filter.left(bar) + QStringLiteral(" (") + QString(filter.mid(bar + 1)).replace(';', ' ') +
-                                    QLatin1Char(')'));
+        qtFilters << (bar < 0
+                          ? filter
+                          : filter.left(bar) + QStringLiteral(" (") +
+                                QString(filter.mid(bar + 1)).replace(';', ' ') + QLatin1Char(')'));
     }
     return qtFilters.join(QStringLiteral(";;"));
 }
@@ -252,8 +253,9 @@ void TVexaForm::CreateLastingWindows()
 QList<QWidget *> TVexaForm::LastingWindows() const
 {
     QList<QWidget *> windows;
-    for (QWidget *window : std::initializer_list<QWidget *>{FAnalysisPrefDlg, FUpdatesDlg, FAlignmentDataTypeDlg, FSubtreeDlg,
-                                                                   FWriteOutputDlg, FAboutBox})
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{FAnalysisPrefDlg, FUpdatesDlg, FAlignmentDataTypeDlg,
+                                          FSubtreeDlg, FWriteOutputDlg, FAboutBox})
         if (window)
             windows << window;
     return windows;
@@ -289,8 +291,9 @@ void TVexaForm::DeveloperActionExecute()
     RunReporting(ErrorPrefix, [this] {
         if (!FState->EnsureDataForWizard())
             return;
-        ShowMessage(QStringLiteral("The codon-selection wizard that this action opens is not part of this version of "
-                                   "VEXA yet."));
+        ShowMessage(QStringLiteral(
+            "The codon-selection wizard that this action opens is not part of this version of "
+            "VEXA yet."));
     });
 }
 
@@ -298,8 +301,8 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
 {
     HidePopupMenus();
     const QString name = QString::fromLatin1(AInfo.Name);
-    if (FDataActions->Execute(name) || FHelpActions->Execute(name)
-        || FAnalysisActions->Execute(name, FActions.value(name)->text()))
+    if (FDataActions->Execute(name) || FHelpActions->Execute(name) ||
+        FAnalysisActions->Execute(name, FActions.value(name)->text()))
         return;
     try {
         if (name == QLatin1String("DataExitAction")) {
@@ -334,8 +337,9 @@ void TVexaForm::RunExplorerCommand(const QString &APrefix, bool (IDataExplorerWi
     RunReporting(APrefix, [&] {
         if (Explorers() && (Explorers()->*ACommand)())
             return;
-        ShowMessage(FState->HasDistanceData() ? AWithoutDistanceExplorer
-                                              : QStringLiteral("The data explorer of the active data is not open."));
+        ShowMessage(FState->HasDistanceData()
+                        ? AWithoutDistanceExplorer
+                        : QStringLiteral("The data explorer of the active data is not open."));
     });
 }
 
@@ -343,9 +347,10 @@ void TVexaForm::ExploreDataActionExecute()
 {
     if (IsPrototyper || !FState->HasActiveData())
         return;
-    RunExplorerCommand(QStringLiteral("Oh no! An error occurred when displaying the active data set: "),
-                       &IDataExplorerWindows::ShowDataExplorer,
-                       QStringLiteral("The distance data explorer is not part of this version of VEXA yet."));
+    RunExplorerCommand(
+        QStringLiteral("Oh no! An error occurred when displaying the active data set: "),
+        &IDataExplorerWindows::ShowDataExplorer,
+        QStringLiteral("The distance data explorer is not part of this version of VEXA yet."));
 }
 
 void TVexaForm::ExportDataActionExecute()
@@ -354,9 +359,10 @@ void TVexaForm::ExportDataActionExecute()
         ShowMessage(QStringLiteral("Nothing to export, as no data sets are active."));
         return;
     }
-    RunExplorerCommand(QStringLiteral("Oh no! An error occurred when exporting data: "),
-                       &IDataExplorerWindows::ExportExplorerData,
-                       QStringLiteral("Exporting distance data is not part of this version of VEXA yet."));
+    RunExplorerCommand(
+        QStringLiteral("Oh no! An error occurred when exporting data: "),
+        &IDataExplorerWindows::ExportExplorerData,
+        QStringLiteral("Exporting distance data is not part of this version of VEXA yet."));
 }
 
 TSessionSaveResult TVexaForm::SaveDataSessionAs()
@@ -408,10 +414,11 @@ bool TVexaForm::StartConcatenation(const QString &AFolder)
         // The relay of the engine writes the percent and the "Status" row into
         // the progress window and hands its Stop back to the worker.
         QPointer<TVexaForm> self(this); // the thread may end after the window has gone
-        FConcatThread = ConcatenateAlignmentFiles(AFolder, {}, FConcatProgress.get(), [self](TAlignConcatThread &AThread) {
-            if (self)
-                self->ConcatenationDone(AThread);
-        });
+        FConcatThread = ConcatenateAlignmentFiles(AFolder, {}, FConcatProgress.get(),
+                                                  [self](TAlignConcatThread &AThread) {
+                                                      if (self)
+                                                          self->ConcatenationDone(AThread);
+                                                  });
         if (FConcatThread)
             return true;
     } catch (const EAbort &) {
@@ -429,7 +436,8 @@ void TVexaForm::ConcatenationDone(TAlignConcatThread &AThread)
     FConcatProgress.reset();
     QCoreApplication::processEvents();
     if (AThread.IsSuccess()) {
-        const QString name = QDir(AThread.SourceDir()).filePath(QStringLiteral("concatenatedSeqs.vex"));
+        const QString name =
+            QDir(AThread.SourceDir()).filePath(QStringLiteral("concatenatedSeqs.vex"));
         RunReporting(ErrorPrefix, [&] {
             OpenSequenceDataFromStrings(AThread.GetVexaFormatResult(), true, name);
             // Data read from text carries no file name of its own.
@@ -437,7 +445,8 @@ void TVexaForm::ConcatenationDone(TAlignConcatThread &AThread)
                 FState->SetDataFileName(name);
         });
     } else if (!AThread.WasStopped()) {
-        ShowMessage(QStringLiteral("Concatenation of alignment files failed: ") + AThread.GetMessagesText().left(200));
+        ShowMessage(QStringLiteral("Concatenation of alignment files failed: ") +
+                    AThread.GetMessagesText().left(200));
     }
     ShowState();
     emit ConcatenationFinished();
@@ -449,7 +458,8 @@ void TVexaForm::CreatePopupMenus()
         auto *menu = new TBd3PopupMenu(MainPopupTitle(TMainPopup(i)), this);
         menu->setObjectName(QStringLiteral("Popup") + QString::number(i));
         FPopups[size_t(i)] = menu;
-        connect(menu, &QMenu::aboutToHide, this, [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
+        connect(menu, &QMenu::aboutToHide, this,
+                [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
     }
     Popup(TMainPopup::Data)->setObjectName(QStringLiteral("DataPopupMenu"));
     Popup(TMainPopup::Help)->setObjectName(QStringLiteral("HelpMenu"));
@@ -458,12 +468,16 @@ void TVexaForm::CreatePopupMenus()
     Popup(TMainPopup::Links)->setObjectName(QStringLiteral("LinksPopupMenu"));
     Popup(TMainPopup::WebTools)->setObjectName(QStringLiteral("WebToolsPopup"));
 
-    auto *codonByCodon = Popup(TMainPopup::WebTools)->addAction(QStringLiteral("Codon By Codon Selection (Datamonkey)"));
+    auto *codonByCodon = Popup(TMainPopup::WebTools)
+                             ->addAction(QStringLiteral("Codon By Codon Selection (Datamonkey)"));
     codonByCodon->setEnabled(false);
-    Popup(TMainPopup::WebTools)->addAction(QStringLiteral("Get Divergence Times (Datree)"))->setEnabled(false);
+    Popup(TMainPopup::WebTools)
+        ->addAction(QStringLiteral("Get Divergence Times (Datree)"))
+        ->setEnabled(false);
     for (const TMainActionInfo &info : MainWindowActions()) {
         QMenu *menu = Popup(info.Popup);
-        if (info.Popup == TMainPopup::Data && QLatin1String(info.Name) == QLatin1String("DataExitAction"))
+        if (info.Popup == TMainPopup::Data &&
+            QLatin1String(info.Name) == QLatin1String("DataExitAction"))
             menu->addSeparator();
         if (QLatin1String(info.Name) == QLatin1String("DataOpenAFileAction") ||
             QLatin1String(info.Name) == QLatin1String("DataSelectGeneticCodeAction"))
@@ -501,7 +515,8 @@ void TVexaForm::CreateMainMenu()
     FBarMenus.clear();
     bar->setObjectName(QStringLiteral("TBd3MainMenu"));
     QMenu *data = bar->addMenu(QStringLiteral("&Data"));
-    // The bar has its own open and genetic-code items (enabled by other rules, with other error texts).
+    // The bar has its own open and genetic-code items (enabled by other rules, with other error
+    // texts).
     for (QAction *item : Popup(TMainPopup::Data)->actions()) {
         if (item == FActions.value(QStringLiteral("OpenFileAction")))
             item = FActions.value(QStringLiteral("DataOpenAFileAction"));
@@ -510,9 +525,10 @@ void TVexaForm::CreateMainMenu()
         data->addAction(item);
     }
     QMenu *analysis = bar->addMenu(QStringLiteral("Anal&ysis"));
-    for (TMainPopup popup : {TMainPopup::Models, TMainPopup::Distance, TMainPopup::Diversity, TMainPopup::Phylogeny,
-                             TMainPopup::UserTree, TMainPopup::Ancestors, TMainPopup::Selection, TMainPopup::Rates,
-                             TMainPopup::Clocks, TMainPopup::Diagnose})
+    for (TMainPopup popup :
+         {TMainPopup::Models, TMainPopup::Distance, TMainPopup::Diversity, TMainPopup::Phylogeny,
+          TMainPopup::UserTree, TMainPopup::Ancestors, TMainPopup::Selection, TMainPopup::Rates,
+          TMainPopup::Clocks, TMainPopup::Diagnose})
         if (!(IsPrototyper && popup == TMainPopup::Diagnose))
             analysis->addMenu(Popup(popup));
     QMenu *align = bar->addMenu(QStringLiteral("&Align"));
@@ -533,7 +549,8 @@ void TVexaForm::LoadSettings()
     try {
         LoadYesNoSettings(GetPrivateFile(QStringLiteral("Private\\Ini\\Settings.ini"), true));
     } catch (const EVexaError &e) {
-        ShowMessage(QStringLiteral("The settings file could not be read, so the default settings are used: ") +
+        ShowMessage(QStringLiteral(
+                        "The settings file could not be read, so the default settings are used: ") +
                     e.message());
     }
     // The notice's choice is always one of the remembered choices.
@@ -596,8 +613,9 @@ QWidget *TVexaForm::CreateTopToolbar()
     for (int i = 0; i < 12; ++i) {
         const QString caption = TopToolbarNames().at(i);
         const int width = TopToolbarImageWidth(i);
-        auto *image = new TPictureButton(TopToolbarPicture(caption, width, TPictureLook::Default),
-                                         TopToolbarPicture(caption, width, TPictureLook::Hover), toolbar);
+        auto *image =
+            new TPictureButton(TopToolbarPicture(caption, width, TPictureLook::Default),
+                               TopToolbarPicture(caption, width, TPictureLook::Hover), toolbar);
         image->setObjectName(QString(caption).remove(QLatin1Char(' ')) + QStringLiteral("MenuImg"));
         image->setToolTip(caption);
         connect(image, &TPictureButton::Clicked, this, [this, i] { ToolbarImageClick(i); });
@@ -611,8 +629,10 @@ void TVexaForm::ArrangeToolbarImages()
 {
     std::vector<std::pair<int, bool>> images;
     for (int i = 0; i < 12; ++i) {
-        const bool chosen = FToolbarChoice[size_t(i)] ? FToolbarChoice[size_t(i)]->isChecked() : true;
-        images.emplace_back(TopToolbarImageWidth(i), chosen && !(FPrototypeLayout && GreyInPrototyper(i)));
+        const bool chosen =
+            FToolbarChoice[size_t(i)] ? FToolbarChoice[size_t(i)]->isChecked() : true;
+        images.emplace_back(TopToolbarImageWidth(i),
+                            chosen && !(FPrototypeLayout && GreyInPrototyper(i)));
     }
     const std::vector<int> lefts = ::ArrangeToolbarImages(images);
     for (int i = 0; i < 12; ++i) {
@@ -665,7 +685,8 @@ QWidget *TVexaForm::CreateCentrePanel()
     FCloseDataBtn->setIconSize(QSize(61, 40));
     FCloseDataBtn->setToolTip(QStringLiteral("Close Data"));
     FCloseDataBtn->hide();
-    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] { FDataActions->CloseDataBtnClick(); });
+    connect(FCloseDataBtn, &QToolButton::clicked, this,
+            [this] { FDataActions->CloseDataBtnClick(); });
     static_cast<QHBoxLayout *>(FDataTray->layout())->insertWidget(0, FCloseDataBtn);
     connect(FTray, &TWindowTray::CloseDataVisibleChanged, FCloseDataBtn, &QWidget::setVisible);
     FPinupsTray = makeTray(QStringLiteral("PinupsToolbar"));
@@ -689,12 +710,14 @@ QWidget *TVexaForm::CreateBottomToolbar()
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
     const std::pair<const char *, const char *> buttons[] = {
-        {"HelpBtn", "Help"},       {"ExamplesBtn", "Examples"}, {"CitationBtn", "Citation"},
-        {"BugReportBtn", "Report a Bug"}, {"UpdatesBtn", "Updates"}, {"LinksBtn", "Links"},
-        {"ToolbarBtn", "Toolbar"}, {"PreferencesBtn", "Preferences"}};
+        {"HelpBtn", "Help"},         {"ExamplesBtn", "Examples"},
+        {"CitationBtn", "Citation"}, {"BugReportBtn", "Report a Bug"},
+        {"UpdatesBtn", "Updates"},   {"LinksBtn", "Links"},
+        {"ToolbarBtn", "Toolbar"},   {"PreferencesBtn", "Preferences"}};
     for (const auto &[name, caption] : buttons) {
-        auto *button = new TPictureButton(BottomToolbarPicture(QLatin1String(caption), TPictureLook::Default),
-                                          BottomToolbarPicture(QLatin1String(caption), TPictureLook::Hover), toolbar);
+        auto *button = new TPictureButton(
+            BottomToolbarPicture(QLatin1String(caption), TPictureLook::Default),
+            BottomToolbarPicture(QLatin1String(caption), TPictureLook::Hover), toolbar);
         button->setObjectName(QLatin1String(name));
         button->setToolTip(QLatin1String(caption));
         FBottomButtons.insert(QLatin1String(name), button);
@@ -714,18 +737,20 @@ QWidget *TVexaForm::CreateBottomToolbar()
         HidePopupMenus();
         StartUpdateCheck(true);
     });
-    connect(BottomButton("CitationBtn"), &TPictureButton::Clicked, this, [this] { FHelpActions->CitationBtnClick(); });
-    connect(BottomButton("BugReportBtn"), &TPictureButton::Clicked, this, [this] { FHelpActions->BugReportBtnClick(); });
+    connect(BottomButton("CitationBtn"), &TPictureButton::Clicked, this,
+            [this] { FHelpActions->CitationBtnClick(); });
+    connect(BottomButton("BugReportBtn"), &TPictureButton::Clicked, this,
+            [this] { FHelpActions->BugReportBtnClick(); });
     row->addStretch();
     auto *modes = new QVBoxLayout;
     FAnalyzeBtn = new TPictureButton(RunModePicture(2), RunModePicture(1), toolbar);
     FAnalyzeBtn->setObjectName(QStringLiteral("AnalyzeBtn"));
-    FAnalyzeBtn->setToolTip(
-        QStringLiteral("Run VEXA in full GUI mode for analyzing data and exploring results with graphical tools"));
+    FAnalyzeBtn->setToolTip(QStringLiteral(
+        "Run VEXA in full GUI mode for analyzing data and exploring results with graphical tools"));
     FPrototypeBtn = new TPictureButton(RunModePicture(3), RunModePicture(4), toolbar);
     FPrototypeBtn->setObjectName(QStringLiteral("PrototypeBtn"));
-    FPrototypeBtn->setToolTip(
-        QStringLiteral("Use VEXA to generate a VEXA Analysis Options (.vao) file for running VEXA-CC"));
+    FPrototypeBtn->setToolTip(QStringLiteral(
+        "Use VEXA to generate a VEXA Analysis Options (.vao) file for running VEXA-CC"));
     connect(FAnalyzeBtn, &TPictureButton::Clicked, this, [this] {
         HidePopupMenus();
         if (IsPrototyper)
@@ -745,7 +770,8 @@ QWidget *TVexaForm::CreateBottomToolbar()
     protoHelp->setObjectName(QStringLiteral("ProtoHelpImage"));
     protoHelp->setFixedSize(18, 18);
     protoHelp->setAlignment(Qt::AlignCenter);
-    protoHelp->setToolTip(QStringLiteral("Click for a description of how to use Prototype and Analyze modes"));
+    protoHelp->setToolTip(
+        QStringLiteral("Click for a description of how to use Prototype and Analyze modes"));
     protoHelp->setCursor(Qt::PointingHandCursor);
     protoHelp->installEventFilter(this);
     row->addWidget(protoHelp);
@@ -773,8 +799,10 @@ void TVexaForm::HidePopupMenus()
 
 void TVexaForm::TogglePopup(QMenu *APopup, const QPoint &AWindowPoint)
 {
-    // A click on the button that closed the popup (Qt closes it on the press) counts as the second click.
-    const bool wasVisible = APopup->isVisible() || FClock.elapsed() - FPopupHiddenAt.value(APopup, -1000) < 250;
+    // A click on the button that closed the popup (Qt closes it on the press) counts as the second
+    // click.
+    const bool wasVisible =
+        APopup->isVisible() || FClock.elapsed() - FPopupHiddenAt.value(APopup, -1000) < 250;
     HidePopupMenus();
     if (!wasVisible)
         APopup->popup(mapToGlobal(AWindowPoint));
@@ -784,10 +812,14 @@ void TVexaForm::ToolbarImageClick(int AIndex)
 {
     if (IsPrototyper && (AIndex == 1 || AIndex == 11)) {
         HidePopupMenus();
-        ShowMessage(AIndex == 1 ? QStringLiteral("Data menu not available in PROTOTYPE mode. To unlock this feature, "
-                                                 "click the ANALYZE button")
-                                : QStringLiteral("Mutation Diagnosis utility is not available in PROTOTYPE mode. Click "
-                                                 "the ANALYZE button to unlock this feature"));
+        ShowMessage(
+            AIndex == 1
+                ? QStringLiteral(
+                      "Data menu not available in PROTOTYPE mode. To unlock this feature, "
+                      "click the ANALYZE button")
+                : QStringLiteral(
+                      "Mutation Diagnosis utility is not available in PROTOTYPE mode. Click "
+                      "the ANALYZE button to unlock this feature"));
         return;
     }
     TMainPopup popup = TopToolbarPopups[size_t(AIndex)];
@@ -815,12 +847,14 @@ void TVexaForm::UpdateModeImages()
         const QString caption = TopToolbarNames().at(i);
         const int width = TopToolbarImageWidth(i);
         FTopImages[size_t(i)]->SetPictures(
-            TopToolbarPicture(caption, width, IsPrototyper ? TPictureLook::Gray : TPictureLook::Default),
+            TopToolbarPicture(caption, width,
+                              IsPrototyper ? TPictureLook::Gray : TPictureLook::Default),
             TopToolbarPicture(caption, width, TPictureLook::Hover));
     }
     BottomButton(QStringLiteral("ExamplesBtn"))
-        ->SetPictures(BottomToolbarPicture(QStringLiteral("Examples"),
-                                           IsPrototyper ? TPictureLook::Gray : TPictureLook::Default),
+        ->SetPictures(BottomToolbarPicture(QStringLiteral("Examples"), IsPrototyper
+                                                                           ? TPictureLook::Gray
+                                                                           : TPictureLook::Default),
                       BottomToolbarPicture(QStringLiteral("Examples"), TPictureLook::Hover));
     FAnalyzeBtn->SetPictures(RunModePicture(FState->AnalyzeBtnImage()), RunModePicture(1));
     FPrototypeBtn->SetPictures(RunModePicture(FState->PrototypeBtnImage()), RunModePicture(4));
@@ -842,24 +876,28 @@ void TVexaForm::ShowState()
             action->setVisible(IsDeveloper);
     }
     // Closing asks nothing without data, so the action waits for some.
-    FActions.value(QStringLiteral("CloseDataAction"))->setEnabled(FState->HasActiveData() && !IsPrototyper);
+    FActions.value(QStringLiteral("CloseDataAction"))
+        ->setEnabled(FState->HasActiveData() && !IsPrototyper);
     FDeveloperLabel->setVisible(IsDeveloper);
     FDeveloperBtn->setVisible(IsDeveloper);
     FDeveloperLabel->setText(FState->DeveloperLabelText());
-    QString text = IsPrototyper
-                       ? QStringLiteral("Prototype mode: design an analysis on a template data set, then save its options.")
-                       : QStringLiteral("Analyze mode.");
+    QString text = IsPrototyper ? QStringLiteral("Prototype mode: design an analysis on a template "
+                                                 "data set, then save its options.")
+                                : QStringLiteral("Analyze mode.");
     if (FState->HasActiveData() && !FState->DataFileName().isEmpty()) {
         const QString kind = FState->GetDataKindName();
-        text += QStringLiteral("\nActive data: %1%2").arg(QFileInfo(FState->DataFileName()).fileName(),
-                                                         kind.isEmpty() ? QString() : QStringLiteral(" (") + kind + ')');
+        text += QStringLiteral("\nActive data: %1%2")
+                    .arg(QFileInfo(FState->DataFileName()).fileName(),
+                         kind.isEmpty() ? QString() : QStringLiteral(" (") + kind + ')');
     } else if (!IsPrototyper) {
-        text += QStringLiteral("\nNo data is open. Use Data > Open a File/Session... or drop a file here.");
+        text += QStringLiteral(
+            "\nNo data is open. Use Data > Open a File/Session... or drop a file here.");
     }
     FDataLabel->setText(text);
     if (FShownDataFile != FState->DataFileName()) {
         FShownDataFile = FState->DataFileName();
-        qInfo().noquote() << "VEXA: active data:" << (FShownDataFile.isEmpty() ? QStringLiteral("none") : FShownDataFile);
+        qInfo().noquote() << "VEXA: active data:"
+                          << (FShownDataFile.isEmpty() ? QStringLiteral("none") : FShownDataFile);
     }
     if (!IsPrototyper)
         FCloseDataBtn->setVisible(FState->HasActiveData());
@@ -888,7 +926,8 @@ void TVexaForm::ApplyBuildModeLayout()
     if (proto) {
         action("GeneDupsAction")->setVisible(false);
         action("GeneDupsAction")->setEnabled(false);
-        for (const char *name : {"EditTreeAction", "DisplayNewickTreeAction", "OpenTreeSessionAction"})
+        for (const char *name :
+             {"EditTreeAction", "DisplayNewickTreeAction", "OpenTreeSessionAction"})
             action(name)->setVisible(false);
         action("ComputeDatreeLSAction")->setVisible(IsDeveloper);
     } else {
@@ -905,7 +944,8 @@ void TVexaForm::ShowPrototyperNotice()
     if (!FNotice) {
         FNotice = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         FNotice->setObjectName(QStringLiteral("PrototyperNotice"));
-        FNotice->setStyleSheet(QStringLiteral("QFrame#PrototyperNotice { background: #FFFFFF; border: 0px; }"));
+        FNotice->setStyleSheet(
+            QStringLiteral("QFrame#PrototyperNotice { background: #FFFFFF; border: 0px; }"));
         auto *layout = new QVBoxLayout(FNotice);
         auto *close = new QToolButton(FNotice);
         close->setObjectName(QStringLiteral("NoticeCloseBtn"));
@@ -916,7 +956,8 @@ void TVexaForm::ShowPrototyperNotice()
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
         const QFontMetrics metrics(label->font());
-        const int height = 3 * metrics.height() + 20 + style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int height =
+            3 * metrics.height() + 20 + style()->pixelMetric(QStyle::PM_TitleBarHeight);
         const int width = metrics.horizontalAdvance(PrototyperNoticeLines().at(1)) + 40;
         FNotice->setFixedSize(width, height + close->sizeHint().height());
         connect(close, &QToolButton::clicked, this, &TVexaForm::NoticeClosedByUser);
@@ -934,8 +975,8 @@ void TVexaForm::PlaceNotice()
 {
     const QRect frame = frameGeometry();
     const int buttonsTop = FAnalyzeBtn->mapToGlobal(QPoint(0, 0)).y() - 4;
-    const auto [x, y] = NoticePosition(frame.left(), frame.top(), frame.width(), frame.height(), FNotice->width(),
-                                       FNotice->height(), buttonsTop);
+    const auto [x, y] = NoticePosition(frame.left(), frame.top(), frame.width(), frame.height(),
+                                       FNotice->width(), FNotice->height(), buttonsTop);
     FNotice->move(x, y);
 }
 
@@ -965,7 +1006,8 @@ void TVexaForm::HideNotice()
 void TVexaForm::NoticeClosedByUser()
 {
     HideNotice();
-    const bool again = AskYesNo(QStringLiteral("Would you like to see the Prototyper mode notification again?"));
+    const bool again =
+        AskYesNo(QStringLiteral("Would you like to see the Prototyper mode notification again?"));
     const bool suppress = !again;
     SetYesNoSetting(TYesNoSettings::PrototyperNoticeText, suppress,
                     suppress ? QStringLiteral("True") : QStringLiteral("False"));
@@ -974,7 +1016,8 @@ void TVexaForm::NoticeClosedByUser()
 
 void TVexaForm::StartArchiveChecks()
 {
-    auto start = [this](TPrivateArchiveThread *AThread, const QString &AStartFailure, const QString &AFailure) {
+    auto start = [this](TPrivateArchiveThread *AThread, const QString &AStartFailure,
+                        const QString &AFailure) {
         connect(AThread, &QThread::finished, this, [this, AThread, AFailure] {
             if (!AThread->IsSuccess())
                 ShowMessage(AFailure + AThread->ErrorMessage());
@@ -990,7 +1033,8 @@ void TVexaForm::StartArchiveChecks()
     };
     start(new TCheckHelpFilesThread(this), QStringLiteral("Failed to initialize the help system: "),
           QStringLiteral("Oh no! Failed to initialize the help system: "));
-    start(new TWebDialogFilesThread(this), QStringLiteral("Failed to initialize the web options dialogs system: "),
+    start(new TWebDialogFilesThread(this),
+          QStringLiteral("Failed to initialize the web options dialogs system: "),
           QStringLiteral("Oh no! Failed to initialize files for web options dialogs: "));
 }
 
@@ -1011,7 +1055,8 @@ void TVexaForm::StartUpdateCheck(bool AUserAsked)
             throw;
         }
     } catch (const EVexaError &e) {
-        ShowMessage(QStringLiteral("Oh no! VEXA encountered an error when checking for updates: ") + e.message());
+        ShowMessage(QStringLiteral("Oh no! VEXA encountered an error when checking for updates: ") +
+                    e.message());
     }
 }
 
@@ -1035,7 +1080,9 @@ void TVexaForm::UpdateThreadDone(TUpdateThread *AThread)
             ShowMessage(notice.FailureText);
         }
     } catch (const EVexaError &e) {
-        ShowMessage(QStringLiteral("Notice: VEXA tried checking for updates but encountered an error: ") + e.message());
+        ShowMessage(
+            QStringLiteral("Notice: VEXA tried checking for updates but encountered an error: ") +
+            e.message());
     }
     FUserAskedUpdate = false;
 }
@@ -1045,13 +1092,14 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
     FGuard = std::move(AGuard);
     if (!FGuard)
         return;
-    connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this, [this](const QStringList &AParameters) {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
-        FState->HandleOtherInstance(AParameters);
-    });
+    connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
+            [this](const QStringList &AParameters) {
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+                FState->HandleOtherInstance(AParameters);
+            });
 }
 
 void TVexaForm::showEvent(QShowEvent *AEvent)
@@ -1087,32 +1135,42 @@ void TVexaForm::ProcessCommandLine()
             QCoreApplication::exit(0);
         }
     } catch (const EVexaError &e) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when processing command line parameters: ") + e.message());
+        ShowMessage(
+            QStringLiteral("Oh no! An error occurred when processing command line parameters: ") +
+            e.message());
     }
 }
 
 void TVexaForm::RunSessionTests()
 {
     IsSessionTest = true;
-    const QString example = QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
+    const QString example =
+        QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
     if (!QFileInfo::exists(example))
         throw EVexaError(QStringLiteral("session test failed - input data file not found"));
     // The data session: the example written as a session and read back.
-    QString session = NextAvailableFileName(QDir(GetTempFolder()).filePath(QStringLiteral("vexa_session_test.vex")));
-    session = QFileInfo(session).path() + QLatin1Char('/') + QFileInfo(session).completeBaseName() + QStringLiteral(".vdsx");
-    struct TRemove {
+    QString session = NextAvailableFileName(
+        QDir(GetTempFolder()).filePath(QStringLiteral("vexa_session_test.vex")));
+    session = QFileInfo(session).path() + QLatin1Char('/') + QFileInfo(session).completeBaseName() +
+              QStringLiteral(".vdsx");
+    struct TRemove
+    {
         QString File;
         ~TRemove() { QFile::remove(File); }
     } removeAtEnd{session};
     FState->OpenCommandLineFile(example);
-    if (!D_InputSeqData || !D_InputSeqData->SaveSession(session, FState->DataTitle(), FState->DataDescription()))
-        throw EVexaError(QStringLiteral("session test failed - the data session could not be written"));
+    if (!D_InputSeqData ||
+        !D_InputSeqData->SaveSession(session, FState->DataTitle(), FState->DataDescription()))
+        throw EVexaError(
+            QStringLiteral("session test failed - the data session could not be written"));
     if (!::OpenDataFile(session, true))
-        throw EVexaError(QStringLiteral("session test failed - the data session could not be read"));
+        throw EVexaError(
+            QStringLiteral("session test failed - the data session could not be read"));
     FState->FreeActiveData();
     qInfo().noquote() << "VEXA: data session self-test passed";
-    ShowMessage(QStringLiteral("The data session self-test passed. The alignment session and maximum likelihood tree "
-                               "self-tests need windows that are not part of this version of VEXA yet."));
+    ShowMessage(QStringLiteral(
+        "The data session self-test passed. The alignment session and maximum likelihood tree "
+        "self-tests need windows that are not part of this version of VEXA yet."));
 }
 
 void TVexaForm::ShowHelpContext(int AHelpContext)
@@ -1123,7 +1181,8 @@ void TVexaForm::ShowHelpContext(int AHelpContext)
 void TVexaForm::ShowHelpTopic(const QString &ATopic)
 {
     if (!QFileInfo::exists(GetPrivateFile(QLatin1String(HelpIndexName), false))) {
-        ShowMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
+        ShowMessage(QStringLiteral(
+            "The help pages are not in place yet; VEXA unpacks them when it starts."));
         return;
     }
     ShowHelpPage(ContextHelpPath(ATopic));
@@ -1133,9 +1192,11 @@ void TVexaForm::DisplayHelpContentsActionExecute()
 {
     const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
     if (!QFileInfo::exists(index)) {
-        ShowMessage(QStringLiteral("Oh no! The help files are missing on your system. To view the VEXA help, please "
-                                   "go to ") +
-                    WebSiteUrl());
+        ShowMessage(
+            QStringLiteral(
+                "Oh no! The help files are missing on your system. To view the VEXA help, please "
+                "go to ") +
+            WebSiteUrl());
         return;
     }
     ShowHelpPage(index);
@@ -1191,12 +1252,14 @@ void TVexaForm::moveEvent(QMoveEvent *AEvent)
 
 bool TVexaForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::MouseButtonRelease && AWatched->objectName() == QLatin1String("ProtoHelpImage")) {
+    if (AEvent->type() == QEvent::MouseButtonRelease &&
+        AWatched->objectName() == QLatin1String("ProtoHelpImage")) {
         ShowHelpContext(6017);
         return true;
     }
     if (AEvent->type() == QEvent::MouseButtonPress &&
-        (AWatched == FTopToolbar || AWatched == FBottomToolbar || AWatched->objectName() == QLatin1String("TrayPanel")))
+        (AWatched == FTopToolbar || AWatched == FBottomToolbar ||
+         AWatched->objectName() == QLatin1String("TrayPanel")))
         HidePopupMenus();
     return QMainWindow::eventFilter(AWatched, AEvent);
 }
@@ -1245,7 +1308,8 @@ void TVexaForm::TrayButtonClick(QObject *AWindow)
 {
     auto *window = qobject_cast<QWidget *>(AWindow);
     if (!window) {
-        ShowMessage(QStringLiteral("VEXA has encountered an error in retriving the window you requested."));
+        ShowMessage(
+            QStringLiteral("VEXA has encountered an error in retriving the window you requested."));
         return;
     }
     if (window->isMinimized())
@@ -1260,7 +1324,8 @@ void TVexaForm::TrayButtonClick(QObject *AWindow)
 void TVexaForm::ShowMessage(const QString &AMessage)
 {
     qInfo().noquote() << "VEXA message:" << AMessage;
-    MessageSink().ShowInformation(WindowCaptionPrefix() + QStringLiteral(": Information"), AMessage);
+    MessageSink().ShowInformation(WindowCaptionPrefix() + QStringLiteral(": Information"),
+                                  AMessage);
 }
 
 void TVexaForm::ShowInformation(const QString &AMessage)
@@ -1306,9 +1371,11 @@ bool TVexaForm::AskYesNo(const QString &AMessage)
 }
 
 TQuestionAnswer TVexaForm::AskWithCheckBox(const QString &AMessage, const QString &ACaption,
-                                           const QString &ACheckCaption, bool &AChecked, bool AWithCancel)
+                                           const QString &ACheckCaption, bool &AChecked,
+                                           bool AWithCancel)
 {
-    return UserQuestions().AskWithCheckBox(AMessage, ACaption, ACheckCaption, AChecked, AWithCancel);
+    return UserQuestions().AskWithCheckBox(AMessage, ACaption, ACheckCaption, AChecked,
+                                           AWithCancel);
 }
 
 TQuestionAnswer TVexaForm::AskYesNoCancel(const QString &AMessage)
@@ -1316,9 +1383,11 @@ TQuestionAnswer TVexaForm::AskYesNoCancel(const QString &AMessage)
     return UserQuestions().AskYesNoCancel(AMessage);
 }
 
-QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder, const QString &AFileName)
+QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
+                                         const QString &AFileName)
 {
-    QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(), AllFilesFilter()};
+    QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(),
+                           AllFilesFilter()};
     if (ADefaultExt == QLatin1String("vdsx"))
         filters.swapItemsAt(0, 1);
     return QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
@@ -1328,8 +1397,8 @@ QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QStri
 bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)
 {
     activateWindow();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Analyze or Align File?"), AQuestion, QMessageBox::NoButton,
-                    this);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Analyze or Align File?"), AQuestion,
+                    QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText); // names the file
     QPushButton *align = box.addButton(QStringLiteral("Align"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Analyze"), QMessageBox::RejectRole);

@@ -52,7 +52,8 @@ class TVexaForm : public QMainWindow, public IMainWindowPorts, public IAnalysisA
 public:
     // Test runs switch off what reaches outside the window (the update check,
     // the unpacking of the help archives, the documents folder as current folder).
-    struct TOptions {
+    struct TOptions
+    {
         bool StartUpdateTimer = true;
         bool StartUnpackThreads = true;
         bool CopyExampleFiles = true;
@@ -148,8 +149,9 @@ public:
     void OpenDocument(const QString &AFileName) override;
     bool OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) override;
     bool AskYesNo(const QString &AMessage) override;
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption, const QString &ACheckCaption,
-                                    bool &AChecked, bool AWithCancel) override;
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
+                                    const QString &ACheckCaption, bool &AChecked,
+                                    bool AWithCancel) override;
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
     QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
                                   const QString &AFileName) override;
@@ -274,5 +276,6 @@ private:
     QList<QPointer<QMenu>> FBarMenus;
     QString FShownDataFile;
     int FMenuBuiltFor = -1;
-    bool FPrototypeLayout = false; // the about box chose a prototyping build // the mode the menu bar was built for
+    bool FPrototypeLayout =
+        false; // the about box chose a prototyping build // the mode the menu bar was built for
 };

@@ -60,7 +60,8 @@ void RegisterProgramServices()
     InstallAnalysisSummaries();
 }
 
-int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser, const TLastingWindowMakers &AMakers)
+int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser,
+                   const TLastingWindowMakers &AMakers)
 {
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     if (ABrowser)
@@ -73,7 +74,8 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser, const TLas
     QStringList args = QApplication::arguments();
     args.removeFirst();
     args = AbsoluteFileParameters(args);
-    auto guard = std::make_unique<TSingleInstanceGuard>(QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
+    auto guard = std::make_unique<TSingleInstanceGuard>(
+        QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
     // A session-test run stays on its own; every other start defers to a running VEXA.
     const bool sessionTest = args.contains(QStringLiteral("session_test"));
     if (!sessionTest) {
@@ -86,7 +88,8 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser, const TLas
         }
     }
     // The browser's windows go before the application object.
-    struct TFinish {
+    struct TFinish
+    {
         IEmbeddedBrowser *Browser = nullptr;
         ~TFinish()
         {

@@ -1,7 +1,7 @@
 #include "browser/ui/BrowserImportController.h"
 
-#include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/ChromiumBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
@@ -11,7 +11,8 @@
 
 namespace {
 
-const char NoImportTargetMessage[] = "The Alignment Explorer is not available, so no sequences can be added.";
+const char NoImportTargetMessage[] =
+    "The Alignment Explorer is not available, so no sequences can be added.";
 
 } // namespace
 
@@ -62,7 +63,8 @@ void TBrowserImportController::ImportToAlignmentExplorer(QStringList &ALines)
     // Parse first: a damaged record refuses the whole text before the
     // explorer is touched.
     try {
-        FSeqs = FKind == TSequenceTextKind::Fasta ? ParseFastaText(ALines) : ParseGenBankText(ALines);
+        FSeqs =
+            FKind == TSequenceTextKind::Fasta ? ParseFastaText(ALines) : ParseGenBankText(ALines);
     } catch (const EVexaError &e) {
         FSeqs.clear();
         ShowWarningMessage(e.message());
@@ -106,7 +108,8 @@ void TBrowserImportController::ShowSequenceNameOptions()
     };
     dialog->DomProcedure = QLatin1String(SequenceNamePage::DomProcedure);
     try {
-        dialog->LoadTemplatePage(QLatin1String(SequenceNamePage::PageFile), SequenceNamePresetScript(*FSeqs.front()),
+        dialog->LoadTemplatePage(QLatin1String(SequenceNamePage::PageFile),
+                                 SequenceNamePresetScript(*FSeqs.front()),
                                  QLatin1String(SequenceNamePage::Caption), SequenceNamePage::Width,
                                  SequenceNamePage::Height, SequenceNamePage::HelpContext);
     } catch (const EVexaError &e) {

@@ -1,8 +1,8 @@
 #include "browser/ui/BrowserSetup.h"
 
 #include "app/HelpFiles.h"
-#include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/ChromiumBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaWindowInfo.h"
@@ -36,7 +36,8 @@ QString BrowserSubprocessPath()
     const QString chosen = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
     if (!chosen.isEmpty())
         return chosen;
-    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
+           QStringLiteral("/QtWebEngineProcess");
 }
 
 QByteArray BrowserCommandLine(const QByteArray &AExisting, bool AOffscreen)
@@ -44,7 +45,8 @@ QByteArray BrowserCommandLine(const QByteArray &AExisting, bool AOffscreen)
     QList<QByteArray> switches = AExisting.simplified().split(' ');
     switches.removeAll(QByteArray());
     auto add = [&switches](const QByteArray &ASwitch) {
-        const QByteArray name = ASwitch.left(ASwitch.indexOf('=') < 0 ? ASwitch.size() : ASwitch.indexOf('='));
+        const QByteArray name =
+            ASwitch.left(ASwitch.indexOf('=') < 0 ? ASwitch.size() : ASwitch.indexOf('='));
         for (const QByteArray &present : switches)
             if (present == name || present.startsWith(name + '='))
                 return;
@@ -70,7 +72,8 @@ void PrepareEmbeddedBrowserLibrary()
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", BrowserCommandLine(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), offscreen));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            BrowserCommandLine(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), offscreen));
     // Our own pages: standard and local; not secure, no CORS, no CSP bypass.
     QWebEngineUrlScheme local("local");
     local.setSyntax(QWebEngineUrlScheme::Syntax::Host);
@@ -147,9 +150,11 @@ TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
 }
 
 void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                                         std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind)
+                                         std::unique_ptr<TMatrixExport> AExport,
+                                         std::uint8_t AExportKind)
 {
-    const int mode = AMode == ResultsMode ? TChromiumBrowser::ResultsMode : TChromiumBrowser::CitationMode;
+    const int mode =
+        AMode == ResultsMode ? TChromiumBrowser::ResultsMode : TChromiumBrowser::CitationMode;
     // Owned by the main window, so that its pages go before the browser library does.
     QWidget *owner = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets())

@@ -18,8 +18,8 @@ class TChromiumBrowser;
 class TBrowserResultPages : public IResultPageViewer
 {
 public:
-    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
-                        std::uint8_t AExportKind) override;
+    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
 };
 
 // The program's embedded browser: the library's start-up settings and the one

@@ -1,9 +1,9 @@
 #include "browser/ui/ChromiumBrowser.h"
 
+#include "app/HelpFiles.h"
 #include "app/PrivateFileBundleSetup.h"
 #include "app/WebAddresses.h"
 #include "app/WindowTray.h"
-#include "app/HelpFiles.h"
 #include "app/ui/Bd3MenuStyle.h"
 #include "app/ui/VexaForm.h"
 #include "browser/CaptionText.h"
@@ -12,20 +12,20 @@
 #include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/LocalPageStore.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/UserQuestions.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/MatrixExport.h"
 #include "results/ui/WriteOutputDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -112,10 +112,14 @@ protected:
             return false;
         return QWebEnginePage::acceptNavigationRequest(AUrl, AType, AIsMainFrame);
     }
-    QWebEnginePage *createWindow(WebWindowType) override { return OnNewWindow ? OnNewWindow() : nullptr; }
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        return OnNewWindow ? OnNewWindow() : nullptr;
+    }
 };
 
-QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AProposed, const QString &AFilter)
+QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AProposed,
+                            const QString &AFilter)
 {
     QFileDialog dialog(AParent, ATitle, QDir::currentPath(), AFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -123,8 +127,9 @@ QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QStri
     const QString suffix = QFileInfo(AProposed).suffix();
     if (!suffix.isEmpty())
         dialog.setDefaultSuffix(suffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                     : QString();
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
 }
 
 TExportType DefaultOutputFormat(QString &AFileName, TExportType APreselect)
@@ -153,9 +158,12 @@ QWidget *MainWindowWidget()
 QUrl HelpTopicLinkAddress(const QUrl &AIndex, const QUrl &ALink)
 {
     if (!AIndex.isLocalFile() || !ALink.isLocalFile() ||
-        QFileInfo(AIndex.toLocalFile()).fileName().compare(QLatin1String("index.htm"), Qt::CaseInsensitive) != 0)
+        QFileInfo(AIndex.toLocalFile())
+                .fileName()
+                .compare(QLatin1String("index.htm"), Qt::CaseInsensitive) != 0)
         return QUrl();
-    const QString topic = QDir(QFileInfo(AIndex.toLocalFile()).path()).relativeFilePath(ALink.toLocalFile());
+    const QString topic =
+        QDir(QFileInfo(AIndex.toLocalFile()).path()).relativeFilePath(ALink.toLocalFile());
     if (topic.isEmpty() || topic.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(topic) ||
         topic.compare(QLatin1String("index.htm"), Qt::CaseInsensitive) == 0)
         return QUrl();
@@ -171,15 +179,19 @@ QString LoadErrorPage(int AErrorCode, const QString &AErrorText)
     case -3:
         return QString();
     case -400:
-        return QStringLiteral("<h1>How Embarrassing!</h1><br><p>Error: ") + code + QStringLiteral(" Cache Miss</p>") +
-               QStringLiteral("<p>This is most likely due to a page requiring a form submit.  Try pressing F5 or "
+        return QStringLiteral("<h1>How Embarrassing!</h1><br><p>Error: ") + code +
+               QStringLiteral(" Cache Miss</p>") +
+               QStringLiteral("<p>This is most likely due to a page requiring a form submit.  Try "
+                              "pressing F5 or "
                               "navigating to this page as you would normally.</p>");
     case -105:
-        return QStringLiteral("<h1>Oops!</h1><br><p>Error: ") + code + QStringLiteral(" Name Not Resolved</p>") +
+        return QStringLiteral("<h1>Oops!</h1><br><p>Error: ") + code +
+               QStringLiteral(" Name Not Resolved</p>") +
                QStringLiteral("<p>This URL could not be resolved.</p>");
     default:
-        return QStringLiteral("<h1>How Embarrassing!</h1><br><p>Error: ") + code + QStringLiteral("</p>") +
-               QStringLiteral("<p>") + AErrorText.toHtmlEscaped() + QStringLiteral("</p>");
+        return QStringLiteral("<h1>How Embarrassing!</h1><br><p>Error: ") + code +
+               QStringLiteral("</p>") + QStringLiteral("<p>") + AErrorText.toHtmlEscaped() +
+               QStringLiteral("</p>");
     }
 }
 
@@ -203,7 +215,8 @@ QWebEngineProfile *WebPageProfile()
         auto *profile = new QWebEngineProfile(qApp);
         profile->setHttpAcceptLanguage(QStringLiteral("en"));
         profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                          false);
         InstallPageGlobals(profile);
         WebProfile() = profile;
     }
@@ -219,7 +232,8 @@ void DestroyWebPageProfile()
         if (auto *window = qobject_cast<TChromiumBrowser *>(widget))
             windows << window;
     for (QPointer<TChromiumBrowser> &window : windows)
-        if (window && window->ActiveBrowser() && window->ActiveBrowser()->page()->profile() == WebProfile())
+        if (window && window->ActiveBrowser() &&
+            window->ActiveBrowser()->page()->profile() == WebProfile())
             delete window.data();
     delete WebProfile().data();
 }
@@ -233,11 +247,16 @@ QString BrowserLinkFromText(const QString &AText, const QString &AKey)
         return value;
     const QString base = QLatin1String(BlastBaseAddress);
     if (AKey.compare(QLatin1String("BLASTn"), Qt::CaseInsensitive) == 0)
-        return base + QStringLiteral("/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides&NCBI_GI=yes"
-                                     "&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&SHOW_LINKOUT=yes");
+        return base +
+               QStringLiteral(
+                   "/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides&"
+                   "NCBI_GI=yes"
+                   "&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&SHOW_LINKOUT=yes");
     if (AKey.compare(QLatin1String("BLASTp"), Qt::CaseInsensitive) == 0)
-        return base + QStringLiteral("/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Proteins&NCBI_GI=yes"
-                                     "&HITLIST_SIZE=100&COMPOSITION_BASED_STATISTICS=yes&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes"
+        return base + QStringLiteral("/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&"
+                                     "PAGE=Proteins&NCBI_GI=yes"
+                                     "&HITLIST_SIZE=100&COMPOSITION_BASED_STATISTICS=yes&SHOW_"
+                                     "OVERVIEW=yes&AUTO_FORMAT=yes"
                                      "&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes");
     if (AKey.compare(QLatin1String("QUERY"), Qt::CaseInsensitive) == 0)
         return QLatin1String(EntrezQueryAddress);
@@ -264,7 +283,8 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     setWindowTitle(QStringLiteral("VEXA Web Browser"));
     resize(975, 556);
     LastCreated() = this;
-    AskSaveFileName = [this](const QString &ATitle, const QString &AProposed, const QString &AFilter) {
+    AskSaveFileName = [this](const QString &ATitle, const QString &AProposed,
+                             const QString &AFilter) {
         return DefaultSaveFileName(this, ATitle, AProposed, AFilter);
     };
     AskOutputFormat = DefaultOutputFormat;
@@ -281,17 +301,18 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     });
     // The tabs' own popup: close the tab under the mouse.
     FTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FTabs->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
-        const int index = FTabs->tabBar()->tabAt(APos);
-        if (index < 0)
-            return;
-        FTabs->setCurrentIndex(index);
-        QMenu popup(this);
-        popup.setObjectName(QStringLiteral("CloseTabPopup"));
-        popup.addAction(Action(QStringLiteral("actCloseTab")));
-        ApplyMenuStyle(&popup);
-        popup.exec(FTabs->tabBar()->mapToGlobal(APos));
-    });
+    connect(FTabs->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) {
+                const int index = FTabs->tabBar()->tabAt(APos);
+                if (index < 0)
+                    return;
+                FTabs->setCurrentIndex(index);
+                QMenu popup(this);
+                popup.setObjectName(QStringLiteral("CloseTabPopup"));
+                popup.addAction(Action(QStringLiteral("actCloseTab")));
+                ApplyMenuStyle(&popup);
+                popup.exec(FTabs->tabBar()->mapToGlobal(APos));
+            });
 
     FTimer = new QTimer(this);
     FTimer->setObjectName(QStringLiteral("Timer1"));
@@ -308,7 +329,8 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->showMessage(QString());
     for (QWebEngineProfile *profile : {QWebEngineProfile::defaultProfile(), WebPageProfile()})
-        connect(profile, &QWebEngineProfile::downloadRequested, this, &TChromiumBrowser::DownloadRequested);
+        connect(profile, &QWebEngineProfile::downloadRequested, this,
+                &TChromiumBrowser::DownloadRequested);
     Zoom(0);
 }
 
@@ -319,8 +341,8 @@ TChromiumBrowser::~TChromiumBrowser()
     NotifyWindowClosed(this);
 }
 
-QAction *TChromiumBrowser::AddAction(const char *AName, const QString &ACaption, const QKeySequence &AShortcut,
-                                     const QString &AHint)
+QAction *TChromiumBrowser::AddAction(const char *AName, const QString &ACaption,
+                                     const QKeySequence &AShortcut, const QString &AHint)
 {
     auto *action = new QAction(ACaption, this);
     action->setObjectName(QLatin1String(AName));
@@ -362,8 +384,8 @@ void TChromiumBrowser::CreateActions()
         if (QWebEngineView *view = ActiveBrowser())
             view->page()->triggerAction(AAction);
     };
-    QAction *prev = AddAction("actPrev", QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
-                              QStringLiteral("Go back"));
+    QAction *prev = AddAction("actPrev", QStringLiteral("&Back"),
+                              QKeySequence(Qt::ALT | Qt::Key_Left), QStringLiteral("Go back"));
     prev->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     connect(prev, &QAction::triggered, this, [this, prev] {
         prev->setEnabled(false);
@@ -371,8 +393,8 @@ void TChromiumBrowser::CreateActions()
             view->back();
         UpdateHistoryActions();
     });
-    QAction *next = AddAction("actNext", QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
-                              QStringLiteral("Go forward"));
+    QAction *next = AddAction("actNext", QStringLiteral("&Forward"),
+                              QKeySequence(Qt::ALT | Qt::Key_Right), QStringLiteral("Go forward"));
     next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     connect(next, &QAction::triggered, this, [onPage] { onPage(QWebEnginePage::Forward); });
     QAction *reload = AddAction("actReload", QStringLiteral("&Reload"), QKeySequence(Qt::Key_F5),
@@ -385,7 +407,8 @@ void TChromiumBrowser::CreateActions()
 
     // The edit commands work on the address box while it has the focus.
     auto edit = [this, onPage](const char *AName, const QString &ACaption, QKeySequence AKey,
-                               std::function<void(QLineEdit *)> ABoxCommand, QWebEnginePage::WebAction APageCommand) {
+                               std::function<void(QLineEdit *)> ABoxCommand,
+                               QWebEnginePage::WebAction APageCommand) {
         connect(AddAction(AName, ACaption, AKey, QString()), &QAction::triggered, this,
                 [this, onPage, ABoxCommand, APageCommand] {
                     if (FAddress->hasFocus())
@@ -394,24 +417,30 @@ void TChromiumBrowser::CreateActions()
                         onPage(APageCommand);
                 });
     };
-    edit("actCut", QStringLiteral("C&ut"), QKeySequence(Qt::CTRL | Qt::Key_X), [](QLineEdit *ABox) { ABox->cut(); }, QWebEnginePage::Cut);
-    edit("actCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [](QLineEdit *ABox) { ABox->copy(); },
-         QWebEnginePage::Copy);
-    edit("actPaste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [](QLineEdit *ABox) { ABox->paste(); },
-         QWebEnginePage::Paste);
-    edit("actSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [](QLineEdit *ABox) { ABox->selectAll(); },
-         QWebEnginePage::SelectAll);
-    connect(AddAction("actFindText", QStringLiteral("&Find Text"), QKeySequence(Qt::CTRL | Qt::Key_F), QString()),
+    edit(
+        "actCut", QStringLiteral("C&ut"), QKeySequence(Qt::CTRL | Qt::Key_X),
+        [](QLineEdit *ABox) { ABox->cut(); }, QWebEnginePage::Cut);
+    edit(
+        "actCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+        [](QLineEdit *ABox) { ABox->copy(); }, QWebEnginePage::Copy);
+    edit(
+        "actPaste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+        [](QLineEdit *ABox) { ABox->paste(); }, QWebEnginePage::Paste);
+    edit(
+        "actSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+        [](QLineEdit *ABox) { ABox->selectAll(); }, QWebEnginePage::SelectAll);
+    connect(AddAction("actFindText", QStringLiteral("&Find Text"),
+                      QKeySequence(Qt::CTRL | Qt::Key_F), QString()),
             &QAction::triggered, this, &TChromiumBrowser::FindTextExecute);
 
     connect(AddAction("actExit", QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                       QStringLiteral("Close the browser window")),
             &QAction::triggered, this, &QWidget::close);
-    connect(AddAction("actZoomIn", QStringLiteral("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                      QStringLiteral("Zoom in")),
+    connect(AddAction("actZoomIn", QStringLiteral("Zoom &In"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Equal), QStringLiteral("Zoom in")),
             &QAction::triggered, this, [this] { Zoom(0.5); });
-    connect(AddAction("actZoomOut", QStringLiteral("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                      QStringLiteral("Zoom out")),
+    connect(AddAction("actZoomOut", QStringLiteral("Zoom &Out"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Minus), QStringLiteral("Zoom out")),
             &QAction::triggered, this, [this] { Zoom(-0.5); });
     connect(AddAction("actZoomReset", QStringLiteral("Zoom &Default"), QKeySequence(),
                       QStringLiteral("Reset do the default zoom level")),
@@ -421,9 +450,11 @@ void TChromiumBrowser::CreateActions()
                       QStringLiteral("Add sequence data to the Alignment Explorer")),
             &QAction::triggered, this, &TChromiumBrowser::AddToAlignmentExecute);
     connect(AddAction("actCopyToClipboard", QStringLiteral("Copy &All to Clipboard"),
-                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), QStringLiteral("Copy all text to the system clip board")),
+                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
+                      QStringLiteral("Copy all text to the system clip board")),
             &QAction::triggered, this, &TChromiumBrowser::CopyToClipboardExecute);
-    connect(AddAction("actSaveToTextFile", QStringLiteral("&Save to File"), QKeySequence(Qt::CTRL | Qt::Key_S),
+    connect(AddAction("actSaveToTextFile", QStringLiteral("&Save to File"),
+                      QKeySequence(Qt::CTRL | Qt::Key_S),
                       QStringLiteral("Save text from the current page to a text file")),
             &QAction::triggered, this, &TChromiumBrowser::SaveToTextFileExecute);
     connect(AddAction("actPrint", QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
@@ -436,30 +467,34 @@ void TChromiumBrowser::CreateActions()
                       QStringLiteral("Export results to a comma-separated-values file")),
             &QAction::triggered, this, [this] { ExportMatrix(EXCsvFile); });
 
-    connect(AddAction("actNewTab", QStringLiteral("New &Tab"), QKeySequence(Qt::CTRL | Qt::Key_T), QString()),
-            &QAction::triggered, this, &TChromiumBrowser::NewTab);
-    connect(AddAction("actCloseTab", QStringLiteral("&Close Active Tab"), QKeySequence(Qt::CTRL | Qt::Key_W), QString()),
-            &QAction::triggered, this, &TChromiumBrowser::CloseActiveTab);
-    connect(AddAction("actNewWindow", QStringLiteral("Open New &Window"), QKeySequence(Qt::CTRL | Qt::Key_N), QString()),
-            &QAction::triggered, this, &TChromiumBrowser::NewWindow);
-    connect(AddAction("actDisplayHelpContents", QStringLiteral("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
+    connect(AddAction("actNewTab", QStringLiteral("New &Tab"), QKeySequence(Qt::CTRL | Qt::Key_T),
                       QString()),
+            &QAction::triggered, this, &TChromiumBrowser::NewTab);
+    connect(AddAction("actCloseTab", QStringLiteral("&Close Active Tab"),
+                      QKeySequence(Qt::CTRL | Qt::Key_W), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::CloseActiveTab);
+    connect(AddAction("actNewWindow", QStringLiteral("Open New &Window"),
+                      QKeySequence(Qt::CTRL | Qt::Key_N), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::NewWindow);
+    connect(AddAction("actDisplayHelpContents", QStringLiteral("&Contents"),
+                      QKeySequence(Qt::CTRL | Qt::Key_H), QString()),
             &QAction::triggered, this, &TChromiumBrowser::HelpContentsExecute);
     auto website = [this] { GoToUrl(QUrl(WebSiteUrl())); };
     connect(AddAction("actVexaWebsite", QStringLiteral("VEXA &Website"), QKeySequence(), QString()),
             &QAction::triggered, this, website);
-    connect(AddAction("Website1", QStringLiteral("&VEXA Website"), QKeySequence(), QString()), &QAction::triggered,
-            this, website);
-    connect(AddAction("Search1", QStringLiteral("&Web Search"), QKeySequence(), QString()), &QAction::triggered, this,
-            [this] {
+    connect(AddAction("Website1", QStringLiteral("&VEXA Website"), QKeySequence(), QString()),
+            &QAction::triggered, this, website);
+    connect(AddAction("Search1", QStringLiteral("&Web Search"), QKeySequence(), QString()),
+            &QAction::triggered, this, [this] {
                 try {
                     GoToUrl(QUrl(BrowserLinkAddress(QStringLiteral("Search"))));
                 } catch (const EVexaError &e) {
                     ShowExceptionMessage(e);
                 }
             });
-    connect(AddAction("actDevToolsExecute", QStringLiteral("&Dev Tools"), QKeySequence(), QString()),
-            &QAction::triggered, this, [] { ShowWarningMessage(QStringLiteral("not implemented")); });
+    connect(
+        AddAction("actDevToolsExecute", QStringLiteral("&Dev Tools"), QKeySequence(), QString()),
+        &QAction::triggered, this, [] { ShowWarningMessage(QStringLiteral("not implemented")); });
 
     QAction *toolbar = AddAction("ToggleToolbar", QStringLiteral("&Toolbar"), QKeySequence(),
                                  QStringLiteral("Toggle display of the main toolbar"));
@@ -497,15 +532,17 @@ void TChromiumBrowser::CreateToolBar()
         if (!text.isEmpty())
             GoToUrl(QUrl::fromUserInput(text));
     });
-    for (const char *name : {"actPrev", "actNext", "actReload", "AddToAlignment", "actSaveToTextFile", "actPrint",
-                             "actExportExcel", "actCopyToClipboard", "actDevToolsExecute"})
+    for (const char *name :
+         {"actPrev", "actNext", "actReload", "AddToAlignment", "actSaveToTextFile", "actPrint",
+          "actExportExcel", "actCopyToClipboard", "actDevToolsExecute"})
         FToolBar->addAction(Action(QLatin1String(name)));
 }
 
 void TChromiumBrowser::CreateMenus()
 {
     QMenuBar *bar = menuBar();
-    auto menu = [this, bar](const char *AName, const QString &ATitle, std::initializer_list<const char *> AItems) {
+    auto menu = [this, bar](const char *AName, const QString &ATitle,
+                            std::initializer_list<const char *> AItems) {
         QMenu *m = bar->addMenu(ATitle);
         m->setObjectName(QLatin1String(AName));
         for (const char *item : AItems) {
@@ -517,10 +554,11 @@ void TChromiumBrowser::CreateMenus()
         return m;
     };
     menu("FileMenu", QStringLiteral("&File"),
-         {"actNewTab", "actNewWindow", "actCloseTab", "", "actPrint", "AddToAlignment", "", "actExportExcel",
-          "actExportCsv", "actSaveToTextFile", "", "actExit"});
-    menu("EditMenu", QStringLiteral("&Edit"),
-         {"actCut", "actCopy", "actCopyToClipboard", "actPaste", "actSelectAll", "", "actFindText"});
+         {"actNewTab", "actNewWindow", "actCloseTab", "", "actPrint", "AddToAlignment", "",
+          "actExportExcel", "actExportCsv", "actSaveToTextFile", "", "actExit"});
+    menu(
+        "EditMenu", QStringLiteral("&Edit"),
+        {"actCut", "actCopy", "actCopyToClipboard", "actPaste", "actSelectAll", "", "actFindText"});
     menu("ViewMenu", QStringLiteral("&View"),
          {"ToggleToolbar", "StatusBar1", "", "actZoomIn", "actZoomOut", "actZoomReset"});
     FNavigateMenu = menu("NavigateMenu", QStringLiteral("&Navigate"),
@@ -535,7 +573,8 @@ QWebEngineView *TChromiumBrowser::AddTab(const QString &ACaption)
 {
     auto *view = new QWebEngineView(FTabs);
     view->setObjectName(QStringLiteral("crm"));
-    QWebEngineProfile *profile = FMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
+    QWebEngineProfile *profile =
+        FMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
     InstallPageGlobals(profile);
     auto *page = new TBrowserPage(profile, view);
     view->setPage(page);
@@ -564,7 +603,8 @@ QWebEngineView *TChromiumBrowser::AddTab(const QString &ACaption)
         // A new topic of the help site changes only the address, without a load.
         UpdateHistoryActions();
     });
-    connect(view, &QWebEngineView::titleChanged, this, [this, view](const QString &ATitle) { TitleChanged(view, ATitle); });
+    connect(view, &QWebEngineView::titleChanged, this,
+            [this, view](const QString &ATitle) { TitleChanged(view, ATitle); });
     connect(page, &QWebEnginePage::linkHovered, this, [this, view](const QString &AUrl) {
         if (IsActive(view) && !FLoading)
             statusBar()->showMessage(AUrl);
@@ -582,7 +622,8 @@ void TChromiumBrowser::UseProfileOf(int AMode)
     // Only the first, still empty tab exists when the mode is set.
     FMode = AMode;
     QWebEngineView *first = ActiveBrowser();
-    const QWebEngineProfile *wanted = AMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
+    const QWebEngineProfile *wanted =
+        AMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
     if (!first || first->page()->profile() == wanted)
         return;
     const QString caption = FTabs->tabText(0);
@@ -646,7 +687,8 @@ void TChromiumBrowser::ShowGroup(std::initializer_list<const char *> ANames, boo
 
 void TChromiumBrowser::ShowLayoutOf(int AMode)
 {
-    const bool web = AMode == BrowserMode, help = AMode == HelpMode, text = AMode == CitationMode || AMode == ResultsMode;
+    const bool web = AMode == BrowserMode, help = AMode == HelpMode,
+               text = AMode == CitationMode || AMode == ResultsMode;
     ShowGroup({"AddToAlignment"}, web);
     ShowGroup({"actPrev", "actNext", "actReload", "actStop", "Search1"}, web || help);
     FAddressAction->setVisible(web || help);
@@ -713,13 +755,15 @@ void TChromiumBrowser::QueryGenBank(bool ANucleotide)
 
 void TChromiumBrowser::DoBlastSearch(const QString &ASequence, bool ANucleotide)
 {
-    const QString base = BrowserLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp"));
+    const QString base =
+        BrowserLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp"));
     GoToUrl(QUrl(BlastSearchAddress(base, ASequence)));
 }
 
 void TChromiumBrowser::ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide)
 {
-    GoToUrl(QUrl(GenBankRecordsAddress(BrowserLinkAddress(QStringLiteral("QUERY")), AIdentifiers, ANucleotide)));
+    GoToUrl(QUrl(GenBankRecordsAddress(BrowserLinkAddress(QStringLiteral("QUERY")), AIdentifiers,
+                                       ANucleotide)));
 }
 
 void TChromiumBrowser::ReleaseLocalPage(QWebEngineView *AView)
@@ -835,8 +879,10 @@ void TChromiumBrowser::UpdateHistoryActions()
 {
     QWebEngineView *view = ActiveBrowser();
     const bool navigation = Action(QStringLiteral("actPrev"))->isVisible();
-    Action(QStringLiteral("actPrev"))->setEnabled(navigation && view && view->history()->canGoBack());
-    Action(QStringLiteral("actNext"))->setEnabled(navigation && view && view->history()->canGoForward());
+    Action(QStringLiteral("actPrev"))
+        ->setEnabled(navigation && view && view->history()->canGoBack());
+    Action(QStringLiteral("actNext"))
+        ->setEnabled(navigation && view && view->history()->canGoForward());
 }
 
 void TChromiumBrowser::Zoom(double AStep)
@@ -897,8 +943,8 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
         ADownload->cancel();
         return;
     }
-    const QString target = AskSaveFileName(QStringLiteral("Save As"), ADownload->suggestedFileName(),
-                                           QStringLiteral("All Files (*)"));
+    const QString target = AskSaveFileName(
+        QStringLiteral("Save As"), ADownload->suggestedFileName(), QStringLiteral("All Files (*)"));
     if (target.isEmpty()) {
         ADownload->cancel();
         return;
@@ -906,7 +952,8 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
     // The download goes to a file of its own beside the target and takes the
     // target's place only once it is complete, so a file there stays whole.
     const QFileInfo info(target);
-    const QString partName = QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QDateTime::currentMSecsSinceEpoch());
+    const QString partName =
+        QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QDateTime::currentMSecsSinceEpoch());
     ADownload->setDownloadDirectory(info.absolutePath());
     ADownload->setDownloadFileName(partName);
     const QString partPath = QDir(info.absolutePath()).filePath(partName);
@@ -914,7 +961,8 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
     auto handled = std::make_shared<bool>(false);
     // An interrupted download is not finished (it could be resumed): it ends here as failed.
     connect(ADownload, &QWebEngineDownloadRequest::stateChanged, this,
-            [self, ADownload, partPath, target, handled](QWebEngineDownloadRequest::DownloadState AState) {
+            [self, ADownload, partPath, target,
+             handled](QWebEngineDownloadRequest::DownloadState AState) {
                 if (*handled || AState == QWebEngineDownloadRequest::DownloadRequested ||
                     AState == QWebEngineDownloadRequest::DownloadInProgress)
                     return;
@@ -923,7 +971,8 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
                     ADownload->cancel();
                 // rename() replaces the target in one step.
                 const bool ok = AState == QWebEngineDownloadRequest::DownloadCompleted &&
-                                ::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) == 0;
+                                ::rename(QFile::encodeName(partPath).constData(),
+                                         QFile::encodeName(target).constData()) == 0;
                 if (!ok) {
                     QFile::remove(partPath);
                     if (AState != QWebEngineDownloadRequest::DownloadCancelled)
@@ -941,8 +990,9 @@ void TChromiumBrowser::FindTextExecute()
     if (!view)
         return;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Find Text"), QStringLiteral("Find what:"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Find Text"), QStringLiteral("Find what:"),
+                              QLineEdit::Normal, QString(), &ok);
     if (ok)
         view->findText(text);
 }
@@ -990,7 +1040,8 @@ void TChromiumBrowser::ImportPageText(const QString &AText)
 
 QString TChromiumBrowser::ConvertPageText(const QString &AText) const
 {
-    return FMode == CitationMode || FMode == ResultsMode ? FormatCaptionText(AText) : CollapseBlankLines(AText);
+    return FMode == CitationMode || FMode == ResultsMode ? FormatCaptionText(AText)
+                                                         : CollapseBlankLines(AText);
 }
 
 void TChromiumBrowser::CopyToClipboardExecute()
@@ -1011,8 +1062,9 @@ void TChromiumBrowser::SaveToTextFileExecute()
         view->page()->toPlainText([self](const QString &AText) {
             if (!self)
                 return;
-            const QString file = self->AskSaveFileName(QStringLiteral("Save As"), QStringLiteral("Caption.txt"),
-                                                       QStringLiteral("Text Files (*.txt);;All Files (*)"));
+            const QString file =
+                self->AskSaveFileName(QStringLiteral("Save As"), QStringLiteral("Caption.txt"),
+                                      QStringLiteral("Text Files (*.txt);;All Files (*)"));
             if (!file.isEmpty())
                 self->SaveTextTo(self->ConvertPageText(AText), file);
         });
@@ -1021,10 +1073,12 @@ void TChromiumBrowser::SaveToTextFileExecute()
 void TChromiumBrowser::SaveTextTo(const QString &AText, const QString &AFileName)
 {
     QSaveFile out(AFileName);
-    const QByteArray bytes = (AText.endsWith(QLatin1Char('\n')) ? AText : AText + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes =
+        (AText.endsWith(QLatin1Char('\n')) ? AText : AText + QLatin1Char('\n')).toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        ShowWarningMessage(QStringLiteral("Oh no! An error occurred when saving the caption text to a file: ") +
-                           out.errorString());
+        ShowWarningMessage(
+            QStringLiteral("Oh no! An error occurred when saving the caption text to a file: ") +
+            out.errorString());
 }
 
 void TChromiumBrowser::SetMatrixExport(std::unique_ptr<TMatrixExport> AExport, std::uint8_t AKind)
@@ -1035,7 +1089,8 @@ void TChromiumBrowser::SetMatrixExport(std::unique_ptr<TMatrixExport> AExport, s
 
 QString TChromiumBrowser::MatrixExportFileName() const
 {
-    return QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1Char('_') + ResultKindFileSuffix(FExportKind);
+    return QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1Char('_') +
+           ResultKindFileSuffix(FExportKind);
 }
 
 void TChromiumBrowser::ExportMatrix(TExportType APreselect)
@@ -1046,7 +1101,8 @@ void TChromiumBrowser::ExportMatrix(TExportType APreselect)
         if (type == EXNoChoice || type == EXNone)
             return;
         if (QFileInfo::exists(fileName) &&
-            UserQuestions().AskYesNo(QStringLiteral("The specified file already exists. Do you want to overwrite it?")) !=
+            UserQuestions().AskYesNo(QStringLiteral(
+                "The specified file already exists. Do you want to overwrite it?")) !=
                 TQuestionAnswer::Yes)
             return;
         if (FMatrixExport)
@@ -1060,7 +1116,8 @@ void TChromiumBrowser::PrintExecute()
 {
     if (!ActiveBrowser())
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    auto printer =
+        std::make_shared<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     if (QPrinterInfo::defaultPrinter().isNull()) {
         // No printer to go to: the user picks one, or a PDF file.
         QPrintDialog dialog(printer.get(), this);
@@ -1069,9 +1126,8 @@ void TChromiumBrowser::PrintExecute()
     }
     // The printer lives until the page has been printed.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(this, &TChromiumBrowser::PrintFinished, this, [printer, connection](bool) {
-        QObject::disconnect(*connection);
-    });
+    *connection = connect(this, &TChromiumBrowser::PrintFinished, this,
+                          [printer, connection](bool) { QObject::disconnect(*connection); });
     PrintTo(printer.get());
 }
 
@@ -1097,7 +1153,8 @@ void TChromiumBrowser::PrintTo(QPrinter *APrinter)
                 QSaveFile out(file);
                 if (APdf.isEmpty())
                     finished(false, QStringLiteral("the browser made no PDF of it."));
-                else if (!out.open(QIODevice::WriteOnly) || out.write(APdf) != APdf.size() || !out.commit())
+                else if (!out.open(QIODevice::WriteOnly) || out.write(APdf) != APdf.size() ||
+                         !out.commit())
                     finished(false, out.errorString());
                 else
                     finished(true, QString());
@@ -1107,9 +1164,10 @@ void TChromiumBrowser::PrintTo(QPrinter *APrinter)
     }
     // The whole page, not only the part in view.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(view, &QWebEngineView::printFinished, this, [connection, finished](bool AOk) {
-        QObject::disconnect(*connection);
-        finished(AOk, QStringLiteral("the printer did not take it."));
-    });
+    *connection =
+        connect(view, &QWebEngineView::printFinished, this, [connection, finished](bool AOk) {
+            QObject::disconnect(*connection);
+            finished(AOk, QStringLiteral("the printer did not take it."));
+        });
     view->print(APrinter);
 }

@@ -109,7 +109,8 @@ public:
 
     // The save prompt of the text export and of downloads: the chosen file,
     // empty when cancelled. Tests replace it.
-    std::function<QString(const QString &ATitle, const QString &AProposed, const QString &AFilter)> AskSaveFileName;
+    std::function<QString(const QString &ATitle, const QString &AProposed, const QString &AFilter)>
+        AskSaveFileName;
     // The output-format prompt of the matrix export (in-out file name).
     std::function<TExportType(QString &AFileName, TExportType APreselect)> AskOutputFormat;
     // Called when the window closes.

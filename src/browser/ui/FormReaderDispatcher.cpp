@@ -3,8 +3,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-TFormReaderDispatcher::TFormReaderDispatcher(QWebEnginePage *APage, const QString &AOptionPageFolder,
-                                             QObject *AParent)
+TFormReaderDispatcher::TFormReaderDispatcher(QWebEnginePage *APage,
+                                             const QString &AOptionPageFolder, QObject *AParent)
     : QObject(AParent), FPage(APage), FOptionPageFolder(AOptionPageFolder)
 {
 }

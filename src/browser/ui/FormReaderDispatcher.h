@@ -20,7 +20,8 @@ class TFormReaderDispatcher : public QObject
 public:
     using TReplyHandler = std::function<void(const TProcessMessage &AReply)>;
 
-    TFormReaderDispatcher(QWebEnginePage *APage, const QString &AOptionPageFolder, QObject *AParent = nullptr);
+    TFormReaderDispatcher(QWebEnginePage *APage, const QString &AOptionPageFolder,
+                          QObject *AParent = nullptr);
 
     // Sends the request AName. False, and nothing sent, when the page is
     // gone or is not one of ours. A name that is no request is sent but

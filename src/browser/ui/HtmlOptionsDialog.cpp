@@ -40,8 +40,9 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo &AInfo) override
     {
-        static const QStringList allowed = {QStringLiteral("file"), QStringLiteral("local"), QStringLiteral("data"),
-                                            QStringLiteral("blob"), QStringLiteral("about")};
+        static const QStringList allowed = {QStringLiteral("file"), QStringLiteral("local"),
+                                            QStringLiteral("data"), QStringLiteral("blob"),
+                                            QStringLiteral("about")};
         if (!allowed.contains(AInfo.requestUrl().scheme()))
             AInfo.block(true);
     }
@@ -58,22 +59,26 @@ protected:
     QStringList chooseFiles(FileSelectionMode AMode, const QStringList &AOldFiles,
                             const QStringList &AAcceptedMimeTypes) override
     {
-        const QString filter = QtFilter(FileDialogFilter(AAcceptedMimeTypes, [](const QString &AType) {
-            QStringList extensions;
-            const QMimeDatabase db;
-            const bool wild = AType.endsWith(QLatin1String("/*"));
-            for (const QMimeType &m : db.allMimeTypes())
-                if (wild ? m.name().startsWith(AType.left(AType.size() - 1), Qt::CaseInsensitive)
-                         : m.inherits(AType))
-                    extensions << m.suffixes();
-            return extensions;
-        }));
+        const QString filter =
+            QtFilter(FileDialogFilter(AAcceptedMimeTypes, [](const QString &AType) {
+                QStringList extensions;
+                const QMimeDatabase db;
+                const bool wild = AType.endsWith(QLatin1String("/*"));
+                for (const QMimeType &m : db.allMimeTypes())
+                    if (wild
+                            ? m.name().startsWith(AType.left(AType.size() - 1), Qt::CaseInsensitive)
+                            : m.inherits(AType))
+                        extensions << m.suffixes();
+                return extensions;
+            }));
         const QString start = AOldFiles.isEmpty() ? QString() : AOldFiles.first();
         QStringList chosen;
         if (AMode == FileSelectOpenMultiple)
-            chosen = QFileDialog::getOpenFileNames(QWebEngineView::forPage(this), QString(), start, filter);
+            chosen = QFileDialog::getOpenFileNames(QWebEngineView::forPage(this), QString(), start,
+                                                   filter);
         else {
-            const QString one = QFileDialog::getOpenFileName(QWebEngineView::forPage(this), QString(), start, filter);
+            const QString one = QFileDialog::getOpenFileName(QWebEngineView::forPage(this),
+                                                             QString(), start, filter);
             if (!one.isEmpty())
                 chosen << one;
         }
@@ -88,7 +93,8 @@ private:
         const QStringList parts = APairs.split(QLatin1Char('|'), Qt::SkipEmptyParts);
         QStringList filters;
         for (int i = 0; i + 1 < parts.size(); i += 2)
-            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+            filters << parts[i] + QStringLiteral(" (") +
+                           QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                            QLatin1Char(')');
         return filters.join(QStringLiteral(";;"));
     }
@@ -101,8 +107,9 @@ QToolButton *ImageButton(const QString &AName, const QString &AText, int AWidth,
     button->setText(AText);
     button->setFixedSize(AWidth, 30);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #b9c4cc; border-radius: 4px; "
-                                         "background: white; } QToolButton:hover { background: #dbe9f5; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid #b9c4cc; border-radius: 4px; "
+                       "background: white; } QToolButton:hover { background: #dbe9f5; }"));
     return button;
 }
 
@@ -128,8 +135,9 @@ void DestroySharedHtmlOptionsDialog()
     delete SharedDialog().data();
 }
 
-bool THtmlOptionsPagesService::OpenOptionsPage(const THtmlOptionsPageRequest &ARequest, QObject *AContext,
-                                               std::function<void(const QStringList &AReply)> AOnReply)
+bool THtmlOptionsPagesService::OpenOptionsPage(
+    const THtmlOptionsPageRequest &ARequest, QObject *AContext,
+    std::function<void(const QStringList &AReply)> AOnReply)
 {
     THtmlOptionsDialog *dialog = SharedHtmlOptionsDialog();
     QPointer<QObject> context(AContext);
@@ -154,8 +162,8 @@ bool THtmlOptionsPagesService::OpenOptionsPage(const THtmlOptionsPageRequest &AR
     };
     dialog->DomProcedure = ARequest.DomProcedure;
     try {
-        dialog->LoadTemplatePage(ARequest.Page, ARequest.Script, ARequest.Caption, ARequest.Width, ARequest.Height,
-                                 ARequest.HelpContext);
+        dialog->LoadTemplatePage(ARequest.Page, ARequest.Script, ARequest.Caption, ARequest.Width,
+                                 ARequest.Height, ARequest.HelpContext);
     } catch (const EVexaError &e) {
         dialog->ReplyCallback = nullptr;
         dialog->CancelCallback = nullptr;
@@ -168,16 +176,17 @@ bool THtmlOptionsPagesService::OpenOptionsPage(const THtmlOptionsPageRequest &AR
 
 QString OptionsPageNoAnswerMessage()
 {
-    return QStringLiteral("The options page did not answer. Please press OK again, or Cancel and open the options "
-                          "again.");
+    return QStringLiteral(
+        "The options page did not answer. Please press OK again, or Cancel and open the options "
+        "again.");
 }
 
 THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::Window)
 {
     setObjectName(QStringLiteral("HtmlOptionsDialog"));
     setWindowTitle(QStringLiteral("VEXA Export Options"));
-    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                   Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     resize(350, 551);
     setMinimumWidth(350);
 
@@ -185,26 +194,30 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     FProfile->setUrlRequestInterceptor(new TLocalOnlyInterceptor(FProfile));
     FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    connect(FProfile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *ADownload) {
-        const auto *page = static_cast<TOptionsPage *>(Chromium1->page());
-        const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
-                                     .filePath(QFileInfo(page->LastChosenFile).fileName());
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed);
-        if (chosen.isEmpty()) {
-            ADownload->cancel();
-            return;
-        }
-        ADownload->setDownloadDirectory(QFileInfo(chosen).absolutePath());
-        ADownload->setDownloadFileName(QFileInfo(chosen).fileName());
-        ADownload->accept();
-    });
+    connect(FProfile, &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *ADownload) {
+                const auto *page = static_cast<TOptionsPage *>(Chromium1->page());
+                const QString proposed =
+                    QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
+                        .filePath(QFileInfo(page->LastChosenFile).fileName());
+                const QString chosen =
+                    QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed);
+                if (chosen.isEmpty()) {
+                    ADownload->cancel();
+                    return;
+                }
+                ADownload->setDownloadDirectory(QFileInfo(chosen).absolutePath());
+                ADownload->setDownloadFileName(QFileInfo(chosen).fileName());
+                ADownload->accept();
+            });
 
     Chromium1 = new QWebEngineView(this);
     Chromium1->setObjectName(QStringLiteral("Chromium1"));
     auto *page = new TOptionsPage(FProfile, Chromium1);
     page->setBackgroundColor(Qt::white);
     Chromium1->setPage(page);
-    FReader = new TFormReaderDispatcher(page, GetPrivateFile(QLatin1String(OptionPageFolder), false), this);
+    FReader = new TFormReaderDispatcher(
+        page, GetPrivateFile(QLatin1String(OptionPageFolder), false), this);
 
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
@@ -217,15 +230,19 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     ButtonsPanel->setStyleSheet(QStringLiteral("#ButtonsPanel { background: #f7f8f8; }"));
     auto *buttons = new QHBoxLayout(ButtonsPanel);
     buttons->setContentsMargins(8, 6, 8, 6);
-    HelpButtonImg = ImageButton(QStringLiteral("HelpButtonImg"), QStringLiteral("Help"), 90, ButtonsPanel);
-    CancelButtonImg = ImageButton(QStringLiteral("CancelButtonImg"), QStringLiteral("Cancel"), 115, ButtonsPanel);
-    OkButtonImg = ImageButton(QStringLiteral("OkButtonImg"), QStringLiteral("OK"), 115, ButtonsPanel);
+    HelpButtonImg =
+        ImageButton(QStringLiteral("HelpButtonImg"), QStringLiteral("Help"), 90, ButtonsPanel);
+    CancelButtonImg =
+        ImageButton(QStringLiteral("CancelButtonImg"), QStringLiteral("Cancel"), 115, ButtonsPanel);
+    OkButtonImg =
+        ImageButton(QStringLiteral("OkButtonImg"), QStringLiteral("OK"), 115, ButtonsPanel);
     buttons->addWidget(HelpButtonImg);
     buttons->addStretch();
     buttons->addWidget(CancelButtonImg);
     buttons->addWidget(OkButtonImg);
     connect(HelpButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::HelpButtonImgClick);
-    connect(CancelButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::CancelButtonImgClick);
+    connect(CancelButtonImg, &QToolButton::clicked, this,
+            &THtmlOptionsDialog::CancelButtonImgClick);
     connect(OkButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::OkButtonImgClick);
 
     OptionsDlgStatusBar = new QStatusBar(this);
@@ -254,30 +271,31 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
         ShowWarningMessage(OptionsPageNoAnswerMessage());
     });
 
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &AInfo) {
-        // The blank page a new view starts with may finish after ours was asked for.
-        if (AInfo.url() != FPageAddress)
-            return;
-        switch (AInfo.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
-            FLoading = true;
-            OptionsDlgStatusBar->showMessage(QStringLiteral("Loading"));
-            return;
-        case QWebEngineLoadingInfo::LoadFailedStatus:
+    connect(
+        page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &AInfo) {
+            // The blank page a new view starts with may finish after ours was asked for.
+            if (AInfo.url() != FPageAddress)
+                return;
+            switch (AInfo.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus:
+                FLoading = true;
+                OptionsDlgStatusBar->showMessage(QStringLiteral("Loading"));
+                return;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                FLoading = false;
+                OptionsDlgStatusBar->showMessage(QStringLiteral("Error: ") + AInfo.errorString());
+                emit PageLoaded(false);
+                return;
+            default:
+                break;
+            }
             FLoading = false;
-            OptionsDlgStatusBar->showMessage(QStringLiteral("Error: ") + AInfo.errorString());
-            emit PageLoaded(false);
-            return;
-        default:
-            break;
-        }
-        FLoading = false;
-        OptionsDlgStatusBar->showMessage(QStringLiteral("Idle"));
-        const double level = HighDensityZoomLevel(logicalDpiX(), 0);
-        if (level != 0 && qFuzzyCompare(Chromium1->zoomFactor(), 1.0))
-            Chromium1->setZoomFactor(ZoomFactorOfLevel(level));
-        emit PageLoaded(AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
-    });
+            OptionsDlgStatusBar->showMessage(QStringLiteral("Idle"));
+            const double level = HighDensityZoomLevel(logicalDpiX(), 0);
+            if (level != 0 && qFuzzyCompare(Chromium1->zoomFactor(), 1.0))
+                Chromium1->setZoomFactor(ZoomFactorOfLevel(level));
+            emit PageLoaded(AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        });
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &AUrl) {
         if (!AUrl.trimmed().isEmpty())
             OptionsDlgStatusBar->showMessage(AUrl);
@@ -315,8 +333,9 @@ void THtmlOptionsDialog::CallListeners(bool ACancel)
     }
 }
 
-void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &AScript, const QString &ACaption,
-                                          int AWidth, int AHeight, int AHelpContext)
+void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &AScript,
+                                          const QString &ACaption, int AWidth, int AHeight,
+                                          int AHelpContext)
 {
     ++FOpening;
     FPendingSerial = 0;
@@ -342,9 +361,10 @@ void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &A
     FTemporaryPages << copy;
     QFile out(copy);
     const QByteArray bytes = text.toUtf8();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
-        throw EVexaError(QStringLiteral("The options page could not be written to ") + copy + QStringLiteral(": ") +
-                         out.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+        !out.flush())
+        throw EVexaError(QStringLiteral("The options page could not be written to ") + copy +
+                         QStringLiteral(": ") + out.errorString());
     out.close();
 
     FPageAddress = QUrl(OptionPageAddress(copy));
@@ -357,17 +377,18 @@ bool THtmlOptionsDialog::SendRequest(const QString &AName)
     const quint64 opening = FOpening;
     const quint64 serial = ++FRequestSerial;
     QPointer<THtmlOptionsDialog> self(this);
-    const bool sent = FReader->SendProcessMessage(AName, [self, opening, serial](const TProcessMessage &AReply) {
-        if (!self)
-            return;
-        if (opening != self->FOpening || serial != self->FPendingSerial) {
-            emit self->StaleReplyDropped(AReply.Name);
-            return;
-        }
-        self->FPendingSerial = 0;
-        self->FReplyTimer->stop();
-        self->ProcessMessageReceived(AReply);
-    });
+    const bool sent =
+        FReader->SendProcessMessage(AName, [self, opening, serial](const TProcessMessage &AReply) {
+            if (!self)
+                return;
+            if (opening != self->FOpening || serial != self->FPendingSerial) {
+                emit self->StaleReplyDropped(AReply.Name);
+                return;
+            }
+            self->FPendingSerial = 0;
+            self->FReplyTimer->stop();
+            self->ProcessMessageReceived(AReply);
+        });
     if (sent && FindFormRequest(AName)) {
         FPendingSerial = serial;
         FReplyTimer->start(FReplyTimeout);
@@ -384,14 +405,16 @@ void THtmlOptionsDialog::OkButtonImgClick()
 {
     ExecuteJavascript();
     if (DomProcedure.trimmed().isEmpty())
-        throw EVexaError(QStringLiteral("DOM procedure not set. This is a bug in the VEXA software"));
+        throw EVexaError(
+            QStringLiteral("DOM procedure not set. This is a bug in the VEXA software"));
     if (!SendRequest(QLatin1String(FormRequestNames::CheckFormValidated)))
         ShowWarningMessage(QStringLiteral("Failed to send message to renderer process"));
 }
 
 void THtmlOptionsDialog::ProcessMessageReceived(const TProcessMessage &AReply)
 {
-    if (AReply.Name == QLatin1String(FormRequestNames::CheckFormValidated) + QStringLiteral("-complete")) {
+    if (AReply.Name ==
+        QLatin1String(FormRequestNames::CheckFormValidated) + QStringLiteral("-complete")) {
         HandleValidationReply(AReply);
         return;
     }
@@ -416,7 +439,8 @@ void THtmlOptionsDialog::HandleValidationReply(const TProcessMessage &AReply)
     }
     const QString flag = value.trimmed().toLower();
     if (flag != QLatin1String("true") && flag != QLatin1String("false")) {
-        ShowFailure(QStringLiteral("\"") + value + QStringLiteral("\" is not a valid boolean value"));
+        ShowFailure(QStringLiteral("\"") + value +
+                    QStringLiteral("\" is not a valid boolean value"));
         return;
     }
     if (flag == QLatin1String("false"))

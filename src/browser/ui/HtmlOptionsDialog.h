@@ -49,8 +49,8 @@ public:
     // Shows the window and loads APage (relative to the private folder) with
     // AScript in place of its preset placeholder. Raises EVexaError when the
     // page is missing or its copy cannot be written.
-    void LoadTemplatePage(const QString &APage, const QString &AScript, const QString &ACaption, int AWidth,
-                          int AHeight, int AHelpContext);
+    void LoadTemplatePage(const QString &APage, const QString &AScript, const QString &ACaption,
+                          int AWidth, int AHeight, int AHelpContext);
 
     bool FormValidated() const { return FFormValidated; }
     int HelpContext() const { return FHelpContext; }
@@ -89,7 +89,8 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
-    struct TListener {
+    struct TListener
+    {
         QPointer<QObject> Receiver;
         TNotify Cancel, Reply;
     };

@@ -19,8 +19,8 @@ void TLocalPageStore::Remove(const QUrl &AAddress)
 
 bool TLocalPageStore::Holds(const QUrl &AAddress) const
 {
-    return AAddress.scheme() == QLatin1String("local") && AAddress.host() == QLatin1String("pages") &&
-           FPages.contains(AAddress.path());
+    return AAddress.scheme() == QLatin1String("local") &&
+           AAddress.host() == QLatin1String("pages") && FPages.contains(AAddress.path());
 }
 
 void TLocalPageStore::requestStarted(QWebEngineUrlRequestJob *AJob)
@@ -39,8 +39,8 @@ void TLocalPageStore::requestStarted(QWebEngineUrlRequestJob *AJob)
 
 TLocalPageStore &LocalPageStore(QWebEngineProfile *AProfile)
 {
-    if (auto *store = qobject_cast<TLocalPageStore *>(
-            const_cast<QWebEngineUrlSchemeHandler *>(AProfile->urlSchemeHandler(QByteArrayLiteral("local")))))
+    if (auto *store = qobject_cast<TLocalPageStore *>(const_cast<QWebEngineUrlSchemeHandler *>(
+            AProfile->urlSchemeHandler(QByteArrayLiteral("local")))))
         return *store;
     auto *store = new TLocalPageStore(AProfile);
     AProfile->installUrlSchemeHandler(QByteArrayLiteral("local"), store);

@@ -29,10 +29,11 @@ bool TDataFileDialogs::ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo
     // The page answers later; without the browser the dialog asks once the opener has returned.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
         FPending.reset();
-        return pages->OpenOptionsPage(InputDataOptionsPageRequest(), this, [AInfo](const QStringList &AReply) {
-            if (AInfo->ResumeOnReply())
-                AInfo->InputDataOptionsReply(AReply);
-        });
+        return pages->OpenOptionsPage(InputDataOptionsPageRequest(), this,
+                                      [AInfo](const QStringList &AReply) {
+                                          if (AInfo->ResumeOnReply())
+                                              AInfo->InputDataOptionsReply(AReply);
+                                      });
     }
     // A later question replaces one not yet answered.
     FPending = std::move(AInfo);

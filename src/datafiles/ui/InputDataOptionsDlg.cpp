@@ -1,7 +1,7 @@
 #include "datafiles/ui/InputDataOptionsDlg.h"
 
-#include "foundation/ErrorMessages.h"
 #include "datafiles/ui/DialogButtons.h"
+#include "foundation/ErrorMessages.h"
 #include "foundation/VexaVersion.h"
 
 #include <QDialogButtonBox>
@@ -27,7 +27,8 @@ TInputDataOptionsDlg::TInputDataOptionsDlg(QWidget *AParent) : QDialog(AParent)
     auto *typeBox = new QGroupBox(QStringLiteral("Data Type"), this);
     auto *typeLayout = new QVBoxLayout(typeBox);
     DataTypeLBx = new QListWidget(typeBox);
-    DataTypeLBx->addItems({QStringLiteral("Nucleotide Sequences"), QStringLiteral("Protein Sequences"),
+    DataTypeLBx->addItems({QStringLiteral("Nucleotide Sequences"),
+                           QStringLiteral("Protein Sequences"),
                            QStringLiteral("Pairwise Distance")});
     typeLayout->addWidget(DataTypeLBx);
     layout->addWidget(typeBox);
@@ -52,8 +53,10 @@ TInputDataOptionsDlg::TInputDataOptionsDlg(QWidget *AParent) : QDialog(AParent)
     symbols->addRow(QStringLiteral("&Identical Symbol"), IdenticalSymEdit);
     layout->addWidget(symbolsBox);
 
-    connect(AddDialogButtons(*this, *layout), &QDialogButtonBox::accepted, this, &TInputDataOptionsDlg::OkBtnClick);
-    connect(DataTypeLBx, &QListWidget::currentRowChanged, this, &TInputDataOptionsDlg::DataTypeLBxClick);
+    connect(AddDialogButtons(*this, *layout), &QDialogButtonBox::accepted, this,
+            &TInputDataOptionsDlg::OkBtnClick);
+    connect(DataTypeLBx, &QListWidget::currentRowChanged, this,
+            &TInputDataOptionsDlg::DataTypeLBxClick);
 
     SetOptions(TInputDataOptions());
 }

@@ -42,7 +42,8 @@ TSelectGeneticCodeDlg::TSelectGeneticCodeDlg(TGeneticCodeChoice &AChoice, QWidge
     layout->addWidget(scroll);
 
     connect(AddDialogButtons(*this, *layout), &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(NamesLBx, &QButtonGroup::idClicked, this, [this](int AId) { FChoice.SetSelectedIndex(AId); });
+    connect(NamesLBx, &QButtonGroup::idClicked, this,
+            [this](int AId) { FChoice.SetSelectedIndex(AId); });
     ShowSelection();
 }
 

@@ -6,12 +6,12 @@
 #include "datamodel/TreeList.h"
 #include "divtime/BLenDatree.h"
 #include "divtime/CorrelationTest.h"
+#include "divtime/ReltimeComputer.h"
 #include "divtime/SiteCoverageComputer.h"
 #include "divtime/fpnode/FpNodeTreeDataAdapter.h"
-#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ThreadProgressRelay.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -23,12 +23,16 @@
 
 namespace {
 
-TAnalysisSummary *Summary(const TAnalysisInfo &AInfo) { return dynamic_cast<TAnalysisSummary *>(AInfo.AnalysisSummary()); }
+TAnalysisSummary *Summary(const TAnalysisInfo &AInfo)
+{
+    return dynamic_cast<TAnalysisSummary *>(AInfo.AnalysisSummary());
+}
 
 void AddCorrTestValues(const TAnalysisInfo &AInfo, const TCorrelationTest &ATest)
 {
     if (TAnalysisSummary *summary = Summary(AInfo)) {
-        summary->AddCalculatedValue(QStringLiteral("CorrTest Score"), FormatExponent(ATest.Score, 3));
+        summary->AddCalculatedValue(QStringLiteral("CorrTest Score"),
+                                    FormatExponent(ATest.Score, 3));
         summary->AddCalculatedValue(QStringLiteral("CorrTest P-value"), ATest.PValueTextPlain());
     }
 }
@@ -62,7 +66,10 @@ TRelTimeMLThread::TRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, Q
 {
 }
 
-TRelTimeMLThread::~TRelTimeMLThread() { StopAndWait(); }
+TRelTimeMLThread::~TRelTimeMLThread()
+{
+    StopAndWait();
+}
 
 TAnalysisInfo &TRelTimeMLThread::Record() const
 {
@@ -76,21 +83,30 @@ bool TRelTimeMLThread::Initialize()
     TAnalysisInfo &info = Record();
     if (!info.MyMLSeqs)
         return false;
-    auto model = CreateSubstitutionModel(info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
+    auto model = CreateSubstitutionModel(
+        info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
     TTreeList &list = TreeList(info);
     auto tree = std::make_unique<TTreeData>(info.NoOfSeqs, false, false, false);
     tree->Assign(*list.Items(0));
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info.MyMLSeqs, std::move(tree), std::move(model));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info.MyMLSeqs, std::move(tree), std::move(model));
     analyzer->SetNoOfThreads(info.NumThreads);
     SavedOnProgress = analyzer->OnProgress;
     analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
     analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     analyzer->OtuNames = Names(info);
     switch (info.ClockLevel) {
-    case clOneStdErr: analyzer->ClockLevel = 1; break;
-    case clTwoStdErr: analyzer->ClockLevel = 2; break;
-    case clThreeStdErr: analyzer->ClockLevel = 3; break;
-    default: break;
+    case clOneStdErr:
+        analyzer->ClockLevel = 1;
+        break;
+    case clTwoStdErr:
+        analyzer->ClockLevel = 2;
+        break;
+    case clThreeStdErr:
+        analyzer->ClockLevel = 3;
+        break;
+    default:
+        break;
     }
     if (info.MLBLensFilter > 0)
         analyzer->MLBLensFilter = info.MLBLensFilter;
@@ -153,7 +169,8 @@ void TRelTimeMLThread::StoreModelTexts()
     Analyzer->GetModelInfo(*clocked);
     // Position 0 is the model with the clock, 1 the one without.
     TModelInfoList &models = Analyzer->ModelInfoList;
-    const TModelInfo unclocked = models.Count() > 0 ? *models.GetItems(models.Count() - 1) : *clocked;
+    const TModelInfo unclocked =
+        models.Count() > 0 ? *models.GetItems(models.Count() - 1) : *clocked;
     info.LogLikelihoodWithClock = FloatToStrFixed(clocked->LnL, 12, 3);
     info.LogLikelihoodWithoutClock = FloatToStrFixed(unclocked.LnL, 12, 3);
     info.InvarWithClock = FloatToStrFixed(clocked->Invar, 12, 2);
@@ -171,8 +188,9 @@ void TRelTimeMLThread::Search()
     const double ratio = ReltimeMaxRateRatio(Record(), true);
     OptimizeUserTree(QStringLiteral("Failed to initialize TReltimeMLThread"), true);
     TAnalysisInfo &info = Record();
-    SetRunStatus(QStringLiteral("status"), info.BootReps > 0 ? QStringLiteral("Constructing bootstrap datrees")
-                                                              : QStringLiteral("Constructing datree"));
+    SetRunStatus(QStringLiteral("status"), info.BootReps > 0
+                                               ? QStringLiteral("Constructing bootstrap datrees")
+                                               : QStringLiteral("Constructing datree"));
     const bool dated = int(SampleTimes.size()) == info.NoOfSeqs;
     if (dated)
         Analyzer->SampleTimes = SampleTimes;
@@ -187,7 +205,8 @@ void TRelTimeMLThread::Search()
     }
     if (dated) {
         table.reset();
-        Analyzer->GenerateSampledDatreeExport(table, Names(info), list.InternalNodeLbls, SampleTimes);
+        Analyzer->GenerateSampledDatreeExport(table, Names(info), list.InternalNodeLbls,
+                                              SampleTimes);
     }
     info.RelTimeTable = std::move(table);
     info.DivTimeNexusExport = Analyzer->ExportDatreeNexus(Names(info), false);
@@ -197,23 +216,34 @@ void TRelTimeMLThread::Search()
 
 // ---- TAnchoredRelTimeMLThread -----------------------------------------------------------
 
-TAnchoredRelTimeMLThread::TAnchoredRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
+TAnchoredRelTimeMLThread::TAnchoredRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                                   QObject *AParent)
     : TRelTimeMLThread(std::move(AAnalyzer), AParent)
 {
 }
 
-TAnchoredRelTimeMLThread::~TAnchoredRelTimeMLThread() { StopAndWait(); }
+TAnchoredRelTimeMLThread::~TAnchoredRelTimeMLThread()
+{
+    StopAndWait();
+}
 
-void TAnchoredRelTimeMLThread::SetMinTimes(const std::vector<double> &ATimes) { FMinTimes = FMinCopy = ATimes; }
+void TAnchoredRelTimeMLThread::SetMinTimes(const std::vector<double> &ATimes)
+{
+    FMinTimes = FMinCopy = ATimes;
+}
 
-void TAnchoredRelTimeMLThread::SetMaxTimes(const std::vector<double> &ATimes) { FMaxTimes = FMaxCopy = ATimes; }
+void TAnchoredRelTimeMLThread::SetMaxTimes(const std::vector<double> &ATimes)
+{
+    FMaxTimes = FMaxCopy = ATimes;
+}
 
 void TAnchoredRelTimeMLThread::Search()
 {
     OptimizeUserTree(QStringLiteral("Failed to initialize TAnchoredReltimeMLThread"), false);
     TAnalysisInfo &info = Record();
-    SetRunStatus(QStringLiteral("status"), info.BootReps > 0 ? QStringLiteral("Constructing  bootstrap datrees")
-                                                              : QStringLiteral("Constructing datree"));
+    SetRunStatus(QStringLiteral("status"), info.BootReps > 0
+                                               ? QStringLiteral("Constructing  bootstrap datrees")
+                                               : QStringLiteral("Constructing datree"));
     InsertMLTrees();
     TTreeList &list = TreeList(info);
     double ratio = 20.0;
@@ -225,7 +255,8 @@ void TAnchoredRelTimeMLThread::Search()
     FAnchorSucceeded.store(Analyzer->AnchorDatree(*list.Items(0), FMinCopy, FMaxCopy, ratio));
     std::unique_ptr<QStringList> table;
     Analyzer->GenerateCalibratedDatreeExport(table, Names(info), list.InternalNodeLbls,
-                                             IsDeveloper ? FMinTimes : FMinCopy, IsDeveloper ? FMaxTimes : FMaxCopy);
+                                             IsDeveloper ? FMinTimes : FMinCopy,
+                                             IsDeveloper ? FMaxTimes : FMaxCopy);
     info.DivTimeNexusExport = Analyzer->ExportDatreeNexus(Names(info), true);
     info.RelTimeTable = std::move(table);
     StoreModelTexts();
@@ -239,7 +270,10 @@ TCorrTestMLThread::TCorrTestMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
 {
 }
 
-TCorrTestMLThread::~TCorrTestMLThread() { StopAndWait(); }
+TCorrTestMLThread::~TCorrTestMLThread()
+{
+    StopAndWait();
+}
 
 void TCorrTestMLThread::Search()
 {
@@ -262,7 +296,10 @@ void TCorrTestMLThread::Search()
 
 TRelTimeBLenThread::TRelTimeBLenThread(QObject *AParent) : TTreeSearchThread(AParent) {}
 
-TRelTimeBLenThread::~TRelTimeBLenThread() { StopAndWait(); }
+TRelTimeBLenThread::~TRelTimeBLenThread()
+{
+    StopAndWait();
+}
 
 void TRelTimeBLenThread::Search()
 {
@@ -276,7 +313,8 @@ void TRelTimeBLenThread::Search()
     computer->OnProgress = [this](int APercent) { OnProgress(APercent); };
     TReltimeComputer &rt = *computer;
     info.MyRelTimeComputer = std::move(computer);
-    ReportStatus(Relay(), QStringLiteral("Status"), QStringLiteral("Computing RelTime divergence times"));
+    ReportStatus(Relay(), QStringLiteral("Status"),
+                 QStringLiteral("Computing RelTime divergence times"));
     TTreeList &list = TreeList(info);
     const TTreeData &user = *list.Items(0);
     TBLenDatreeInput input;
@@ -310,7 +348,10 @@ void TRelTimeBLenThread::Search()
 
 TRelTimeLSThread::TRelTimeLSThread(QObject *AParent) : TTreeSearchThread(AParent) {}
 
-TRelTimeLSThread::~TRelTimeLSThread() { StopAndWait(); }
+TRelTimeLSThread::~TRelTimeLSThread()
+{
+    StopAndWait();
+}
 
 void TRelTimeLSThread::SetAnalysisInfo(TAnalysisInfo *AInfo)
 {
@@ -376,19 +417,24 @@ void TRelTimeLSThread::Search()
         TSiteCoverageComputer coverage;
         coverage.ComputeSiteCoverage(info, 0);
     }
-    ReportStatus(Relay(), QStringLiteral("Status"), QStringLiteral("Computing RelTime divergence times"));
+    ReportStatus(Relay(), QStringLiteral("Status"),
+                 QStringLiteral("Computing RelTime divergence times"));
     std::unique_ptr<QStringList> table;
     std::unique_ptr<TTreeData> datree;
     const bool calibrated = info.HasCalibrations();
     if (calibrated)
-        datree = RequiredDatree(rt.ComputeCalibratedTimesWithLabels(*list.Items(0), table, Names(info), labels,
-                                                              *info.MyCalibrations, ratio),
-                          rt);
+        datree =
+            RequiredDatree(rt.ComputeCalibratedTimesWithLabels(*list.Items(0), table, Names(info),
+                                                               labels, *info.MyCalibrations, ratio),
+                           rt);
     else
-        datree = RequiredDatree(rt.ComputeRelTimeBLensWithTable(*list.Items(0), table, Names(info), &labels, ratio), rt);
+        datree = RequiredDatree(
+            rt.ComputeRelTimeBLensWithTable(*list.Items(0), table, Names(info), &labels, ratio),
+            rt);
     if (Terminated())
         RaiseUserStopped();
-    info.RelTimeTable = table ? std::make_unique<QStringList>(*table) : std::make_unique<QStringList>();
+    info.RelTimeTable =
+        table ? std::make_unique<QStringList>(*table) : std::make_unique<QStringList>();
     info.DivTimeNexusExport = rt.GenerateNexusDatreeExport(Names(info), calibrated, true);
     list.Insert(0, datree);
     list.Items(1)->AssignDataCoverage(*list.Items(0));
@@ -400,7 +446,10 @@ void TRelTimeLSThread::Search()
 
 TCorrTestBlenThread::TCorrTestBlenThread(QObject *AParent) : TTreeSearchThread(AParent) {}
 
-TCorrTestBlenThread::~TCorrTestBlenThread() { StopAndWait(); }
+TCorrTestBlenThread::~TCorrTestBlenThread()
+{
+    StopAndWait();
+}
 
 void TCorrTestBlenThread::Search()
 {

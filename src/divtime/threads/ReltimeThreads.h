@@ -31,7 +31,6 @@ class TTreeData;
 // The workers report only through the progress relay; nothing here touches
 // a window or the progress object directly.
 
-
 // RelTime on the user tree fitted by maximum likelihood, plain or (with
 // SampleTimes, one date per taxon) tip-dated. Leaves two ML trees in the
 // tree list: 0 with statistics and the times, 1 without.
@@ -39,7 +38,8 @@ class TRelTimeMLThread : public TMLTreeThread
 {
     Q_OBJECT
 public:
-    explicit TRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                              QObject *AParent = nullptr);
     ~TRelTimeMLThread() override;
 
     TAnalysisInfo *AnalysisInfo = nullptr;
@@ -76,7 +76,8 @@ class TAnchoredRelTimeMLThread : public TRelTimeMLThread
 {
     Q_OBJECT
 public:
-    explicit TAnchoredRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TAnchoredRelTimeMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                                      QObject *AParent = nullptr);
     ~TAnchoredRelTimeMLThread() override;
     void SetMinTimes(const std::vector<double> &ATimes);
     void SetMaxTimes(const std::vector<double> &ATimes);
@@ -96,7 +97,8 @@ class TCorrTestMLThread : public TRelTimeMLThread
 {
     Q_OBJECT
 public:
-    explicit TCorrTestMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    explicit TCorrTestMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer,
+                               QObject *AParent = nullptr);
     ~TCorrTestMLThread() override;
 
 protected:

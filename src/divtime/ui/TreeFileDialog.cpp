@@ -2,13 +2,11 @@
 
 #include <QFileDialog>
 
-TTreeFileDialog::TTreeFileDialog(QWidget *AParent)
-    : FParent(AParent)
-{
-}
+TTreeFileDialog::TTreeFileDialog(QWidget *AParent) : FParent(AParent) {}
 
-QString TTreeFileDialog::GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter,
-                                         int AFilterIndex, const QString &AStartFolder)
+QString TTreeFileDialog::GetOpenFileName(const QString &ATitle, const QString &ADefaultExt,
+                                         const QString &AFilter, int AFilterIndex,
+                                         const QString &AStartFolder)
 {
     QFileDialog dialog(FParent, ATitle, AStartFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -10,8 +10,9 @@ class TTreeFileDialog : public ITreeFileDialog
 public:
     // AParent (may be none) is observed.
     explicit TTreeFileDialog(QWidget *AParent = nullptr);
-    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter,
-                            int AFilterIndex, const QString &AStartFolder) override;
+    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt,
+                            const QString &AFilter, int AFilterIndex,
+                            const QString &AStartFolder) override;
 
 private:
     QWidget *FParent;

@@ -12,8 +12,9 @@
 
 namespace {
 
-const QString NumberOrBoth = QStringLiteral(
-    "Please provide a valid integer or floating point value (greater than zero) for either the Min or Max Divergence Time");
+const QString NumberOrBoth =
+    QStringLiteral("Please provide a valid integer or floating point value (greater than zero) for "
+                   "either the Min or Max Divergence Time");
 
 bool ParseNumber(const QString &AText, double &AValue)
 {
@@ -26,9 +27,11 @@ bool ParseNumber(const QString &AText, double &AValue)
 QString CheckNameCharacters(const QString &AText, const QString &AWhat)
 {
     if (AText.contains(QLatin1Char('"')))
-        return QStringLiteral("Invalid character in %1 (double quotes are not supported)").arg(AWhat);
+        return QStringLiteral("Invalid character in %1 (double quotes are not supported)")
+            .arg(AWhat);
     if (AText.contains(QLatin1Char('\'')))
-        return QStringLiteral("Invalid character in %1 (single quotes are not supported)").arg(AWhat);
+        return QStringLiteral("Invalid character in %1 (single quotes are not supported)")
+            .arg(AWhat);
     if (AText.contains(QLatin1Char('=')))
         return QStringLiteral("Invalid character in %1 (\"=\" symbol is not supported)").arg(AWhat);
     return QString();
@@ -46,7 +49,8 @@ QString TimeText(double AValue)
 
 } // namespace
 
-TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields &F, int ACurrentYear)
+TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields &F,
+                                            int ACurrentYear)
 {
     using Fd = TCalibrationField;
     auto fail = [](const QString &AText, Fd AField) { return TCalibrationCheck{AText, AField}; };
@@ -58,34 +62,44 @@ TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields 
     };
     if (AKind == 0) {
         if (F.TaxonA.isEmpty())
-            return fail(QStringLiteral("Please select a taxon from the list for Taxon A"), Fd::TaxonA);
+            return fail(QStringLiteral("Please select a taxon from the list for Taxon A"),
+                        Fd::TaxonA);
         if (F.TaxonB.isEmpty())
-            return fail(QStringLiteral("Please select a taxon from the list for Taxon B"), Fd::TaxonB);
+            return fail(QStringLiteral("Please select a taxon from the list for Taxon B"),
+                        Fd::TaxonB);
         if (F.TaxonA == F.TaxonB)
             return fail(QStringLiteral("Taxon B cannot be the same as Taxon A"), Fd::TaxonB);
         if (TCalibrationCheck c = checkName(F.Name); !c.Ok())
             return c;
         if (!F.MrcaLabel.trimmed().isEmpty())
-            if (const QString bad = CheckNameCharacters(F.MrcaLabel, QStringLiteral("MRCA Node Label")); !bad.isEmpty())
+            if (const QString bad =
+                    CheckNameCharacters(F.MrcaLabel, QStringLiteral("MRCA Node Label"));
+                !bad.isEmpty())
                 return fail(bad, Fd::MrcaLabel);
         const QString minText = F.MinTime.trimmed(), maxText = F.MaxTime.trimmed();
         if (minText.isEmpty() && maxText.isEmpty())
             return fail(NumberOrBoth, Fd::MinTime);
         double minTime = 0, maxTime = 0;
         if (!minText.isEmpty() && (!ParseNumber(minText, minTime) || !(minTime > 0)))
-            return fail(QStringLiteral("Please provide a valid integer or floating point value (greater than zero) "
-                                       "for Min Divergence Time"),
-                        Fd::MinTime);
+            return fail(
+                QStringLiteral(
+                    "Please provide a valid integer or floating point value (greater than zero) "
+                    "for Min Divergence Time"),
+                Fd::MinTime);
         if (maxText.isEmpty())
             return {};
         if (!ParseNumber(maxText, maxTime) || !(maxTime > 0))
-            return fail(QStringLiteral("If providing a Max Divergence Time value, it must be a valid integer or "
-                                       "floating point value (greater than zero)"),
-                        Fd::MaxTime);
+            return fail(
+                QStringLiteral(
+                    "If providing a Max Divergence Time value, it must be a valid integer or "
+                    "floating point value (greater than zero)"),
+                Fd::MaxTime);
         if (!minText.isEmpty() && maxTime < minTime)
-            return fail(QStringLiteral("If providing Max and Min Divergence Time values, the Max Divergence Time must "
-                                       "be greater than or equal to the Min Divergence Time"),
-                        Fd::MaxTime);
+            return fail(
+                QStringLiteral(
+                    "If providing Max and Min Divergence Time values, the Max Divergence Time must "
+                    "be greater than or equal to the Min Divergence Time"),
+                Fd::MaxTime);
         return {};
     }
     if (AKind == 1) {
@@ -95,15 +109,18 @@ TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields 
             return c;
         const QString text = F.SampleTime.trimmed();
         if (text.isEmpty())
-            return fail(QStringLiteral("Please provide a valid integer or floating point value (greater than zero) for "
+            return fail(QStringLiteral("Please provide a valid integer or floating point value "
+                                       "(greater than zero) for "
                                        "the Sample Time"),
                         Fd::SampleTime);
         double year = 0;
         if (!ParseNumber(text, year) || year < 1977 || year > ACurrentYear)
-            return fail(QStringLiteral("Please provide a valid integer or floating point value (1977 < y < %1) for "
-                                       "Sample Time")
-                            .arg(ACurrentYear),
-                        Fd::SampleTime);
+            return fail(
+                QStringLiteral(
+                    "Please provide a valid integer or floating point value (1977 < y < %1) for "
+                    "Sample Time")
+                    .arg(ACurrentYear),
+                Fd::SampleTime);
         return {};
     }
     throw EVexaError(QStringLiteral("Invalid calibrations type expected - this is a bug"));
@@ -166,7 +183,8 @@ void TCalibrationEditModel::SetCalibrations(const TCalibrations &ASource)
     FNeedsResolve.assign(size_t(Count()), false);
 }
 
-void TCalibrationEditModel::Append(std::unique_ptr<TCalibrationTime> ACalibration, bool ANeedsResolve)
+void TCalibrationEditModel::Append(std::unique_ptr<TCalibrationTime> ACalibration,
+                                   bool ANeedsResolve)
 {
     FCalibrations->Add(std::move(ACalibration));
     FNeedsResolve.push_back(ANeedsResolve);
@@ -324,8 +342,9 @@ QString TCalibrationEditModel::Finish(int &AIndex, TCalibrationField &AField)
     AIndex = -1;
     AField = TCalibrationField::None;
     if (Count() == 0)
-        return QStringLiteral("Please create at least one calibration constraint or close this window to abort the "
-                              "operation");
+        return QStringLiteral(
+            "Please create at least one calibration constraint or close this window to abort the "
+            "operation");
     const int year = CurrentYear > 0 ? CurrentYear : QDate::currentDate().year();
     for (int i = 0; i < Count(); ++i) {
         if (!At(i).IsSelected)
@@ -355,7 +374,8 @@ QString TCalibrationEditModel::Finish(int &AIndex, TCalibrationField &AField)
         FCalibrations->SetInfo(FInfo);
     QString message;
     if (!FCalibrations->Validate(message))
-        return message.isEmpty() ? QStringLiteral("The calibrations could not be validated") : message;
+        return message.isEmpty() ? QStringLiteral("The calibrations could not be validated")
+                                 : message;
     return QString();
 }
 
@@ -376,12 +396,13 @@ QStringList TCalibrationEditModel::Import(const QString &AFileName)
                 resolved = false;
             }
             if (!resolved)
-                throw EVexaError(QStringLiteral("Unable to validate calibration. Incorrect taxon name?"));
+                throw EVexaError(
+                    QStringLiteral("Unable to validate calibration. Incorrect taxon name?"));
         }
         QString message;
         if (read.Count() > 0 && !read.Validate(message))
-            messages << QStringLiteral("Failure to validate calibrations. ") + message.left(200)
-                            + QStringLiteral(" Invalid calibrations have been disabled");
+            messages << QStringLiteral("Failure to validate calibrations. ") + message.left(200) +
+                            QStringLiteral(" Invalid calibrations have been disabled");
         for (int i = 0; i < read.Count(); ++i) {
             auto copy = read.GetCalibration(i)->Clone();
             if (!copy->IsValid)
@@ -389,7 +410,8 @@ QStringList TCalibrationEditModel::Import(const QString &AFileName)
             Append(std::move(copy), false);
         }
     } catch (const EVexaError &E) {
-        messages << QStringLiteral("An error occurred while parsing calibration data: ") + E.message();
+        messages << QStringLiteral("An error occurred while parsing calibration data: ") +
+                        E.message();
     }
     return messages;
 }

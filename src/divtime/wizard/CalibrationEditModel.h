@@ -13,15 +13,28 @@ class TCalibrationTime;
 class TTreeList;
 
 // The detail edits of one calibration as the user typed them.
-struct TCalibrationFields {
+struct TCalibrationFields
+{
     QString TaxonA, TaxonB, Name, MrcaLabel, MinTime, MaxTime;
     QString Taxon, SampleTime; // sample times
 };
 
-enum class TCalibrationField { None, TaxonA, TaxonB, Name, MrcaLabel, MinTime, MaxTime, Taxon, SampleTime };
+enum class TCalibrationField
+{
+    None,
+    TaxonA,
+    TaxonB,
+    Name,
+    MrcaLabel,
+    MinTime,
+    MaxTime,
+    Taxon,
+    SampleTime
+};
 
 // The first check that the edits fail: its message and the edit to focus.
-struct TCalibrationCheck {
+struct TCalibrationCheck
+{
     QString Message;
     TCalibrationField Field = TCalibrationField::None;
     bool Ok() const { return Message.isEmpty(); }
@@ -29,7 +42,8 @@ struct TCalibrationCheck {
 
 // Checks the edits of kind AKind (0 constraints, 1 sample times) in the
 // editor's order; sample years run from 1977 to ACurrentYear.
-TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields &AFields, int ACurrentYear);
+TCalibrationCheck ValidateCalibrationFields(int AKind, const TCalibrationFields &AFields,
+                                            int ACurrentYear);
 
 // What the calibration editor edits: the calibrations of one kind for the
 // record's tree, the taxa to choose from, and the Finished and Import

@@ -2,10 +2,10 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/GroupInfo.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/GroupInfo.h"
 #include "datamodel/TreePack.h"
 #include "divtime/TreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
@@ -79,10 +79,18 @@ void TDatreeWizard::SetUpFor(TDistTreeDlgOption AKind)
     IsBLensOnly = AKind == dtdoRelTimeBLens || AKind == dtdoCorrTestBlens;
     switch (AKind) {
     case dtdoCorrTestBlens:
-    case dtdoCorrTestML: WizardMode = 1; break;
-    case dtdoEpML: WizardMode = 2; break;
-    case dtdoMLCodonOmega: WizardMode = 3; break;
-    default: WizardMode = 0; break;
+    case dtdoCorrTestML:
+        WizardMode = 1;
+        break;
+    case dtdoEpML:
+        WizardMode = 2;
+        break;
+    case dtdoMLCodonOmega:
+        WizardMode = 3;
+        break;
+    default:
+        WizardMode = 0;
+        break;
     }
     if (IsBLensOnly)
         return;
@@ -118,8 +126,11 @@ void TDatreeWizard::CreateAnalysisInfo()
     case dtdoRelTimeML:
     case dtdoRelTimeLS:
     case dtdoCorrTestML:
-    case dtdoEpML: FPorts.SetupUsedTaxa(*record, AnalysisKind); break;
-    default: break;
+    case dtdoEpML:
+        FPorts.SetupUsedTaxa(*record, AnalysisKind);
+        break;
+    default:
+        break;
     }
     record->SetMyOriTreeList(std::make_unique<TTreeList>());
     if (!record->MyTaxaNames)
@@ -157,15 +168,18 @@ bool TDatreeWizard::LoadTree()
     TAnalysisInfo &info = *AnalysisInfo();
     QString messages;
     if (!FPorts.LoadUserTree(info, messages)) {
-        Message(messages.isEmpty() ? QStringLiteral("An unknown error occurred when attempting to load the tree file. "
-                                                    "Please validate all input files")
-                                   : messages);
+        Message(
+            messages.isEmpty()
+                ? QStringLiteral("An unknown error occurred when attempting to load the tree file. "
+                                 "Please validate all input files")
+                : messages);
         Step(dwsLoadTree);
         return false;
     }
     TTreeList *list = info.MyOriTreeList();
     if (IsBLensOnly && (!list || list->NoOfTrees() == 0 || !list->isBLen())) {
-        Message(QStringLiteral("Oh no! An error has occurred: The Reltime analysis requires a tree with branch lengths "
+        Message(QStringLiteral("Oh no! An error has occurred: The Reltime analysis requires a tree "
+                               "with branch lengths "
                                "but the loaded tree has none"));
         Step(dwsLoadTree);
         return false;
@@ -194,7 +208,9 @@ bool TDatreeWizard::LoadTree()
             TSimpleTreeDataAdapter adapter;
             adapter.SetOutgroupToSmallerRootSide(*list->Items(0));
         } catch (const EVexaError &E) {
-            Message(QStringLiteral("Oh no! An error occurred when inferring the outgroup in the tree: ") + E.message());
+            Message(QStringLiteral(
+                        "Oh no! An error occurred when inferring the outgroup in the tree: ") +
+                    E.message());
         }
         if (!IsBLensOnly)
             CopyOutgroupMarksByName();
@@ -239,8 +255,9 @@ bool TDatreeWizard::CheckOutgroupIsCluster(const QStringList &AOutgroup)
         if (below == outgroup || below == ingroup)
             return true;
     }
-    Message(QStringLiteral("The outgroup taxa do not form a cluster in the tree: they are separated by ingroup taxa. "
-                           "Please choose taxa that one branch of the tree separates from the ingroup."));
+    Message(QStringLiteral(
+        "The outgroup taxa do not form a cluster in the tree: they are separated by ingroup taxa. "
+        "Please choose taxa that one branch of the tree separates from the ingroup."));
     Step(dwsOutgroup);
     return false;
 }
@@ -306,7 +323,8 @@ bool TDatreeWizard::SpecifyOutgroupFromTreeTaxa()
         return false;
     }
     if (ingroup.size() < 3) {
-        Message(QStringLiteral("At least 3 taxa are required for the ingroup for the Reltime analysis"));
+        Message(QStringLiteral(
+            "At least 3 taxa are required for the ingroup for the Reltime analysis"));
         Step(dwsOutgroup);
         return false;
     }
@@ -444,7 +462,8 @@ bool TDatreeWizard::ChooseAnalysisSettings()
         QString text = QString::number(20.0, 'f', 0);
         for (;;) {
             if (!FPorts.InputText(QStringLiteral("Maximum Relative Rate Ratio"),
-                                  QStringLiteral("Please provide a number between 5 and 100"), text)) {
+                                  QStringLiteral("Please provide a number between 5 and 100"),
+                                  text)) {
                 Step(dwsSettings);
                 return false;
             }
@@ -465,7 +484,8 @@ bool TDatreeWizard::ChooseAnalysisSettings()
 bool TDatreeWizard::IsOutgroupDefined() const
 {
     if (FromTreeExplorer)
-        return FExplorerTreeList && FExplorerTreeList->NoOfTrees() > 0 && FExplorerTreeList->NoOfOutgroupMembers(0) > 0;
+        return FExplorerTreeList && FExplorerTreeList->NoOfTrees() > 0 &&
+               FExplorerTreeList->NoOfOutgroupMembers(0) > 0;
     return FPorts.DataHasOutgroup();
 }
 
@@ -480,8 +500,8 @@ void TDatreeWizard::ResolveCalibrations()
 
 TWizardLaunch TDatreeWizard::ChooseLaunch()
 {
-    const bool calibratedKind =
-        AnalysisKind == dtdoRelTimeML || AnalysisKind == dtdoRelTimeBLens || AnalysisKind == dtdoRelTimeLS;
+    const bool calibratedKind = AnalysisKind == dtdoRelTimeML || AnalysisKind == dtdoRelTimeBLens ||
+                                AnalysisKind == dtdoRelTimeLS;
     bool divTimes = false, tipDates = false;
     if (calibratedKind && FCalibrations->Count() > 0) {
         TTreeList &list = *FRecord->MyOriTreeList();
@@ -489,23 +509,30 @@ TWizardLaunch TDatreeWizard::ChooseLaunch()
         ResolveCalibrations();
         FCalibrations->GetCalibrationTypes(divTimes, tipDates);
         if (divTimes == tipDates)
-            throw EVexaError(QStringLiteral("mixing sample times with divergence times is not supported"));
+            throw EVexaError(
+                QStringLiteral("mixing sample times with divergence times is not supported"));
     }
     switch (AnalysisKind) {
     case dtdoRelTimeML:
         return tipDates ? TWizardLaunch::CalibratedRelTimeML
                         : (divTimes ? TWizardLaunch::AnchoredRelTimeML : TWizardLaunch::RelTimeML);
-    case dtdoCorrTestML: return TWizardLaunch::CorrTestML;
-    case dtdoEpML: return TWizardLaunch::Ep;
+    case dtdoCorrTestML:
+        return TWizardLaunch::CorrTestML;
+    case dtdoEpML:
+        return TWizardLaunch::Ep;
     case dtdoRelTimeBLens:
-        return divTimes || tipDates ? TWizardLaunch::CalibratedRelTimeBLen : TWizardLaunch::RelTimeBLen;
-    case dtdoCorrTestBlens: return TWizardLaunch::CorrTestBlen;
+        return divTimes || tipDates ? TWizardLaunch::CalibratedRelTimeBLen
+                                    : TWizardLaunch::RelTimeBLen;
+    case dtdoCorrTestBlens:
+        return TWizardLaunch::CorrTestBlen;
     case dtdoRelTimeLS:
         if (tipDates)
             throw EVexaError(QStringLiteral("not implemented"));
         return TWizardLaunch::RelTimeLS;
-    case dtdoMLCodonOmega: return TWizardLaunch::CodonSelection;
-    default: break;
+    case dtdoMLCodonOmega:
+        return TWizardLaunch::CodonSelection;
+    default:
+        break;
     }
     throw EVexaError(QStringLiteral("Invalid reltime method called"));
 }
@@ -516,23 +543,40 @@ void TDatreeWizard::LaunchAnalysis()
         return;
     QString prefix;
     switch (AnalysisKind) {
-    case dtdoCorrTestBlens: prefix = QStringLiteral("Oh no! An error occurred when launching the rate correlation test: "); break;
-    case dtdoMLCodonOmega: prefix = QStringLiteral("Oh no! Failed to launch HyPhy analysis: "); break;
-    case dtdoEpML: prefix = QStringLiteral("Oh no! An error has occurred while setting up the EP calculation: "); break;
-    case dtdoCorrTestML: prefix = QStringLiteral("Oh no! An error has occurred while setting up the rate correlation test: "); break;
-    case dtdoRelTimeML: prefix = QStringLiteral("Oh no! An error has occurred while setting up the datree computation: "); break;
-    default: prefix = QStringLiteral("Oh no! An error occurred when launching the Reltime analysis: "); break;
+    case dtdoCorrTestBlens:
+        prefix =
+            QStringLiteral("Oh no! An error occurred when launching the rate correlation test: ");
+        break;
+    case dtdoMLCodonOmega:
+        prefix = QStringLiteral("Oh no! Failed to launch HyPhy analysis: ");
+        break;
+    case dtdoEpML:
+        prefix =
+            QStringLiteral("Oh no! An error has occurred while setting up the EP calculation: ");
+        break;
+    case dtdoCorrTestML:
+        prefix = QStringLiteral(
+            "Oh no! An error has occurred while setting up the rate correlation test: ");
+        break;
+    case dtdoRelTimeML:
+        prefix = QStringLiteral(
+            "Oh no! An error has occurred while setting up the datree computation: ");
+        break;
+    default:
+        prefix = QStringLiteral("Oh no! An error occurred when launching the Reltime analysis: ");
+        break;
     }
     try {
         if (AnalysisKind == dtdoMLCodonOmega)
             FRecord->InitialUsrOperation = dtdoMLCodonOmega;
         if (IsBLensOnly)
             FRecord->InitialUsrOperation = AnalysisKind;
-        if (RootedNewick.isEmpty() && !IsBLensOnly && AnalysisKind != dtdoMLCodonOmega && !OutgroupFromExplorer)
+        if (RootedNewick.isEmpty() && !IsBLensOnly && AnalysisKind != dtdoMLCodonOmega &&
+            !OutgroupFromExplorer)
             RootOnOutgroup();
         const TWizardLaunch launch = ChooseLaunch();
-        if (launch != TWizardLaunch::RelTimeML && launch != TWizardLaunch::RelTimeBLen
-            && launch != TWizardLaunch::RelTimeLS && FCalibrations->Count() > 0) {
+        if (launch != TWizardLaunch::RelTimeML && launch != TWizardLaunch::RelTimeBLen &&
+            launch != TWizardLaunch::RelTimeLS && FCalibrations->Count() > 0) {
             // The record keeps its own copy: the wizard's list stays the wizard's.
             auto copy = std::make_unique<TCalibrations>();
             copy->Assign(*FCalibrations);

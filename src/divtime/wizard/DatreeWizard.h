@@ -15,7 +15,8 @@ class TDatreeWizard;
 class TTreeList;
 
 // Steps the wizard reports to its window.
-enum TDatreeWizardStep : int {
+enum TDatreeWizardStep : int
+{
     dwsLoadTree = 0,
     dwsLoadSeqData = 1,
     dwsOutgroup = 2,
@@ -27,7 +28,8 @@ enum TDatreeWizardStep : int {
 
 // The starter a wizard run ends in, chosen by the analysis kind and the
 // calibrations given.
-enum class TWizardLaunch {
+enum class TWizardLaunch
+{
     RelTimeML,
     CalibratedRelTimeML, // tip dates
     AnchoredRelTimeML,   // divergence-time constraints
@@ -68,7 +70,8 @@ public:
     // confirmed (the flags are then on the data's taxa).
     virtual bool EditDataOutgroup() = 0;
     // The outgroup dialog on ATaxa; true when confirmed.
-    virtual bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup, QStringList &AIngroup) = 0;
+    virtual bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup,
+                                    QStringList &AIngroup) = 0;
     // A branch picked in a tree explorer showing a copy of AList; on
     // confirmation AList holds the re-rooted trees and AOutgroup the names.
     virtual bool PickOutgroupInExplorer(TTreeList &AList, QStringList &AOutgroup) = 0;

@@ -15,7 +15,8 @@ void SetDatreeWizardOpener(TDatreeWizardOpener AOpener)
     Opener() = std::move(AOpener);
 }
 
-bool OpenDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain)
+bool OpenDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest,
+                      const TWizardMainWindow &AMain)
 {
     if (!Opener())
         return false;

@@ -8,7 +8,8 @@
 class TProcessPack;
 
 // What the divergence-time wizard asks of the main window and its data.
-struct TWizardMainWindow {
+struct TWizardMainWindow
+{
     std::function<bool()> EnsureDataForAnalysis;
     std::function<bool()> HasSequenceData;
     std::function<bool()> HasActiveData;
@@ -21,7 +22,8 @@ struct TWizardMainWindow {
 // Opens the wizard window for a starting command (the kind of analysis and
 // the request of the action). Installed by the windows at start-up; false
 // when none is installed.
-using TDatreeWizardOpener =
-    std::function<void(TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain)>;
+using TDatreeWizardOpener = std::function<void(
+    TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain)>;
 void SetDatreeWizardOpener(TDatreeWizardOpener AOpener);
-bool OpenDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain);
+bool OpenDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest,
+                      const TWizardMainWindow &AMain);

@@ -7,33 +7,60 @@ namespace {
 QChar Complement(QChar c)
 {
     switch (c.unicode()) {
-    case 'A': return u'T';
-    case 'C': return u'G';
-    case 'G': return u'C';
-    case 'T': return u'A';
-    case 'U': return u'A';
-    case 'R': return u'Y';
-    case 'Y': return u'R';
-    case 'K': return u'M';
-    case 'M': return u'K';
-    case 'B': return u'V';
-    case 'V': return u'B';
-    case 'D': return u'H';
-    case 'H': return u'D';
-    case 'a': return u't';
-    case 'c': return u'g';
-    case 'g': return u'c';
-    case 't': return u'a';
-    case 'u': return u'a';
-    case 'r': return u'y';
-    case 'y': return u'r';
-    case 'k': return u'm';
-    case 'm': return u'k';
-    case 'b': return u'v';
-    case 'v': return u'b';
-    case 'd': return u'h';
-    case 'h': return u'd';
-    default: return c;
+    case 'A':
+        return u'T';
+    case 'C':
+        return u'G';
+    case 'G':
+        return u'C';
+    case 'T':
+        return u'A';
+    case 'U':
+        return u'A';
+    case 'R':
+        return u'Y';
+    case 'Y':
+        return u'R';
+    case 'K':
+        return u'M';
+    case 'M':
+        return u'K';
+    case 'B':
+        return u'V';
+    case 'V':
+        return u'B';
+    case 'D':
+        return u'H';
+    case 'H':
+        return u'D';
+    case 'a':
+        return u't';
+    case 'c':
+        return u'g';
+    case 'g':
+        return u'c';
+    case 't':
+        return u'a';
+    case 'u':
+        return u'a';
+    case 'r':
+        return u'y';
+    case 'y':
+        return u'r';
+    case 'k':
+        return u'm';
+    case 'm':
+        return u'k';
+    case 'b':
+        return u'v';
+    case 'v':
+        return u'b';
+    case 'd':
+        return u'h';
+    case 'h':
+        return u'd';
+    default:
+        return c;
     }
 }
 

@@ -3,7 +3,8 @@
 #include <QString>
 
 // The sequence tools of the text editor's Utilities menu, on a selected text.
-enum TSequenceTextFlag : int {
+enum TSequenceTextFlag : int
+{
     stfMergeLines = 1,
     stfClean = 2,
     stfGroupsOf3 = 4,
@@ -22,4 +23,3 @@ QString FormatSequenceText(const QString &AText, int AFlags);
 // The caret line (from 1) for a typed line number: below 1 gives 1, above
 // the count the last line.
 int ClampGoToLine(int ALine, int ALineCount);
-

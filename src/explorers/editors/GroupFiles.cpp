@@ -66,10 +66,15 @@ QStringList ReadGroupFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        RaiseErrorMessage(0, QStringLiteral("Cannot read the group file %1: %2").arg(AFileName, file.errorString()), true);
+        RaiseErrorMessage(
+            0,
+            QStringLiteral("Cannot read the group file %1: %2").arg(AFileName, file.errorString()),
+            true);
     const QByteArray bytes = file.readAll();
     if (std::memchr(bytes.constData(), 0, std::size_t(bytes.size())))
-        RaiseErrorMessage(0, QStringLiteral("%1 is not a text file, so it cannot hold groups.").arg(AFileName), true);
+        RaiseErrorMessage(
+            0, QStringLiteral("%1 is not a text file, so it cannot hold groups.").arg(AFileName),
+            true);
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())

@@ -11,7 +11,8 @@ class TAllOtuInfo;
 QStringList GroupFileExportLines(const TAllOtuInfo &ATaxa);
 
 // One assignment read from a group file.
-struct TGroupFileEntry {
+struct TGroupFileEntry
+{
     QString Name;  // cleaned of characters names may not hold
     QString Group; // cleaned; empty ungroups the taxon
     int Line = 0;  // from 1

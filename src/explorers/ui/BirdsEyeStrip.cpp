@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-TBirdsEyeStrip::TBirdsEyeStrip(TSeqGridView &AGrid, QWidget *AParent) : QWidget(AParent), FGrid(AGrid)
+TBirdsEyeStrip::TBirdsEyeStrip(TSeqGridView &AGrid, QWidget *AParent)
+    : QWidget(AParent), FGrid(AGrid)
 {
     setObjectName(QStringLiteral("bird"));
     setFixedHeight(40);
@@ -25,7 +26,8 @@ void TBirdsEyeStrip::Relayout(const TAllSiteDomainMark *AMarks)
 
 TBirdBox TBirdsEyeStrip::Box() const
 {
-    return TBirdsEyeLayout::ViewportBox(width(), FGrid.ColCount(), FGrid.LeftCol(), FGrid.VisibleColCount());
+    return TBirdsEyeLayout::ViewportBox(width(), FGrid.ColCount(), FGrid.LeftCol(),
+                                        FGrid.VisibleColCount());
 }
 
 void TBirdsEyeStrip::paintEvent(QPaintEvent *)
@@ -38,7 +40,8 @@ void TBirdsEyeStrip::paintEvent(QPaintEvent *)
     const int w = width();
     const TBirdBox box = Box();
     const int current = FGrid.CurrentCol() < 0 ? FGrid.LeftCol() : FGrid.CurrentCol();
-    const int tick = TBirdsEyeLayout::TickX(w, FGrid.ColCount(), FGrid.LeftCol(), FGrid.VisibleColCount(), current);
+    const int tick = TBirdsEyeLayout::TickX(w, FGrid.ColCount(), FGrid.LeftCol(),
+                                            FGrid.VisibleColCount(), current);
     int left = 0;
     for (const TBirdColumn &column : FLayout.Columns()) {
         for (int row = 0; row < 2; ++row) {
@@ -52,7 +55,8 @@ void TBirdsEyeStrip::paintEvent(QPaintEvent *)
             }
             p.fillRect(cell, back);
             p.setPen(fore);
-            const QString shown = p.fontMetrics().horizontalAdvance(text) > column.Width ? QStringLiteral("*") : text;
+            const QString shown =
+                p.fontMetrics().horizontalAdvance(text) > column.Width ? QStringLiteral("*") : text;
             p.drawText(cell, Qt::AlignHCenter | Qt::AlignTop, shown);
             p.fillRect(QRect(cell.right() - 1, cell.top(), 2, cell.height()), Qt::white);
         }
@@ -78,8 +82,8 @@ void TBirdsEyeStrip::resizeEvent(QResizeEvent *AEvent)
 
 void TBirdsEyeStrip::ScrollToOverviewX(int AX)
 {
-    const TBirdScroll to =
-        TBirdsEyeLayout::ScrollTo(AX, width(), FGrid.ColCount(), FGrid.Model().VisibleNameColumns(), FGrid.VisibleColCount());
+    const TBirdScroll to = TBirdsEyeLayout::ScrollTo(
+        AX, width(), FGrid.ColCount(), FGrid.Model().VisibleNameColumns(), FGrid.VisibleColCount());
     const int row = FGrid.CurrentRow() < 1 ? 1 : FGrid.CurrentRow();
     FGrid.SetLeftCol(to.LeftCol);
     FGrid.SetCurrentCell(to.CurrentCol, row);
@@ -91,7 +95,8 @@ QString TBirdsEyeStrip::HintAt(const QPoint &APoint) const
     const int index = FLayout.ColumnAt(APoint.x());
     if (index < 0)
         return QString();
-    return TBirdsEyeLayout::CellHint(FLayout.Columns()[std::size_t(index)], APoint.y() > RowHeight ? 1 : 0);
+    return TBirdsEyeLayout::CellHint(FLayout.Columns()[std::size_t(index)],
+                                     APoint.y() > RowHeight ? 1 : 0);
 }
 
 void TBirdsEyeStrip::mousePressEvent(QMouseEvent *AEvent)
@@ -102,8 +107,8 @@ void TBirdsEyeStrip::mousePressEvent(QMouseEvent *AEvent)
     if (AEvent->button() == Qt::LeftButton && x >= box.Left && x <= box.Left + box.Width) {
         FDragging = true;
         const int current = FGrid.CurrentCol() < 0 ? FGrid.LeftCol() : FGrid.CurrentCol();
-        FDragOffset =
-            x - TBirdsEyeLayout::TickX(width(), FGrid.ColCount(), FGrid.LeftCol(), FGrid.VisibleColCount(), current);
+        FDragOffset = x - TBirdsEyeLayout::TickX(width(), FGrid.ColCount(), FGrid.LeftCol(),
+                                                 FGrid.VisibleColCount(), current);
     }
 }
 
@@ -121,7 +126,8 @@ void TBirdsEyeStrip::mouseMoveEvent(QMouseEvent *AEvent)
         if (FDragging && (AEvent->buttons() & Qt::LeftButton))
             ScrollToOverviewX(pos.x() - FDragOffset);
     } catch (const std::exception &e) {
-        ShowWarningMessage(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()));
+        ShowWarningMessage(QStringLiteral("Oh no! An error has occurred: ") +
+                           QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,13 +1,13 @@
 #include "explorers/ui/DistDataExplorer.h"
 
-#include "app/VexaMainState.h"
 #include "app/HelpFiles.h"
+#include "app/VexaMainState.h"
 #include "app/ui/Bd3MenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/OtuInfo.h"
-#include "datamodel/DistPack.h"
 #include "explorers/DistDataExplorerModel.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/ExplorerDialogs.h"
@@ -15,11 +15,11 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
-#include "results/DisplayMatrixExport.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/DisplayMatrix.h"
+#include "results/DisplayMatrixExport.h"
 #include "results/ui/DisplayMatrixDlg.h"
 #include "results/ui/DistExportOptionsDlg.h"
 #include "results/ui/MatrixWindowHelpers.h"
@@ -119,11 +119,13 @@ namespace {
 class TDistCellDelegate : public QStyledItemDelegate
 {
 public:
-    TDistCellDelegate(TDistDataExplorerModel &AModel, QObject *AParent) : QStyledItemDelegate(AParent), FModel(AModel)
+    TDistCellDelegate(TDistDataExplorerModel &AModel, QObject *AParent)
+        : QStyledItemDelegate(AParent), FModel(AModel)
     {
     }
 
-    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override
     {
         const int row = AIndex.row(), col = AIndex.column();
         const bool focused = AOption.state.testFlag(QStyle::State_HasFocus) ||
@@ -137,7 +139,9 @@ public:
             APainter->drawText(AOption.rect, Qt::AlignCenter, text);
             return;
         }
-        APainter->setPen(focused ? QColor(Qt::white) : FModel.BothUsed(row, col) ? QColor(Qt::black) : Grey);
+        APainter->setPen(focused                     ? QColor(Qt::white)
+                         : FModel.BothUsed(row, col) ? QColor(Qt::black)
+                                                     : Grey);
         APainter->drawText(AOption.rect.adjusted(0, 2, 0, 0), Qt::AlignRight | Qt::AlignTop, text);
     }
 
@@ -153,9 +157,10 @@ TV_DistDataExplorer::TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataEx
 {
     setObjectName(QStringLiteral("V_DistDataExplorer"));
     setProperty("helpContext", WindowHelpContext);
-    setWindowTitle(ACaption.isEmpty() ? WindowCaptionPrefix() + QStringLiteral(": Distance Data Explorer (") +
-                                            QFileInfo(GetActiveDataFileName()).fileName() + QLatin1Char(')')
-                                      : ACaption);
+    setWindowTitle(ACaption.isEmpty()
+                       ? WindowCaptionPrefix() + QStringLiteral(": Distance Data Explorer (") +
+                             QFileInfo(GetActiveDataFileName()).fileName() + QLatin1Char(')')
+                       : ACaption);
     setMinimumSize(396, 345);
     resize(640, 480);
     FModel = std::make_unique<TDistDataExplorerModel>(FData, FState);
@@ -181,7 +186,8 @@ TV_DistDataExplorer::TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataEx
     rows->setMinimumSectionSize(1);
     rows->viewport()->installEventFilter(this);
     rows->viewport()->setMouseTracking(true);
-    connect(rows, &QHeaderView::sectionMoved, this, [this](int, int AFrom, int ATo) { RowMoved(AFrom, ATo); });
+    connect(rows, &QHeaderView::sectionMoved, this,
+            [this](int, int AFrom, int ATo) { RowMoved(AFrom, ATo); });
     setCentralWidget(DataGrid);
 
     FStatus = new QLabel(this);
@@ -191,7 +197,8 @@ TV_DistDataExplorer::TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataEx
     CreateActions();
     CreateMenus();
     CreateToolbar();
-    connect(DataGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateStatus(); });
+    connect(DataGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateStatus(); });
     connect(DataGrid, &QTableView::clicked, this, [this] {
         if (QMenu *open = menuBar()->activeAction() ? menuBar()->activeAction()->menu() : nullptr)
             open->hide();
@@ -201,14 +208,17 @@ TV_DistDataExplorer::TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataEx
         return TDistExportOptionsDlg::Ask(this, AEntry, false, APrecision, AReply);
     };
     AskSessionFileName = [this] { return AskDataSessionFileName(this, FSessionFolder, QString()); };
-    ChooseWorkbookFile = [this](std::uint8_t AKind) { return ChooseWorkbookExportFile(this, AKind); };
+    ChooseWorkbookFile = [this](std::uint8_t AKind) {
+        return ChooseWorkbookExportFile(this, AKind);
+    };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
     OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
         ShowStringsInTextEditor(ALines, ATitle);
     };
     OpenHelpTopic = [](const QString &ATopic) {
         if (!ShowContextHelp(ATopic))
-            ShowWarningMessage(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."));
+            ShowWarningMessage(
+                QStringLiteral("The help window of VEXA is not open, so help cannot be shown."));
     };
 
     if (!IsPrototyper) {
@@ -226,7 +236,8 @@ TV_DistDataExplorer::~TV_DistDataExplorer()
     DataGrid = nullptr;
 }
 
-QAction *TV_DistDataExplorer::AddAction(const char *AName, const QString &ACaption, int AHelpContext, bool ACheckable)
+QAction *TV_DistDataExplorer::AddAction(const char *AName, const QString &ACaption,
+                                        int AHelpContext, bool ACheckable)
 {
     auto *action = new QAction(ACaption, this);
     action->setObjectName(QLatin1String(AName));
@@ -246,7 +257,8 @@ void TV_DistDataExplorer::RunCommand(const std::function<void()> &ACommand)
     try {
         ACommand();
     } catch (const EVexaError &E) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message(), E.helpContext());
+        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message(),
+                                E.helpContext());
     }
 }
 
@@ -256,22 +268,25 @@ void TV_DistDataExplorer::CreateActions()
         connect(AAction, &QAction::triggered, this, [this, AHandler] { RunCommand(AHandler); });
         return AAction;
     };
-    on(AddAction("FileSelectEditTaxaGroupsItem", QStringLiteral("Select && Edit Taxa/Gps"), 3012), [this] {
-        if (!EditTaxaGroups || !EditTaxaGroups())
-            return;
-        ApplyDataInfoChanges();
-        if (FData.OtuInfos)
-            FData.OtuInfos->IsDirty = false;
-    });
+    on(AddAction("FileSelectEditTaxaGroupsItem", QStringLiteral("Select && Edit Taxa/Gps"), 3012),
+       [this] {
+           if (!EditTaxaGroups || !EditTaxaGroups())
+               return;
+           ApplyDataInfoChanges();
+           if (FData.OtuInfos)
+               FData.OtuInfos->IsDirty = false;
+       });
     on(AddAction("SaveSession", QStringLiteral("Save Session"), 0), [this] { SaveSessionClick(); });
     on(AddAction("SaveToFileItem", QStringLiteral("&Export/Print Distances"), 3539),
        [this] { FileSaveToFileItemClick(); });
     on(AddAction("FileQuitViewerItem", QStringLiteral("&Quit Viewer"), 3539), [this] { close(); });
-    on(AddAction("DispSelTaxaItem", QStringLiteral("&Show only Selected Taxa"), 3540, true), [this] {
-        FModel->SetShowOnlySelected(Action(QStringLiteral("DispSelTaxaItem"))->isChecked());
-        Relayout();
-    });
-    const struct {
+    on(AddAction("DispSelTaxaItem", QStringLiteral("&Show only Selected Taxa"), 3540, true),
+       [this] {
+           FModel->SetShowOnlySelected(Action(QStringLiteral("DispSelTaxaItem"))->isChecked());
+           Relayout();
+       });
+    const struct
+    {
         const char *Name, *Caption;
         int How;
     } sorts[] = {{"DispAsInInputFileItem", "&Input Data Order", 0},
@@ -289,7 +304,8 @@ void TV_DistDataExplorer::CreateActions()
         UpdateNameColumnWidth();
         Redraw();
     });
-    on(AddAction("DispChangeFontItem", QStringLiteral("Change &Font"), 3540), [this] { ChangeFontClick(); });
+    on(AddAction("DispChangeFontItem", QStringLiteral("Change &Font"), 3540),
+       [this] { ChangeFontClick(); });
     on(AddAction("AvgAllItem", QStringLiteral("&Overall"), 3541), [this] { AvgAllItemClick(); });
     on(AddAction("WithinGpsAvgItem", QStringLiteral("&Within Groups"), 3541),
        [this] { ShowInputDistanceAverages(gdWithinGroupMean); });
@@ -297,33 +313,46 @@ void TV_DistDataExplorer::CreateActions()
        [this] { ShowInputDistanceAverages(gdBetweenGroupMean); });
     on(AddAction("NetBetweenGpsAvgItem", QStringLiteral("&Net Between Groups"), 3541),
        [this] { ShowInputDistanceAverages(gdNetGroupMean); });
-    on(AddAction("MenuItem2", QStringLiteral("&Contents"), 0), [this] { FormHelp(WindowHelpContext); });
+    on(AddAction("MenuItem2", QStringLiteral("&Contents"), 0),
+       [this] { FormHelp(WindowHelpContext); });
 
     on(AddAction("EditTaxaGroupsSBtn", QStringLiteral("Taxa/Groups"), 3012),
        [this] { Action(QStringLiteral("FileSelectEditTaxaGroupsItem"))->trigger(); });
-    on(AddAction("DecPrecisionSBtn", QStringLiteral("Fewer decimals"), 0), [this] { DecPrecisionClick(); });
-    on(AddAction("IncPrecisionSBtn", QStringLiteral("More decimals"), 0), [this] { IncPrecisionClick(); });
-    on(AddAction("ExportDataSBtn", QStringLiteral("Export"), 0), [this] { FileSaveToFileItemClick(); });
-    const struct {
+    on(AddAction("DecPrecisionSBtn", QStringLiteral("Fewer decimals"), 0),
+       [this] { DecPrecisionClick(); });
+    on(AddAction("IncPrecisionSBtn", QStringLiteral("More decimals"), 0),
+       [this] { IncPrecisionClick(); });
+    on(AddAction("ExportDataSBtn", QStringLiteral("Export"), 0),
+       [this] { FileSaveToFileItemClick(); });
+    const struct
+    {
         const char *Name, *Hint, *Entry, *Icon;
     } exports[] = {
-        {"ExportXLTBtn", "Export data in Excel format", "Excel Workbook (.xls all versions)", "XLS"},
-        {"ExportCSVTBtn", "Export data as Comma Seperated Values", "CSV (Comma Separated Values)", "CSV"},
+        {"ExportXLTBtn", "Export data in Excel format", "Excel Workbook (.xls all versions)",
+         "XLS"},
+        {"ExportCSVTBtn", "Export data as Comma Seperated Values", "CSV (Comma Separated Values)",
+         "CSV"},
         {"ExportVEXATBtn", "Export data in VEXA format", "VEXA", "VX"},
         {"ExportTextTBtn", "Export data as plain text", "Text", "TXT"},
     };
     for (const auto &e : exports) {
         const QString entry = QLatin1String(e.Entry);
-        QAction *a = on(AddAction(e.Name, QLatin1String(e.Hint), 0), [this, entry] { FileSaveToFileItemClick(entry); });
+        QAction *a = on(AddAction(e.Name, QLatin1String(e.Hint), 0),
+                        [this, entry] { FileSaveToFileItemClick(entry); });
         a->setToolTip(QLatin1String(e.Hint));
-        a->setIcon(ToolbarTextIcon(QLatin1String(e.Icon), e.Icon[0] == 'X' && e.Icon[1] == 'L' ? QColor(0x1D, 0x6F, 0x42)
-                                                    : e.Icon[0] == 'V'                   ? Navy
-                                                                                         : QColor(0x40, 0x40, 0x40)));
+        a->setIcon(ToolbarTextIcon(QLatin1String(e.Icon),
+                                   e.Icon[0] == 'X' && e.Icon[1] == 'L' ? QColor(0x1D, 0x6F, 0x42)
+                                   : e.Icon[0] == 'V'                   ? Navy
+                                                      : QColor(0x40, 0x40, 0x40)));
     }
-    Action(QStringLiteral("EditTaxaGroupsSBtn"))->setIcon(ToolbarTextIcon(QStringLiteral("T/G"), Navy));
-    Action(QStringLiteral("DecPrecisionSBtn"))->setIcon(ToolbarTextIcon(QStringLiteral(".0\u2212"), Qt::black));
-    Action(QStringLiteral("IncPrecisionSBtn"))->setIcon(ToolbarTextIcon(QStringLiteral(".00+"), Qt::black));
-    Action(QStringLiteral("ExportDataSBtn"))->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Action(QStringLiteral("EditTaxaGroupsSBtn"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral("T/G"), Navy));
+    Action(QStringLiteral("DecPrecisionSBtn"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral(".0\u2212"), Qt::black));
+    Action(QStringLiteral("IncPrecisionSBtn"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral(".00+"), Qt::black));
+    Action(QStringLiteral("ExportDataSBtn"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 }
 
 void TV_DistDataExplorer::CreateMenus()
@@ -346,7 +375,8 @@ void TV_DistDataExplorer::CreateMenus()
         }
     };
     QMenu *file = menu("FileMenu", "&File", 3539);
-    add(file, {"FileSelectEditTaxaGroupsItem", "", "SaveSession", "SaveToFileItem", "", "FileQuitViewerItem"});
+    add(file, {"FileSelectEditTaxaGroupsItem", "", "SaveSession", "SaveToFileItem", "",
+               "FileQuitViewerItem"});
     QMenu *display = menu("DisplayMenu", "&Display", 3540);
     add(display, {"DispSelTaxaItem"});
     QMenu *sort = display->addMenu(QStringLiteral("&Sort Taxa"));
@@ -355,7 +385,8 @@ void TV_DistDataExplorer::CreateMenus()
     add(sort, {"DispAsInInputFileItem", "DispSortAlphaItem", "DispSortGpItem"});
     add(display, {"", "DispGpNamesItem", "", "DispChangeFontItem"});
     QMenu *average = menu("AverageMenu", "&Average", 3541);
-    add(average, {"AvgAllItem", "", "WithinGpsAvgItem", "BetweenGpsAvgItem", "NetBetweenGpsAvgItem"});
+    add(average,
+        {"AvgAllItem", "", "WithinGpsAvgItem", "BetweenGpsAvgItem", "NetBetweenGpsAvgItem"});
     QMenu *help = menu("HelpMenu", "&Help", 0);
     add(help, {"MenuItem2"});
     ApplyMenuStyle(bar);
@@ -367,8 +398,9 @@ void TV_DistDataExplorer::CreateToolbar()
     MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
     MainToolBar->setMovable(false);
     MainToolBar->setIconSize(QSize(28, 20));
-    for (const char *name : {"EditTaxaGroupsSBtn", "", "DecPrecisionSBtn", "IncPrecisionSBtn", "", "ExportDataSBtn",
-                             "ExportXLTBtn", "ExportCSVTBtn", "ExportVEXATBtn", "ExportTextTBtn"}) {
+    for (const char *name :
+         {"EditTaxaGroupsSBtn", "", "DecPrecisionSBtn", "IncPrecisionSBtn", "", "ExportDataSBtn",
+          "ExportXLTBtn", "ExportCSVTBtn", "ExportVEXATBtn", "ExportTextTBtn"}) {
         if (!*name)
             MainToolBar->addSeparator();
         else
@@ -387,9 +419,11 @@ void TV_DistDataExplorer::Initialize()
         FData.UpdateDispTaxaList();
         const QFontMetrics m(DataGrid->font());
         DataGrid->verticalHeader()->setDefaultSectionSize(m.height() + 4);
-        DataGrid->horizontalHeader()->setDefaultSectionSize(4 * m.horizontalAdvance(QLatin1Char('W')) + 2);
-        FState.IntegerPartWidth = QFontMetrics(DataGrid->font()).horizontalAdvance(QLatin1Char('0')) *
-                                  std::max(1, int(QString::number(qint64(FData.MaxDistance)).size()));
+        DataGrid->horizontalHeader()->setDefaultSectionSize(
+            4 * m.horizontalAdvance(QLatin1Char('W')) + 2);
+        FState.IntegerPartWidth =
+            QFontMetrics(DataGrid->font()).horizontalAdvance(QLatin1Char('0')) *
+            std::max(1, int(QString::number(qint64(FData.MaxDistance)).size()));
         for (const char *name : {"DispGpNamesItem", "DispSortGpItem", "AvgAllItem"})
             Action(QLatin1String(name))->setVisible(true);
         Action(QStringLiteral("AvgAllItem"))->setEnabled(true);
@@ -399,7 +433,8 @@ void TV_DistDataExplorer::Initialize()
         Relayout();
         UpdatePrecisionButtons();
     } catch (const EVexaError &E) {
-        throw EVexaError(E.message() + QStringLiteral(" in ") + QLatin1String(metaObject()->className()) +
+        throw EVexaError(E.message() + QStringLiteral(" in ") +
+                             QLatin1String(metaObject()->className()) +
                              QStringLiteral(" initialization function."),
                          E.helpContext());
     }
@@ -423,8 +458,9 @@ bool TV_DistDataExplorer::IsItemChecked(TDistExplorerItem AItem) const
 
 void TV_DistDataExplorer::ClickItem(TDistExplorerItem AItem)
 {
-    QAction *item = Action(AItem == TDistExplorerItem::DispSelTaxaItem ? QStringLiteral("DispSelTaxaItem")
-                                                                       : QStringLiteral("DispGpNamesItem"));
+    QAction *item =
+        Action(AItem == TDistExplorerItem::DispSelTaxaItem ? QStringLiteral("DispSelTaxaItem")
+                                                           : QStringLiteral("DispGpNamesItem"));
     item->trigger();
 }
 
@@ -443,7 +479,8 @@ void TV_DistDataExplorer::SetGridFont(const QString &AFontDescription)
     DataGrid->horizontalHeader()->setFont(font);
     const QFontMetrics m(font);
     DataGrid->verticalHeader()->setDefaultSectionSize(m.height() + 4);
-    DataGrid->horizontalHeader()->setDefaultSectionSize(4 * m.horizontalAdvance(QLatin1Char('W')) + 2);
+    DataGrid->horizontalHeader()->setDefaultSectionSize(4 * m.horizontalAdvance(QLatin1Char('W')) +
+                                                        2);
     UpdateValueColumnWidth(false);
     UpdateNameColumnWidth();
     FState.FontDescription = font.toString();
@@ -509,9 +546,11 @@ void TV_DistDataExplorer::UpdateValueColumnWidth(bool AReset)
     // The widest value is that of the largest distance; columns only widen.
     const QFontMetrics m(DataGrid->font());
     const int p = FModel->Precision();
-    const QString widest = (p == 0 ? QString::number(qint64(FData.MaxDistance)) : QString::number(FData.MaxDistance, 'f', p)) +
+    const QString widest = (p == 0 ? QString::number(qint64(FData.MaxDistance))
+                                   : QString::number(FData.MaxDistance, 'f', p)) +
                            QStringLiteral("  ");
-    const int needed = std::max(m.horizontalAdvance(widest), m.horizontalAdvance(QStringLiteral("n/c"))) + 10;
+    const int needed =
+        std::max(m.horizontalAdvance(widest), m.horizontalAdvance(QStringLiteral("n/c"))) + 10;
     if (needed > cols->defaultSectionSize())
         cols->setDefaultSectionSize(needed);
 }
@@ -520,13 +559,15 @@ void TV_DistDataExplorer::UpdatePrecisionButtons()
 {
     const int p = FModel->Precision();
     Action(QStringLiteral("DecPrecisionSBtn"))->setEnabled(p > 0);
-    Action(QStringLiteral("IncPrecisionSBtn"))->setEnabled(p < TDistDataExplorerModel::MaxPrecision);
+    Action(QStringLiteral("IncPrecisionSBtn"))
+        ->setEnabled(p < TDistDataExplorerModel::MaxPrecision);
 }
 
 void TV_DistDataExplorer::UpdateStatus()
 {
     const QModelIndex current = DataGrid->currentIndex();
-    if (!current.isValid() || current.row() >= FModel->RowCount() || current.column() >= FModel->RowCount()) {
+    if (!current.isValid() || current.row() >= FModel->RowCount() ||
+        current.column() >= FModel->RowCount()) {
         FStatus->clear();
         return;
     }
@@ -613,8 +654,9 @@ void TV_DistDataExplorer::FileSaveToFileItemClick(const QString &AFormatEntry)
 {
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
-        pages->OpenOptionsPage(DistExportPageRequest(FModel->ExportPresetScript(AFormatEntry)), this,
-                               [this](const QStringList &AReply) { ExportDistancesCallback(AReply); });
+        pages->OpenOptionsPage(
+            DistExportPageRequest(FModel->ExportPresetScript(AFormatEntry)), this,
+            [this](const QStringList &AReply) { ExportDistancesCallback(AReply); });
         return;
     }
     QStringList reply;
@@ -632,7 +674,8 @@ void TV_DistDataExplorer::ExportDistancesCallback(const QStringList &AReply)
         const int kind = options->OutputFormat;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
         if (workbook) {
-            options->FileName = ChooseWorkbookFile ? ChooseWorkbookFile(std::uint8_t(kind)) : QString();
+            options->FileName =
+                ChooseWorkbookFile ? ChooseWorkbookFile(std::uint8_t(kind)) : QString();
             if (options->FileName.isEmpty())
                 return;
         }
@@ -640,7 +683,8 @@ void TV_DistDataExplorer::ExportDistancesCallback(const QStringList &AReply)
         const QStringList lines = table->ExportData(*options);
         if (workbook) {
             if (OpenDocument)
-                OpenDocument(TExcelWrite::FileNameForKind(options->FileName, TOutputFileKind(kind)));
+                OpenDocument(
+                    TExcelWrite::FileNameForKind(options->FileName, TOutputFileKind(kind)));
         } else if (OpenStringsInTextEditor) {
             OpenStringsInTextEditor(lines, QStringLiteral("Distance Data"));
         }
@@ -722,10 +766,12 @@ void TV_DistDataExplorer::keyPressEvent(QKeyEvent *AEvent)
 
 bool TV_DistDataExplorer::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_F1) {
+    if (AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_F1) {
         if (auto *menu = qobject_cast<QMenu *>(AWatched)) {
             const QAction *active = menu->activeAction();
-            const QVariant context = active ? active->property("helpContext") : menu->property("helpContext");
+            const QVariant context =
+                active ? active->property("helpContext") : menu->property("helpContext");
             FormHelp(context.isValid() ? context.toInt() : WindowHelpContext);
             return true;
         }
@@ -763,7 +809,8 @@ bool TV_DistDataExplorer::eventFilter(QObject *AWatched, QEvent *AEvent)
         auto *mouse = static_cast<QMouseEvent *>(AEvent);
         const int row = rows->logicalIndexAt(pos());
         // The check image sits at the left of the name, inside the header's margin.
-        const int imageRight = DataGrid->style()->pixelMetric(QStyle::PM_HeaderMargin) + CheckImageSize + 2;
+        const int imageRight =
+            DataGrid->style()->pixelMetric(QStyle::PM_HeaderMargin) + CheckImageSize + 2;
         if (mouse->button() == Qt::LeftButton && row >= 0 && pos().x() <= imageRight) {
             ToggleTaxon(row);
             return true;

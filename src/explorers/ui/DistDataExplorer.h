@@ -25,8 +25,8 @@ class TV_DistDataExplorer : public QMainWindow, public IDistDataExplorer
 public:
     static constexpr int WindowHelpContext = 3538;
 
-    TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataExplorer &AState, const QString &ACaption,
-                        QWidget *AParent = nullptr);
+    TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataExplorer &AState,
+                        const QString &ACaption, QWidget *AParent = nullptr);
     ~TV_DistDataExplorer() override;
 
     void Initialize();
@@ -60,7 +60,8 @@ public:
     bool ViewChanged() const;
 
     // What the window asks of the rest of the program; tests replace them.
-    std::function<bool(const QString &AFormatEntry, int APrecision, QStringList &AReply)> AskExportOptions;
+    std::function<bool(const QString &AFormatEntry, int APrecision, QStringList &AReply)>
+        AskExportOptions;
     std::function<QString()> AskSessionFileName;
     std::function<QString(std::uint8_t AFileKind)> ChooseWorkbookFile;
     std::function<void(const QString &AFileName)> OpenDocument;
@@ -76,7 +77,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    QAction *AddAction(const char *AName, const QString &ACaption, int AHelpContext, bool ACheckable = false);
+    QAction *AddAction(const char *AName, const QString &ACaption, int AHelpContext,
+                       bool ACheckable = false);
     void CreateActions();
     void CreateMenus();
     void CreateToolbar();

@@ -6,8 +6,9 @@
 
 QString AskDataSessionFileName(QWidget *AParent, const QString &AFolder, const QString &AName)
 {
-    QFileDialog dialog(AParent, QStringLiteral("Please Choose a name for your Vexa Data Session file"), AFolder,
-                       DataSessionFileFilter());
+    QFileDialog dialog(AParent,
+                       QStringLiteral("Please Choose a name for your Vexa Data Session file"),
+                       AFolder, DataSessionFileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.selectFile(AName.isEmpty() ? QStringLiteral("*.vdsx") : AName);

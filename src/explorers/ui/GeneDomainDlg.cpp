@@ -1,13 +1,13 @@
 #include "explorers/ui/GeneDomainDlg.h"
 
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "explorers/ui/GeneDomainPropertiesDlg.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ResidueCodes.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
-#include "foundation/ResidueCodes.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -68,7 +68,10 @@ class TSiteLabelModel : public QAbstractTableModel
 {
 public:
     explicit TSiteLabelModel(TD_InputSeqData &AData) : FData(AData) {}
-    int rowCount(const QModelIndex & = {}) const override { return std::max(FData.NoOfTaxa, 0) + 1; }
+    int rowCount(const QModelIndex & = {}) const override
+    {
+        return std::max(FData.NoOfTaxa, 0) + 1;
+    }
     int columnCount(const QModelIndex & = {}) const override
     {
         return FData.DomainMarks ? FData.DomainMarks->NoOfSites() : 0;
@@ -115,8 +118,12 @@ namespace {
 class TCodonMarkDelegate : public QStyledItemDelegate
 {
 public:
-    TCodonMarkDelegate(TD_InputSeqData &AData, QObject *AParent) : QStyledItemDelegate(AParent), FData(AData) {}
-    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    TCodonMarkDelegate(TD_InputSeqData &AData, QObject *AParent)
+        : QStyledItemDelegate(AParent), FData(AData)
+    {
+    }
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override
     {
         QStyledItemDelegate::paint(APainter, AOption, AIndex);
         if (AIndex.row() == 0 || !FData.DomainMarks)
@@ -144,7 +151,8 @@ private:
 } // namespace
 
 TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
-    : QDialog(AParent), FData(AData), FList(AData), FLabelModel(std::make_unique<TSiteLabelModel>(AData))
+    : QDialog(AParent), FData(AData), FList(AData),
+      FLabelModel(std::make_unique<TSiteLabelModel>(AData))
 {
     setObjectName(QStringLiteral("GeneDomainDlg"));
     setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Genes/Domain Organization"));
@@ -169,7 +177,8 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
     olayout->addWidget(GenesDomainsDrawGrid, 1);
     CreateActions();
     auto *toolbar = new QHBoxLayout;
-    auto button = [organizer, toolbar](const QString &ACaption, std::initializer_list<QAction *> AMenu) {
+    auto button = [organizer, toolbar](const QString &ACaption,
+                                       std::initializer_list<QAction *> AMenu) {
         auto *b = new QToolButton(organizer);
         b->setText(ACaption);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -187,7 +196,8 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
         return b;
     };
     button(QStringLiteral("Add &Gene"), {ActionAddGene, InsertGeneAction});
-    button(QStringLiteral("Add& Domain"), {InsertDomainAction, ActionAddDomain, AddDomainToGeneAction});
+    button(QStringLiteral("Add& Domain"),
+           {InsertDomainAction, ActionAddDomain, AddDomainToGeneAction});
     QToolButton *del = button(QStringLiteral("D&elete Gene/Domain"), {});
     del->setDefaultAction(DeleteAction);
     del->setText(QStringLiteral("D&elete Gene/Domain"));
@@ -218,9 +228,10 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
     SeqGrid->setSelectionBehavior(QAbstractItemView::SelectColumns);
     SeqGrid->installEventFilter(this);
     llayout->addWidget(SeqGrid, 1);
-    llayout->addWidget(new QLabel(QStringLiteral("Type a label character (* + - 0-9 A-Z _ a-z) to label the selected "
-                                                 "site; _, a blank or Delete clears it."),
-                                  labels));
+    llayout->addWidget(new QLabel(
+        QStringLiteral("Type a label character (* + - 0-9 A-Z _ a-z) to label the selected "
+                       "site; _, a blank or Delete clears it."),
+        labels));
     PageControl1->addTab(labels, QStringLiteral("Site Labels"));
 
     auto *panel = new QHBoxLayout;
@@ -238,8 +249,10 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
             OpenHelpTopic(QString::number(HelpContext));
     });
     connect(GenesDomainsDrawGrid, &QTableWidget::cellClicked, this, [this](int ARow, int ACol) {
-        const QRect cell = GenesDomainsDrawGrid->visualRect(GenesDomainsDrawGrid->model()->index(ARow, ACol));
-        const int x = GenesDomainsDrawGrid->viewport()->mapFromGlobal(QCursor::pos()).x() - cell.left();
+        const QRect cell =
+            GenesDomainsDrawGrid->visualRect(GenesDomainsDrawGrid->model()->index(ARow, ACol));
+        const int x =
+            GenesDomainsDrawGrid->viewport()->mapFromGlobal(QCursor::pos()).x() - cell.left();
         const TDomainInfo *r = RecordAt(ARow);
         const int iconCol = r && r->IsDomain() && r->ParentGene ? 1 : 0;
         if (ACol == iconCol && x <= 22)
@@ -248,19 +261,21 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
             ClickEditButton(ARow);
         UpdateActions();
     });
-    connect(GenesDomainsDrawGrid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(GenesDomainsDrawGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
-        const int row = GenesDomainsDrawGrid->rowAt(APos.y());
-        if (row >= 0)
-            SelectRow(row);
-        QMenu menu(this);
-        menu.addActions({ActionAddGene, InsertGeneAction});
-        menu.addSeparator();
-        menu.addActions({AddDomainToGeneAction, ActionAddDomain, InsertDomainAction});
-        menu.addSeparator();
-        menu.addAction(DeleteAction);
-        menu.exec(GenesDomainsDrawGrid->viewport()->mapToGlobal(APos));
-    });
+    connect(GenesDomainsDrawGrid, &QTableWidget::itemSelectionChanged, this,
+            [this] { UpdateActions(); });
+    connect(GenesDomainsDrawGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) {
+                const int row = GenesDomainsDrawGrid->rowAt(APos.y());
+                if (row >= 0)
+                    SelectRow(row);
+                QMenu menu(this);
+                menu.addActions({ActionAddGene, InsertGeneAction});
+                menu.addSeparator();
+                menu.addActions({AddDomainToGeneAction, ActionAddDomain, InsertDomainAction});
+                menu.addSeparator();
+                menu.addAction(DeleteAction);
+                menu.exec(GenesDomainsDrawGrid->viewport()->mapToGlobal(APos));
+            });
     connect(GenomeTrackBar, &QSlider::valueChanged, this, [this](int AValue) { GoToSite(AValue); });
     connect(SeqGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &ACurrent, const QModelIndex &APrevious) {
@@ -273,12 +288,17 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
             return;
         }
         const TDomainInfo *r = RecordAt(SelectedRow());
-        GoToSite(r && r->FromSite >= 0 ? r->FromSite : SeqGrid->currentIndex().isValid() ? SeqGrid->currentIndex().column() : 0);
+        GoToSite(r && r->FromSite >= 0               ? r->FromSite
+                 : SeqGrid->currentIndex().isValid() ? SeqGrid->currentIndex().column()
+                                                     : 0);
     });
-    ExecPropertiesEditor = [](TGenesDomainsPropertiesEditor &AEditor) { return AEditor.exec() == QDialog::Accepted; };
+    ExecPropertiesEditor = [](TGenesDomainsPropertiesEditor &AEditor) {
+        return AEditor.exec() == QDialog::Accepted;
+    };
     AskText = [this](const QString &ATitle, const QString &APrompt, QString &AText) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, ATitle, APrompt, QLineEdit::Normal, AText, &ok);
+        const QString text =
+            QInputDialog::getText(this, ATitle, APrompt, QLineEdit::Normal, AText, &ok);
         if (ok)
             AText = text;
         return ok;
@@ -304,16 +324,21 @@ void TGeneDomainDlg::CreateActions()
         });
         return a;
     };
-    ActionAddGene = make("ActionAddGene", "Add New Gene At The &End", "Adds a new gene at the end of the list",
-                         [this] { AddRecord(true, false); });
-    InsertGeneAction = make("InsertGeneAction", "Insert &Gene", "Inserts a new gene at the current position",
-                            [this] { AddRecord(true, true); });
-    ActionAddDomain = make("ActionAddDomain", "Add &Domain", "Add a new domain at the selected position",
-                           [this] { AddRecord(false, false); });
-    InsertDomainAction = make("InsertDomainAction", "Insert &Domain", "Inserts a new domain at the current position",
-                              [this] { AddRecord(false, true); });
-    AddDomainToGeneAction = make("AddDomainToGeneAction", "Add Domain &To Gene",
-                                 "Add a domain to the currently selected gene", [this] { AddDomainToGene(); });
+    ActionAddGene =
+        make("ActionAddGene", "Add New Gene At The &End", "Adds a new gene at the end of the list",
+             [this] { AddRecord(true, false); });
+    InsertGeneAction =
+        make("InsertGeneAction", "Insert &Gene", "Inserts a new gene at the current position",
+             [this] { AddRecord(true, true); });
+    ActionAddDomain =
+        make("ActionAddDomain", "Add &Domain", "Add a new domain at the selected position",
+             [this] { AddRecord(false, false); });
+    InsertDomainAction =
+        make("InsertDomainAction", "Insert &Domain", "Inserts a new domain at the current position",
+             [this] { AddRecord(false, true); });
+    AddDomainToGeneAction =
+        make("AddDomainToGeneAction", "Add Domain &To Gene",
+             "Add a domain to the currently selected gene", [this] { AddDomainToGene(); });
     DeleteAction = make("DeleteAction", "&Delete Gene/Domain", "", [this] { DeleteSelected(); });
 }
 
@@ -329,7 +354,8 @@ void TGeneDomainDlg::Initialize()
     const QFontMetrics fm(SeqGrid->font());
     SeqGrid->horizontalHeader()->setMinimumSectionSize(fm.horizontalAdvance(QLatin1Char('W')) + 4);
     SeqGrid->horizontalHeader()->setDefaultSectionSize(
-        std::max(fm.horizontalAdvance(QLatin1Char('W')) + 4, fm.horizontalAdvance(QString::number(sites)) + 6));
+        std::max(fm.horizontalAdvance(QLatin1Char('W')) + 4,
+                 fm.horizontalAdvance(QString::number(sites)) + 6));
     SeqGrid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
     if (sites > 0)
         GoToSite(0);
@@ -367,13 +393,14 @@ void TGeneDomainDlg::RefreshGrid()
     g->clear();
     g->setColumnCount(nuc ? 9 : 7);
     g->setRowCount(rows);
-    QStringList headers{QStringLiteral("Level 1"), QStringLiteral("Level 2"), QStringLiteral("From"),
-                        QStringLiteral("To"), QStringLiteral("#Sites")};
+    QStringList headers{QStringLiteral("Level 1"), QStringLiteral("Level 2"),
+                        QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("#Sites")};
     if (nuc)
         headers << QStringLiteral("Is Coding") << QStringLiteral("Codon Start");
     headers << QString() << QString();
     g->setHorizontalHeaderLabels(headers);
-    auto put = [g](int ARow, int ACol, const QString &AText, Qt::Alignment AAlign = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto put = [g](int ARow, int ACol, const QString &AText,
+                   Qt::Alignment AAlign = Qt::AlignLeft | Qt::AlignVCenter) {
         auto *item = new QTableWidgetItem(AText);
         item->setTextAlignment(AAlign);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -392,16 +419,20 @@ void TGeneDomainDlg::RefreshGrid()
         if (nuc) {
             QTableWidgetItem *coding = put(r, 5, QString());
             const int state = TGeneDomainList::CodingState(*d);
-            coding->setCheckState(state == 0 ? Qt::Unchecked : state == 1 ? Qt::Checked : Qt::PartiallyChecked);
+            coding->setCheckState(state == 0   ? Qt::Unchecked
+                                  : state == 1 ? Qt::Checked
+                                               : Qt::PartiallyChecked);
             if (d->IsDomain() && d->IsCoding)
-                put(r, 6, QLatin1String(CodonStartTexts[std::clamp(int(d->CodonStart), 0, 2)]), Qt::AlignCenter);
+                put(r, 6, QLatin1String(CodonStartTexts[std::clamp(int(d->CodonStart), 0, 2)]),
+                    Qt::AlignCenter);
         }
         if (nuc || d->IsDomain())
             put(r, EditColumn(), QStringLiteral("Edit..."), Qt::AlignCenter);
     }
     const int last = FList.Count();
     const bool independentsUsed = FData.DomainMarks && FData.DomainMarks->IndependentSitesUsed;
-    put(last, 0, QStringLiteral("Independents"))->setIcon(StateIcon(false, independentsUsed ? 0 : 1));
+    put(last, 0, QStringLiteral("Independents"))
+        ->setIcon(StateIcon(false, independentsUsed ? 0 : 1));
     put(last, 4, QString::number(FList.IndependentSiteCount()), right);
     FitColumns();
     if (selected >= 0)
@@ -413,8 +444,8 @@ void TGeneDomainDlg::FitColumns()
 {
     QTableWidget *g = GenesDomainsDrawGrid;
     const QFontMetrics fm(g->font());
-    QStringList longest{QStringLiteral("Gene/Domain Name"), QStringLiteral("Domain Name"), QStringLiteral("From"),
-                        QStringLiteral("To"), QStringLiteral("#Sites")};
+    QStringList longest{QStringLiteral("Gene/Domain Name"), QStringLiteral("Domain Name"),
+                        QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("#Sites")};
     if (FList.IsNucleotide())
         longest << QStringLiteral("Is Coding") << QStringLiteral("Codon Start");
     longest << QStringLiteral("EDITBTN") << QStringLiteral(" ");
@@ -422,7 +453,8 @@ void TGeneDomainDlg::FitColumns()
         int width = fm.horizontalAdvance(longest.value(c)) + 16;
         for (int r = 0; r < g->rowCount(); ++r)
             if (const QTableWidgetItem *item = g->item(r, c))
-                width = std::max(width, fm.horizontalAdvance(item->text()) + (item->icon().isNull() ? 12 : 34));
+                width = std::max(width, fm.horizontalAdvance(item->text()) +
+                                            (item->icon().isNull() ? 12 : 34));
         g->setColumnWidth(c, width);
     }
     g->horizontalHeader()->setStretchLastSection(true);
@@ -462,7 +494,8 @@ void TGeneDomainDlg::ClickEditButton(int ARow)
             if (!FList.IsNucleotide())
                 return;
             QString name = r->GeneName;
-            if (AskText && AskText(QStringLiteral("Edit Gene Name"), QStringLiteral("Gene Name"), name))
+            if (AskText &&
+                AskText(QStringLiteral("Edit Gene Name"), QStringLiteral("Gene Name"), name))
                 FList.RenameGene(*r, name);
         } else if (PropertiesEditor) {
             PropertiesEditor->SetEditingGene(false);
@@ -501,8 +534,10 @@ void TGeneDomainDlg::RemoveDomain(TDomainInfo *ARecord)
 void TGeneDomainDlg::AddRecord(bool AGene, bool AInsert)
 {
     if (FList.IndependentSiteCount() == 0) {
-        ShowMessage(AGene ? QStringLiteral("Cannot add a new gene because there are no independent sites")
-                          : QStringLiteral("Cannot add a new domain because there are no independent sites"));
+        ShowMessage(
+            AGene
+                ? QStringLiteral("Cannot add a new gene because there are no independent sites")
+                : QStringLiteral("Cannot add a new domain because there are no independent sites"));
         return;
     }
     auto record = AGene ? FList.NewGene() : FList.NewDomain(nullptr);
@@ -540,8 +575,10 @@ void TGeneDomainDlg::DeleteSelected()
     if (!r)
         return;
     const QString question =
-        r->IsGene ? QStringLiteral("Are you sure you want to delete the selected gene (") + r->GeneName + QStringLiteral(")?")
-                  : QStringLiteral("Are you sure you want to delete the selected domain (") + r->Name + QStringLiteral(")?");
+        r->IsGene ? QStringLiteral("Are you sure you want to delete the selected gene (") +
+                        r->GeneName + QStringLiteral(")?")
+                  : QStringLiteral("Are you sure you want to delete the selected domain (") +
+                        r->Name + QStringLiteral(")?");
     if (UserQuestions().AskYesNo(question) != TQuestionAnswer::Yes)
         return;
     FList.Delete(r);
@@ -565,7 +602,8 @@ void TGeneDomainDlg::GoToSite(int ASite)
     if (d && d->IsGene)
         text = d->GeneName;
     else if (d)
-        text = d->GeneName.isEmpty() ? d->Name : d->GeneName + QLatin1Char('(') + d->Name + QLatin1Char(')');
+        text = d->GeneName.isEmpty() ? d->Name
+                                     : d->GeneName + QLatin1Char('(') + d->Name + QLatin1Char(')');
     GeneDomainNameSText->setText(text);
     FInGoToSite = false;
 }

@@ -1,7 +1,7 @@
 #include "explorers/ui/GeneDomainPropertiesDlg.h"
 
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "explorers/GeneDomainList.h"
 #include "foundation/ErrorMessages.h"
@@ -145,8 +145,9 @@ TSitePickForm::TSitePickForm(TD_InputSeqData &AData, QWidget *AParent)
     resize(700, 360);
     connect(ok, &QPushButton::clicked, this, [this] { TryAccept(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SeqGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &ACurrent) { CellChanged(ACurrent.column(), ACurrent.row()); });
+    connect(
+        SeqGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &ACurrent) { CellChanged(ACurrent.column(), ACurrent.row()); });
     connect(SiteNumSE, &QSpinBox::valueChanged, this, [this](int AValue) {
         if (SiteNumSE->text().isEmpty())
             return;
@@ -243,7 +244,8 @@ void TSitePickForm::UpdateDomainPanel()
 
 // ---- the properties editor ----
 
-TGenesDomainsPropertiesEditor::TGenesDomainsPropertiesEditor(TD_InputSeqData &AData, const TGeneDomainList &AList,
+TGenesDomainsPropertiesEditor::TGenesDomainsPropertiesEditor(TD_InputSeqData &AData,
+                                                             const TGeneDomainList &AList,
                                                              QWidget *AParent)
     : QDialog(AParent), FData(AData), FList(AList), FWorkingCopy(std::make_unique<TDomainInfo>())
 {
@@ -301,21 +303,25 @@ QWidget *TGenesDomainsPropertiesEditor::CreatePage(bool AGene)
     auto *coding = new QCheckBox(QStringLiteral("Is Coding"), page);
     auto *startLabel = new QLabel(QStringLiteral("Codon Start"), page);
     auto *start = new QComboBox(page);
-    start->addItems({QStringLiteral("1st Site"), QStringLiteral("2nd Site"), QStringLiteral("3rd Site")});
+    start->addItems(
+        {QStringLiteral("1st Site"), QStringLiteral("2nd Site"), QStringLiteral("3rd Site")});
     form->addRow(QString(), used);
     form->addRow(QString(), coding);
     form->addRow(startLabel, start);
-    connect(coding, &QCheckBox::toggled, start, [this, start](bool AOn) { start->setEnabled(AOn && FCodingAllowed); });
+    connect(coding, &QCheckBox::toggled, start,
+            [this, start](bool AOn) { start->setEnabled(AOn && FCodingAllowed); });
     connect(fromBtn, &QPushButton::clicked, this, [this, AGene] { PickSite(AGene, true); });
     connect(toBtn, &QPushButton::clicked, this, [this, AGene] { PickSite(AGene, false); });
     if (AGene) {
-        GeneNameEdit = name, GeneFromSiteEdit = from, GeneToSiteEdit = to, GeneSiteFromBtn = fromBtn,
-        GeneSiteToBtn = toBtn, GeneIsUsedCheckbox = used, GeneIsCodingCheckBox = coding,
-        GeneCodonStartLabel = startLabel, GeneCodonStartComboBox = start;
+        GeneNameEdit = name, GeneFromSiteEdit = from, GeneToSiteEdit = to,
+        GeneSiteFromBtn = fromBtn, GeneSiteToBtn = toBtn, GeneIsUsedCheckbox = used,
+        GeneIsCodingCheckBox = coding, GeneCodonStartLabel = startLabel,
+        GeneCodonStartComboBox = start;
     } else {
-        DomainNameEdit = name, DomainFromSiteEdit = from, DomainToSiteEdit = to, DomainSiteFromBtn = fromBtn,
-        DomainSiteToBtn = toBtn, DomainIsUsedCheckBox = used, DomainIsCodingCheckBox = coding,
-        DomainCodonStartLabel = startLabel, DomainCodonStartComboBox = start;
+        DomainNameEdit = name, DomainFromSiteEdit = from, DomainToSiteEdit = to,
+        DomainSiteFromBtn = fromBtn, DomainSiteToBtn = toBtn, DomainIsUsedCheckBox = used,
+        DomainIsCodingCheckBox = coding, DomainCodonStartLabel = startLabel,
+        DomainCodonStartComboBox = start;
     }
     return page;
 }
@@ -339,8 +345,10 @@ void TGenesDomainsPropertiesEditor::SetCodingAllowed(bool AValue)
     if (AValue == FCodingAllowed)
         return;
     FCodingAllowed = AValue;
-    for (QWidget *w : {static_cast<QWidget *>(GeneIsCodingCheckBox), static_cast<QWidget *>(DomainIsCodingCheckBox),
-                       static_cast<QWidget *>(GeneCodonStartLabel), static_cast<QWidget *>(DomainCodonStartLabel)})
+    for (QWidget *w : {static_cast<QWidget *>(GeneIsCodingCheckBox),
+                       static_cast<QWidget *>(DomainIsCodingCheckBox),
+                       static_cast<QWidget *>(GeneCodonStartLabel),
+                       static_cast<QWidget *>(DomainCodonStartLabel)})
         w->setEnabled(AValue);
     GeneCodonStartComboBox->setEnabled(AValue && GeneIsCodingCheckBox->isChecked());
     DomainCodonStartComboBox->setEnabled(AValue && DomainIsCodingCheckBox->isChecked());
@@ -389,9 +397,11 @@ void TGenesDomainsPropertiesEditor::GetDomain(TDomainInfo &ARecord) const
 bool TGenesDomainsPropertiesEditor::TryAccept()
 {
     const bool gene = FEditingGene;
-    QLineEdit *fields[3] = {gene ? GeneNameEdit : DomainNameEdit, gene ? GeneFromSiteEdit : DomainFromSiteEdit,
+    QLineEdit *fields[3] = {gene ? GeneNameEdit : DomainNameEdit,
+                            gene ? GeneFromSiteEdit : DomainFromSiteEdit,
                             gene ? GeneToSiteEdit : DomainToSiteEdit};
-    TPropertiesCheck check = CheckPropertiesFields(gene, fields[0]->text(), fields[1]->text(), fields[2]->text());
+    TPropertiesCheck check =
+        CheckPropertiesFields(gene, fields[0]->text(), fields[1]->text(), fields[2]->text());
     if (check.Message.isEmpty() && FEditedDomain) {
         // Typed sites get the same range and overlap checks as picked ones.
         check.Message = FList.CheckSites(FEditedDomain, fields[1]->text().trimmed().toInt() - 1,
@@ -420,7 +430,8 @@ void TGenesDomainsPropertiesEditor::PickSite(bool AGene, bool AStart)
     picker.EditedDomain = FEditedDomain;
     picker.PickingStart = AStart;
     const QString name = AGene ? FWorkingCopy->GeneName : FWorkingCopy->Name;
-    picker.setWindowTitle((AStart ? QStringLiteral("Start site for ") : QStringLiteral("End site for ")) + name);
+    picker.setWindowTitle(
+        (AStart ? QStringLiteral("Start site for ") : QStringLiteral("End site for ")) + name);
     if (AStart) {
         if (FWorkingCopy->FromSite >= 0)
             picker.SelectSite(FWorkingCopy->FromSite);

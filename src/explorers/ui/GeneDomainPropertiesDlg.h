@@ -68,7 +68,8 @@ public:
     static constexpr int HelpContext = 3055;
 
     // AList checks the sites against the other genes and domains.
-    TGenesDomainsPropertiesEditor(TD_InputSeqData &AData, const TGeneDomainList &AList, QWidget *AParent = nullptr);
+    TGenesDomainsPropertiesEditor(TD_InputSeqData &AData, const TGeneDomainList &AList,
+                                  QWidget *AParent = nullptr);
     ~TGenesDomainsPropertiesEditor() override;
 
     void SetEditingGene(bool AValue);

@@ -1,34 +1,34 @@
 #include "explorers/ui/SeqDataExplorer.h"
 
-#include "app/VexaMainState.h"
 #include "app/HelpFiles.h"
+#include "app/VexaMainState.h"
 #include "app/ui/Bd3MenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/ExportSeqDataThread.h"
-#include "datamodel/InputSeqData.h"
+#include "datamodel/ColList.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataReports.h"
 #include "datamodel/SeqExportOptions.h"
-#include "datamodel/ColList.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"
-#include "explorers/ui/ExplorerDialogs.h"
 #include "explorers/ui/BirdsEyeStrip.h"
+#include "explorers/ui/ExplorerDialogs.h"
 #include "explorers/ui/GeneDomainDlg.h"
-#include "explorers/ui/SeqGridView.h"
 #include "explorers/ui/SeqExportOptionsDlg.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/PleaseWait.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/UserQuestions.h"
-#include "foundation/VexaWindowInfo.h"
-#include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -38,9 +38,9 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -123,14 +123,15 @@ QIcon TileIcon(const QString &AText, const QColor &ATile)
 
 } // namespace
 
-TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState, const QString &ACaption,
-                                       QWidget *AParent)
+TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState,
+                                       const QString &ACaption, QWidget *AParent)
     : QMainWindow(AParent), FData(AData), FState(AState)
 {
     setObjectName(QStringLiteral("V_SeqDataExplorer"));
-    setWindowTitle(ACaption.isEmpty() ? WindowCaptionPrefix() + QStringLiteral(": Sequence Data Explorer (") +
-                                            QFileInfo(GetActiveDataFileName()).fileName() + QLatin1Char(')')
-                                      : ACaption);
+    setWindowTitle(ACaption.isEmpty()
+                       ? WindowCaptionPrefix() + QStringLiteral(": Sequence Data Explorer (") +
+                             QFileInfo(GetActiveDataFileName()).fileName() + QLatin1Char(')')
+                       : ACaption);
     setProperty("helpContext", WindowHelpContext);
     setProperty("helpKeyword", QLatin1String(HelpKeyword));
     FColList = std::make_unique<TColList>(this);
@@ -154,16 +155,17 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     AskPercent = [this](int &APercent) {
         while (true) {
             bool ok = false;
-            const QString text = QInputDialog::getText(this, QStringLiteral("Coverage Percentage"),
-                                                       QStringLiteral("Percentage 1-100"), QLineEdit::Normal,
-                                                       QStringLiteral("100"), &ok);
+            const QString text = QInputDialog::getText(
+                this, QStringLiteral("Coverage Percentage"), QStringLiteral("Percentage 1-100"),
+                QLineEdit::Normal, QStringLiteral("100"), &ok);
             if (!ok)
                 return false;
             if ((APercent = ParseHighlightPercent(text)) > 0)
                 return true;
         }
     };
-    AskExportOptions = [this](const SeqExplorerFiles::TSeqExportPagePresets &APresets, QStringList &AReply) {
+    AskExportOptions = [this](const SeqExplorerFiles::TSeqExportPagePresets &APresets,
+                              QStringList &AReply) {
         return TSeqExportOptionsDlg::Ask(this, APresets, AReply);
     };
     AskViewExportResult = [this] {
@@ -176,7 +178,8 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
             DataOpenHooks().TextEditor->OpenFileInTextEditor(AFile, 0, 0);
     };
     AskSaveFileName = [this](QString &AFileName, const QString &AFilter) {
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), AFileName, AFilter);
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), AFileName, AFilter);
         if (chosen.isEmpty())
             return false;
         AFileName = chosen;
@@ -197,7 +200,8 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     // The program's own help window, at the topic.
     OpenHelpTopic = [](const QString &ATopic) {
         if (!ShowContextHelp(ATopic))
-            ShowWarningMessage(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."));
+            ShowWarningMessage(
+                QStringLiteral("The help window of VEXA is not open, so help cannot be shown."));
     };
 
     CreateActions();
@@ -207,8 +211,8 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     ConnectGrid();
     CreateGeneDomainCommands();
     if (!IsDeveloper)
-        for (const char *name : {"ActionDispPopulationNames", "ActionExportSearchResults", "ActionMismatchDistribution",
-                                 "ActionHomology"})
+        for (const char *name : {"ActionDispPopulationNames", "ActionExportSearchResults",
+                                 "ActionMismatchDistribution", "ActionHomology"})
             Action(QLatin1String(name))->setVisible(false);
     if (!IsPrototyper) {
         NotifyWindowOpened(this);
@@ -232,8 +236,8 @@ TV_SeqDataExplorer::~TV_SeqDataExplorer()
         NotifyWindowClosed(this);
 }
 
-QAction *TV_SeqDataExplorer::AddAction(const char *AName, const char *ACaption, const char *AShortcut, bool ACheckable,
-                                       const char *AHint)
+QAction *TV_SeqDataExplorer::AddAction(const char *AName, const char *ACaption,
+                                       const char *AShortcut, bool ACheckable, const char *AHint)
 {
     auto *action = new QAction(QString::fromLatin1(ACaption), this);
     action->setObjectName(QLatin1String(AName));
@@ -277,11 +281,13 @@ void TV_SeqDataExplorer::CreateActions()
         on(AAction, [this, AAction] { NotBuiltYet(AAction->text()); });
     };
     // Data
-    on(AddAction("ActionSaveSession", "&Save Session...", "Ctrl+S"), [this] { ActionSaveSessionExecute(); });
+    on(AddAction("ActionSaveSession", "&Save Session...", "Ctrl+S"),
+       [this] { ActionSaveSessionExecute(); });
     on(AddAction("ActionExportData", "&Export Data...", "Ctrl+Alt+S", false,
                  "Export the current data to a preferred format"),
        [this] { ActionExportDataExecute(); });
-    later(AddAction("ActionExportSearchResults", "E&xport Search Results", "", false, "Export search results"));
+    later(AddAction("ActionExportSearchResults", "E&xport Search Results", "", false,
+                    "Export search results"));
     on(AddAction("ActionTranslate", "&Translate Sequences", "T", true, "Translate Sequences"),
        [this] { ActionTranslateExecute(); });
     on(AddAction("ActionSelectCodeTable", "Se&lect Code Table...", "", false,
@@ -306,10 +312,13 @@ void TV_SeqDataExplorer::CreateActions()
     // Display
     on(AddAction("ActionShowOnlySelected", "&Show Only Selected Sequences", "", true),
        [this] { ActionShowOnlySelectedExecute(); });
-    on(AddAction("ActionUseIdenticalSymbol", "Use &Identical Symbol", "Ctrl+I", true, "Use identical symbol"), [this] {
-        FState.UseIdenticalSymbol = Action(QStringLiteral("ActionUseIdenticalSymbol"))->isChecked();
-        RedrawGrid();
-    });
+    on(AddAction("ActionUseIdenticalSymbol", "Use &Identical Symbol", "Ctrl+I", true,
+                 "Use identical symbol"),
+       [this] {
+           FState.UseIdenticalSymbol =
+               Action(QStringLiteral("ActionUseIdenticalSymbol"))->isChecked();
+           RedrawGrid();
+       });
     on(AddAction("ActionColorCells", "&Color Cells", "", true), [this] {
         FState.ColorCells = Action(QStringLiteral("ActionColorCells"))->isChecked();
         RedrawGrid();
@@ -317,10 +326,11 @@ void TV_SeqDataExplorer::CreateActions()
     on(AddAction("ActionSelectHighlightColor", "S&elect Highlight Color..."),
        [this] { ActionSelectHighlightColorExecute(); });
     AddAction("ActionSortSequences", "S&ort Sequences");
-    for (const auto &[name, caption] : {std::pair{"DispSortBySeqNameItem", "By Sequence &Names"},
-                                        std::pair{"DispSortByGpItem", "By &Group Names"},
-                                        std::pair{"ByGpAndSeqNamesItem", "By Group &And Sequence Names"},
-                                        std::pair{"AsperTaxaGroupOrganizerItem", "As Per &Taxa/Group Organizer"}}) {
+    for (const auto &[name, caption] :
+         {std::pair{"DispSortBySeqNameItem", "By Sequence &Names"},
+          std::pair{"DispSortByGpItem", "By &Group Names"},
+          std::pair{"ByGpAndSeqNamesItem", "By Group &And Sequence Names"},
+          std::pair{"AsperTaxaGroupOrganizerItem", "As Per &Taxa/Group Organizer"}}) {
         QAction *item = AddAction(name, caption, "", true);
         on(item, [this, item] { ActionSortSequencesExecute(item); });
     }
@@ -333,11 +343,14 @@ void TV_SeqDataExplorer::CreateActions()
        [this] { ToggleNameColumn("ActionDispTaxaNames", &TVS_SeqDataExplorer::DispTaxaNames); });
     on(AddAction("ActionDispGroupNames", "Show &Group Names", "", true),
        [this] { ToggleNameColumn("ActionDispGroupNames", &TVS_SeqDataExplorer::DispGroupNames); });
-    on(AddAction("ActionDispSpeciesNames", "Show Sp&ecies Names", "", true),
-       [this] { ToggleNameColumn("ActionDispSpeciesNames", &TVS_SeqDataExplorer::DispSpeciesNames); });
-    on(AddAction("ActionDispPopulationNames", "Show &Population Names", "", true),
-       [this] { ToggleNameColumn("ActionDispPopulationNames", &TVS_SeqDataExplorer::DispPopulationNames); });
-    on(AddAction("ActionDispBirdsEyeView", "Show Summary &View", "", true, "Toggle the display of the bird's eye view"),
+    on(AddAction("ActionDispSpeciesNames", "Show Sp&ecies Names", "", true), [this] {
+        ToggleNameColumn("ActionDispSpeciesNames", &TVS_SeqDataExplorer::DispSpeciesNames);
+    });
+    on(AddAction("ActionDispPopulationNames", "Show &Population Names", "", true), [this] {
+        ToggleNameColumn("ActionDispPopulationNames", &TVS_SeqDataExplorer::DispPopulationNames);
+    });
+    on(AddAction("ActionDispBirdsEyeView", "Show Summary &View", "", true,
+                 "Toggle the display of the bird's eye view"),
        [this] { ActionDispBirdsEyeViewExecute(); });
     on(AddAction("ActionChangeFont", "&Change Font"), [this] { ActionChangeFontExecute(); });
     // Search
@@ -347,7 +360,8 @@ void TV_SeqDataExplorer::CreateActions()
     AddAction("ActionFindMotif", "Find &Motif", "", false, "Search for a motif");
     AddAction("ActionFindNextMotif", "Find Next M&otif", "", false, "Find next motif");
     AddAction("ActionFindPrevMotif", "Find Previous Mo&tif", "", false, "Find the next motif");
-    AddAction("ActionHideMotifSearchResults", "&Hide Motif Search Results", "", false, "Hide the motif search results");
+    AddAction("ActionHideMotifSearchResults", "&Hide Motif Search Results", "", false,
+              "Hide the motif search results");
     AddAction("ActionShowFind", "Find", "Ctrl+F");
     AddAction("ActionFindNext", "Find &Next");
     AddAction("ActionFindPrevious", "Find &Previous");
@@ -355,9 +369,12 @@ void TV_SeqDataExplorer::CreateActions()
     // Groups
     on(AddAction("ActionAddEditGroup", "Add/Edit Group Name", "", false, "Add a new group name"),
        [this] { ActionAddGroupExecute(); });
-    later(AddAction("ActionDeleteGroup", "&Delete Group Name", "", false, "Delete the selected group"));
-    on(AddAction("ActionAddSpecies", "Add New Species"), [this] { ActionAddSpeciesOrPopulation(1); });
-    on(AddAction("ActionAddPopulation", "Add New Population"), [this] { ActionAddSpeciesOrPopulation(2); });
+    later(AddAction("ActionDeleteGroup", "&Delete Group Name", "", false,
+                    "Delete the selected group"));
+    on(AddAction("ActionAddSpecies", "Add New Species"),
+       [this] { ActionAddSpeciesOrPopulation(1); });
+    on(AddAction("ActionAddPopulation", "Add New Population"),
+       [this] { ActionAddSpeciesOrPopulation(2); });
     // Highlight
     for (int i = 0; i < HighlightKindCount; ++i) {
         const THighlightKind &kind = HighlightKindAt(i);
@@ -374,21 +391,25 @@ void TV_SeqDataExplorer::CreateActions()
     }
     for (const auto &[name, caption, hint] :
          {std::tuple{"ActionHomology", "Percent &Homology", "Calculate percentage of homology"},
-          std::tuple{"ActionMismatchDistribution", "&Mismatch Distribution", "Calculate mismatch distribution"}})
-        on(AddAction(name, caption, "", false, hint), [this] { ShowMessage(QStringLiteral("not yet implemented")); });
+          std::tuple{"ActionMismatchDistribution", "&Mismatch Distribution",
+                     "Calculate mismatch distribution"}})
+        on(AddAction(name, caption, "", false, hint),
+           [this] { ShowMessage(QStringLiteral("not yet implemented")); });
     for (const auto &[name, caption, hint] :
          {std::tuple{"ActionStatDispInXls", "Display Results in Spreadsheet (.&xlsx 2007+)",
                      "Display exported results in the MS Excel (2007+) format"},
           std::tuple{"ActionStatDispInXl", "Display Results in Spreadsheet (.x&ls all versions)",
                      "Display calculated statistics in the default spreadsheet application"},
-          std::tuple{"ActionStatDispInOds", "Display Results in Spreadsheet (.ods Libre/Open Office)",
+          std::tuple{"ActionStatDispInOds",
+                     "Display Results in Spreadsheet (.ods Libre/Open Office)",
                      "Display results in the Open Document format"},
           std::tuple{"ActionStatDispInCsv", "Display Results as &CSV (comma separated values)",
                      "Display calculated statistics as a CSV file"},
           std::tuple{"ActionStatDispInText", "Display Results in &Text Editor",
                      "Display calculated statistics in the text editor"}}) {
         const QString action = QLatin1String(name);
-        on(AddAction(name, caption, "", true, hint), [this, action] { SetStatsOutputForm(action); });
+        on(AddAction(name, caption, "", true, hint),
+           [this, action] { SetStatsOutputForm(action); });
     }
     SetStatsOutputForm(QStringLiteral("ActionStatDispInText"));
     on(AddAction("ActionAllSelectedSites", "&Use All Selected Sites", "", true), [this] {
@@ -405,13 +426,15 @@ void TV_SeqDataExplorer::CreateActions()
     });
     Action(QStringLiteral("ActionAllSelectedSites"))->setChecked(true);
     // Help
-    on(AddAction("ShowHelpAction", "&Contents", "Ctrl+H"), [this] { OpenHelpTopic(QLatin1String(HelpKeyword)); });
+    on(AddAction("ShowHelpAction", "&Contents", "Ctrl+H"),
+       [this] { OpenHelpTopic(QLatin1String(HelpKeyword)); });
 }
 
 void TV_SeqDataExplorer::CreateMenus()
 {
     QMenuBar *bar = menuBar();
-    auto menu = [this, bar](const char *AName, const char *ACaption, std::initializer_list<const char *> AItems) {
+    auto menu = [this, bar](const char *AName, const char *ACaption,
+                            std::initializer_list<const char *> AItems) {
         QMenu *m = bar->addMenu(QString::fromLatin1(ACaption));
         m->setObjectName(QLatin1String(AName));
         FMenus.insert(m->objectName(), m);
@@ -425,8 +448,9 @@ void TV_SeqDataExplorer::CreateMenus()
         return m;
     };
     menu("DataMenu", "&Data",
-         {"ActionSaveSession", "ActionExportData", "ActionExportSearchResults", "", "ActionTranslate",
-          "ActionSelectCodeTable", "", "ActionEditGenesDomains", "ActionEditGroups", "", "ActionQuit"});
+         {"ActionSaveSession", "ActionExportData", "ActionExportSearchResults", "",
+          "ActionTranslate", "ActionSelectCodeTable", "", "ActionEditGenesDomains",
+          "ActionEditGroups", "", "ActionQuit"});
     QMenu *display = menu("DisplayMenu", "D&isplay",
                           {"ActionShowOnlySelected", "ActionUseIdenticalSymbol", "ActionColorCells",
                            "ActionSelectHighlightColor"});
@@ -434,36 +458,41 @@ void TV_SeqDataExplorer::CreateMenus()
     sort->setObjectName(QStringLiteral("ActionSortSequences"));
     sort->installEventFilter(this);
     FMenus.insert(sort->objectName(), sort);
-    for (const char *item : {"DispSortBySeqNameItem", "DispSortByGpItem", "ByGpAndSeqNamesItem", "AsperTaxaGroupOrganizerItem"})
+    for (const char *item : {"DispSortBySeqNameItem", "DispSortByGpItem", "ByGpAndSeqNamesItem",
+                             "AsperTaxaGroupOrganizerItem"})
         sort->addAction(Action(QLatin1String(item)));
     display->addAction(Action(QStringLiteral("ActionRestoreInputOrder")));
     display->addSeparator();
-    for (const char *item : {"ActionDispTaxaNames", "ActionDispGroupNames", "ActionDispSpeciesNames",
-                             "ActionDispPopulationNames", "ActionDispBirdsEyeView", "", "ActionChangeFont"}) {
+    for (const char *item :
+         {"ActionDispTaxaNames", "ActionDispGroupNames", "ActionDispSpeciesNames",
+          "ActionDispPopulationNames", "ActionDispBirdsEyeView", "", "ActionChangeFont"}) {
         if (*item)
             display->addAction(Action(QLatin1String(item)));
         else
             display->addSeparator();
     }
     menu("SearchMenu", "&Search",
-         {"ActionFindSeqName", "ActionFindNextSeq", "ActionFindPrevSeq", "", "ActionFindMotif", "ActionFindNextMotif",
-          "ActionFindPrevMotif", "ActionHideMotifSearchResults"});
+         {"ActionFindSeqName", "ActionFindNextSeq", "ActionFindPrevSeq", "", "ActionFindMotif",
+          "ActionFindNextMotif", "ActionFindPrevMotif", "ActionHideMotifSearchResults"});
     menu("GroupsMenu", "&Groups", {"ActionAddEditGroup", "ActionDeleteGroup"});
     menu("HighlightSitesMenu", "&Highlight",
-         {"ActionHighlightConserved", "ActionHighlightVariableSites", "ActionHighlightParsimInfoSites",
-          "ActionHighlightSingletonSites", "", "ActionHighlight0FoldDegenSites", "ActionHighlight2FoldDegenSites",
+         {"ActionHighlightConserved", "ActionHighlightVariableSites",
+          "ActionHighlightParsimInfoSites", "ActionHighlightSingletonSites", "",
+          "ActionHighlight0FoldDegenSites", "ActionHighlight2FoldDegenSites",
           "ActionHighlight4FoldDegenSites", "", "ActionCoverage", "ActionCpG"});
-    QMenu *statistics = menu("StatisticsMenu", "St&atistics", {"ActionHomology", "ActionNucComposition"});
+    QMenu *statistics =
+        menu("StatisticsMenu", "St&atistics", {"ActionHomology", "ActionNucComposition"});
     QMenu *pairs = statistics->addMenu(QStringLiteral("Nucleotide &Pair Frequencies"));
     pairs->setObjectName(QStringLiteral("StatNucPairFreqSubmenu"));
     pairs->installEventFilter(this);
     FMenus.insert(pairs->objectName(), pairs);
     pairs->addAction(Action(QStringLiteral("ActionDirectionalPairs")));
     pairs->addAction(Action(QStringLiteral("ActionUnidirectionalPairs")));
-    for (const char *item : {"ActionCodonUsage", "", "ActionAminoAcidComposition", "ActionMismatchDistribution", "",
-                             "ActionAllSelectedSites", "ActionHighlightedSites", "", "ActionStatDispInXls",
-                             "ActionStatDispInXl", "ActionStatDispInOds", "ActionStatDispInCsv",
-                             "ActionStatDispInText"}) {
+    for (const char *item :
+         {"ActionCodonUsage", "", "ActionAminoAcidComposition", "ActionMismatchDistribution", "",
+          "ActionAllSelectedSites", "ActionHighlightedSites", "", "ActionStatDispInXls",
+          "ActionStatDispInXl", "ActionStatDispInOds", "ActionStatDispInCsv",
+          "ActionStatDispInText"}) {
         if (*item)
             statistics->addAction(Action(QLatin1String(item)));
         else
@@ -484,7 +513,8 @@ void TV_SeqDataExplorer::CreateToolbar()
     FToolbar->setObjectName(QStringLiteral("MainToolbar"));
     FToolbar->setMovable(false);
     FToolbar->setIconSize(QSize(22, 20));
-    auto button = [this](const char *AAction, const QString &AText, const QColor &ATile, const char *AName = "") {
+    auto button = [this](const char *AAction, const QString &AText, const QColor &ATile,
+                         const char *AName = "") {
         QAction *action = Action(QLatin1String(AAction));
         if (action->icon().isNull())
             action->setIcon(TileIcon(AText, ATile));
@@ -497,7 +527,8 @@ void TV_SeqDataExplorer::CreateToolbar()
     const QColor exportTile(0xC8, 0xDC, 0xF0);
     button("ActionExportData", QStringLiteral("Ex"), exportTile);
     FToolbar->addSeparator();
-    const struct {
+    const struct
+    {
         const char *Name, *Text, *Format;
     } presets[] = {{"ExportVexaTBtn", "Vx", SeqExplorerFiles::NativeFormatEntry},
                    {"ExportXLTBtn", "Xl", SeqExplorerFiles::XlsxFormatEntry},
@@ -508,7 +539,8 @@ void TV_SeqDataExplorer::CreateToolbar()
         b->setIcon(TileIcon(QLatin1String(preset.Text), exportTile));
         b->setToolTip(QStringLiteral("Export the current data to a preferred format"));
         const QString format = QLatin1String(preset.Format);
-        connect(b, &QToolButton::clicked, this, [this, format] { ActionExportDataExecute(format); });
+        connect(b, &QToolButton::clicked, this,
+                [this, format] { ActionExportDataExecute(format); });
         FToolbar->addWidget(b);
     }
     FToolbar->addSeparator();
@@ -520,7 +552,8 @@ void TV_SeqDataExplorer::CreateToolbar()
     const QColor highlightTile(0xFF, 0xF2, 0x90);
     const char *const texts[] = {"C", "V", "Pi", "S", "0", "2", "4"};
     for (int i = 0; i < 7; ++i)
-        button(HighlightKindAt(i).ActionName, QLatin1String(texts[i]), highlightTile, HighlightKindAt(i).ButtonName);
+        button(HighlightKindAt(i).ActionName, QLatin1String(texts[i]), highlightTile,
+               HighlightKindAt(i).ButtonName);
     FSpecialMenu = new QMenu(QStringLiteral("Special"), this);
     FSpecialMenu->setObjectName(QStringLiteral("SpecialMenu"));
     FSpecialMenu->addAction(Action(QStringLiteral("ActionCoverage")));
@@ -586,12 +619,15 @@ void TV_SeqDataExplorer::ConnectGrid()
     FGrid->OnHideColumn = [this](int ACol) {
         const TCol *col = FColList->GetVisibleItem(ACol);
         const int field = col == FColList->GetItem(0) ? 0 : col == FColList->GetItem(1) ? 1 : -1;
-        const QString name = field == 0 ? QStringLiteral("Sequence Names") : field == 1 ? QStringLiteral("Group Names")
-                                                                                       : QString();
-        if (UserQuestions().AskYesNo(QStringLiteral("Hide column ") + name + QLatin1Char('?')) != TQuestionAnswer::Yes)
+        const QString name = field == 0   ? QStringLiteral("Sequence Names")
+                             : field == 1 ? QStringLiteral("Group Names")
+                                          : QString();
+        if (UserQuestions().AskYesNo(QStringLiteral("Hide column ") + name + QLatin1Char('?')) !=
+            TQuestionAnswer::Yes)
             return;
         if (field == 0 || field == 1) {
-            QAction *action = Action(field == 0 ? QStringLiteral("ActionDispTaxaNames") : QStringLiteral("ActionDispGroupNames"));
+            QAction *action = Action(field == 0 ? QStringLiteral("ActionDispTaxaNames")
+                                                : QStringLiteral("ActionDispGroupNames"));
             action->trigger();
         }
     };
@@ -659,10 +695,12 @@ void TV_SeqDataExplorer::FormHelp(int AHelpContext)
 
 bool TV_SeqDataExplorer::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_F1) {
+    if (AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_F1) {
         if (auto *menu = qobject_cast<QMenu *>(AWatched)) {
             const QAction *active = menu->activeAction();
-            const QVariant context = active ? active->property("helpContext") : menu->property("helpContext");
+            const QVariant context =
+                active ? active->property("helpContext") : menu->property("helpContext");
             FormHelp(context.isValid() ? context.toInt() : WindowHelpContext);
             return true;
         }
@@ -684,8 +722,9 @@ void TV_SeqDataExplorer::UpdateGridMetrics()
     if (!FData.OtuInfos)
         return;
     const QFontMetrics metrics(FGrid->font());
-    const TGridMetrics m =
-        FModel->Metrics([&metrics](const QString &AText) { return metrics.horizontalAdvance(AText); }, metrics.height());
+    const TGridMetrics m = FModel->Metrics(
+        [&metrics](const QString &AText) { return metrics.horizontalAdvance(AText); },
+        metrics.height());
     FGrid->SetMetrics(m.DefaultColWidth, m.DefaultRowHeight);
     LayoutNameColumns();
 }
@@ -697,8 +736,9 @@ void TV_SeqDataExplorer::LayoutNameColumns()
     FInLayout = true;
     const int before = FModel->VisibleNameColumns();
     const QFontMetrics metrics(FGrid->font());
-    FModel->LayoutNameColumns([&metrics](const QString &AText) { return metrics.horizontalAdvance(AText); }, 13,
-                              FGrid->DefaultColWidth(), int(0.75 * width()));
+    FModel->LayoutNameColumns(
+        [&metrics](const QString &AText) { return metrics.horizontalAdvance(AText); }, 13,
+        FGrid->DefaultColWidth(), int(0.75 * width()));
     FState.NameColWidth = FModel->TaxaNameWidth;
     FInLayout = false;
     // The cursor stays on its site when name columns come or go.
@@ -711,7 +751,8 @@ void TV_SeqDataExplorer::SyncColumns()
 {
     FGrid->UpdateScrollBars();
     if (FGrid->CurrentCol() >= 0)
-        FGrid->SetCurrentCell(std::max(FGrid->CurrentCol(), FModel->VisibleNameColumns()), FGrid->CurrentRow());
+        FGrid->SetCurrentCell(std::max(FGrid->CurrentCol(), FModel->VisibleNameColumns()),
+                              FGrid->CurrentRow());
     FGrid->viewport()->update();
 }
 
@@ -775,7 +816,8 @@ void TV_SeqDataExplorer::ActionSelectHighlightColorExecute()
     const QColor chosen = QColorDialog::getColor(initial, this);
     if (!chosen.isValid())
         return;
-    FState.HighlightColor = TColorWord(chosen.red()) | TColorWord(chosen.green()) << 8 | TColorWord(chosen.blue()) << 16;
+    FState.HighlightColor = TColorWord(chosen.red()) | TColorWord(chosen.green()) << 8 |
+                            TColorWord(chosen.blue()) << 16;
     if (FState.HighlightBit != 0)
         RedrawGrid();
     FGrid->setFocus();
@@ -803,8 +845,9 @@ void TV_SeqDataExplorer::ApplyGridFont(const QString &AFontDescription)
 bool TV_SeqDataExplorer::ActionSaveSessionExecute()
 {
     const QString dataFile = QFileInfo(GetActiveDataFileName()).fileName();
-    const QString offered = dataFile.trimmed().isEmpty() ? QString()
-                                                         : QFileInfo(dataFile).completeBaseName() + QStringLiteral(".vdsx");
+    const QString offered = dataFile.trimmed().isEmpty()
+                                ? QString()
+                                : QFileInfo(dataFile).completeBaseName() + QStringLiteral(".vdsx");
     QString file = AskSessionFileName ? AskSessionFileName(offered) : QString();
     if (file.isEmpty())
         return false;
@@ -840,8 +883,9 @@ void TV_SeqDataExplorer::ActionExportDataExecute(const QString &APresetFormat)
         presets.Format = APresetFormat;
         // The options page answers later; without the browser the dialog asks at once.
         if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
-            pages->OpenOptionsPage(SeqExplorerFiles::SeqExportPageRequest(presets), this,
-                                   [this](const QStringList &AReply) { ProcessExportOptions(AReply); });
+            pages->OpenOptionsPage(
+                SeqExplorerFiles::SeqExportPageRequest(presets), this,
+                [this](const QStringList &AReply) { ProcessExportOptions(AReply); });
             return;
         }
         if (!AskExportOptions || !AskExportOptions(presets, reply))
@@ -871,23 +915,28 @@ void TV_SeqDataExplorer::ProcessExportOptions(const QStringList &AReply)
     }
 }
 
-void TV_SeqDataExplorer::StartSeqDataExport(std::unique_ptr<TSeqExportOptions> AOptions, const QString &AFileName)
+void TV_SeqDataExplorer::StartSeqDataExport(std::unique_ptr<TSeqExportOptions> AOptions,
+                                            const QString &AFileName)
 {
     // One export at a time: the thread uses the data set and the lines.
     if (FExportThread)
         throw EVexaError(QStringLiteral("An export of these data is already running."));
     FExportLines.clear();
-    auto thread = std::make_unique<TExportSeqDataThread>(FData, std::move(AOptions), AFileName, FExportLines);
+    auto thread =
+        std::make_unique<TExportSeqDataThread>(FData, std::move(AOptions), AFileName, FExportLines);
     FExportProgress = std::make_unique<TRuntimeProgress>(this);
-    FExportProgress->SetCaption(WindowCaptionPrefix() + QStringLiteral(": Exporting Sequence Data"));
+    FExportProgress->SetCaption(WindowCaptionPrefix() +
+                                QStringLiteral(": Exporting Sequence Data"));
     auto *relay = new TThreadProgressRelay(FExportProgress.get(), thread.get(), thread.get());
     thread->SetOnProgress([relay](int APercent) { return relay->ReportPercent(APercent); });
-    connect(thread.get(), &QThread::finished, this, &TV_SeqDataExplorer::OnSeqDataExportDone, Qt::QueuedConnection);
+    connect(thread.get(), &QThread::finished, this, &TV_SeqDataExplorer::OnSeqDataExportDone,
+            Qt::QueuedConnection);
     // The worker reads the data set as it is: nothing may edit or close it
     // until the export ends, so only the progress window (and its Stop) takes input.
     FExportProgress->SetModal(true);
     FExportProgress->Show();
-    FExportProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Exporting Sequence Data..."));
+    FExportProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                         QStringLiteral("Exporting Sequence Data..."));
     FExportThread = thread.release();
     try {
         FExportThread->Start();
@@ -934,7 +983,8 @@ void TV_SeqDataExplorer::OnSeqDataExportDone()
             OpenFileInTextEditor(fileName);
         }
     } catch (const std::exception &E) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when exporting sequence data: ") + QString::fromUtf8(E.what()));
+        ShowMessage(QStringLiteral("Oh no! An error occurred when exporting sequence data: ") +
+                    QString::fromUtf8(E.what()));
     }
 }
 
@@ -942,7 +992,8 @@ void TV_SeqDataExplorer::OnSeqDataExportDone()
 
 void TV_SeqDataExplorer::SetStatsOutputForm(const QString &AActionName)
 {
-    const struct {
+    const struct
+    {
         const char *Action;
         bool TVS_SeqDataExplorer::*Field;
     } forms[] = {{"ActionStatDispInXls", &TVS_SeqDataExplorer::StatsInXlsx},
@@ -973,9 +1024,11 @@ int TV_SeqDataExplorer::GetStatsOutputFormat() const
 
 bool TV_SeqDataExplorer::AskExportFileName(int AExportType, QString &AFileName)
 {
-    QString name = SeqExplorerFiles::WithExportExtension(QFileInfo(AFileName).fileName(), AExportType);
+    QString name =
+        SeqExplorerFiles::WithExportExtension(QFileInfo(AFileName).fileName(), AExportType);
     name = QDir::current().filePath(name);
-    if (!AskSaveFileName || !AskSaveFileName(name, SeqExplorerFiles::ExportFileFilter(AExportType)) || name.isEmpty())
+    if (!AskSaveFileName ||
+        !AskSaveFileName(name, SeqExplorerFiles::ExportFileFilter(AExportType)) || name.isEmpty())
         return false;
     AFileName = SeqExplorerFiles::WithExportExtension(name, AExportType);
     return true;
@@ -986,7 +1039,8 @@ void TV_SeqDataExplorer::RunStatisticsAction(const QString &AActionName)
     const SeqExplorerFiles::TStatsAction *action = SeqExplorerFiles::FindStatsAction(AActionName);
     if (!action)
         return;
-    QString fileName = QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1String(action->FileSuffix);
+    QString fileName =
+        QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1String(action->FileSuffix);
     try {
         const int type = GetStatsOutputFormat();
         if (!AskExportFileName(type, fileName))
@@ -1012,7 +1066,8 @@ void TV_SeqDataExplorer::RunStatisticsAction(const QString &AActionName)
             OpenStringsInTextEditor(results, QLatin1String(action->EditorTitle));
         }
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("Oh no! Unable to perform statistical analysis Error: ") + E.message());
+        ShowMessage(QStringLiteral("Oh no! Unable to perform statistical analysis Error: ") +
+                    E.message());
     }
 }
 
@@ -1033,7 +1088,9 @@ void TV_SeqDataExplorer::ActionTranslateExecute()
                                                 : QStringLiteral("Translate Sequences"));
     FGrid->UpdateScrollBars();
     FGrid->SetCurrentCell(col, row);
-    FState.SetStatusText(0, QStringLiteral("%1/%2").arg(col - FModel->VisibleNameColumns() + 1).arg(FModel->SiteCount()));
+    FState.SetStatusText(0, QStringLiteral("%1/%2")
+                                .arg(col - FModel->VisibleNameColumns() + 1)
+                                .arg(FModel->SiteCount()));
     FState.SetStatusText(1, QStringLiteral("Highlighted: None"));
     FState.SetStatusText(2, QString());
     // The next cursor move writes its site again.
@@ -1048,7 +1105,8 @@ void TV_SeqDataExplorer::ActionTranslateExecute()
 
 void TV_SeqDataExplorer::UpdateCodingDataActions()
 {
-    const TCodingActionStates s = CodingActionStates(FData.IsNuc, FData.IsCoding, FData.IsTranslatedView());
+    const TCodingActionStates s =
+        CodingActionStates(FData.IsNuc, FData.IsCoding, FData.IsTranslatedView());
     for (const char *name : {"ActionTranslate", "ActionSelectCodeTable"})
         Action(QLatin1String(name))->setEnabled(s.Translate);
     for (const char *name : {"ActionHighlight0FoldDegenSites", "ActionHighlight2FoldDegenSites",
@@ -1058,8 +1116,9 @@ void TV_SeqDataExplorer::UpdateCodingDataActions()
     Menu(QStringLiteral("StatNucPairFreqSubmenu"))->menuAction()->setEnabled(s.NucComposition);
     Action(QStringLiteral("ActionAminoAcidComposition"))->setEnabled(s.AminoAcidComposition);
     // A grey codon action says why; its own hint comes back once the data are coding.
-    for (const char *name : {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
-                             "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage"}) {
+    for (const char *name :
+         {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
+          "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage"}) {
         QAction *action = Action(QLatin1String(name));
         const QVariant ownHint = action->property("ownToolTip");
         if (!s.NotCodingHint.isEmpty()) {
@@ -1115,7 +1174,8 @@ void TV_SeqDataExplorer::HighlightSitesClick(QAction *ASender)
             HighlightSitesClick(nullptr);
             return;
         }
-        Action(QStringLiteral("ActionCoverage"))->setText(QStringLiteral("Coverage (%1%)").arg(percent));
+        Action(QStringLiteral("ActionCoverage"))
+            ->setText(QStringLiteral("Coverage (%1%)").arg(percent));
         FState.CoveragePercent = percent;
     }
     QAction *highlighted = Action(QStringLiteral("ActionHighlightedSites"));
@@ -1129,7 +1189,8 @@ void TV_SeqDataExplorer::HighlightSitesClick(QAction *ASender)
     }
     FState.StatsUseHighlightedSites = highlighted->isChecked();
     FState.StatsUseAllSites = Action(QStringLiteral("ActionAllSelectedSites"))->isChecked();
-    FState.SetStatusText(1, HighlightStatusText(FData, FState.HighlightBit, FState.CoveragePercent));
+    FState.SetStatusText(1,
+                         HighlightStatusText(FData, FState.HighlightBit, FState.CoveragePercent));
     RedrawGrid();
     if (FState.HighlightBit != 0 && FData.CountSitesWithAttribute(FState.HighlightBit) == 0) {
         FState.HighlightBit = 0;
@@ -1207,13 +1268,20 @@ bool TVS_SeqDataExplorer::*StateOnlySwitch(TSeqExplorerAction AAction)
 {
     using A = TSeqExplorerAction;
     switch (AAction) {
-    case A::StatsInXls: return &TVS_SeqDataExplorer::StatsInXls;
-    case A::StatsInXlsx: return &TVS_SeqDataExplorer::StatsInXlsx;
-    case A::StatsInOds: return &TVS_SeqDataExplorer::StatsInOds;
-    case A::StatsInCsv: return &TVS_SeqDataExplorer::StatsInCsv;
-    case A::StatsInText: return &TVS_SeqDataExplorer::StatsInText;
-    case A::HideMotifResults: return &TVS_SeqDataExplorer::SpareFlag2;
-    default: return nullptr;
+    case A::StatsInXls:
+        return &TVS_SeqDataExplorer::StatsInXls;
+    case A::StatsInXlsx:
+        return &TVS_SeqDataExplorer::StatsInXlsx;
+    case A::StatsInOds:
+        return &TVS_SeqDataExplorer::StatsInOds;
+    case A::StatsInCsv:
+        return &TVS_SeqDataExplorer::StatsInCsv;
+    case A::StatsInText:
+        return &TVS_SeqDataExplorer::StatsInText;
+    case A::HideMotifResults:
+        return &TVS_SeqDataExplorer::SpareFlag2;
+    default:
+        return nullptr;
     }
 }
 
@@ -1222,25 +1290,44 @@ const char *SwitchActionName(TSeqExplorerAction AAction)
 {
     using A = TSeqExplorerAction;
     switch (AAction) {
-    case A::Translate: return "ActionTranslate";
-    case A::ShowOnlySelected: return "ActionShowOnlySelected";
-    case A::UseIdenticalSymbol: return "ActionUseIdenticalSymbol";
-    case A::DispTaxaNames: return "ActionDispTaxaNames";
-    case A::DispGroupNames: return "ActionDispGroupNames";
-    case A::DispSpeciesNames: return "ActionDispSpeciesNames";
-    case A::DispPopulationNames: return "ActionDispPopulationNames";
-    case A::BirdsEyeView: return "ActionDispBirdsEyeView";
-    case A::ColorCells: return "ActionColorCells";
-    case A::HighlightConserved: return "ActionHighlightConserved";
-    case A::HighlightVariable: return "ActionHighlightVariableSites";
-    case A::HighlightParsimInfo: return "ActionHighlightParsimInfoSites";
-    case A::HighlightSingleton: return "ActionHighlightSingletonSites";
-    case A::Highlight0FoldDegen: return "ActionHighlight0FoldDegenSites";
-    case A::Highlight2FoldDegen: return "ActionHighlight2FoldDegenSites";
-    case A::Highlight4FoldDegen: return "ActionHighlight4FoldDegenSites";
-    case A::StatsUseHighlightedSites: return "ActionHighlightedSites";
-    case A::StatsUseAllSites: return "ActionAllSelectedSites";
-    default: return nullptr;
+    case A::Translate:
+        return "ActionTranslate";
+    case A::ShowOnlySelected:
+        return "ActionShowOnlySelected";
+    case A::UseIdenticalSymbol:
+        return "ActionUseIdenticalSymbol";
+    case A::DispTaxaNames:
+        return "ActionDispTaxaNames";
+    case A::DispGroupNames:
+        return "ActionDispGroupNames";
+    case A::DispSpeciesNames:
+        return "ActionDispSpeciesNames";
+    case A::DispPopulationNames:
+        return "ActionDispPopulationNames";
+    case A::BirdsEyeView:
+        return "ActionDispBirdsEyeView";
+    case A::ColorCells:
+        return "ActionColorCells";
+    case A::HighlightConserved:
+        return "ActionHighlightConserved";
+    case A::HighlightVariable:
+        return "ActionHighlightVariableSites";
+    case A::HighlightParsimInfo:
+        return "ActionHighlightParsimInfoSites";
+    case A::HighlightSingleton:
+        return "ActionHighlightSingletonSites";
+    case A::Highlight0FoldDegen:
+        return "ActionHighlight0FoldDegenSites";
+    case A::Highlight2FoldDegen:
+        return "ActionHighlight2FoldDegenSites";
+    case A::Highlight4FoldDegen:
+        return "ActionHighlight4FoldDegenSites";
+    case A::StatsUseHighlightedSites:
+        return "ActionHighlightedSites";
+    case A::StatsUseAllSites:
+        return "ActionAllSelectedSites";
+    default:
+        return nullptr;
     }
 }
 
@@ -1281,8 +1368,10 @@ void TV_SeqDataExplorer::showEvent(QShowEvent *AEvent)
         ToggleNameColumn("ActionDispGroupNames", &TVS_SeqDataExplorer::DispGroupNames);
     }
     const int screenHeight = screen() ? screen()->availableGeometry().height() : 1000;
-    const int rows = FGrid->TotalRowsHeight() + FGrid->horizontalScrollBar()->sizeHint().height() + 4;
-    resize(width(), height() - FGrid->height() + std::min(rows, int(std::lround(0.3 * screenHeight))) + 50);
+    const int rows =
+        FGrid->TotalRowsHeight() + FGrid->horizontalScrollBar()->sizeHint().height() + 4;
+    resize(width(),
+           height() - FGrid->height() + std::min(rows, int(std::lround(0.3 * screenHeight))) + 50);
     QAction *strip = Action(QStringLiteral("ActionDispBirdsEyeView"));
     const bool runs = FData.DomainMarks && FData.DomainMarks->NoOfDomains() > 1;
     strip->setChecked(runs);

@@ -155,7 +155,9 @@ public:
     // Asks for the coverage or conservation percentage; false when cancelled.
     std::function<bool(int &APercent)> AskPercent;
     // The export options, opened with the presets; false when cancelled.
-    std::function<bool(const SeqExplorerFiles::TSeqExportPagePresets &APresets, QStringList &AReply)> AskExportOptions;
+    std::function<bool(const SeqExplorerFiles::TSeqExportPagePresets &APresets,
+                       QStringList &AReply)>
+        AskExportOptions;
     // "Do you want to view the result?" after an export.
     std::function<bool()> AskViewExportResult;
     std::function<void(const QString &AFileName)> OpenFileInTextEditor;
@@ -177,8 +179,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    QAction *AddAction(const char *AName, const char *ACaption, const char *AShortcut = "", bool ACheckable = false,
-                       const char *AHint = "");
+    QAction *AddAction(const char *AName, const char *ACaption, const char *AShortcut = "",
+                       bool ACheckable = false, const char *AHint = "");
     void CreateActions();
     void CreateMenus();
     void CreateToolbar();

@@ -5,8 +5,8 @@
 #include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "explorers/GeneDomainList.h"
 #include "explorers/SeqGridModel.h"
@@ -16,8 +16,8 @@
 #include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QAction>
@@ -29,11 +29,28 @@
 
 namespace {
 
-const char *const DiagnoseItems[] = {
-    "All", "", "A (Alanine)", "R (Arginine)", "N (Asparagine)", "D (Aspartic Acid)", "C (Cysteine)",
-    "Q (Glutamine)", "E (Glutamic Acid)", "G (Glycine)", "H (Histidine)", "I (Isoleucine)", "L (Leucine)",
-    "K (Lysine)", "M (Methionine)", "F (Phenylalanine)", "P (Proline)", "S (Serine)", "T (Threonine)",
-    "W (Tryptophan)", "Y (Tyrosine)", "V (Valine)"};
+const char *const DiagnoseItems[] = {"All",
+                                     "",
+                                     "A (Alanine)",
+                                     "R (Arginine)",
+                                     "N (Asparagine)",
+                                     "D (Aspartic Acid)",
+                                     "C (Cysteine)",
+                                     "Q (Glutamine)",
+                                     "E (Glutamic Acid)",
+                                     "G (Glycine)",
+                                     "H (Histidine)",
+                                     "I (Isoleucine)",
+                                     "L (Leucine)",
+                                     "K (Lysine)",
+                                     "M (Methionine)",
+                                     "F (Phenylalanine)",
+                                     "P (Proline)",
+                                     "S (Serine)",
+                                     "T (Threonine)",
+                                     "W (Tryptophan)",
+                                     "Y (Tyrosine)",
+                                     "V (Valine)"};
 
 } // namespace
 
@@ -42,9 +59,13 @@ void TV_SeqDataExplorer::CreateGeneDomainCommands()
     FGeneDomainDlg = new TGeneDomainDlg(FData, this);
     FPropertiesEditor = new TGenesDomainsPropertiesEditor(FData, FGeneDomainDlg->List(), this);
     FGeneDomainDlg->PropertiesEditor = FPropertiesEditor;
-    FPropertiesEditor->OpenHelpTopic = [this](const QString &) { OpenHelpTopic(HelpTopic(TGeneDomainDlg::HelpContext)); };
+    FPropertiesEditor->OpenHelpTopic = [this](const QString &) {
+        OpenHelpTopic(HelpTopic(TGeneDomainDlg::HelpContext));
+    };
     FGeneDomainDlg->OpenHelpTopic = FPropertiesEditor->OpenHelpTopic;
-    ExecPropertiesEditor = [](TGenesDomainsPropertiesEditor &AEditor) { return AEditor.exec() == QDialog::Accepted; };
+    ExecPropertiesEditor = [](TGenesDomainsPropertiesEditor &AEditor) {
+        return AEditor.exec() == QDialog::Accepted;
+    };
     ExecGeneDomainDlg = [](TGeneDomainDlg &ADialog) {
         ADialog.exec();
         return true;
@@ -55,24 +76,28 @@ void TV_SeqDataExplorer::CreateGeneDomainCommands()
         return ExecPropertiesEditor && ExecPropertiesEditor(AEditor);
     };
 
-    auto command = [this](const char *AName, const char *ACaption, const char *AHint, void (TV_SeqDataExplorer::*AHandler)()) {
+    auto command = [this](const char *AName, const char *ACaption, const char *AHint,
+                          void (TV_SeqDataExplorer::*AHandler)()) {
         QAction *a = AddAction(AName, ACaption, "", false, AHint);
         connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
         return a;
     };
-    command("ActionAddGene", "&Add Gene Info", "Define a new gene and coordinates", &TV_SeqDataExplorer::ActionAddGeneExecute);
+    command("ActionAddGene", "&Add Gene Info", "Define a new gene and coordinates",
+            &TV_SeqDataExplorer::ActionAddGeneExecute);
     command("ActionDeleteGene", "&Delete Gene Info", "Delete the selected gene information",
             &TV_SeqDataExplorer::ActionDeleteGeneExecute);
-    command("ActionEditDomain", "Edit D&omain Info", "Edit the information for the currently selected domain",
+    command("ActionEditDomain", "Edit D&omain Info",
+            "Edit the information for the currently selected domain",
             &TV_SeqDataExplorer::ActionEditDomainExecute);
     command("ActionAddDomain", "Add Do&main Info", "Define a new domain and coordinates",
             &TV_SeqDataExplorer::ActionAddDomainExecute);
-    command("ActionDeleteDomain", "De&lete Domain Info", "Delete the information for the selected domain",
+    command("ActionDeleteDomain", "De&lete Domain Info",
+            "Delete the information for the selected domain",
             &TV_SeqDataExplorer::ActionDeleteDomainExecute);
     FSitePopup = new QMenu(this);
     FSitePopup->setObjectName(QStringLiteral("AddEditGeneDomains"));
-    for (const char *name : {"ActionAddGene", "ActionDeleteGene", "", "ActionEditDomain", "ActionAddDomain",
-                             "ActionDeleteDomain"}) {
+    for (const char *name : {"ActionAddGene", "ActionDeleteGene", "", "ActionEditDomain",
+                             "ActionAddDomain", "ActionDeleteDomain"}) {
         if (*name)
             FSitePopup->addAction(Action(QLatin1String(name)));
         else
@@ -93,13 +118,15 @@ void TV_SeqDataExplorer::CreateGeneDomainCommands()
     FDiagnoseButton->setObjectName(QStringLiteral("DiagnoseButton"));
     FDiagnoseButton->setText(QStringLiteral("&Diagnose"));
     FDiagnoseButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(FDiagnoseButton, &QToolButton::clicked, this, [this] { FDiagnoseMenu->popup(QCursor::pos()); });
+    connect(FDiagnoseButton, &QToolButton::clicked, this,
+            [this] { FDiagnoseMenu->popup(QCursor::pos()); });
     FToolbar->addWidget(FDiagnoseButton)->setVisible(false);
 }
 
 int TV_SeqDataExplorer::NucSiteOf(int ASite) const
 {
-    if (FData.IsTranslatedView() && FData.FirstPosSites && ASite >= 0 && ASite < FData.FirstPosSites->Count())
+    if (FData.IsTranslatedView() && FData.FirstPosSites && ASite >= 0 &&
+        ASite < FData.FirstPosSites->Count())
         return FData.FirstPosSites->Items(ASite);
     return ASite;
 }
@@ -196,7 +223,8 @@ void TV_SeqDataExplorer::ActionDeleteDomainExecute()
     TDomainInfo *mark = FData.GetSiteDomainMark(GeneDomainPopupSite);
     if (!mark || mark->IsGene)
         return;
-    if (UserQuestions().AskYesNo(QStringLiteral("Are you sure you want to delete the domain named ") + mark->Name) !=
+    if (UserQuestions().AskYesNo(
+            QStringLiteral("Are you sure you want to delete the domain named ") + mark->Name) !=
         TQuestionAnswer::Yes)
         return;
     FGeneDomainDlg->RemoveDomain(mark);
@@ -211,8 +239,8 @@ void TV_SeqDataExplorer::ActionDeleteGeneExecute()
         ShowMessage(QStringLiteral("Oh no! No gene info was found for those coordinates"));
         return;
     }
-    if (UserQuestions().AskYesNo(QStringLiteral("Are you sure you want to delete the gene named ") + gene->GeneName) !=
-        TQuestionAnswer::Yes)
+    if (UserQuestions().AskYesNo(QStringLiteral("Are you sure you want to delete the gene named ") +
+                                 gene->GeneName) != TQuestionAnswer::Yes)
         return;
     FGeneDomainDlg->RemoveDomain(gene);
     ApplyGeneDomainChanges();
@@ -247,7 +275,8 @@ void TV_SeqDataExplorer::ActionSelectCodeTableExecute()
         return;
     }
     TGeneticCodeChoice choice;
-    choice.SetCodeTableName(FData.CodeTableName.isEmpty() ? QStringLiteral("Standard") : FData.CodeTableName);
+    choice.SetCodeTableName(FData.CodeTableName.isEmpty() ? QStringLiteral("Standard")
+                                                          : FData.CodeTableName);
     if (!dialog->ExecuteGeneticCode(choice))
         return;
     FData.CodeTableName = choice.GetCodeTableName();
@@ -277,20 +306,25 @@ void TV_SeqDataExplorer::DiagnoseButtonClick(QAction *ASender)
         }
         const int site = std::max(CurrentSite() + 1, 1);
         const QStringList lines = DiagnosisQueryLines(FDiagnosisGeneId, site, ASender->text());
-        const QString fileName = DiagnosisQueryFileName(GetTempFolder(), FDiagnosisAlignmentId, site);
+        const QString fileName =
+            DiagnosisQueryFileName(GetTempFolder(), FDiagnosisAlignmentId, site);
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + file.errorString());
+            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") +
+                             file.errorString());
         file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         if (!file.commit())
-            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + file.errorString());
+            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") +
+                             file.errorString());
         ProcessMutationDataFile(fileName);
     } catch (const EVexaError &e) {
-        ShowMessage(QStringLiteral("An error occurred when querying mutation data: ") + e.message());
+        ShowMessage(QStringLiteral("An error occurred when querying mutation data: ") +
+                    e.message());
     }
 }
 
 void TV_SeqDataExplorer::GoToSite(int ASite)
 {
-    FGrid->SetCurrentCell(ASite + FModel->VisibleNameColumns() - 1, std::max(FGrid->CurrentRow(), 1));
+    FGrid->SetCurrentCell(ASite + FModel->VisibleNameColumns() - 1,
+                          std::max(FGrid->CurrentRow(), 1));
 }

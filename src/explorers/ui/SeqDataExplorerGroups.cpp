@@ -76,8 +76,10 @@ void TV_SeqDataExplorer::ActionAddGroupExecute()
     QString prompt = QStringLiteral("Group (for selected taxa) Name");
     if (FModel->SelFirst < 1) {
         QString range;
-        if (!AskText || !AskText(QStringLiteral("Taxa in new group"),
-                                 QStringLiteral("What taxa (or range) should be in the new group ex. 1-10"), range))
+        if (!AskText ||
+            !AskText(QStringLiteral("Taxa in new group"),
+                     QStringLiteral("What taxa (or range) should be in the new group ex. 1-10"),
+                     range))
             return;
         int first = 0, last = 0;
         if (!SeqExplorerSearch::ParseRowRange(range, FModel->RowCount() - 1, first, last)) {
@@ -102,13 +104,16 @@ void TV_SeqDataExplorer::ActionAddSpeciesOrPopulation(int AField)
 {
     const bool species = AField == 1;
     QString name;
-    if (!AskText || !AskText(species ? QStringLiteral("New Species") : QStringLiteral("New Population"),
-                             species ? QStringLiteral("New Species Name") : QStringLiteral("New Population Name"),
-                             name)) {
+    if (!AskText ||
+        !AskText(species ? QStringLiteral("New Species") : QStringLiteral("New Population"),
+                 species ? QStringLiteral("New Species Name")
+                         : QStringLiteral("New Population Name"),
+                 name)) {
         ShowWarningMessage(species ? QStringLiteral("Species has not been added.")
                                    : QStringLiteral("Population has not been added."));
         return;
     }
-    AssignName(FData, FModel->SelFirst, FModel->SelLast, species ? SpeciesField : PopulationField, name);
+    AssignName(FData, FModel->SelFirst, FModel->SelLast, species ? SpeciesField : PopulationField,
+               name);
     NameChanged(true);
 }

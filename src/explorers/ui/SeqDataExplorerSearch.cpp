@@ -46,7 +46,8 @@ void TV_SeqDataExplorer::CreateSearchPanel()
     row->setContentsMargins(4, 2, 4, 2);
     FSearchType = new QComboBox(FSearchPanel);
     FSearchType->setObjectName(QStringLiteral("searchTypeCbx"));
-    FSearchType->addItems({QStringLiteral("Name"), QStringLiteral("Group"), QStringLiteral("Motif")});
+    FSearchType->addItems(
+        {QStringLiteral("Name"), QStringLiteral("Group"), QStringLiteral("Motif")});
     FSearchType->setToolTip(QStringLiteral("Select the type of search to perform"));
     FSearchBox = new QComboBox(FSearchPanel);
     FSearchBox->setObjectName(QStringLiteral("SearchBox"));
@@ -63,7 +64,8 @@ void TV_SeqDataExplorer::CreateSearchPanel()
     close->setObjectName(QStringLiteral("CloseSearchPanel"));
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{FSearchType, FSearchBox, FSearchBtn, FFindPrevBtn, FFindNextBtn})
+    for (QWidget *w : std::initializer_list<QWidget *>{FSearchType, FSearchBox, FSearchBtn,
+                                                       FFindPrevBtn, FFindNextBtn})
         row->addWidget(w);
     row->addStretch(1);
     row->addWidget(close);
@@ -71,7 +73,8 @@ void TV_SeqDataExplorer::CreateSearchPanel()
     ResetSearchButtons(false);
 
     connect(FSearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
-    connect(FFindNextBtn, &QPushButton::clicked, this, [this] { Action(QStringLiteral("ActionFindNext"))->trigger(); });
+    connect(FFindNextBtn, &QPushButton::clicked, this,
+            [this] { Action(QStringLiteral("ActionFindNext"))->trigger(); });
     connect(FFindPrevBtn, &QPushButton::clicked, this,
             [this] { Action(QStringLiteral("ActionFindPrevious"))->trigger(); });
     connect(close, &QToolButton::clicked, this, [this] { ActionHideFind(); });
@@ -222,19 +225,22 @@ void TV_SeqDataExplorer::FindNameOrGroup(bool AGroup, int ADirection)
     const QString query = AGroup ? FState.GroupSearchText : FState.TaxonSearchText;
     const auto find = [&](int ARow) {
         if (ADirection < 0)
-            return AGroup ? FData.FindGroupBackward(query, ARow, nullptr) : FData.FindTaxonBackward(query, ARow, nullptr);
-        return AGroup ? FData.FindGroupForward(query, ARow, nullptr) : FData.FindTaxonForward(query, ARow, nullptr);
+            return AGroup ? FData.FindGroupBackward(query, ARow, nullptr)
+                          : FData.FindTaxonBackward(query, ARow, nullptr);
+        return AGroup ? FData.FindGroupForward(query, ARow, nullptr)
+                      : FData.FindTaxonForward(query, ARow, nullptr);
     };
     const int current = std::max(FGrid->CurrentRow(), 1);
     int row = find(ADirection == 0 ? current : current + ADirection);
     if (ADirection == 0 && row < 0 && current != 1 &&
-        UserQuestions().AskYesNo(QStringLiteral("Query name not found. Do you want to go to the top and search again?")) ==
+        UserQuestions().AskYesNo(QStringLiteral(
+            "Query name not found. Do you want to go to the top and search again?")) ==
             TQuestionAnswer::Yes)
         row = find(1);
     if (row < 0) {
         ShowMessage(ADirection == 0 ? QStringLiteral("Query name not found.")
-                    : AGroup        ? QStringLiteral("No more instances of the group name were found.")
-                                    : QStringLiteral("No more instances of the query name were found."));
+                    : AGroup ? QStringLiteral("No more instances of the group name were found.")
+                             : QStringLiteral("No more instances of the query name were found."));
         return;
     }
     FGrid->SetCurrentCell(std::max(FGrid->CurrentCol(), 0), row);
@@ -318,12 +324,13 @@ bool TV_SeqDataExplorer::SearchPrevSingleMotif(const QString &AMotif)
     wait.Show();
     FSearchBtn->setEnabled(false);
     SeqExplorerSearch::TMotifPosition hit;
-    const bool found =
-        SeqExplorerSearch::FindPrevMotif(FData, AMotif, CurrentDisplayRow(), CurrentSite() - 1, hit);
+    const bool found = SeqExplorerSearch::FindPrevMotif(FData, AMotif, CurrentDisplayRow(),
+                                                        CurrentSite() - 1, hit);
     FSearchBtn->setEnabled(true);
     wait.Hide();
     if (!found) {
-        ShowWarningMessage(QStringLiteral("There are no more matches to the motif before this location."));
+        ShowWarningMessage(
+            QStringLiteral("There are no more matches to the motif before this location."));
         return false;
     }
     ShowMotifHit(hit.Row, hit.Site, int(AMotif.size()));

@@ -116,8 +116,8 @@ bool TSeqDataExplorerWindows::SelectTaxaGroups()
     if (!EditTaxaGroups())
         return false;
     TAllOtuInfo *taxa = FSeq && D_InputSeqData ? D_InputSeqData->OtuInfos.get()
-                        : D_InputDistData       ? D_InputDistData->OtuInfos.get()
-                                                : nullptr;
+                        : D_InputDistData      ? D_InputDistData->OtuInfos.get()
+                                               : nullptr;
     if (taxa && taxa->IsDirty) {
         if (FSeq)
             FSeq->ApplyDataInfoChanges();

@@ -15,10 +15,14 @@
 
 namespace {
 constexpr int HelpContext = 3501;
-QString Flag(bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); }
+QString Flag(bool AValue)
+{
+    return AValue ? QStringLiteral("true") : QStringLiteral("false");
+}
 } // namespace
 
-TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent, const SeqExplorerFiles::TSeqExportPagePresets &APresets)
+TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent,
+                                           const SeqExplorerFiles::TSeqExportPagePresets &APresets)
     : QDialog(AParent)
 {
     setObjectName(QStringLiteral("TSeqExportOptionsDlg"));
@@ -31,7 +35,8 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent, const SeqExplorerFi
     DescriptionEdit->setObjectName(QStringLiteral("seqdata_export_description"));
     // The page's field is one line: line breaks and tabs become blanks.
     QString description = APresets.Description;
-    description.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    description.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     description.replace(QLatin1Char('\t'), QLatin1Char(' '));
     DescriptionEdit->setPlainText(description);
     DescriptionEdit->setFixedHeight(3 * fontMetrics().height() + 8);
@@ -54,12 +59,15 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent, const SeqExplorerFi
     form->addRow(QString(), InterleavedBox);
     SiteNumbersBox = new QComboBox(this);
     SiteNumbersBox->setObjectName(QStringLiteral("site_numbers"));
-    SiteNumbersBox->addItems({QStringLiteral("None"), QStringLiteral("for Each Site"), QStringLiteral("At The End Of Line")});
+    SiteNumbersBox->addItems({QStringLiteral("None"), QStringLiteral("for Each Site"),
+                              QStringLiteral("At The End Of Line")});
     form->addRow(QStringLiteral("Site numbers"), SiteNumbersBox);
 
     auto *positions = new QGroupBox(QStringLiteral("Codon positions"), this);
     auto *positionRow = new QHBoxLayout(positions);
-    const char *names[4][2] = {{"first_position", "1st"}, {"second_position", "2nd"}, {"third_position", "3rd"},
+    const char *names[4][2] = {{"first_position", "1st"},
+                               {"second_position", "2nd"},
+                               {"third_position", "3rd"},
                                {"noncoding_positions", "Non-Coding"}};
     for (int i = 0; i < 4; ++i) {
         PositionBoxes[i] = new QCheckBox(QLatin1String(names[i][1]), positions);
@@ -81,25 +89,28 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent, const SeqExplorerFi
     auto *includeRow = new QHBoxLayout(SitesToIncludeBox);
     SitesToIncludeChoice = new QComboBox(SitesToIncludeBox);
     SitesToIncludeChoice->setObjectName(QStringLiteral("sites_to_include"));
-    SitesToIncludeChoice->addItems(
-        {QStringLiteral("All Sites"), QStringLiteral("Only Highlighted Sites"), QStringLiteral("Only Un-highlighted Sites")});
+    SitesToIncludeChoice->addItems({QStringLiteral("All Sites"),
+                                    QStringLiteral("Only Highlighted Sites"),
+                                    QStringLiteral("Only Un-highlighted Sites")});
     includeRow->addWidget(SitesToIncludeChoice);
     form->addRow(SitesToIncludeBox);
     if (!APresets.HasHighlightedSites)
         SitesToIncludeBox->hide();
     // FASTA is never interleaved, XLS and XLSX always are.
     const auto follow = [this](int AFormat) {
-        const bool fixed = AFormat == TSeqExportOptions::Fasta || AFormat == TSeqExportOptions::Xls ||
-                           AFormat == TSeqExportOptions::Xlsx;
+        const bool fixed = AFormat == TSeqExportOptions::Fasta ||
+                           AFormat == TSeqExportOptions::Xls || AFormat == TSeqExportOptions::Xlsx;
         InterleavedBox->setEnabled(!fixed);
     };
     connect(FormatBox, &QComboBox::currentIndexChanged, this, follow);
     follow(FormatBox->currentIndex());
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { emit helpRequested(HelpContext, QString()); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [this] { emit helpRequested(HelpContext, QString()); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -116,11 +127,13 @@ QStringList TSeqExportOptionsDlg::Reply() const
     for (const QCheckBox *box : PositionBoxes)
         reply << Flag(box->isChecked());
     reply << MissingBox->currentText();
-    reply << (SitesToIncludeBox->isVisibleTo(this) ? SitesToIncludeChoice->currentText() : QString());
+    reply << (SitesToIncludeBox->isVisibleTo(this) ? SitesToIncludeChoice->currentText()
+                                                   : QString());
     return reply;
 }
 
-bool TSeqExportOptionsDlg::Ask(QWidget *AParent, const SeqExplorerFiles::TSeqExportPagePresets &APresets,
+bool TSeqExportOptionsDlg::Ask(QWidget *AParent,
+                               const SeqExplorerFiles::TSeqExportPagePresets &APresets,
                                QStringList &AReply)
 {
     TSeqExportOptionsDlg dialog(AParent, APresets);

@@ -22,7 +22,8 @@ public:
 
     QStringList Reply() const;
     // Shows the dialog; true with AReply filled when the user pressed OK.
-    static bool Ask(QWidget *AParent, const SeqExplorerFiles::TSeqExportPagePresets &APresets, QStringList &AReply);
+    static bool Ask(QWidget *AParent, const SeqExplorerFiles::TSeqExportPagePresets &APresets,
+                    QStringList &AReply);
 
     QLineEdit *TitleEdit = nullptr;
     QPlainTextEdit *DescriptionEdit = nullptr;

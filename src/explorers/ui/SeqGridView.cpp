@@ -40,7 +40,8 @@ QPixmap MakeBox(bool AChecked)
 } // namespace
 
 TSeqGridView::TSeqGridView(TSeqGridModel &AModel, QWidget *AParent)
-    : QAbstractScrollArea(AParent), FModel(AModel), FChecked(MakeBox(true)), FUnchecked(MakeBox(false))
+    : QAbstractScrollArea(AParent), FModel(AModel), FChecked(MakeBox(true)),
+      FUnchecked(MakeBox(false))
 {
     setObjectName(QStringLiteral("DataGrid"));
     setFocusPolicy(Qt::StrongFocus);
@@ -150,7 +151,8 @@ int TSeqGridView::VisibleColCount() const
 
 int TSeqGridView::VisibleRowCount() const
 {
-    return std::min(std::max((viewport()->height() - FRowHeight) / FRowHeight, 0), std::max(RowCount() - TopRow(), 0));
+    return std::min(std::max((viewport()->height() - FRowHeight) / FRowHeight, 0),
+                    std::max(RowCount() - TopRow(), 0));
 }
 
 int TSeqGridView::ColLeft(int ACol) const
@@ -256,7 +258,8 @@ void TSeqGridView::PaintCells(QPainter &APainter, const QRect &ARect) const
         x += ColWidth(c);
     }
     APainter.setFont(font());
-    for (int r = 0, y = 0; r < rows && y < height; r = (r == 0 ? TopRow() : r + 1), y += FRowHeight) {
+    for (int r = 0, y = 0; r < rows && y < height;
+         r = (r == 0 ? TopRow() : r + 1), y += FRowHeight) {
         if (y + FRowHeight <= ARect.top())
             continue;
         for (const auto &[c, x] : columns) {
@@ -269,7 +272,8 @@ void TSeqGridView::PaintCells(QPainter &APainter, const QRect &ARect) const
 
 void TSeqGridView::PaintBox(QPainter &APainter, const QRect &ACell, bool AChecked) const
 {
-    APainter.drawPixmap(ACell.left() + 1, ACell.top() + (ACell.height() - BoxSize) / 2, AChecked ? FChecked : FUnchecked);
+    APainter.drawPixmap(ACell.left() + 1, ACell.top() + (ACell.height() - BoxSize) / 2,
+                        AChecked ? FChecked : FUnchecked);
 }
 
 void TSeqGridView::PaintCell(QPainter &APainter, const QRect &R, int ACol, int ARow) const
@@ -296,7 +300,8 @@ void TSeqGridView::PaintCell(QPainter &APainter, const QRect &R, int ACol, int A
                           Qt::AlignLeft | Qt::AlignVCenter, cell.Text);
         if (cell.SortMark == 1 || cell.SortMark == 2) {
             const bool up = cell.SortMark == 1;
-            const QPoint tri[3] = {QPoint(right - 14, up ? bottom - 6 : top + 6), QPoint(right - 6, up ? bottom - 6 : top + 6),
+            const QPoint tri[3] = {QPoint(right - 14, up ? bottom - 6 : top + 6),
+                                   QPoint(right - 6, up ? bottom - 6 : top + 6),
                                    QPoint(right - 10, up ? top + 6 : bottom - 6)};
             APainter.setBrush(Qt::black);
             APainter.drawPolygon(tri, 3);
@@ -320,8 +325,8 @@ void TSeqGridView::PaintCell(QPainter &APainter, const QRect &R, int ACol, int A
         QFont f = font();
         f.setBold(cell.Bold);
         APainter.setFont(f);
-        APainter.drawText(QRect(textLeft, top, right - textLeft - 2, R.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          cell.Text);
+        APainter.drawText(QRect(textLeft, top, right - textLeft - 2, R.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, cell.Text);
         APainter.setFont(font());
         break;
     }
@@ -330,23 +335,24 @@ void TSeqGridView::PaintCell(QPainter &APainter, const QRect &R, int ACol, int A
         APainter.drawText(R, Qt::AlignHCenter | Qt::AlignVCenter, cell.Text);
         if (cell.CodonPosition == 1) {
             APainter.setPen(silver);
-            APainter.drawPolyline(QPolygon({QPoint(right, bottom - 2), QPoint(left + 2, bottom - 2), QPoint(left + 2, top + 1),
-                                            QPoint(right, top + 1)}));
+            APainter.drawPolyline(QPolygon({QPoint(right, bottom - 2), QPoint(left + 2, bottom - 2),
+                                            QPoint(left + 2, top + 1), QPoint(right, top + 1)}));
         } else if (cell.CodonPosition == 2) {
             APainter.setPen(ToColor(GridColors::Grey));
             APainter.drawLine(left, bottom - 2, right, bottom - 2);
             APainter.drawLine(left, top + 1, right, top + 1);
         } else if (cell.CodonPosition == 3) {
             APainter.setPen(silver);
-            APainter.drawPolyline(QPolygon({QPoint(left, bottom - 2), QPoint(right - 2, bottom - 2), QPoint(right - 2, top + 1),
-                                            QPoint(left, top + 1)}));
+            APainter.drawPolyline(QPolygon({QPoint(left, bottom - 2), QPoint(right - 2, bottom - 2),
+                                            QPoint(right - 2, top + 1), QPoint(left, top + 1)}));
         }
         break;
     case TGridCell::ckDataCell:
         if (cell.Text.size() == 1 && R.width() == FColWidth)
             APainter.drawPixmap(left, top + 2, Glyph(cell.Text[0], cell.Fore));
         else
-            APainter.drawText(QRect(left, top + 2, R.width(), R.height() - 2), Qt::AlignHCenter | Qt::AlignTop, cell.Text);
+            APainter.drawText(QRect(left, top + 2, R.width(), R.height() - 2),
+                              Qt::AlignHCenter | Qt::AlignTop, cell.Text);
         if (cell.Focused) {
             APainter.setPen(QPen(Qt::white, 1, Qt::DotLine));
             APainter.drawRect(R.adjusted(0, 0, -1, -1));
@@ -356,7 +362,8 @@ void TSeqGridView::PaintCell(QPainter &APainter, const QRect &R, int ACol, int A
         break;
     }
     if (cell.DomainStart)
-        APainter.fillRect(QRect(left + 2, ARow == 0 ? top + 1 : top, 2, R.height()), ToColor(GridColors::Blue));
+        APainter.fillRect(QRect(left + 2, ARow == 0 ? top + 1 : top, 2, R.height()),
+                          ToColor(GridColors::Blue));
     if (ACol < FModel.VisibleNameColumns() && !(ARow >= 1 && IsResizingColumn())) {
         APainter.fillRect(QRect(right - 1, top, 1, R.height()), silver);
         APainter.fillRect(QRect(left, bottom - 1, R.width(), 1), silver);
@@ -456,7 +463,8 @@ void TSeqGridView::mouseReleaseEvent(QMouseEvent *AEvent)
         } else if (AEvent->button() == Qt::RightButton && FRightButtonDown && inCell && row >= 1) {
             if (col >= FModel.VisibleNameColumns()) {
                 if (OnSiteCellMenu)
-                    OnSiteCellMenu(viewport()->mapToGlobal(pos + QPoint(FColWidth / 3, 0)), col, row);
+                    OnSiteCellMenu(viewport()->mapToGlobal(pos + QPoint(FColWidth / 3, 0)), col,
+                                   row);
             } else {
                 if (!FModel.IsRowSelected(row)) {
                     FModel.SelFirst = FModel.SelLast = row;
@@ -468,16 +476,19 @@ void TSeqGridView::mouseReleaseEvent(QMouseEvent *AEvent)
         }
     } catch (const std::exception &e) {
         if (OnMessage)
-            OnMessage(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()));
+            OnMessage(QStringLiteral("Oh no! An error has occurred: ") +
+                      QString::fromUtf8(e.what()));
     }
     FRightButtonDown = false;
 }
 
-void TSeqGridView::HandleLeftRelease(int ACol, int ARow, const QPoint &APos, Qt::KeyboardModifiers AModifiers)
+void TSeqGridView::HandleLeftRelease(int ACol, int ARow, const QPoint &APos,
+                                     Qt::KeyboardModifiers AModifiers)
 {
     const int v = FModel.VisibleNameColumns();
     const QRect cell = CellRect(ACol, ARow);
-    const bool inBox = ACol == 0 && APos.x() >= cell.left() + 1 && APos.x() < cell.left() + 1 + BoxSize;
+    const bool inBox =
+        ACol == 0 && APos.x() >= cell.left() + 1 && APos.x() < cell.left() + 1 + BoxSize;
     if (ARow == 0 && ACol < v) {
         if (inBox && FSelectAllPressed) {
             FSelectAllPressed = false;
@@ -577,7 +588,8 @@ const QPixmap &TSeqGridView::Glyph(QChar AChar, unsigned AColor) const
     QPainter p(&glyph);
     p.setFont(font());
     p.setPen(ToColor(AColor));
-    p.drawText(QRect(0, 0, FColWidth, FRowHeight - 2), Qt::AlignHCenter | Qt::AlignTop, QString(AChar));
+    p.drawText(QRect(0, 0, FColWidth, FRowHeight - 2), Qt::AlignHCenter | Qt::AlignTop,
+               QString(AChar));
     p.end();
     return *FGlyphs.insert(key, glyph);
 }

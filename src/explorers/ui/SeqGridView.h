@@ -83,7 +83,8 @@ private:
     int ColLeft(int ACol) const;
     // The visible name column whose right edge is within 5 pixels of AX; -1 none.
     int ResizeEdgeAt(int AX) const;
-    void HandleLeftRelease(int ACol, int ARow, const QPoint &APos, Qt::KeyboardModifiers AModifiers);
+    void HandleLeftRelease(int ACol, int ARow, const QPoint &APos,
+                           Qt::KeyboardModifiers AModifiers);
     void Notify(const std::function<void()> &ACallback) const
     {
         if (ACallback)

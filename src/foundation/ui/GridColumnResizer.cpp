@@ -38,7 +38,8 @@ bool TGridColumnResizer::ApplyWidths()
     if (!FGrid)
         return false;
     // The header would otherwise hold narrow columns above the minimum width.
-    FGrid->horizontalHeader()->setMinimumSectionSize(std::min(FGrid->horizontalHeader()->minimumSectionSize(), FMinWidth));
+    FGrid->horizontalHeader()->setMinimumSectionSize(
+        std::min(FGrid->horizontalHeader()->minimumSectionSize(), FMinWidth));
     for (size_t i = 0; i < FWidths.size() && int(i) < FGrid->columnCount(); ++i)
         FGrid->setColumnWidth(int(i), FWidths[i]);
     return StretchLastColumn(FGrid);

@@ -32,7 +32,8 @@ void PlainText(QMessageBox &ABox)
 }
 
 // A box with [OK], or [OK, Help] for a positive help context.
-void ShowBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AMessage, int AHelpContext)
+void ShowBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AMessage,
+             int AHelpContext)
 {
     QMessageBox box(AIcon, ACaption, AMessage, QMessageBox::Ok, ActiveWindow());
     PlainText(box);
@@ -85,7 +86,8 @@ int MessageDlgWithCheckBox(QWidget *AOwner, const QString &AMessage, const QStri
     // A long caption would be cut short by the window manager: the box row
     // widens the box to the title as shown, with the program's name and the
     // title bar's buttons.
-    const QString shownTitle = ACaption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QString shownTitle =
+        ACaption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
     QFont titleFont = box.font();
     titleFont.setBold(true); // title bars mostly show it bold
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(shownTitle) + 150;
@@ -133,13 +135,14 @@ TQuestionAnswer TMessageBoxSink::AskYesNoCancel(const QString &AMessage)
 }
 
 TQuestionAnswer TMessageBoxSink::AskWithCheckBox(const QString &AMessage, const QString &ACaption,
-                                                 const QString &ACheckCaption, bool &AChecked, bool AWithCancel)
+                                                 const QString &ACheckCaption, bool &AChecked,
+                                                 bool AWithCancel)
 {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (AWithCancel)
         buttons |= QMessageBox::Cancel;
-    return ToAnswer(MessageDlgWithCheckBox(ActiveWindow(), AMessage, ACaption, ACheckCaption, AChecked,
-                                           QMessageBox::Question, buttons));
+    return ToAnswer(MessageDlgWithCheckBox(ActiveWindow(), AMessage, ACaption, ACheckCaption,
+                                           AChecked, QMessageBox::Question, buttons));
 }
 
 void InstallFoundationWindows()

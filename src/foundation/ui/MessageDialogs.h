@@ -32,8 +32,9 @@ public:
     void ShowInformation(const QString &ACaption, const QString &AMessage) override;
     TQuestionAnswer AskYesNo(const QString &AMessage) override;
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption, const QString &ACheckCaption,
-                                    bool &AChecked, bool AWithCancel) override;
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
+                                    const QString &ACheckCaption, bool &AChecked,
+                                    bool AWithCancel) override;
 };
 
 // Installs the message boxes, the questions and the progress windows for the

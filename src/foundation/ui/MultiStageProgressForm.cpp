@@ -41,8 +41,8 @@ QString TwoDigits(qint64 AValue)
 QString FormatElapsedTime(qint64 AMilliseconds)
 {
     const qint64 seconds = std::max<qint64>(0, AMilliseconds / 1000);
-    return TwoDigits(seconds / 3600) + QLatin1Char(':') + TwoDigits(seconds / 60 % 60) + QLatin1Char(':')
-           + TwoDigits(seconds % 60);
+    return TwoDigits(seconds / 3600) + QLatin1Char(':') + TwoDigits(seconds / 60 % 60) +
+           QLatin1Char(':') + TwoDigits(seconds % 60);
 }
 
 TMultiStageProgressForm::TMultiStageProgressForm(QWidget *AOwner)
@@ -62,10 +62,12 @@ TMultiStageProgressForm::TMultiStageProgressForm(QWidget *AOwner)
     FOverallBar->setGeometry(8, 20, innerWidth - 76, 20);
     FOverallBar->setTextVisible(false);
     FOverallGrid = MakeGrid(2, FOverallGroup);
-    FOverallGrid->setGeometry(8, 46, innerWidth - 16, 2 * FOverallGrid->verticalHeader()->defaultSectionSize() + 4);
+    FOverallGrid->setGeometry(8, 46, innerWidth - 16,
+                              2 * FOverallGrid->verticalHeader()->defaultSectionSize() + 4);
 
     FCurrentGroup = new QGroupBox(QStringLiteral("Current Operation"), this);
-    FCurrentGroup->setGeometry(Margin, FOverallGroup->geometry().bottom() + 1 + Gap, innerWidth, 80);
+    FCurrentGroup->setGeometry(Margin, FOverallGroup->geometry().bottom() + 1 + Gap, innerWidth,
+                               80);
     FCurrentPercent = new QLabel(QStringLiteral("0%"), FCurrentGroup);
     FCurrentPercent->setGeometry(innerWidth - 60, 20, 50, 20);
     FCurrentPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -73,12 +75,15 @@ TMultiStageProgressForm::TMultiStageProgressForm(QWidget *AOwner)
     FCurrentBar->setGeometry(8, 20, innerWidth - 76, 20);
     FCurrentBar->setTextVisible(false);
     FCurrentGrid = MakeGrid(1, FCurrentGroup);
-    FCurrentGrid->setGeometry(8, 46, innerWidth - 16, FCurrentGrid->verticalHeader()->defaultSectionSize() + 4);
+    FCurrentGrid->setGeometry(8, 46, innerWidth - 16,
+                              FCurrentGrid->verticalHeader()->defaultSectionSize() + 4);
 
     FCancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     FCancelButton->setAutoDefault(false);
-    FCancelButton->setGeometry((FormWidth - 83) / 2, FCurrentGroup->geometry().bottom() + 1 + Gap, 83, 28);
-    connect(FCancelButton, &QPushButton::clicked, this, &TMultiStageProgressForm::CancelButtonClick);
+    FCancelButton->setGeometry((FormWidth - 83) / 2, FCurrentGroup->geometry().bottom() + 1 + Gap,
+                               83, 28);
+    connect(FCancelButton, &QPushButton::clicked, this,
+            &TMultiStageProgressForm::CancelButtonClick);
 
     FOverallTimer = new QTimer(this);
     FOverallTimer->setInterval(1000);
@@ -152,7 +157,8 @@ void TMultiStageProgressForm::StartMarquee()
     FOverallTimer->stop();
 }
 
-void TMultiStageProgressForm::StartOperation(const QString &AOverallStatus, const QString &ACurrentStatus)
+void TMultiStageProgressForm::StartOperation(const QString &AOverallStatus,
+                                             const QString &ACurrentStatus)
 {
     FOverallTimer->start();
     FCancelled = false;

@@ -34,7 +34,10 @@ public:
     void CancelButtonClick();
 
     // The owner's cancel event; receives the Cancel button.
-    void SetOnCancel(std::function<void(QObject *ASender)> AHandler) { FOnCancel = std::move(AHandler); }
+    void SetOnCancel(std::function<void(QObject *ASender)> AHandler)
+    {
+        FOnCancel = std::move(AHandler);
+    }
     bool Cancelled() const { return FCancelled; }
 
     QProgressBar *OverallProgressBar() const { return FOverallBar; }

@@ -6,7 +6,8 @@ QString PlainToolTip(const QString &AText)
 {
     if (!Qt::mightBeRichText(AText))
         return AText;
-    return QStringLiteral("<p style='white-space:pre'>") + AText.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + AText.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString PlainMenuText(const QString &AText)

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QFontDatabase>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -66,7 +66,8 @@ public:
 };
 
 TRuntimeProgressDlg::TRuntimeProgressDlg(TRuntimeProgress &AProgress, QWidget *AOwner)
-    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint),
       FProgress(&AProgress), FLastTableRepaint(std::numeric_limits<qint64>::min() / 4)
 {
     Q_UNUSED(AOwner);
@@ -182,7 +183,8 @@ TRuntimeProgressDlg::TRuntimeProgressDlg(TRuntimeProgress &AProgress, QWidget *A
         else
             FProgress->HideAnalysisOptions();
     });
-    connect(FShowRunStatus, &QAction::triggered, this, [this](bool AOn) { SetRunStatusShown(AOn); });
+    connect(FShowRunStatus, &QAction::triggered, this,
+            [this](bool AOn) { SetRunStatusShown(AOn); });
 
     for (int i = 0; i < FProgress->RunStatusCount(); ++i)
         StatusRowChanged(i, true);
@@ -300,7 +302,8 @@ void TRuntimeProgressDlg::StatusRowsRebuilt()
 
 void TRuntimeProgressDlg::FormatOptions()
 {
-    FAnalysisOptRichEdit->setPlainText(FormatAnalysisOptions(FProgress->AnalysisOptions()).join(QLatin1Char('\n')));
+    FAnalysisOptRichEdit->setPlainText(
+        FormatAnalysisOptions(FProgress->AnalysisOptions()).join(QLatin1Char('\n')));
 }
 
 void TRuntimeProgressDlg::SetHalfShown(QWidget *AHalf, bool AShown, int &ARememberedHeight)

@@ -78,7 +78,8 @@ protected:
 private:
     class PanelView;
     void FillStatusRow(int ARow);
-    // The bars follow the scroll box's width, which its layout settles after the window's own resize.
+    // The bars follow the scroll box's width, which its layout settles after the window's own
+    // resize.
     void FitBarsToScrollBox();
     void FitValueColumn();
     void FormatOptions();

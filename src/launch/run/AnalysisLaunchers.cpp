@@ -9,7 +9,10 @@ namespace {
 class TAnalysisLaunchers : public IAnalysisLaunchers
 {
 public:
-    void ProcessMLTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override { ::ProcessMLTreeCommands(O, R); }
+    void ProcessMLTreeCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        ::ProcessMLTreeCommands(O, R);
+    }
     void ProcessRelTimeMLCommands(TDistTreeDlgOption O, const TProcessPack &R) override
     {
         ::ProcessRelTimeMLCommands(O, R);
@@ -39,13 +42,22 @@ public:
     {
         ::ProcessDistanceCommands(O, R);
     }
-    void ProcessTajimaClockTestCommands(const TProcessPack &R) override { ::ProcessTajimaClockTestCommands(R); }
-    void ProcessTajimaNeutralityCommands(const TProcessPack &R) override { ::ProcessTajimaNeutralityCommands(R); }
+    void ProcessTajimaClockTestCommands(const TProcessPack &R) override
+    {
+        ::ProcessTajimaClockTestCommands(R);
+    }
+    void ProcessTajimaNeutralityCommands(const TProcessPack &R) override
+    {
+        ::ProcessTajimaNeutralityCommands(R);
+    }
     void ProcessPatternHomogeneityCommands(TDistTreeDlgOption O, const TProcessPack &R) override
     {
         ::ProcessPatternHomogeneityCommands(O, R);
     }
-    void ProcessMCLCommands(TDistTreeDlgOption O, const TProcessPack &R) override { ::ProcessMCLCommands(O, R); }
+    void ProcessMCLCommands(TDistTreeDlgOption O, const TProcessPack &R) override
+    {
+        ::ProcessMCLCommands(O, R);
+    }
     void ProcessHyPhySelectionCommands(TDistTreeDlgOption O, const TProcessPack &R) override
     {
         ::ProcessHyPhySelectionCommands(O, R);

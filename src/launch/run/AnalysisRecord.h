@@ -9,7 +9,8 @@ class TAnalysisInfo;
 // this pointer releases the progress object first, closing its window, then
 // the record. Launchers, terminators and presenters pass records this way, so
 // whoever holds the pointer owns both and nothing is released twice.
-struct TAnalysisRecordRelease {
+struct TAnalysisRecordRelease
+{
     void operator()(TAnalysisInfo *AInfo) const;
 };
 using TAnalysisRecordPtr = std::unique_ptr<TAnalysisInfo, TAnalysisRecordRelease>;

@@ -1,16 +1,16 @@
 #include "launch/run/CodonSelectionUpload.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/InputSeqDataPrepare.h"
-#include "datamodel/SequencesAsNexus.h"
 #include "datamodel/ProcessPack.h"
-#include "datamodel/DistPack.h"
+#include "datamodel/SequencesAsNexus.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/VexaWindowInfo.h"
-#include "foundation/PrivateFolder.h"
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/LauncherFrame.h"
@@ -36,8 +36,9 @@ constexpr int RedirectOffset = 28;
 
 [[noreturn]] void RaiseAnswerError(const QString &AReason)
 {
-    RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("The codon-selection server gave no usable answer: ") + AReason,
-                      true);
+    RaiseErrorMessage(
+        ErrorCodeUnexpected,
+        QStringLiteral("The codon-selection server gave no usable answer: ") + AReason, true);
 }
 
 // Removes the upload file when the upload ends, however it ends.
@@ -85,8 +86,9 @@ QString CodonUploadFileName(const QString &AFolder)
     QString folder = AFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder + QStringLiteral("HyPhyNexus") + NextAvailableFileNameNoDash(folder + QStringLiteral("HyPhyNexus.nex"))
-        + QStringLiteral(".nex");
+    return folder + QStringLiteral("HyPhyNexus") +
+           NextAvailableFileNameNoDash(folder + QStringLiteral("HyPhyNexus.nex")) +
+           QStringLiteral(".nex");
 }
 
 int UploadGeneticCodeIndex(const QString &AName)
@@ -115,7 +117,8 @@ QByteArray CodonUploadBody(const QString &AFilePath, const QByteArray &AContent,
     QString name = QFileInfo(AFilePath).fileName();
     name.remove(QRegularExpression(QStringLiteral("[\"\\r\\n\\\\]")));
     body += dash;
-    body += "Content-Disposition: form-data; name=\"files\"; filename=\"" + name.toUtf8() + "\"\r\n";
+    body +=
+        "Content-Disposition: form-data; name=\"files\"; filename=\"" + name.toUtf8() + "\"\r\n";
     body += "Content-Type: application/octet-stream\r\n\r\n";
     body += AContent + "\r\n";
     body += "--" + ABoundary + "--\r\n";
@@ -134,15 +137,19 @@ QString CodonResultAddress(const QString &AServer, const QString &AAnswer)
     const QString path = AAnswer.mid(from, to - from);
     // The page must be a plain path below the server's own page: the answer
     // never chooses the host, a scheme, a query or a way out of the folder.
-    static const QRegularExpression plainPath(QStringLiteral("^/[A-Za-z0-9._~-]+(/[A-Za-z0-9._~-]+)*/?$"));
-    if (!plainPath.match(path).hasMatch() || path.contains(QStringLiteral("/..")) || path.contains(QStringLiteral("/./")))
-        RaiseAnswerError(QStringLiteral("its result page \"") + path.left(200) + QStringLiteral("\" is not a page of ")
-                         + AServer + QStringLiteral("."));
+    static const QRegularExpression plainPath(
+        QStringLiteral("^/[A-Za-z0-9._~-]+(/[A-Za-z0-9._~-]+)*/?$"));
+    if (!plainPath.match(path).hasMatch() || path.contains(QStringLiteral("/..")) ||
+        path.contains(QStringLiteral("/./")))
+        RaiseAnswerError(QStringLiteral("its result page \"") + path.left(200) +
+                         QStringLiteral("\" is not a page of ") + AServer + QStringLiteral("."));
     const QString address = AServer + path;
     const QUrl url(address, QUrl::StrictMode);
     const QUrl server(AServer, QUrl::StrictMode);
-    if (!url.isValid() || url.host() != server.host() || url.scheme() != server.scheme() || url.port() != server.port())
-        RaiseAnswerError(QStringLiteral("its result page is not a page of ") + AServer + QStringLiteral("."));
+    if (!url.isValid() || url.host() != server.host() || url.scheme() != server.scheme() ||
+        url.port() != server.port())
+        RaiseAnswerError(QStringLiteral("its result page is not a page of ") + AServer +
+                         QStringLiteral("."));
     return address;
 }
 
@@ -155,23 +162,27 @@ THttpGetLimits CodonUploadLimits()
     return limits;
 }
 
-QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName, const QStringList &ANexusLines,
-                                 int AGeneticCode, const THttpGetLimits &ALimits)
+QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName,
+                                 const QStringList &ANexusLines, int AGeneticCode,
+                                 const THttpGetLimits &ALimits)
 {
     const TUploadFileGuard guard(AFileName);
     WriteTextFileLines(AFileName, ANexusLines);
     QFile file(AFileName);
     if (!file.exists())
-        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Cache file missing: ") + AFileName, true);
+        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("Cache file missing: ") + AFileName,
+                          true);
     if (!file.open(QIODevice::ReadOnly))
         RaiseErrorMessage(ErrorCodeUnexpected,
-                          QStringLiteral("Unable to read the file ") + AFileName + QStringLiteral(": ") + file.errorString(),
+                          QStringLiteral("Unable to read the file ") + AFileName +
+                              QStringLiteral(": ") + file.errorString(),
                           true);
     const QByteArray content = file.readAll();
     file.close();
     const QByteArray boundary = NewBoundary(content, AFileName);
-    const QByteArray answer = HttpPostBytes(AServer, CodonUploadBody(AFileName, content, AGeneticCode, boundary),
-                                            "multipart/form-data; boundary=" + boundary, ALimits);
+    const QByteArray answer =
+        HttpPostBytes(AServer, CodonUploadBody(AFileName, content, AGeneticCode, boundary),
+                      "multipart/form-data; boundary=" + boundary, ALimits);
     return CodonResultAddress(AServer, QString::fromUtf8(answer));
 }
 
@@ -188,7 +199,8 @@ void OpenResultPage(const QString &AAddress)
         return;
     }
     if (!QDesktopServices::openUrl(QUrl(AAddress, QUrl::StrictMode)))
-        throw EVexaError(QStringLiteral("The result page ") + AAddress + QStringLiteral(" could not be opened."));
+        throw EVexaError(QStringLiteral("The result page ") + AAddress +
+                         QStringLiteral(" could not be opened."));
 }
 
 void ShowUploadMessage(const QString &AText)
@@ -205,14 +217,16 @@ TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener)
     return previous;
 }
 
-QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites)
+QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows,
+                             int ANoOfSites)
 {
     // Rows are not terminated: the writer reads at most ANoOfSites characters
     // of each, and a row never holds fewer.
     std::vector<const char *> rows;
     for (const QByteArray &row : ARows) {
         if (row.size() < ANoOfSites)
-            throw EVexaError(QStringLiteral("A prepared sequence is shorter than the sites of the upload."));
+            throw EVexaError(
+                QStringLiteral("A prepared sequence is shorter than the sites of the upload."));
         rows.push_back(row.constData());
     }
     QStringList lines;
@@ -247,36 +261,41 @@ void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcess
         for (const TOtuInfo &otu : info.MyUsedOtuInfos)
             names << otu.Name;
         TSeqDataSiteSource source(data);
-        const TPreparedCodonSites sites =
-            PrepareDataForCodonSelection(source, SequencesOf(data, UsedTaxa(info)), PrepRequest(info));
+        const TPreparedCodonSites sites = PrepareDataForCodonSelection(
+            source, SequencesOf(data, UsedTaxa(info)), PrepRequest(info));
         info.NoOfSeqs = sites.NoOfSeqs;
         info.NoOfSites = sites.NoOfSites;
         if (info.NoOfSites <= 0) {
             progress.Hide();
-            ShowUploadMessage(QStringLiteral("All Sites were removed, try partial deletion rather than complete."));
+            ShowUploadMessage(QStringLiteral(
+                "All Sites were removed, try partial deletion rather than complete."));
             return;
         }
         if (info.NoOfSeqs < 3) {
             progress.Hide();
-            ShowUploadMessage(
-                QStringLiteral("At least three sequences are needed for calculating codon-by-codon selection."));
+            ShowUploadMessage(QStringLiteral(
+                "At least three sequences are needed for calculating codon-by-codon selection."));
             return;
         }
         const QString fileName = CodonUploadFileName(GetTempFolder());
-        const int code = info.MyDistPack ? UploadGeneticCodeIndex(info.MyDistPack->GeneticCode()) : 0;
-        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Sending the data to the server"));
+        const int code =
+            info.MyDistPack ? UploadGeneticCodeIndex(info.MyDistPack->GeneticCode()) : 0;
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"),
+                                     QStringLiteral("Sending the data to the server"));
         progress.Refresh();
-        const QString address = UploadCodonSelectionFile(CodonSelectionServerAddress(), fileName,
-                                                         CodonUploadNexus(names, sites.Rows, info.NoOfSites), code,
-                                                         CodonUploadLimits());
+        const QString address = UploadCodonSelectionFile(
+            CodonSelectionServerAddress(), fileName,
+            CodonUploadNexus(names, sites.Rows, info.NoOfSites), code, CodonUploadLimits());
         OpenResultPage(address);
         progress.Hide();
     } catch (const EVexaError &e) {
         progress.Hide();
         if (!e.message().isEmpty())
-            MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message(), 0);
+            MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message(),
+                                    0);
     } catch (const std::exception &e) {
         progress.Hide();
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
     }
 }

@@ -43,8 +43,9 @@ THttpGetLimits CodonUploadLimits();
 // Writes ANexusLines to AFileName, posts the file to AServer and returns the
 // result page. The file is removed afterwards, whatever the outcome; every
 // failure (file, network, server, answer) raises EVexaError.
-QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName, const QStringList &ANexusLines,
-                                 int AGeneticCode, const THttpGetLimits &ALimits);
+QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName,
+                                 const QStringList &ANexusLines, int AGeneticCode,
+                                 const THttpGetLimits &ALimits);
 
 // Shows the server's result page. A browser window of the program registers
 // itself; without one the page opens in the desktop's web browser.
@@ -53,7 +54,8 @@ TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener);
 
 // The NEXUS text of the upload: taxa and characters of the prepared coding
 // sequences (the first ANoOfSites characters of each row).
-QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites);
+QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows,
+                             int ANoOfSites);
 
 // ProcessHyPhySelectionCommands (AnalysisLaunchers.h) runs the codon-by-codon
 // selection analysis of the open coding data: options, the coding sites of

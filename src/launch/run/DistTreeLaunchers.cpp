@@ -2,19 +2,19 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "distance/SeqDistBase.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaWindowInfo.h"
-#include "foundation/ProgramFlags.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/DistanceLauncher.h"
 #include "launch/run/LauncherFrame.h"
@@ -40,7 +40,8 @@ TLaunchDistances NewLaunchDistances(const TAnalysisInfo &AInfo, const QString &A
     if (!AInfo.MyDistPack)
         throw EVexaError(QStringLiteral("The analysis has no distance options."));
     TLaunchDistances d;
-    d.Codes = std::make_unique<std::vector<std::vector<std::uint8_t>>>(CodeRows(AInfo.MySeqs, AInfo.NoOfSites));
+    d.Codes = std::make_unique<std::vector<std::vector<std::uint8_t>>>(
+        CodeRows(AInfo.MySeqs, AInfo.NoOfSites));
     d.Engine = NewDistanceEngine(*AInfo.MyDistPack, ACodeTable);
     d.Engine->SetDistPack(AInfo.MyDistPack.get());
     d.Engine->SetSequences(d.Codes.get());
@@ -57,7 +58,8 @@ void RunDistanceEngine(TSeqDistBase &AEngine, const TDistPack &APack, TRuntimePr
     if (AProgress)
         reporter = std::make_unique<TDistRunProgress>(*AProgress);
     // The engine keeps none of these beyond this call.
-    struct TDetach {
+    struct TDetach
+    {
         TSeqDistBase &Engine;
         ~TDetach()
         {
@@ -75,8 +77,9 @@ void RunDistanceEngine(TSeqDistBase &AEngine, const TDistPack &APack, TRuntimePr
         AEngine.ComputeDistances();
 }
 
-void ComputeLaunchDistances(TSeqDistBase &AEngine, const TDistPack &APack, TRuntimeProgress *AProgress,
-                            TDoubleMatrix &AMatrix, const std::function<void()> &AReleaseProgress)
+void ComputeLaunchDistances(TSeqDistBase &AEngine, const TDistPack &APack,
+                            TRuntimeProgress *AProgress, TDoubleMatrix &AMatrix,
+                            const std::function<void()> &AReleaseProgress)
 {
     const auto fail = [&](const QString &AText) {
         if (AReleaseProgress)
@@ -87,17 +90,20 @@ void ComputeLaunchDistances(TSeqDistBase &AEngine, const TDistPack &APack, TRunt
     try {
         RunDistanceEngine(AEngine, APack, AProgress, AMatrix);
     } catch (const std::bad_alloc &) {
-        fail(QStringLiteral("Oops! VEXA cannot allocate enough memory for this analysis and is unable to complete "
-                            "the calculation. This is probably due to a very \r\nlarge number of taxa in the input "
-                            "data file."));
+        fail(QStringLiteral(
+            "Oops! VEXA cannot allocate enough memory for this analysis and is unable to complete "
+            "the calculation. This is probably due to a very \r\nlarge number of taxa in the input "
+            "data file."));
     } catch (const EVexaError &e) {
         if (e.helpContext() == ErrorCodeUserStopped || e.message().isEmpty())
             throw;
-        fail(QStringLiteral("Oops! VEXA has encountered an error and cannot continue with this analysis:")
-             + e.message());
+        fail(QStringLiteral(
+                 "Oops! VEXA has encountered an error and cannot continue with this analysis:") +
+             e.message());
     } catch (const std::exception &e) {
-        fail(QStringLiteral("Oops! VEXA has encountered an error and cannot continue with this analysis:")
-             + QString::fromUtf8(e.what()));
+        fail(QStringLiteral(
+                 "Oops! VEXA has encountered an error and cannot continue with this analysis:") +
+             QString::fromUtf8(e.what()));
     }
 }
 
@@ -113,13 +119,17 @@ void MakeSymmetric(TDoubleMatrix &AMatrix)
 
 QString NoCommonSitesForDistancesText()
 {
-    return QStringLiteral(
-        "No common sites found for computing distances.  If you selected the complete deletion option then you "
-        "might achieve better results using the pairwise deletion option, as complete deletion removes all sites "
-        "containing a gap in any part of the alignment. If you selected the pairwise deletion option then VEXA was "
-        "unable to calculate the distance between one and several of the sequence pairs in the alignment. To "
-        "identify such pairs compute a pairwise distance matrix using the p-distance method and look for the word "
-        "\"n/c\" in place of the pairwise distance value.");
+    return QStringLiteral("No common sites found for computing distances.  If you selected the "
+                          "complete deletion option then you "
+                          "might achieve better results using the pairwise deletion option, as "
+                          "complete deletion removes all sites "
+                          "containing a gap in any part of the alignment. If you selected the "
+                          "pairwise deletion option then VEXA was "
+                          "unable to calculate the distance between one and several of the "
+                          "sequence pairs in the alignment. To "
+                          "identify such pairs compute a pairwise distance matrix using the "
+                          "p-distance method and look for the word "
+                          "\"n/c\" in place of the pairwise distance value.");
 }
 
 // ---- Starters -----------------------------------------------------------------------
@@ -171,18 +181,21 @@ void StartTreeThread(TTreeSearchThread *AThread, TAnalysisRecordPtr AInfo, bool 
                      TRunMarkerHold AMarker = {}, std::unique_ptr<QObject> AKeep = {})
 {
     TAnalysisInfo &info = *AInfo;
-    TTreeThreadTerminator &terminator = TTreeThreadTerminator::Attach(*AThread, std::move(AInfo), std::move(AMarker));
+    TTreeThreadTerminator &terminator =
+        TTreeThreadTerminator::Attach(*AThread, std::move(AInfo), std::move(AMarker));
     if (AKeep)
         terminator.KeepUntilEnd(std::move(AKeep));
     StartAnalysisThread(AThread, info, true, AShowProgress, true);
 }
 
 // A bootstrap or interior-branch thread resampling through ADistances.
-void StartResampling(TBootstrapCustomTreeThread *AThread, TAnalysisRecordPtr AInfo, TLaunchDistances ADistances)
+void StartResampling(TBootstrapCustomTreeThread *AThread, TAnalysisRecordPtr AInfo,
+                     TLaunchDistances ADistances)
 {
     if (!ADistances.Engine) {
         delete AThread;
-        throw EVexaError(QStringLiteral("The bootstrap test has no distance computation to resample."));
+        throw EVexaError(
+            QStringLiteral("The bootstrap test has no distance computation to resample."));
     }
     auto keep = std::make_unique<TDistancesKeep>(std::move(ADistances));
     TSeqDistBase &engine = *keep->Distances.Engine;
@@ -192,7 +205,8 @@ void StartResampling(TBootstrapCustomTreeThread *AThread, TAnalysisRecordPtr AIn
     engine.SetDistMatrix(nullptr);
     AThread->SetDistComputer(&engine);
     // A run on several workers holds the multithreaded flag until it ends.
-    TRunMarkerHold marker = AThread->NoOfThreads() > 1 ? TRunMarkerHold::AdoptMultithreadedCalc() : TRunMarkerHold();
+    TRunMarkerHold marker =
+        AThread->NoOfThreads() > 1 ? TRunMarkerHold::AdoptMultithreadedCalc() : TRunMarkerHold();
     StartTreeThread(AThread, std::move(AInfo), true, std::move(marker), std::move(keep));
 }
 
@@ -271,7 +285,8 @@ void LaunchBootstrapDistTreeThread(TAnalysisRecordPtr AInfo, TLaunchDistances AD
     } else if (Has(info, ttUPGMA)) {
         thread = new TBootstrapUPGMAThread(&FirstTree(info, false), &info.MyBootD);
     } else {
-        throw EVexaError(QStringLiteral("The tree options name no distance tree method to bootstrap."));
+        throw EVexaError(
+            QStringLiteral("The tree options name no distance tree method to bootstrap."));
     }
     thread->SetNoOfThreads(info.NumThreads);
     thread->PartitionList = info.MyBootPartitions.get();
@@ -303,14 +318,17 @@ void ReadLaunchUserTree(TAnalysisInfo &AInfo, const TProcessPack &ARequest, bool
     if (!Has(AInfo, ttUserTree))
         return;
     auto list = std::make_unique<TTreeList>();
-    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) || list->NoOfTrees() == 0)
-        throw EVexaError(QStringLiteral("The user tree cannot be read: ") + list->NewickImportError());
+    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) ||
+        list->NoOfTrees() == 0)
+        throw EVexaError(QStringLiteral("The user tree cannot be read: ") +
+                         list->NewickImportError());
     AInfo.SetMyOriTreeList(std::move(list));
-    const QString file =
-        !ARequest.CalibrationFileName.isEmpty() ? ARequest.CalibrationFileName : AInfo.CalibrationFile;
+    const QString file = !ARequest.CalibrationFileName.isEmpty() ? ARequest.CalibrationFileName
+                                                                 : AInfo.CalibrationFile;
     if (!file.isEmpty()) {
         AInfo.CalibrationFile = file;
-        AInfo.TakeCalibrations(LoadCalibrations(AInfo, file, QStringLiteral("Failed to load calibrations"), false));
+        AInfo.TakeCalibrations(
+            LoadCalibrations(AInfo, file, QStringLiteral("Failed to load calibrations"), false));
     }
 }
 
@@ -336,37 +354,45 @@ void ProcessSeqDistTreeCommands(TDistTreeDlgOption AOperation, const TProcessPac
         ShowPreparingData(info);
         if (pack.DoesContain(ttUserTree))
             ReadLaunchUserTree(info, ARequest,
-                               AOperation == dtdoOLSComputeUserTreeBLens || AOperation == dtdoOLSInteriorBranchTest);
+                               AOperation == dtdoOLSComputeUserTreeBLens ||
+                                   AOperation == dtdoOLSInteriorBranchTest);
         PrepareDistData(info);
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesForDistancesText(), true);
-        info.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(info.NoOfSites));
+        info.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"),
+                                            QString::number(info.NoOfSites));
 
         const bool bootstrap = pack.DoesContain(ttBootstrap);
         const bool cpTest = pack.DoesContain(ttCPTest);
         if (bootstrap) {
             if (info.NoOfSeqs < 4)
-                RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for bootstrapping."),
-                                  true);
+                RaiseErrorMessage(
+                    ErrorCodeTooFewTaxa,
+                    QStringLiteral("At least four taxa are needed for bootstrapping."), true);
             if (RunMarkers().MultithreadedCalcIsRunning()) {
-                ShowWarningMessage(QStringLiteral(
-                    "Bootstrap analyses are multi-threaded but another multi-threaded calculation is running. This "
-                    "bootstrap calculation cannot be launched until the other multi-threaded calculation is "
-                    "completed"));
+                ShowWarningMessage(
+                    QStringLiteral("Bootstrap analyses are multi-threaded but another "
+                                   "multi-threaded calculation is running. This "
+                                   "bootstrap calculation cannot be launched until the other "
+                                   "multi-threaded calculation is "
+                                   "completed"));
                 info.MyProgress->Hide();
                 throw EVexaError(QString());
             }
         }
         if (cpTest && info.NoOfSeqs < 4)
-            RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for the CP Test."),
+            RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                              QStringLiteral("At least four taxa are needed for the CP Test."),
                               true);
 
         const int n = info.NoOfSeqs;
         TLaunchDistances distances =
             NewLaunchDistances(info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
         TDoubleMatrix matrix = NewDistMatrix(n, true);
-        ShowRunStatus(info, bootstrap ? QStringLiteral("Checking data for bootstrapping") : QStringLiteral("Computing distances"));
-        ComputeLaunchDistances(*distances.Engine, *info.MyDistPack, info.MyProgress, matrix, [&] { record.reset(); });
+        ShowRunStatus(info, bootstrap ? QStringLiteral("Checking data for bootstrapping")
+                                      : QStringLiteral("Computing distances"));
+        ComputeLaunchDistances(*distances.Engine, *info.MyDistPack, info.MyProgress, matrix,
+                               [&] { record.reset(); });
         MakeSymmetric(matrix);
         if (AOperation != dtdoSarvik)
             info.MyOriD = matrix;
@@ -408,9 +434,12 @@ void ProcessDistTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         ShowPreparingData(info);
         info.SetMyOriTreeList(std::make_unique<TTreeList>());
         if (info.MyTreePack->DoesContain(ttUserTree))
-            ReadLaunchUserTree(info, ARequest, AOperation == dtdoOLSComputeUserTreeBLens || AOperation == dtdoSarvik);
+            ReadLaunchUserTree(info, ARequest,
+                               AOperation == dtdoOLSComputeUserTreeBLens ||
+                                   AOperation == dtdoSarvik);
         if (!D_InputDistData)
-            throw EVexaError(QStringLiteral("This analysis needs distance data; no distance data are open."));
+            throw EVexaError(
+                QStringLiteral("This analysis needs distance data; no distance data are open."));
         const std::vector<TOtuInfo *> taxa = UsedTaxa(info);
         const int n = int(taxa.size());
         info.NoOfSeqs = n;
@@ -421,10 +450,12 @@ void ProcessDistTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &
             for (int j = 0; j < i; ++j) {
                 const double d = matrix[size_t(i)][size_t(j)];
                 if (d < 0.0 || !std::isfinite(d))
-                    RaiseErrorMessage(ErrorCodeInvalidDistances,
-                                      QStringLiteral("Missing data or invalid distances in the marix"), true);
+                    RaiseErrorMessage(
+                        ErrorCodeInvalidDistances,
+                        QStringLiteral("Missing data or invalid distances in the marix"), true);
             }
-        if (!info.MyProgress->AnalysisOptions().contains(QStringLiteral("No. of Taxa=") + QString::number(n)))
+        if (!info.MyProgress->AnalysisOptions().contains(QStringLiteral("No. of Taxa=") +
+                                                         QString::number(n)))
             AddCountOptions(info, true);
         MakeSymmetric(matrix);
         info.MyOriD = matrix;

@@ -21,7 +21,8 @@ class TSeqDistBase;
 
 // A distance engine of a run with the coded sequences it reads; a bootstrap
 // or interior-branch thread resamples through it until the run has ended.
-struct TLaunchDistances {
+struct TLaunchDistances
+{
     // On the heap: the engine points at them, and this moves.
     std::unique_ptr<std::vector<std::vector<std::uint8_t>>> Codes;
     std::unique_ptr<TSeqDistBase> Engine;
@@ -41,14 +42,14 @@ TLaunchDistances NewLaunchDistances(const TAnalysisInfo &AInfo, const QString &A
 // too for the nucleotide MCL method. Failures and a stop are raised.
 void RunDistanceEngine(TSeqDistBase &AEngine, const TDistPack &APack, TRuntimeProgress *AProgress,
                        TDoubleMatrix &AMatrix);
-// The same as the launchers run it: fills the lower triangle of AMatrix (n x n) with AEngine, reporting to
-// AProgress (may be none) and stopped by its Stop button: standard errors
-// too for the nucleotide MCL method. A stop passes on as it is; any other
-// failure runs AReleaseProgress (the window closes first), shows the
-// "Oops!" warning of the distance launchers (the out-of-memory one for
-// memory) and ends the launch quietly.
-void ComputeLaunchDistances(TSeqDistBase &AEngine, const TDistPack &APack, TRuntimeProgress *AProgress,
-                            TDoubleMatrix &AMatrix, const std::function<void()> &AReleaseProgress);
+// The same as the launchers run it: fills the lower triangle of AMatrix (n x n) with AEngine,
+// reporting to AProgress (may be none) and stopped by its Stop button: standard errors too for the
+// nucleotide MCL method. A stop passes on as it is; any other failure runs AReleaseProgress (the
+// window closes first), shows the "Oops!" warning of the distance launchers (the out-of-memory one
+// for memory) and ends the launch quietly.
+void ComputeLaunchDistances(TSeqDistBase &AEngine, const TDistPack &APack,
+                            TRuntimeProgress *AProgress, TDoubleMatrix &AMatrix,
+                            const std::function<void()> &AReleaseProgress);
 
 // The lower triangle mirrored into the upper one, the diagonal zero.
 void MakeSymmetric(TDoubleMatrix &AMatrix);

@@ -4,17 +4,17 @@
 #include "datamodel/InputSeqData.h"
 #include "datamodel/InputSeqDataPrepare.h"
 #include "datamodel/ProcessPack.h"
-#include "distance/DistProgress.h"
-#include "launch/run/AnalysisLaunchers.h"
-#include "launch/run/LauncherFrame.h"
 #include "distance/AminoDist.h"
+#include "distance/DistProgress.h"
 #include "distance/NucDist.h"
 #include "distance/SynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaStatTests.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
+#include "launch/run/AnalysisLaunchers.h"
+#include "launch/run/LauncherFrame.h"
 #include "results/AnalysisSummary.h"
 #include "results/DisplayMatrix.h"
 #include "results/LegendGenerator.h"
@@ -33,7 +33,8 @@ double OneTailed(double T)
 
 } // namespace
 
-TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPack &APack, bool &AIsSelectionTest)
+TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPack &APack,
+                                    bool &AIsSelectionTest)
 {
     AIsSelectionTest = AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest;
     if (!AIsSelectionTest)
@@ -45,7 +46,8 @@ TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPa
     if (APack.DoesContain(gdWithinGroupMean))
         return dtdoWithinGroupMean;
     // A test without a scope has nothing to show.
-    throw EVexaError(QStringLiteral("The selection test needs a scope: pairwise, overall or within groups."));
+    throw EVexaError(
+        QStringLiteral("The selection test needs a scope: pairwise, overall or within groups."));
 }
 
 void ApplyTestRandomness(TDoubleMatrix &D, TDoubleMatrix &V)
@@ -96,7 +98,8 @@ void ApplySelectionZTest(TDoubleMatrix &D, TDoubleMatrix &V, TDistType AHypothes
     }
 }
 
-void ApplySelectionZTest(std::vector<double> &AValues, std::vector<double> &AVars, TDistType AHypothesis)
+void ApplySelectionZTest(std::vector<double> &AValues, std::vector<double> &AVars,
+                         TDistType AHypothesis)
 {
     for (std::size_t i = 0; i < AValues.size() && i < AVars.size(); ++i)
         AValues[i] = SelectionZTestProbability(AValues[i], AVars[i], AHypothesis);
@@ -107,7 +110,8 @@ void LowerVariancesToStdErrors(TDoubleMatrix &V)
     VariancesToStdErrors(V, int(V.size()), false);
 }
 
-QStringList GroupRowNames(int ANoOfGps, const std::vector<int> &AGroupIndices, const QStringList &ATaxonGroupNames)
+QStringList GroupRowNames(int ANoOfGps, const std::vector<int> &AGroupIndices,
+                          const QStringList &ATaxonGroupNames)
 {
     QStringList names;
     for (int g = 0; g < ANoOfGps; ++g) {
@@ -136,16 +140,26 @@ QString DistanceCallTitle(TDistTreeDlgOption AKind, bool AIsSelectionTest, const
             return QStringLiteral(": Z-Test of Purifying Selection");
     }
     switch (AKind) {
-    case dtdoPairwiseDist: return QStringLiteral(": Pairwise Distances");
-    case dtdoOverallMean: return QStringLiteral(": Overall mean distance");
-    case dtdoWithinGroupMean: return QStringLiteral(": Within Mean Group Distance");
-    case dtdoBetweenGroupMean: return QStringLiteral(": Between Group Mean Distance");
-    case dtdoNetGroupMean: return QStringLiteral(": Net Between Group Mean Distances");
-    case dtdoAvgDiversityWithinSubPops: return QStringLiteral(": Mean Diversity Within Subpopulations");
-    case dtdoAvgDiversityForEntirePop: return QStringLiteral(": Mean Diversity in Entire Population");
-    case dtdoInterPopDiversity: return QStringLiteral(": Mean Interpopulational Diversity");
-    case dtdoPropOfInterPopDiversity: return QStringLiteral(": Coefficient of Differentiation");
-    default: return QString();
+    case dtdoPairwiseDist:
+        return QStringLiteral(": Pairwise Distances");
+    case dtdoOverallMean:
+        return QStringLiteral(": Overall mean distance");
+    case dtdoWithinGroupMean:
+        return QStringLiteral(": Within Mean Group Distance");
+    case dtdoBetweenGroupMean:
+        return QStringLiteral(": Between Group Mean Distance");
+    case dtdoNetGroupMean:
+        return QStringLiteral(": Net Between Group Mean Distances");
+    case dtdoAvgDiversityWithinSubPops:
+        return QStringLiteral(": Mean Diversity Within Subpopulations");
+    case dtdoAvgDiversityForEntirePop:
+        return QStringLiteral(": Mean Diversity in Entire Population");
+    case dtdoInterPopDiversity:
+        return QStringLiteral(": Mean Interpopulational Diversity");
+    case dtdoPropOfInterPopDiversity:
+        return QStringLiteral(": Coefficient of Differentiation");
+    default:
+        return QString();
     }
 }
 
@@ -160,8 +174,8 @@ QString DistanceCallTemplate(bool AIsSelectionTest, const TDistPack &APack)
 
 bool IsDiversityKind(TDistTreeDlgOption AKind)
 {
-    return AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoAvgDiversityForEntirePop
-        || AKind == dtdoInterPopDiversity || AKind == dtdoPropOfInterPopDiversity;
+    return AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoAvgDiversityForEntirePop ||
+           AKind == dtdoInterPopDiversity || AKind == dtdoPropOfInterPopDiversity;
 }
 
 bool IsSingleValueKind(TDistTreeDlgOption AKind)
@@ -171,12 +185,14 @@ bool IsSingleValueKind(TDistTreeDlgOption AKind)
 
 bool IsGroupKind(TDistTreeDlgOption AKind)
 {
-    return AKind == dtdoWithinGroupMean || AKind == dtdoBetweenGroupMean || AKind == dtdoNetGroupMean;
+    return AKind == dtdoWithinGroupMean || AKind == dtdoBetweenGroupMean ||
+           AKind == dtdoNetGroupMean;
 }
 
 // ---- The engine run of one call ---------------------------------------------
 
-struct TDistRunProgress::TImpl : IDistProgress {
+struct TDistRunProgress::TImpl : IDistProgress
+{
     explicit TImpl(TRuntimeProgress &AProgress) : Window(AProgress) {}
     void SetStatus(const QString &AName, const QString &AValue) override
     {
@@ -189,18 +205,29 @@ struct TDistRunProgress::TImpl : IDistProgress {
     TRuntimeProgress &Window;
 };
 
-TDistRunProgress::TDistRunProgress(TRuntimeProgress &AProgress) : FImpl(std::make_unique<TImpl>(AProgress)) {}
+TDistRunProgress::TDistRunProgress(TRuntimeProgress &AProgress)
+    : FImpl(std::make_unique<TImpl>(AProgress))
+{
+}
 TDistRunProgress::~TDistRunProgress() = default;
-IDistProgress *TDistRunProgress::Reporter() const { return FImpl.get(); }
-const std::atomic<bool> *TDistRunProgress::StopFlag() const { return &FImpl->Window.GetStopFlag(); }
+IDistProgress *TDistRunProgress::Reporter() const
+{
+    return FImpl.get();
+}
+const std::atomic<bool> *TDistRunProgress::StopFlag() const
+{
+    return &FImpl->Window.GetStopFlag();
+}
 
-std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows, int ANoOfSites)
+std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows,
+                                                int ANoOfSites)
 {
     std::vector<std::vector<std::uint8_t>> rows;
     rows.reserve(ARows.size());
     for (const QByteArray &row : ARows) {
         if (row.size() < ANoOfSites)
-            throw EVexaError(QStringLiteral("A prepared sequence is shorter than the sites of the analysis."));
+            throw EVexaError(
+                QStringLiteral("A prepared sequence is shorter than the sites of the analysis."));
         rows.emplace_back(reinterpret_cast<const std::uint8_t *>(row.constData()),
                           reinterpret_cast<const std::uint8_t *>(row.constData()) + ANoOfSites);
     }
@@ -220,15 +247,16 @@ std::unique_ptr<TSeqDistBase> NewDistanceEngine(const TDistPack &APack, const QS
     }
     if (APack.DoesContain(gdAmino))
         return std::make_unique<TAminoDist>();
-    throw EVexaError(QStringLiteral("The distance options name no nucleotide, codon or amino-acid method."));
+    throw EVexaError(
+        QStringLiteral("The distance options name no nucleotide, codon or amino-acid method."));
 }
 
 namespace {
 
 bool UsesGroups(TDistTreeDlgOption AKind)
 {
-    return IsGroupKind(AKind) || AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoInterPopDiversity
-        || AKind == dtdoPropOfInterPopDiversity;
+    return IsGroupKind(AKind) || AKind == dtdoAvgDiversityWithinSubPops ||
+           AKind == dtdoInterPopDiversity || AKind == dtdoPropOfInterPopDiversity;
 }
 
 TDistType ZTestHypothesis(const TDistPack &APack)
@@ -242,9 +270,9 @@ TDistType ZTestHypothesis(const TDistPack &APack)
 
 } // namespace
 
-TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelectionTest, const TDistPack &APack,
-                                        const TDistanceCallInput &AInput, IDistProgress *AProgress,
-                                        const std::atomic<bool> *AStop)
+TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelectionTest,
+                                        const TDistPack &APack, const TDistanceCallInput &AInput,
+                                        IDistProgress *AProgress, const std::atomic<bool> *AStop)
 {
     if (!AInput.Sequences)
         throw EVexaError(QStringLiteral("No sequences were prepared for the distance analysis."));
@@ -270,7 +298,8 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
         if (withVar)
             r.MeanErrors.assign(std::size_t(std::max(gps, 0)), 0.0);
     } else if (!IsSingleValueKind(AKind)) {
-        throw EVexaError(QStringLiteral("The distance analysis cannot compute this kind of result."));
+        throw EVexaError(
+            QStringLiteral("The distance analysis cannot compute this kind of result."));
     }
 
     std::unique_ptr<TSeqDistBase> engine = NewDistanceEngine(APack, AInput.CodeTable);
@@ -321,10 +350,12 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
         r.StdErrCaption = QStringLiteral("Stat");
         r.OptionRows.emplace_back(
             QStringLiteral("Prob (black)"),
-            QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% level [yellow backgroud])"));
+            QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% "
+                           "level [yellow backgroud])"));
         if (withVar)
-            r.OptionRows.emplace_back(QStringLiteral("Stat (blue)"),
-                                      QStringLiteral("Statistic used to compute the probability (blue)."));
+            r.OptionRows.emplace_back(
+                QStringLiteral("Stat (blue)"),
+                QStringLiteral("Statistic used to compute the probability (blue)."));
     } else {
         r.ValueCaption = APack.Acronym();
         r.OptionRows.emplace_back(APack.Acronym(), QStringLiteral("Estimate"));
@@ -337,8 +368,8 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
     r.TemplateName = DistanceCallTemplate(AIsSelectionTest, APack);
     r.MethodName = APack.Name();
     r.DisplayKind = APack.ComputationType();
-    r.NegativeAllowed = shownAsTest || APack.DoesContain(gdDiffSynNonsyn) || APack.DoesContain(gdDiffNonsynSyn)
-        || APack.DoesContain(gdZSelectionTest);
+    r.NegativeAllowed = shownAsTest || APack.DoesContain(gdDiffSynNonsyn) ||
+                        APack.DoesContain(gdDiffNonsynSyn) || APack.DoesContain(gdZSelectionTest);
     r.IsTest = shownAsTest;
 
     // Probabilities.
@@ -398,27 +429,33 @@ IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindow
     return previous;
 }
 
-void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats, const QString &ACaption)
+void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
+                          const QString &ACaption)
 {
     if (!GMatrixWindows)
-        throw EVexaError(QStringLiteral("The matrix explorer is not available to show the result."));
+        throw EVexaError(
+            QStringLiteral("The matrix explorer is not available to show the result."));
     GMatrixWindows->ShowDistanceMatrix(std::move(AData), AExportFormats, ACaption);
 }
 
 QString NoCommonSitesWereFoundText()
 {
-    return QStringLiteral(
-        "No common sites were found. \r\n If you selected the complete deletion option then you might achieve better "
-        "results using the pairwise deletion option, as complete deletion removes all sites containing a gap in any "
-        "part of the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate the "
-        "distance between one and several of the sequence pairs in the alignment. To identify such pairs compute a "
-        "pairwise distance matrix using the p-distance method and look for the word \"n/c\" in place of the "
-        "pairwise distance value.");
+    return QStringLiteral("No common sites were found. \r\n If you selected the complete deletion "
+                          "option then you might achieve better "
+                          "results using the pairwise deletion option, as complete deletion "
+                          "removes all sites containing a gap in any "
+                          "part of the alignment. If you selected the pairwise deletion option "
+                          "then VEXA was unable to calculate the "
+                          "distance between one and several of the sequence pairs in the "
+                          "alignment. To identify such pairs compute a "
+                          "pairwise distance matrix using the p-distance method and look for the "
+                          "word \"n/c\" in place of the "
+                          "pairwise distance value.");
 }
 
-std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack,
-                                                  const TAnalysisInfo &AInfo, const QStringList &AOptionLines,
-                                                  const QString &ADataTitle)
+std::unique_ptr<TD_DisplayMatrix>
+DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack, const TAnalysisInfo &AInfo,
+                const QStringList &AOptionLines, const QString &ADataTitle)
 {
     TDistanceCallResult &r = AResult;
     auto data = std::make_unique<TD_DisplayMatrix>();
@@ -441,7 +478,8 @@ std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult,
         for (int i = 0; i < int(r.RowNames.size()); ++i)
             data->SetGroupName(i, r.RowNames[i]);
     }
-    if (r.Kind == dtdoPairwiseDist || r.Kind == dtdoBetweenGroupMean || r.Kind == dtdoNetGroupMean) {
+    if (r.Kind == dtdoPairwiseDist || r.Kind == dtdoBetweenGroupMean ||
+        r.Kind == dtdoNetGroupMean) {
         data->FDistMatrix = std::move(r.Values);
         data->FStdErrMatrix = std::move(r.Errors);
     } else {
@@ -488,7 +526,8 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         PrepareDistData(info);
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesWereFoundText(), true);
-        progress.AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(info.NoOfSites));
+        progress.AddAnalysisOptions(QStringLiteral("No. of Sites"),
+                                    QString::number(info.NoOfSites));
 
         const std::vector<std::vector<std::uint8_t>> codes = CodeRows(info.MySeqs, info.NoOfSites);
         TDistanceCallInput input;
@@ -502,22 +541,25 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         input.GroupIndices.assign(info.MyGroupIndices.begin(), info.MyGroupIndices.end());
         input.CodeTable = D_InputSeqData->GetCodeTable();
         const TDistRunProgress reporter(progress);
-        TDistanceCallResult result = ComputeDistanceCall(kind, isTest, *info.MyDistPack, input, reporter.Reporter(),
-                                                         reporter.StopFlag());
+        TDistanceCallResult result = ComputeDistanceCall(kind, isTest, *info.MyDistPack, input,
+                                                         reporter.Reporter(), reporter.StopFlag());
         progress.SetModal(false);
 
-        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display of results"));
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"),
+                                     QStringLiteral("Preparing display of results"));
         for (const auto &[name, value] : result.OptionRows)
             progress.AddAnalysisOptions(name, value);
         const int formats = result.ExportFormats;
-        const QString caption = WindowCaptionPrefix() + result.Title + QStringLiteral(" (")
-            + FileNamePart(info.DataFilename) + QLatin1Char(')');
+        const QString caption = WindowCaptionPrefix() + result.Title + QStringLiteral(" (") +
+                                FileNamePart(info.DataFilename) + QLatin1Char(')');
         std::unique_ptr<TD_DisplayMatrix> data =
-            DisplayMatrixOf(std::move(result), *info.MyDistPack, info, progress.AnalysisOptions(), GetActiveDataTitle());
+            DisplayMatrixOf(std::move(result), *info.MyDistPack, info, progress.AnalysisOptions(),
+                            GetActiveDataTitle());
         if (auto *summary = dynamic_cast<TAnalysisSummary *>(info.AnalysisSummary()))
             summary->AddAnalysisInfo(info);
         if (!GMatrixWindows)
-            throw EVexaError(QStringLiteral("The matrix explorer is not available to show the result."));
+            throw EVexaError(
+                QStringLiteral("The matrix explorer is not available to show the result."));
         progress.Hide();
         ShowInMatrixExplorer(std::move(data), formats, caption);
     } catch (const EVexaError &e) {

@@ -20,11 +20,15 @@
 // The kind of a call: a selection test becomes the scope chosen in the
 // options (pairwise, overall mean, within groups); every other operation is
 // its own kind. AIsSelectionTest tells which.
-TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPack &APack, bool &AIsSelectionTest);
+TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPack &APack,
+                                    bool &AIsSelectionTest);
 
 // A value at or below this marks a pair or mean without a computable value.
 inline constexpr double InvalidDistanceMark = -214748364.0;
-inline bool IsInvalidDistance(double AValue) { return AValue <= InvalidDistanceMark; }
+inline bool IsInvalidDistance(double AValue)
+{
+    return AValue <= InvalidDistanceMark;
+}
 
 // The "Test Randomness" model: every computable cell d of the lower triangle
 // (diagonal left out) with variance V becomes its one-tailed probability of
@@ -40,7 +44,8 @@ double SelectionZTestProbability(double X, double &AVar, TDistType AHypothesis);
 // The same for every cell of the lower triangle (diagonal left out) of a
 // pairwise matrix and for every value of an array.
 void ApplySelectionZTest(TDoubleMatrix &D, TDoubleMatrix &V, TDistType AHypothesis);
-void ApplySelectionZTest(std::vector<double> &AValues, std::vector<double> &AVars, TDistType AHypothesis);
+void ApplySelectionZTest(std::vector<double> &AValues, std::vector<double> &AVars,
+                         TDistType AHypothesis);
 
 // Square roots of the positive variances of a lower triangle, the diagonal
 // cells set to -1.
@@ -48,7 +53,8 @@ void LowerVariancesToStdErrors(TDoubleMatrix &V);
 
 // Row g is named after the group of the first taxon (in taxon order) whose
 // group index is g; a group without members gets an empty name.
-QStringList GroupRowNames(int ANoOfGps, const std::vector<int> &AGroupIndices, const QStringList &ATaxonGroupNames);
+QStringList GroupRowNames(int ANoOfGps, const std::vector<int> &AGroupIndices,
+                          const QStringList &ATaxonGroupNames);
 
 // The window title after the caption prefix: ": Pairwise Distances",
 // ": Z-Test of Positive Selection" and the like.
@@ -81,7 +87,8 @@ private:
 };
 
 // What one distance-analysis call shows in the matrix explorer.
-struct TDistanceCallResult {
+struct TDistanceCallResult
+{
     TDistTreeDlgOption Kind = dtdoPairwiseDist;
     bool IsSelectionTest = false;
     // The explorer's kind: the options' computation type; gdOverallMean for
@@ -109,7 +116,8 @@ struct TDistanceCallResult {
 };
 
 // The sequences and taxa of one call, as the data preparation gives them.
-struct TDistanceCallInput {
+struct TDistanceCallInput
+{
     const std::vector<std::vector<std::uint8_t>> *Sequences = nullptr; // one code row per taxon
     int NoOfSites = 0;
     QStringList TaxonNames;
@@ -123,12 +131,13 @@ struct TDistanceCallInput {
 // what the explorer shows: probabilities and statistics of the selection
 // tests, standard errors, names, captions and titles. Engine failures and a
 // stop arrive as exceptions (a stop as EVexaStopped).
-TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelectionTest, const TDistPack &APack,
-                                        const TDistanceCallInput &AInput, IDistProgress *AProgress,
-                                        const std::atomic<bool> *AStop);
+TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelectionTest,
+                                        const TDistPack &APack, const TDistanceCallInput &AInput,
+                                        IDistProgress *AProgress, const std::atomic<bool> *AStop);
 
 // The codes of prepared sequence rows, the first ANoOfSites of each.
-std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows, int ANoOfSites);
+std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows,
+                                                int ANoOfSites);
 
 class TSeqDistBase;
 // The engine of the options' kind: nucleotide, synonymous/nonsynonymous
@@ -152,14 +161,15 @@ public:
 // Installs AWindows (not owned) and returns the previous ones.
 IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindows);
 // Shows AData in the installed explorer; raises when none is installed.
-void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats, const QString &ACaption);
+void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
+                          const QString &ACaption);
 
 // The explorer's data object of a call: values and second values, names,
 // captions, the run's option lines, and the caption template with the
 // distance options, the data object and the record bound to it.
-std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack,
-                                                  const TAnalysisInfo &AInfo, const QStringList &AOptionLines,
-                                                  const QString &ADataTitle);
+std::unique_ptr<TD_DisplayMatrix>
+DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack, const TAnalysisInfo &AInfo,
+                const QStringList &AOptionLines, const QString &ADataTitle);
 
 // The text of check 4511 of the distance analyses.
 QString NoCommonSitesWereFoundText();

@@ -7,8 +7,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaWindowInfo.h"
 #include "launch/run/ThreadTerminators.h"
 #include "likelihood/MLSearchThread.h"
 #include "treesearch/TreeSearchThread.h"
@@ -58,7 +58,8 @@ void ShowRunStatus(TAnalysisInfo &AInfo, const QString &AValue)
 TD_InputSeqData &OpenSequenceData()
 {
     if (!D_InputSeqData)
-        throw EVexaError(QStringLiteral("This analysis needs sequence data; no sequence data are open."));
+        throw EVexaError(
+            QStringLiteral("This analysis needs sequence data; no sequence data are open."));
     return *D_InputSeqData;
 }
 
@@ -87,7 +88,8 @@ void PrepareMLData(TAnalysisInfo &AInfo)
     TD_InputSeqData &data = OpenSequenceData();
     TSeqDataSiteSource source(data);
     const std::vector<TOtuInfo *> taxa = UsedTaxa(AInfo);
-    const QStringList lines = PrepareDataForMLAnalysis(source, SequencesOf(data, taxa), PrepRequest(AInfo), nullptr);
+    const QStringList lines =
+        PrepareDataForMLAnalysis(source, SequencesOf(data, taxa), PrepRequest(AInfo), nullptr);
     AInfo.MyMLSeqs = std::make_unique<QStringList>(lines);
     AInfo.NoOfSeqs = int(lines.size());
     AInfo.NoOfSites = lines.isEmpty() ? 0 : int(lines.first().size());
@@ -115,13 +117,17 @@ void AddCountOptions(TAnalysisInfo &AInfo, bool ADistanceData)
 
 QString NoCommonSitesText()
 {
-    return QStringLiteral(
-        "No common sites found. \r\n If you selected the complete deletion option then you might achieve better "
-        "results using the pairwise deletion option, as complete deletion removes all sites containing a gap in any "
-        "part of the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate the "
-        "distance between one and several of the sequence pairs in the alignment. To identify such pairs compute a "
-        "pairwise distance matrix using the p-distance method and look for the word \"n/c\" in place of the "
-        "pairwise distance value.");
+    return QStringLiteral("No common sites found. \r\n If you selected the complete deletion "
+                          "option then you might achieve better "
+                          "results using the pairwise deletion option, as complete deletion "
+                          "removes all sites containing a gap in any "
+                          "part of the alignment. If you selected the pairwise deletion option "
+                          "then VEXA was unable to calculate the "
+                          "distance between one and several of the sequence pairs in the "
+                          "alignment. To identify such pairs compute a "
+                          "pairwise distance matrix using the p-distance method and look for the "
+                          "word \"n/c\" in place of the "
+                          "pairwise distance value.");
 }
 
 void RunLaunch(TAnalysisRecordPtr &ARecord, const std::function<void()> &ABody,
@@ -153,8 +159,8 @@ void RunLaunch(TAnalysisRecordPtr &ARecord, const std::function<void()> &ABody,
     ARecord.reset();
 }
 
-void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool AShowWindow, bool AShowProgress,
-                         bool AStopTarget)
+void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool AShowWindow,
+                         bool AShowProgress, bool AStopTarget)
 {
     TRuntimeProgress *progress = AInfo.MyProgress;
     // The worker reads only the record: the other windows are free again.
@@ -176,8 +182,8 @@ void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool 
     }
 }
 
-TMLProgressEvent AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator,
-                                 const QString &ACaption)
+TMLProgressEvent AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInfo,
+                                 TThreadTerminator &ATerminator, const QString &ACaption)
 {
     TRuntimeProgress *progress = AInfo.MyProgress;
     if (!progress)
@@ -191,8 +197,10 @@ TMLProgressEvent AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInf
     return report;
 }
 
-void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator)
+void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo,
+                        TThreadTerminator &ATerminator)
 {
-    if (TMLProgressEvent report = AddSecondaryBar(AThread, AInfo, ATerminator, QStringLiteral("Initializing")))
+    if (TMLProgressEvent report =
+            AddSecondaryBar(AThread, AInfo, ATerminator, QStringLiteral("Initializing")))
         AThread.AnalysisProgress = std::move(report);
 }

@@ -76,17 +76,20 @@ void RunLaunch(TAnalysisRecordPtr &ARecord, const std::function<void()> &ABody,
 // Step 6 of the ML starters: a secondary bar "Initializing" whose updates
 // are the thread's sub-task progress; its relay stays with ATerminator until
 // the worker has ended.
-void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator);
+void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo,
+                        TThreadTerminator &ATerminator);
 // A secondary bar ACaption at 0 percent whose updates are the returned
 // event's, called in the worker; its relay stays with ATerminator until the
 // worker has ended. Empty without a progress object.
-std::function<bool(int, const QString &)> AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInfo,
-                                                          TThreadTerminator &ATerminator, const QString &ACaption);
+std::function<bool(int, const QString &)> AddSecondaryBar(TTreeSearchThread &AThread,
+                                                          TAnalysisInfo &AInfo,
+                                                          TThreadTerminator &ATerminator,
+                                                          const QString &ACaption);
 
 // The starter pattern for a thread created not running, with FreeOnTerminate
 // set, whose end handler is already set: attach the progress object, show the
 // window (AShowWindow), set ShowProgress, make it the Stop target
 // (AStopTarget) and start it. When the thread cannot start, it is deleted
 // (its end handler releases what it holds) and the quiet failure is raised.
-void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool AShowWindow, bool AShowProgress,
-                         bool AStopTarget);
+void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool AShowWindow,
+                         bool AShowProgress, bool AStopTarget);

@@ -1,22 +1,22 @@
 #include "launch/run/MLLauncher.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/ProcessPack.h"
-#include "datamodel/DistPack.h"
+#include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/SystemServices.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ResolveUserTree.h"
 #include "launch/run/ThreadTerminators.h"
-#include "datamodel/TreeList.h"
-#include "likelihood/EpThread.h"
 #include "likelihood/BootstrapMLThread.h"
+#include "likelihood/EpThread.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -45,10 +45,12 @@ bool HasTree(const TAnalysisInfo &AInfo, TTreeType AType)
 }
 
 // Starter steps 2 to 11 for an ML thread made not running.
-void StartMLThread(TMLTreeThread *AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker, bool ABar)
+void StartMLThread(TMLTreeThread *AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker,
+                   bool ABar)
 {
     TAnalysisInfo &info = *AInfo;
-    TMLThreadTerminator &terminator = TMLThreadTerminator::Attach(*AThread, std::move(AInfo), std::move(AMarker));
+    TMLThreadTerminator &terminator =
+        TMLThreadTerminator::Attach(*AThread, std::move(AInfo), std::move(AMarker));
     if (ABar)
         AddInitializingBar(*AThread, info, terminator);
     StartAnalysisThread(AThread, info, true, true, true);
@@ -66,8 +68,8 @@ TMLMemoryEstimate EstimateMLMemory(const TMLMemoryInput &I)
     e.Interior = EstimateNodeMemory(false, I.NoOfSeqs, I.NoOfSites, I.Categories, I.States);
     e.Model = I.States == 20 ? EstimateProteinModelMemory(I.NoOfSites, I.Categories)
                              : EstimateDNAModelMemory(I.NoOfSites, I.Categories);
-    e.Total = n * e.Leaf + (2 * k + 4) * e.Interior * (t + 1) + (n - 1) * e.Interior + 8 * (2 * k + 4)
-              + e.Model * (t + 1) + 336;
+    e.Total = n * e.Leaf + (2 * k + 4) * e.Interior * (t + 1) + (n - 1) * e.Interior +
+              8 * (2 * k + 4) + e.Model * (t + 1) + 336;
     e.Estimate = std::llround(1.05 * double(e.Total));
     return e;
 }
@@ -85,7 +87,10 @@ TMLMemoryInput MLMemoryInputOf(const TAnalysisInfo &AInfo)
     return in;
 }
 
-void SetAvailableMemoryQuery(TAvailableMemoryQuery AQuery) { MemoryQuery() = std::move(AQuery); }
+void SetAvailableMemoryQuery(TAvailableMemoryQuery AQuery)
+{
+    MemoryQuery() = std::move(AQuery);
+}
 
 QString MLMemoryQuestion(std::int64_t AEstimate, std::int64_t AAvailable)
 {
@@ -94,10 +99,12 @@ QString MLMemoryQuestion(std::int64_t AEstimate, std::int64_t AAvailable)
         return QString();
     const double gb = 1024.0 * 1024.0 * 1024.0;
     const QString need = FormatFixed(estimate / gb, 1), have = FormatFixed(available / gb, 1);
-    const QString effect = 0.9 * available >= estimate ? QStringLiteral("system performance may suffer")
-                                                       : QStringLiteral("this may freeze your system");
-    return QStringLiteral("The analysis will use ~") + need + QStringLiteral(" GB of system RAM and only ~") + have
-           + QStringLiteral(" GB are available so ") + effect + QStringLiteral(". Continue anyway?");
+    const QString effect = 0.9 * available >= estimate
+                               ? QStringLiteral("system performance may suffer")
+                               : QStringLiteral("this may freeze your system");
+    return QStringLiteral("The analysis will use ~") + need +
+           QStringLiteral(" GB of system RAM and only ~") + have +
+           QStringLiteral(" GB are available so ") + effect + QStringLiteral(". Continue anyway?");
 }
 
 bool CheckMLMemoryUsage(TAnalysisInfo &AInfo)
@@ -106,7 +113,8 @@ bool CheckMLMemoryUsage(TAnalysisInfo &AInfo)
     if (auto *summary = dynamic_cast<TAnalysisSummary *>(AInfo.AnalysisSummary()))
         summary->EstimatedMemUsage = e.Estimate;
     std::int64_t available = 0;
-    const bool known = MemoryQuery() ? MemoryQuery()(available) : GetAvailablePhysicalMemory(available);
+    const bool known =
+        MemoryQuery() ? MemoryQuery()(available) : GetAvailablePhysicalMemory(available);
     if (!known)
         return false;
     const QString question = MLMemoryQuestion(e.Estimate, available);
@@ -124,7 +132,10 @@ bool CheckMLMemoryUsage(TAnalysisInfo &AInfo)
 
 // ---- outgroup -----------------------------------------------------------------------------
 
-void SetOutgroupSelectionDialog(std::function<bool()> ADialog) { OutgroupDialog() = std::move(ADialog); }
+void SetOutgroupSelectionDialog(std::function<bool()> ADialog)
+{
+    OutgroupDialog() = std::move(ADialog);
+}
 
 TOutgroupPromptResult PromptForOutgroup(TAnalysisInfo &AInfo)
 {
@@ -132,9 +143,11 @@ TOutgroupPromptResult PromptForOutgroup(TAnalysisInfo &AInfo)
         AInfo.MyProgress->Hide();
     QString question;
     if (AInfo.InitialUsrOperation == dtdoMLClockTest)
-        question = QStringLiteral("Clock test requires that you specify an outgroup. Do you want to continue?");
+        question = QStringLiteral(
+            "Clock test requires that you specify an outgroup. Do you want to continue?");
     else if (AInfo.InitialUsrOperation == dtdoEpML)
-        question = QStringLiteral("EP calculation requires that you specify an outgroup. Do you want to continue?");
+        question = QStringLiteral(
+            "EP calculation requires that you specify an outgroup. Do you want to continue?");
     else
         throw EVexaError(QStringLiteral("invalid user operation"));
     if (UserQuestions().AskYesNo(question) != TQuestionAnswer::Yes)
@@ -166,7 +179,8 @@ void LaunchMLTreeSearchThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
 {
     auto *thread = new TMLTreeSearchThread(nullptr);
     if (AInfo->MyProgress) {
-        AInfo->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing tree"));
+        AInfo->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                               QStringLiteral("Computing tree"));
         AInfo->MyProgress->Refresh();
     }
     StartMLThread(thread, std::move(AInfo), std::move(AMarker), true);
@@ -197,8 +211,8 @@ void LaunchModelTestThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
 void LaunchMLClockTestThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
 {
     if (!AInfo->OutgroupDefined() && PromptForOutgroup(*AInfo) != TOutgroupPromptResult::Ok) {
-        ShowWarningMessage(QStringLiteral(
-            "Molecular clock test requires that an outgroup is defined but it is not. Aborting analysis."));
+        ShowWarningMessage(QStringLiteral("Molecular clock test requires that an outgroup is "
+                                          "defined but it is not. Aborting analysis."));
         return;
     }
     auto *thread = new TMLClockTestThread(nullptr);
@@ -212,27 +226,31 @@ void LaunchEpThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
     if (!info.OutgroupDefined() && PromptForOutgroup(info) != TOutgroupPromptResult::Ok) {
         if (info.MyProgress && info.MyProgress->GetVisible())
             info.MyProgress->Hide();
-        ShowWarningMessage(
-            QStringLiteral("EP calculation requires that an outgroup is defined but it is not. Aborting analysis."));
+        ShowWarningMessage(QStringLiteral("EP calculation requires that an outgroup is defined but "
+                                          "it is not. Aborting analysis."));
         return;
     }
     if (info.NoOfSites < 1)
         RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesText(), true);
     if (info.NoOfSeqs < 3)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least three sequences are needed for likelihood EP analysis"),
-                          true);
+        RaiseErrorMessage(
+            ErrorCodeTooFewTaxa,
+            QStringLiteral("At least three sequences are needed for likelihood EP analysis"), true);
     if (!info.IngroupDefined())
         throw EVexaError(QStringLiteral("An ingroup must be defined for the EP calculation"));
     ReadRootedUserTree(info);
     info.MyOriTreeList()->isRooted = true;
     if (info.MyProgress) {
-        info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Initializing EP Calculation"));
+        info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                             QStringLiteral("Initializing EP Calculation"));
         if (info.MyProgress->GetVisible())
             info.MyProgress->Refresh();
     }
     auto *thread = new TEpThread(info, nullptr);
-    TEpRunTerminator &terminator = TEpRunTerminator::Attach(*thread, std::move(AInfo), std::move(AMarker));
-    thread->FitProgress = AddSecondaryBar(*thread, info, terminator, QStringLiteral("Optimizing Branch Lengths"));
+    TEpRunTerminator &terminator =
+        TEpRunTerminator::Attach(*thread, std::move(AInfo), std::move(AMarker));
+    thread->FitProgress =
+        AddSecondaryBar(*thread, info, terminator, QStringLiteral("Optimizing Branch Lengths"));
     StartAnalysisThread(thread, info, true, true, true);
 }
 
@@ -255,10 +273,12 @@ void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &AR
             if (AOperation == dtdoMLInferAncSeqDrova) {
                 info.UseBuiltInSpeciesTree();
             } else {
-                const bool required = AOperation == dtdoMLInferAncSeq || AOperation == dtdoMLComputeUserTreeBLens
-                                      || AOperation == dtdoEpML || AOperation == dtdoMLPredictLivingSeq
-                                      || AOperation == dtdoMLClockTest;
-                if (!ResolveUserTree(info, info.UserTreeFile, info.MyProgress, nullptr, ttNJ, required))
+                const bool required =
+                    AOperation == dtdoMLInferAncSeq || AOperation == dtdoMLComputeUserTreeBLens ||
+                    AOperation == dtdoEpML || AOperation == dtdoMLPredictLivingSeq ||
+                    AOperation == dtdoMLClockTest;
+                if (!ResolveUserTree(info, info.UserTreeFile, info.MyProgress, nullptr, ttNJ,
+                                     required))
                     throw EVexaError(QString());
             }
         }
@@ -269,11 +289,17 @@ void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &AR
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesText(), true);
         if (info.NoOfSeqs < 3)
-            RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least three sequences are needed for likelihood analysis"), true);
+            RaiseErrorMessage(
+                ErrorCodeTooFewTaxa,
+                QStringLiteral("At least three sequences are needed for likelihood analysis"),
+                true);
         if (HasTree(info, ttBootstrap) && info.NoOfSeqs < 4)
-            RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for bootstrapping."), true);
+            RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                              QStringLiteral("At least four taxa are needed for bootstrapping."),
+                              true);
 
-        TRunMarkerHold marker = TRunMarkerHold::TakeML(info.NumThreads > 1 || HasTree(info, ttModelTest));
+        TRunMarkerHold marker =
+            TRunMarkerHold::TakeML(info.NumThreads > 1 || HasTree(info, ttModelTest));
         if (AOperation == dtdoEpML) {
             LaunchEpThread(std::move(record), std::move(marker));
             return;
@@ -293,11 +319,12 @@ void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &AR
             LaunchMLClockTestThread(std::move(record), std::move(marker));
         } else if (HasTree(info, ttAncState) || HasTree(info, ttBLens)) {
             LaunchMLTreeAnalyzeThread(std::move(record), std::move(marker));
-        } else if (HasTree(info, ttPattern) || HasTree(info, ttTsTvBias) || HasTree(info, ttSiteRates)
-                   || HasTree(info, ttGamma)) {
+        } else if (HasTree(info, ttPattern) || HasTree(info, ttTsTvBias) ||
+                   HasTree(info, ttSiteRates) || HasTree(info, ttGamma)) {
             LaunchMLTreeSearchThread(std::move(record), std::move(marker));
         } else {
-            throw EVexaError(QStringLiteral("This maximum likelihood analysis cannot be started: no analysis was chosen."));
+            throw EVexaError(QStringLiteral(
+                "This maximum likelihood analysis cannot be started: no analysis was chosen."));
         }
     });
 }

@@ -19,10 +19,12 @@ void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &AR
 // The memory figures of an ML run: n sequences, m sites, c gamma categories
 // (1 without gamma), s states (4 or 20), k the rearrangement factor (3 fast
 // SPR, 5 extensive SPR, else 1) and T worker threads.
-struct TMLMemoryInput {
+struct TMLMemoryInput
+{
     int NoOfSeqs = 0, NoOfSites = 0, Categories = 1, States = 4, SearchFactor = 1, Threads = 1;
 };
-struct TMLMemoryEstimate {
+struct TMLMemoryEstimate
+{
     std::int64_t Leaf = 0, Interior = 0, Model = 0, Total = 0, Estimate = 0;
 };
 TMLMemoryEstimate EstimateMLMemory(const TMLMemoryInput &AInput);
@@ -42,7 +44,12 @@ bool CheckMLMemoryUsage(TAnalysisInfo &AInfo);
 
 // The outgroup question of the clock-test and EP starters: TQuestionAnswer
 // Yes (an outgroup is now defined), No (still none) or Cancel.
-enum class TOutgroupPromptResult { Ok, Cancel, No };
+enum class TOutgroupPromptResult
+{
+    Ok,
+    Cancel,
+    No
+};
 TOutgroupPromptResult PromptForOutgroup(TAnalysisInfo &AInfo);
 // The taxa/groups dialog in its outgroup-selection mode; true when closed
 // with OK. Registered by the data explorers; without it no outgroup can be chosen.

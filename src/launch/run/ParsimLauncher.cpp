@@ -8,8 +8,8 @@
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaWindowInfo.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/ResolveUserTree.h"
@@ -59,17 +59,23 @@ TParsimSearchChoice ChooseParsimSearch(const TTreePack &APack)
 
 namespace {
 
-const QString NoCommonSitesForParsimony = QStringLiteral(
-    "No common sites found.  If you selected the complete deletion option then you might achieve better results using "
-    "the pairwise deletion option, as complete deletion removes all sites containing a gap in any part of the "
-    "alignment. If you selected the pairwise deletion option then VEXA was unable to calculate the distance between "
-    "one and several of the sequence pairs in the alignment. To identify such pairs compute a pairwise distance "
-    "matrix using the p-distance method and look for the word \"n/c\" in place of the pairwise distance value.");
+const QString NoCommonSitesForParsimony =
+    QStringLiteral("No common sites found.  If you selected the complete deletion option then you "
+                   "might achieve better results using "
+                   "the pairwise deletion option, as complete deletion removes all sites "
+                   "containing a gap in any part of the "
+                   "alignment. If you selected the pairwise deletion option then VEXA was unable "
+                   "to calculate the distance between "
+                   "one and several of the sequence pairs in the alignment. To identify such pairs "
+                   "compute a pairwise distance "
+                   "matrix using the p-distance method and look for the word \"n/c\" in place of "
+                   "the pairwise distance value.");
 
 // The most physical memory, in percent, the bootstrap workers may take.
 constexpr int BootstrapMemPercent = 50;
 
-TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoice &AChoice, bool ABootstrap)
+TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoice &AChoice,
+                                   bool ABootstrap)
 {
     TTreeList *trees = AInfo.MyOriTreeList();
     const std::vector<QByteArray> *seqs = &AInfo.MyParsimSeqs;
@@ -80,9 +86,10 @@ TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoi
     const int reps = AInfo.BootReps;
     switch (AChoice.Kind) {
     case TParsimSearchKind::SprTbr: {
-        TMPTreeSearchThread *t = ABootstrap
-            ? new TBootstrapMPTreeSearchThread(trees, *seqs, sites, width, AInfo.NumThreads, BootstrapMemPercent)
-            : new TMPTreeSearchThread(trees, *seqs, sites, width);
+        TMPTreeSearchThread *t =
+            ABootstrap ? new TBootstrapMPTreeSearchThread(trees, *seqs, sites, width,
+                                                          AInfo.NumThreads, BootstrapMemPercent)
+                       : new TMPTreeSearchThread(trees, *seqs, sites, width);
         if (auto *b = dynamic_cast<TBootstrapMPTreeSearchThread *>(t)) {
             b->BootParts = AInfo.MyBootPartitions.get();
             b->NoOfBootReps = reps;
@@ -96,7 +103,8 @@ TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoi
     case TParsimSearchKind::BranchBound: {
         TParsimSearchThread *t = nullptr;
         if (ABootstrap) {
-            auto *b = new TBootstrapBranchBoundSearchThread(trees, seqs, sites, states, reps, BootstrapMemPercent);
+            auto *b = new TBootstrapBranchBoundSearchThread(trees, seqs, sites, states, reps,
+                                                            BootstrapMemPercent);
             b->SetBootParts(AInfo.MyBootPartitions.get());
             b->SetNoOfThreads(AInfo.NumThreads);
             t = b;
@@ -109,13 +117,15 @@ TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoi
     case TParsimSearchKind::MiniMiniCNI: {
         TParsimSearchThread *t = nullptr;
         if (ABootstrap) {
-            auto *b = new TBootstrapMiniMini_CNISearchThread(trees, seqs, sites, states, reps, AChoice.SearchFactor,
-                                                             AChoice.SearchLevel, BootstrapMemPercent);
+            auto *b = new TBootstrapMiniMini_CNISearchThread(
+                trees, seqs, sites, states, reps, AChoice.SearchFactor, AChoice.SearchLevel,
+                BootstrapMemPercent);
             b->SetBootParts(AInfo.MyBootPartitions.get());
             b->SetNoOfThreads(AInfo.NumThreads);
             t = b;
         } else {
-            t = new TMiniMini_CNISearchThread(trees, seqs, sites, states, AChoice.SearchLevel, AChoice.SearchFactor);
+            t = new TMiniMini_CNISearchThread(trees, seqs, sites, states, AChoice.SearchLevel,
+                                              AChoice.SearchFactor);
         }
         t->MaxNoOfTrees = AChoice.MaxNoOfTrees;
         return t;
@@ -123,27 +133,32 @@ TTreeSearchThread *NewSearchThread(TAnalysisInfo &AInfo, const TParsimSearchChoi
     case TParsimSearchKind::RandomAdditionCNI: {
         TParsimSearchThread *t = nullptr;
         if (ABootstrap) {
-            auto *b = new TBootstrapRBA_CNISearchThread(trees, seqs, sites, states, AChoice.SearchLevel,
-                                                        AChoice.NoOfReps, reps);
+            auto *b = new TBootstrapRBA_CNISearchThread(
+                trees, seqs, sites, states, AChoice.SearchLevel, AChoice.NoOfReps, reps);
             b->SetBootParts(AInfo.MyBootPartitions.get());
             t = b;
         } else {
-            t = new TRBA_CNISearchThread(trees, seqs, sites, states, AChoice.SearchLevel, AChoice.NoOfReps);
+            t = new TRBA_CNISearchThread(trees, seqs, sites, states, AChoice.SearchLevel,
+                                         AChoice.NoOfReps);
         }
         t->MaxNoOfTrees = AChoice.MaxNoOfTrees;
         return t;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-TParsimThreadTerminator &TParsimThreadTerminator::Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo)
+TParsimThreadTerminator &TParsimThreadTerminator::Attach(TTreeSearchThread &AThread,
+                                                         TAnalysisRecordPtr AInfo)
 {
     auto terminator = std::make_shared<TParsimThreadTerminator>(std::move(AInfo), TRunMarkerHold());
     TParsimThreadTerminator &result = *terminator;
-    AThread.OnTerminate = [terminator](TTreeSearchThread &ASender) { terminator->OnThreadDone(ASender); };
+    AThread.OnTerminate = [terminator](TTreeSearchThread &ASender) {
+        terminator->OnThreadDone(ASender);
+    };
     return result;
 }
 
@@ -161,14 +176,16 @@ void TParsimThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
         } else {
             if (!ASender.Canceled() || ASender.KeepCompletedReps()) {
                 if (TRuntimeProgress *progress = info->MyProgress) {
-                    progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display"));
+                    progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                                  QStringLiteral("Preparing display"));
                     progress->Refresh();
                 }
                 if (bootstrap) {
                     if (ASender.KeepCompletedReps())
                         CountKeptReplicates(*info, ASender.CompletedReplicates());
                     if (info->MyBootPartitions)
-                        info->ValidReps = int(RoundHalfToEven(info->MyBootPartitions->TotalFrequency()));
+                        info->ValidReps =
+                            int(RoundHalfToEven(info->MyBootPartitions->TotalFrequency()));
                     ResultPresenters().ShowMPBootstrapTreesInExplorer(std::move(FInfo));
                 } else {
                     ResultPresenters().ShowMPTreesInExplorer(std::move(FInfo));
@@ -176,9 +193,10 @@ void TParsimThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
             }
         }
     } catch (const std::exception &e) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error occurred when finalizing the calculation: ")
-                                    + QString::fromUtf8(e.what()),
-                                0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error occurred when finalizing the calculation: ") +
+                QString::fromUtf8(e.what()),
+            0);
     }
     // The bootstrap threads raise the flag themselves when they use several workers.
     if (bootstrap)
@@ -200,17 +218,19 @@ void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack
             info.BootReps = pack.BootReps();
         ShowPreparingData(info);
         if (pack.DoesContain(ttUserTree)) {
-            const bool resolved = AOperation == dtdoMPInferAncSeqDrova
-                ? info.UseBuiltInSpeciesTree()
-                : ResolveUserTree(info, info.UserTreeFile, info.MyProgress, nullptr, ttNJ,
-                                  AOperation == dtdoMPComputeUserTreeBLens || AOperation == dtdoMPInferAncSeq);
+            const bool resolved =
+                AOperation == dtdoMPInferAncSeqDrova
+                    ? info.UseBuiltInSpeciesTree()
+                    : ResolveUserTree(info, info.UserTreeFile, info.MyProgress, nullptr, ttNJ,
+                                      AOperation == dtdoMPComputeUserTreeBLens ||
+                                          AOperation == dtdoMPInferAncSeq);
             if (!resolved)
                 return;
         }
         TD_InputSeqData &data = OpenSequenceData();
         TSeqDataSiteSource source(data);
-        TPreparedParsimSites sites =
-            PrepareDataForParsimAnalysis(source, SequencesOf(data, UsedTaxa(info)), PrepRequest(info));
+        TPreparedParsimSites sites = PrepareDataForParsimAnalysis(
+            source, SequencesOf(data, UsedTaxa(info)), PrepRequest(info));
         info.MyParsimSeqs = std::move(sites.Rows);
         info.NoOfSeqs = sites.NoOfSeqs;
         info.NoOfSites = sites.NoOfSites;
@@ -219,14 +239,17 @@ void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesForParsimony, true);
         if (info.NoOfInfoSites < 1)
-            RaiseErrorMessage(ErrorCodeNoCommonSites, QStringLiteral("There are no parsimony informative sites"), true);
-        info.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(info.NoOfSites));
+            RaiseErrorMessage(ErrorCodeNoCommonSites,
+                              QStringLiteral("There are no parsimony informative sites"), true);
+        info.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"),
+                                            QString::number(info.NoOfSites));
         if (info.NoOfSeqs < 4)
-            RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for parsimony analysis"),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeTooFewTaxa,
+                QStringLiteral("At least four taxa are needed for parsimony analysis"), true);
         info.SetMyOriTreeList(std::make_unique<TTreeList>());
-        if (pack.DoesContain(ttUserTree)
-            && !info.MyOriTreeList()->ImportFromNewick(info.UserTreeNewick, info.MyTaxaNames.get(), false))
+        if (pack.DoesContain(ttUserTree) && !info.MyOriTreeList()->ImportFromNewick(
+                                                info.UserTreeNewick, info.MyTaxaNames.get(), false))
             throw EVexaError(QStringLiteral("The user tree could not be read."));
 
         const TParsimSearchChoice choice = ChooseParsimSearch(pack);
@@ -237,11 +260,14 @@ void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack
         info.SearchLevel = choice.SearchLevel;
         if (bootstrap) {
             info.MyBootPartitions = std::make_unique<TPartitionList>(info.NoOfSeqs, 0);
-            info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Bootstrapping for MP trees"));
+            info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                                 QStringLiteral("Bootstrapping for MP trees"));
         } else {
-            info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Searching for MP trees"));
+            info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                                 QStringLiteral("Searching for MP trees"));
         }
-        if (choice.Kind == TParsimSearchKind::BranchLengths || choice.Kind == TParsimSearchKind::AncestralStates) {
+        if (choice.Kind == TParsimSearchKind::BranchLengths ||
+            choice.Kind == TParsimSearchKind::AncestralStates) {
             if (choice.Kind == TParsimSearchKind::BranchLengths && info.MyOriTreeList()->isBLen())
                 info.MyOriTreeList()->SetIsBLen(false);
             ResultPresenters().ShowMPTreesInExplorer(std::move(record));

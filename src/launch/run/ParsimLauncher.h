@@ -6,16 +6,18 @@ class TTreePack;
 
 // Which maximum-parsimony search the options ask for, with the values the
 // record and the thread get.
-enum class TParsimSearchKind {
-    SprTbr,          // heuristic search with SPR or TBR rearrangements
-    BranchBound,     // every most parsimonious tree
-    MiniMiniCNI,     // min-mini heuristic, then close-neighbor interchange
+enum class TParsimSearchKind
+{
+    SprTbr,      // heuristic search with SPR or TBR rearrangements
+    BranchBound, // every most parsimonious tree
+    MiniMiniCNI, // min-mini heuristic, then close-neighbor interchange
     RandomAdditionCNI,
     BranchLengths,   // of the user tree, no search
     AncestralStates, // of the user tree, no search
 };
 
-struct TParsimSearchChoice {
+struct TParsimSearchChoice
+{
     TParsimSearchKind Kind = TParsimSearchKind::SprTbr;
     bool IsTBR = false;
     std::int32_t NoOfReps = 0;     // random-addition replicates

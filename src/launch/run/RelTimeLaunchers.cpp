@@ -2,20 +2,20 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/GroupInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
-#include "datamodel/GroupInfo.h"
 #include "datamodel/TreePack.h"
 #include "divtime/fpnode/FpNodeTreeDataAdapter.h"
 #include "divtime/threads/ReltimeThreads.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
+#include "foundation/VexaWindowInfo.h"
 #include "launch/run/DistTreeLaunchers.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/ResolveUserTree.h"
@@ -51,13 +51,16 @@ void Status(TAnalysisInfo &AInfo, const QString &AValue)
 void CheckSeqData(TAnalysisInfo &AInfo, const QString &AWhat)
 {
     if (!AInfo.OutgroupDefined())
-        throw EVexaError(QStringLiteral("The datree analysis requires that an outgroup be defined"));
+        throw EVexaError(
+            QStringLiteral("The datree analysis requires that an outgroup be defined"));
     if (AInfo.NoOfSites < 1)
         RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesText(), true);
     if (AInfo.NoOfSeqs < 3)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least three sequences are needed for ") + AWhat, true);
+        RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                          QStringLiteral("At least three sequences are needed for ") + AWhat, true);
     if (HasTree(AInfo, ttBootstrap) && AInfo.NoOfSeqs < 4)
-        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for bootstrapping."), true);
+        RaiseErrorMessage(ErrorCodeTooFewTaxa,
+                          QStringLiteral("At least four taxa are needed for bootstrapping."), true);
 }
 
 // The ML starters' common part: terminator, secondary bar, marker, start.
@@ -68,15 +71,14 @@ void StartRelTimeMLThread(TRelTimeMLThread *AThread, TAnalysisRecordPtr &AInfo,
     AThread->AnalysisInfo = &info;
     AThread->OptimizeParams = true;
     TRunMarkerHold marker = TRunMarkerHold::TakeML(info.NumThreads >= 2);
-    TRelTimeTerminator &terminator =
-        TRelTimeTerminator::Attach(*AThread, info.InitialUsrOperation, AHandler, AInfo, std::move(marker));
+    TRelTimeTerminator &terminator = TRelTimeTerminator::Attach(*AThread, info.InitialUsrOperation,
+                                                                AHandler, AInfo, std::move(marker));
     AddInitializingBar(*AThread, info, terminator);
     StartAnalysisThread(AThread, info, true, true, true);
 }
 
 // A refused ML start: no thread, the message, the record released.
-template <class F>
-void GuardedStart(TAnalysisRecordPtr &AInfo, const QString &APrefix, F &&AStart)
+template <class F> void GuardedStart(TAnalysisRecordPtr &AInfo, const QString &APrefix, F &&AStart)
 {
     try {
         AStart();
@@ -130,7 +132,10 @@ std::unique_ptr<TCalibrations> LoadCalibrations(TAnalysisInfo &AInfo, const QStr
     return calibrations;
 }
 
-void SetRateRatioInput(std::function<bool(QString &)> AInput) { RateRatioInput() = std::move(AInput); }
+void SetRateRatioInput(std::function<bool(QString &)> AInput)
+{
+    RateRatioInput() = std::move(AInput);
+}
 
 void RootTreeOnOutgroup(TAnalysisInfo &AInfo)
 {
@@ -146,8 +151,10 @@ void RootTreeOnOutgroup(TAnalysisInfo &AInfo)
 void ReadRootedUserTree(TAnalysisInfo &AInfo)
 {
     auto list = std::make_unique<TTreeList>();
-    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) || list->NoOfTrees() == 0)
-        throw EVexaError(QStringLiteral("The user tree cannot be read: ") + list->NewickImportError());
+    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) ||
+        list->NoOfTrees() == 0)
+        throw EVexaError(QStringLiteral("The user tree cannot be read: ") +
+                         list->NewickImportError());
     for (int i = 0; i < int(AInfo.MyUsedOtuInfos.size()); ++i)
         if (AInfo.MyUsedOtuInfos[size_t(i)].IsOutgroup)
             list->SetIsOutgroupMember(i, true);
@@ -171,17 +178,21 @@ void ValidateLaunchCalibrations(TCalibrations &ACalibrations)
 void LaunchCorrTestMLThread(TAnalysisRecordPtr AInfo)
 {
     GuardedStart(AInfo, QStringLiteral("Oh no! An error has occurred: "), [&] {
-        RequireRootedOrOutgroup(*AInfo,
-                                QStringLiteral("No outgroup has been defined but it is required for the corrtest analysis"));
-        StartRelTimeMLThread(new TCorrTestMLThread(nullptr), AInfo, &TRelTimeTerminator::OnCorrTestDone);
+        RequireRootedOrOutgroup(
+            *AInfo,
+            QStringLiteral(
+                "No outgroup has been defined but it is required for the corrtest analysis"));
+        StartRelTimeMLThread(new TCorrTestMLThread(nullptr), AInfo,
+                             &TRelTimeTerminator::OnCorrTestDone);
     });
 }
 
 void LaunchRelTimeMLThread(TAnalysisRecordPtr AInfo)
 {
     GuardedStart(AInfo, QStringLiteral("Oh no! An error has occurred: "), [&] {
-        RequireRootedOrOutgroup(*AInfo,
-                                QStringLiteral("No outgroup has been defined but it is required for the datree analysis"));
+        RequireRootedOrOutgroup(
+            *AInfo, QStringLiteral(
+                        "No outgroup has been defined but it is required for the datree analysis"));
         auto *thread = new TRelTimeMLThread(nullptr);
         thread->SetMergeRates(AInfo->MergeRates);
         StartRelTimeMLThread(thread, AInfo, &TRelTimeTerminator::OnRelTimeMLDone);
@@ -190,21 +201,23 @@ void LaunchRelTimeMLThread(TAnalysisRecordPtr AInfo)
 
 void LaunchCalibratedRelTimeMLThread(TAnalysisRecordPtr AInfo)
 {
-    GuardedStart(AInfo, QStringLiteral("Oh no! An error occurred when launching the analysis: "), [&] {
-        TAnalysisInfo &info = *AInfo;
-        RootTreeOnOutgroup(info);
-        ValidateLaunchCalibrations(*info.MyCalibrations);
-        std::vector<double> times;
-        info.MyCalibrations->PrepareSampleTimeArray(times, info.MyTaxaNames ? *info.MyTaxaNames : QStringList());
-        TTreeList &list = *info.MyOriTreeList();
-        list.Items(0)->SetIsSE(true);
-        if (!list.isBLen())
-            list.SetIsBLen(true);
-        auto *thread = new TRelTimeMLThread(nullptr);
-        thread->SampleTimes = times;
-        thread->SetMergeRates(info.MergeRates);
-        StartRelTimeMLThread(thread, AInfo, &TRelTimeTerminator::OnRelTimeMLDone);
-    });
+    GuardedStart(AInfo, QStringLiteral("Oh no! An error occurred when launching the analysis: "),
+                 [&] {
+                     TAnalysisInfo &info = *AInfo;
+                     RootTreeOnOutgroup(info);
+                     ValidateLaunchCalibrations(*info.MyCalibrations);
+                     std::vector<double> times;
+                     info.MyCalibrations->PrepareSampleTimeArray(
+                         times, info.MyTaxaNames ? *info.MyTaxaNames : QStringList());
+                     TTreeList &list = *info.MyOriTreeList();
+                     list.Items(0)->SetIsSE(true);
+                     if (!list.isBLen())
+                         list.SetIsBLen(true);
+                     auto *thread = new TRelTimeMLThread(nullptr);
+                     thread->SampleTimes = times;
+                     thread->SetMergeRates(info.MergeRates);
+                     StartRelTimeMLThread(thread, AInfo, &TRelTimeTerminator::OnRelTimeMLDone);
+                 });
 }
 
 void LaunchAnchoredRelTimeMLThread(TAnalysisRecordPtr AInfo)
@@ -281,14 +294,17 @@ void ComputeDistancesForRelTimeLS(TAnalysisRecordPtr AInfo)
     TAnalysisInfo &info = *AInfo;
     // Checked first: a refused run should not wait for a whole matrix.
     if (HasTree(info, ttBootstrap))
-        throw EVexaError(QStringLiteral("Bootstrap variance estimation is not yet implemented for LS Reltime "
-                                        "analysis. Try running the analysis without bootstrap"));
+        throw EVexaError(
+            QStringLiteral("Bootstrap variance estimation is not yet implemented for LS Reltime "
+                           "analysis. Try running the analysis without bootstrap"));
     const int n = info.NoOfSeqs;
     TDoubleMatrix matrix = NewDistMatrix(n, true);
     const TDistPack &pack = *info.MyDistPack;
-    TLaunchDistances distances = NewLaunchDistances(info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
+    TLaunchDistances distances =
+        NewLaunchDistances(info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
     Status(info, QStringLiteral("Computing distances"));
-    ComputeLaunchDistances(*distances.Engine, pack, info.MyProgress, matrix, [&AInfo] { AInfo.reset(); });
+    ComputeLaunchDistances(*distances.Engine, pack, info.MyProgress, matrix,
+                           [&AInfo] { AInfo.reset(); });
     MakeSymmetric(matrix);
     info.MyOriD = matrix;
     Status(info, QStringLiteral("Computing LS tree"));
@@ -312,7 +328,8 @@ bool PrepareUserTreeRun(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation, boo
     else
         PrepareDistData(AInfo);
     AddCountOptions(AInfo);
-    CheckSeqData(AInfo, AML ? QStringLiteral("likelihood analysis") : QStringLiteral("reltime analysis"));
+    CheckSeqData(AInfo,
+                 AML ? QStringLiteral("likelihood analysis") : QStringLiteral("reltime analysis"));
     if (!ResolveUserTree(AInfo, AInfo.UserTreeFile, AInfo.MyProgress, nullptr, ttNJ, true))
         throw EVexaError(QString());
     // Refuses model options the engine cannot take before any thread starts.
@@ -323,12 +340,12 @@ bool PrepareUserTreeRun(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation, boo
 }
 
 // The request's calibration file, loaded into the record: which kinds it holds.
-void TakeRequestCalibrations(TAnalysisInfo &AInfo, const QString &AFileName, bool AResolveOnlyWhenAny,
-                             bool &ADivTimes, bool &ATipDates)
+void TakeRequestCalibrations(TAnalysisInfo &AInfo, const QString &AFileName,
+                             bool AResolveOnlyWhenAny, bool &ADivTimes, bool &ATipDates)
 {
     AInfo.CalibrationFile = AFileName;
-    AInfo.TakeCalibrations(LoadCalibrations(AInfo, AFileName, QStringLiteral("Failed to load calibrations"),
-                                            AResolveOnlyWhenAny));
+    AInfo.TakeCalibrations(LoadCalibrations(
+        AInfo, AFileName, QStringLiteral("Failed to load calibrations"), AResolveOnlyWhenAny));
     AInfo.MyCalibrations->GetCalibrationTypes(ADivTimes, ATipDates);
     if (!ADivTimes && !ATipDates)
         throw EVexaError(QStringLiteral("The calibration file holds no valid calibration."));
@@ -348,7 +365,8 @@ void ProcessRelTimeMLCommands(TDistTreeDlgOption AOperation, const TProcessPack 
             TakeRequestCalibrations(info, ARequest.CalibrationFileName, false, divTimes, tipDates);
             // The two kinds need different computations; neither takes both.
             if (divTimes && tipDates)
-                throw EVexaError(QStringLiteral("Divergence time calibrations and tip dates cannot be used together."));
+                throw EVexaError(QStringLiteral(
+                    "Divergence time calibrations and tip dates cannot be used together."));
             if (tipDates)
                 LaunchCalibratedRelTimeMLThread(std::move(record));
             else
@@ -406,11 +424,18 @@ void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation, const TProcessPa
         progress.SetDataFileName(GetActiveDataFileName());
         progress.SetDataTitle(QStringLiteral("User-supplied phylogeny"));
         if (AOperation == dtdoRelTimeBLens) {
-            progress.AddAnalysisOptions(QStringLiteral("Analysis"), QStringLiteral("Estimate Relative Divergence Times (RelTime)"));
-            progress.AddAnalysisOptions(QStringLiteral("Method"), QStringLiteral("Compute divergence times from user-supplied branch lengths"));
+            progress.AddAnalysisOptions(
+                QStringLiteral("Analysis"),
+                QStringLiteral("Estimate Relative Divergence Times (RelTime)"));
+            progress.AddAnalysisOptions(
+                QStringLiteral("Method"),
+                QStringLiteral("Compute divergence times from user-supplied branch lengths"));
         } else {
-            progress.AddAnalysisOptions(QStringLiteral("Analysis"), QStringLiteral("CorrTest (branch lengths)"));
-            progress.AddAnalysisOptions(QStringLiteral("Method"), QStringLiteral("Rate correlation test from user-supplied branch lengths"));
+            progress.AddAnalysisOptions(QStringLiteral("Analysis"),
+                                        QStringLiteral("CorrTest (branch lengths)"));
+            progress.AddAnalysisOptions(
+                QStringLiteral("Method"),
+                QStringLiteral("Rate correlation test from user-supplied branch lengths"));
         }
         if (IsPrototyper) {
             info.GetAnalysisOptions(AOperation);
@@ -420,13 +445,16 @@ void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation, const TProcessPa
         progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Parsing newick file"));
         progress.Show();
         auto list = std::make_unique<TTreeList>();
-        if (!list->ImportFromNewickFile(ARequest.TreeFileName, nullptr, false) || list->NoOfTrees() == 0)
-            throw EVexaError(QStringLiteral("VEXA encountered a problem importing the newick file; it may not be a "
-                                            "valid newick standard file."));
+        if (!list->ImportFromNewickFile(ARequest.TreeFileName, nullptr, false) ||
+            list->NoOfTrees() == 0)
+            throw EVexaError(QStringLiteral(
+                "VEXA encountered a problem importing the newick file; it may not be a "
+                "valid newick standard file."));
         const QStringList names = list->OTUNames;
         if (!list->Items(0)->isBLen())
-            throw EVexaError(QStringLiteral("VEXA did not find branch lengths in the newick file that was specified "
-                                            "and therefore cannot complete the RelTime calculation."));
+            throw EVexaError(QStringLiteral(
+                "VEXA did not find branch lengths in the newick file that was specified "
+                "and therefore cannot complete the RelTime calculation."));
         Status(info, QStringLiteral("Launching RelTime calculation thread"));
         list->Items(0)->SetIsStats(true);
         info.NoOfSeqs = list->NoOfOTUs();
@@ -438,14 +466,17 @@ void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation, const TProcessPa
             groupsLoaded = false;
         }
         if (!groupsLoaded)
-            throw EVexaError(QStringLiteral("Failed to load group information. Please check the format of the ")
-                             + QFileInfo(ARequest.GroupFileName).fileName() + QStringLiteral(" file"));
+            throw EVexaError(
+                QStringLiteral(
+                    "Failed to load group information. Please check the format of the ") +
+                QFileInfo(ARequest.GroupFileName).fileName() + QStringLiteral(" file"));
         RootTreeOnOutgroup(info);
-        const QString calibrationFile =
-            !ARequest.CalibrationFileName.isEmpty() ? ARequest.CalibrationFileName : info.CalibrationFile;
+        const QString calibrationFile = !ARequest.CalibrationFileName.isEmpty()
+                                            ? ARequest.CalibrationFileName
+                                            : info.CalibrationFile;
         if (!calibrationFile.isEmpty()) {
-            info.TakeCalibrations(
-                LoadCalibrations(info, calibrationFile, QStringLiteral("Failed to load calibration file"), false));
+            info.TakeCalibrations(LoadCalibrations(
+                info, calibrationFile, QStringLiteral("Failed to load calibration file"), false));
             info.MyTaxaNames = std::make_unique<QStringList>(names);
             LaunchCalibratedRelTimeBLenThread(std::move(record));
         } else if (AOperation == dtdoCorrTestBlens) {

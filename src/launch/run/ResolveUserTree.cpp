@@ -21,8 +21,8 @@ public:
         ShowWarningMessage(ACaption + QStringLiteral(": ") + AText);
         return CancelAnalysis;
     }
-    bool EditUserTree(const QString &, const QStringList &, TRuntimeProgress *, QString &, QString &, QStringList &,
-                      bool &) override
+    bool EditUserTree(const QString &, const QStringList &, TRuntimeProgress *, QString &,
+                      QString &, QStringList &, bool &) override
     {
         ShowWarningMessage(QStringLiteral("The tree input window is not available."));
         return false;
@@ -102,16 +102,18 @@ bool ResolveUserTree(TAnalysisInfo &AInfo, const QString &AFileName, TRuntimePro
             if (!CheckNewickSemicolon(AFileName, {})) {
                 answer = resolver.AskHowToResolve(
                     QStringLiteral("Non standard newick file"),
-                    QStringLiteral("The contents of this tree file don't conform to the Newick Format standard.")
-                        + HowToResolve,
+                    QStringLiteral("The contents of this tree file don't conform to the Newick "
+                                   "Format standard.") +
+                        HowToResolve,
                     !ATreeRequired);
             } else {
                 newick = TreeWithDataNames(AFileName, names);
                 if (newick.isEmpty())
-                    answer = resolver.AskHowToResolve(QStringLiteral("Taxa Name Mismatch"),
-                                                      QStringLiteral("The contents of this tree file need to be edited.")
-                                                          + HowToResolve,
-                                                      !ATreeRequired);
+                    answer = resolver.AskHowToResolve(
+                        QStringLiteral("Taxa Name Mismatch"),
+                        QStringLiteral("The contents of this tree file need to be edited.") +
+                            HowToResolve,
+                        !ATreeRequired);
             }
         }
         if (answer == IUserTreeResolver::AutomaticTree && !ATreeRequired) {
@@ -120,7 +122,8 @@ bool ResolveUserTree(TAnalysisInfo &AInfo, const QString &AFileName, TRuntimePro
             ClearUserTree(AInfo);
             return true;
         }
-        if (answer == IUserTreeResolver::CancelAnalysis || answer == IUserTreeResolver::AutomaticTree) {
+        if (answer == IUserTreeResolver::CancelAnalysis ||
+            answer == IUserTreeResolver::AutomaticTree) {
             ClearUserTree(AInfo);
             return false;
         }
@@ -130,7 +133,8 @@ bool ResolveUserTree(TAnalysisInfo &AInfo, const QString &AFileName, TRuntimePro
         if (newick.isEmpty()) {
             if (AProgress)
                 AProgress->Hide();
-            if (!resolver.EditUserTree(AFileName, names, AProgress, newick, treeFile, removed, edited))
+            if (!resolver.EditUserTree(AFileName, names, AProgress, newick, treeFile, removed,
+                                       edited))
                 return false;
             if (AProgress)
                 AProgress->Show();

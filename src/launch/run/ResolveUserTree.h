@@ -15,18 +15,25 @@ class TRuntimeProgress;
 class IUserTreeResolver
 {
 public:
-    enum TAnswer { AutomaticTree = 1000, UseTopologyEditor = 1001, CancelAnalysis = 1002 };
+    enum TAnswer
+    {
+        AutomaticTree = 1000,
+        UseTopologyEditor = 1001,
+        CancelAnalysis = 1002
+    };
     virtual ~IUserTreeResolver() = default;
     // ACaption / AText with the buttons "Automatic Tree" (only when
     // AOfferAutomatic), "Use Topology Editor" and "Cancel Analysis".
-    virtual TAnswer AskHowToResolve(const QString &ACaption, const QString &AText, bool AOfferAutomatic) = 0;
+    virtual TAnswer AskHowToResolve(const QString &ACaption, const QString &AText,
+                                    bool AOfferAutomatic) = 0;
     // The tree input window on AFileName (may be empty or missing) for the
     // data's taxa ANames. False when it was closed without OK; otherwise
     // ANewick holds the tree with the data's names, ATreeFile its file,
     // ARemovedTaxa the taxa left out of the tree and AEdited whether the tree
     // was changed.
-    virtual bool EditUserTree(const QString &AFileName, const QStringList &ANames, TRuntimeProgress *AProgress,
-                              QString &ANewick, QString &ATreeFile, QStringList &ARemovedTaxa, bool &AEdited) = 0;
+    virtual bool EditUserTree(const QString &AFileName, const QStringList &ANames,
+                              TRuntimeProgress *AProgress, QString &ANewick, QString &ATreeFile,
+                              QStringList &ARemovedTaxa, bool &AEdited) = 0;
 };
 
 IUserTreeResolver *SetUserTreeResolver(IUserTreeResolver *AResolver);

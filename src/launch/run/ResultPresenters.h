@@ -29,12 +29,15 @@ public:
 
     // Divergence-time results; AExtra is the developer-mode rate-correlation test, may be none.
     virtual void ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) = 0;
-    virtual void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra) = 0;
+    virtual void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo,
+                                     std::unique_ptr<TCorrelationTest> AExtra) = 0;
     virtual void ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) = 0;
 
     // HTML result pages.
-    virtual void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult) = 0;
-    virtual void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult) = 0;
+    virtual void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo,
+                                      std::unique_ptr<TCorrelationTest> AResult) = 0;
+    virtual void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo,
+                                         std::unique_ptr<TCorrelationTest> AResult) = 0;
     virtual void ShowMLClockTestResult(TAnalysisRecordPtr AInfo) = 0;
     virtual void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo) = 0;
     virtual void ShowModelTestResult(TAnalysisRecordPtr AInfo) = 0;

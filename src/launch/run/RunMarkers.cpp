@@ -34,7 +34,10 @@ IRunMarkers *SetRunMarkers(IRunMarkers *AMarkers)
     return AMarkers;
 }
 
-IRunMarkers &RunMarkers() { return Installed ? *Installed : OwnMarkers(); }
+IRunMarkers &RunMarkers()
+{
+    return Installed ? *Installed : OwnMarkers();
+}
 
 TRunMarkerHold &TRunMarkerHold::operator=(TRunMarkerHold &&AOther) noexcept
 {

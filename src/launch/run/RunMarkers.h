@@ -31,7 +31,12 @@ IRunMarkers &RunMarkers();
 class TRunMarkerHold
 {
 public:
-    enum TKind { None, MultithreadedCalc, SingleThreadedML };
+    enum TKind
+    {
+        None,
+        MultithreadedCalc,
+        SingleThreadedML
+    };
 
     TRunMarkerHold() = default;
     ~TRunMarkerHold() { Release(); }

@@ -1,12 +1,12 @@
 #include "launch/run/SarvikLauncher.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/InputSeqDataPrepare.h"
-#include "datamodel/Sequences.h"
 #include "datamodel/ProcessPack.h"
+#include "datamodel/Sequences.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "distance/SeqDistBase.h"
 #include "foundation/ErrorMessages.h"
@@ -28,7 +28,8 @@ TPlacementAligner &Aligner()
     return aligner;
 }
 
-const QString NotInVisualVersion = QStringLiteral("Sarvik analysis is not yet supported in the visual version of VEXA");
+const QString NotInVisualVersion =
+    QStringLiteral("Sarvik analysis is not yet supported in the visual version of VEXA");
 
 // Step 4: the query aligned with each reference by the aligner the request names.
 std::unique_ptr<TSequenceList> AlignQuery(TSarvikAnalysisInfo &AInfo, const TProcessPack &ARequest)
@@ -40,11 +41,13 @@ std::unique_ptr<TSequenceList> AlignQuery(TSarvikAnalysisInfo &AInfo, const TPro
     else if (ARequest.HasProcessType(ppClustalW))
         a.Method = TPlacementAlignment::ClustalW;
     else
-        throw EVexaError(QStringLiteral("Sarvik analysis is not yet supported for the visual version of VEXA."));
+        throw EVexaError(
+            QStringLiteral("Sarvik analysis is not yet supported for the visual version of VEXA."));
     if (AInfo.SarvikTargetSequence.trimmed().isEmpty())
         throw EVexaError(QStringLiteral("The query file holds no sequence to place."));
     if (!Aligner())
-        throw EVexaError(QStringLiteral("No sequence aligner is available to align the query with the references."));
+        throw EVexaError(QStringLiteral(
+            "No sequence aligner is available to align the query with the references."));
     TD_InputSeqData &data = OpenSequenceData();
     const std::vector<TOtuInfo *> taxa = UsedTaxa(AInfo);
     const std::vector<QByteArrayView> seqs = SequencesOf(data, taxa);
@@ -57,7 +60,8 @@ std::unique_ptr<TSequenceList> AlignQuery(TSarvikAnalysisInfo &AInfo, const TPro
     }
     std::unique_ptr<TSequenceList> pairs = Aligner()(a);
     if (!pairs || pairs->Count() != 2 * int(taxa.size()))
-        throw EVexaError(QStringLiteral("The query could not be aligned with every reference sequence."));
+        throw EVexaError(
+            QStringLiteral("The query could not be aligned with every reference sequence."));
     return pairs;
 }
 
@@ -108,11 +112,13 @@ void ProcessSarvikCommands(const TProcessPack &ARequest)
         ShowRunStatus(info, QStringLiteral("Preparing data for distance based analysis"));
         PrepareDistData(info);
         if (info.NoOfSites < 1)
-            RaiseErrorMessage(ErrorCodeNoCommonSites,
-                              QStringLiteral("No common sites found for computing distances.  This is NOT an error "
-                                             "with VEXA, please click the help button for an explanation the "
-                                             "problem."),
-                              true);
+            RaiseErrorMessage(
+                ErrorCodeNoCommonSites,
+                QStringLiteral(
+                    "No common sites found for computing distances.  This is NOT an error "
+                    "with VEXA, please click the help button for an explanation the "
+                    "problem."),
+                true);
 
         ShowRunStatus(info, QStringLiteral("Parsing user tree..."));
         if (!ResolveUserTree(info, info.UserTreeFile, info.MyProgress, nullptr, ttNJ, false))
@@ -126,7 +132,8 @@ void ProcessSarvikCommands(const TProcessPack &ARequest)
         const QStringList names = PlacementTaxaNames(*info.MyTaxaNames, info.SarvikTargetName);
         auto list = std::make_unique<TTreeList>();
         if (!list->ImportFromNewick(newick, &names, false) || list->NoOfTrees() == 0)
-            throw EVexaError(QStringLiteral("The user tree cannot be read: ") + list->NewickImportError());
+            throw EVexaError(QStringLiteral("The user tree cannot be read: ") +
+                             list->NewickImportError());
         info.SetMyOriTreeList(std::move(list));
 
         ShowRunStatus(info, QStringLiteral("Computing pairwise distances for target sequence..."));
@@ -134,10 +141,11 @@ void ProcessSarvikCommands(const TProcessPack &ARequest)
         info.QueryDistances = ComputeNeighbourDistances(*pairs, *info.MyDistPack, int(info.Flags));
 
         TDoubleMatrix matrix = NewDistMatrix(info.NoOfSeqs, true);
-        ShowRunStatus(info, QStringLiteral("Computing pairwise distances among reference sequences..."));
+        ShowRunStatus(info,
+                      QStringLiteral("Computing pairwise distances among reference sequences..."));
         try {
-            TLaunchDistances distances =
-                NewLaunchDistances(info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
+            TLaunchDistances distances = NewLaunchDistances(
+                info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
             RunDistanceEngine(*distances.Engine, *info.MyDistPack, info.MyProgress, matrix);
         } catch (const EVexaError &e) {
             if (e.helpContext() == ErrorCodeUserStopped || e.message().isEmpty())
@@ -156,7 +164,9 @@ void ProcessSarvikCommands(const TProcessPack &ARequest)
         // data coverage can be read from them for the tree with the query.
         info.MySeqs.clear();
 
-        ShowRunStatus(info, QStringLiteral("Performing least squares analysis for placements in user tree..."));
+        ShowRunStatus(
+            info,
+            QStringLiteral("Performing least squares analysis for placements in user tree..."));
         LaunchOLSPlacementThread(std::move(record));
     });
 }

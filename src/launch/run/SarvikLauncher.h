@@ -14,8 +14,14 @@ class TSequenceList;
 
 // What the aligner is asked: the query and the reference sequences (letters
 // as in the data), the aligner the request names and the data kind.
-struct TPlacementAlignment {
-    enum TMethod { Muscle, MuscleProfile, ClustalW };
+struct TPlacementAlignment
+{
+    enum TMethod
+    {
+        Muscle,
+        MuscleProfile,
+        ClustalW
+    };
     TMethod Method = Muscle;
     bool IsNucleotide = true;
     QString QueryName, Query;
@@ -24,7 +30,8 @@ struct TPlacementAlignment {
 // Answers with the pairs aligned, query first: sequences 2k and 2k + 1 are
 // the query and reference k. Failures are raised. The aligners register
 // one at start-up; without one a placement says that it cannot align.
-using TPlacementAligner = std::function<std::unique_ptr<TSequenceList>(const TPlacementAlignment &)>;
+using TPlacementAligner =
+    std::function<std::unique_ptr<TSequenceList>(const TPlacementAlignment &)>;
 TPlacementAligner SetPlacementAligner(TPlacementAligner AAligner);
 
 // "(" + the tree before its first ";" + "," + AName + ");"; false when the

@@ -31,15 +31,17 @@ void ReportSite(const TSitePercent &APercent, int ASite, int ANoOfSites)
 
 bool IsTransitionPair(std::uint8_t X, std::uint8_t Y)
 {
-    return (X == NucA && Y == NucG) || (X == NucG && Y == NucA) || (X == NucC && Y == NucT)
-        || (X == NucT && Y == NucC);
+    return (X == NucA && Y == NucG) || (X == NucG && Y == NucA) || (X == NucC && Y == NucT) ||
+           (X == NucT && Y == NucC);
 }
 
-TRelativeRateCounts CountRelativeRateSites(const QByteArray &A, const QByteArray &B, const QByteArray &C,
-                                           int ANoOfSites, bool ASplit, const TSitePercent &APercent)
+TRelativeRateCounts CountRelativeRateSites(const QByteArray &A, const QByteArray &B,
+                                           const QByteArray &C, int ANoOfSites, bool ASplit,
+                                           const TSitePercent &APercent)
 {
     if (A.size() < ANoOfSites || B.size() < ANoOfSites || C.size() < ANoOfSites)
-        throw EVexaError(QStringLiteral("The three sequences of the relative rate test are shorter than the sites."));
+        throw EVexaError(QStringLiteral(
+            "The three sequences of the relative rate test are shorter than the sites."));
     TRelativeRateCounts n;
     for (int s = 0; s < ANoOfSites; ++s) {
         const auto a = std::uint8_t(A[s]), b = std::uint8_t(B[s]), c = std::uint8_t(C[s]);
@@ -69,7 +71,8 @@ bool IsSplitRateCounting(TDistType AComponent, bool AIsAmino)
     return !AIsAmino && AComponent != gdAll;
 }
 
-TRelativeRateResult TajimaRelativeRateTest(const TRelativeRateCounts &ACounts, TDistType AComponent, bool AIsAmino)
+TRelativeRateResult TajimaRelativeRateTest(const TRelativeRateCounts &ACounts, TDistType AComponent,
+                                           bool AIsAmino)
 {
     TRelativeRateResult r;
     r.Counts = ACounts;
@@ -94,15 +97,17 @@ TRelativeRateResult TajimaRelativeRateTest(const TRelativeRateCounts &ACounts, T
     return r;
 }
 
-TNeutralityResult TajimaNeutralityTest(const std::vector<QByteArray> &ASequences, int ANoOfSites, bool AIsAmino,
-                                       const TSitePercent &APercent)
+TNeutralityResult TajimaNeutralityTest(const std::vector<QByteArray> &ASequences, int ANoOfSites,
+                                       bool AIsAmino, const TSitePercent &APercent)
 {
     const int n = int(ASequences.size());
     if (n < 2 || ANoOfSites < 1)
-        throw EVexaError(QStringLiteral("Tajima's test of neutrality needs at least two sequences and one site."));
+        throw EVexaError(QStringLiteral(
+            "Tajima's test of neutrality needs at least two sequences and one site."));
     for (const QByteArray &seq : ASequences) {
         if (seq.size() < ANoOfSites)
-            throw EVexaError(QStringLiteral("The sequences of Tajima's test of neutrality are shorter than the sites."));
+            throw EVexaError(QStringLiteral(
+                "The sequences of Tajima's test of neutrality are shorter than the sites."));
     }
     const std::uint8_t other = AIsAmino ? AminoOther : NucOther;
     TNeutralityResult r;
@@ -185,29 +190,36 @@ std::vector<std::pair<QString, QString>> MCLPatternVariables(const TMCLEstimates
         }
     }
     if (qsum == 0.0)
-        throw EVexaError(QStringLiteral("Calculation error! Qsum == 0.  ProcessTestCmds in ProcessMCLCommands"));
+        throw EVexaError(
+            QStringLiteral("Calculation error! Qsum == 0.  ProcessTestCmds in ProcessMCLCommands"));
     std::vector<std::pair<QString, QString>> vars;
     vars.emplace_back(QStringLiteral("k1"), FloatToStrGeneral(Quantised(e.k1, 3)));
     vars.emplace_back(QStringLiteral("k2"), FloatToStrGeneral(Quantised(e.k2, 3)));
     const char *freqNames[4] = {"FreqA", "FreqT", "FreqC", "FreqG"};
     for (int x = 0; x < 4; ++x)
-        vars.emplace_back(QLatin1String(freqNames[x]), FormatFixed(Quantised(f[x], 4) * 100.0, 2) + QLatin1Char('%'));
+        vars.emplace_back(QLatin1String(freqNames[x]),
+                          FormatFixed(Quantised(f[x], 4) * 100.0, 2) + QLatin1Char('%'));
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 4; ++y) {
             if (x == y)
                 continue;
-            const QString name = QStringLiteral("Q") + QLatin1Char(letters[x]) + QLatin1Char(letters[y]);
-            vars.emplace_back(name, FloatToStrGeneral(Quantised(rate(x, y) * f[y] / qsum * 100.0, 2)));
+            const QString name =
+                QStringLiteral("Q") + QLatin1Char(letters[x]) + QLatin1Char(letters[y]);
+            vars.emplace_back(name,
+                              FloatToStrGeneral(Quantised(rate(x, y) * f[y] / qsum * 100.0, 2)));
         }
     }
     for (int x = 0; x < 4; ++x)
-        vars.emplace_back(QStringLiteral("Q") + QLatin1Char(letters[x]) + QLatin1Char(letters[x]), QStringLiteral("-"));
+        vars.emplace_back(QStringLiteral("Q") + QLatin1Char(letters[x]) + QLatin1Char(letters[x]),
+                          QStringLiteral("-"));
     const double r = (e.k1 * e.fA * e.fG + e.k2 * e.fT * e.fC) / ((e.fA + e.fG) * (e.fT + e.fC));
     vars.emplace_back(QStringLiteral("R"), FloatToStrGeneral(Quantised(r, 3)));
     const bool bias = AOperation == dtdoMCLTsTvBias;
-    vars.emplace_back(QStringLiteral("MCLType"), bias ? QStringLiteral("TsTvBias") : QStringLiteral("Pattern"));
-    vars.emplace_back(QStringLiteral("Title"), bias ? QStringLiteral("MCL Transition/Transversion Bias")
-                                                    : QStringLiteral("MCL Substitution Matrix"));
+    vars.emplace_back(QStringLiteral("MCLType"),
+                      bias ? QStringLiteral("TsTvBias") : QStringLiteral("Pattern"));
+    vars.emplace_back(QStringLiteral("Title"),
+                      bias ? QStringLiteral("MCL Transition/Transversion Bias")
+                           : QStringLiteral("MCL Substitution Matrix"));
     return vars;
 }
 
@@ -222,18 +234,24 @@ QString Decimal(std::int64_t AValue)
 std::pair<QString, QString> ChangesConsidered(TDistType AComponent)
 {
     switch (AComponent) {
-    case gdAll: return {QStringLiteral("All differences"), QStringLiteral("gdAll")};
-    case gdNucTsOnly: return {QStringLiteral("Only Transitions"), QStringLiteral("gdNucTsOnly")};
-    case gdNucTvOnly: return {QStringLiteral("Only Transversions"), QStringLiteral("gdNucTvOnly")};
+    case gdAll:
+        return {QStringLiteral("All differences"), QStringLiteral("gdAll")};
+    case gdNucTsOnly:
+        return {QStringLiteral("Only Transitions"), QStringLiteral("gdNucTsOnly")};
+    case gdNucTvOnly:
+        return {QStringLiteral("Only Transversions"), QStringLiteral("gdNucTvOnly")};
     case gdNucSeparateTsTv:
-        return {QStringLiteral("Transitions and Transversions separated"), QStringLiteral("gdNucSeparateTsTv")};
-    default: return {QStringLiteral("All"), QStringLiteral("gdAll")};
+        return {QStringLiteral("Transitions and Transversions separated"),
+                QStringLiteral("gdNucSeparateTsTv")};
+    default:
+        return {QStringLiteral("All"), QStringLiteral("gdAll")};
     }
 }
 
 void AddDataDescription(TTextPairs &AVars, const TTestPageData &AData)
 {
-    AVars.emplace_back(QStringLiteral("Mode"), AData.IsAmino ? QStringLiteral("amino acid") : QStringLiteral("nucleotide"));
+    AVars.emplace_back(QStringLiteral("Mode"),
+                       AData.IsAmino ? QStringLiteral("amino acid") : QStringLiteral("nucleotide"));
     if (!AData.IncludedPositions.isEmpty())
         AVars.emplace_back(QStringLiteral("IncludedPositions"), AData.IncludedPositions);
 }
@@ -250,8 +268,9 @@ bool CountsTransversions(TDistType AComponent)
 
 } // namespace
 
-TTextPairs RelativeRatePageVariables(const TRelativeRateResult &AResult, TDistType AComponent, const QStringList &ANames,
-                                     int ANoOfSites, const TTestPageData &AData)
+TTextPairs RelativeRatePageVariables(const TRelativeRateResult &AResult, TDistType AComponent,
+                                     const QStringList &ANames, int ANoOfSites,
+                                     const TTestPageData &AData)
 {
     const TRelativeRateCounts &n = AResult.Counts;
     TTextPairs vars;
@@ -292,7 +311,8 @@ TTextPairs RelativeRateSummaryValues(const TRelativeRateResult &AResult, TDistTy
     values.emplace_back(QStringLiteral("Sequence B"), ANames.value(1));
     values.emplace_back(QStringLiteral("Sequence C (outgroup)"), ANames.value(2));
     values.emplace_back(QStringLiteral("Changes"), ChangesConsidered(AComponent).first);
-    values.emplace_back(QStringLiteral("Chi Square"), FormatDoubleSafe(AResult.ChiSquare, 2, 7, false));
+    values.emplace_back(QStringLiteral("Chi Square"),
+                        FormatDoubleSafe(AResult.ChiSquare, 2, 7, false));
     values.emplace_back(QStringLiteral("Deg Freedom"), Decimal(AResult.DegFreedom));
     values.emplace_back(QStringLiteral("Chi Square P"), FormatDoubleSafe(AResult.P, 2, 7, false));
     values.emplace_back(QStringLiteral("Identical sites in all 3 sequences"), Decimal(n.m_iii));
@@ -309,9 +329,12 @@ TTextPairs RelativeRateSummaryValues(const TRelativeRateResult &AResult, TDistTy
         values.emplace_back(QStringLiteral("Unique transitions in Sequence C"), Decimal(n.ts_iij));
     }
     if (CountsTransversions(AComponent)) {
-        values.emplace_back(QStringLiteral("Unique transversions in Sequence A"), Decimal(n.tv_ijj));
-        values.emplace_back(QStringLiteral("Unique transversions in Sequence B"), Decimal(n.tv_iji));
-        values.emplace_back(QStringLiteral("Unique transversions in Sequence C"), Decimal(n.tv_iij));
+        values.emplace_back(QStringLiteral("Unique transversions in Sequence A"),
+                            Decimal(n.tv_ijj));
+        values.emplace_back(QStringLiteral("Unique transversions in Sequence B"),
+                            Decimal(n.tv_iji));
+        values.emplace_back(QStringLiteral("Unique transversions in Sequence C"),
+                            Decimal(n.tv_iij));
     }
     return values;
 }
@@ -328,10 +351,12 @@ TTextPairs NeutralityPageVariables(const TNeutralityResult &AResult, const TTest
     vars.emplace_back(QStringLiteral("pi"), FormatFixed(r.Pi, 6, 7));
     vars.emplace_back(QStringLiteral("a1"), FormatFixed(r.a1, 6, 7));
     vars.emplace_back(QStringLiteral("a2"), FormatFixed(r.a2, 6, 7));
-    vars.emplace_back(QStringLiteral("Theta"), r.Theta < 1e-6 ? FormatExponent(r.Theta, 6, 7) : FormatFixed(r.Theta, 6, 7));
+    vars.emplace_back(QStringLiteral("Theta"),
+                      r.Theta < 1e-6 ? FormatExponent(r.Theta, 6, 7) : FormatFixed(r.Theta, 6, 7));
     vars.emplace_back(QStringLiteral("Diff"), FormatExponent(r.Difference, 6, 7));
     vars.emplace_back(QStringLiteral("SE"), FormatExponent(r.SE, 6, 7));
-    vars.emplace_back(QStringLiteral("D"), r.DComputable ? FormatFixed(r.D, 6, 7) : QStringLiteral("n/c"));
+    vars.emplace_back(QStringLiteral("D"),
+                      r.DComputable ? FormatFixed(r.D, 6, 7) : QStringLiteral("n/c"));
     return vars;
 }
 
@@ -361,8 +386,8 @@ TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult)
 #include "distance/AminoDist.h"
 #include "distance/NucDist.h"
 #include "foundation/RuntimeProgress.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/DistanceLauncher.h"
 #include "launch/run/LauncherFrame.h"
@@ -380,7 +405,8 @@ TTestResultPageViewer &PageViewer()
 
 // Frame steps 1 to 3: the record of this call with its progress window,
 // which shows the data title as file name and title. False: cancelled.
-TAnalysisRecordPtr NewTestRecord(TDistTreeDlgOption AOperation, const TProcessPack &ARequest, const QString &ACaption)
+TAnalysisRecordPtr NewTestRecord(TDistTreeDlgOption AOperation, const TProcessPack &ARequest,
+                                 const QString &ACaption)
 {
     TAnalysisRecordPtr record = CreateLaunchRecord(AOperation, ARequest, false);
     record->DataFilename = GetActiveDataFileName();
@@ -408,7 +434,8 @@ bool PrepareTenSiteRun(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation)
     PrepareDistData(AInfo);
     if (AInfo.NoOfSites < 10)
         RaiseErrorMessage(ErrorCodeNoCommonSites, FewerThanTenSitesText(), true);
-    AInfo.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(AInfo.NoOfSites));
+    AInfo.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"),
+                                         QString::number(AInfo.NoOfSites));
     return true;
 }
 
@@ -424,11 +451,12 @@ void AddSummary(const TAnalysisInfo &AInfo, const TTextPairs &AValues)
 
 // The page of ATemplate with AVariables, the distance options (when
 // ABindOptions) and the record bound, in a new page window titled ATitle.
-void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate, const TTextPairs &AVariables, bool ABindOptions,
-                  const QString &ATitle)
+void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate,
+                  const TTextPairs &AVariables, bool ABindOptions, const QString &ATitle)
 {
     if (!PageViewer())
-        throw EVexaError(QStringLiteral("The result page of the test cannot be shown: no page window is available."));
+        throw EVexaError(QStringLiteral(
+            "The result page of the test cannot be shown: no page window is available."));
     TLegendGenerator generator;
     // A missing template has told the user already.
     if (!generator.LoadTemplate(ATemplate))
@@ -440,7 +468,8 @@ void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate, const TT
     generator.BindData(AInfo);
     QString html;
     if (!generator.GenerateLegend(html) || html.trimmed().isEmpty())
-        throw EVexaError(QStringLiteral("The result page could not be made: ") + generator.LastError());
+        throw EVexaError(QStringLiteral("The result page could not be made: ") +
+                         generator.LastError());
     AInfo.MyProgress->Hide();
     PageViewer()(ATitle, html);
 }
@@ -461,15 +490,17 @@ std::vector<TOtuInfo *> RelativeRateTaxa(TAnalysisInfo &AInfo)
     try {
         std::vector<const TOtuInfo *> chosen;
         AInfo.GetRelativeRateTaxa(chosen);
-        if (chosen.size() != 3 || chosen[0] == chosen[1] || chosen[0] == chosen[2] || chosen[1] == chosen[2])
-            throw EVexaError(QStringLiteral(
-                "The three selected taxa (A, B, and Outgroup) are not unique. Please ensure they are unique."));
+        if (chosen.size() != 3 || chosen[0] == chosen[1] || chosen[0] == chosen[2] ||
+            chosen[1] == chosen[2])
+            throw EVexaError(QStringLiteral("The three selected taxa (A, B, and Outgroup) are not "
+                                            "unique. Please ensure they are unique."));
         for (const TOtuInfo *taxon : chosen)
             taxa.push_back(&AInfo.MyUsedOtuInfos[std::size_t(taxon - AInfo.MyUsedOtuInfos.data())]);
     } catch (const EVexaError &e) {
-        MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      QStringLiteral("VEXA Encountered a problem in the Tajima Clock Test Details: ")
-                                          + e.message());
+        MessageSink().ShowInformation(
+            QStringLiteral("Information"),
+            QStringLiteral("VEXA Encountered a problem in the Tajima Clock Test Details: ") +
+                e.message());
         throw EVexaError(QString());
     }
     return taxa;
@@ -477,7 +508,8 @@ std::vector<TOtuInfo *> RelativeRateTaxa(TAnalysisInfo &AInfo)
 
 // The lower-triangular matrices of an engine run: the values, and the
 // second one when a variance method is chosen.
-struct TTestMatrices {
+struct TTestMatrices
+{
     TDoubleMatrix Values, Second;
 };
 
@@ -492,8 +524,8 @@ TTestMatrices NewTestMatrices(const TAnalysisInfo &AInfo)
 
 // Runs AEngine over the record's prepared sequences into AMatrices (the
 // second one only when ASecondToEngine).
-void RunTestEngine(TSeqDistBase &AEngine, TAnalysisInfo &AInfo, TTestMatrices &AMatrices, bool ASecondToEngine,
-                   bool AWithSE)
+void RunTestEngine(TSeqDistBase &AEngine, TAnalysisInfo &AInfo, TTestMatrices &AMatrices,
+                   bool ASecondToEngine, bool AWithSE)
 {
     const std::vector<std::vector<std::uint8_t>> codes = CodeRows(AInfo.MySeqs, AInfo.NoOfSites);
     const TDistRunProgress reporter(*AInfo.MyProgress);
@@ -502,7 +534,8 @@ void RunTestEngine(TSeqDistBase &AEngine, TAnalysisInfo &AInfo, TTestMatrices &A
     AEngine.SetDistPack(AInfo.MyDistPack.get());
     AEngine.SetSequences(&codes);
     AEngine.SetDistMatrix(&AMatrices.Values);
-    AEngine.SetVarMatrix(ASecondToEngine && !AMatrices.Second.empty() ? &AMatrices.Second : nullptr);
+    AEngine.SetVarMatrix(ASecondToEngine && !AMatrices.Second.empty() ? &AMatrices.Second
+                                                                      : nullptr);
     ShowRunStatus(AInfo, QStringLiteral("Computing"));
     AEngine.SetNoOfSites(AInfo.NoOfSites);
     if (AWithSE)
@@ -524,33 +557,40 @@ TTestResultPageViewer SetTestResultPageViewer(TTestResultPageViewer AViewer)
 
 QString FewerThanTenSitesText()
 {
-    return QStringLiteral(
-        "Less than 10 common sites found!  If you selected the complete deletion option then you might achieve "
-        "better results using the pairwise deletion option, as complete deletion removes all sites containing a gap "
-        "in any part of the alignment. If you selected the pairwise deletion option then VEXA was unable to "
-        "calculate the distance between one and several of the sequence pairs in the alignment. To identify such "
-        "pairs compute a pairwise distance matrix using the p-distance method and look for the word \"n/c\" in "
-        "place of the pairwise distance value.");
+    return QStringLiteral("Less than 10 common sites found!  If you selected the complete deletion "
+                          "option then you might achieve "
+                          "better results using the pairwise deletion option, as complete deletion "
+                          "removes all sites containing a gap "
+                          "in any part of the alignment. If you selected the pairwise deletion "
+                          "option then VEXA was unable to "
+                          "calculate the distance between one and several of the sequence pairs in "
+                          "the alignment. To identify such "
+                          "pairs compute a pairwise distance matrix using the p-distance method "
+                          "and look for the word \"n/c\" in "
+                          "place of the pairwise distance value.");
 }
 
 void ProcessTajimaClockTestCommands(const TProcessPack &ARequest)
 {
     const TDistTreeDlgOption operation = dtdoTajimaClockTest;
-    TAnalysisRecordPtr record = NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's relative rate test"));
+    TAnalysisRecordPtr record =
+        NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's relative rate test"));
     RunLaunch(record, [&] {
         TAnalysisInfo &info = *record;
         if (!TakeAnalysisOptions(info, operation))
             return;
         const std::vector<TOtuInfo *> taxa = RelativeRateTaxa(info);
         ShowPreparingData(info);
-        TPreparedSites sites = PrepareDataForDistAnalysis(OpenSequenceData(), taxa, PrepRequest(info));
+        TPreparedSites sites =
+            PrepareDataForDistAnalysis(OpenSequenceData(), taxa, PrepRequest(info));
         info.MySeqs = std::move(sites.Rows);
         info.NoOfSeqs = sites.NoOfSeqs;
         info.NoOfSites = sites.NoOfSites;
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesWereFoundText(), true);
         if (info.MySeqs.size() != 3)
-            throw EVexaError(QStringLiteral("The relative rate test needs the sites of exactly three sequences."));
+            throw EVexaError(QStringLiteral(
+                "The relative rate test needs the sites of exactly three sequences."));
 
         ShowRunStatus(info, QStringLiteral("Performing Tajima's test"));
         const bool amino = info.isAminoAcid();
@@ -562,9 +602,10 @@ void ProcessTajimaClockTestCommands(const TProcessPack &ARequest)
         const QStringList names = {taxa[0]->Name, taxa[1]->Name, taxa[2]->Name};
 
         ShowRunStatus(info, QStringLiteral("Preparing result display"));
-        ShowTestPage(info, QStringLiteral("Tajima_Rate_Test_Template.htm"),
-                     RelativeRatePageVariables(result, component, names, info.NoOfSites, PageDataOf(info)), false,
-                     QStringLiteral("Tajima's relative rate test"));
+        ShowTestPage(
+            info, QStringLiteral("Tajima_Rate_Test_Template.htm"),
+            RelativeRatePageVariables(result, component, names, info.NoOfSites, PageDataOf(info)),
+            false, QStringLiteral("Tajima's relative rate test"));
         AddSummary(info, RelativeRateSummaryValues(result, component, names));
         info.MyProgress->UpdatePercentProgress(100);
     });
@@ -573,7 +614,8 @@ void ProcessTajimaClockTestCommands(const TProcessPack &ARequest)
 void ProcessTajimaNeutralityCommands(const TProcessPack &ARequest)
 {
     const TDistTreeDlgOption operation = dtdoTajimaNeutralityTest;
-    TAnalysisRecordPtr record = NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's Test of Neutrality"));
+    TAnalysisRecordPtr record =
+        NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's Test of Neutrality"));
     RunLaunch(record, [&] {
         TAnalysisInfo &info = *record;
         if (!PrepareTenSiteRun(info, operation))
@@ -581,8 +623,9 @@ void ProcessTajimaNeutralityCommands(const TProcessPack &ARequest)
         const TNeutralityResult result =
             TajimaNeutralityTest(info.MySeqs, info.NoOfSites, info.isAminoAcid(), PercentTo(info));
         ShowRunStatus(info, QStringLiteral("Preparing result display"));
-        ShowTestPage(info, QStringLiteral("Tajima_neutrality_test.htm"), NeutralityPageVariables(result, PageDataOf(info)),
-                     false, QStringLiteral("Tajima's Test of Neutrality"));
+        ShowTestPage(info, QStringLiteral("Tajima_neutrality_test.htm"),
+                     NeutralityPageVariables(result, PageDataOf(info)), false,
+                     QStringLiteral("Tajima's Test of Neutrality"));
         AddSummary(info, NeutralitySummaryValues(result));
     });
 }
@@ -604,8 +647,9 @@ void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TPro
             engine = std::make_unique<TAminoDist>();
         else {
             info.MyProgress->Hide();
-            ShowWarningMessage(QStringLiteral("The composition and disparity analyses need nucleotide (gdOneNuc) or "
-                                              "amino acid (gdAmino) data; these data hold neither."));
+            ShowWarningMessage(QStringLiteral(
+                "The composition and disparity analyses need nucleotide (gdOneNuc) or "
+                "amino acid (gdAmino) data; these data hold neither."));
             return;
         }
         TTestMatrices m = NewTestMatrices(info);
@@ -620,9 +664,11 @@ void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TPro
             r.StdErrCaption = QStringLiteral("ID");
             info.MyProgress->AddAnalysisOptions(
                 QStringLiteral("Prob (black)"),
-                QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% level [yellow "
+                QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% "
+                               "level [yellow "
                                "background])"));
-            info.MyProgress->AddAnalysisOptions(QStringLiteral("Stat (blue)"), QStringLiteral("Disparity Index."));
+            info.MyProgress->AddAnalysisOptions(QStringLiteral("Stat (blue)"),
+                                                QStringLiteral("Disparity Index."));
         } else {
             r.ValueCaption = pack.Acronym();
             info.MyProgress->AddAnalysisOptions(pack.Acronym(), QStringLiteral("Estimate"));
@@ -641,9 +687,10 @@ void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TPro
         // The test's second values are disparity indices: shown as they are.
         r.Values = std::move(m.Values);
         r.Errors = std::move(m.Second);
-        const QString caption = WindowCaptionPrefix() + QStringLiteral(": ") + info.DisparityInfoCaption();
-        std::unique_ptr<TD_DisplayMatrix> data =
-            DisplayMatrixOf(std::move(r), pack, info, info.MyProgress->AnalysisOptions(), GetActiveDataTitle());
+        const QString caption =
+            WindowCaptionPrefix() + QStringLiteral(": ") + info.DisparityInfoCaption();
+        std::unique_ptr<TD_DisplayMatrix> data = DisplayMatrixOf(
+            std::move(r), pack, info, info.MyProgress->AnalysisOptions(), GetActiveDataTitle());
         info.MyProgress->Hide();
         ShowInMatrixExplorer(std::move(data), 0, caption);
     });
@@ -659,7 +706,8 @@ void ProcessMCLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequ
         const TDistPack &pack = *info.MyDistPack;
         if (pack.BasicAnalysisType() != gdOneNuc) {
             info.MyProgress->Hide();
-            ShowWarningMessage(QStringLiteral("Current MCL implementation is not available for Amino Acid sequences"));
+            ShowWarningMessage(QStringLiteral(
+                "Current MCL implementation is not available for Amino Acid sequences"));
             return;
         }
         TNucDist engine;
@@ -671,7 +719,8 @@ void ProcessMCLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequ
         const TMCLEstimates estimates{e[0], e[1], e[2], e[3], e[4], e[5]};
         const TTextPairs vars = MCLPatternVariables(estimates, AOperation);
         ShowTestPage(info, QStringLiteral("MCL_substitution_pattern.htm"), vars, true,
-                     AOperation == dtdoMCLTsTvBias ? QStringLiteral("MCL Transition/Transversion Bias")
-                                                   : QStringLiteral("MCL Substitution Matrix"));
+                     AOperation == dtdoMCLTsTvBias
+                         ? QStringLiteral("MCL Transition/Transversion Bias")
+                         : QStringLiteral("MCL Substitution Matrix"));
     });
 }

@@ -20,7 +20,8 @@
 using TSitePercent = std::function<bool(int APercent)>;
 
 // Site counts of the relative rate test; C is the outgroup.
-struct TRelativeRateCounts {
+struct TRelativeRateCounts
+{
     std::int64_t m_iii = 0; // A = B = C
     std::int64_t m_ijj = 0; // B = C, A differs: unique change in A
     std::int64_t m_iji = 0; // A = C, B differs
@@ -32,7 +33,8 @@ struct TRelativeRateCounts {
     std::int64_t tv_ijj = 0, tv_iji = 0, tv_iij = 0;
 };
 
-struct TRelativeRateResult {
+struct TRelativeRateResult
+{
     TRelativeRateCounts Counts;
     bool SplitCounting = false;
     double ChiSquare = 0.0;
@@ -45,25 +47,28 @@ bool IsTransitionPair(std::uint8_t X, std::uint8_t Y);
 
 // Counts the first ANoOfSites sites of A, B and C; with ASplit also the
 // transitions and transversions apart. A stop raises EVexaStopped.
-TRelativeRateCounts CountRelativeRateSites(const QByteArray &A, const QByteArray &B, const QByteArray &C,
-                                           int ANoOfSites, bool ASplit, const TSitePercent &APercent = {});
+TRelativeRateCounts CountRelativeRateSites(const QByteArray &A, const QByteArray &B,
+                                           const QByteArray &C, int ANoOfSites, bool ASplit,
+                                           const TSitePercent &APercent = {});
 // Simple counting (one degree of freedom) for gdAll and for amino acids;
 // otherwise split counting with one degree of freedom for the transitions
 // (gdNucTsOnly, gdNucSeparateTsTv) and one for the transversions
 // (gdNucTvOnly, gdNucSeparateTsTv). P is the chi-square tail, 0.999999 for
 // a statistic below 1e-6 and at most 0.999999999.
 bool IsSplitRateCounting(TDistType AComponent, bool AIsAmino);
-TRelativeRateResult TajimaRelativeRateTest(const TRelativeRateCounts &ACounts, TDistType AComponent, bool AIsAmino);
+TRelativeRateResult TajimaRelativeRateTest(const TRelativeRateCounts &ACounts, TDistType AComponent,
+                                           bool AIsAmino);
 
-struct TNeutralityResult {
+struct TNeutralityResult
+{
     int NoOfSeqs = 0;
     int NoOfSites = 0;
-    std::int64_t S = 0;             // segregating sites
-    std::int64_t Differences = 0;   // pairwise differences summed over sites
-    double pS = 0.0, Pi = 0.0;      // per site
+    std::int64_t S = 0;           // segregating sites
+    std::int64_t Differences = 0; // pairwise differences summed over sites
+    double pS = 0.0, Pi = 0.0;    // per site
     double a1 = 0.0, a2 = 0.0;
     double Theta = 0.0;
-    double Difference = 0.0;        // L pi - S / a1
+    double Difference = 0.0; // L pi - S / a1
     double SE = 0.0;
     bool DComputable = false;
     double D = 0.0;
@@ -72,13 +77,14 @@ struct TNeutralityResult {
 // Pairs where either residue is the other-symbol code (4, or 20 for amino
 // acids) are skipped at that site. Needs two sequences and a site; a stop
 // raises EVexaStopped.
-TNeutralityResult TajimaNeutralityTest(const std::vector<QByteArray> &ASequences, int ANoOfSites, bool AIsAmino,
-                                       const TSitePercent &APercent = {});
+TNeutralityResult TajimaNeutralityTest(const std::vector<QByteArray> &ASequences, int ANoOfSites,
+                                       bool AIsAmino, const TSitePercent &APercent = {});
 
 // The maximum composite likelihood estimates of the nucleotide engine: the
 // purine and pyrimidine transition rates relative to transversions and the
 // base frequencies.
-struct TMCLEstimates {
+struct TMCLEstimates
+{
     double k1 = 0.0, k2 = 0.0;
     double fA = 0.0, fT = 0.0, fC = 0.0, fG = 0.0;
 };
@@ -95,15 +101,17 @@ using TTextPairs = std::vector<std::pair<QString, QString>>;
 
 // The data described on the pages: "nucleotide" or "amino acid", and the
 // codon positions included (empty when not told).
-struct TTestPageData {
+struct TTestPageData
+{
     bool IsAmino = false;
     QString IncludedPositions;
 };
 
 // The relative rate test's page variables and summary values; ANames are
 // the names of A, B and the outgroup C.
-TTextPairs RelativeRatePageVariables(const TRelativeRateResult &AResult, TDistType AComponent, const QStringList &ANames,
-                                     int ANoOfSites, const TTestPageData &AData);
+TTextPairs RelativeRatePageVariables(const TRelativeRateResult &AResult, TDistType AComponent,
+                                     const QStringList &ANames, int ANoOfSites,
+                                     const TTestPageData &AData);
 TTextPairs RelativeRateSummaryValues(const TRelativeRateResult &AResult, TDistType AComponent,
                                      const QStringList &ANames);
 // Tajima's test of neutrality.

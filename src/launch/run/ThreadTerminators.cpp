@@ -11,8 +11,8 @@
 #include "divtime/SiteCoverageComputer.h"
 #include "divtime/threads/ReltimeThreads.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "launch/run/ResultPresenters.h"
 #include "likelihood/EpThread.h"
 #include "likelihood/MLClockTestThread.h"
@@ -26,8 +26,7 @@ namespace {
 
 // A handler's own failure, shown with its finalizing text; never passed on
 // (the clean-up still runs).
-template <class F>
-void Guarded(const QString &APrefix, F &&ABody)
+template <class F> void Guarded(const QString &APrefix, F &&ABody)
 {
     try {
         ABody();
@@ -41,10 +40,13 @@ void Guarded(const QString &APrefix, F &&ABody)
 }
 
 template <class T>
-T &Wire(TTreeSearchThread &AThread, std::shared_ptr<T> ATerminator, void (T::*AHandler)(TTreeSearchThread &))
+T &Wire(TTreeSearchThread &AThread, std::shared_ptr<T> ATerminator,
+        void (T::*AHandler)(TTreeSearchThread &))
 {
     T &terminator = *ATerminator;
-    AThread.OnTerminate = [ATerminator, AHandler](TTreeSearchThread &ASender) { (ATerminator.get()->*AHandler)(ASender); };
+    AThread.OnTerminate = [ATerminator, AHandler](TTreeSearchThread &ASender) {
+        (ATerminator.get()->*AHandler)(ASender);
+    };
     return terminator;
 }
 
@@ -84,9 +86,15 @@ TThreadTerminator::TThreadTerminator(TAnalysisRecordPtr AInfo, TRunMarkerHold AM
     ++LiveTerminators;
 }
 
-TThreadTerminator::~TThreadTerminator() { --LiveTerminators; }
+TThreadTerminator::~TThreadTerminator()
+{
+    --LiveTerminators;
+}
 
-int TThreadTerminator::LiveCount() { return LiveTerminators; }
+int TThreadTerminator::LiveCount()
+{
+    return LiveTerminators;
+}
 
 void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted)
 {
@@ -101,7 +109,10 @@ void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted
         AInfo.MyTreePack->SetBootReps(ACompleted);
 }
 
-void TThreadTerminator::KeepUntilEnd(std::unique_ptr<QObject> AObject) { FKeep.push_back(std::move(AObject)); }
+void TThreadTerminator::KeepUntilEnd(std::unique_ptr<QObject> AObject)
+{
+    FKeep.push_back(std::move(AObject));
+}
 
 void TThreadTerminator::ShowRunFailure(const QString &AClassName, const QString &AMessage)
 {
@@ -136,10 +147,11 @@ void TEpRunTerminator::OnThreadDone(TTreeSearchThread &ASender)
 
 // ---- TMLThreadTerminator --------------------------------------------------------------
 
-TMLThreadTerminator &TMLThreadTerminator::Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo,
-                                                 TRunMarkerHold AMarker)
+TMLThreadTerminator &TMLThreadTerminator::Attach(TTreeSearchThread &AThread,
+                                                 TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
 {
-    return Wire(AThread, std::make_shared<TMLThreadTerminator>(std::move(AInfo), std::move(AMarker)),
+    return Wire(AThread,
+                std::make_shared<TMLThreadTerminator>(std::move(AInfo), std::move(AMarker)),
                 &TMLThreadTerminator::OnThreadDone);
 }
 
@@ -164,7 +176,8 @@ void TMLThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
         }
         auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
         if (info->MyProgress) {
-            info->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display"));
+            info->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                                  QStringLiteral("Preparing display"));
             info->MyProgress->Refresh();
         }
         const TTreePack *pack = info->MyTreePack.get();
@@ -209,10 +222,12 @@ void TMLThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
 
 // ---- TTreeThreadTerminator ------------------------------------------------------------
 
-TTreeThreadTerminator &TTreeThreadTerminator::Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo,
+TTreeThreadTerminator &TTreeThreadTerminator::Attach(TTreeSearchThread &AThread,
+                                                     TAnalysisRecordPtr AInfo,
                                                      TRunMarkerHold AMarker)
 {
-    return Wire(AThread, std::make_shared<TTreeThreadTerminator>(std::move(AInfo), std::move(AMarker)),
+    return Wire(AThread,
+                std::make_shared<TTreeThreadTerminator>(std::move(AInfo), std::move(AMarker)),
                 &TTreeThreadTerminator::OnThreadDone);
 }
 
@@ -238,7 +253,8 @@ void TTreeThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
         if (D_InputSeqData && !info->MySeqs.empty() && info->MyOriTreeList()) {
             if (progress) {
                 progress->RemoveRunStatusInfo(QStringLiteral("Bootstrap Rep #"));
-                progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing data coverage"));
+                progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                              QStringLiteral("Computing data coverage"));
                 progress->Refresh();
             }
             TSiteCoverageComputer coverage;
@@ -247,7 +263,8 @@ void TTreeThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
                 coverage.ComputeSiteCoverage(*info, i);
         }
         if (progress) {
-            progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display..."));
+            progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                          QStringLiteral("Preparing display..."));
             progress->Refresh();
         }
         FMarker.Release();
@@ -288,16 +305,20 @@ void TRelTimeTerminator::CheckOperation(TDistTreeDlgOption AOperation)
     case dtdoCorrTestML:
         return;
     default:
-        throw EVexaError(QStringLiteral("Developer Error: Invalid operation supplied to TRelTimeTerminator"));
+        throw EVexaError(
+            QStringLiteral("Developer Error: Invalid operation supplied to TRelTimeTerminator"));
     }
 }
 
-TRelTimeTerminator &TRelTimeTerminator::Attach(TTreeSearchThread &AThread, TDistTreeDlgOption AOperation,
-                                               THandler AHandler, TAnalysisRecordPtr &AInfo, TRunMarkerHold AMarker)
+TRelTimeTerminator &TRelTimeTerminator::Attach(TTreeSearchThread &AThread,
+                                               TDistTreeDlgOption AOperation, THandler AHandler,
+                                               TAnalysisRecordPtr &AInfo, TRunMarkerHold AMarker)
 {
     CheckOperation(AOperation);
-    return Wire(AThread, std::make_shared<TRelTimeTerminator>(AOperation, std::move(AInfo), std::move(AMarker)),
-                AHandler);
+    return Wire(
+        AThread,
+        std::make_shared<TRelTimeTerminator>(AOperation, std::move(AInfo), std::move(AMarker)),
+        AHandler);
 }
 
 void TRelTimeTerminator::Finalize(TTreeSearchThread &ASender)
@@ -320,7 +341,10 @@ void TRelTimeTerminator::Finalize(TTreeSearchThread &ASender)
 
 namespace {
 
-bool Failed(const TTreeSearchThread &AThread) { return AThread.ExceptionClass() != QLatin1String("none"); }
+bool Failed(const TTreeSearchThread &AThread)
+{
+    return AThread.ExceptionClass() != QLatin1String("none");
+}
 
 } // namespace
 
@@ -329,44 +353,47 @@ void TRelTimeTerminator::OnRelTimeMLDone(TTreeSearchThread &ASender)
     auto *thread = qobject_cast<TRelTimeMLThread *>(&ASender);
     if (thread)
         thread->ForgetAnalyzer();
-    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "), [&] {
-        if (!FInfo || !thread)
-            return;
-        if (Failed(ASender)) {
-            ReleaseRecord();
-            ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
-            return;
-        }
-        if (ASender.Canceled() || !thread->AnchorSucceeded())
-            return;
-        FInfo->ClockType = ctLocal;
-        FMarker.Release();
-        std::unique_ptr<TCorrelationTest> extra;
-        if (IsDeveloper)
-            extra = std::move(thread->CorrTestResult);
-        ResultPresenters().ShowRelTimeMLResult(std::move(FInfo), std::move(extra));
-    });
+    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "),
+            [&] {
+                if (!FInfo || !thread)
+                    return;
+                if (Failed(ASender)) {
+                    ReleaseRecord();
+                    ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
+                    return;
+                }
+                if (ASender.Canceled() || !thread->AnchorSucceeded())
+                    return;
+                FInfo->ClockType = ctLocal;
+                FMarker.Release();
+                std::unique_ptr<TCorrelationTest> extra;
+                if (IsDeveloper)
+                    extra = std::move(thread->CorrTestResult);
+                ResultPresenters().ShowRelTimeMLResult(std::move(FInfo), std::move(extra));
+            });
     Finalize(ASender);
 }
 
-void TRelTimeTerminator::Conclude(TTreeSearchThread &ASender, void (*AShowFailure)(const QString &, const QString &),
+void TRelTimeTerminator::Conclude(TTreeSearchThread &ASender,
+                                  void (*AShowFailure)(const QString &, const QString &),
                                   void (IResultPresenters::*APresent)(TAnalysisRecordPtr))
 {
-    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "), [&] {
-        if (!FInfo)
-            return;
-        if (Failed(ASender)) {
-            ReleaseRecord();
-            AShowFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
-            return;
-        }
-        if (ASender.Canceled())
-            return;
-        FInfo->ClockType = ctLocal;
-        if (auto *blen = qobject_cast<TRelTimeBLenThread *>(&ASender))
-            blen->AnalysisInfo = nullptr;
-        (ResultPresenters().*APresent)(std::move(FInfo));
-    });
+    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "),
+            [&] {
+                if (!FInfo)
+                    return;
+                if (Failed(ASender)) {
+                    ReleaseRecord();
+                    AShowFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
+                    return;
+                }
+                if (ASender.Canceled())
+                    return;
+                FInfo->ClockType = ctLocal;
+                if (auto *blen = qobject_cast<TRelTimeBLenThread *>(&ASender))
+                    blen->AnalysisInfo = nullptr;
+                (ResultPresenters().*APresent)(std::move(FInfo));
+            });
     Finalize(ASender);
 }
 
@@ -378,7 +405,8 @@ void TRelTimeTerminator::OnRelTimeBLenDone(TTreeSearchThread &ASender)
             if (AClass == QLatin1String("EOutOfMemory"))
                 ShowUnexpectedErrorMessage(AClass, AMessage);
             else
-                MessageSink().ShowError(QStringLiteral("Oh no! Reltime analysis failed: ") + AMessage, 0);
+                MessageSink().ShowError(
+                    QStringLiteral("Oh no! Reltime analysis failed: ") + AMessage, 0);
         },
         &IResultPresenters::ShowRelTimeBLensResult);
 }
@@ -392,24 +420,27 @@ void TRelTimeTerminator::OnCorrTestDone(TTreeSearchThread &ASender)
 {
     if (auto *ml = qobject_cast<TRelTimeMLThread *>(&ASender))
         ml->ForgetAnalyzer();
-    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "), [&] {
-        FMarker.Release();
-        if (!FInfo)
-            return;
-        if (Failed(ASender)) {
-            ReleaseRecord();
-            ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
-            return;
-        }
-        if (ASender.Canceled())
-            return;
-        if (auto *ml = qobject_cast<TCorrTestMLThread *>(&ASender)) {
-            if (ml->CorrTestResult)
-                ResultPresenters().ShowCorrTestMLResult(std::move(FInfo), std::move(ml->CorrTestResult));
-        } else if (auto *blen = qobject_cast<TCorrTestBlenThread *>(&ASender)) {
-            if (blen->CorrTestResult)
-                ResultPresenters().ShowCorrTestBLensResult(std::move(FInfo), std::move(blen->CorrTestResult));
-        }
-    });
+    Guarded(QStringLiteral("Oh no! An error occurred when finalizing the reltime calculation: "),
+            [&] {
+                FMarker.Release();
+                if (!FInfo)
+                    return;
+                if (Failed(ASender)) {
+                    ReleaseRecord();
+                    ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
+                    return;
+                }
+                if (ASender.Canceled())
+                    return;
+                if (auto *ml = qobject_cast<TCorrTestMLThread *>(&ASender)) {
+                    if (ml->CorrTestResult)
+                        ResultPresenters().ShowCorrTestMLResult(std::move(FInfo),
+                                                                std::move(ml->CorrTestResult));
+                } else if (auto *blen = qobject_cast<TCorrTestBlenThread *>(&ASender)) {
+                    if (blen->CorrTestResult)
+                        ResultPresenters().ShowCorrTestBLensResult(std::move(FInfo),
+                                                                   std::move(blen->CorrTestResult));
+                }
+            });
     Finalize(ASender);
 }

@@ -56,7 +56,8 @@ public:
     using TThreadTerminator::TThreadTerminator;
     void OnThreadDone(TTreeSearchThread &ASender);
     // Makes a terminator holding AInfo and AMarker the end handler of AThread.
-    static TMLThreadTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
+    static TMLThreadTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo,
+                                       TRunMarkerHold AMarker);
 };
 
 // Ends the evolutionary-probability thread: a finished or failed run goes
@@ -67,7 +68,8 @@ class TEpRunTerminator : public TThreadTerminator
 public:
     using TThreadTerminator::TThreadTerminator;
     void OnThreadDone(TTreeSearchThread &ASender);
-    static TEpRunTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
+    static TEpRunTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo,
+                                    TRunMarkerHold AMarker);
 };
 
 // Ends the distance-tree threads (NJ, UPGMA, ME, OLS and their bootstraps,
@@ -88,7 +90,8 @@ public:
 class TRelTimeTerminator : public TThreadTerminator
 {
 public:
-    TRelTimeTerminator(TDistTreeDlgOption AOperation, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker = {});
+    TRelTimeTerminator(TDistTreeDlgOption AOperation, TAnalysisRecordPtr AInfo,
+                       TRunMarkerHold AMarker = {});
     TDistTreeDlgOption Operation;
 
     void OnRelTimeMLDone(TTreeSearchThread &ASender);
@@ -98,12 +101,14 @@ public:
 
     using THandler = void (TRelTimeTerminator::*)(TTreeSearchThread &);
     // Checks AOperation first (a refused one leaves AInfo with the caller).
-    static TRelTimeTerminator &Attach(TTreeSearchThread &AThread, TDistTreeDlgOption AOperation, THandler AHandler,
-                                      TAnalysisRecordPtr &AInfo, TRunMarkerHold AMarker = {});
+    static TRelTimeTerminator &Attach(TTreeSearchThread &AThread, TDistTreeDlgOption AOperation,
+                                      THandler AHandler, TAnalysisRecordPtr &AInfo,
+                                      TRunMarkerHold AMarker = {});
     static void CheckOperation(TDistTreeDlgOption AOperation);
 
 private:
-    void Conclude(TTreeSearchThread &ASender, void (*AShowFailure)(const QString &, const QString &),
+    void Conclude(TTreeSearchThread &ASender,
+                  void (*AShowFailure)(const QString &, const QString &),
                   void (IResultPresenters::*APresent)(TAnalysisRecordPtr));
     // Cuts the thread's links to the record, then releases what is left.
     void Finalize(TTreeSearchThread &ASender);

@@ -1,11 +1,11 @@
 #include "launch/ui/AnalysisPrefDlg.h"
 
-#include "launch/AnalysisPrefTexts.h"
-#include "launch/AnalysisOptionsFile.h"
 #include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "launch/AnalysisOptionsFile.h"
+#include "launch/AnalysisPrefTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,11 +78,12 @@ TAnalysisPrefDlg::TAnalysisPrefDlg(QWidget *AParent) : QDialog(AParent)
     FDataTypeLabel = new QLabel(FDataSettingsPage);
     FDataTypeLabel->setObjectName(QStringLiteral("DataTypeLabel"));
     form->addRow(QStringLiteral("Data Type:"), FDataTypeLabel);
-    auto *note = new QLabel(
-        QStringLiteral("Please note that if missing, identical, or gap symbol options are specified in the 'Format' "
-                       "command of a .vex file, those options will override the options specified here, which are "
-                       "saved in the VEXA Analysis Options (.vao) file."),
-        FDataSettingsPage);
+    auto *note = new QLabel(QStringLiteral("Please note that if missing, identical, or gap symbol "
+                                           "options are specified in the 'Format' "
+                                           "command of a .vex file, those options will override "
+                                           "the options specified here, which are "
+                                           "saved in the VEXA Analysis Options (.vao) file."),
+                            FDataSettingsPage);
     note->setWordWrap(true);
     form->addRow(note);
     FPages->addTab(FDataSettingsPage, QStringLiteral("Gaps/Identical/Missing Data Treatment"));
@@ -135,7 +136,8 @@ void TAnalysisPrefDlg::Activate()
     FModel.Activate();
     const bool proto = env.Prototyper;
     FPages->setTabText(0, TAnalysisPrefModel::AnalysisTitle(FModel.AnalysisKind));
-    FPages->setTabVisible(1, proto && FModel.AnalysisKind != dtdoRelTimeBLens && FModel.AnalysisKind != dtdoCorrTestBlens);
+    FPages->setTabVisible(1, proto && FModel.AnalysisKind != dtdoRelTimeBLens &&
+                                 FModel.AnalysisKind != dtdoCorrTestBlens);
     FPages->setCurrentIndex(0);
     // The window is kept between analyses, and a title set while it is hidden
     // keeps the tab width of the previous one; setting it again once the window
@@ -173,7 +175,8 @@ void TAnalysisPrefDlg::ShowRows()
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const TAnalysisSetting &row = *rows[static_cast<std::size_t>(r)];
         const bool header = IsHeaderRow(row);
-        auto *name = new QTableWidgetItem(header ? row.GetDisplayName().toUpper() : row.GetDisplayName());
+        auto *name =
+            new QTableWidgetItem(header ? row.GetDisplayName().toUpper() : row.GetDisplayName());
         auto *value = new QTableWidgetItem(header ? QString() : row.GetDisplayValue());
         if (header) {
             QFont bold = name->font();
@@ -185,12 +188,14 @@ void TAnalysisPrefDlg::ShowRows()
         } else if (row.GetIsReadOnly()) {
             value->setBackground(palette().button());
         }
-        if (row.GetDisplayValue() == AnalysisChoice::NotApplicable || row.GetDisplayValue() == P::ThreadsLocked)
+        if (row.GetDisplayValue() == AnalysisChoice::NotApplicable ||
+            row.GetDisplayValue() == P::ThreadsLocked)
             value->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         FGrid->setItem(r, 0, name);
         FGrid->setItem(r, 1, value);
         if (QWidget *editor = header ? nullptr : MakeEditor(row)) {
-            // A panel of check boxes paints only its boxes; the row's text must not show between them.
+            // A panel of check boxes paints only its boxes; the row's text must not show between
+            // them.
             editor->setBackgroundRole(QPalette::Base);
             editor->setAutoFillBackground(true);
             FGrid->setCellWidget(r, 1, editor);
@@ -218,7 +223,8 @@ QWidget *TAnalysisPrefDlg::MakeEditor(const TAnalysisSetting &ARow)
         auto *combo = new QComboBox;
         combo->addItems(pick.GetPickListItems());
         combo->setCurrentText(pick.GetDisplayValue());
-        connect(combo, &QComboBox::textActivated, this, [this, name](const QString &AText) { RowChanged(name, AText); });
+        connect(combo, &QComboBox::textActivated, this,
+                [this, name](const QString &AText) { RowChanged(name, AText); });
         return combo;
     }
     case stInteger: {
@@ -238,8 +244,9 @@ QWidget *TAnalysisPrefDlg::MakeEditor(const TAnalysisSetting &ARow)
         spin->setRange(number.GetMin(), number.GetMax());
         spin->setSingleStep(number.GetIncrement());
         spin->setValue(number.GetValue());
-        connect(spin, &QDoubleSpinBox::editingFinished, this,
-                [this, name, spin] { RowChanged(name, QString::number(spin->value(), 'f', spin->decimals())); });
+        connect(spin, &QDoubleSpinBox::editingFinished, this, [this, name, spin] {
+            RowChanged(name, QString::number(spin->value(), 'f', spin->decimals()));
+        });
         return spin;
     }
     case stString: {
@@ -252,7 +259,8 @@ QWidget *TAnalysisPrefDlg::MakeEditor(const TAnalysisSetting &ARow)
         });
         return edit;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -292,7 +300,8 @@ QWidget *TAnalysisPrefDlg::MakeLabelsPanel()
     connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *AItem) {
         if (FRefreshing || AItem->text().isEmpty())
             return;
-        const QString message = FModel.SetSiteLabelChecked(AItem->text().at(0), AItem->checkState() == Qt::Checked);
+        const QString message =
+            FModel.SetSiteLabelChecked(AItem->text().at(0), AItem->checkState() == Qt::Checked);
         if (!message.isEmpty()) {
             FRefreshing = true;
             AItem->setCheckState(Qt::Checked);
@@ -366,7 +375,10 @@ void TAnalysisPrefDlg::OkBtnClick()
     done(IAnalysisPrefs::ResultOk);
 }
 
-void TAnalysisPrefDlg::CancelBtnClick() { done(2); }
+void TAnalysisPrefDlg::CancelBtnClick()
+{
+    done(2);
+}
 
 void TAnalysisPrefDlg::ReadSymbolEdits()
 {
@@ -396,8 +408,9 @@ void TAnalysisPrefDlg::SaveSettingsBtnClick()
     const TAnalysisSetting *type = FModel.FindSetting(QString(AnalysisOption::SubstitutionsType));
     TProcessPack empty;
     const TProcessPack &request = FModel.ProcessPack ? *FModel.ProcessPack : empty;
-    const QString proposed = request.DefaultResultFileName(type ? type->GetDisplayValue().toLower() : QString())
-                             + QStringLiteral(".vao");
+    const QString proposed =
+        request.DefaultResultFileName(type ? type->GetDisplayValue().toLower() : QString()) +
+        QStringLiteral(".vao");
     QString name;
     if (OnAskSaveFileName) {
         name = OnAskSaveFileName(proposed);
@@ -411,12 +424,14 @@ void TAnalysisPrefDlg::SaveSettingsBtnClick()
     }
     QDir::setCurrent(QFileInfo(name).absolutePath());
     const QString target = AnalysisOptionsFileName(name);
-    if (QFileInfo::exists(target)
-        && UserQuestions().AskYesNo(QStringLiteral("A file by this name already exists.\r\nWould you like to overwrite it?"))
-               != TQuestionAnswer::Yes)
+    if (QFileInfo::exists(target) &&
+        UserQuestions().AskYesNo(QStringLiteral(
+            "A file by this name already exists.\r\nWould you like to overwrite it?")) !=
+            TQuestionAnswer::Yes)
         return;
     try {
-        SaveAnalysisOptionsFile(target, FModel.BuildAnalysisOptionsText(DataType, FModel.ContainsCodingNuc()));
+        SaveAnalysisOptionsFile(
+            target, FModel.BuildAnalysisOptionsText(DataType, FModel.ContainsCodingNuc()));
     } catch (const EVexaError &e) {
         ShowExceptionMessage(e);
         return;

@@ -61,7 +61,10 @@ public:
     bool SelectedLabelsChosen() const override { return FModel.GetLabelledSitesOnly(); }
     bool UnlabelledSitesChosen() const override { return FModel.GetUnlabelledSitesOnly(); }
     void SetTaxaNames(const QStringList &ANames) override { FModel.SetTaxaNames(ANames); }
-    void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const override { FModel.GetTaxaTriplet(A, B, AOutgroup); }
+    void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const override
+    {
+        FModel.GetTaxaTriplet(A, B, AOutgroup);
+    }
     int ShowModal() override;
     void RunOkWithoutWaiting() override;
     QStringList GetAnalysisPrefsChosen() const override { return FModel.GetAnalysisPrefsChosen(); }

@@ -38,8 +38,8 @@ QStringList EpStateNames(const TEpThread &AThread)
     return names;
 }
 
-QStringList EpTextTable(const std::vector<std::vector<double>> &AValues, const QStringList &AStateNames,
-                        int ANoOfSites)
+QStringList EpTextTable(const std::vector<std::vector<double>> &AValues,
+                        const QStringList &AStateNames, int ANoOfSites)
 {
     QStringList lines;
     QString header = QStringLiteral("site\t");
@@ -68,8 +68,9 @@ QStringList GetEpCaption(const TAnalysisInfo &AInfo, QString &AError)
     try {
         TLegendGenerator generator;
         if (!generator.LoadTemplate(QStringLiteral("evolutionary_probabilities.htm")))
-            throw EVexaError(generator.LastError().isEmpty() ? QStringLiteral("the caption template cannot be used")
-                                                             : generator.LastError());
+            throw EVexaError(generator.LastError().isEmpty()
+                                 ? QStringLiteral("the caption template cannot be used")
+                                 : generator.LastError());
         generator.BindData(AInfo);
         if (AInfo.MyDistPack)
             generator.BindData(*AInfo.MyDistPack);
@@ -77,8 +78,9 @@ QStringList GetEpCaption(const TAnalysisInfo &AInfo, QString &AError)
             generator.BindData(*AInfo.MyTreePack);
         generator.AssignData(QStringLiteral("NoOfSeqs"), QString::number(AInfo.NoOfSeqs));
         generator.AssignData(QStringLiteral("TaxonName"),
-                             AInfo.MyTaxaNames && !AInfo.MyTaxaNames->isEmpty() ? AInfo.MyTaxaNames->first()
-                                                                                : QString());
+                             AInfo.MyTaxaNames && !AInfo.MyTaxaNames->isEmpty()
+                                 ? AInfo.MyTaxaNames->first()
+                                 : QString());
         generator.AssignData(QStringLiteral("NoOfSites"), QString::number(AInfo.NoOfSites));
         generator.AssignData(QStringLiteral("ModelName"), AInfo.FullModelName);
         if (AInfo.MyDistPack && AInfo.MyDistPack->DoesContain(gdGamma))
@@ -89,7 +91,8 @@ QStringList GetEpCaption(const TAnalysisInfo &AInfo, QString &AError)
             generator.AssignData(QStringLiteral("PropOfInvariant"), QStringLiteral("N/A"));
         generator.GenerateLegendAsText(lines);
     } catch (const std::exception &e) {
-        AError = QStringLiteral("Oh no! Failed to generate caption: ") + QString::fromUtf8(e.what());
+        AError =
+            QStringLiteral("Oh no! Failed to generate caption: ") + QString::fromUtf8(e.what());
         lines.clear();
     }
     return lines;
@@ -132,7 +135,8 @@ void WriteEpSpreadsheet(TExcelWrite &AWriter, const TEpThread &AThread, const QS
 
 std::unique_ptr<TExcelWrite> GetEpSpreadsheet(const TEpThread &AThread, const QStringList &ACaption)
 {
-    auto writer = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Evolutionary Probabilities"));
+    auto writer =
+        std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Evolutionary Probabilities"));
     writer->SetIsSpreadsheetOutput(true);
     WriteEpSpreadsheet(*writer, AThread, ACaption);
     return writer;
@@ -148,9 +152,15 @@ IEpOutputUser *&InstalledEpOutputUser()
 
 } // namespace
 
-IEpOutputUser *SetEpOutputUser(IEpOutputUser *AUser) { return std::exchange(InstalledEpOutputUser(), AUser); }
+IEpOutputUser *SetEpOutputUser(IEpOutputUser *AUser)
+{
+    return std::exchange(InstalledEpOutputUser(), AUser);
+}
 
-IEpOutputUser *EpOutputUser() { return InstalledEpOutputUser(); }
+IEpOutputUser *EpOutputUser()
+{
+    return InstalledEpOutputUser();
+}
 
 void TEpThreadTerminator::OnThreadDone(const TEpThread &AThread, IEpOutputUser &AUser)
 {
@@ -160,15 +170,17 @@ void TEpThreadTerminator::OnThreadDone(const TEpThread &AThread, IEpOutputUser &
     QString fileName = QStringLiteral("Evolutionary_Probabilities");
     try {
         if (AThread.ReturnValue() != 0)
-            throw EVexaError(QStringLiteral("EP calculation returned false: ") + AThread.ExceptionMessage());
+            throw EVexaError(QStringLiteral("EP calculation returned false: ") +
+                             AThread.ExceptionMessage());
         if (!AThread.IsSuccess())
-            throw EVexaError(QStringLiteral("EP calculation returned false: ") + AThread.Log().join(QLatin1Char('\n')) +
-                             QLatin1Char('\n'));
+            throw EVexaError(QStringLiteral("EP calculation returned false: ") +
+                             AThread.Log().join(QLatin1Char('\n')) + QLatin1Char('\n'));
         const TExportType type = AUser.PromptUserForOutputFormat(fileName);
         if (type == EXNoChoice || TrimmedOfControls(fileName).isEmpty())
             return;
         QString captionError;
-        const QStringList caption = AThread.Info() ? GetEpCaption(*AThread.Info(), captionError) : QStringList();
+        const QStringList caption =
+            AThread.Info() ? GetEpCaption(*AThread.Info(), captionError) : QStringList();
         if (!captionError.isEmpty())
             AUser.ShowError(captionError);
         if (type == EXTextDisplay || type == EXTextFile) {
@@ -188,6 +200,7 @@ void TEpThreadTerminator::OnThreadDone(const TEpThread &AThread, IEpOutputUser &
         if (IsSpreadsheetDisplayExport(type))
             AUser.OpenFile(TExcelWrite::FileNameForKind(fileName, kind));
     } catch (const std::exception &e) {
-        AUser.ShowError(QStringLiteral("Oh no! An error occurred in the EP calculation: ") + QString::fromUtf8(e.what()));
+        AUser.ShowError(QStringLiteral("Oh no! An error occurred in the EP calculation: ") +
+                        QString::fromUtf8(e.what()));
     }
 }

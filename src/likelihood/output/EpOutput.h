@@ -17,8 +17,8 @@ QStringList EpStateNames(const TEpThread &AThread);
 
 // The site-by-state table as text: "site", then the first letter of every
 // state; one line per site with "%.8f" values, tab-separated.
-QStringList EpTextTable(const std::vector<std::vector<double>> &AValues, const QStringList &AStateNames,
-                        int ANoOfSites);
+QStringList EpTextTable(const std::vector<std::vector<double>> &AValues,
+                        const QStringList &AStateNames, int ANoOfSites);
 
 // The caption of the evolutionary probabilities as text lines. Empty, with
 // AError = "Oh no! Failed to generate caption: " and the reason, when the
@@ -30,8 +30,10 @@ QStringList GetEpText(const TEpThread &AThread, const QStringList &ACaption);
 
 // Fills sheet 0 ("Evolutionary Probabilities") with the table and sheet 1
 // ("Caption") with the caption lines, "Disclaimer:" lines in small grey.
-void WriteEpSpreadsheet(TExcelWrite &AWriter, const TEpThread &AThread, const QStringList &ACaption);
-std::unique_ptr<TExcelWrite> GetEpSpreadsheet(const TEpThread &AThread, const QStringList &ACaption);
+void WriteEpSpreadsheet(TExcelWrite &AWriter, const TEpThread &AThread,
+                        const QStringList &ACaption);
+std::unique_ptr<TExcelWrite> GetEpSpreadsheet(const TEpThread &AThread,
+                                              const QStringList &ACaption);
 
 // What the end of a run asks of the user and shows; the windows implement
 // it, a test records it.

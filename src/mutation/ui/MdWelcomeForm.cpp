@@ -41,8 +41,9 @@ TMdWelcomeForm::TMdWelcomeForm(QWidget *AParent) : QDialog(AParent)
     setPalette(white);
     setAutoFillBackground(true);
     auto *layout = new QGridLayout(this);
-    auto *label = new QLabel(QStringLiteral("Do you wish to specify coordinate information for variants of interest "
-                                            "using the search wizard or via a text file?"));
+    auto *label = new QLabel(
+        QStringLiteral("Do you wish to specify coordinate information for variants of interest "
+                       "using the search wizard or via a text file?"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label, 0, 0, 1, 3);
@@ -67,18 +68,26 @@ TMdWelcomeForm::TMdWelcomeForm(QWidget *AParent) : QDialog(AParent)
 
 QString TMdWelcomeForm::WizardHelpText()
 {
-    return QStringLiteral("The wizard system allows you to first search for a gene by name, product, or RefSeq Id "
-                          "(mRNA Id or peptide Id) and then select an amino acid position and mutation(s) of interest "
-                          "using a graphical alignment explorer.");
+    return QStringLiteral(
+        "The wizard system allows you to first search for a gene by name, product, or RefSeq Id "
+        "(mRNA Id or peptide Id) and then select an amino acid position and mutation(s) of "
+        "interest "
+        "using a graphical alignment explorer.");
 }
 
 QString TMdWelcomeForm::FileHelpText()
 {
-    return QStringList{QStringLiteral("When specifying mutations via text file, coordinate information for each "
-                                      "variant of interest should be specified on its own line using the following "
-                                      "format:"),
-                       QString(), QStringLiteral("      Peptide_Id  Amino_acid_Position  Mutant_Amino_Acid"), QString(),
-                       QStringLiteral("for example:"), QString(), QStringLiteral("      NP_000252   76   K")}
+    return QStringList{
+        QStringLiteral(
+            "When specifying mutations via text file, coordinate information for each "
+            "variant of interest should be specified on its own line using the following "
+            "format:"),
+        QString(),
+        QStringLiteral("      Peptide_Id  Amino_acid_Position  Mutant_Amino_Acid"),
+        QString(),
+        QStringLiteral("for example:"),
+        QString(),
+        QStringLiteral("      NP_000252   76   K")}
         .join(QStringLiteral("\r\n"));
 }
 
@@ -103,11 +112,20 @@ void TMdWelcomeForm::LoadFileButtonClick()
     explorer->ImportQueryDataFileActionExecute();
 }
 
-void TMdWelcomeForm::CancelButtonClick() { accept(); }
+void TMdWelcomeForm::CancelButtonClick()
+{
+    accept();
+}
 
-void TMdWelcomeForm::SpeedButton1Click() { MessageSink().ShowInformation(windowTitle(), WizardHelpText()); }
+void TMdWelcomeForm::SpeedButton1Click()
+{
+    MessageSink().ShowInformation(windowTitle(), WizardHelpText());
+}
 
-void TMdWelcomeForm::SpeedButton2Click() { MessageSink().ShowInformation(windowTitle(), FileHelpText()); }
+void TMdWelcomeForm::SpeedButton2Click()
+{
+    MessageSink().ShowInformation(windowTitle(), FileHelpText());
+}
 
 TDrovaMessageDlg::TDrovaMessageDlg(QWidget *AParent) : QDialog(AParent)
 {
@@ -133,7 +151,10 @@ void TDrovaMessageDlg::AddLines(const QStringList &ALines)
         FMemo->appendPlainText(line);
 }
 
-QStringList TDrovaMessageDlg::Lines() const { return FMemo->toPlainText().split(QLatin1Char('\n')); }
+QStringList TDrovaMessageDlg::Lines() const
+{
+    return FMemo->toPlainText().split(QLatin1Char('\n'));
+}
 
 TDrovaReportShower SetDrovaReportShower(TDrovaReportShower AShower)
 {

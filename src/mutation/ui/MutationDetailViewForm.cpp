@@ -32,9 +32,15 @@ const QColor RowColorGray(0xE9, 0xE9, 0xE9);
 const QColor SectionRowColor(0xA0, 0xC7, 0xD2);
 const QColor RowColorSelected(0x17, 0x85, 0xA6);
 
-void Tell(const QString &AMessage) { MessageSink().ShowInformation(QStringLiteral("Detail View"), AMessage); }
+void Tell(const QString &AMessage)
+{
+    MessageSink().ShowInformation(QStringLiteral("Detail View"), AMessage);
+}
 
-TVexaMainState *MainState() { return dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow); }
+TVexaMainState *MainState()
+{
+    return dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow);
+}
 
 // The sequence data explorer of the active data, as a window.
 QWidget *SeqDataExplorerWindow()
@@ -55,7 +61,8 @@ void ShowSeqDataExplorer()
 
 } // namespace
 
-void TMutationDetailViewForm::SetAnalysisRunner(std::function<void(const QString &, const QString &)> ARunner)
+void TMutationDetailViewForm::SetAnalysisRunner(
+    std::function<void(const QString &, const QString &)> ARunner)
 {
     AnalysisRunner() = std::move(ARunner);
 }
@@ -73,7 +80,8 @@ TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(APa
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     GetAlignmentAction = new QAction(QStringLiteral("&Explore Alignment"), this);
-    GetAlignmentAction->setToolTip(QStringLiteral("View 46 species sequence alignment for the selected gene"));
+    GetAlignmentAction->setToolTip(
+        QStringLiteral("View 46 species sequence alignment for the selected gene"));
     AncMLAction = new QAction(QString::fromLatin1(MutationDetailAncMLCaption), this);
     AncParsimonyAction = new QAction(QString::fromLatin1(MutationDetailAncMPCaption), this);
     toolBar->addAction(GetAlignmentAction);
@@ -92,12 +100,14 @@ TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(APa
     connect(AncParsimonyAction, &QAction::triggered, this, [this] { AncParsimonyActionExecute(); });
 
     DetailsDrawGrid = new QTableWidget(DetailRowCount, 4, this);
-    DetailsDrawGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Property"), QStringLiteral("Value"), QString()});
+    DetailsDrawGrid->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Property"), QStringLiteral("Value"), QString()});
     DetailsDrawGrid->verticalHeader()->setVisible(false);
     DetailsDrawGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DetailsDrawGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DetailsDrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DetailsDrawGrid->verticalHeader()->setDefaultSectionSize(DetailsDrawGrid->fontMetrics().height() + 4);
+    DetailsDrawGrid->verticalHeader()->setDefaultSectionSize(
+        DetailsDrawGrid->fontMetrics().height() + 4);
     QPalette grid = DetailsDrawGrid->palette();
     grid.setColor(QPalette::Base, RowColorGray);
     grid.setColor(QPalette::Highlight, RowColorSelected);
@@ -109,8 +119,11 @@ TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(APa
         const bool section = IsDetailSectionRow(r + 1);
         for (int c = 0; c < 4; ++c) {
             auto *item = new QTableWidgetItem(c == 1 ? DetailRowLabel(r + 1) : QString());
-            item->setBackground(c == 0 ? palette().color(QPalette::Button) : section ? SectionRowColor : RowColorGray);
-            item->setTextAlignment(c == 2 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+            item->setBackground(c == 0    ? palette().color(QPalette::Button)
+                                : section ? SectionRowColor
+                                          : RowColorGray);
+            item->setTextAlignment(c == 2 ? (Qt::AlignRight | Qt::AlignVCenter)
+                                          : (Qt::AlignLeft | Qt::AlignVCenter));
             if (c == 0) {
                 item->setForeground(QColor(0x80, 0, 0));
                 item->setFont(bold);
@@ -119,23 +132,27 @@ TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(APa
             DetailsDrawGrid->setItem(r, c, item);
         }
     }
-    connect(DetailsDrawGrid, &QTableWidget::currentCellChanged, this, [this](int ARow, int, int APrevious, int) {
-        if (QTableWidgetItem *old = DetailsDrawGrid->item(APrevious, 0))
-            old->setText(QString());
-        if (QTableWidgetItem *now = DetailsDrawGrid->item(ARow, 0))
-            now->setText(QStringLiteral(">"));
-    });
+    connect(DetailsDrawGrid, &QTableWidget::currentCellChanged, this,
+            [this](int ARow, int, int APrevious, int) {
+                if (QTableWidgetItem *old = DetailsDrawGrid->item(APrevious, 0))
+                    old->setText(QString());
+                if (QTableWidgetItem *now = DetailsDrawGrid->item(ARow, 0))
+                    now->setText(QStringLiteral(">"));
+            });
     layout->addWidget(DetailsDrawGrid, 1);
     const QFontMetrics metrics = DetailsDrawGrid->fontMetrics();
     DetailsDrawGrid->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral(">")) + 16);
-    DetailsDrawGrid->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("  Polyphen-2 Balanced ")) + 16);
-    DetailsDrawGrid->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("Likely Deleterious")) + 16);
+    DetailsDrawGrid->setColumnWidth(
+        1, metrics.horizontalAdvance(QStringLiteral("  Polyphen-2 Balanced ")) + 16);
+    DetailsDrawGrid->setColumnWidth(
+        2, metrics.horizontalAdvance(QStringLiteral("Likely Deleterious")) + 16);
     DetailsDrawGrid->setColumnWidth(3, 4);
     int width = 4;
     for (int c = 0; c < 4; ++c)
         width += DetailsDrawGrid->columnWidth(c);
-    resize(std::max(width + 4, 328), DetailsDrawGrid->verticalHeader()->defaultSectionSize() * (DetailRowCount + 1) +
-                                         toolBar->sizeHint().height() + 8);
+    resize(std::max(width + 4, 328),
+           DetailsDrawGrid->verticalHeader()->defaultSectionSize() * (DetailRowCount + 1) +
+               toolBar->sizeHint().height() + 8);
     FProgressForm = new TMultiStageProgressForm(this);
     FProgressForm->SetOnCancel([this](QObject *) { StopDownload(); });
 }
@@ -171,7 +188,8 @@ void TMutationDetailViewForm::Redraw()
     for (int r = 0; r < DetailRowCount; ++r)
         if (QTableWidgetItem *item = DetailsDrawGrid->item(r, 2))
             item->setText(FDiagnosis && !IsDetailSectionRow(r + 1)
-                              ? DetailRowValue(*FDiagnosis, r + 1, FPrecision) + QStringLiteral("  ")
+                              ? DetailRowValue(*FDiagnosis, r + 1, FPrecision) +
+                                    QStringLiteral("  ")
                               : QString());
 }
 
@@ -192,7 +210,8 @@ void TMutationDetailViewForm::UpdateAlignmentActions()
 
 void TMutationDetailViewForm::GetAlignmentActionExecute()
 {
-    const QString prefix = QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ");
+    const QString prefix =
+        QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ");
     try {
         if (FNeedsReload)
             LoadAlignment(true, prefix, {});
@@ -203,8 +222,8 @@ void TMutationDetailViewForm::GetAlignmentActionExecute()
     }
 }
 
-bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid,
-                                            bool AShow)
+bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString &ANmid,
+                                            const QString &ANpid, bool AShow)
 {
     // The reader may still hold the file once the call returns; it goes with this window.
     FDownloaded << AFile;
@@ -216,7 +235,8 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString 
         return false;
     main->OpenFileByExtension(AFile, QStringLiteral(".vex"), 0);
     if (QWidget *window = SeqDataExplorerWindow()) {
-        window->setWindowTitle(QStringLiteral("Sequence Data Explorer: ") + ANpid + QLatin1Char('/') + ANmid);
+        window->setWindowTitle(QStringLiteral("Sequence Data Explorer: ") + ANpid +
+                               QLatin1Char('/') + ANmid);
         window->setVisible(AShow);
         if (AShow)
             window->raise();
@@ -237,12 +257,14 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString 
     return true;
 }
 
-void TMutationDetailViewForm::LoadAlignment(bool AShow, const QString &AFailurePrefix, std::function<void()> AThen)
+void TMutationDetailViewForm::LoadAlignment(bool AShow, const QString &AFailurePrefix,
+                                            std::function<void()> AThen)
 {
     // The peptide's alignment still open as the active data is only shown again.
     TVexaMainState *main = MainState();
-    const bool stillOpen = FAlignmentLoaded && FLoadedNpid == FNpid && main && main->HasActiveData()
-                           && FDownloaded.contains(main->GetActiveDataFileName());
+    const bool stillOpen = FAlignmentLoaded && FLoadedNpid == FNpid && main &&
+                           main->HasActiveData() &&
+                           FDownloaded.contains(main->GetActiveDataFileName());
     const auto loaded = [&] {
         FNeedsReload = false;
         if (AThen)
@@ -261,7 +283,8 @@ void TMutationDetailViewForm::LoadAlignment(bool AShow, const QString &AFailureP
             return;
         }
     }
-    StartDownload(CheckedMrnaAccession(FNmid), true, {FNpid, AShow, AFailurePrefix, std::move(AThen)});
+    StartDownload(CheckedMrnaAccession(FNmid), true,
+                  {FNpid, AShow, AFailurePrefix, std::move(AThen)});
 }
 
 void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QString &ANpid,
@@ -273,16 +296,18 @@ void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QStr
     StartDownload(nmid, false, {ANpid, true, AFailurePrefix, {}});
 }
 
-void TMutationDetailViewForm::StartDownload(const QString &ANmid, bool ALookUp, TAlignmentRequest ARequest)
+void TMutationDetailViewForm::StartDownload(const QString &ANmid, bool ALookUp,
+                                            TAlignmentRequest ARequest)
 {
     if (FDownload)
-        return; // the actions wait while one runs
+        return;                              // the actions wait while one runs
     const QString base = DrovaServiceBase(); // no request without an address
     auto download = std::make_unique<TAlignmentDownloadThread>();
     download->Nmid = ANmid;
     download->LookUp = ALookUp;
     download->BaseAddress = base;
-    connect(download.get(), &QThread::finished, this, &TMutationDetailViewForm::DownloadEnded, Qt::QueuedConnection);
+    connect(download.get(), &QThread::finished, this, &TMutationDetailViewForm::DownloadEnded,
+            Qt::QueuedConnection);
     download->Start();
     FDownload = std::move(download);
     FRequest = std::move(ARequest);
@@ -315,7 +340,8 @@ void TMutationDetailViewForm::DownloadEnded()
     case O::Stopped:
         return;
     case O::NotFound:
-        Tell(QStringLiteral("Oh no! Failed to download the alignment file. Are you connected to the internet?"));
+        Tell(QStringLiteral(
+            "Oh no! Failed to download the alignment file. Are you connected to the internet?"));
         break;
     case O::LookupFailed:
         Tell(request.FailurePrefix + done->Error);
@@ -323,7 +349,8 @@ void TMutationDetailViewForm::DownloadEnded()
     case O::DownloadFailed:
         if (!done->Error.isEmpty())
             Tell(AlignmentDownloadErrorText(done->Error));
-        Tell(request.FailurePrefix + QStringLiteral("Alignment download failed. nmid=") + done->FetchedNmid);
+        Tell(request.FailurePrefix + QStringLiteral("Alignment download failed. nmid=") +
+             done->FetchedNmid);
         return;
     case O::Downloaded:
         try {
@@ -340,7 +367,8 @@ void TMutationDetailViewForm::DownloadEnded()
 
 void TMutationDetailViewForm::RunAncestral(QAction *AAction, const QString &AMainAction)
 {
-    const QString prefix = QStringLiteral("Oh no! An error occurred when inferring ancestral sequences: ");
+    const QString prefix =
+        QStringLiteral("Oh no! An error occurred when inferring ancestral sequences: ");
     const auto run = [this, AAction, AMainAction, prefix] {
         try {
             AncMLAction->setEnabled(false);
@@ -361,7 +389,10 @@ void TMutationDetailViewForm::RunAncestral(QAction *AAction, const QString &AMai
     }
 }
 
-void TMutationDetailViewForm::AncMLActionExecute() { RunAncestral(AncMLAction, QStringLiteral("AncestralSeqsMLAction")); }
+void TMutationDetailViewForm::AncMLActionExecute()
+{
+    RunAncestral(AncMLAction, QStringLiteral("AncestralSeqsMLAction"));
+}
 
 void TMutationDetailViewForm::AncParsimonyActionExecute()
 {

@@ -33,9 +33,10 @@ public:
     // The download runs on a worker; an accession that is none, or a missing
     // service address, raises at once. A later failure is shown with
     // AFailurePrefix before its cause.
-    void LoadGeneAlignment(const QString &ANmid, const QString &ANpid,
-                           const QString &AFailurePrefix = QStringLiteral("Oh no! An error occured when retrieving "
-                                                                          "the 46 species alignment: "));
+    void LoadGeneAlignment(
+        const QString &ANmid, const QString &ANpid,
+        const QString &AFailurePrefix = QStringLiteral("Oh no! An error occured when retrieving "
+                                                       "the 46 species alignment: "));
     // A download runs: the alignment actions wait for it, and Stop in the
     // progress window ends it.
     bool Downloading() const { return FDownload != nullptr; }
@@ -59,12 +60,14 @@ public:
 
     // The main window's analysis action with this window's caption as the
     // sender; installed by the program.
-    static void SetAnalysisRunner(std::function<void(const QString &AAction, const QString &ACaption)> ARunner);
+    static void
+    SetAnalysisRunner(std::function<void(const QString &AAction, const QString &ACaption)> ARunner);
 
 private:
     // What to do with an alignment once it is downloaded: show its explorer
     // or not, the prefix of a failure's message, and what follows a load.
-    struct TAlignmentRequest {
+    struct TAlignmentRequest
+    {
         QString Npid;
         bool Show = true;
         QString FailurePrefix;
@@ -77,7 +80,8 @@ private:
     void DownloadEnded();
     // Opens the downloaded alignment of ANmid as the active data; false when
     // the user kept the open data.
-    bool OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid, bool AShow);
+    bool OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid,
+                       bool AShow);
     void RunAncestral(QAction *AAction, const QString &AMainAction);
     void UpdateAlignmentActions();
     void Redraw();

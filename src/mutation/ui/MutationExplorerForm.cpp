@@ -1,14 +1,14 @@
 #include "mutation/ui/MutationExplorerForm.h"
 
-#include "app/VexaMainState.h"
 #include "app/HelpFiles.h"
+#include "app/VexaMainState.h"
 #include "app/ui/AboutBox.h"
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaVersion.h"
-#include "foundation/ui/MultiStageProgressForm.h"
 #include "foundation/ui/GridColumnResizer.h"
+#include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/ui/MdWelcomeForm.h"
 #include "mutation/ui/MutationDetailViewForm.h"
 
@@ -48,14 +48,18 @@ const char *const WheelGlyphs[4] = {"  -", "  \\", "  |", "  /"};
 Qt::Alignment QtAlignment(TCellAlignment AAlignment)
 {
     switch (AAlignment) {
-    case TCellAlignment::Centre: return Qt::AlignCenter;
-    case TCellAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TCellAlignment::Left: break;
+    case TCellAlignment::Centre:
+        return Qt::AlignCenter;
+    case TCellAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TCellAlignment::Left:
+        break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString ShownCellText(const TMutationDiagnosis &ADiagnosis, int AColumn, int APrecision, const QString &ANaString)
+QString ShownCellText(const TMutationDiagnosis &ADiagnosis, int AColumn, int APrecision,
+                      const QString &ANaString)
 {
     const QString text = WithNaString(CellText(ADiagnosis, AColumn, APrecision), ANaString);
     return ColumnAlignment(AColumn) == TCellAlignment::Right ? text + QStringLiteral("  ") : text;
@@ -80,7 +84,10 @@ void SetupGrid(QTableWidget *AGrid, int AColumns)
 
 } // namespace
 
-TMutationExplorerForm *MutationExplorerForm() { return TheExplorer; }
+TMutationExplorerForm *MutationExplorerForm()
+{
+    return TheExplorer;
+}
 
 TMutationExplorerForm *EnsureMutationExplorerForm(QWidget *AOwner)
 {
@@ -115,17 +122,20 @@ TMutationExplorerForm::TMutationExplorerForm(QWidget *AParent) : QMainWindow(APa
         return t;
     };
     FGeneSearchTimer = timer(250, &TMutationExplorerForm::GeneSearchTimerTimer);
-    FGeneSearchTimeoutTimer = timer(GeneSearchTimeoutMs, &TMutationExplorerForm::GeneSearchTimeOutTimerTimer);
+    FGeneSearchTimeoutTimer =
+        timer(GeneSearchTimeoutMs, &TMutationExplorerForm::GeneSearchTimeOutTimerTimer);
     FGeneSearchTimeoutTimer->setSingleShot(true);
     FResponseQueueTimer = timer(250, &TMutationExplorerForm::DrainResponses);
-    FResultsQueueTimeoutTimer = timer(ResultsTimeoutMs, &TMutationExplorerForm::ResultsQueueTimeOutTimerTimer);
+    FResultsQueueTimeoutTimer =
+        timer(ResultsTimeoutMs, &TMutationExplorerForm::ResultsQueueTimeOutTimerTimer);
     FResultsQueueTimeoutTimer->setSingleShot(true);
     FProgressWheelTimer = new QTimer(this);
     FProgressWheelTimer->setInterval(500);
     connect(FProgressWheelTimer, &QTimer::timeout, this, [this] {
         FWheelIndex = (FWheelIndex + 1) % 4;
         if (!FWheelStatus.isEmpty())
-            FStatusPanel->setText(QStringLiteral("  ") + FWheelStatus + QLatin1String(WheelGlyphs[FWheelIndex]));
+            FStatusPanel->setText(QStringLiteral("  ") + FWheelStatus +
+                                  QLatin1String(WheelGlyphs[FWheelIndex]));
     });
 
     PageControl->setCurrentWidget(GeneSearchPage);
@@ -150,7 +160,8 @@ TMutationExplorerForm::~TMutationExplorerForm()
 
 void TMutationExplorerForm::CreateActions()
 {
-    auto make = [this](const QString &ACaption, const QString &AHint, void (TMutationExplorerForm::*AHandler)()) {
+    auto make = [this](const QString &ACaption, const QString &AHint,
+                       void (TMutationExplorerForm::*AHandler)()) {
         auto *action = new QAction(ACaption, this);
         action->setStatusTip(AHint);
         action->setToolTip(AHint.isEmpty() ? QString(ACaption).remove(QLatin1Char('&')) : AHint);
@@ -159,22 +170,30 @@ void TMutationExplorerForm::CreateActions()
         return action;
     };
     using F = TMutationExplorerForm;
-    ImportQueryDataFileAction = make("&Import Query Data From File", "Import query mutation data from a text file",
-                                     &F::ImportQueryDataFileActionExecute);
-    GeneSearchAction = make("&Search for a Gene", "Display the gene search form", &F::GeneSearchActionExecute);
+    ImportQueryDataFileAction =
+        make("&Import Query Data From File", "Import query mutation data from a text file",
+             &F::ImportQueryDataFileActionExecute);
+    GeneSearchAction =
+        make("&Search for a Gene", "Display the gene search form", &F::GeneSearchActionExecute);
     ExportExcelAction = make("Export Table to &Excel File", "Export all records to an Excel file",
                              &F::ExportExcelActionExecute);
-    ExportCsvAction = make("Export Table to a CSV File", "Export all records to a CSV file", &F::ExportCSVActionExecute);
+    ExportCsvAction = make("Export Table to a CSV File", "Export all records to a CSV file",
+                           &F::ExportCSVActionExecute);
     QuitAction = make("&Quit", "Quit the mutation diagnosis", nullptr);
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
-    CopyAction = make("&Copy to Clipboard", "Copy selected data to the clipboard", &F::CopyActionExecute);
-    SelectAllAction = make("Select &All", "Select all data in the grid", &F::SelectAllActionExecute);
+    CopyAction =
+        make("&Copy to Clipboard", "Copy selected data to the clipboard", &F::CopyActionExecute);
+    SelectAllAction =
+        make("Select &All", "Select all data in the grid", &F::SelectAllActionExecute);
     SelectAllAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    ClearTableAction = make("&Clear Table", "Clear all data from the table", &F::ClearTableActionExecute);
-    IncreasePrecisionAction = make("&Increase Precision", "Increase the number of decimals displayed",
-                                   &F::IncreasePrecisionActionExecute);
-    DecreasePrecisionAction = make("&Decrease Precision", "Decrease the number of decimals displayed",
-                                   &F::DecreasePrecisionActionExecute);
+    ClearTableAction =
+        make("&Clear Table", "Clear all data from the table", &F::ClearTableActionExecute);
+    IncreasePrecisionAction =
+        make("&Increase Precision", "Increase the number of decimals displayed",
+             &F::IncreasePrecisionActionExecute);
+    DecreasePrecisionAction =
+        make("&Decrease Precision", "Decrease the number of decimals displayed",
+             &F::DecreasePrecisionActionExecute);
     BestFitColsAction = make("&Resize Columns to Best-fit", "Resize all columns for best fit",
                              &F::BestFitColsActionExecute);
     ToggleAutoWidthAction = make("&Toggle Auto Column Widths", "", nullptr);
@@ -185,14 +204,17 @@ void TMutationExplorerForm::CreateActions()
     });
     FindAction = make("&Find...", "Search by keyword", &F::FindActionExecute);
     FindAction->setShortcut(QKeySequence::Find);
-    FindNextAction = make("Find &Next", "Find the next item matching the current search query keyword",
-                          &F::FindNextActionExecute);
+    FindNextAction =
+        make("Find &Next", "Find the next item matching the current search query keyword",
+             &F::FindNextActionExecute);
     FindNextAction->setShortcut(QKeySequence::FindNext);
     FilterAction = make("&Filter...", "Filter data in the grid", &F::FilterActionExecute);
-    ReplaceNASymbolsAction = make("Set NA String", "Replace all NA symbols in the data with your own character(s)",
-                                  &F::ReplaceNASymbolsActionExecute);
-    ToggleDetailsOnTopAction = make("&Keep Detail View On Top",
-                                    "Toggle between keeping the detail view always on top or not", nullptr);
+    ReplaceNASymbolsAction =
+        make("Set NA String", "Replace all NA symbols in the data with your own character(s)",
+             &F::ReplaceNASymbolsActionExecute);
+    ToggleDetailsOnTopAction =
+        make("&Keep Detail View On Top",
+             "Toggle between keeping the detail view always on top or not", nullptr);
     ToggleDetailsOnTopAction->setCheckable(true);
     connect(ToggleDetailsOnTopAction, &QAction::toggled, this, [this](bool AOn) {
         EnsureDetailView();
@@ -209,18 +231,21 @@ void TMutationExplorerForm::CreateActions()
     ShowToolbarAction->setCheckable(true);
     ShowDetailViewAction = make("Show &Details View", "Display the detail view window",
                                 &F::ShowDetailViewActionExecute);
-    ShowSDEAction = make("Sequence Data &Explorer",
-                         "Display the Sequence Data Explorer if a sequence alignment has been activated", nullptr);
+    ShowSDEAction = make(
+        "Sequence Data &Explorer",
+        "Display the Sequence Data Explorer if a sequence alignment has been activated", nullptr);
     connect(ShowSDEAction, &QAction::triggered, this, [] {
         if (IDataExplorerWindows *explorers = DataOpenHooks().Explorers)
             explorers->ShowDataExplorer();
     });
     HelpAction = make("&Contents", "Display user documentation", nullptr);
-    connect(HelpAction, &QAction::triggered, this, [] { ShowContextHelp(QStringLiteral("Mutation_Explorer.htm")); });
+    connect(HelpAction, &QAction::triggered, this,
+            [] { ShowContextHelp(QStringLiteral("Mutation_Explorer.htm")); });
     AboutAction = make("&About", "Display the about window", nullptr);
     connect(AboutAction, &QAction::triggered, this, [this] {
         TAboutBox about(this);
-        about.setWindowTitle(QStringLiteral("About Vexa-MD (Build#: ") + BuildAndArchString() + QStringLiteral(")"));
+        about.setWindowTitle(QStringLiteral("About Vexa-MD (Build#: ") + BuildAndArchString() +
+                             QStringLiteral(")"));
         about.exec();
     });
 }
@@ -228,13 +253,15 @@ void TMutationExplorerForm::CreateActions()
 void TMutationExplorerForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addActions({ImportQueryDataFileAction, GeneSearchAction, ExportExcelAction, ExportCsvAction});
+    file->addActions(
+        {ImportQueryDataFileAction, GeneSearchAction, ExportExcelAction, ExportCsvAction});
     file->addSeparator();
     file->addAction(QuitAction);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addActions({CopyAction, SelectAllAction, ClearTableAction});
     QMenu *format = menuBar()->addMenu(QStringLiteral("&Format"));
-    format->addActions({IncreasePrecisionAction, DecreasePrecisionAction, BestFitColsAction, ReplaceNASymbolsAction});
+    format->addActions({IncreasePrecisionAction, DecreasePrecisionAction, BestFitColsAction,
+                        ReplaceNASymbolsAction});
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
     search->addActions({FindAction, FindNextAction, FilterAction});
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -251,7 +278,8 @@ void TMutationExplorerForm::CreateMenus()
     ToolBar1->addSeparator();
     ToolBar1->addActions({CopyAction, SelectAllAction});
     ToolBar1->addSeparator();
-    ToolBar1->addActions({IncreasePrecisionAction, DecreasePrecisionAction, ClearTableAction, BestFitColsAction});
+    ToolBar1->addActions(
+        {IncreasePrecisionAction, DecreasePrecisionAction, ClearTableAction, BestFitColsAction});
     ToolBar1->addSeparator();
     ToolBar1->addActions({FindAction, FindNextAction});
     ToolBar1->addSeparator();
@@ -294,7 +322,8 @@ void TMutationExplorerForm::CreatePages()
     searchLayout->addWidget(GeneSearchDrawGrid, 1);
     connect(SearchBtn, &QPushButton::clicked, this, &TMutationExplorerForm::SearchBtnClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TMutationExplorerForm::SearchBtnClick);
-    connect(GeneSearchDrawGrid, &QTableWidget::cellClicked, this, &TMutationExplorerForm::GeneSearchDrawGridClick);
+    connect(GeneSearchDrawGrid, &QTableWidget::cellClicked, this,
+            &TMutationExplorerForm::GeneSearchDrawGridClick);
     connect(GeneSearchDrawGrid, &QTableWidget::cellEntered, this, [this](int, int AColumn) {
         GeneSearchDrawGrid->viewport()->setCursor(AColumn == GeneLinkColumn ? Qt::PointingHandCursor
                                                                             : Qt::ArrowCursor);
@@ -318,7 +347,8 @@ void TMutationExplorerForm::CreatePages()
 
     PageControl->addTab(GeneSearchPage, QStringLiteral("Gene Search"));
     PageControl->addTab(PredictionDataPage, QStringLiteral("Predictions"));
-    connect(PageControl, &QTabWidget::currentChanged, this, &TMutationExplorerForm::PageControlChange);
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            &TMutationExplorerForm::PageControlChange);
 }
 
 void TMutationExplorerForm::closeEvent(QCloseEvent *AEvent)
@@ -340,24 +370,40 @@ void TMutationExplorerForm::ShowMessage(const QString &AMessage)
     MessageSink().ShowInformation(QStringLiteral("Mutation Explorer"), AMessage);
 }
 
-void TMutationExplorerForm::SetStatus(const QString &AText) { FStatusPanel->setText(QStringLiteral("  ") + AText); }
+void TMutationExplorerForm::SetStatus(const QString &AText)
+{
+    FStatusPanel->setText(QStringLiteral("  ") + AText);
+}
 
-QString TMutationExplorerForm::StatusText() const { return FStatusPanel->text().trimmed(); }
+QString TMutationExplorerForm::StatusText() const
+{
+    return FStatusPanel->text().trimmed();
+}
 
-QString TMutationExplorerForm::CountText() const { return FCountPanel->text().trimmed(); }
+QString TMutationExplorerForm::CountText() const
+{
+    return FCountPanel->text().trimmed();
+}
 
 void TMutationExplorerForm::ShowPredictionCount()
 {
-    FCountPanel->setText(FFilterText.isEmpty()
-                             ? QStringLiteral("  Displaying %1 prediction(s)   ").arg(FDiagnoses.size())
-                             : QStringLiteral("  Displaying %1 of %2 prediction(s)   ")
-                                   .arg(ShownRowCount())
-                                   .arg(FDiagnoses.size()));
+    FCountPanel->setText(
+        FFilterText.isEmpty()
+            ? QStringLiteral("  Displaying %1 prediction(s)   ").arg(FDiagnoses.size())
+            : QStringLiteral("  Displaying %1 of %2 prediction(s)   ")
+                  .arg(ShownRowCount())
+                  .arg(FDiagnoses.size()));
 }
 
-TMutationDetailViewForm *TMutationExplorerForm::DetailView() const { return FDetailView; }
+TMutationDetailViewForm *TMutationExplorerForm::DetailView() const
+{
+    return FDetailView;
+}
 
-bool TMutationExplorerForm::GeneSearchRunning() const { return FGeneSearchRunning; }
+bool TMutationExplorerForm::GeneSearchRunning() const
+{
+    return FGeneSearchRunning;
+}
 
 void TMutationExplorerForm::EnsureDetailView()
 {
@@ -409,7 +455,8 @@ void TMutationExplorerForm::SearchBtnClick()
         auto *thread = new TGeneSearchThread(FShared, this);
         thread->Url = request.Url;
         thread->OnError = [this](const QString &AMessage, QThread *) {
-            QMetaObject::invokeMethod(this, [this, AMessage] { OnGeneSearchError(AMessage); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, AMessage] { OnGeneSearchError(AMessage); }, Qt::QueuedConnection);
         };
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->Start();
@@ -503,7 +550,8 @@ void TMutationExplorerForm::OnGeneSearchError(const QString &AMessage)
 {
     if (!FGeneSearchRunning)
         return; // a search given up already
-    FGeneSearchErrorText = QStringLiteral("Oops! An error occurred when querying the server: ") + AMessage;
+    FGeneSearchErrorText =
+        QStringLiteral("Oops! An error occurred when querying the server: ") + AMessage;
     StopGeneSearchTimers();
     ResetProgress();
     SetStatus(QStringLiteral("Idle"));
@@ -517,11 +565,13 @@ void TMutationExplorerForm::GeneSearchDrawGridClick(int ARow, int AColumn)
     try {
         EnsureDetailView();
         const TGeneEntry &entry = *FGeneEntries[size_t(ARow)];
-        FDetailView->LoadGeneAlignment(entry.Nmid, entry.Npid,
-                                       QStringLiteral("An error occurred when activating the specified alignment: "));
+        FDetailView->LoadGeneAlignment(
+            entry.Nmid, entry.Npid,
+            QStringLiteral("An error occurred when activating the specified alignment: "));
         UpdateActions();
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("An error occurred when activating the specified alignment: ") + E.message());
+        ShowMessage(QStringLiteral("An error occurred when activating the specified alignment: ") +
+                    E.message());
     }
     GeneSearchDrawGrid->viewport()->unsetCursor();
 }
@@ -555,8 +605,9 @@ void TMutationExplorerForm::ImportQueryDataFileActionExecute()
     if (ChooseQueryFile)
         file = ChooseQueryFile();
     else
-        file = QFileDialog::getOpenFileName(this, QStringLiteral("Please select a text file with coordinate info"),
-                                            QDir::currentPath());
+        file = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Please select a text file with coordinate info"),
+            QDir::currentPath());
     if (file.isEmpty() || !ValidateInputFile(file))
         return;
     DisableActions();
@@ -580,7 +631,8 @@ void TMutationExplorerForm::StartCaching(const QString &AFileName, bool AWithCan
 {
     try {
         FProgressForm->StartMultiStage();
-        FProgressForm->StartOperation(QStringLiteral("Processing mutation data file"), QStringLiteral("Caching data"));
+        FProgressForm->StartOperation(QStringLiteral("Processing mutation data file"),
+                                      QStringLiteral("Caching data"));
         FProgressForm->show();
         FInputFileName = AFileName;
         FTotalJobs = 1;
@@ -597,16 +649,19 @@ void TMutationExplorerForm::StartCaching(const QString &AFileName, bool AWithCan
         // The thread never waits for this window: progress is posted, and a
         // Cancel in the progress window is read from a flag.
         FCacheThread->OnProgress = [this](int APercent) {
-            QMetaObject::invokeMethod(this, [this, APercent] { OnCacheProgress(APercent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, APercent] { OnCacheProgress(APercent); }, Qt::QueuedConnection);
             return !FCacheCancelRequested.load();
         };
         FCacheThread->OnDone = [this](const QStringList &ALines, bool AIsError) {
-            QMetaObject::invokeMethod(this, [this, ALines, AIsError] { OnCacheDone(ALines, AIsError); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, ALines, AIsError] { OnCacheDone(ALines, AIsError); },
+                Qt::QueuedConnection);
         };
         if (AWithCancel)
             FCacheThread->OnCancelled = [this](const QStringList &AFiles) {
-                QMetaObject::invokeMethod(this, [this, AFiles] { OnCacheCancelled(AFiles); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, AFiles] { OnCacheCancelled(AFiles); }, Qt::QueuedConnection);
             };
         FRequestState = TRequestState::Caching;
         FCacheThread->Start();
@@ -622,8 +677,9 @@ bool TMutationExplorerForm::ValidateInputFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when processing the input data file: ") +
-                    file.errorString());
+        ShowMessage(
+            QStringLiteral("Oh no! An error occurred when processing the input data file: ") +
+            file.errorString());
         return false;
     }
     int lineNumber = 0;
@@ -634,20 +690,26 @@ bool TMutationExplorerForm::ValidateInputFile(const QString &AFileName)
             bytes.chop(1);
         const QString line = QString::fromUtf8(bytes);
         if (!IsValidQueryLine(line)) {
-            ShowDrovaReport(this, {QStringLiteral("Oh no! A failure occurred when validating the mutation data input file:"),
-                                   QStringLiteral("Invalid data at line: ") + QString::number(lineNumber),
-                                   QStringLiteral(" "), line});
+            ShowDrovaReport(
+                this,
+                {QStringLiteral(
+                     "Oh no! A failure occurred when validating the mutation data input file:"),
+                 QStringLiteral("Invalid data at line: ") + QString::number(lineNumber),
+                 QStringLiteral(" "), line});
             return false;
         }
     }
     if (file.error() != QFileDevice::NoError) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when processing the input data file: ") +
-                    file.errorString());
+        ShowMessage(
+            QStringLiteral("Oh no! An error occurred when processing the input data file: ") +
+            file.errorString());
         return false;
     }
     if (lineNumber == 0) {
-        ShowDrovaReport(this, {QStringLiteral("Oh no! A failure occurred when validating the mutation data input file:"),
-                               QStringLiteral("Invalid data at line: 1"), QStringLiteral(" "), QString()});
+        ShowDrovaReport(
+            this, {QStringLiteral(
+                       "Oh no! A failure occurred when validating the mutation data input file:"),
+                   QStringLiteral("Invalid data at line: 1"), QStringLiteral(" "), QString()});
         return false;
     }
     return true;
@@ -657,7 +719,8 @@ void TMutationExplorerForm::OnCacheProgress(int APercent)
 {
     if (FRequestState != TRequestState::Caching)
         return;
-    if (!FProgressForm->UpdateCurrentOpProgress(APercent) || !FProgressForm->UpdateOverallProgress(APercent / 4))
+    if (!FProgressForm->UpdateCurrentOpProgress(APercent) ||
+        !FProgressForm->UpdateOverallProgress(APercent / 4))
         FCacheCancelRequested = true;
 }
 
@@ -671,11 +734,13 @@ void TMutationExplorerForm::OnCacheDone(const QStringList &ALines, bool AIsError
         ResetProgress();
         QStringList report;
         if (!ALines.isEmpty() && ALines[0] == QLatin1String("Error")) {
-            report << QStringLiteral("An error occurred when validating the input file:") << ALines.value(1);
+            report << QStringLiteral("An error occurred when validating the input file:")
+                   << ALines.value(1);
         } else {
             report << QStringLiteral("Validation of the input file failed.");
             if (ALines.size() > MaxReportedBadLines - 1)
-                report << QStringLiteral("The following lines are not formatted correctly (only first ") +
+                report << QStringLiteral(
+                              "The following lines are not formatted correctly (only first ") +
                               QString::number(MaxReportedBadLines) + QStringLiteral(" shown)");
             else
                 report << QStringLiteral("The following lines are not formatted correctly:");
@@ -791,7 +856,8 @@ void TMutationExplorerForm::OnUploadError(const QString &AMessage)
     SetStatus(QStringLiteral("Idle"));
     if (FShowServerError) {
         FShowServerError = false;
-        ShowMessage(QStringLiteral("Oops! An error occurred when querying the server: ") + AMessage);
+        ShowMessage(QStringLiteral("Oops! An error occurred when querying the server: ") +
+                    AMessage);
     }
 }
 
@@ -832,14 +898,15 @@ void TMutationExplorerForm::ProcessResponse(QStringList AResponse)
         SetStatus(QStringLiteral("Idle"));
         if (FShowServerError) {
             FShowServerError = false;
-            ShowMessage(blank ? QStringLiteral("Oops! The Vexa-MD server did not return a valid response.")
-                              : AResponse[0]);
+            ShowMessage(
+                blank ? QStringLiteral("Oops! The Vexa-MD server did not return a valid response.")
+                      : AResponse[0]);
         }
         return;
     }
     ++FJobsDone;
-    const bool goOn = FProgressForm->UpdateCurrentOpProgress(FJobsDone * 100 / FTotalJobs)
-                      && FProgressForm->UpdateOverallProgress(FJobsDone * 75 / FTotalJobs + 25);
+    const bool goOn = FProgressForm->UpdateCurrentOpProgress(FJobsDone * 100 / FTotalJobs) &&
+                      FProgressForm->UpdateOverallProgress(FJobsDone * 75 / FTotalJobs + 25);
     if (!goOn) {
         CancelRetrieval();
         SetStatus(QStringLiteral("Cancelled - cleaned up thread pool"));
@@ -865,7 +932,8 @@ void TMutationExplorerForm::ProcessResponse(QStringList AResponse)
         }
     } catch (const EVexaError &E) {
         CancelRetrieval();
-        ShowMessage(QStringLiteral("Oops. An error occured when updating the tree view: ") + E.message());
+        ShowMessage(QStringLiteral("Oops. An error occured when updating the tree view: ") +
+                    E.message());
         return;
     }
     if (FJobsDone == FTotalJobs)
@@ -895,7 +963,8 @@ void TMutationExplorerForm::AppendRows(const QStringList &AResponse)
 {
     const int first = int(FDiagnoses.size());
     for (const QString &line : AResponse)
-        FDiagnoses.push_back(std::make_unique<TMutationDiagnosis>(ParseReplyFields(SplitReplyLine(line))));
+        FDiagnoses.push_back(
+            std::make_unique<TMutationDiagnosis>(ParseReplyFields(SplitReplyLine(line))));
     FFillingTable = true;
     PredictionsDrawGrid->setRowCount(int(FDiagnoses.size()));
     for (int r = first; r < int(FDiagnoses.size()); ++r)
@@ -921,7 +990,8 @@ void TMutationExplorerForm::FillRow(int ARow)
     const TMutationDiagnosis &d = *FDiagnoses[size_t(ARow)];
     const QColor back = ARow % 2 == 0 ? RowColorGray : RowColorLight;
     for (int c = 0; c < PredictionColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(c == 0 ? QString() : ShownCellText(d, c, FPrecision, FNaString));
+        auto *item =
+            new QTableWidgetItem(c == 0 ? QString() : ShownCellText(d, c, FPrecision, FNaString));
         item->setTextAlignment(QtAlignment(ColumnAlignment(c)));
         if (c == 0) {
             item->setBackground(palette().color(QPalette::Button));
@@ -987,7 +1057,8 @@ void TMutationExplorerForm::AutoSizePredictionsGrid()
     texts << QStringLiteral(">");
     for (int c = 1; c < PredictionColumnCount; ++c)
         texts << ColumnHeader(c);
-    const int visible = PredictionsDrawGrid->viewport()->height() / std::max(1, PredictionsDrawGrid->verticalHeader()->defaultSectionSize());
+    const int visible = PredictionsDrawGrid->viewport()->height() /
+                        std::max(1, PredictionsDrawGrid->verticalHeader()->defaultSectionSize());
     const int n = std::min<int>(int(FDiagnoses.size()), std::max(visible, 1) + 1);
     for (int r = 0; r < n; ++r)
         for (int c = 1; c < PredictionColumnCount; ++c) {
@@ -998,7 +1069,10 @@ void TMutationExplorerForm::AutoSizePredictionsGrid()
     FColumnResizer->Resize(PredictionsDrawGrid, texts);
 }
 
-void TMutationExplorerForm::BestFitColsActionExecute() { AutoSizePredictionsGrid(); }
+void TMutationExplorerForm::BestFitColsActionExecute()
+{
+    AutoSizePredictionsGrid();
+}
 
 void TMutationExplorerForm::SetPrecision(int APrecision)
 {
@@ -1012,16 +1086,24 @@ void TMutationExplorerForm::SetPrecision(int APrecision)
     }
 }
 
-void TMutationExplorerForm::IncreasePrecisionActionExecute() { SetPrecision(FPrecision + 1); }
+void TMutationExplorerForm::IncreasePrecisionActionExecute()
+{
+    SetPrecision(FPrecision + 1);
+}
 
-void TMutationExplorerForm::DecreasePrecisionActionExecute() { SetPrecision(FPrecision - 1); }
+void TMutationExplorerForm::DecreasePrecisionActionExecute()
+{
+    SetPrecision(FPrecision - 1);
+}
 
 void TMutationExplorerForm::SelectAllActionExecute()
 {
     if (PredictionsDrawGrid->rowCount() == 0)
         return;
     PredictionsDrawGrid->setRangeSelected(
-        QTableWidgetSelectionRange(0, 1, PredictionsDrawGrid->rowCount() - 1, PredictionColumnCount - 1), true);
+        QTableWidgetSelectionRange(0, 1, PredictionsDrawGrid->rowCount() - 1,
+                                   PredictionColumnCount - 1),
+        true);
 }
 
 std::unique_ptr<TExcelWrite> TMutationExplorerForm::BuildExcelWrite()
@@ -1033,10 +1115,11 @@ std::unique_ptr<TExcelWrite> TMutationExplorerForm::BuildExcelWrite()
     progress.show();
     try {
         return BuildPredictionsWorkbook(
-            this, FDiagnoses, FPrecision, [&](int APercent) { progress.UpdateCurrentOpProgress(APercent); },
-            FNaString);
+            this, FDiagnoses, FPrecision,
+            [&](int APercent) { progress.UpdateCurrentOpProgress(APercent); }, FNaString);
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") + E.message());
+        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +
+                    E.message());
         return nullptr;
     }
 }
@@ -1053,19 +1136,22 @@ void TMutationExplorerForm::CopyActionExecute()
 
 void TMutationExplorerForm::ExportCSVActionExecute()
 {
-    const QStringList filters = {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*.*)")};
+    const QStringList filters = {QStringLiteral("CSV files (*.csv)"),
+                                 QStringLiteral("All files (*.*)")};
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.csv")
                                                       : CsvExportFileName(FInputFileName);
     const QString chosen = ChooseSaveFile
-        ? ChooseSaveFile(proposed, filters)
-        : QFileDialog::getSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")));
+                               ? ChooseSaveFile(proposed, filters)
+                               : QFileDialog::getSaveFileName(this, QString(), proposed,
+                                                              filters.join(QStringLiteral(";;")));
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
     if (!writer)
         return;
     if (!writer->SaveFile(CsvExportFileName(chosen), ofkCsv, false))
-        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the csv file: ") + writer->LastError());
+        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the csv file: ") +
+                    writer->LastError());
 }
 
 void TMutationExplorerForm::ExportExcelActionExecute()
@@ -1074,12 +1160,15 @@ void TMutationExplorerForm::ExportExcelActionExecute()
         ShowMessage(QStringLiteral("Oops! There is no data yet to export"));
         return;
     }
-    const QStringList filters = {QStringLiteral("Excel files (*.xls *.xlsx)"), QStringLiteral("All files (*.*)")};
-    const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.xlsx")
-                                                      : SpreadsheetExportFileName(FInputFileName + ".xlsx");
+    const QStringList filters = {QStringLiteral("Excel files (*.xls *.xlsx)"),
+                                 QStringLiteral("All files (*.*)")};
+    const QString proposed = FInputFileName.isEmpty()
+                                 ? QStringLiteral("Vexa_MD_Data.xlsx")
+                                 : SpreadsheetExportFileName(FInputFileName + ".xlsx");
     const QString chosen = ChooseSaveFile
-        ? ChooseSaveFile(proposed, filters)
-        : QFileDialog::getSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")));
+                               ? ChooseSaveFile(proposed, filters)
+                               : QFileDialog::getSaveFileName(this, QString(), proposed,
+                                                              filters.join(QStringLiteral(";;")));
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
@@ -1090,7 +1179,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     const QString target = SpreadsheetExportFileName(chosen);
     const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
     if (!writer->SaveFile(target, kind, false))
-        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") + writer->LastError());
+        ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +
+                    writer->LastError());
 }
 
 void TMutationExplorerForm::ClearTableActionExecute()
@@ -1125,12 +1215,14 @@ void TMutationExplorerForm::ShowDetailViewActionExecute()
 
 // ---- find, filter and the NA text -----------------------------------------------------------
 
-bool TMutationExplorerForm::AskForText(const QString &ACaption, const QString &APrompt, QString &AText)
+bool TMutationExplorerForm::AskForText(const QString &ACaption, const QString &APrompt,
+                                       QString &AText)
 {
     if (AskText)
         return AskText(ACaption, APrompt, AText);
     bool ok = false;
-    const QString text = QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+    const QString text =
+        QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
     if (ok)
         AText = text;
     return ok;
@@ -1171,7 +1263,8 @@ void TMutationExplorerForm::ApplyFilter(int AFromRow)
 void TMutationExplorerForm::FindActionExecute()
 {
     QString keyword = FFindKeyword;
-    if (!AskForText(QStringLiteral("Find"), QStringLiteral("Search by keyword:"), keyword) || keyword.trimmed().isEmpty())
+    if (!AskForText(QStringLiteral("Find"), QStringLiteral("Search by keyword:"), keyword) ||
+        keyword.trimmed().isEmpty())
         return;
     FFindKeyword = keyword.trimmed();
     FindNextActionExecute();
@@ -1184,9 +1277,9 @@ void TMutationExplorerForm::FindNextActionExecute()
         return;
     }
     PageControl->setCurrentWidget(PredictionDataPage);
-    const TTableCell found = FindNextCell(PredictionTexts(),
-                                          {PredictionsDrawGrid->currentRow(), PredictionsDrawGrid->currentColumn()},
-                                          FFindKeyword);
+    const TTableCell found = FindNextCell(
+        PredictionTexts(),
+        {PredictionsDrawGrid->currentRow(), PredictionsDrawGrid->currentColumn()}, FFindKeyword);
     if (found.Row < 0) {
         ShowMessage(QStringLiteral("No prediction holds \"%1\"").arg(FFindKeyword));
         return;
@@ -1198,8 +1291,8 @@ void TMutationExplorerForm::FindNextActionExecute()
 void TMutationExplorerForm::FilterActionExecute()
 {
     QString filter = FFilterText;
-    if (!AskForText(QStringLiteral("Filter"), QStringLiteral("Show only the predictions that hold (empty: all):"),
-                    filter))
+    if (!AskForText(QStringLiteral("Filter"),
+                    QStringLiteral("Show only the predictions that hold (empty: all):"), filter))
         return;
     FFilterText = filter.trimmed();
     ApplyFilter(0);
@@ -1209,7 +1302,8 @@ void TMutationExplorerForm::FilterActionExecute()
 void TMutationExplorerForm::ReplaceNASymbolsActionExecute()
 {
     QString text = FNaString;
-    if (!AskForText(QStringLiteral("Set NA String"), QStringLiteral("Show missing values (NA) as:"), text))
+    if (!AskForText(QStringLiteral("Set NA String"), QStringLiteral("Show missing values (NA) as:"),
+                    text))
         return;
     FNaString = text;
     FFillingTable = true;
@@ -1228,18 +1322,20 @@ void TMutationExplorerForm::ReplaceNASymbolsActionExecute()
 void TMutationExplorerForm::DisableActions()
 {
     CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
-    for (QAction *action : {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
-                            ClearTableAction, ImportQueryDataFileAction, GeneSearchAction, BestFitColsAction,
-                            ToggleAutoWidthAction, SelectAllAction, ReplaceNASymbolsAction, FilterAction})
+    for (QAction *action :
+         {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
+          ClearTableAction, ImportQueryDataFileAction, GeneSearchAction, BestFitColsAction,
+          ToggleAutoWidthAction, SelectAllAction, ReplaceNASymbolsAction, FilterAction})
         action->setEnabled(false);
 }
 
 void TMutationExplorerForm::EnableActions()
 {
-    for (QAction *action : {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
-                            ClearTableAction, ImportQueryDataFileAction, ToggleDetailsOnTopAction,
-                            ToggleAutoWidthAction, ShowToolbarAction, BestFitColsAction, GeneSearchAction,
-                            SelectAllAction, FindAction, FindNextAction})
+    for (QAction *action :
+         {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
+          ClearTableAction, ImportQueryDataFileAction, ToggleDetailsOnTopAction,
+          ToggleAutoWidthAction, ShowToolbarAction, BestFitColsAction, GeneSearchAction,
+          SelectAllAction, FindAction, FindNextAction})
         action->setEnabled(true);
     CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
     UpdateActions();
@@ -1257,7 +1353,8 @@ void TMutationExplorerForm::UpdateActions()
     for (QAction *action : {ReplaceNASymbolsAction, FilterAction})
         action->setEnabled(true);
     const bool predictions = PageControl->currentWidget() == PredictionDataPage;
-    for (QAction *action : {ClearTableAction, BestFitColsAction, SelectAllAction, ExportExcelAction, ExportCsvAction})
+    for (QAction *action :
+         {ClearTableAction, BestFitColsAction, SelectAllAction, ExportExcelAction, ExportCsvAction})
         action->setEnabled(predictions && !busy);
     for (QAction *action : {FindAction, FindNextAction})
         action->setEnabled(predictions);
@@ -1266,7 +1363,8 @@ void TMutationExplorerForm::UpdateActions()
     else
         CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
     const auto *main = dynamic_cast<const TVexaMainState *>(DataOpenHooks().MainWindow);
-    ShowSDEAction->setEnabled(FDetailView && ((main && main->HasActiveData()) || FDetailView->AlignmentLoaded()));
+    ShowSDEAction->setEnabled(FDetailView &&
+                              ((main && main->HasActiveData()) || FDetailView->AlignmentLoaded()));
 }
 
 void TMutationExplorerForm::PageControlChange()
@@ -1274,7 +1372,8 @@ void TMutationExplorerForm::PageControlChange()
     if (PageControl->currentWidget() == GeneSearchPage) {
         if (isVisible())
             Edit1->setFocus();
-        FCountPanel->setText(QStringLiteral("Displaying %1 query result(s)   ").arg(FGeneEntries.size()));
+        FCountPanel->setText(
+            QStringLiteral("Displaying %1 query result(s)   ").arg(FGeneEntries.size()));
     } else {
         ShowPredictionCount();
     }

@@ -28,7 +28,12 @@ class TMutationExplorerForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum class TRequestState { Idle, Caching, Retrieving };
+    enum class TRequestState
+    {
+        Idle,
+        Caching,
+        Retrieving
+    };
 
     explicit TMutationExplorerForm(QWidget *AParent = nullptr);
     ~TMutationExplorerForm() override;

@@ -1,9 +1,9 @@
 #include "results/present/HtmlResultPages.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "divtime/CorrelationTest.h"
 #include "foundation/ErrorMessages.h"
@@ -27,11 +27,15 @@ const QString NucleotideStates = QStringLiteral("ATCG");
 const QString AminoAcidStates = QStringLiteral("ARNDCQEGHILKMFPSTWYV");
 
 // The plain fixed-point text of a value with ADecimals decimals.
-QString Fixed(double AValue, int ADecimals) { return FloatToStrFixed(AValue, 12, ADecimals); }
+QString Fixed(double AValue, int ADecimals)
+{
+    return FloatToStrFixed(AValue, 12, ADecimals);
+}
 
 QString Cell(const QString &ATag, const QString &AText)
 {
-    return QLatin1Char('<') + ATag + QLatin1Char('>') + AText + QStringLiteral("</") + ATag + QLatin1Char('>');
+    return QLatin1Char('<') + ATag + QLatin1Char('>') + AText + QStringLiteral("</") + ATag +
+           QLatin1Char('>');
 }
 
 void LoadPageTemplate(TLegendGenerator &AGenerator, const QString &AName)
@@ -46,9 +50,10 @@ QString GeneratePage(TLegendGenerator &AGenerator)
 {
     QString html;
     if (!AGenerator.GenerateLegend(html) || html.trimmed().isEmpty())
-        throw EVexaError(AGenerator.LastError().isEmpty() ? QString()
-                                                          : QStringLiteral("The result page could not be made: ") +
-                                                                AGenerator.LastError());
+        throw EVexaError(AGenerator.LastError().isEmpty()
+                             ? QString()
+                             : QStringLiteral("The result page could not be made: ") +
+                                   AGenerator.LastError());
     return html;
 }
 
@@ -63,7 +68,8 @@ void ShowPlainError(const EVexaError &E)
 {
     if (!E.message().isEmpty())
         MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      QStringLiteral("Oh no! An error has occurred: ") + E.message());
+                                      QStringLiteral("Oh no! An error has occurred: ") +
+                                          E.message());
 }
 
 void ShowPlainError(const std::exception &E)
@@ -77,9 +83,13 @@ void AddToSummary(const TAnalysisInfo &AInfo)
         summary->AddAnalysisInfo(AInfo);
 }
 
-bool IsNucleotideModel(const TModelInfo &AModel) { return AModel.DataType == u"DNA"; }
+bool IsNucleotideModel(const TModelInfo &AModel)
+{
+    return AModel.DataType == u"DNA";
+}
 
-void ShowCorrTestPage(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult, bool AIsML)
+void ShowCorrTestPage(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult,
+                      bool AIsML)
 {
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
@@ -90,19 +100,23 @@ void ShowCorrTestPage(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest
         BindRecordAndDistances(generator, info);
         if (info.MyTreePack)
             generator.BindData(*info.MyTreePack);
-        generator.AssignData(QStringLiteral("IsML"), AIsML ? QStringLiteral("true") : QStringLiteral("false"));
+        generator.AssignData(QStringLiteral("IsML"),
+                             AIsML ? QStringLiteral("true") : QStringLiteral("false"));
         // The caption text carries its own character references.
         generator.AssignHtml(QStringLiteral("CorrtestCaptionString"), AResult->CaptionString());
         generator.AssignData(QStringLiteral("CorrtestCitation"), QStringLiteral("Vexa_CorrTest"));
-        generator.AssignData(QStringLiteral("CorrtestScore"), FormatDoubleSafe(AResult->Score, 4, 8, true));
+        generator.AssignData(QStringLiteral("CorrtestScore"),
+                             FormatDoubleSafe(AResult->Score, 4, 8, true));
         if (AIsML) {
             const TMLTreeAnalyzer &analyzer = ResultAnalyzer(info);
             const TModelInfo model = ResultModelInfo(analyzer);
-            generator.AssignData(QStringLiteral("LogLikelihoodCE"), FormatFixed(analyzer.GetLogLikelihood(), 2));
+            generator.AssignData(QStringLiteral("LogLikelihoodCE"),
+                                 FormatFixed(analyzer.GetLogLikelihood(), 2));
             AssignRateVariation(generator, info, model);
         }
-        ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"), GeneratePage(generator),
-                                          IResultPageViewer::PlainPageMode, nullptr, 0);
+        ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"),
+                                          GeneratePage(generator), IResultPageViewer::PlainPageMode,
+                                          nullptr, 0);
     } catch (const EVexaError &E) {
         ShowPlainError(E);
     } catch (const std::exception &E) {
@@ -126,16 +140,19 @@ std::vector<const TModelInfo *> ModelsByBIC(const TModelInfoList &AList)
     std::vector<const TModelInfo *> models;
     for (int i = 0; i < AList.Count(); ++i)
         models.push_back(AList.GetItems(i));
-    std::stable_sort(models.begin(), models.end(),
-                     [](const TModelInfo *A, const TModelInfo *B) { return CompareModelsByBIC(*A, *B) < 0; });
+    std::stable_sort(models.begin(), models.end(), [](const TModelInfo *A, const TModelInfo *B) {
+        return CompareModelsByBIC(*A, *B) < 0;
+    });
     return models;
 }
 
-void AssignRateVariation(TLegendGenerator &AGenerator, const TAnalysisInfo &AInfo, const TModelInfo &AModel)
+void AssignRateVariation(TLegendGenerator &AGenerator, const TAnalysisInfo &AInfo,
+                         const TModelInfo &AModel)
 {
     const TDistPack *pack = AInfo.MyDistPack.get();
     if (pack && pack->DoesContain(gdGamma)) {
-        AGenerator.AssignData(QStringLiteral("GammaPara"), FormatDoubleSafe(AModel.Gamma, 4, 12, false));
+        AGenerator.AssignData(QStringLiteral("GammaPara"),
+                              FormatDoubleSafe(AModel.Gamma, 4, 12, false));
         AGenerator.AssignData(QStringLiteral("NoOfGCats"), QString::number(AModel.NoOfRates));
         QStringList rates;
         for (int i = 0; i < AModel.NoOfRates && i < TModelInfo::MaxStates; ++i)
@@ -144,15 +161,16 @@ void AssignRateVariation(TLegendGenerator &AGenerator, const TAnalysisInfo &AInf
     } else {
         AGenerator.AssignData(QStringLiteral("GammaPara"), QStringLiteral("N/A"));
     }
-    AGenerator.AssignData(QStringLiteral("PropOfInvariant"), pack && pack->DoesContain(gdInvar)
-                                                                 ? FormatFixed(AModel.Invar * 100.0, 0)
-                                                                 : QStringLiteral("N/A"));
+    AGenerator.AssignData(QStringLiteral("PropOfInvariant"),
+                          pack && pack->DoesContain(gdInvar) ? FormatFixed(AModel.Invar * 100.0, 0)
+                                                             : QStringLiteral("N/A"));
 }
 
 QString SubstitutionMatrixTable(const TModelInfo &AInfo, bool ANucleotide)
 {
     const QString states = ANucleotide ? QStringLiteral("ATCG") : AminoAcidStates;
-    const QString labels[4] = {QStringLiteral("A"), QStringLiteral("T/U"), QStringLiteral("C"), QStringLiteral("G")};
+    const QString labels[4] = {QStringLiteral("A"), QStringLiteral("T/U"), QStringLiteral("C"),
+                               QStringLiteral("G")};
     const auto label = [&](int i) { return ANucleotide ? labels[i] : QString(states[i]); };
     const int n = int(states.size());
     QString html = QStringLiteral("<TABLE><TR><TH>&nbsp;</TH>");
@@ -184,9 +202,10 @@ QString ModelSelectionTable(const std::vector<const TModelInfo *> &AModels, bool
     const QString states = AAminoAcid ? AminoAcidStates : NucleotideStates;
     const int n = int(states.size());
     QString html = QStringLiteral("<TABLE class=\"preventwrap\"><TR>");
-    for (const QString &head : {QStringLiteral("Model "), QStringLiteral("Parameters "), QStringLiteral("BIC "),
-                                QStringLiteral("AICc "), QStringLiteral("<i>lnL</i> "), QStringLiteral("(+<i>I</i>) "),
-                                QStringLiteral("(+<i>G</i>) ")})
+    for (const QString &head :
+         {QStringLiteral("Model "), QStringLiteral("Parameters "), QStringLiteral("BIC "),
+          QStringLiteral("AICc "), QStringLiteral("<i>lnL</i> "), QStringLiteral("(+<i>I</i>) "),
+          QStringLiteral("(+<i>G</i>) ")})
         html += Cell(QStringLiteral("TH"), head);
     if (!AAminoAcid)
         html += QStringLiteral("<TH><i>R</i> </TH>");
@@ -200,31 +219,38 @@ QString ModelSelectionTable(const std::vector<const TModelInfo *> &AModels, bool
     html += QStringLiteral("</TR>");
     for (size_t m = 0; m < AModels.size(); ++m) {
         const TModelInfo &info = *AModels[m];
-        html += m + 1 == AModels.size() ? QStringLiteral("<TR class=\"lastRow\">") : QStringLiteral("<TR>");
+        html += m + 1 == AModels.size() ? QStringLiteral("<TR class=\"lastRow\">")
+                                        : QStringLiteral("<TR>");
         html += Cell(QStringLiteral("TD"), CaptionEscaped(info.ModelName));
-        const auto td = [&](const QString &AText) { html += Cell(QStringLiteral("TD"), AText + QLatin1Char(' ')); };
+        const auto td = [&](const QString &AText) {
+            html += Cell(QStringLiteral("TD"), AText + QLatin1Char(' '));
+        };
         td(QString::number(info.NoOfParams));
         td(Fixed(info.BIC, 3));
         td(Fixed(info.AICc, 3));
         td(Fixed(info.LnL, 3));
-        td(info.ModelName.contains(QStringLiteral("+I")) ? Fixed(info.Invar, 2) : QStringLiteral("n/a"));
-        td(info.ModelName.contains(QStringLiteral("+G")) ? Fixed(info.Gamma, 2) : QStringLiteral("n/a"));
+        td(info.ModelName.contains(QStringLiteral("+I")) ? Fixed(info.Invar, 2)
+                                                         : QStringLiteral("n/a"));
+        td(info.ModelName.contains(QStringLiteral("+G")) ? Fixed(info.Gamma, 2)
+                                                         : QStringLiteral("n/a"));
         if (!AAminoAcid)
-            html += QStringLiteral("<TD> ") + FloatToStr(RoundToDecimals(info.TsTv, 2)) + QStringLiteral(" </TD>");
+            html += QStringLiteral("<TD> ") + FloatToStr(RoundToDecimals(info.TsTv, 2)) +
+                    QStringLiteral(" </TD>");
         for (int i = 0; i < n; ++i)
             td(Fixed(info.Freq[size_t(i)], 3));
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 if (i != j)
-                    html += Cell(QStringLiteral("td"), Fixed(info.RateMatrix[size_t(i)][size_t(j)], 3) +
-                                                           QLatin1Char(' '));
+                    html +=
+                        Cell(QStringLiteral("td"),
+                             Fixed(info.RateMatrix[size_t(i)][size_t(j)], 3) + QLatin1Char(' '));
         html += QStringLiteral("</TR>");
     }
     return html + QStringLiteral("</TABLE>");
 }
 
-std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TModelInfo *> &AModels, bool AAminoAcid,
-                                                    const QStringList &ACaption)
+std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TModelInfo *> &AModels,
+                                                    bool AAminoAcid, const QStringList &ACaption)
 {
     auto book = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Info"));
     book->SetIsSpreadsheetOutput(true);
@@ -258,8 +284,10 @@ std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TMod
         add(info.BIC);
         add(info.AICc);
         add(info.LnL);
-        add(info.ModelName.contains(QStringLiteral("+I")) ? QVariant(info.Invar) : QVariant(QStringLiteral("n/a")));
-        add(info.ModelName.contains(QStringLiteral("+G")) ? QVariant(info.Gamma) : QVariant(QStringLiteral("n/a")));
+        add(info.ModelName.contains(QStringLiteral("+I")) ? QVariant(info.Invar)
+                                                          : QVariant(QStringLiteral("n/a")));
+        add(info.ModelName.contains(QStringLiteral("+G")) ? QVariant(info.Gamma)
+                                                          : QVariant(QStringLiteral("n/a")));
         if (!AAminoAcid)
             add(info.TsTv);
         for (int i = 0; i < n; ++i)
@@ -283,7 +311,8 @@ std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TMod
         for (int i = 0; i < n; ++i) {
             book->Add(QString(states[i]));
             for (int j = 0; j < n; ++j)
-                book->Add(i == j ? QVariant(QStringLiteral("-")) : QVariant(info.RateMatrix[size_t(i)][size_t(j)]));
+                book->Add(i == j ? QVariant(QStringLiteral("-"))
+                                 : QVariant(info.RateMatrix[size_t(i)][size_t(j)]));
             book->WriteLine(sheet, 'A');
         }
         book->DrawBorders(TExcelRect{0, 0, n, 0}, ExcelBlack, 3, sheet);
@@ -308,15 +337,18 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
         const TMLTreeAnalyzer &analyzer = ResultAnalyzer(info);
-        if (analyzer.ModelInfoList.Count() < 2 || !info.MyOriTreeList() || info.MyOriTreeList()->NoOfTrees() < 1)
-            throw EVexaError(QStringLiteral("The molecular clock test has no fits with and without the clock to show."));
+        if (analyzer.ModelInfoList.Count() < 2 || !info.MyOriTreeList() ||
+            info.MyOriTreeList()->NoOfTrees() < 1)
+            throw EVexaError(QStringLiteral(
+                "The molecular clock test has no fits with and without the clock to show."));
         const TModelInfo &without = *analyzer.ModelInfoList.GetItems(0);
         const TModelInfo &with = *analyzer.ModelInfoList.GetItems(1);
         const int n = info.MyOriTreeList()->Items(0)->NoOfOTUs();
         double lnlWith = 0.0, lnlWithout = 0.0;
         if (!TryStrToFloat(info.LogLikelihoodWithClock.trimmed(), lnlWith) ||
             !TryStrToFloat(info.LogLikelihoodWithoutClock.trimmed(), lnlWithout))
-            throw EVexaError(QStringLiteral("The molecular clock test gave no log likelihoods to compare."));
+            throw EVexaError(
+                QStringLiteral("The molecular clock test gave no log likelihoods to compare."));
 
         TLegendGenerator generator;
         LoadPageTemplate(generator, QStringLiteral("Molecular_clock.htm"));
@@ -333,7 +365,8 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
         const int df = info.DegreesOfFreedom.trimmed().toInt(&hasDf);
         generator.AssignData(QStringLiteral("NoOfParamsWClock"),
                              QString::number(with.NoOfParams - (hasDf ? df : n - 2)));
-        generator.AssignData(QStringLiteral("NoOfParamsWoClock"), QString::number(without.NoOfParams));
+        generator.AssignData(QStringLiteral("NoOfParamsWoClock"),
+                             QString::number(without.NoOfParams));
         generator.AssignData(QStringLiteral("NoOfSeqs"), QString::number(analyzer.GetNoOfSeqs()));
         generator.AssignData(QStringLiteral("MolClockTest"), info.MolecularClockTest);
         generator.AssignData(QStringLiteral("InvarWClock"), info.InvarWithClock);
@@ -343,13 +376,16 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
         generator.AssignData(QStringLiteral("FullModelName"), info.FullModelName);
         generator.AssignData(QStringLiteral("DegreesOfFreedom"), info.DegreesOfFreedom);
         // The likelihood-ratio statistic, the one the p-value was computed from.
-        generator.AssignData(QStringLiteral("ChiStatistic"), Fixed(2.0 * (lnlWithout - lnlWith), 3));
-        ResultPageViewer().ShowResultPage(QStringLiteral("Molecular clock test"), GeneratePage(generator),
-                                          IResultPageViewer::PlainPageMode, nullptr, 0);
+        generator.AssignData(QStringLiteral("ChiStatistic"),
+                             Fixed(2.0 * (lnlWithout - lnlWith), 3));
+        ResultPageViewer().ShowResultPage(QStringLiteral("Molecular clock test"),
+                                          GeneratePage(generator), IResultPageViewer::PlainPageMode,
+                                          nullptr, 0);
         if (TAnalysisSummary *summary = AnalysisSummaryOf(info)) {
             summary->AddAnalysisInfo(info);
             summary->ModelInfoList = std::make_unique<QStringList>(ModelInfoToStrings(without));
-            summary->ModelInfoListWithClock = std::make_unique<QStringList>(ModelInfoToStrings(with));
+            summary->ModelInfoListWithClock =
+                std::make_unique<QStringList>(ModelInfoToStrings(with));
         }
     } catch (const EVexaError &E) {
         ShowExceptionMessage(E);
@@ -380,15 +416,18 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
                 generator.AssignData(QString::fromLatin1(names[i]),
                                      Fixed(model.Freq[size_t(i)] * 100.0, 2) + QLatin1Char('%'));
             generator.AssignData(QStringLiteral("SVR"), Fixed(model.TsTv, 2));
-            generator.AssignData(QStringLiteral("Rassumed"),
-                                 model.TsTv == 0.5 ? QStringLiteral("True") : QStringLiteral("False"));
+            generator.AssignData(QStringLiteral("Rassumed"), model.TsTv == 0.5
+                                                                 ? QStringLiteral("True")
+                                                                 : QStringLiteral("False"));
         } else {
             for (int i = 0; i < 20; ++i)
                 generator.AssignData(QStringLiteral("Freq") + AminoAcidStates[i],
                                      Fixed(model.Freq[size_t(i)] * 100.0, 2) + QLatin1Char('%'));
         }
-        generator.AssignHtml(QStringLiteral("MatrixTable"), SubstitutionMatrixTable(model, nucleotide));
-        struct TKind {
+        generator.AssignHtml(QStringLiteral("MatrixTable"),
+                             SubstitutionMatrixTable(model, nucleotide));
+        struct TKind
+        {
             TTreeType Type;
             const char *Substitution;
             const char *Title;
@@ -398,7 +437,8 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
                                   TKind{ttSiteRates, "SiteRates", "Evolutionary Rates at Sites"},
                                   TKind{ttGamma, "Gamma", "Gamma Parameter for Site Rates"}}) {
             if (info.MyTreePack && info.MyTreePack->DoesContain(kind.Type)) {
-                generator.AssignData(QStringLiteral("SubstitutionType"), QString::fromLatin1(kind.Substitution));
+                generator.AssignData(QStringLiteral("SubstitutionType"),
+                                     QString::fromLatin1(kind.Substitution));
                 generator.AssignData(QStringLiteral("Title"), QString::fromLatin1(kind.Title));
                 break;
             }
@@ -411,7 +451,8 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
         auto exporter = std::make_unique<TMatrixExport>();
         for (int r = 0; r < 20; ++r) {
             TMatrixExport::TPatternRow row{};
-            std::copy(model.RateMatrix[size_t(r)].begin(), model.RateMatrix[size_t(r)].end(), row.begin());
+            std::copy(model.RateMatrix[size_t(r)].begin(), model.RateMatrix[size_t(r)].end(),
+                      row.begin());
             exporter->SetPatternRow(row, r, model.DataType);
         }
         QStringList caption;
@@ -419,15 +460,16 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
         if (info.InitialUsrOperation == dtdoMLComputePattern) {
             // The caption of the pattern itself starts at its note; a caption
             // without one is kept whole rather than emptied.
-            const auto note = std::find_if(caption.begin(), caption.end(),
-                                           [](const QString &L) { return L.contains(QStringLiteral("NOTE")); });
+            const auto note = std::find_if(caption.begin(), caption.end(), [](const QString &L) {
+                return L.contains(QStringLiteral("NOTE"));
+            });
             if (note != caption.end())
                 caption.erase(caption.begin(), note);
         }
         exporter->SetCaption(caption);
-        ResultPageViewer().ShowResultPage(QStringLiteral("Substitution pattern"), GeneratePage(generator),
-                                          IResultPageViewer::ResultsMode, std::move(exporter),
-                                          TMatrixExport::PatternKind);
+        ResultPageViewer().ShowResultPage(QStringLiteral("Substitution pattern"),
+                                          GeneratePage(generator), IResultPageViewer::ResultsMode,
+                                          std::move(exporter), TMatrixExport::PatternKind);
     } catch (...) {
         ReleaseResultRecord(AInfo);
         throw;
@@ -448,7 +490,8 @@ void ShowModelTestResult(TAnalysisRecordPtr AInfo)
         TLegendGenerator generator;
         LoadPageTemplate(generator, QStringLiteral("Model_Test_Template.htm"));
         generator.AssignData(QStringLiteral("NoOfSeqs"), QString::number(info.NoOfSeqs));
-        generator.AssignData(QStringLiteral("NoOfBLenPara"), QString::number(2 * info.NoOfSeqs - 3));
+        generator.AssignData(QStringLiteral("NoOfBLenPara"),
+                             QString::number(2 * info.NoOfSeqs - 3));
         generator.AssignData(QStringLiteral("NoOfSites"), QString::number(info.NoOfSites));
         generator.AssignData(QStringLiteral("NoOfGammaCat"), QString::number(analyzer->NoOfRates));
         generator.AssignData(QStringLiteral("TreeUsedString"), TreeUsedText(*analyzer));
@@ -460,8 +503,9 @@ void ShowModelTestResult(TAnalysisRecordPtr AInfo)
         auto exporter = std::make_unique<TMatrixExport>();
         exporter->SetWorkbook(ModelSelectionWorkbook(models, aminoAcid, caption));
         const QString html = GeneratePage(generator);
-        ResultPageViewer().ShowResultPage(QStringLiteral("Model selection"), html, IResultPageViewer::ResultsMode,
-                                          std::move(exporter), TMatrixExport::ModelSelectionKind);
+        ResultPageViewer().ShowResultPage(QStringLiteral("Model selection"), html,
+                                          IResultPageViewer::ResultsMode, std::move(exporter),
+                                          TMatrixExport::ModelSelectionKind);
         AddToSummary(info);
     } catch (const EVexaError &E) {
         // A page that cannot be made is said so, never left out in silence.

@@ -42,8 +42,9 @@ QString SubstitutionMatrixTable(const TModelInfo &AInfo, bool ANucleotide);
 // The model table of the model-selection page, in the order given.
 QString ModelSelectionTable(const std::vector<const TModelInfo *> &AModels, bool AAminoAcid);
 // The model-selection workbook: "Info", "Caption" and one sheet per model.
-std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TModelInfo *> &AModels, bool AAminoAcid,
-                                                    const QStringList &ACaption);
+std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TModelInfo *> &AModels,
+                                                    bool AAminoAcid, const QStringList &ACaption);
 // "GammaPara", "NoOfGCats", "CatRates" and "PropOfInvariant" of a model fit,
 // by the gamma and invariant options of the record's distance pack.
-void AssignRateVariation(TLegendGenerator &AGenerator, const TAnalysisInfo &AInfo, const TModelInfo &AModel);
+void AssignRateVariation(TLegendGenerator &AGenerator, const TAnalysisInfo &AInfo,
+                         const TModelInfo &AModel);

@@ -18,11 +18,14 @@ public:
     void ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo) override;
     bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo) override;
     void ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) override;
-    void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra) override;
+    void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo,
+                             std::unique_ptr<TCorrelationTest> AExtra) override;
     void ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) override;
 
-    void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult) override;
-    void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult) override;
+    void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo,
+                              std::unique_ptr<TCorrelationTest> AResult) override;
+    void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo,
+                                 std::unique_ptr<TCorrelationTest> AResult) override;
     void ShowMLClockTestResult(TAnalysisRecordPtr AInfo) override;
     void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo) override;
     void ShowModelTestResult(TAnalysisRecordPtr AInfo) override;

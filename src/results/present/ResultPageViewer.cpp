@@ -27,9 +27,15 @@ IResultPageViewer *SetResultPageViewer(IResultPageViewer *AViewer)
     return previous;
 }
 
-IResultPageViewer &ResultPageViewer() { return InstalledViewer ? *InstalledViewer : FileViewer(); }
+IResultPageViewer &ResultPageViewer()
+{
+    return InstalledViewer ? *InstalledViewer : FileViewer();
+}
 
-TResultPageFileViewer::TResultPageFileViewer() : OpenDocument([](const QString &AFile) { OpenDocumentFile(AFile); }) {}
+TResultPageFileViewer::TResultPageFileViewer()
+    : OpenDocument([](const QString &AFile) { OpenDocumentFile(AFile); })
+{
+}
 
 void TResultPageFileViewer::ShowResultPage(const QString &, const QString &AHtml, int,
                                            std::unique_ptr<TMatrixExport>, std::uint8_t)
@@ -39,8 +45,9 @@ void TResultPageFileViewer::ShowResultPage(const QString &, const QString &AHtml
     QTemporaryFile name(QDir(folder).filePath(QStringLiteral("VEXA-result-XXXXXX.html")));
     name.setAutoRemove(false);
     if (!name.open())
-        throw EVexaError(QStringLiteral("The result page could not be written to ") + QDir::toNativeSeparators(folder) +
-                         QStringLiteral(": ") + name.errorString());
+        throw EVexaError(QStringLiteral("The result page could not be written to ") +
+                         QDir::toNativeSeparators(folder) + QStringLiteral(": ") +
+                         name.errorString());
     const QString fileName = name.fileName();
     name.close();
     TReplacingFileWrite file(fileName);

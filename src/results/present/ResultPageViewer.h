@@ -24,7 +24,8 @@ public:
     // the window's; its export actions write with AExportKind. A viewer that
     // cannot show the page raises EVexaError.
     virtual void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                                std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) = 0;
+                                std::unique_ptr<TMatrixExport> AExport,
+                                std::uint8_t AExportKind) = 0;
 };
 
 // Installs a viewer (not owned) and returns the previous one; nullptr puts
@@ -40,8 +41,8 @@ class TResultPageFileViewer : public IResultPageViewer
 {
 public:
     TResultPageFileViewer();
-    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
-                        std::uint8_t AExportKind) override;
+    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
 
     QString Folder;
     std::function<void(const QString &AFileName)> OpenDocument;

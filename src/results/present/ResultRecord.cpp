@@ -27,7 +27,8 @@ TMLTreeAnalyzer &ResultAnalyzer(const TAnalysisInfo &ARecord)
 {
     auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(ARecord.MyMLAnalyzer.get());
     if (!analyzer || !analyzer->GetMLTree())
-        throw EVexaError(QStringLiteral("The analysis produced no maximum likelihood result to show."));
+        throw EVexaError(
+            QStringLiteral("The analysis produced no maximum likelihood result to show."));
     return *analyzer;
 }
 
@@ -42,7 +43,8 @@ QString TreeUsedText(const TMLTreeAnalyzer &AAnalyzer)
 {
     return AAnalyzer.GetIsUserTree()
                ? QStringLiteral("For estimating ML values, a user-specified topology was used.")
-               : QStringLiteral("For estimating ML values, a tree topology was automatically computed.");
+               : QStringLiteral(
+                     "For estimating ML values, a tree topology was automatically computed.");
 }
 
 void SetResultTreeListInfo(TAnalysisInfo &ARecord)
@@ -59,7 +61,8 @@ void SetResultTreeListInfo(TAnalysisInfo &ARecord)
 void HalveSearchLevel(TAnalysisInfo &ARecord)
 {
     if (ARecord.MyTreePack)
-        ARecord.MyTreePack->SetSearchLevel(int(RoundHalfToEven(ARecord.MyTreePack->SearchLevel() * 0.5)));
+        ARecord.MyTreePack->SetSearchLevel(
+            int(RoundHalfToEven(ARecord.MyTreePack->SearchLevel() * 0.5)));
 }
 
 void TakeAnalyzerTree(TAnalysisInfo &ARecord, const TMLTreeAnalyzer &AAnalyzer)

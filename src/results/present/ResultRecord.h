@@ -14,7 +14,10 @@ class TModelInfo;
 // and, through it, the record's progress object.
 
 // Frees the record's progress object, then the record; nothing when empty.
-inline void ReleaseResultRecord(TAnalysisRecordPtr &ARecord) { ARecord.reset(); }
+inline void ReleaseResultRecord(TAnalysisRecordPtr &ARecord)
+{
+    ARecord.reset();
+}
 // Hides the record's progress window, when it has one.
 void HideResultProgress(const TAnalysisInfo &ARecord);
 

@@ -1,10 +1,10 @@
 #include "results/present/SiteRatesResult.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/RuntimeProgress.h"
@@ -29,7 +29,8 @@ const QString SiteRatesTitle = QStringLiteral("Position-by-Position rates");
 const TGammaRateVariationModel &ModelOf(const TMLTreeAnalyzer &AAnalyzer)
 {
     if (!AAnalyzer.GetModel())
-        throw EVexaError(QStringLiteral("The analysis has no substitution model to compute rates with."));
+        throw EVexaError(
+            QStringLiteral("The analysis has no substitution model to compute rates with."));
     return *AAnalyzer.GetModel();
 }
 
@@ -46,7 +47,8 @@ std::vector<int> SiteNumbers(int ANoOfSites)
     return numbers;
 }
 
-QStringList SiteRatesCaption(const TAnalysisInfo &AInfo, const TMLTreeAnalyzer &AAnalyzer, const TModelInfo &AModel)
+QStringList SiteRatesCaption(const TAnalysisInfo &AInfo, const TMLTreeAnalyzer &AAnalyzer,
+                             const TModelInfo &AModel)
 {
     const TGammaRateVariationModel &model = ModelOf(AAnalyzer);
     TLegendGenerator generator;
@@ -58,9 +60,9 @@ QStringList SiteRatesCaption(const TAnalysisInfo &AInfo, const TMLTreeAnalyzer &
     generator.AssignData(QStringLiteral("NoOfSites"), QString::number(AAnalyzer.GetNoOfSites()));
     generator.AssignData(QStringLiteral("TreeUsedString"), TreeUsedText(AAnalyzer));
     generator.AssignData(QStringLiteral("ModelName"), AModel.FullName);
-    generator.AssignData(QStringLiteral("PropOfInvariant"), model.UseInvar
-                                                                ? FloatToStrFixed(AModel.Invar * 100.0, 12, 4)
-                                                                : QStringLiteral("N/A"));
+    generator.AssignData(QStringLiteral("PropOfInvariant"),
+                         model.UseInvar ? FloatToStrFixed(AModel.Invar * 100.0, 12, 4)
+                                        : QStringLiteral("N/A"));
     if (model.NoOfRates < 2) {
         generator.AssignData(QStringLiteral("GammaPara"), QStringLiteral("N/A"));
     } else {
@@ -86,7 +88,8 @@ std::vector<double> RelativeSiteRates(const TMLTreeAnalyzer &AAnalyzer, int ANoO
     const int k = model.NoOfRates;
     const double variable = 1.0 - (model.UseInvar ? model.Invar : 0.0);
     if (!(variable > 0.0))
-        throw EVexaError(QStringLiteral("The rates at sites cannot be computed: the model makes every site invariable."));
+        throw EVexaError(QStringLiteral(
+            "The rates at sites cannot be computed: the model makes every site invariable."));
     std::vector<double> rates(size_t(std::max(ANoOfSites, 0)), 0.0);
     AProbs.assign(rates.size(), {});
     double total = 0.0;
@@ -103,7 +106,8 @@ std::vector<double> RelativeSiteRates(const TMLTreeAnalyzer &AAnalyzer, int ANoO
     const int sites = AAnalyzer.GetNoOfSites();
     const double mean = sites > 0 ? total / sites : 0.0;
     if (!(mean > 0.0))
-        throw EVexaError(QStringLiteral("The rates at sites cannot be computed: no site has a rate above zero."));
+        throw EVexaError(QStringLiteral(
+            "The rates at sites cannot be computed: no site has a rate above zero."));
     for (double &r : rates)
         r /= mean;
     return rates;
@@ -175,7 +179,8 @@ std::unique_ptr<TExcelWrite> SiteRatesWorkbook(const TMLTreeAnalyzer &AAnalyzer,
         book->DrawBorders(TExcelRect{bestCol, row, bestCol, row}, MostProbableGreen, 4, 0);
     }
     if (ANoOfSites > 0)
-        book->DrawBorders(TExcelRect{0, FirstSiteRow, 0, FirstSiteRow + ANoOfSites - 1}, ExcelBlack, 1, 0);
+        book->DrawBorders(TExcelRect{0, FirstSiteRow, 0, FirstSiteRow + ANoOfSites - 1}, ExcelBlack,
+                          1, 0);
     return book;
 }
 
@@ -185,7 +190,8 @@ void ShowSiteRatesResult(TAnalysisInfo &AInfo, ITableResultOutput &AOutput)
     const TMLTreeAnalyzer &analyzer = ResultAnalyzer(AInfo);
     const TTreeList *trees = AInfo.MyOriTreeList();
     const int taxa = trees && trees->NoOfTrees() > 0 ? trees->Items(0)->NoOfOTUs() : AInfo.NoOfSeqs;
-    const bool removeXls = (AInfo.NoOfSites > XlsMaxSites || taxa > XlsMaxTaxa) && !SpreadsheetAppVersionAbove13();
+    const bool removeXls =
+        (AInfo.NoOfSites > XlsMaxSites || taxa > XlsMaxTaxa) && !SpreadsheetAppVersionAbove13();
     QString fileName;
     const TExportType type = AOutput.PromptUserForOutputFormat(fileName, removeXls);
     if (type == EXNoChoice || type == EXNone)
@@ -193,12 +199,13 @@ void ShowSiteRatesResult(TAnalysisInfo &AInfo, ITableResultOutput &AOutput)
 
     TRuntimeProgress *progress = AInfo.MyProgress;
     if (progress) {
-        progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing Rates at Each Site..."));
+        progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                      QStringLiteral("Computing Rates at Each Site..."));
         progress->SetPercentProgress(0);
         progress->Show();
     }
-    const std::unique_ptr<TExcelWrite> book =
-        SiteRatesWorkbook(analyzer, AInfo.NoOfSites, SiteNumbers(AInfo.NoOfSites), [progress](int APercent) {
+    const std::unique_ptr<TExcelWrite> book = SiteRatesWorkbook(
+        analyzer, AInfo.NoOfSites, SiteNumbers(AInfo.NoOfSites), [progress](int APercent) {
             if (progress) {
                 progress->UpdatePercentProgress(APercent);
                 progress->ProcessMessages();
@@ -228,7 +235,8 @@ void ShowSiteRatesResult(TAnalysisInfo &AInfo, ITableResultOutput &AOutput)
     }
     const TOutputFileKind kind = ExportTypeToOutputFileType(type);
     if (!IsWorkbookFileKind(kind))
-        throw EVexaError(QStringLiteral("The rates at sites cannot be written in the chosen format."));
+        throw EVexaError(
+            QStringLiteral("The rates at sites cannot be written in the chosen format."));
     book->SaveFile(fileName, kind, true);
     if (IsSpreadsheetDisplayExport(type))
         AOutput.OpenDocumentFile(TExcelWrite::FileNameForKind(fileName, kind));
@@ -253,5 +261,6 @@ void PrepareSiteRatesResult(TAnalysisRecordPtr AInfo, ITableResultOutput *AOutpu
     }
     ReleaseResultRecord(AInfo);
     if (!failure.isNull())
-        RaiseErrorMessage(-1, QStringLiteral("Unable to write position by position rates: ") + failure, true);
+        RaiseErrorMessage(
+            -1, QStringLiteral("Unable to write position by position rates: ") + failure, true);
 }

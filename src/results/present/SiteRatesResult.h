@@ -31,6 +31,7 @@ std::vector<double> RelativeSiteRates(const TMLTreeAnalyzer &AAnalyzer, int ANoO
                                       std::vector<std::vector<double>> &AProbs);
 // The "Data" sheet of the rates; ASiteNumbers are the sites' numbers in the
 // whole alignment.
-std::unique_ptr<TExcelWrite> SiteRatesWorkbook(const TMLTreeAnalyzer &AAnalyzer, int ANoOfSites,
-                                               const std::vector<int> &ASiteNumbers,
-                                               const std::function<void(int APercent)> &AOnProgress = {});
+std::unique_ptr<TExcelWrite>
+SiteRatesWorkbook(const TMLTreeAnalyzer &AAnalyzer, int ANoOfSites,
+                  const std::vector<int> &ASiteNumbers,
+                  const std::function<void(int APercent)> &AOnProgress = {});

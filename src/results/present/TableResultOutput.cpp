@@ -16,6 +16,7 @@ ITableResultOutput *SetTableResultOutput(ITableResultOutput *AOutput)
 ITableResultOutput &TableResultOutput()
 {
     if (!InstalledOutput)
-        throw EVexaError(QStringLiteral("No output window is available to ask where the result should go."));
+        throw EVexaError(
+            QStringLiteral("No output window is available to ask where the result should go."));
     return *InstalledOutput;
 }

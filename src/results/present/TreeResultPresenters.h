@@ -17,12 +17,13 @@ inline constexpr int MinimumBootstrapReplicates = 25;
 
 // The parsimony indices of a shown tree, in the order CI, RI, RCI over all
 // sites, then over the parsimony-informative sites.
-struct TParsimonyIndices {
+struct TParsimonyIndices
+{
     double Values[6] = {0, 0, 0, 0, 0, 0};
 };
 // The tree length and the six indices as the tree list's information lines
 // ("CI = 0.500000(for all sites)") and as the summary's parsimony lines (a
 // name padded to 40, " = ", the value and its note); ABootstrap gives the
 // consensus wording and precision. ASummary may be none.
-void AddParsimonyIndexLines(TTreeList &AList, TAnalysisSummary *ASummary, const TParsimonyIndices &AIndices,
-                            double ATreeLength, bool ABootstrap);
+void AddParsimonyIndexLines(TTreeList &AList, TAnalysisSummary *ASummary,
+                            const TParsimonyIndices &AIndices, double ATreeLength, bool ABootstrap);

@@ -7,11 +7,11 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/UserQuestions.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
-#include "results/DisplayMatrixExport.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/DisplayMatrix.h"
+#include "results/DisplayMatrixExport.h"
 #include "results/LegendGenerator.h"
 #include "results/ui/DistExportOptionsDlg.h"
 #include "results/ui/MatrixWindowHelpers.h"
@@ -49,11 +49,13 @@ public:
 
     int rowCount(const QModelIndex &AParent = QModelIndex()) const override
     {
-        return AParent.isValid() || !FWindow.DisplayMatrix() ? 0 : FWindow.DisplayMatrix()->NoOfRows();
+        return AParent.isValid() || !FWindow.DisplayMatrix() ? 0
+                                                             : FWindow.DisplayMatrix()->NoOfRows();
     }
     int columnCount(const QModelIndex &AParent = QModelIndex()) const override
     {
-        return AParent.isValid() || !FWindow.DisplayMatrix() ? 0 : FWindow.DisplayMatrix()->NoOfCols();
+        return AParent.isValid() || !FWindow.DisplayMatrix() ? 0
+                                                             : FWindow.DisplayMatrix()->NoOfCols();
     }
     QVariant data(const QModelIndex &AIndex, int ARole) const override
     {
@@ -95,11 +97,13 @@ const QColor InvalidSelectedBlue(0x00, 0x00, 0xFF);
 class TMatrixCellDelegate : public QStyledItemDelegate
 {
 public:
-    TMatrixCellDelegate(TDisplayMatrixDlg &AWindow, QObject *AParent) : QStyledItemDelegate(AParent), FWindow(AWindow)
+    TMatrixCellDelegate(TDisplayMatrixDlg &AWindow, QObject *AParent)
+        : QStyledItemDelegate(AParent), FWindow(AWindow)
     {
     }
 
-    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override
     {
         const TD_DisplayMatrix *data = FWindow.DisplayMatrix();
         if (!data)
@@ -114,9 +118,11 @@ public:
         QColor back = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
         QColor fore = Qt::black;
         if (!text.isEmpty()) {
-            if (data->FIsTest && !cell.Invalid && std::fabs(cell.Value) <= 0.05 && !selected && !cell.IsStdErr)
+            if (data->FIsTest && !cell.Invalid && std::fabs(cell.Value) <= 0.05 && !selected &&
+                !cell.IsStdErr)
                 back = cell.Value >= 0 ? TestYellow : TestSilver;
-            // White only on the highlight: the current cell need not be selected, and keeps its background.
+            // White only on the highlight: the current cell need not be selected, and keeps its
+            // background.
             if (selected)
                 fore = Qt::white;
             else if (cell.IsStdErr)
@@ -132,7 +138,8 @@ public:
             if (cell.Invalid)
                 APainter->drawText(r, Qt::AlignCenter, text);
             else
-                APainter->drawText(r.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+                APainter->drawText(r.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
+                                   text);
         }
         if (focused) {
             APainter->setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
@@ -200,7 +207,8 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
     FDefaultRowHeight = DataGrid->fontMetrics().height() + 6;
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(FDefaultRowHeight);
-    connect(rows, &QHeaderView::sectionMoved, this, [this](int, int AFrom, int ATo) { RowMoved(AFrom, ATo); });
+    connect(rows, &QHeaderView::sectionMoved, this,
+            [this](int, int AFrom, int ATo) { RowMoved(AFrom, ATo); });
     layout->addWidget(DataGrid);
     setCentralWidget(panel);
 
@@ -216,14 +224,17 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
     connect(DataGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { UpdateStatusForCurrentCell(); });
 
-    AskExportOptions = [this](const QString &AEntry, bool AErrors, int APrecision, QStringList &AReply) {
+    AskExportOptions = [this](const QString &AEntry, bool AErrors, int APrecision,
+                              QStringList &AReply) {
         return TDistExportOptionsDlg::Ask(this, AEntry, AErrors, APrecision, AReply);
     };
     OpenStringsInTextEditor = [this](const QStringList &ALines, const QString &ATitle) {
         DefaultOpenStrings(ALines, ATitle);
     };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
-    ChooseWorkbookFile = [this](std::uint8_t AKind) { return ChooseWorkbookExportFile(this, AKind); };
+    ChooseWorkbookFile = [this](std::uint8_t AKind) {
+        return ChooseWorkbookExportFile(this, AKind);
+    };
     ShowCaptionHtml = [](const QString &AHtml) {
         auto *browser = new QTextBrowser;
         browser->setAttribute(Qt::WA_DeleteOnClose);
@@ -242,7 +253,8 @@ TDisplayMatrixDlg::~TDisplayMatrixDlg()
     DataGrid = nullptr;
 }
 
-QAction *TDisplayMatrixDlg::NewAction(const QString &AName, const QString &ACaption, const QString &AHint)
+QAction *TDisplayMatrixDlg::NewAction(const QString &AName, const QString &ACaption,
+                                      const QString &AHint)
 {
     auto *action = new QAction(ACaption, this);
     action->setObjectName(AName);
@@ -255,41 +267,49 @@ void TDisplayMatrixDlg::BuildActions()
 {
     QAction *lowerLeft = NewAction(QStringLiteral("LowerLeftAction"), QStringLiteral("Lower left"),
                                    QStringLiteral("Distances in lower left"));
-    QAction *upperRight = NewAction(QStringLiteral("UpperRightAction"), QStringLiteral("Upper right"),
-                                    QStringLiteral("Distances in upper right"));
+    QAction *upperRight =
+        NewAction(QStringLiteral("UpperRightAction"), QStringLiteral("Upper right"),
+                  QStringLiteral("Distances in upper right"));
     lowerLeft->setCheckable(true);
     upperRight->setCheckable(true);
     connect(lowerLeft, &QAction::triggered, this, [this] { FormatSBtnClick(true); });
     connect(upperRight, &QAction::triggered, this, [this] { FormatSBtnClick(false); });
-    QAction *pairNames = NewAction(QStringLiteral("ShowPairNamesAction"), QStringLiteral("Pair names"),
-                                   QStringLiteral("Show pair of taxa names"));
+    QAction *pairNames =
+        NewAction(QStringLiteral("ShowPairNamesAction"), QStringLiteral("Pair names"),
+                  QStringLiteral("Show pair of taxa names"));
     pairNames->setCheckable(true);
     connect(pairNames, &QAction::triggered, this, [this] { ShowPairNameItemClick(); });
-    QAction *inc = NewAction(QStringLiteral("IncPrecisionAction"), QStringLiteral("&Increment Precision"),
-                             QStringLiteral("Increment the precision of distances"));
+    QAction *inc =
+        NewAction(QStringLiteral("IncPrecisionAction"), QStringLiteral("&Increment Precision"),
+                  QStringLiteral("Increment the precision of distances"));
     connect(inc, &QAction::triggered, this, [this] { IncPrecisionBtnClick(); });
-    QAction *dec = NewAction(QStringLiteral("DecPrecisionAction"), QStringLiteral("&Decrement Precision"),
-                             QStringLiteral("Decrease the precision of distances"));
+    QAction *dec =
+        NewAction(QStringLiteral("DecPrecisionAction"), QStringLiteral("&Decrement Precision"),
+                  QStringLiteral("Decrease the precision of distances"));
     connect(dec, &QAction::triggered, this, [this] { DecPrecisionBtnClick(); });
     QAction *exportData = NewAction(QStringLiteral("ExportDataAction"), QStringLiteral("Export"),
                                     QStringLiteral("Export distances to a file"));
     connect(exportData, &QAction::triggered, this, [this] { SaveToFileItemClick(); });
-    const struct {
+    const struct
+    {
         const char *Name, *Caption, *Hint, *Entry;
     } exports[] = {
-        {"ExportExcelAction", "&Excel", "Export distances to an Excel file", "Excel Workbook (.xls all versions)"},
+        {"ExportExcelAction", "&Excel", "Export distances to an Excel file",
+         "Excel Workbook (.xls all versions)"},
         {"ExportToCsvAction", "&CSV (comma separated values)", "Export distances to a CSV file",
          "CSV (Comma Separated Values)"},
         {"ExportToVexaAction", "&VEXA", "Export distances to a VEXA file", "VEXA"},
         {"ExportTextAction", "&Text", "Export distances to a text file", "Text"},
     };
     for (const auto &e : exports) {
-        QAction *a = NewAction(QLatin1String(e.Name), QLatin1String(e.Caption), QLatin1String(e.Hint));
+        QAction *a =
+            NewAction(QLatin1String(e.Name), QLatin1String(e.Caption), QLatin1String(e.Hint));
         const QString entry = QLatin1String(e.Entry);
         connect(a, &QAction::triggered, this, [this, entry] { SaveToFileItemClick(entry); });
     }
-    QAction *caption = NewAction(QStringLiteral("ShowCaptionAction"), QStringLiteral("&Show Caption"),
-                                 QStringLiteral("Show the caption of the analysis"));
+    QAction *caption =
+        NewAction(QStringLiteral("ShowCaptionAction"), QStringLiteral("&Show Caption"),
+                  QStringLiteral("Show the caption of the analysis"));
     connect(caption, &QAction::triggered, this, [this] { miGenerateCaptionClick(); });
 
     lowerLeft->setIcon(TriangleIcon(true));
@@ -298,10 +318,14 @@ void TDisplayMatrixDlg::BuildActions()
     dec->setIcon(ToolbarTextIcon(QStringLiteral(".0\u2212"), Qt::black));
     inc->setIcon(ToolbarTextIcon(QStringLiteral(".00+"), Qt::black));
     exportData->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    Action(QStringLiteral("ExportExcelAction"))->setIcon(ToolbarTextIcon(QStringLiteral("XLS"), QColor(0x1D, 0x6F, 0x42)));
-    Action(QStringLiteral("ExportToCsvAction"))->setIcon(ToolbarTextIcon(QStringLiteral("CSV"), QColor(0x40, 0x40, 0x40)));
-    Action(QStringLiteral("ExportToVexaAction"))->setIcon(ToolbarTextIcon(QStringLiteral("VX"), Navy));
-    Action(QStringLiteral("ExportTextAction"))->setIcon(ToolbarTextIcon(QStringLiteral("TXT"), QColor(0x40, 0x40, 0x40)));
+    Action(QStringLiteral("ExportExcelAction"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral("XLS"), QColor(0x1D, 0x6F, 0x42)));
+    Action(QStringLiteral("ExportToCsvAction"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral("CSV"), QColor(0x40, 0x40, 0x40)));
+    Action(QStringLiteral("ExportToVexaAction"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral("VX"), Navy));
+    Action(QStringLiteral("ExportTextAction"))
+        ->setIcon(ToolbarTextIcon(QStringLiteral("TXT"), QColor(0x40, 0x40, 0x40)));
     caption->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
 
     MainToolBar = addToolBar(QStringLiteral("Main"));
@@ -318,7 +342,8 @@ void TDisplayMatrixDlg::BuildActions()
     sep->setObjectName(QStringLiteral("ExportSeparator"));
     MainToolBar->addAction(exportData);
     MainToolBar->addSeparator();
-    for (const char *name : {"ExportExcelAction", "ExportToCsvAction", "ExportToVexaAction", "ExportTextAction"})
+    for (const char *name :
+         {"ExportExcelAction", "ExportToCsvAction", "ExportToVexaAction", "ExportTextAction"})
         MainToolBar->addAction(Action(QLatin1String(name)));
     MainToolBar->addAction(caption);
 }
@@ -331,42 +356,48 @@ void TDisplayMatrixDlg::BuildMenus()
         m->setObjectName(AName);
         return m;
     };
-    const auto item = [&](QMenu *AMenu, const QString &AName, const QString &ACaption, auto AHandler) {
+    const auto item = [&](QMenu *AMenu, const QString &AName, const QString &ACaption,
+                          auto AHandler) {
         QAction *a = AMenu->addAction(ACaption);
         a->setObjectName(AName);
         connect(a, &QAction::triggered, this, AHandler);
         return a;
     };
     QMenu *file = menu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
-    item(file, QStringLiteral("ShowTitleItem"), QStringLiteral("Show Input Data &Title"), [this] { ShowTitleItemClick(); });
+    item(file, QStringLiteral("ShowTitleItem"), QStringLiteral("Show Input Data &Title"),
+         [this] { ShowTitleItemClick(); });
     item(file, QStringLiteral("ShowDescriptionItem"), QStringLiteral("Show Analysis &Description"),
          [this] { ShowDescriptionItemClick(); });
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     item(file, QStringLiteral("SaveToFileItem"), QStringLiteral("&Export/Print Distances. . ."),
          [this] { SaveToFileItemClick(); });
     file->addSeparator();
-    item(file, QStringLiteral("ShowListofInvalidDistancesItem"), QStringLiteral("Show Invalid Distance Pairs List"),
+    item(file, QStringLiteral("ShowListofInvalidDistancesItem"),
+         QStringLiteral("Show Invalid Distance Pairs List"),
          [this] { ShowListofInvalidDistancesItemClick(); });
     file->addSeparator();
     item(file, QStringLiteral("QuitItem"), QStringLiteral("&Quit Viewer"), [this] { close(); });
 
     QMenu *display = menu(QStringLiteral("DisplayMenu"), QStringLiteral("&Display"));
-    QAction *pair = item(display, QStringLiteral("ShowPairNameItem"), QStringLiteral("Show &Pair Name"),
-                         [this] { ShowPairNameItemClick(); });
+    QAction *pair = item(display, QStringLiteral("ShowPairNameItem"),
+                         QStringLiteral("Show &Pair Name"), [this] { ShowPairNameItemClick(); });
     pair->setCheckable(true);
     pair->setChecked(ShowPairNamesDefault);
     display->addSeparator();
     QMenu *sort = display->addMenu(QStringLiteral("&Sort Taxa"));
     sort->setObjectName(QStringLiteral("SortSeqItem"));
-    item(sort, QStringLiteral("SortOriginalItem"), QStringLiteral("&Original"), [this] { SortItemClick(0); });
-    item(sort, QStringLiteral("SortByNameItem"), QStringLiteral("&By Name"), [this] { SortItemClick(1); });
-    item(sort, QStringLiteral("SortGpItem"), QStringLiteral("By &Group Name"), [this] { SortItemClick(2); });
+    item(sort, QStringLiteral("SortOriginalItem"), QStringLiteral("&Original"),
+         [this] { SortItemClick(0); });
+    item(sort, QStringLiteral("SortByNameItem"), QStringLiteral("&By Name"),
+         [this] { SortItemClick(1); });
+    item(sort, QStringLiteral("SortGpItem"), QStringLiteral("By &Group Name"),
+         [this] { SortItemClick(2); });
     display->addSeparator();
-    QAction *names = item(display, QStringLiteral("ShowTaxaNamesItem"), QStringLiteral("Show Names"),
-                          [this] { ShowTaxaNamesItemClick(); });
+    QAction *names = item(display, QStringLiteral("ShowTaxaNamesItem"),
+                          QStringLiteral("Show Names"), [this] { ShowTaxaNamesItemClick(); });
     names->setCheckable(true);
-    QAction *groups = item(display, QStringLiteral("ShowGpNamesItem"), QStringLiteral("Show &Group Names"),
-                           [this] { ShowGpNamesItemClick(); });
+    QAction *groups = item(display, QStringLiteral("ShowGpNamesItem"),
+                           QStringLiteral("Show &Group Names"), [this] { ShowGpNamesItemClick(); });
     groups->setCheckable(true);
     FShowTaxaNamesItem = names;
     FShowGpNamesItem = groups;
@@ -386,7 +417,8 @@ void TDisplayMatrixDlg::BuildMenus()
     });
 
     QMenu *average = menu(QStringLiteral("AverageMenu"), QStringLiteral("&Average"));
-    item(average, QStringLiteral("AvgAllItem"), QStringLiteral("&Overall"), [this] { AvgAllItemClick(); });
+    item(average, QStringLiteral("AvgAllItem"), QStringLiteral("&Overall"),
+         [this] { AvgAllItemClick(); });
     average->addSeparator()->setObjectName(QStringLiteral("N2"));
     for (const auto &[name, caption] : {std::pair{"WithinGpsAvgItem", "&Within Groups"},
                                         std::pair{"BetweenGpsAvgItem", "Between Groups"},
@@ -486,7 +518,8 @@ void TDisplayMatrixDlg::FormActivate()
     const bool meanKind = d.IsMeanKind();
     const bool groups = d.HasGroups();
     QAction *vexa = Action(QStringLiteral("ExportToVexaAction"));
-    if ((kind == gdPairwise && d.NoOfTaxa() < 3) || kind == gdWithinGroupMean || kind == gdOverallMean ||
+    if ((kind == gdPairwise && d.NoOfTaxa() < 3) || kind == gdWithinGroupMean ||
+        kind == gdOverallMean ||
         ((kind == gdBetweenGroupMean || kind == gdNetGroupMean) && d.NoOfGroups() < 3))
         vexa->setVisible(false);
     Action(QStringLiteral("ShowGpNamesItem"))->setChecked(true);
@@ -494,12 +527,17 @@ void TDisplayMatrixDlg::FormActivate()
     Action(QStringLiteral("ShowPairNameItem"))->setChecked(true);
     Action(QStringLiteral("ShowPairNamesAction"))->setChecked(true);
     if (meanKind)
-        for (const char *name : {"ShowPairNameItem", "ShowPairNamesAction", "LowerLeftAction", "UpperRightAction"})
+        for (const char *name :
+             {"ShowPairNameItem", "ShowPairNamesAction", "LowerLeftAction", "UpperRightAction"})
             Action(QLatin1String(name))->setEnabled(false);
-    Menu(QStringLiteral("AverageMenu"))->menuAction()->setVisible(kind == gdPairwise && d.NoOfTaxa() > 2 && !d.FIsTest);
+    Menu(QStringLiteral("AverageMenu"))
+        ->menuAction()
+        ->setVisible(kind == gdPairwise && d.NoOfTaxa() > 2 && !d.FIsTest);
     if (d.FIsTest) {
-        Action(QStringLiteral("LowerLeftAction"))->setToolTip(d.FValueCaption + QStringLiteral(" in lower left"));
-        Action(QStringLiteral("UpperRightAction"))->setToolTip(d.FValueCaption + QStringLiteral(" in upper right"));
+        Action(QStringLiteral("LowerLeftAction"))
+            ->setToolTip(d.FValueCaption + QStringLiteral(" in lower left"));
+        Action(QStringLiteral("UpperRightAction"))
+            ->setToolTip(d.FValueCaption + QStringLiteral(" in upper right"));
     }
     Action(QStringLiteral("ShowGpNamesItem"))->setVisible(groups);
     Action(QStringLiteral("SortGpItem"))->setVisible(groups);
@@ -520,19 +558,23 @@ void TDisplayMatrixDlg::FormActivate()
 
     // Shrink the window to the table when all of it fits.
     const QSize screen = this->screen() ? this->screen()->availableSize() : QSize(1400, 1000);
-    const int tableHeight = DataGrid->horizontalHeader()->sizeHint().height() + d.NoOfRows() * FDefaultRowHeight +
-                            2 * DataGrid->frameWidth();
-    const int tableWidth = DataGrid->verticalHeader()->width() + d.NoOfCols() * DataGrid->horizontalHeader()->defaultSectionSize() +
+    const int tableHeight = DataGrid->horizontalHeader()->sizeHint().height() +
+                            d.NoOfRows() * FDefaultRowHeight + 2 * DataGrid->frameWidth();
+    const int tableWidth = DataGrid->verticalHeader()->width() +
+                           d.NoOfCols() * DataGrid->horizontalHeader()->defaultSectionSize() +
                            2 * DataGrid->frameWidth();
     int h = height(), w = width();
     if (tableHeight < DataGrid->height())
         h = height() - DataGrid->height() + tableHeight;
     if (tableWidth < DataGrid->width())
         w = width() - DataGrid->width() + tableWidth;
-    // Not narrower than the title as the window manager shows it, with the program's name and its buttons.
-    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    // Not narrower than the title as the window manager shows it, with the program's name and its
+    // buttons.
+    const QString shownTitle =
+        windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
     w = std::max(w, fontMetrics().horizontalAdvance(shownTitle) + 150);
-    resize(std::clamp(w, minimumWidth(), screen.width()), std::clamp(h, minimumHeight(), screen.height()));
+    resize(std::clamp(w, minimumWidth(), screen.width()),
+           std::clamp(h, minimumHeight(), screen.height()));
 }
 
 // ---- Cell texts and widths -------------------------------------------------------
@@ -605,7 +647,8 @@ void TDisplayMatrixDlg::UpdateColumnWidths(bool ANameColumn, bool AValueColumns)
             QString text = RowHeaderText(k);
             texts.emplace_back(int(text.size()), std::move(text));
         }
-        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::sort(texts.begin(), texts.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
         const int widestChar = std::max(1, headerMetrics.maxWidth());
         int widest = 0;
         for (const auto &[length, text] : texts) {
@@ -647,14 +690,16 @@ void TDisplayMatrixDlg::UpdateStatusForCurrentCell()
     const int row = current.row() + 1, col = current.column() + 1;
     const QString text = CellText(row, col);
     const TD_DisplayMatrix::TCell cell = FDisplayMatrix->GetValue(row, col);
-    SetStatusText(0, text.isEmpty() ? QString() : cell.IsStdErr ? FDisplayMatrix->FStdErrCaption
-                                                                : FDisplayMatrix->FValueCaption);
+    SetStatusText(0, text.isEmpty()  ? QString()
+                     : cell.IsStdErr ? FDisplayMatrix->FStdErrCaption
+                                     : FDisplayMatrix->FValueCaption);
     ShowCellPosition(row, col);
 }
 
 void TDisplayMatrixDlg::ShowCellPosition(int ARow, int ACol)
 {
-    QString text = QLatin1Char('[') + QString::number(ARow) + QLatin1Char(',') + QString::number(ACol) + QLatin1Char(']');
+    QString text = QLatin1Char('[') + QString::number(ARow) + QLatin1Char(',') +
+                   QString::number(ACol) + QLatin1Char(']');
     QAction *pair = Action(QStringLiteral("ShowPairNameItem"));
     if (pair->isEnabled() && pair->isChecked())
         text += QStringLiteral(" (") + FDisplayMatrix->GetRowName(ARow - 1) + QLatin1Char('-') +
@@ -824,7 +869,8 @@ TDisplayMatrixDlg *TDisplayMatrixDlg::GpsAvgItemClick(const QString &ACaption)
     } else if (caption.contains(QStringLiteral("Net Between Groups"))) {
         kind = gdNetGroupMean;
         title = QStringLiteral(": Net distance between groups (from Pairwise display)");
-    } else if (caption.contains(QStringLiteral("Between Groups")) || caption.contains(QStringLiteral("For Vertebrates"))) {
+    } else if (caption.contains(QStringLiteral("Between Groups")) ||
+               caption.contains(QStringLiteral("For Vertebrates"))) {
         kind = gdBetweenGroupMean;
         title = QStringLiteral(": Avg. Between groups");
     } else {
@@ -866,12 +912,14 @@ void TDisplayMatrixDlg::ShowListofInvalidDistancesItemClick()
     QStringList list;
     FDisplayMatrix->CollectInvalidPairs(more, startRow, counts, list);
     if (list.isEmpty()) {
-        MessageSink().ShowInformation(windowTitle(), QStringLiteral("No invalid distances detected"));
+        MessageSink().ShowInformation(windowTitle(),
+                                      QStringLiteral("No invalid distances detected"));
         return;
     }
     while (more) {
-        if (UserQuestions().AskYesNo(QStringLiteral("Already found ") + QString::number(list.size()) +
-                                     QStringLiteral(" pairs. Would you like to see more?")) != TQuestionAnswer::Yes)
+        if (UserQuestions().AskYesNo(
+                QStringLiteral("Already found ") + QString::number(list.size()) +
+                QStringLiteral(" pairs. Would you like to see more?")) != TQuestionAnswer::Yes)
             break;
         FDisplayMatrix->CollectInvalidPairs(more, startRow, counts, list);
     }
@@ -882,7 +930,8 @@ void TDisplayMatrixDlg::ShowListofInvalidDistancesItemClick()
 void TDisplayMatrixDlg::ShowTitleItemClick()
 {
     if (FDisplayMatrix)
-        MessageSink().ShowInformation(windowTitle(), QStringLiteral("Title: ") + FDisplayMatrix->FDataTitle);
+        MessageSink().ShowInformation(windowTitle(),
+                                      QStringLiteral("Title: ") + FDisplayMatrix->FDataTitle);
 }
 
 void TDisplayMatrixDlg::ShowDescriptionItemClick()
@@ -916,7 +965,9 @@ void TDisplayMatrixDlg::miGenerateCaptionClick()
     }
     if (!ok) {
         html.clear();
-        MessageSink().ShowInformation(windowTitle(), QStringLiteral("Sorry. A caption has not been generated for this analysis :("));
+        MessageSink().ShowInformation(
+            windowTitle(),
+            QStringLiteral("Sorry. A caption has not been generated for this analysis :("));
     }
     ShowCaptionHtml(html);
 }
@@ -929,13 +980,15 @@ void TDisplayMatrixDlg::SaveToFileItemClick(const QString &AFormatEntry)
         return;
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
-        pages->OpenOptionsPage(DistExportPageRequest(DistExportPresetScript(AFormatEntry, !FDisplayMatrix->NoStdErr(),
-                                                                            FVisualSettings->FPrecision)),
-                               this, [this](const QStringList &AReply) { ExportOptionsReceived(AReply); });
+        pages->OpenOptionsPage(
+            DistExportPageRequest(DistExportPresetScript(AFormatEntry, !FDisplayMatrix->NoStdErr(),
+                                                         FVisualSettings->FPrecision)),
+            this, [this](const QStringList &AReply) { ExportOptionsReceived(AReply); });
         return;
     }
     QStringList reply;
-    if (!AskExportOptions(AFormatEntry, !FDisplayMatrix->NoStdErr(), FVisualSettings->FPrecision, reply))
+    if (!AskExportOptions(AFormatEntry, !FDisplayMatrix->NoStdErr(), FVisualSettings->FPrecision,
+                          reply))
         return;
     ExportOptionsReceived(reply);
 }
@@ -945,7 +998,8 @@ void TDisplayMatrixDlg::ExportOptionsReceived(const QStringList &AReply)
     if (!FDisplayMatrix)
         return;
     try {
-        std::unique_ptr<TDistExportOptions> options = DistExportOptionsFromReply(AReply, *FDisplayMatrix);
+        std::unique_ptr<TDistExportOptions> options =
+            DistExportOptionsFromReply(AReply, *FDisplayMatrix);
         const int kind = options->OutputFormat;
         FLastExportKind = kind;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
@@ -974,10 +1028,12 @@ void TDisplayMatrixDlg::DefaultOpenStrings(const QStringList &ALines, const QStr
     }
     // Without the text editor the lines go to a file of the user's choice,
     // which the desktop then opens.
-    const QString filter = FLastExportKind == ofkCsv          ? QStringLiteral("CSV (*.csv)")
-                           : FLastExportKind == ofkNativeData ? QStringLiteral("VEXA distance data (*.vex)")
-                                                              : QStringLiteral("Text (*.txt)");
-    QString name = QFileDialog::getSaveFileName(this, ATitle, QString(), filter + QStringLiteral(";;All files (*)"));
+    const QString filter = FLastExportKind == ofkCsv ? QStringLiteral("CSV (*.csv)")
+                           : FLastExportKind == ofkNativeData
+                               ? QStringLiteral("VEXA distance data (*.vex)")
+                               : QStringLiteral("Text (*.txt)");
+    QString name = QFileDialog::getSaveFileName(this, ATitle, QString(),
+                                                filter + QStringLiteral(";;All files (*)"));
     if (name.isEmpty())
         return;
     try {

@@ -80,7 +80,8 @@ public:
     // dialog for the export options; the registered text editor, or else a
     // file the user picks that is then opened; the desktop's program for
     // workbooks; a simple HTML window for the caption.
-    std::function<bool(const QString &AFormatEntry, bool AHasStdErrors, int APrecision, QStringList &AReply)>
+    std::function<bool(const QString &AFormatEntry, bool AHasStdErrors, int APrecision,
+                       QStringList &AReply)>
         AskExportOptions;
     std::function<void(const QStringList &ALines, const QString &ATitle)> OpenStringsInTextEditor;
     std::function<void(const QString &AFileName)> OpenDocument;

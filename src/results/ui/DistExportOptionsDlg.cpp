@@ -1,7 +1,7 @@
 #include "results/ui/DistExportOptionsDlg.h"
 
-#include "results/DisplayMatrixExport.h"
 #include "results/DisplayMatrix.h"
+#include "results/DisplayMatrixExport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors,
-                                             int APrecision)
+TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AFormatEntry,
+                                             bool AHasStdErrors, int APrecision)
     : QDialog(AParent)
 {
     setObjectName(QStringLiteral("TDistExportOptionsDlg"));
@@ -22,7 +22,9 @@ TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AF
     FormatBox->setObjectName(QStringLiteral("dist_export_file_format"));
     FormatBox->addItems(DistMatrixExportPage::FormatEntries());
     const int preset = int(DistMatrixExportPage::FormatEntries().indexOf(AFormatEntry));
-    FormatBox->setCurrentIndex(preset >= 0 ? preset : int(DistMatrixExportPage::FormatEntries().indexOf(QStringLiteral("Text"))));
+    FormatBox->setCurrentIndex(
+        preset >= 0 ? preset
+                    : int(DistMatrixExportPage::FormatEntries().indexOf(QStringLiteral("Text"))));
     form->addRow(QStringLiteral("Output format"), FormatBox);
     ExportTypeBox = new QComboBox(this);
     ExportTypeBox->setObjectName(QStringLiteral("dist_export_type"));
@@ -44,7 +46,8 @@ TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AF
     ErrorSideBox = new QComboBox(this);
     ErrorSideBox->setObjectName(QStringLiteral("dist_matrix_layout2"));
     ErrorSideBox->addItem(QStringLiteral("Beside the distances"), QStringLiteral("same_side"));
-    ErrorSideBox->addItem(QStringLiteral("In the opposite triangle"), QStringLiteral("opposite_sides"));
+    ErrorSideBox->addItem(QStringLiteral("In the opposite triangle"),
+                          QStringLiteral("opposite_sides"));
     ErrorSideBox->setCurrentIndex(1);
     if (AHasStdErrors) {
         form->addRow(QString(), StdErrorsBox);
@@ -61,11 +64,11 @@ TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AF
     PrecisionBox->setValue(APrecision);
     form->addRow(QStringLiteral("Decimal places"), PrecisionBox);
     // Pairs are one value a row: the matrix layout choices do not apply.
-    connect(ExportTypeBox, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
-        LayoutBox->setEnabled(AIndex == 0);
-    });
+    connect(ExportTypeBox, &QComboBox::currentIndexChanged, this,
+            [this](int AIndex) { LayoutBox->setEnabled(AIndex == 0); });
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this,
@@ -87,8 +90,8 @@ QStringList TDistExportOptionsDlg::Reply() const
             QString::number(PrecisionBox->value())};
 }
 
-bool TDistExportOptionsDlg::Ask(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors, int APrecision,
-                                QStringList &AReply)
+bool TDistExportOptionsDlg::Ask(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors,
+                                int APrecision, QStringList &AReply)
 {
     TDistExportOptionsDlg dialog(AParent, AFormatEntry, AHasStdErrors, APrecision);
     if (dialog.exec() != QDialog::Accepted)

@@ -15,13 +15,14 @@ class TDistExportOptionsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    TDistExportOptionsDlg(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors, int APrecision);
+    TDistExportOptionsDlg(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors,
+                          int APrecision);
 
     // The reply as the page gives it.
     QStringList Reply() const;
     // Shows the dialog; true with AReply filled when the user pressed OK.
-    static bool Ask(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors, int APrecision,
-                    QStringList &AReply);
+    static bool Ask(QWidget *AParent, const QString &AFormatEntry, bool AHasStdErrors,
+                    int APrecision, QStringList &AReply);
 
     QComboBox *FormatBox = nullptr;
     QComboBox *ExportTypeBox = nullptr;

@@ -55,13 +55,15 @@ QWidget *FramedPanel(const QString &AName, QWidget *AParent)
 
 void SetPanelColour(QWidget *APanel, const QString &AColour)
 {
-    APanel->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; margin: 4px; }")
-                              .arg(APanel->objectName(), AColour, FrameColor));
+    APanel->setStyleSheet(
+        QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; margin: 4px; }")
+            .arg(APanel->objectName(), AColour, FrameColor));
 }
 
 void SetFieldColour(QLineEdit *AEdit, bool AValid)
 {
-    AEdit->setStyleSheet(AValid ? QStringLiteral("color: black;") : QStringLiteral("color: #ff0000;"));
+    AEdit->setStyleSheet(AValid ? QStringLiteral("color: black;")
+                                : QStringLiteral("color: #ff0000;"));
 }
 
 } // namespace
@@ -74,7 +76,8 @@ TWriteOutputDlg::TWriteOutputDlg(QWidget *AParent)
 {
     setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Select Output Format"));
     setObjectName(QStringLiteral("WriteOutputDlg"));
-    setStyleSheet(QStringLiteral("QDialog#WriteOutputDlg { background-color: %1; }").arg(WindowColor));
+    setStyleSheet(
+        QStringLiteral("QDialog#WriteOutputDlg { background-color: %1; }").arg(WindowColor));
 
     auto *formatPanel = FramedPanel(QStringLiteral("FormatPanel"), this);
     auto *formatLayout = new QVBoxLayout(formatPanel);
@@ -217,8 +220,8 @@ TExportType TWriteOutputDlg::Prompt(QString &AFileName, bool AHideSites, TExport
         return EXNoChoice;
     const TExportType type = FChoice->ExportType();
     if (type == EXNone || type == EXNoChoice)
-        throw EVexaError(
-            QStringLiteral("Prompt user for output format returned EXNone, rather than a valid result type."));
+        throw EVexaError(QStringLiteral(
+            "Prompt user for output format returned EXNone, rather than a valid result type."));
     switch (type) {
     case EXTextFile:
     case EXCsvFile:
@@ -305,8 +308,9 @@ void TWriteOutputDlg::done(int AResult)
         if (FChoice->FileName.isEmpty())
             return;
         if (QFileInfo::exists(FChoice->OutputPath()) &&
-            UserQuestions().AskYesNo(QStringLiteral("A file by this name already exists.\nWould you like to "
-                                                    "overwrite it?")) != TQuestionAnswer::Yes)
+            UserQuestions().AskYesNo(
+                QStringLiteral("A file by this name already exists.\nWould you like to "
+                               "overwrite it?")) != TQuestionAnswer::Yes)
             return;
     }
     // Removals by callers last for one prompt only.
@@ -354,7 +358,10 @@ void SetWriteOutputDlg(TWriteOutputDlg *ADialog)
     InstalledDialog = ADialog;
 }
 
-TWriteOutputDlg *InstalledWriteOutputDlg() { return InstalledDialog.data(); }
+TWriteOutputDlg *InstalledWriteOutputDlg()
+{
+    return InstalledDialog.data();
+}
 
 TExportType PromptUserForOutputFormat(QString &AFileName, bool AHideSites, TExportType APreselect)
 {

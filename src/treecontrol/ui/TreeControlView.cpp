@@ -25,7 +25,8 @@ constexpr qint64 KeptImageLimit = 8 * 1024 * 1024;
 
 } // namespace
 
-TTreeControlView::TTreeControlView(TTreeCustomControl &ATree, QWidget *AParent) : TEmfScrollbox(AParent), FTree(ATree)
+TTreeControlView::TTreeControlView(TTreeCustomControl &ATree, QWidget *AParent)
+    : TEmfScrollbox(AParent), FTree(ATree)
 {
     AllowArrowKeys = true;
     setFocusPolicy(Qt::StrongFocus);
@@ -64,7 +65,8 @@ void TTreeControlView::RefreshTree()
     } catch (const EVexaError &e) {
         MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message(), 0);
     } catch (const std::exception &e) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
     }
     if (AfterDrawProc)
         AfterDrawProc();
@@ -131,7 +133,8 @@ bool TTreeControlView::FocusOnPoint(QPoint AClient)
     }
     const QPoint canvas = ClientToCanvas(AClient);
     bool changed = false;
-    if (FocusOnNodeAt(FTree, FState, canvas, changed) || FocusOnBranchAt(FTree, FState, canvas, changed)) {
+    if (FocusOnNodeAt(FTree, FState, canvas, changed) ||
+        FocusOnBranchAt(FTree, FState, canvas, changed)) {
         HideNameEditor();
         viewport()->update();
         return true;
@@ -151,7 +154,8 @@ void TTreeControlView::mousePressEvent(QMouseEvent *AEvent)
 {
     if (OnMouseDown)
         OnMouseDown(AEvent->button(), AEvent->position().toPoint());
-    if (AEvent->button() == Qt::LeftButton && FTree.ShowSelection && FocusOnPoint(AEvent->position().toPoint())) {
+    if (AEvent->button() == Qt::LeftButton && FTree.ShowSelection &&
+        FocusOnPoint(AEvent->position().toPoint())) {
         setFocus(Qt::MouseFocusReason);
         AEvent->accept();
         return;
@@ -178,18 +182,30 @@ void TTreeControlView::mouseDoubleClickEvent(QMouseEvent *AEvent)
 void TTreeControlView::keyPressEvent(QKeyEvent *AEvent)
 {
     const bool focused = FTree.NodeFocused || FTree.BranchFocused;
-    const bool modified = AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool modified =
+        AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (!focused || modified) {
         TEmfScrollbox::keyPressEvent(AEvent);
         return;
     }
     switch (AEvent->key()) {
-    case Qt::Key_Home: MoveFocusByKey(FTree, fkHome); break;
-    case Qt::Key_Left: MoveFocusByKey(FTree, fkLeft); break;
-    case Qt::Key_Right: MoveFocusByKey(FTree, fkRight); break;
-    case Qt::Key_Up: MoveFocusByKey(FTree, fkUp); break;
-    case Qt::Key_Down: MoveFocusByKey(FTree, fkDown); break;
-    default: break;
+    case Qt::Key_Home:
+        MoveFocusByKey(FTree, fkHome);
+        break;
+    case Qt::Key_Left:
+        MoveFocusByKey(FTree, fkLeft);
+        break;
+    case Qt::Key_Right:
+        MoveFocusByKey(FTree, fkRight);
+        break;
+    case Qt::Key_Up:
+        MoveFocusByKey(FTree, fkUp);
+        break;
+    case Qt::Key_Down:
+        MoveFocusByKey(FTree, fkDown);
+        break;
+    default:
+        break;
     }
     viewport()->update();
     AEvent->accept();
@@ -215,7 +231,8 @@ void TTreeControlView::EditName()
     QFont font = ToQFont(A->Font);
     FNameEditor->setFont(font);
     QPalette palette = FNameEditor->palette();
-    palette.setColor(QPalette::Text, ToQColor(p->Highlighted ? FTree.HighlightFontColor : A->Font.Color));
+    palette.setColor(QPalette::Text,
+                     ToQColor(p->Highlighted ? FTree.HighlightFontColor : A->Font.Color));
     FNameEditor->setPalette(palette);
     FNameEditor->setText(p->Name.isEmpty() ? QStringLiteral(" ") : p->Name);
     const QPoint at = FTree.GetOTUNamePosition(p->Index) - QPoint(CanvasLeft(), CanvasTop());
@@ -236,8 +253,9 @@ bool TTreeControlView::NameNeedsNewickQuotes(const QString &AName)
 
 QString TTreeControlView::QuotedNameMessage()
 {
-    return QStringLiteral("A taxon name cannot hold any of the characters ( ) : ; , ' [ ] or control characters, "
-                          "since tree files use them to mark the tree's structure. The name is left as it was.");
+    return QStringLiteral(
+        "A taxon name cannot hold any of the characters ( ) : ; , ' [ ] or control characters, "
+        "since tree files use them to mark the tree's structure. The name is left as it was.");
 }
 
 void TTreeControlView::ApplyEditedName()
@@ -253,9 +271,11 @@ void TTreeControlView::ApplyEditedName()
     }
     p->Name = text;
     FTree.NamesAreChanged = true;
-    const int wanted = QFontMetrics(FNameEditor->font()).horizontalAdvance(text + QStringLiteral("00"));
+    const int wanted =
+        QFontMetrics(FNameEditor->font()).horizontalAdvance(text + QStringLiteral("00"));
     if (wanted > FNameEditor->width())
-        FNameEditor->resize(std::min(wanted, viewport()->width() - FNameEditor->x()), FNameEditor->height());
+        FNameEditor->resize(std::min(wanted, viewport()->width() - FNameEditor->x()),
+                            FNameEditor->height());
 }
 
 void TTreeControlView::HideNameEditor()
@@ -277,13 +297,15 @@ bool TTreeControlView::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FNameEditor && AEvent->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(AEvent);
-        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter) {
             FTree.ClearFocus();
             NameEditingFinished();
             setFocus();
             return true;
         }
-        if (key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier && FTree.IsNameFocused()) {
+        if (key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier &&
+            FTree.IsNameFocused()) {
             TNode *p = FTree.Node[FTree.NameFocusedIndex];
             FNameEditor->setText(p->LoadedName);
             ApplyEditedName();

@@ -143,12 +143,14 @@ void SetTimeText(TTreeCustomControl &ATree, const QString &AText)
 
 bool FocusedIsGeneDup(const TTreeCustomControl &ATree)
 {
-    return ATree.NodeFocused && ATree.Node.InRange(ATree.FocusedIndex) && ATree.Node[ATree.FocusedIndex]->IsGeneDup;
+    return ATree.NodeFocused && ATree.Node.InRange(ATree.FocusedIndex) &&
+           ATree.Node[ATree.FocusedIndex]->IsGeneDup;
 }
 
 bool FocusedIsSpeciation(const TTreeCustomControl &ATree)
 {
-    return ATree.NodeFocused && ATree.Node.InRange(ATree.FocusedIndex) && ATree.Node[ATree.FocusedIndex]->IsSpeciation;
+    return ATree.NodeFocused && ATree.Node.InRange(ATree.FocusedIndex) &&
+           ATree.Node[ATree.FocusedIndex]->IsSpeciation;
 }
 
 double GetNodeDistance(const TTreeCustomControl &ATree, int AIndex1, int AIndex2)

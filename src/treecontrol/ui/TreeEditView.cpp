@@ -22,7 +22,8 @@ QString DataNameOf(const QMimeData *AData)
 
 } // namespace
 
-TTreeEditView::TTreeEditView(TTreeEditBox &ABox, QWidget *AParent) : TTreeControlView(ABox, AParent), FBox(ABox)
+TTreeEditView::TTreeEditView(TTreeEditBox &ABox, QWidget *AParent)
+    : TTreeControlView(ABox, AParent), FBox(ABox)
 {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -67,8 +68,10 @@ void TTreeEditView::mousePressEvent(QMouseEvent *AEvent)
         return;
     }
     const QPoint client = AEvent->position().toPoint();
-    const Qt::KeyboardModifiers mods = AEvent->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
-    if (FBox.BranchFocused && (mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier)) {
+    const Qt::KeyboardModifiers mods =
+        AEvent->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    if (FBox.BranchFocused &&
+        (mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier)) {
         const int target = FBox.FindDropTarget(ClientToCanvas(client));
         if (target > 0) {
             MoveFocusedTo(target);
@@ -94,11 +97,14 @@ void TTreeEditView::DrawGhost(QPoint AClient)
     ClearTempPolylines();
     const bool hit = FBox.DropTarget > 0;
     DrawTempPolygon(hit ? GhostBlue : GhostGrey, hit ? 2 : 1,
-                    {QPoint(m.x() - 5, m.y()), QPoint(m.x(), m.y() - 5), QPoint(m.x() + 5, m.y()), QPoint(m.x(), m.y() + 5)});
+                    {QPoint(m.x() - 5, m.y()), QPoint(m.x(), m.y() - 5), QPoint(m.x() + 5, m.y()),
+                     QPoint(m.x(), m.y() + 5)});
     const QPoint shift = AClient - FBox.DragStart;
     const QPoint node = FBox.CanvasPoint(p) + shift;
     if (FBox.PixelsPerOTU() > 39)
-        DrawTempLine(GhostGrey, 1, {QPoint(m.x(), m.y() + (node.y() > m.y() ? 5 : -5)), QPoint(m.x(), node.y()), node});
+        DrawTempLine(
+            GhostGrey, 1,
+            {QPoint(m.x(), m.y() + (node.y() > m.y() ? 5 : -5)), QPoint(m.x(), node.y()), node});
     else
         DrawTempLine(GhostGrey, 1, {QPoint(m.x(), node.y()), node});
     if (!p->IsOTU && !p->Compressed) {
@@ -157,7 +163,8 @@ void TTreeEditView::dragEnterEvent(QDragEnterEvent *AEvent)
 void TTreeEditView::dragMoveEvent(QDragMoveEvent *AEvent)
 {
     const QString name = DataNameOf(AEvent->mimeData());
-    if (!name.isEmpty() && OnDataNameDragOver && OnDataNameDragOver(name, AEvent->position().toPoint()))
+    if (!name.isEmpty() && OnDataNameDragOver &&
+        OnDataNameDragOver(name, AEvent->position().toPoint()))
         AEvent->acceptProposedAction();
     else
         AEvent->ignore();

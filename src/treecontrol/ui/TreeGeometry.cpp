@@ -24,8 +24,9 @@ QColor ToQColor(qint32 AColor)
 
 QPen ToQPen(const TTreePen &APen, Qt::PenCapStyle ACap)
 {
-    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine,  Qt::DashDotLine,
-                                          Qt::DashDotDotLine, Qt::SolidLine, Qt::SolidLine, Qt::NoPen};
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                          Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine,
+                                          Qt::SolidLine,   Qt::NoPen};
     const int s = int(APen.Style);
     QPen pen(ToQColor(APen.Color));
     pen.setStyle(s >= 0 && s < 8 ? styles[s] : Qt::SolidLine);
@@ -38,7 +39,8 @@ QPen ToQPen(const TTreePen &APen, Qt::PenCapStyle ACap)
 TTreeDrawState DrawStateOf(const TTreeCustomControl &ATree)
 {
     // Bitmaps of the tree have sides that are multiples of 4, as stored sessions expect.
-    return TTreeDrawState{QSize(ATree.CanvasWidth / 4 * 4, ATree.CanvasHeight / 4 * 4), ATree.CenterOffset};
+    return TTreeDrawState{QSize(ATree.CanvasWidth / 4 * 4, ATree.CanvasHeight / 4 * 4),
+                          ATree.CenterOffset};
 }
 
 TTreeDrawState UpdateTreeSize(TTreeCustomControl &ATree)
@@ -52,11 +54,13 @@ QPoint CircleCentre(const TTreeCustomControl &ATree, const TTreeDrawState &AStat
     return AState.CentreOffset + QPoint(ATree.LeftMargin, ATree.TopMargin);
 }
 
-QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode)
+QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                         const TNode *ANode)
 {
     const QPoint c = CircleCentre(ATree, AState);
     const double r = ANode->Anc ? ANode->Anc->Radius : 0.0;
-    return QPoint(c.x() + Round(r * std::cos(ANode->Angle)), c.y() - Round(r * std::sin(ANode->Angle)));
+    return QPoint(c.x() + Round(r * std::cos(ANode->Angle)),
+                  c.y() - Round(r * std::sin(ANode->Angle)));
 }
 
 namespace {
@@ -99,14 +103,15 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
     const int dx = e.x() - a.x();
     if (dx < 8 || std::abs(e.y() - a.y()) < 8)
         return {a, e};
-    std::vector<QPoint> points = CurvedBranchPoints(ATree, ANode, std::clamp(Round(dx / 9.0), 3, 200), 0);
+    std::vector<QPoint> points =
+        CurvedBranchPoints(ATree, ANode, std::clamp(Round(dx / 9.0), 3, 200), 0);
     if (points.empty())
         return {a, e};
     return points;
 }
 
-std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode, int AStepsPerThird,
-                                       int AShift)
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode,
+                                       int AStepsPerThird, int AShift)
 {
     const QPoint a = ATree.CanvasPoint(ANode->Anc);
     const QPoint e = ATree.CanvasPoint(ANode);
@@ -128,9 +133,13 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
         const int x = a.x() + Round(double(dx) / u / 3 * k);
         double y;
         if (x < xj)
-            y = ys / 3 + 2 * ye / 3 - sign * std::sqrt(std::max(0.0, 4.0 / 9 * delta * delta - t * t * (x - xs) * (x - xs)));
+            y = ys / 3 + 2 * ye / 3 -
+                sign *
+                    std::sqrt(std::max(0.0, 4.0 / 9 * delta * delta - t * t * (x - xs) * (x - xs)));
         else if (x > xj)
-            y = 4 * ys / 3 - ye / 3 + sign * std::sqrt(std::max(0.0, 16.0 / 9 * delta * delta - t * t * (x - xe) * (x - xe)));
+            y = 4 * ys / 3 - ye / 3 +
+                sign * std::sqrt(
+                           std::max(0.0, 16.0 / 9 * delta * delta - t * t * (x - xe) * (x - xe)));
         else
             y = (2 * ys + ye) / 3;
         points.emplace_back(x, Round(y) + AShift);
@@ -139,11 +148,12 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
     return points;
 }
 
-void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode, QPoint &AFrom,
-                        QPoint &ATo)
+void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                        const TNode *ANode, QPoint &AFrom, QPoint &ATo)
 {
     ATo = ATree.CanvasPoint(ANode);
-    AFrom = ATree.TreeStyle() == tsCircle ? CircleBranchStart(ATree, AState, ANode) : ATree.CanvasPoint(ANode->Anc);
+    AFrom = ATree.TreeStyle() == tsCircle ? CircleBranchStart(ATree, AState, ANode)
+                                          : ATree.CanvasPoint(ANode->Anc);
 }
 
 namespace {
@@ -218,16 +228,18 @@ const TNode *FirstShownBelow(const TNode *ANode, bool AFirstSide)
     return d;
 }
 
-std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode,
-                                    const TNode *AEnd, double ARadius)
+std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                                    const TNode *ANode, const TNode *AEnd, double ARadius)
 {
     const QPoint c = CircleCentre(ATree, AState);
     const QPoint n = ATree.CanvasPoint(ANode), d = ATree.CanvasPoint(AEnd);
-    const int steps = std::clamp(std::max(std::abs(d.x() - n.x()), std::abs(d.y() - n.y())), 2, 600);
+    const int steps =
+        std::clamp(std::max(std::abs(d.x() - n.x()), std::abs(d.y() - n.y())), 2, 600);
     std::vector<QPoint> arc(size_t(steps) + 1);
     for (int k = 0; k <= steps; ++k) {
         const double th = ANode->Angle + (AEnd->Angle - ANode->Angle) * k / steps;
-        arc[size_t(k)] = QPoint(c.x() + Round(ARadius * std::cos(th)), c.y() - Round(ARadius * std::sin(th)));
+        arc[size_t(k)] =
+            QPoint(c.x() + Round(ARadius * std::cos(th)), c.y() - Round(ARadius * std::sin(th)));
     }
     return arc;
 }

@@ -17,7 +17,8 @@ struct TTreePen;
 
 // The canvas the tree is drawn on: its size (both sides multiples of 4) and,
 // in the radial styles, where the centre of the layout lies before margins.
-struct TTreeDrawState {
+struct TTreeDrawState
+{
     QSize Canvas;
     QPoint CentreOffset;
 };
@@ -36,7 +37,8 @@ TTreeDrawState UpdateTreeSize(TTreeCustomControl &ATree);
 QPoint CircleCentre(const TTreeCustomControl &ATree, const TTreeDrawState &AState);
 
 // The canvas point where a circle-style branch leaves its ancestor's arc.
-QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode);
+QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                         const TNode *ANode);
 
 // The polyline of a curved branch from the ancestor to the node, in canvas
 // points; two points when the branch is too short to curve.
@@ -44,13 +46,13 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
 
 // The same curve with AStepsPerThird steps in each third, shifted down by
 // AShift pixels; empty when the branch is too short to curve.
-std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode, int AStepsPerThird,
-                                       int AShift);
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode,
+                                       int AStepsPerThird, int AShift);
 
 // The branch of ANode as drawn, from its upper to its lower end, for the
 // straight styles (straight, radiation, circle radial part).
-void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode, QPoint &AFrom,
-                        QPoint &ATo);
+void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                        const TNode *ANode, QPoint &AFrom, QPoint &ATo);
 
 // The attribute index a branch is drawn with, after the branch options.
 int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode);
@@ -66,13 +68,14 @@ const TNode *FirstShownBelow(const TNode *ANode, bool AFirstSide);
 // A circle-style arc around the centre at ARadius, from ANode's angle to
 // AEnd's angle, in as many steps as the arc from ANode to AEnd spans pixels
 // (2 to 600).
-std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode,
-                                    const TNode *AEnd, double ARadius);
+std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                                    const TNode *ANode, const TNode *AEnd, double ARadius);
 
 class TNodeAttrib;
 // Where the caption and the picture of a subtree attribute go, in canvas
 // points (the top left of the text and of the picture drawn at its size).
-struct TSubtreeLabelBox {
+struct TSubtreeLabelBox
+{
     int Top = 0, Bottom = 0; // the bracket's ends
     int BracketX = 0;        // the left of the caption column
     int NodeY = 0;           // the subtree node's y
@@ -91,7 +94,8 @@ int FontPixels(const TTreeFont &AFont);
 // The values of the ticks of a scale axis, measured back from the tips: a
 // major tick every AStep up to AMaxHeight, and minor ticks every AMinorStep
 // after each major one (only when 0 < AMinorStep < AStep), none beyond AMaxHeight.
-struct TAxisTicks {
+struct TAxisTicks
+{
     std::vector<double> Major;
     std::vector<double> Minor;
 };

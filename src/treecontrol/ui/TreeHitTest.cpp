@@ -73,7 +73,8 @@ int NodeAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &, QPoint 
     return 0;
 }
 
-int BranchAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint)
+int BranchAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                  QPoint ACanvasPoint)
 {
     if (!ATree.TreeReady() || !ATree.Root)
         return 0;
@@ -125,7 +126,8 @@ int NameAtPoint(const TTreeCustomControl &ATree, QPoint c)
 namespace {
 
 // Focuses what a hit test found, the node or the branch above it.
-bool FocusOnHit(TTreeCustomControl &ATree, int AHit, bool TTreeCustomControl::*AFlag, QPoint ACanvasPoint, bool &AChanged)
+bool FocusOnHit(TTreeCustomControl &ATree, int AHit, bool TTreeCustomControl::*AFlag,
+                QPoint ACanvasPoint, bool &AChanged)
 {
     AChanged = false;
     if (AHit == 0)
@@ -144,16 +146,18 @@ bool FocusOnHit(TTreeCustomControl &ATree, int AHit, bool TTreeCustomControl::*A
 
 } // namespace
 
-bool FocusOnNodeAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint, bool &AChanged)
+bool FocusOnNodeAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint,
+                   bool &AChanged)
 {
-    return FocusOnHit(ATree, NodeAtPoint(ATree, AState, ACanvasPoint), &TTreeCustomControl::NodeFocused, ACanvasPoint,
-                      AChanged);
+    return FocusOnHit(ATree, NodeAtPoint(ATree, AState, ACanvasPoint),
+                      &TTreeCustomControl::NodeFocused, ACanvasPoint, AChanged);
 }
 
-bool FocusOnBranchAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint, bool &AChanged)
+bool FocusOnBranchAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint,
+                     bool &AChanged)
 {
-    return FocusOnHit(ATree, BranchAtPoint(ATree, AState, ACanvasPoint), &TTreeCustomControl::BranchFocused,
-                      ACanvasPoint, AChanged);
+    return FocusOnHit(ATree, BranchAtPoint(ATree, AState, ACanvasPoint),
+                      &TTreeCustomControl::BranchFocused, ACanvasPoint, AChanged);
 }
 
 bool FocusOnNameAt(TTreeCustomControl &ATree, QPoint ACanvasPoint)

@@ -11,18 +11,28 @@ class TTreeCustomControl;
 // canvas point, or 0. Taxa are never found: they are reached by their branch.
 int NodeAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint);
 // The node whose branch (above it) is drawn through the canvas point, or 0.
-int BranchAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint);
+int BranchAtPoint(const TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                  QPoint ACanvasPoint);
 // The taxon whose name box holds the canvas point, or 0 (traditional style only).
 int NameAtPoint(const TTreeCustomControl &ATree, QPoint ACanvasPoint);
 
 // The hit tests as the mouse uses them: the focus changes as the click says;
 // AChanged tells whether the focus moved (the widget then fires OnChange).
 // The results are true when something is focused by the test.
-bool FocusOnNodeAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint, bool &AChanged);
-bool FocusOnBranchAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint, bool &AChanged);
+bool FocusOnNodeAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint,
+                   bool &AChanged);
+bool FocusOnBranchAt(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPoint ACanvasPoint,
+                     bool &AChanged);
 bool FocusOnNameAt(TTreeCustomControl &ATree, QPoint ACanvasPoint);
 
-enum TFocusKey { fkHome, fkLeft, fkUp, fkRight, fkDown };
+enum TFocusKey
+{
+    fkHome,
+    fkLeft,
+    fkUp,
+    fkRight,
+    fkDown
+};
 // Moves the focus by one key; false when nothing is focused (the key then scrolls).
 bool MoveFocusByKey(TTreeCustomControl &ATree, TFocusKey AKey);
 

@@ -40,7 +40,8 @@ int Round(double AValue)
 
 QString ImageTooLargeMessage()
 {
-    return QStringLiteral("The picture of this tree is too large for a bitmap (at most 32,767 pixels a side and 2 GB). "
+    return QStringLiteral("The picture of this tree is too large for a bitmap (at most 32,767 "
+                          "pixels a side and 2 GB). "
                           "Save it as PDF or SVG instead, which draw it without a bitmap.");
 }
 
@@ -63,11 +64,16 @@ QImage::Format GetImagePixelFormat(int AWidth, int AHeight)
 int BitsPerPixel(QImage::Format AFormat)
 {
     switch (AFormat) {
-    case QImage::Format_RGB32: return 32;
-    case QImage::Format_RGB888: return 24;
-    case QImage::Format_RGB16: return 16;
-    case QImage::Format_Indexed8: return 8;
-    default: return 0;
+    case QImage::Format_RGB32:
+        return 32;
+    case QImage::Format_RGB888:
+        return 24;
+    case QImage::Format_RGB16:
+        return 16;
+    case QImage::Format_Indexed8:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -98,7 +104,10 @@ QRect SmallPrintRect(QSize APicture, QSize APage)
     return QRect((APage.width() - rw) / 2, (APage.height() - rh) / 2, rw, rh);
 }
 
-TTreeImageOutput::TTreeImageOutput(TTreeCustomControl &ATree, const TTreeDrawState &AState) : T(ATree), S(AState) {}
+TTreeImageOutput::TTreeImageOutput(TTreeCustomControl &ATree, const TTreeDrawState &AState)
+    : T(ATree), S(AState)
+{
+}
 
 void TTreeImageOutput::DrawTreeOnCanvas(QPainter &APainter)
 {
@@ -132,13 +141,16 @@ bool TTreeImageOutput::SaveAsImage(const QString &AFileName, const char *AFormat
     const QImage image = TreeImage();
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
+                             .arg(AFileName, file.errorString()));
     if (!image.save(&file, AFormat)) {
         file.cancelWriting();
-        throw EVexaError(QStringLiteral("The picture could not be written as %1 to \"%2\".").arg(QString::fromLatin1(AFormat), AFileName));
+        throw EVexaError(QStringLiteral("The picture could not be written as %1 to \"%2\".")
+                             .arg(QString::fromLatin1(AFormat), AFileName));
     }
     if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
+                             .arg(AFileName, file.errorString()));
     return QFileInfo::exists(AFileName);
 }
 
@@ -154,7 +166,8 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
     const QSize picture = S.Canvas;
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
+                             .arg(AFileName, file.errorString()));
     {
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Vexa"));
@@ -162,11 +175,13 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
         // One pixel of the picture is one point of the page.
         pdf.setResolution(72);
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setPageSize(QPageSize(QSizeF(picture.width() + 20, picture.height() + 20), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageSize(QPageSize(QSizeF(picture.width() + 20, picture.height() + 20),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch));
         QPainter painter;
         if (!painter.begin(&pdf)) {
             file.cancelWriting();
-            throw EVexaError(QStringLiteral("The PDF file \"%1\" could not be started.").arg(AFileName));
+            throw EVexaError(
+                QStringLiteral("The PDF file \"%1\" could not be started.").arg(AFileName));
         }
         if (vector) {
             painter.translate(10, 10);
@@ -177,7 +192,8 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
         painter.end();
     }
     if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
+                             .arg(AFileName, file.errorString()));
     return QFileInfo::exists(AFileName);
 }
 
@@ -185,7 +201,8 @@ bool TTreeImageOutput::SaveAsSVG(const QString &AFileName)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
+                             .arg(AFileName, file.errorString()));
     {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -196,13 +213,15 @@ bool TTreeImageOutput::SaveAsSVG(const QString &AFileName)
         QPainter painter;
         if (!painter.begin(&svg)) {
             file.cancelWriting();
-            throw EVexaError(QStringLiteral("The SVG file \"%1\" could not be started.").arg(AFileName));
+            throw EVexaError(
+                QStringLiteral("The SVG file \"%1\" could not be started.").arg(AFileName));
         }
         DrawTreeOnCanvas(painter);
         painter.end();
     }
     if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
+                             .arg(AFileName, file.errorString()));
     return QFileInfo::exists(AFileName);
 }
 
@@ -213,12 +232,14 @@ QSize TTreeImageOutput::PrinterPictureSize(QPrinter &APrinter) const
                  int(qint64(S.Canvas.height()) * APrinter.logicalDpiY() / screenY));
 }
 
-void TTreeImageOutput::Print(QPrinter &APrinter, const std::function<std::vector<QRect>(QSize, QSize)> &APlaces)
+void TTreeImageOutput::Print(QPrinter &APrinter,
+                             const std::function<std::vector<QRect>(QSize, QSize)> &APlaces)
 {
     const QImage image = TreeImage();
     QPainter painter;
     if (!painter.begin(&APrinter))
-        throw EVexaError(QStringLiteral("The printer could not be opened, so the tree was not printed."));
+        throw EVexaError(
+            QStringLiteral("The printer could not be opened, so the tree was not printed."));
     const QRect page = APrinter.pageLayout().paintRectPixels(APrinter.resolution());
     const std::vector<QRect> pages = APlaces(PrinterPictureSize(APrinter), page.size());
     for (size_t k = 0; k < pages.size(); ++k) {
@@ -236,7 +257,9 @@ void TTreeImageOutput::PrintTree(QPrinter &APrinter)
 
 void TTreeImageOutput::PrintTreeSmall(QPrinter &APrinter)
 {
-    Print(APrinter, [](QSize APicture, QSize APage) { return std::vector<QRect>{SmallPrintRect(APicture, APage)}; });
+    Print(APrinter, [](QSize APicture, QSize APage) {
+        return std::vector<QRect>{SmallPrintRect(APicture, APage)};
+    });
 }
 
 void TTreeImageOutput::CopyImageToClipboard()

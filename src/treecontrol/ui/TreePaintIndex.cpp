@@ -16,7 +16,8 @@ constexpr int Unbounded = INT_MAX / 4;
 constexpr int CurveWalkLimit = 64;
 
 // A box grown from points, then widened by a margin.
-struct TGrowingBox {
+struct TGrowingBox
+{
     int Left = Unbounded, Top = Unbounded, Right = -Unbounded, Bottom = -Unbounded;
     void Add(QPoint P)
     {
@@ -41,12 +42,13 @@ struct TGrowingBox {
 int LargestFont(const TTreeCustomControl &T)
 {
     int h = 0;
-    for (const TTreeFont *f : {&T.OTU_Font, &T.CaptionFont, &T.BoldNameFont, &T.StatsFont, &T.BLensFont, &T.TimesFont,
-                               &T.ScaleFont, &T.CharStateFont})
+    for (const TTreeFont *f : {&T.OTU_Font, &T.CaptionFont, &T.BoldNameFont, &T.StatsFont,
+                               &T.BLensFont, &T.TimesFont, &T.ScaleFont, &T.CharStateFont})
         h = std::max(h, FontPixels(*f));
     for (const TNodeAttribList *list : {&T.AttribList, &T.GroupAttrib})
         for (int i = 0; i < list->Count(); ++i)
-            h = std::max({h, FontPixels(list->Items(i)->Font), FontPixels(list->Items(i)->CaptionFont)});
+            h = std::max(
+                {h, FontPixels(list->Items(i)->Font), FontPixels(list->Items(i)->CaptionFont)});
     return h;
 }
 
@@ -55,7 +57,8 @@ int WidestLine(const TTreeCustomControl &T)
     int w = std::max(1, int(T.BranchPen.Width));
     for (const TNodeAttribList *list : {&T.AttribList, &T.GroupAttrib})
         for (int i = 0; i < list->Count(); ++i)
-            w = std::max({w, int(list->Items(i)->LineWidth()), int(list->Items(i)->BracketLineWidth())});
+            w = std::max(
+                {w, int(list->Items(i)->LineWidth()), int(list->Items(i)->BracketLineWidth())});
     return w;
 }
 
@@ -122,7 +125,8 @@ TTreePaintIndex::TTreePaintIndex(const TTreeCustomControl &T, const TTreeDrawSta
     // Labels, marks and their offsets reach this far from the points they
     // are placed by: a few font heights and line widths beyond the margin
     // the window's culling always kept.
-    const int margin = 200 + 8 * font + 6 * line + std::abs(T.StatsMargin.x()) + std::abs(T.StatsMargin.y());
+    const int margin =
+        200 + 8 * font + 6 * line + std::abs(T.StatsMargin.x()) + std::abs(T.StatsMargin.y());
     const QPoint centre = CircleCentre(T, AState);
     for (const TNode *p : PostOrder(T.Root)) {
         const int i = p->Index;
@@ -143,8 +147,10 @@ TTreePaintIndex::TTreePaintIndex(const TTreeCustomControl &T, const TTreeDrawSta
             if (traditional) {
                 if (p->AttrIndex != p->Anc->AttrIndex) {
                     const TNodeAttrib *A = T.GetNodeAttrib(p);
-                    const int image = A->HasImage() ? std::max(A->Image.height(), A->Image.width()) : 0;
-                    B.AddRows(p->BracketTop + T.TopMargin - image, p->BracketBottom + T.TopMargin + image);
+                    const int image =
+                        A->HasImage() ? std::max(A->Image.height(), A->Image.width()) : 0;
+                    B.AddRows(p->BracketTop + T.TopMargin - image,
+                              p->BracketBottom + T.TopMargin + image);
                 }
                 if (curvedCladogram) {
                     const TNode *s = CurveStart(p);
@@ -158,7 +164,8 @@ TTreePaintIndex::TTreePaintIndex(const TTreeCustomControl &T, const TTreeDrawSta
                     B.Add(CircleBranchStart(T, AState, p));
                     if (!p->IsOTU)
                         for (const bool first : {true, false})
-                            AddArc(B, centre, p->Radius, p->Angle, FirstShownBelow(p, first)->Angle);
+                            AddArc(B, centre, p->Radius, p->Angle,
+                                   FirstShownBelow(p, first)->Angle);
                 }
                 if (IsTip(p)) {
                     // A name runs away from its point in any direction.
@@ -175,8 +182,8 @@ TTreePaintIndex::TTreePaintIndex(const TTreeCustomControl &T, const TTreeDrawSta
         if (!p->IsOTU) {
             for (const TNode *d : {p->Des1, p->Des2}) {
                 const TBox &c = FClade[size_t(d->Index)];
-                clade = {std::min(clade.Left, c.Left), std::min(clade.Top, c.Top), std::max(clade.Right, c.Right),
-                         std::max(clade.Bottom, c.Bottom)};
+                clade = {std::min(clade.Left, c.Left), std::min(clade.Top, c.Top),
+                         std::max(clade.Right, c.Right), std::max(clade.Bottom, c.Bottom)};
             }
         }
         FClade[size_t(i)] = clade;
@@ -189,7 +196,8 @@ bool TTreePaintIndex::Fits(const TTreeCustomControl &ATree, const TTreeDrawState
            FOwn.size() == size_t(std::max(0, ATree.GetNoOfNodes())) + 1;
 }
 
-std::vector<const TNode *> TTreePaintIndex::NodesIn(const TTreeCustomControl &ATree, const QRect &ARect) const
+std::vector<const TNode *> TTreePaintIndex::NodesIn(const TTreeCustomControl &ATree,
+                                                    const QRect &ARect) const
 {
     std::vector<const TNode *> nodes;
     if (!ATree.Root || FClade.empty())

@@ -30,7 +30,8 @@ public:
     // depends on every name above a row, not on the painted part.
     std::vector<char> NameShown;
 
-    struct TBox {
+    struct TBox
+    {
         int Left, Top, Right, Bottom;
         bool Meets(const QRect &R) const
         {

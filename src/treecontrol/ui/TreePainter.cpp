@@ -39,7 +39,8 @@ QString Fixed(double AValue, int ADecimals)
 
 } // namespace
 
-TTreePainter::TTreePainter(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPainter &APainter)
+TTreePainter::TTreePainter(TTreeCustomControl &ATree, const TTreeDrawState &AState,
+                           QPainter &APainter)
     : T(ATree), S(AState), P(APainter)
 {
 }
@@ -79,7 +80,8 @@ void TTreePainter::TextAt(int x, int y, const QString &AText)
 void TTreePainter::SetBranchPen(int AAttribIndex)
 {
     const TNodeAttrib *A = AttribOf(AAttribIndex);
-    const bool round = (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsStraight) || T.TreeStyle() == tsRadiation;
+    const bool round = (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsStraight) ||
+                       T.TreeStyle() == tsRadiation;
     P.setPen(ToQPen(A->LinePen, round ? Qt::RoundCap : Qt::SquareCap));
     P.setBrush(Qt::NoBrush);
 }
@@ -104,7 +106,8 @@ void TTreePainter::DrawTree(const QRect &AClearRect)
             FindOverlappingNames();
         FOrder = FIndex->NodesIn(T, FIndexRect);
         FByIndex = FOrder;
-        std::sort(FByIndex.begin(), FByIndex.end(), [](const TNode *a, const TNode *b) { return a->Index < b->Index; });
+        std::sort(FByIndex.begin(), FByIndex.end(),
+                  [](const TNode *a, const TNode *b) { return a->Index < b->Index; });
     } else {
         const std::vector<TNode *> order = PostOrder(T.Root);
         FOrder.assign(order.begin(), order.end());
@@ -225,7 +228,8 @@ void TTreePainter::DrawRoot()
         break;
     case tsCircle: {
         if (stub)
-            P.drawLine(rp.x() - Round(100 * std::cos(r->Angle)), rp.y() + Round(100 * std::sin(r->Angle)), rp.x(), rp.y());
+            P.drawLine(rp.x() - Round(100 * std::cos(r->Angle)),
+                       rp.y() + Round(100 * std::sin(r->Angle)), rp.x(), rp.y());
         DrawCircle(r);
         break;
     }
@@ -287,8 +291,9 @@ void TTreePainter::DrawRectangular(const TNode *p)
         return;
     const QPoint a = T.CanvasPoint(p->Anc);
     const QPoint n = T.CanvasPoint(p);
-    const bool half = p->AttrIndex != p->Anc->AttrIndex &&
-                      (T.GetNodeAttrib(p)->BranchOption == boHalfBranch || T.GetNodeAttrib(p)->BranchOption == boBranchOnly);
+    const bool half =
+        p->AttrIndex != p->Anc->AttrIndex && (T.GetNodeAttrib(p)->BranchOption == boHalfBranch ||
+                                              T.GetNodeAttrib(p)->BranchOption == boBranchOnly);
     const int L = AttribOf(BranchAttribIndex(T, p))->LineWidth();
     const int w = ConnectorReach(p, L);
     if (!IsTip(p))
@@ -304,10 +309,12 @@ void TTreePainter::DrawRectangular(const TNode *p)
         const bool stub = T.isRooted && T.ShowRoot;
         const bool second = p->Anc->Des2 == p;
         const int s = second || (p->Anc == T.Root && T.isRooted && !stub) ? L : 0;
-        const QPoint pts[3] = {QPoint(a.x(), a.y() + s), QPoint(a.x(), n.y()), QPoint(n.x() + w - L, n.y())};
+        const QPoint pts[3] = {QPoint(a.x(), a.y() + s), QPoint(a.x(), n.y()),
+                               QPoint(n.x() + w - L, n.y())};
         P.drawPolyline(pts, n.x() > a.x() ? 3 : 2);
     }
-    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && T.ShowHeightErrBar && !p->IsOutgroup)
+    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && T.ShowHeightErrBar &&
+        !p->IsOutgroup)
         DrawHeightErrorBar(p);
 }
 
@@ -334,7 +341,8 @@ void TTreePainter::DrawVerticalConnector(const TNode *p)
         const TNode *d = FirstShownBelow(p, first);
         const TNode *des = first ? p->Des1 : p->Des2;
         const TBranchOption option = T.GetNodeAttrib(d)->BranchOption;
-        if (!des->Hidden && !(d->AttrIndex != p->AttrIndex && (option == boHalfBranch || option == boBranchOnly)))
+        if (!des->Hidden &&
+            !(d->AttrIndex != p->AttrIndex && (option == boHalfBranch || option == boBranchOnly)))
             continue;
         SetBranchPen(EnclosingAttribIndex(T, p));
         const int dy = T.CanvasPoint(d).y();
@@ -383,7 +391,8 @@ void TTreePainter::DrawCircle(const TNode *p)
     } else {
         for (const bool first : {true, false}) {
             const TNode *chain = FirstShownBelow(p, first);
-            SetBranchPen(chain->AttrIndex != p->AttrIndex && T.GetNodeAttrib(chain)->BranchOption == boFullBranch
+            SetBranchPen(chain->AttrIndex != p->AttrIndex &&
+                                 T.GetNodeAttrib(chain)->BranchOption == boFullBranch
                              ? chain->AttrIndex
                              : BranchAttribIndex(T, p));
             const std::vector<QPoint> arc = CircleArcPoints(T, S, p, chain, p->Radius);
@@ -426,7 +435,8 @@ void TTreePainter::DrawOTUName(const TNode *p)
         if (cluster)
             text = QLatin1Char(' ') + A->Caption;
         else
-            text = (T.ShowNodeIds ? QStringLiteral("(%1) ").arg(p->Index) : QStringLiteral(" ")) + name;
+            text = (T.ShowNodeIds ? QStringLiteral("(%1) ").arg(p->Index) : QStringLiteral(" ")) +
+                   name;
     } else {
         const double a = p->Angle;
         const double ca = std::cos(a), sa = std::sin(a);
@@ -441,7 +451,8 @@ void TTreePainter::DrawOTUName(const TNode *p)
         if (marker) {
             g += Round(h * (std::fabs(ca) + 1));
             x = std::fabs(ca) <= 1e-5 ? l - Round(W / 2.0) : (ca > 0 ? l + g : l - g);
-            y = sa >= 0 ? int(ay) - Round(std::fabs(3 * h * sa)) : int(ay) + Round(std::fabs(2 * h * sa));
+            y = sa >= 0 ? int(ay) - Round(std::fabs(3 * h * sa))
+                        : int(ay) + Round(std::fabs(2 * h * sa));
         } else if (std::fabs(ca) >= std::sqrt(0.5)) {
             x = ca >= 0 ? l + g : l - g;
             y = int(ay) - Round(2 * std::fabs(h * std::tan(a)));
@@ -519,8 +530,10 @@ void TTreePainter::DrawRotatedOTUName(const TNode *p)
     const int W = TextW(text);
     int x, y;
     if (flip) {
-        x = int(ax) - Round(g * std::cos(d) - k * std::sin(d)) - Round(W * std::cos(d)) - Round(10 * std::cos(d));
-        y = int(ay) + Round(k * std::cos(d) + g * std::sin(d)) + Round(W * std::sin(d)) + Round(10 * std::sin(d));
+        x = int(ax) - Round(g * std::cos(d) - k * std::sin(d)) - Round(W * std::cos(d)) -
+            Round(10 * std::cos(d));
+        y = int(ay) + Round(k * std::cos(d) + g * std::sin(d)) + Round(W * std::sin(d)) +
+            Round(10 * std::sin(d));
     } else {
         x = int(ax) + Round(k * std::sin(d) + g * std::cos(d)) + Round(10 * std::cos(d));
         y = int(ay) - Round(g * std::sin(d) - k * std::cos(d)) - Round(10 * std::sin(d));
@@ -561,7 +574,8 @@ void TTreePainter::DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A)
         P.setBrush(Qt::NoBrush);
         if (A.BracketStyle == brsSquare) {
             const int xb = box.BracketX + box.NodeIdWidth + A.BracketLineWidth();
-            const QPoint pts[4] = {{xb, box.Top}, {xb + h / 2, box.Top}, {xb + h / 2, box.Bottom}, {xb, box.Bottom}};
+            const QPoint pts[4] = {
+                {xb, box.Top}, {xb + h / 2, box.Top}, {xb + h / 2, box.Bottom}, {xb, box.Bottom}};
             P.drawPolyline(pts, 4);
         } else {
             const int xl = box.BracketX + h + 2 * A.BracketLineWidth() + box.NodeIdWidth;
@@ -587,8 +601,9 @@ void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
     const int lw = A.LineWidth();
     QPen pen = ToQPen(A.LinePen);
     P.setPen(pen);
-    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,        Qt::HorPattern,   Qt::VerPattern,
-                                            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                            Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                            Qt::CrossPattern, Qt::DiagCrossPattern};
     const int fs = int(A.FillStyle());
     P.setBrush(QBrush(pen.color(), fs >= 0 && fs < 8 ? styles[fs] : Qt::SolidPattern));
     QPolygon poly;
@@ -613,21 +628,24 @@ void TTreePainter::DrawHeightErrorBar(const TNode *p)
     const QPoint n = T.CanvasPoint(p);
     const int f = std::min(T.PixelsPerOTU(), 3 * T.GetLineWidth(p));
     P.setBrush(Qt::white);
-    P.drawRect(QRect(QPoint(n.x() - Round(lower * T.XScale), n.y() - f), QPoint(n.x() + Round(upper * T.XScale), n.y() + f)));
+    P.drawRect(QRect(QPoint(n.x() - Round(lower * T.XScale), n.y() - f),
+                     QPoint(n.x() + Round(upper * T.XScale), n.y() + f)));
     P.setBrush(Qt::NoBrush);
 }
 
 // ---- Markers ---------------------------------------------------------------------
 
-void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape, qint32 AColor, int APenWidth, bool AShift)
+void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape, qint32 AColor,
+                              int APenWidth, bool AShift)
 {
     QPen pen(ToQColor(AColor));
     pen.setWidth(std::max(1, APenWidth));
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
     P.setPen(pen);
-    const bool open = AShape == msOpenCircle || AShape == msOpenSquare || AShape == msOpenUpTriangle ||
-                      AShape == msOpenDownTriangle || AShape == msOpenDiamond;
+    const bool open = AShape == msOpenCircle || AShape == msOpenSquare ||
+                      AShape == msOpenUpTriangle || AShape == msOpenDownTriangle ||
+                      AShape == msOpenDiamond;
     P.setBrush(open ? QBrush(Qt::white) : QBrush(ToQColor(AColor)));
     auto square = [&](int size, double angle) {
         QPolygon poly;
@@ -639,7 +657,8 @@ void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape
     auto triangle = [&](QPoint centre, int size, double angle) {
         QPolygon poly;
         for (double th : {angle + Pi / 3, angle + Pi, angle - Pi / 3})
-            poly << QPoint(centre.x() + Round((4.0 / 3 * std::cos(th) + 1.0 / 3 * std::cos(angle)) * size),
+            poly << QPoint(centre.x() +
+                               Round((4.0 / 3 * std::cos(th) + 1.0 / 3 * std::cos(angle)) * size),
                            centre.y() - Round(4.0 / 3 * size * std::sin(th)));
         P.drawPolygon(poly);
     };
@@ -647,7 +666,8 @@ void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape
     case msOpenCircle:
     case msFilledCircle: {
         const int r = h / 4;
-        P.drawEllipse(QRect(QPoint(c.x() - r - 4, c.y() - r - 4), QPoint(c.x() + r + 4, c.y() + r + 4)));
+        P.drawEllipse(
+            QRect(QPoint(c.x() - r - 4, c.y() - r - 4), QPoint(c.x() + r + 4, c.y() + r + 4)));
         break;
     }
     case msOpenSquare:
@@ -700,7 +720,8 @@ void TTreePainter::DrawTaxonMarkers()
                 ax = (p->Des1->X + p->Des2->X) / 2.0;
                 ay = (p->Des1->Y + p->Des2->Y) / 2.0;
             }
-            c = QPoint(int(ax) + Round((h + 2 * lw) * std::cos(p->Angle)), int(ay) - Round((h + 2 * lw) * std::sin(p->Angle)));
+            c = QPoint(int(ax) + Round((h + 2 * lw) * std::cos(p->Angle)),
+                       int(ay) - Round((h + 2 * lw) * std::sin(p->Angle)));
             angle = p->Angle;
         } else if (tip) {
             int x = (p->IsOTU || T.TopologyOnlyNow ? p->X : p->Des1->X) + 2 * lw + h;
@@ -712,7 +733,8 @@ void TTreePainter::DrawTaxonMarkers()
         } else {
             c = QPoint(p->X, p->Y);
         }
-        DrawMarker(c + QPoint(T.LeftMargin, T.TopMargin), h, angle, p->Marker.Shape, p->Marker.Color, width, !radial);
+        DrawMarker(c + QPoint(T.LeftMargin, T.TopMargin), h, angle, p->Marker.Shape,
+                   p->Marker.Color, width, !radial);
     }
 }
 
@@ -730,7 +752,8 @@ void TTreePainter::DrawGeneDupMarkers()
         int width = ((font.Style & fsBold) ? 2 * h / 9 : h / 9) + 1;
         if (!dup)
             width *= 2;
-        DrawMarker(T.CanvasPoint(p), h, 0.0, dup ? msFilledDiamond : msOpenDiamond, dup ? clBlue : clRed, width, false);
+        DrawMarker(T.CanvasPoint(p), h, 0.0, dup ? msFilledDiamond : msOpenDiamond,
+                   dup ? clBlue : clRed, width, false);
     }
 }
 
@@ -767,7 +790,8 @@ QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &)
     if (T.ShowCalibrationMarkers)
         x += Round(FontPixels(T.GetNodeAttrib(ANode)->Font) / 3.0);
     int y = ANode->Y - Round(FontPixels(T.TimesFont) / 2.0);
-    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && !ANode->IsOutgroup && T.ShowHeightErrBar)
+    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && !ANode->IsOutgroup &&
+        T.ShowHeightErrBar)
         y = ANode->Y + 2 * std::min(T.PixelsPerOTU(), 3 * T.GetLineWidth(ANode));
     return QPoint(x + T.LeftMargin, y + T.TopMargin);
 }
@@ -781,7 +805,8 @@ void TTreePainter::DrawNodeValueLabels(const std::function<void(int)> &AStage)
         SetFont(times || AKind == TTreeCustomControl::nvDataCoverage ? T.TimesFont : T.StatsFont);
         for (const auto &label : T.NodeValueLabels(AKind, FIndex ? &FByIndex : nullptr)) {
             const TNode *p = T.Node[label.NodeIndex];
-            const QPoint at = times ? GetTimeLabelPosition(p, label.Text) : GetNodeLabelPosition(p, label.Text);
+            const QPoint at =
+                times ? GetTimeLabelPosition(p, label.Text) : GetNodeLabelPosition(p, label.Text);
             P.setPen(ToQColor(label.Color));
             TextAt(at.x(), at.y(), label.Text);
         }
@@ -813,7 +838,8 @@ QPoint TTreePainter::GetBLenLabelPosition(const TNode *ANode, const QString &ATe
     const int b = 2 * lw + (3 * fb) / 2;
     const int e = b / 4;
     const bool second = a->Des2 == ANode;
-    const bool others = (T.isStats && T.ShowStats) || T.ShowNodeIds || T.ShowDivergenceTimes || T.ShowDataCoverage;
+    const bool others =
+        (T.isStats && T.ShowStats) || T.ShowNodeIds || T.ShowDivergenceTimes || T.ShowDataCoverage;
     if (T.BranchStyle() == bsRectangular) {
         if (second && !(T.BLenPosition == bipAutomatic && others))
             x = std::max(x, a->X + 4);
@@ -821,7 +847,8 @@ QPoint TTreePainter::GetBLenLabelPosition(const TNode *ANode, const QString &ATe
             x = std::min(x, ANode->X - w - 4);
     }
     int y;
-    const bool below = T.BLenPosition == bipBelowBranch || (T.BLenPosition == bipAutomatic && others);
+    const bool below =
+        T.BLenPosition == bipBelowBranch || (T.BLenPosition == bipAutomatic && others);
     if (T.BranchStyle() == bsStraight && a->X < ANode->X) {
         const double t = double(ANode->X - (x + w / 2)) / (ANode->X - a->X);
         const int lineY = ANode->Y + Round((a->Y - ANode->Y) * t);
@@ -870,7 +897,8 @@ void TTreePainter::DrawCharStates()
         if ((p == T.Root && !T.isRooted) || p->Hidden || !Shown(p) || p->CharState.isEmpty())
             continue;
         const int gap = IsTip(p) ? T.GetLineWidth(p) : T.GetNodeLineWidth(p);
-        TextAt(p->X + gap + 4 + T.LeftMargin, p->Y - Round(FMetrics->height() / 2.0) + T.TopMargin, p->CharState);
+        TextAt(p->X + gap + 4 + T.LeftMargin, p->Y - Round(FMetrics->height() / 2.0) + T.TopMargin,
+               p->CharState);
     }
 }
 
@@ -917,12 +945,14 @@ void TTreePainter::DrawDistanceScale()
     if (!T.ScaleUnit.isEmpty())
         text += QLatin1Char(' ') + T.ScaleUnit;
     P.setPen(ToQColor(T.ScaleFont.Color));
-    TextAt((len + 2 * x0 - TextW(text)) / 2, y + 19 - FMetrics->ascent() + FMetrics->ascent(), text);
+    TextAt((len + 2 * x0 - TextW(text)) / 2, y + 19 - FMetrics->ascent() + FMetrics->ascent(),
+           text);
 }
 
 void TTreePainter::DrawScaleAxis()
 {
-    const bool timeScale = T.MaxHeight > 1e-15 && !T.TopologyOnlyNow && std::fabs(T.TimeScaleValue) >= 1e-15;
+    const bool timeScale =
+        T.MaxHeight > 1e-15 && !T.TopologyOnlyNow && std::fabs(T.TimeScaleValue) >= 1e-15;
     const bool showTime = timeScale && (T.ShowTimeScale || T.ShowSamplingTimeScale);
     if (!T.ShowScale && !showTime)
         return;
@@ -956,11 +986,13 @@ void TTreePainter::DrawScaleAxis()
     if (showTime && T.TimeFactor > 0) {
         const int e = DecimalsOf(T.TimeText);
         // Time ticks are counted in time units, then placed in branch-length units.
-        const TAxisTicks ticks = AxisTicks(T.MaxHeight * T.TimeFactor, T.TimeScaleValue, T.TimeScaleTick);
+        const TAxisTicks ticks =
+            AxisTicks(T.MaxHeight * T.TimeFactor, T.TimeScaleValue, T.TimeScaleTick);
         int lastTimeWidth = 0;
         P.setPen(axisPen);
         for (double v : ticks.Minor)
-            P.drawLine(xOf(v / T.TimeFactor), y - 2, xOf(v / T.TimeFactor), T.ShowScale ? y : y + 2);
+            P.drawLine(xOf(v / T.TimeFactor), y - 2, xOf(v / T.TimeFactor),
+                       T.ShowScale ? y : y + 2);
         for (double v : ticks.Major) {
             const int x = xOf(v / T.TimeFactor);
             P.setPen(axisPen);
@@ -1041,7 +1073,10 @@ void TTreePainter::DrawFocus()
     const int f = T.BranchPen.Width / 2 + 5;
     const QPoint n = T.CanvasPoint(p);
     if (T.NodeFocused) {
-        const QPoint pts[4] = {{n.x(), n.y() - f - 1}, {n.x() + f + 1, n.y()}, {n.x(), n.y() + f + 1}, {n.x() - f - 1, n.y()}};
+        const QPoint pts[4] = {{n.x(), n.y() - f - 1},
+                               {n.x() + f + 1, n.y()},
+                               {n.x(), n.y() + f + 1},
+                               {n.x() - f - 1, n.y()}};
         P.drawPolygon(pts, 4);
         return;
     }
@@ -1079,7 +1114,8 @@ void TTreePainter::DrawRotatedRect(QPoint AFrom, QPoint ATo, int AHalfWidth)
     const double dx = ATo.x() - AFrom.x(), dy = ATo.y() - AFrom.y();
     const double length = std::hypot(dx, dy);
     if (length == 0) {
-        P.drawRect(QRect(AFrom - QPoint(AHalfWidth, AHalfWidth), AFrom + QPoint(AHalfWidth, AHalfWidth)));
+        P.drawRect(
+            QRect(AFrom - QPoint(AHalfWidth, AHalfWidth), AFrom + QPoint(AHalfWidth, AHalfWidth)));
         return;
     }
     const double ox = -dy / length * AHalfWidth, oy = dx / length * AHalfWidth;
@@ -1094,7 +1130,8 @@ void TTreePainter::DrawRootBranchFocus(int f)
     const QPoint n = T.CanvasPoint(r);
     if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsRectangular) {
         if (T.isRooted && T.ShowRoot) {
-            P.drawRect(QRect(QPoint(T.LeftMargin - 25 - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
+            P.drawRect(
+                QRect(QPoint(T.LeftMargin - 25 - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
             return;
         }
         // The root's vertical connector, between the children drawn away from it.
@@ -1130,7 +1167,8 @@ void TTreePainter::DrawRootBranchFocus(int f)
 
 void TTreePainter::DrawCalibrationMarkers()
 {
-    if (!T.ShowCalibrationMarkers || !T.TreeReady() || T.CalibratedNodes.empty() || T.IsSamplingTimes)
+    if (!T.ShowCalibrationMarkers || !T.TreeReady() || T.CalibratedNodes.empty() ||
+        T.IsSamplingTimes)
         return;
     const int a = T.BranchPen.Width / 2 + 5;
     for (qint32 i : T.CalibratedNodes) {
@@ -1142,7 +1180,10 @@ void TTreePainter::DrawCalibrationMarkers()
         P.setPen(pen);
         P.setBrush(Qt::NoBrush);
         const QPoint n = T.CanvasPoint(T.Node[i]);
-        const QPoint pts[4] = {{n.x(), n.y() - a - 1}, {n.x() + a + 1, n.y()}, {n.x(), n.y() + a + 1}, {n.x() - a - 1, n.y()}};
+        const QPoint pts[4] = {{n.x(), n.y() - a - 1},
+                               {n.x() + a + 1, n.y()},
+                               {n.x(), n.y() + a + 1},
+                               {n.x() - a - 1, n.y()}};
         P.drawPolygon(pts, 4);
     }
 }

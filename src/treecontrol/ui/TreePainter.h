@@ -87,8 +87,8 @@ private:
     void DrawRotatedRect(QPoint AFrom, QPoint ATo, int AHalfWidth);
     void DrawTaxonMarkers();
     void DrawGeneDupMarkers();
-    void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor, int APenWidth,
-                    bool AShift);
+    void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor,
+                    int APenWidth, bool AShift);
     void DrawNodeValueLabels(const std::function<void(int)> &AStage);
     void DrawBranchLengths();
     void DrawCharStates();

@@ -23,7 +23,8 @@ constexpr int ScrollBarReach = 30000;
 
 } // namespace
 
-int VirtualScroll::ClampPosition(int APosition, int ACanvasExtent, int AWindowExtent, TBoxPlacement APlacement)
+int VirtualScroll::ClampPosition(int APosition, int ACanvasExtent, int AWindowExtent,
+                                 TBoxPlacement APlacement)
 {
     int m = 0;
     if (!(APlacement == bpLeftTop || ACanvasExtent == 0 || AWindowExtent < ACanvasExtent))
@@ -39,7 +40,8 @@ double VirtualScroll::ScrollScaleFor(int ACanvasWidth, int ACanvasHeight)
 
 QString PixelFormatName(int AFormat)
 {
-    static const char *names[] = {"Device", "Single bit", "4 bit", "8 bit", "15 bit", "16 bit", "24 bit", "32 bit", "Custom"};
+    static const char *names[] = {"Device", "Single bit", "4 bit",  "8 bit", "15 bit",
+                                  "16 bit", "24 bit",     "32 bit", "Custom"};
     if (AFormat < 0 || AFormat > 8)
         return QString();
     return QString::fromLatin1(names[AFormat]);
@@ -105,7 +107,8 @@ void TVirtualScrollBox::StorePosition(int x, int y)
 
 void TVirtualScrollBox::SetCanvasRect(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    if (ALeft == FCanvasLeft && ATop == FCanvasTop && AWidth == FCanvasWidth && AHeight == FCanvasHeight)
+    if (ALeft == FCanvasLeft && ATop == FCanvasTop && AWidth == FCanvasWidth &&
+        AHeight == FCanvasHeight)
         return;
     if (ALeft != FCanvasLeft || ATop != FCanvasTop) {
         StorePosition(ALeft, ATop);
@@ -120,8 +123,10 @@ void TVirtualScrollBox::SetCanvasRect(int ALeft, int ATop, int AWidth, int AHeig
 void TVirtualScrollBox::ScrollCanvasBy(int &dx, int &dy)
 {
     const QSize w = viewport()->size();
-    const int x = VirtualScroll::ClampPosition(FCanvasLeft + dx, FCanvasWidth, w.width(), FBoxPlacement);
-    const int y = VirtualScroll::ClampPosition(FCanvasTop + dy, FCanvasHeight, w.height(), FBoxPlacement);
+    const int x =
+        VirtualScroll::ClampPosition(FCanvasLeft + dx, FCanvasWidth, w.width(), FBoxPlacement);
+    const int y =
+        VirtualScroll::ClampPosition(FCanvasTop + dy, FCanvasHeight, w.height(), FBoxPlacement);
     dx = x - FCanvasLeft;
     dy = y - FCanvasTop;
     if (dx == 0 && dy == 0)
@@ -159,7 +164,8 @@ void TVirtualScrollBox::UpdateScrollBars()
     FScrollScale = VirtualScroll::ScrollScaleFor(FCanvasWidth, FCanvasHeight);
     const QSize w = viewport()->size();
     const int x = VirtualScroll::ClampPosition(FCanvasLeft, FCanvasWidth, w.width(), FBoxPlacement);
-    const int y = VirtualScroll::ClampPosition(FCanvasTop, FCanvasHeight, w.height(), FBoxPlacement);
+    const int y =
+        VirtualScroll::ClampPosition(FCanvasTop, FCanvasHeight, w.height(), FBoxPlacement);
     if (x != FCanvasLeft || y != FCanvasTop) {
         StorePosition(x, y);
         DoScroll();
@@ -169,7 +175,8 @@ void TVirtualScrollBox::UpdateScrollBars()
         return;
     FSettingBars = true;
     auto setBar = [&](QScrollBar *ABar, int ACanvas, int AWindow, int APos) {
-        ABar->setRange(0, std::max(0, Round(ACanvas * FScrollScale) - Round(AWindow * FScrollScale)));
+        ABar->setRange(0,
+                       std::max(0, Round(ACanvas * FScrollScale) - Round(AWindow * FScrollScale)));
         ABar->setPageStep(std::max(1, Round(AWindow * FScrollScale)));
         ABar->setSingleStep(std::max(1, Round(LineStep * FScrollScale)));
         ABar->setValue(Round(std::max(APos, 0) * FScrollScale));
@@ -190,8 +197,10 @@ void TVirtualScrollBox::scrollContentsBy(int, int)
     if (FSettingBars || !FAutoScroll)
         return;
     const QSize w = viewport()->size();
-    const int tx = std::clamp(Round(horizontalScrollBar()->value() / FScrollScale), 0, std::max(FCanvasWidth - w.width(), 0));
-    const int ty = std::clamp(Round(verticalScrollBar()->value() / FScrollScale), 0, std::max(FCanvasHeight - w.height(), 0));
+    const int tx = std::clamp(Round(horizontalScrollBar()->value() / FScrollScale), 0,
+                              std::max(FCanvasWidth - w.width(), 0));
+    const int ty = std::clamp(Round(verticalScrollBar()->value() / FScrollScale), 0,
+                              std::max(FCanvasHeight - w.height(), 0));
     int dx = tx - FCanvasLeft, dy = ty - FCanvasTop;
     ScrollCanvasBy(dx, dy);
 }
@@ -264,11 +273,20 @@ void TEmfScrollbox::keyPressEvent(QKeyEvent *AEvent)
     if (AllowArrowKeys) {
         int dx = 0, dy = 0;
         switch (AEvent->key()) {
-        case Qt::Key_Left: dx = -LineStep; break;
-        case Qt::Key_Right: dx = LineStep; break;
-        case Qt::Key_Up: dy = -LineStep; break;
-        case Qt::Key_Down: dy = LineStep; break;
-        default: break;
+        case Qt::Key_Left:
+            dx = -LineStep;
+            break;
+        case Qt::Key_Right:
+            dx = LineStep;
+            break;
+        case Qt::Key_Up:
+            dy = -LineStep;
+            break;
+        case Qt::Key_Down:
+            dy = LineStep;
+            break;
+        default:
+            break;
         }
         if (dx || dy) {
             ScrollCanvasBy(dx, dy);

@@ -7,7 +7,11 @@
 #include <functional>
 #include <vector>
 
-enum TBoxPlacement { bpCenter, bpLeftTop };
+enum TBoxPlacement
+{
+    bpCenter,
+    bpLeftTop
+};
 
 // The scroll arithmetic of a virtual canvas, apart from any window.
 namespace VirtualScroll {
@@ -22,7 +26,8 @@ double ScrollScaleFor(int ACanvasWidth, int ACanvasHeight);
 QString PixelFormatName(int AFormat);
 
 // A polyline or polygon drawn over the canvas for a while (drag feedback).
-struct TPolyLineData {
+struct TPolyLineData
+{
     std::vector<QPoint> Points;
     int Count = 0;
     qint32 Color = 0;
@@ -54,7 +59,10 @@ public:
 
     bool CanvasToClient(int x, int y, int &cx, int &cy) const;
     bool ClientToCanvas(int x, int y, int &px, int &py) const;
-    QPoint ClientToCanvas(QPoint AClient) const { return AClient + QPoint(FCanvasLeft, FCanvasTop); }
+    QPoint ClientToCanvas(QPoint AClient) const
+    {
+        return AClient + QPoint(FCanvasLeft, FCanvasTop);
+    }
     virtual void SetCanvasRect(int ALeft, int ATop, int AWidth, int AHeight);
     virtual void ScrollCanvasBy(int &dx, int &dy);
     void ScrollTo(int x, int y);

@@ -19,17 +19,20 @@ TEvoPathsDlg::TEvoPathsDlg(QWidget *AParent) : QDialog(AParent)
     auto *image1 = new QLabel(this);
     image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
     auto *label2 = new QLabel(
-        QStringLiteral("The number of possible evolutionary paths for the site configuration is very large so the "
-                       "current calculation may take a long time. You can continue analyzing evolutionary paths for "
+        QStringLiteral("The number of possible evolutionary paths for the site configuration is "
+                       "very large so the "
+                       "current calculation may take a long time. You can continue analyzing "
+                       "evolutionary paths for "
                        "this site or use the already explored paths and advance to the next site."),
         this);
     label2->setWordWrap(true);
     auto *label1 = new QLabel(QStringLiteral("Num Paths Before Prompt"), this);
     FNumPathsEdit = new QLineEdit(QStringLiteral("1000"), this);
     FNumPathsEdit->setAlignment(Qt::AlignRight);
-    FNumPathsEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    FNumPathsEdit->setToolTip(
-        QStringLiteral("The maximum number of evolutionay paths to explore before displaying this dialog again"));
+    FNumPathsEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    FNumPathsEdit->setToolTip(QStringLiteral(
+        "The maximum number of evolutionay paths to explore before displaying this dialog again"));
     FAskAgain = new QCheckBox(QStringLiteral("Ask again"), this);
     FAskAgain->setChecked(true);
     auto *label3 = new QLabel(QStringLiteral("Continuing in"), this);

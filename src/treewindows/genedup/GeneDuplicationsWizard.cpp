@@ -27,27 +27,40 @@ QString Cleaned(QString AText)
     return AText;
 }
 
-QString SpeciesPart(const QString &ALine) { return ALine.mid(ALine.indexOf(QLatin1Char('=')) + 1); }
-QString TaxonPart(const QString &ALine) { return ALine.left(ALine.indexOf(QLatin1Char('='))); }
+QString SpeciesPart(const QString &ALine)
+{
+    return ALine.mid(ALine.indexOf(QLatin1Char('=')) + 1);
+}
+QString TaxonPart(const QString &ALine)
+{
+    return ALine.left(ALine.indexOf(QLatin1Char('=')));
+}
 
 QStringList SortedUnique(QStringList AList)
 {
-    std::sort(AList.begin(), AList.end(),
-              [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    std::sort(AList.begin(), AList.end(), [](const QString &A, const QString &B) {
+        return A.compare(B, Qt::CaseInsensitive) < 0;
+    });
     AList.erase(std::unique(AList.begin(), AList.end(),
-                            [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }),
+                            [](const QString &A, const QString &B) {
+                                return A.compare(B, Qt::CaseInsensitive) == 0;
+                            }),
                 AList.end());
     return AList;
 }
 
-void ChangeToFolderOf(const QString &AFileName) { QDir::setCurrent(QFileInfo(AFileName).absolutePath()); }
+void ChangeToFolderOf(const QString &AFileName)
+{
+    QDir::setCurrent(QFileInfo(AFileName).absolutePath());
+}
 
 // Ends the gene-duplication search in the main thread: a failure is shown,
 // a stop shows nothing, a result goes to the presenter.
 class TGeneDupThreadTerminator : public TThreadTerminator
 {
 public:
-    TGeneDupThreadTerminator(TAnalysisRecordPtr AInfo, std::function<void(TAnalysisRecordPtr)> APresent)
+    TGeneDupThreadTerminator(TAnalysisRecordPtr AInfo,
+                             std::function<void(TAnalysisRecordPtr)> APresent)
         : TThreadTerminator(std::move(AInfo), {}), FPresent(std::move(APresent))
     {
     }
@@ -69,7 +82,8 @@ public:
                 thread->ResultTreeList()->NoOfTrees() == 0)
                 return;
             if (info->MyProgress) {
-                info->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display..."));
+                info->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                                      QStringLiteral("Preparing display..."));
                 info->MyProgress->Refresh();
             }
             auto list = std::make_unique<TTreeList>();
@@ -146,7 +160,8 @@ void TGeneDuplicationsWizard::BuildGeneNodes()
 
 void TGeneDuplicationsWizard::BuildSpeciesNodes()
 {
-    TGeneDuplicationThread::LinkNodes(*FSpeciesTreeList->Items(0), FSpeciesTreeList->OTUNames, FSpeciesNodes);
+    TGeneDuplicationThread::LinkNodes(*FSpeciesTreeList->Items(0), FSpeciesTreeList->OTUNames,
+                                      FSpeciesNodes);
     if (!FSpeciesNodes.empty())
         FSpeciesNodes.back()->IsRoot = true;
 }
@@ -166,8 +181,8 @@ void TGeneDuplicationsWizard::ApplySpeciesMap()
 bool TGeneDuplicationsWizard::LoadGeneTree()
 {
     try {
-        const QString file =
-            FPorts.AskTreeFile(QStringLiteral("Please select the gene tree file in which to search for gene duplications"));
+        const QString file = FPorts.AskTreeFile(QStringLiteral(
+            "Please select the gene tree file in which to search for gene duplications"));
         if (file.isEmpty())
             return false;
         if (!QFileInfo::exists(file))
@@ -217,7 +232,8 @@ bool TGeneDuplicationsWizard::MapSpeciesNames()
     try {
         if (!FInfo || !FInfo->MyOriTreeList())
             throw EVexaError(QStringLiteral("There is no gene tree to map species names to."));
-        const std::optional<QStringList> map = FPorts.RunSpeciesMap(FInfo->MyOriTreeList()->OTUNames);
+        const std::optional<QStringList> map =
+            FPorts.RunSpeciesMap(FInfo->MyOriTreeList()->OTUNames);
         if (!map)
             return false;
         QStringList lines;
@@ -257,7 +273,9 @@ bool TGeneDuplicationsWizard::ValidateSpeciesTree(QString &ADetails) const
             return S.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (!found) {
-            ADetails = QStringLiteral("A species from the gene tree is not found in the species tree: ") + name;
+            ADetails =
+                QStringLiteral("A species from the gene tree is not found in the species tree: ") +
+                name;
             return false;
         }
     }
@@ -269,20 +287,24 @@ bool TGeneDuplicationsWizard::LoadSpeciesTree()
     try {
         FSpeciesTreeFileName.clear();
         SetUsedSpeciesTree(false);
-        const QString file = FPorts.AskTreeFile(QStringLiteral("Please select the species tree newick file to use"));
+        const QString file =
+            FPorts.AskTreeFile(QStringLiteral("Please select the species tree newick file to use"));
         if (file.isEmpty())
             return false;
         // The species tree may hold more species than the genes have, so its
         // taxa are read as they stand and checked against the map below.
         auto list = std::make_unique<TTreeList>();
-        if (!QFileInfo::exists(file) || !list->ImportFromNewickFile(file, nullptr, false) || list->NoOfTrees() == 0)
-            throw EVexaError(QStringLiteral("Failed to parse the species tree. Either it is not formatted correctly or the "
-                                            "provided species names do not match those in the tree file"));
+        if (!QFileInfo::exists(file) || !list->ImportFromNewickFile(file, nullptr, false) ||
+            list->NoOfTrees() == 0)
+            throw EVexaError(QStringLiteral(
+                "Failed to parse the species tree. Either it is not formatted correctly or the "
+                "provided species names do not match those in the tree file"));
         FSpeciesTreeList = std::move(list);
         QString details;
         if (!ValidateSpeciesTree(details)) {
             FSpeciesTreeList.reset();
-            FPorts.ShowMessage(QStringLiteral("Failed to validate the provided species tree: ") + details);
+            FPorts.ShowMessage(QStringLiteral("Failed to validate the provided species tree: ") +
+                               details);
             return false;
         }
         FSpeciesTreeFileName = file;
@@ -342,7 +364,8 @@ bool TGeneDuplicationsWizard::RootTree(bool AGeneTree)
         if (FPorts.RunRootingWindow(working, species, AGeneTree) != 1)
             return false;
         if (working.NoOfTrees() == 0 || working.NoOfOTUs() != list->NoOfOTUs())
-            throw EVexaError(QStringLiteral("The rooted tree does not have the taxa of the tree shown."));
+            throw EVexaError(
+                QStringLiteral("The rooted tree does not have the taxa of the tree shown."));
         // The taxon order of the rooted tree may differ: species follow the names.
         if (AGeneTree) {
             list->Assign(working);
@@ -385,14 +408,17 @@ void TGeneDuplicationsWizard::SkipRootSpeciesTree()
     FStep = gdsLaunch;
 }
 
-void TGeneDuplicationsWizard::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool AFromExplorer)
+void TGeneDuplicationsWizard::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo,
+                                              bool AFromExplorer)
 {
     try {
         if (!AInfo || !AInfo->MyOriTreeList() || AInfo->MyOriTreeList()->NoOfTrees() == 0)
-            throw EVexaError(QStringLiteral("The tree explorer has no tree to search for gene duplications."));
+            throw EVexaError(
+                QStringLiteral("The tree explorer has no tree to search for gene duplications."));
         AInfo->EnsureGeneDupsInfo();
         AInfo->InitialUsrOperation = dtdoGeneDupInference;
-        if (!AInfo->MyProcessPack() || !AInfo->MyProcessPack()->ContainsProcessType(ppInferGeneDups)) {
+        if (!AInfo->MyProcessPack() ||
+            !AInfo->MyProcessPack()->ContainsProcessType(ppInferGeneDups)) {
             TProcessPack request;
             request.AddProcessType(ppInferGeneDups);
             AInfo->SetMyProcessPack(request);
@@ -440,12 +466,16 @@ bool TGeneDuplicationsWizard::LaunchSearch()
         if (TRuntimeProgress *progress = info.MyProgress) {
             progress->SetDataFileName(info.DataFilename);
             progress->SetCaption(QStringLiteral("Gene Duplication Inference"));
-            progress->AddAnalysisOptions(QStringLiteral("Analysis"), QStringLiteral("Gene Duplication Inference"));
-            progress->AddAnalysisOptions(QStringLiteral("No. of Taxa"), QString::number(FGeneTreeList->NoOfOTUs()));
-            progress->AddAnalysisOptions(QStringLiteral("Use Species Tree"), species ? QStringLiteral("True")
-                                                                                      : QStringLiteral("False"));
-            progress->AddAnalysisOptions(QStringLiteral("Gene Tree Rooted"), FGeneTreeRooted ? QStringLiteral("True")
-                                                                                            : QStringLiteral("False"));
+            progress->AddAnalysisOptions(QStringLiteral("Analysis"),
+                                         QStringLiteral("Gene Duplication Inference"));
+            progress->AddAnalysisOptions(QStringLiteral("No. of Taxa"),
+                                         QString::number(FGeneTreeList->NoOfOTUs()));
+            progress->AddAnalysisOptions(QStringLiteral("Use Species Tree"),
+                                         species ? QStringLiteral("True")
+                                                 : QStringLiteral("False"));
+            progress->AddAnalysisOptions(QStringLiteral("Gene Tree Rooted"),
+                                         FGeneTreeRooted ? QStringLiteral("True")
+                                                         : QStringLiteral("False"));
         }
         info.SetIsGeneDupsTree(true);
         auto *thread = new TGeneDuplicationThread(true);
@@ -454,8 +484,11 @@ bool TGeneDuplicationsWizard::LaunchSearch()
         thread->GeneTreeRooted = FGeneTreeRooted;
         thread->UseSpeciesTree = species;
         auto terminator = std::make_shared<TGeneDupThreadTerminator>(std::move(FInfo), Present);
-        thread->OnTerminate = [terminator](TTreeSearchThread &ASender) { terminator->OnThreadDone(ASender); };
-        thread->SetTrees(std::move(FGeneNodes), species ? std::move(FSpeciesNodes) : TSimpleTreeNodeArray(),
+        thread->OnTerminate = [terminator](TTreeSearchThread &ASender) {
+            terminator->OnThreadDone(ASender);
+        };
+        thread->SetTrees(std::move(FGeneNodes),
+                         species ? std::move(FSpeciesNodes) : TSimpleTreeNodeArray(),
                          std::move(FGeneTreeList), species ? std::move(FSpeciesTreeList) : nullptr);
         FGeneNodes.clear();
         FSpeciesNodes.clear();

@@ -14,7 +14,8 @@ class TAnalysisInfo;
 class TGeneDuplicationThread;
 class TTreeList;
 
-enum TGDWizardStep : std::uint8_t {
+enum TGDWizardStep : std::uint8_t
+{
     gdsLoadGeneTree = 0,
     gdsLoadSpeciesTree = 1,
     gdsMapSpeciesNames = 2,

@@ -1,8 +1,8 @@
 #include "treewindows/genedup/SpeciesMap.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/StringCleaner.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/StringCleaner.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFile>
@@ -58,8 +58,10 @@ QStringList TSpeciesMapModel::ImportFromFile(const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        throw EVexaError(
+            QStringLiteral("Unable to read the file %1: %2").arg(AFileName, file.errorString()));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     QHash<QString, int> rows;
     for (int i = 0; i < FTaxa.size(); ++i)
         rows.insert(FTaxa[i].toLower(), i);
@@ -142,7 +144,10 @@ QString TSpeciesMapModel::Paste(const QString &AText, const TGridRect &ARect)
     return QString();
 }
 
-int TSpeciesMapModel::NonBlankSpecies() const { return NonBlankSpecies(1, Count()); }
+int TSpeciesMapModel::NonBlankSpecies() const
+{
+    return NonBlankSpecies(1, Count());
+}
 
 int TSpeciesMapModel::NonBlankSpecies(int ATop, int ABottom) const
 {
@@ -152,9 +157,15 @@ int TSpeciesMapModel::NonBlankSpecies(int ATop, int ABottom) const
     return count;
 }
 
-int TSpeciesMapModel::BlankCount() const { return Count() - NonBlankSpecies(); }
+int TSpeciesMapModel::BlankCount() const
+{
+    return Count() - NonBlankSpecies();
+}
 
-void TSpeciesMapModel::CopyAllTaxa() { FSpecies = FTaxa; }
+void TSpeciesMapModel::CopyAllTaxa()
+{
+    FSpecies = FTaxa;
+}
 
 void TSpeciesMapModel::CopySelectedTaxa(int ATop, int ABottom)
 {
@@ -165,7 +176,8 @@ void TSpeciesMapModel::CopySelectedTaxa(int ATop, int ABottom)
     }
 }
 
-std::optional<TSpeciesSearchHit> TSpeciesMapModel::Search(const QString &ATerm, bool AUp, QString &AMessage)
+std::optional<TSpeciesSearchHit> TSpeciesMapModel::Search(const QString &ATerm, bool AUp,
+                                                          QString &AMessage)
 {
     AMessage.clear();
     const QString term = ATerm.trimmed();
@@ -183,7 +195,8 @@ std::optional<TSpeciesSearchHit> TSpeciesMapModel::Search(const QString &ATerm, 
                 FHits.push_back({1, i + 1});
     }
     if (FHits.empty()) {
-        AMessage = QStringLiteral("The search term '") + term + QStringLiteral("'") + QStringLiteral(" was not found");
+        AMessage = QStringLiteral("The search term '") + term + QStringLiteral("'") +
+                   QStringLiteral(" was not found");
         // The next search with the same term looks again (the names may have changed).
         FSearchTerm.clear();
         return std::nullopt;
@@ -220,7 +233,8 @@ QString TSpeciesMapModel::CheckCleanOptions(const TCleanOptions &AOptions, TClea
         const int count = AOptions.MaxTokensText.trimmed().toInt(&ok);
         if (!ok || count <= 0) {
             ABox = TCleanOptionBox::MaxTokens;
-            return QStringLiteral("To use the max tokens option, please provide a positive integer value");
+            return QStringLiteral(
+                "To use the max tokens option, please provide a positive integer value");
         }
     }
     return QString();

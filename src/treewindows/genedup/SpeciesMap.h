@@ -12,17 +12,20 @@ void WriteSpeciesMapFile(const QString &AFileName, const QStringList &ALines);
 
 // A rectangle of the mapping grid: column 0 taxa, 1 species; row 0 is the
 // header, data rows run 1..count.
-struct TGridRect {
+struct TGridRect
+{
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-struct TSpeciesSearchHit {
+struct TSpeciesSearchHit
+{
     int Col = 0;
     int Row = 0;
 };
 
 // What the cleaning window asks for, as typed.
-struct TCleanOptions {
+struct TCleanOptions
+{
     bool MaxTokens = false;
     QString MaxTokensText = QStringLiteral("2");
     bool Numbers = false;
@@ -34,7 +37,13 @@ struct TCleanOptions {
 };
 
 // Which box the refusal of a set of cleaning options is about.
-enum class TCleanOptionBox { None, MaxTokens, Text, Regex };
+enum class TCleanOptionBox
+{
+    None,
+    MaxTokens,
+    Text,
+    Regex
+};
 
 // The state and rules of the taxa-to-species mapping window: the taxon and
 // species columns, copy and paste, the search, the map file and the

@@ -33,7 +33,8 @@ public:
     // and ABars in the status line. Neither is owned: ReleaseTree gives them
     // up, and a window going while it shows them gives them up first and
     // says so through OnHostedTreeLost.
-    virtual void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars) = 0;
+    virtual void HostTree(TTreeBox &ABox, TTreeControlView &AView,
+                          const QList<QWidget *> &ABars) = 0;
     // Takes the hosted controls out of the window (hidden, without a parent)
     // and shows its own tree again.
     virtual void ReleaseTree() = 0;

@@ -26,7 +26,8 @@ TFindDlg::TFindDlg(QWidget *AParent) : QDialog(AParent)
     layout->addWidget(FContains);
     layout->addWidget(FStartsWith);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *search = buttons->addButton(QStringLiteral("&Search"), QDialogButtonBox::AcceptRole);
+    QPushButton *search =
+        buttons->addButton(QStringLiteral("&Search"), QDialogButtonBox::AcceptRole);
     search->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);
     layout->addWidget(buttons);

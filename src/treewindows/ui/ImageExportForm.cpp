@@ -19,7 +19,8 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("ImageExportForm"));
     setWindowTitle(QStringLiteral("Image Export Options"));
-    setStyleSheet(QStringLiteral("QDialog { background: #F7F8F8; } QLabel#Heading { font-weight: bold; color: #606060; }"));
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: #F7F8F8; } QLabel#Heading { font-weight: bold; color: #606060; }"));
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(QStringLiteral("    TREE IMAGE FORMAT"), this);
     heading->setObjectName(QStringLiteral("Heading"));
@@ -45,7 +46,8 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     row->addWidget(browse);
     layout->addLayout(row);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *exportButton = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
+    QPushButton *exportButton =
+        buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
@@ -54,8 +56,10 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     // Laid out to its radio buttons alone, the dialog was too narrow for its
     // own title (which the window manager shows with the program's name and
     // its buttons) and for a file name with a folder in it.
-    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(shownTitle) + 200));
+    const QString shownTitle =
+        windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    setMinimumWidth(
+        std::max(sizeHint().width(), fontMetrics().horizontalAdvance(shownTitle) + 200));
 }
 
 QString TImageExportForm::GetFileName() const
@@ -79,22 +83,36 @@ int TImageExportForm::GetImageFormat() const
 QString TImageExportForm::FormatExtension(int AFormat)
 {
     switch (AFormat) {
-    case iefBMP: return QStringLiteral(".bmp");
-    case iefPDF: return QStringLiteral(".pdf");
-    case iefPNG: return QStringLiteral(".png");
-    case iefTIFF: return QStringLiteral(".tif");
-    default: throw EVexaError(QStringLiteral("Invalid image file format"));
+    case iefBMP:
+        return QStringLiteral(".bmp");
+    case iefPDF:
+        return QStringLiteral(".pdf");
+    case iefPNG:
+        return QStringLiteral(".png");
+    case iefTIFF:
+        return QStringLiteral(".tif");
+    default:
+        throw EVexaError(QStringLiteral("Invalid image file format"));
     }
 }
 
 void TImageExportForm::ChooseFormat(int AFormat)
 {
     switch (AFormat) {
-    case iefBMP: FBmp->setChecked(true); break;
-    case iefPDF: FPdf->setChecked(true); break;
-    case iefPNG: FPng->setChecked(true); break;
-    case iefTIFF: FTif->setChecked(true); break;
-    default: throw EVexaError(QStringLiteral("Invalid image file format"));
+    case iefBMP:
+        FBmp->setChecked(true);
+        break;
+    case iefPDF:
+        FPdf->setChecked(true);
+        break;
+    case iefPNG:
+        FPng->setChecked(true);
+        break;
+    case iefTIFF:
+        FTif->setChecked(true);
+        break;
+    default:
+        throw EVexaError(QStringLiteral("Invalid image file format"));
     }
 }
 
@@ -123,14 +141,17 @@ void TImageExportForm::FormatChanged()
 
 void TImageExportForm::BrowseClick()
 {
-    const char *filters[] = {"Portable Network Graphics(.png) (*.png);;All files (*)", "Windows Bitmap(.bmp) (*.bmp);;All files (*)",
-                             "Tagged Image Format(.tif) (*.tif);;All files (*)", "", "Portable Document Format(.pdf) (*.pdf);;All files (*)"};
+    const char *filters[] = {"Portable Network Graphics(.png) (*.png);;All files (*)",
+                             "Windows Bitmap(.bmp) (*.bmp);;All files (*)",
+                             "Tagged Image Format(.tif) (*.tif);;All files (*)", "",
+                             "Portable Document Format(.pdf) (*.pdf);;All files (*)"};
     int format = iefPNG;
     try {
         format = GetImageFormat();
     } catch (const EVexaError &) {
     }
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(), QLatin1String(filters[format]));
+    const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(),
+                                                      QLatin1String(filters[format]));
     if (!name.isEmpty())
         FFileName->setText(name);
 }

@@ -6,7 +6,15 @@ class QLineEdit;
 class QRadioButton;
 
 // Format codes of the tree control's image exports.
-enum TImageExportFormat { iefPNG = 0, iefBMP = 1, iefTIFF = 2, iefJPEG = 3, iefPDF = 4, iefOther = 5 };
+enum TImageExportFormat
+{
+    iefPNG = 0,
+    iefBMP = 1,
+    iefTIFF = 2,
+    iefJPEG = 3,
+    iefPDF = 4,
+    iefOther = 5
+};
 
 class TImageExportForm : public QDialog
 {

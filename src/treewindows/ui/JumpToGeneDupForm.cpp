@@ -15,9 +15,9 @@ TJumpToGeneDupForm::TJumpToGeneDupForm(QWidget *AParent) : QDialog(AParent)
     setObjectName(QStringLiteral("JumpToGeneDupForm"));
     setWindowTitle(QStringLiteral("Jump to Gene Duplication/ Speciation Events"));
     auto *layout = new QVBoxLayout(this);
-    auto group = [this, layout](const QString &ATitle, QLabel *&ACount, QLabel *&ACurrent, bool AGeneDup,
-                                const QKeySequence &ANext, const QKeySequence &APrev, QAction *&ANextAction,
-                                QAction *&APrevAction) {
+    auto group = [this, layout](const QString &ATitle, QLabel *&ACount, QLabel *&ACurrent,
+                                bool AGeneDup, const QKeySequence &ANext, const QKeySequence &APrev,
+                                QAction *&ANextAction, QAction *&APrevAction) {
         auto *box = new QGroupBox(ATitle, this);
         auto *form = new QFormLayout(box);
         ACount = new QLabel(box);
@@ -31,22 +31,26 @@ TJumpToGeneDupForm::TJumpToGeneDupForm(QWidget *AParent) : QDialog(AParent)
         APrevAction->setShortcut(APrev);
         for (QAction *a : {ANextAction, APrevAction}) {
             addAction(a);
-            auto *b = new QPushButton(a->text() + QStringLiteral(" (") + a->shortcut().toString() + QStringLiteral(")"), box);
+            auto *b = new QPushButton(a->text() + QStringLiteral(" (") + a->shortcut().toString() +
+                                          QStringLiteral(")"),
+                                      box);
             connect(b, &QPushButton::clicked, a, &QAction::trigger);
             connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
             row->addWidget(b);
         }
-        connect(ANextAction, &QAction::triggered, this, [this, AGeneDup] { Jump(false, AGeneDup); });
+        connect(ANextAction, &QAction::triggered, this,
+                [this, AGeneDup] { Jump(false, AGeneDup); });
         connect(APrevAction, &QAction::triggered, this, [this, AGeneDup] { Jump(true, AGeneDup); });
         form->addRow(row);
         layout->addWidget(box);
         return box;
     };
     QAction *nextDup = nullptr, *prevDup = nullptr;
-    group(QStringLiteral("Gene Duplication Events"), FDupCount, FDupCurrent, true, QKeySequence(Qt::Key_F3),
-          QKeySequence(Qt::SHIFT | Qt::Key_F3), nextDup, prevDup);
-    FSpecGroup = group(QStringLiteral("Speciation Events"), FSpecCount, FSpecCurrent, false, QKeySequence(Qt::Key_F5),
-                       QKeySequence(Qt::SHIFT | Qt::Key_F5), FNextSpec, FPrevSpec);
+    group(QStringLiteral("Gene Duplication Events"), FDupCount, FDupCurrent, true,
+          QKeySequence(Qt::Key_F3), QKeySequence(Qt::SHIFT | Qt::Key_F3), nextDup, prevDup);
+    FSpecGroup =
+        group(QStringLiteral("Speciation Events"), FSpecCount, FSpecCurrent, false,
+              QKeySequence(Qt::Key_F5), QKeySequence(Qt::SHIFT | Qt::Key_F5), FNextSpec, FPrevSpec);
     auto *done = new QPushButton(QStringLiteral("Done   "), this);
     connect(done, &QPushButton::clicked, this, &QWidget::hide);
     layout->addWidget(done);
@@ -60,9 +64,10 @@ void TJumpToGeneDupForm::Jump(bool ABackward, bool AGeneDup)
         return;
     int ordinal = 0, node = 0;
     if (!Tree->FocusNextMarkedNode(ordinal, node, ABackward, AGeneDup)) {
-        const char *message = AGeneDup ? (ABackward ? "Oops! No gene duplication events found in the tree"
-                                                    : "Oops! No gene duplications found in the tree")
-                                       : "Oops! No speciation events found in the tree";
+        const char *message =
+            AGeneDup ? (ABackward ? "Oops! No gene duplication events found in the tree"
+                                  : "Oops! No gene duplications found in the tree")
+                     : "Oops! No speciation events found in the tree";
         MessageSink().ShowInformation(windowTitle(), QLatin1String(message));
         return;
     }
@@ -91,7 +96,8 @@ void TJumpToGeneDupForm::Refresh()
 void TJumpToGeneDupForm::UpdateStatus()
 {
     const bool focused = Tree && Tree->NodeFocused;
-    const bool dup = focused && Tree->NodeInfo.IsGeneDuplication(), spec = focused && Tree->NodeInfo.IsSpeciation();
+    const bool dup = focused && Tree->NodeInfo.IsGeneDuplication(),
+               spec = focused && Tree->NodeInfo.IsSpeciation();
     if (!dup)
         FDupCurrent->setText(QStringLiteral("-"));
     if (!spec)
@@ -101,12 +107,30 @@ void TJumpToGeneDupForm::UpdateStatus()
                             : QString());
 }
 
-QString TJumpToGeneDupForm::GeneDupCount() const { return FDupCount->text(); }
-QString TJumpToGeneDupForm::GeneDupCurrent() const { return FDupCurrent->text(); }
-QString TJumpToGeneDupForm::SpeciationCount() const { return FSpecCount->text(); }
-QString TJumpToGeneDupForm::SpeciationCurrent() const { return FSpecCurrent->text(); }
-QString TJumpToGeneDupForm::Status() const { return FStatus->text(); }
-bool TJumpToGeneDupForm::SpeciationsEnabled() const { return FNextSpec->isEnabled(); }
+QString TJumpToGeneDupForm::GeneDupCount() const
+{
+    return FDupCount->text();
+}
+QString TJumpToGeneDupForm::GeneDupCurrent() const
+{
+    return FDupCurrent->text();
+}
+QString TJumpToGeneDupForm::SpeciationCount() const
+{
+    return FSpecCount->text();
+}
+QString TJumpToGeneDupForm::SpeciationCurrent() const
+{
+    return FSpecCurrent->text();
+}
+QString TJumpToGeneDupForm::Status() const
+{
+    return FStatus->text();
+}
+bool TJumpToGeneDupForm::SpeciationsEnabled() const
+{
+    return FNextSpec->isEnabled();
+}
 
 void TJumpToGeneDupForm::showEvent(QShowEvent *AEvent)
 {

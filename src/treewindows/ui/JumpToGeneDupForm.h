@@ -20,7 +20,8 @@ public:
     void Jump(bool ABackward, bool AGeneDup);
     // Counts and the status of the focused node, as on showing.
     void Refresh();
-    QString GeneDupCount() const, GeneDupCurrent() const, SpeciationCount() const, SpeciationCurrent() const;
+    QString GeneDupCount() const, GeneDupCurrent() const, SpeciationCount() const,
+        SpeciationCurrent() const;
     QString Status() const;
     bool SpeciationsEnabled() const;
 

@@ -16,7 +16,8 @@ TNewickExportOptionsForm::TNewickExportOptionsForm(QWidget *AParent) : QDialog(A
     auto *g = new QVBoxLayout(general);
     auto *gene = new QGroupBox(QStringLiteral("Gene Tree"), this);
     auto *t = new QVBoxLayout(gene);
-    const char *labels[] = {"Branch &Lengths", "Bootstrap &Values", "&Node Labels", "&Gene Duplications", "S&peciations"};
+    const char *labels[] = {"Branch &Lengths", "Bootstrap &Values", "&Node Labels",
+                            "&Gene Duplications", "S&peciations"};
     for (int i = 0; i < 5; ++i) {
         FBoxes[i] = new QCheckBox(QLatin1String(labels[i]), i < 3 ? general : gene);
         (i < 3 ? g : t)->addWidget(FBoxes[i]);
@@ -31,10 +32,12 @@ TNewickExportOptionsForm::TNewickExportOptionsForm(QWidget *AParent) : QDialog(A
     d->addWidget(FDivergence);
     layout->addWidget(FDatree);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *exportButton = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
+    QPushButton *exportButton =
+        buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
     exportButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     exportButton->setToolTip(QStringLiteral("Execute the save operation"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel =
+        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     cancel->setToolTip(QStringLiteral("Close this window without exporting the newick file"));
     layout->addWidget(buttons);
     connect(exportButton, &QPushButton::clicked, this, [this] { done(ResultExport); });
@@ -43,7 +46,8 @@ TNewickExportOptionsForm::TNewickExportOptionsForm(QWidget *AParent) : QDialog(A
 
 void TNewickExportOptionsForm::SetOptions(const TNewickExportOptions &A)
 {
-    const bool offered[] = {A.BranchLengths, A.BootstrapVals, A.NodeLabels, A.GeneDuplications, A.Speciations};
+    const bool offered[] = {A.BranchLengths, A.BootstrapVals, A.NodeLabels, A.GeneDuplications,
+                            A.Speciations};
     for (int i = 0; i < 5; ++i) {
         FBoxes[i]->setChecked(offered[i]);
         FBoxes[i]->setEnabled(offered[i]);

@@ -45,16 +45,21 @@ void DrawMarker(QPainter &APainter, const QRect &ARect, TNodeMarkerShape AShape)
         return;
     const int side = ARect.height();
     const QRect box(ARect.left() + (ARect.width() - side) / 2, ARect.top(), side, side);
-    const bool filled = AShape == msFilledCircle || AShape == msFilledSquare || AShape == msFilledUpTriangle
-        || AShape == msFilledDownTriangle || AShape == msFilledDiamond;
+    const bool filled = AShape == msFilledCircle || AShape == msFilledSquare ||
+                        AShape == msFilledUpTriangle || AShape == msFilledDownTriangle ||
+                        AShape == msFilledDiamond;
     APainter.setPen(Qt::black);
     APainter.setBrush(filled ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
     QPolygon shape;
     switch (AShape) {
     case msOpenCircle:
-    case msFilledCircle: APainter.drawEllipse(box); return;
+    case msFilledCircle:
+        APainter.drawEllipse(box);
+        return;
     case msOpenSquare:
-    case msFilledSquare: APainter.drawRect(box); return;
+    case msFilledSquare:
+        APainter.drawRect(box);
+        return;
     case msOpenUpTriangle:
     case msFilledUpTriangle:
         shape << QPoint(box.center().x(), box.top()) << box.bottomLeft() << box.bottomRight();
@@ -73,7 +78,8 @@ void DrawMarker(QPainter &APainter, const QRect &ARect, TNodeMarkerShape AShape)
 void DrawBranchOption(QPainter &APainter, const QRect &ARect, TBranchOption AOption)
 {
     // A node with its two branches; the chosen part is drawn black, the rest grey.
-    const int midY = ARect.center().y(), x0 = ARect.left(), x1 = ARect.center().x(), x2 = ARect.right();
+    const int midY = ARect.center().y(), x0 = ARect.left(), x1 = ARect.center().x(),
+              x2 = ARect.right();
     const QPen black(Qt::black, 2), grey(QColor(192, 192, 192), 2);
     APainter.setPen(AOption == boFullBranch || AOption == boBranchOnly ? black : grey);
     APainter.drawLine(x0, midY, x1, midY);
@@ -99,14 +105,22 @@ void DrawBracket(QPainter &APainter, const QRect &ARect, TBracketStyle AStyle)
 Qt::BrushStyle QtBrush(TBrushStyle AStyle)
 {
     switch (AStyle) {
-    case bsSolid: return Qt::SolidPattern;
-    case bsClear: return Qt::NoBrush;
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
+    case bsSolid:
+        return Qt::SolidPattern;
+    case bsClear:
+        return Qt::NoBrush;
+    case bsHorizontal:
+        return Qt::HorPattern;
+    case bsVertical:
+        return Qt::VerPattern;
+    case bsFDiagonal:
+        return Qt::FDiagPattern;
+    case bsBDiagonal:
+        return Qt::BDiagPattern;
+    case bsCross:
+        return Qt::CrossPattern;
+    case bsDiagCross:
+        return Qt::DiagCrossPattern;
     }
     return Qt::NoBrush;
 }
@@ -134,7 +148,7 @@ int TSubtreeDlg::LineWidthOfItem(int AIndex)
 
 TBrushStyle TSubtreeDlg::FillStyleOfItem(int AIndex)
 {
-    static const TBrushStyle styles[] = {bsSolid, bsClear, bsBDiagonal, bsFDiagonal,
+    static const TBrushStyle styles[] = {bsSolid, bsClear,     bsBDiagonal,  bsFDiagonal,
                                          bsCross, bsDiagCross, bsHorizontal, bsVertical};
     return AIndex >= 0 && AIndex < int(std::size(styles)) ? styles[AIndex] : bsClear;
 }
@@ -154,12 +168,14 @@ TSubtreeDlg::TSubtreeDlg(QWidget *AParent) : QDialog(AParent)
         return ok;
     };
     AskPictureToLoad = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Pictures (*.bmp *.jpg *.jpeg);;All files (*)"));
+        return QFileDialog::getOpenFileName(
+            this, QString(), QString(),
+            QStringLiteral("Pictures (*.bmp *.jpg *.jpeg);;All files (*)"));
     };
     AskPictureFileToExport = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            QStringLiteral("Bitmap Files (*.bmp);;JPEG Files (*.jpg);;All files (*)"));
+        return QFileDialog::getSaveFileName(
+            this, QString(), QString(),
+            QStringLiteral("Bitmap Files (*.bmp);;JPEG Files (*.jpg);;All files (*)"));
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -214,20 +230,23 @@ QWidget *TSubtreeDlg::CreatePropertyPage()
     FName = new QLineEdit(caption);
     FName->setObjectName(QStringLiteral("NameEdit"));
     captionRow->addWidget(FName, 1);
-    QPushButton *captionFont = AddButton(QStringLiteral("CaptionFontBtn"), QStringLiteral("&Font"), caption);
+    QPushButton *captionFont =
+        AddButton(QStringLiteral("CaptionFontBtn"), QStringLiteral("&Font"), caption);
     captionRow->addWidget(captionFont);
     connect(captionFont, &QPushButton::clicked, this, [this] { EditFont(CaptionFont); });
     layout->addWidget(caption);
 
     auto *marker = new QGroupBox(QStringLiteral("Node/Subtree Marker"), page);
     auto *markerRow = new QHBoxLayout(marker);
-    QPushButton *markerColor = AddButton(QStringLiteral("MarkerColorBtn"), QStringLiteral("Color"), marker);
+    QPushButton *markerColor =
+        AddButton(QStringLiteral("MarkerColorBtn"), QStringLiteral("Color"), marker);
     markerRow->addWidget(markerColor);
     FShapes = SampleList(marker, QStringLiteral("MarkerShapes"));
     FShapes->addItem(QStringLiteral("none"));
     for (int s = msOpenCircle; s <= msFilledDiamond; ++s)
-        FShapes->addItem(Sample([s](QPainter &P, const QRect &R) { DrawMarker(P, R, TNodeMarkerShape(s)); }),
-                         QString());
+        FShapes->addItem(
+            Sample([s](QPainter &P, const QRect &R) { DrawMarker(P, R, TNodeMarkerShape(s)); }),
+            QString());
     markerRow->addWidget(FShapes);
     auto *toTaxa = new QCheckBox(QStringLiteral("Apply to Taxon Markers"), marker);
     toTaxa->setObjectName(QStringLiteral("ApplyToTaxonMarkers"));
@@ -244,11 +263,14 @@ QWidget *TSubtreeDlg::CreatePropertyPage()
             QLatin1String(options[o]));
     branchForm->addRow(FBranchOptions);
     FWidths = SampleList(branch, QStringLiteral("LineWidths"));
-    const char *widths[] = {"  Min", "  1 pt", "  2 pt", "  3 pt", "  4 pt", "  5 pt", "  6 pt", "  8 pt", "10 pt"};
+    const char *widths[] = {"  Min",  "  1 pt", "  2 pt", "  3 pt", "  4 pt",
+                            "  5 pt", "  6 pt", "  8 pt", "10 pt"};
     for (int w = 0; w < int(std::size(widths)); ++w) {
         const int pixels = LineWidthOfItem(w);
         FWidths->addItem(Sample([pixels](QPainter &P, const QRect &R) {
-                             P.fillRect(QRect(R.left(), R.center().y() - pixels / 2, R.width(), pixels), Qt::black);
+                             P.fillRect(
+                                 QRect(R.left(), R.center().y() - pixels / 2, R.width(), pixels),
+                                 Qt::black);
                          }),
                          QLatin1String(widths[w]));
     }
@@ -265,13 +287,15 @@ QWidget *TSubtreeDlg::CreatePropertyPage()
                          QLatin1String(styles[s]));
     }
     branchForm->addRow(FStyles);
-    QPushButton *lineColor = AddButton(QStringLiteral("LineColorBtn"), QStringLiteral("Color"), branch);
+    QPushButton *lineColor =
+        AddButton(QStringLiteral("LineColorBtn"), QStringLiteral("Color"), branch);
     branchForm->addRow(lineColor);
     layout->addWidget(branch);
     layout->addStretch();
 
     for (QPushButton *b : {markerColor, lineColor})
-        connect(b, &QPushButton::clicked, this, [this] { QColorDialog::getColor(Qt::black, this); });
+        connect(b, &QPushButton::clicked, this,
+                [this] { QColorDialog::getColor(Qt::black, this); });
     connect(FWidths, &QComboBox::currentIndexChanged, this, &TSubtreeDlg::WidthChanged);
     connect(FStyles, &QComboBox::currentIndexChanged, this, &TSubtreeDlg::StyleChanged);
     return page;
@@ -289,39 +313,50 @@ QWidget *TSubtreeDlg::CreateDisplayPage()
 
     auto *captionGroup = new QGroupBox(page);
     auto *captionForm = new QFormLayout(captionGroup);
-    captionForm->addRow(check(QStringLiteral("DisplayCaption"), QStringLiteral("Display Caption"), captionGroup));
-    captionForm->addRow(check(QStringLiteral("AlignVertically"), QStringLiteral("Align Vertically"), captionGroup));
-    captionForm->addRow(check(QStringLiteral("DisplayBracket"), QStringLiteral("Display Bracket"), captionGroup));
+    captionForm->addRow(
+        check(QStringLiteral("DisplayCaption"), QStringLiteral("Display Caption"), captionGroup));
+    captionForm->addRow(
+        check(QStringLiteral("AlignVertically"), QStringLiteral("Align Vertically"), captionGroup));
+    captionForm->addRow(
+        check(QStringLiteral("DisplayBracket"), QStringLiteral("Display Bracket"), captionGroup));
     FBracketStyles = SampleList(captionGroup, QStringLiteral("BracketStyles"));
     const char *brackets[] = {"Square", "Line", "None"};
     for (int b = brsSquare; b <= brsNone; ++b)
-        FBracketStyles->addItem(Sample([b](QPainter &P, const QRect &R) { DrawBracket(P, R, TBracketStyle(b)); }),
-                                QLatin1String(brackets[b]));
+        FBracketStyles->addItem(
+            Sample([b](QPainter &P, const QRect &R) { DrawBracket(P, R, TBracketStyle(b)); }),
+            QLatin1String(brackets[b]));
     captionForm->addRow(FBracketStyles);
     FBracketWidth = new QSpinBox(captionGroup);
     FBracketWidth->setObjectName(QStringLiteral("BracketWidth"));
     FBracketWidth->setRange(1, 10);
     captionForm->addRow(QStringLiteral("Line Width"), FBracketWidth);
-    QPushButton *bracketColor = AddButton(QStringLiteral("BracketColorBtn"), QStringLiteral("Color"), captionGroup);
-    connect(bracketColor, &QPushButton::clicked, this, [this] { QColorDialog::getColor(Qt::black, this); });
+    QPushButton *bracketColor =
+        AddButton(QStringLiteral("BracketColorBtn"), QStringLiteral("Color"), captionGroup);
+    connect(bracketColor, &QPushButton::clicked, this,
+            [this] { QColorDialog::getColor(Qt::black, this); });
     captionForm->addRow(bracketColor);
     layout->addWidget(captionGroup);
 
     auto *namesGroup = new QGroupBox(page);
     auto *namesForm = new QFormLayout(namesGroup);
     auto *namesRow = new QHBoxLayout;
-    namesRow->addWidget(check(QStringLiteral("DisplayTaxonNames"), QStringLiteral("Display Taxon Names"), namesGroup));
-    QPushButton *namesFont = AddButton(QStringLiteral("NamesFontBtn"), QStringLiteral("&Font"), namesGroup);
+    namesRow->addWidget(check(QStringLiteral("DisplayTaxonNames"),
+                              QStringLiteral("Display Taxon Names"), namesGroup));
+    QPushButton *namesFont =
+        AddButton(QStringLiteral("NamesFontBtn"), QStringLiteral("&Font"), namesGroup);
     connect(namesFont, &QPushButton::clicked, this, [this] { EditFont(NamesFont); });
     namesRow->addWidget(namesFont);
     namesForm->addRow(namesRow);
-    namesForm->addRow(check(QStringLiteral("DisplayNodeMarkers"), QStringLiteral("Display Node Markers"), namesGroup));
-    namesForm->addRow(check(QStringLiteral("DisplayTaxonMarkers"), QStringLiteral("Display Taxon Markers"), namesGroup));
+    namesForm->addRow(check(QStringLiteral("DisplayNodeMarkers"),
+                            QStringLiteral("Display Node Markers"), namesGroup));
+    namesForm->addRow(check(QStringLiteral("DisplayTaxonMarkers"),
+                            QStringLiteral("Display Taxon Markers"), namesGroup));
     layout->addWidget(namesGroup);
 
     auto *compressGroup = new QGroupBox(page);
     auto *compressForm = new QFormLayout(compressGroup);
-    compressForm->addRow(check(QStringLiteral("CompressSubtree"), QStringLiteral("Compress Subtree"), compressGroup));
+    compressForm->addRow(check(QStringLiteral("CompressSubtree"),
+                               QStringLiteral("Compress Subtree"), compressGroup));
     FPixelsPerTaxon = new QSpinBox(compressGroup);
     FPixelsPerTaxon->setObjectName(QStringLiteral("PixelsPerTaxon"));
     FPixelsPerTaxon->setRange(1, 1000);
@@ -351,8 +386,8 @@ QWidget *TSubtreeDlg::CreateImagePage()
     layout->addWidget(show);
     FPositions = new QComboBox(page);
     FPositions->setObjectName(QStringLiteral("ImagePositions"));
-    FPositions->addItems({QStringLiteral("After Text"), QStringLiteral("Before Text"), QStringLiteral("Above Text"),
-                          QStringLiteral("Below Text")});
+    FPositions->addItems({QStringLiteral("After Text"), QStringLiteral("Before Text"),
+                          QStringLiteral("Above Text"), QStringLiteral("Below Text")});
     layout->addWidget(FPositions);
     FImage = new QLabel(page);
     FImage->setObjectName(QStringLiteral("Picture"));
@@ -363,7 +398,8 @@ QWidget *TSubtreeDlg::CreateImagePage()
     auto *buttons = new QHBoxLayout;
     QPushButton *load = AddButton(QStringLiteral("LoadBtn"), QStringLiteral("&Load"), page);
     QPushButton *clear = AddButton(QStringLiteral("ClearBtn"), QStringLiteral("&Clear"), page);
-    QPushButton *exportButton = AddButton(QStringLiteral("ExportBtn"), QStringLiteral("&Export"), page);
+    QPushButton *exportButton =
+        AddButton(QStringLiteral("ExportBtn"), QStringLiteral("&Export"), page);
     for (QPushButton *b : {load, clear, exportButton})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -448,7 +484,8 @@ void TSubtreeDlg::ShowPicture()
     if (FPicture.isNull())
         FImage->clear();
     else
-        FImage->setPixmap(QPixmap::fromImage(FPicture.scaled(FImage->minimumSize(), Qt::KeepAspectRatio)));
+        FImage->setPixmap(
+            QPixmap::fromImage(FPicture.scaled(FImage->minimumSize(), Qt::KeepAspectRatio)));
     const bool present = !FPicture.isNull();
     Button(QStringLiteral("ExportBtn"))->setEnabled(present);
     Button(QStringLiteral("ClearBtn"))->setEnabled(present);

@@ -23,7 +23,12 @@ class TSubtreeDlg : public QDialog
 {
     Q_OBJECT
 public:
-    enum TPage { PropertyPage = 0, DisplayPage, ImagePage };
+    enum TPage
+    {
+        PropertyPage = 0,
+        DisplayPage,
+        ImagePage
+    };
     // Items of the width list: "  Min", "  1 pt", ... "10 pt".
     static constexpr int OnePointWidth = 1;
 

@@ -26,9 +26,11 @@ TTreeViewForm *TTreeExplorerWindows::OpenTreeFile(const QString &AFileName, QWid
     if (ext == QLatin1String("vts") || ext == QLatin1String("vtsx")) {
         // A session file that is no session at all (no "#VTS") may still be Newick text.
         QFile probe(AFileName);
-        const bool isSession = probe.open(QIODevice::ReadOnly) && probe.read(4) == QByteArrayLiteral("#VTS");
+        const bool isSession =
+            probe.open(QIODevice::ReadOnly) && probe.read(4) == QByteArrayLiteral("#VTS");
         probe.close();
-        opened = isSession ? form->RetrieveSession(AFileName) : form->ImportNewick(AFileName, false);
+        opened =
+            isSession ? form->RetrieveSession(AFileName) : form->ImportNewick(AFileName, false);
     } else {
         opened = form->ImportNewick(AFileName, false);
     }
@@ -49,7 +51,7 @@ bool TTreeExplorerWindows::OpenTreeFileInExplorer(const QString &AFileName)
 bool TTreeExplorerWindows::ShowTopologyEditor()
 {
     QStringList names;
-    const TAllOtuInfo *otus = D_InputSeqData ? D_InputSeqData->OtuInfos.get()
+    const TAllOtuInfo *otus = D_InputSeqData    ? D_InputSeqData->OtuInfos.get()
                               : D_InputDistData ? D_InputDistData->OtuInfos.get()
                                                 : nullptr;
     if (otus) {

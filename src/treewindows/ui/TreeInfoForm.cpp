@@ -42,8 +42,10 @@ TTreeInfoForm::TTreeInfoForm(QWidget *AParent) : QWidget(AParent, Qt::Window)
         FGrids[p] = grid;
         FPages->addTab(grid, QLatin1String(titles[p]));
         const TPage page = TPage(p);
-        connect(grid, &QTableWidget::cellClicked, this, [this, page](int r, int c) { CellClicked(page, r, c); });
-        connect(grid, &QTableWidget::currentCellChanged, this, [this, page](int r, int c) { CellClicked(page, r, c); });
+        connect(grid, &QTableWidget::cellClicked, this,
+                [this, page](int r, int c) { CellClicked(page, r, c); });
+        connect(grid, &QTableWidget::currentCellChanged, this,
+                [this, page](int r, int c) { CellClicked(page, r, c); });
     }
     layout->addWidget(FPages, 1);
     FStayInFront = new QCheckBox(QStringLiteral("Stay In Front?"), this);

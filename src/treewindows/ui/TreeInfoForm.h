@@ -19,7 +19,14 @@ class TTreeInfoForm : public QWidget
 {
     Q_OBJECT
 public:
-    enum TPage { GeneralPage = 0, TreePage, BranchPage, CharStatesPage, RatesPage };
+    enum TPage
+    {
+        GeneralPage = 0,
+        TreePage,
+        BranchPage,
+        CharStatesPage,
+        RatesPage
+    };
 
     explicit TTreeInfoForm(QWidget *AParent = nullptr);
 

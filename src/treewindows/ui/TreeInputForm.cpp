@@ -3,10 +3,10 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
-#include "foundation/ui/MessageDialogs.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeDisplayOps.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treewindows/LoadTreeThread.h"
@@ -14,9 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,7 +45,8 @@
 
 namespace {
 
-const QString NewickFilter = QStringLiteral("Newick Files (*.nwk *.newick *.tre *.tree);;All Files (*)");
+const QString NewickFilter =
+    QStringLiteral("Newick Files (*.nwk *.newick *.tre *.tree);;All Files (*)");
 
 // The list whose rows can be dragged onto the tree as data names.
 class TNameMapList : public QTreeWidget
@@ -59,10 +60,14 @@ protected:
         if (AItems.isEmpty())
             return nullptr;
         auto *data = new QMimeData;
-        data->setData(QLatin1String(TTreeEditView::DataNameMimeType), AItems.first()->text(0).toUtf8());
+        data->setData(QLatin1String(TTreeEditView::DataNameMimeType),
+                      AItems.first()->text(0).toUtf8());
         return data;
     }
-    QStringList mimeTypes() const override { return {QLatin1String(TTreeEditView::DataNameMimeType)}; }
+    QStringList mimeTypes() const override
+    {
+        return {QLatin1String(TTreeEditView::DataNameMimeType)};
+    }
 };
 
 std::function<quint32(quint32)> ClockSeeded()
@@ -81,10 +86,13 @@ TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
     BuildWindow();
     AskHowToStart = [this] {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Tree Construction"),
-                        QStringLiteral("How would you like to edit a tree:"), QMessageBox::NoButton, this);
+                        QStringLiteral("How would you like to edit a tree:"), QMessageBox::NoButton,
+                        this);
         QPushButton *file = box.addButton(QStringLiteral("From a File"), QMessageBox::ActionRole);
-        QPushButton *scratch = box.addButton(QStringLiteral("From Scratch"), QMessageBox::ActionRole);
-        QPushButton *random = box.addButton(QStringLiteral("Random Tree From Active Data"), QMessageBox::ActionRole);
+        QPushButton *scratch =
+            box.addButton(QStringLiteral("From Scratch"), QMessageBox::ActionRole);
+        QPushButton *random =
+            box.addButton(QStringLiteral("Random Tree From Active Data"), QMessageBox::ActionRole);
         QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
         box.exec();
@@ -97,18 +105,20 @@ TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
         return 1003;
     };
     AskTreeFileToOpen = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a tree file"), QString(), NewickFilter);
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a tree file"), QString(),
+                                            NewickFilter);
     };
     AskSaveFileName = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the current tree"), QString(), NewickFilter);
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the current tree"),
+                                            QString(), NewickFilter);
     };
     AskTaxonCount = [this](int &ACount) {
         while (true) {
             bool ok = false;
             const QString text = QInputDialog::getText(
                 this, QStringLiteral("Number of taxa needed"),
-                QStringLiteral("How many taxa would you like in this random tree? (max is 16000)"), QLineEdit::Normal,
-                QString(), &ok);
+                QStringLiteral("How many taxa would you like in this random tree? (max is 16000)"),
+                QLineEdit::Normal, QString(), &ok);
             if (!ok)
                 return false;
             bool number = false;
@@ -165,12 +175,14 @@ void TTreeInputForm::BuildWindow()
     FListView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     left->addWidget(FListView, 1);
     connect(FListView, &QTreeWidget::itemClicked, this, &TTreeInputForm::ListItemClicked);
-    connect(FListView, &QTreeWidget::itemSelectionChanged, this, &TTreeInputForm::ListSelectionChanged);
+    connect(FListView, &QTreeWidget::itemSelectionChanged, this,
+            &TTreeInputForm::ListSelectionChanged);
     FHistoryPanel = new QWidget(FLeftPanel);
     FHistoryPanel->setObjectName(QStringLiteral("EditHistoryPanel"));
     auto *historyLayout = new QVBoxLayout(FHistoryPanel);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    auto *historyLabel = new QLabel(QStringLiteral("Current Tree Edit History (most recent at top)"), FHistoryPanel);
+    auto *historyLabel =
+        new QLabel(QStringLiteral("Current Tree Edit History (most recent at top)"), FHistoryPanel);
     historyLabel->setObjectName(QStringLiteral("EditHistoryLbl"));
     historyLayout->addWidget(historyLabel);
     FHistoryList = new QListWidget(FHistoryPanel);
@@ -207,8 +219,12 @@ void TTreeInputForm::BuildWindow()
     box.ShowSelection = true;
     box.SetShowOTUMarker(false);
     FView->OnSubtreeMoved = [this] { AfterTreeChange(true); };
-    FView->OnDataNameDragOver = [this](const QString &AName, QPoint AClient) { return DataNameDragOver(AName, AClient); };
-    FView->OnDataNameDrop = [this](const QString &AName, QPoint AClient) { DataNameDrop(AName, AClient); };
+    FView->OnDataNameDragOver = [this](const QString &AName, QPoint AClient) {
+        return DataNameDragOver(AName, AClient);
+    };
+    FView->OnDataNameDrop = [this](const QString &AName, QPoint AClient) {
+        DataNameDrop(AName, AClient);
+    };
     FView->OnMouseUp = [this](Qt::MouseButton AButton, QPoint) {
         if (AButton != Qt::RightButton)
             QTimer::singleShot(0, this, [this] { TreeClicked(); });
@@ -225,18 +241,19 @@ void TTreeInputForm::BuildWindow()
             ShowMatchList(row);
     };
 
-    AddAction(QStringLiteral("ActionUpload"), QStringLiteral("&Open..."), QStringLiteral("Open a tree file"), [this] {
-        const QString file = AskTreeFileToOpen();
-        if (!file.isEmpty())
-            OpenTreeFile(file);
-    });
-    AddAction(QStringLiteral("ActionNewTree"), QStringLiteral("&New"), QStringLiteral("Generate a new tree"),
-              [this] { NewTree(0); });
-    AddAction(QStringLiteral("ActionSave"), QStringLiteral("&Save..."), QStringLiteral("Save the current tree to disk"),
-              [this] { SaveTree(); });
+    AddAction(QStringLiteral("ActionUpload"), QStringLiteral("&Open..."),
+              QStringLiteral("Open a tree file"), [this] {
+                  const QString file = AskTreeFileToOpen();
+                  if (!file.isEmpty())
+                      OpenTreeFile(file);
+              });
+    AddAction(QStringLiteral("ActionNewTree"), QStringLiteral("&New"),
+              QStringLiteral("Generate a new tree"), [this] { NewTree(0); });
+    AddAction(QStringLiteral("ActionSave"), QStringLiteral("&Save..."),
+              QStringLiteral("Save the current tree to disk"), [this] { SaveTree(); });
     FToolBar->addSeparator();
-    AddAction(QStringLiteral("ActionUndo"), QStringLiteral("&Undo"), QStringLiteral("Undo the last completed action"),
-              [this] {
+    AddAction(QStringLiteral("ActionUndo"), QStringLiteral("&Undo"),
+              QStringLiteral("Undo the last completed action"), [this] {
                   FModel.Tree().Undo();
                   AfterTreeChange(true);
               });
@@ -246,8 +263,8 @@ void TTreeInputForm::BuildWindow()
                   FModel.AddNewNode();
                   AfterTreeChange(true);
               });
-    AddAction(QStringLiteral("ActionRemoveOTU"), QStringLiteral("Remove OTU"), QStringLiteral("Remove the selected taxon"),
-              [this] {
+    AddAction(QStringLiteral("ActionRemoveOTU"), QStringLiteral("Remove OTU"),
+              QStringLiteral("Remove the selected taxon"), [this] {
                   const TTreeEditBox &tree = FModel.Tree();
                   if (tree.NameFocusedIndex < 1 || tree.NameFocusedIndex > tree.NoOfOTUs())
                       return;
@@ -255,38 +272,42 @@ void TTreeInputForm::BuildWindow()
                   if (FModel.RemoveFocusedOTU())
                       AfterTreeChange(true);
               });
-    AddAction(QStringLiteral("ActionRoot"), QStringLiteral("&Root"), QStringLiteral("Move the selected subtree to the root"),
-              [this] {
+    AddAction(QStringLiteral("ActionRoot"), QStringLiteral("&Root"),
+              QStringLiteral("Move the selected subtree to the root"), [this] {
                   AddHistoryEntry(TTreeInputModel::hkRootPlaced);
                   FModel.Tree().MoveRoot();
                   AfterTreeChange(true);
               });
-    AddAction(QStringLiteral("ActionFlip"), QStringLiteral("&Flip"), QStringLiteral("Flip the selected subtree"), [this] {
-        TTreeEditBox &tree = FModel.Tree();
-        if (tree.BranchFocused)
-            tree.FocusOnNode(tree.FocusedIndex);
-        if (!tree.NodeFocused)
-            return;
-        AddHistoryEntry(TTreeInputModel::hkNodeFlipped);
-        tree.FlipCluster();
-        AfterTreeChange(true);
-    });
+    AddAction(QStringLiteral("ActionFlip"), QStringLiteral("&Flip"),
+              QStringLiteral("Flip the selected subtree"), [this] {
+                  TTreeEditBox &tree = FModel.Tree();
+                  if (tree.BranchFocused)
+                      tree.FocusOnNode(tree.FocusedIndex);
+                  if (!tree.NodeFocused)
+                      return;
+                  AddHistoryEntry(TTreeInputModel::hkNodeFlipped);
+                  tree.FlipCluster();
+                  AfterTreeChange(true);
+              });
     FToolBar->addSeparator();
-    AddAction(QStringLiteral("ActionFont"), QStringLiteral("&Font..."), QStringLiteral("Edit the tree font"), [this] {
-        TTreeEditBox &tree = FModel.Tree();
-        bool ok = false;
-        const TTreeFont current = tree.AttribList.Count() > 0 ? tree.AttribList[0]->Font : tree.OTU_Font;
-        const QFont font = QFontDialog::getFont(&ok, ToQFont(current), this);
-        if (!ok)
-            return;
-        TTreeFont chosen = current;
-        chosen.Name = font.family();
-        chosen.SetSizeInPoints(font.pointSize() > 0 ? font.pointSize() : 9);
-        chosen.Style = quint8((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                              (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
-        tree.SetOTUFont(chosen);
-        FView->RefreshTree();
-    });
+    AddAction(QStringLiteral("ActionFont"), QStringLiteral("&Font..."),
+              QStringLiteral("Edit the tree font"), [this] {
+                  TTreeEditBox &tree = FModel.Tree();
+                  bool ok = false;
+                  const TTreeFont current =
+                      tree.AttribList.Count() > 0 ? tree.AttribList[0]->Font : tree.OTU_Font;
+                  const QFont font = QFontDialog::getFont(&ok, ToQFont(current), this);
+                  if (!ok)
+                      return;
+                  TTreeFont chosen = current;
+                  chosen.Name = font.family();
+                  chosen.SetSizeInPoints(font.pointSize() > 0 ? font.pointSize() : 9);
+                  chosen.Style = quint8(
+                      (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+                      (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
+                  tree.SetOTUFont(chosen);
+                  FView->RefreshTree();
+              });
     AddAction(QStringLiteral("ActionFind"), QStringLiteral("&Find"), QString(), [this] {
         if (!FFindDlg)
             FFindDlg = std::make_unique<TFindDlg>(this);
@@ -296,18 +317,24 @@ void TTreeInputForm::BuildWindow()
         FFindDlg->show();
         FFindDlg->raise();
     });
-    AddAction(QStringLiteral("ActionCopy"), QStringLiteral("&Copy"), QStringLiteral("Copy the tree image to the clip board"),
+    AddAction(QStringLiteral("ActionCopy"), QStringLiteral("&Copy"),
+              QStringLiteral("Copy the tree image to the clip board"),
               [this] { FView->CopyImageToClipboard(); });
-    AddAction(QStringLiteral("ActionAutosize"), QStringLiteral("&Autosize"), QStringLiteral("Autosize the tree"),
-              [this] { Autosize(); });
-    AddAction(QStringLiteral("ActionResize"), QStringLiteral("&Manual Resize"), QStringLiteral("Manually resize the tree"),
+    AddAction(QStringLiteral("ActionAutosize"), QStringLiteral("&Autosize"),
+              QStringLiteral("Autosize the tree"), [this] { Autosize(); });
+    AddAction(QStringLiteral("ActionResize"), QStringLiteral("&Manual Resize"),
+              QStringLiteral("Manually resize the tree"),
               [this] { SetManualResizeMode(!FResizeMode); });
     Action(QStringLiteral("ActionResize"))->setCheckable(true);
-    AddAction(QStringLiteral("ActionToggleHistory"), QStringLiteral("&History"), QStringLiteral("Toggle the history log"),
+    AddAction(QStringLiteral("ActionToggleHistory"), QStringLiteral("&History"),
+              QStringLiteral("Toggle the history log"),
               [this] { FHistoryPanel->setVisible(!FHistoryPanel->isVisible()); });
-    AddAction(QStringLiteral("AdvancedMap"), QStringLiteral("Nearest &Names"),
-              QStringLiteral("Match a taxon whose name matches no data name with the nearest data name"),
-              [this] { FModel.NearestNameMatching = Action(QStringLiteral("AdvancedMap"))->isChecked(); });
+    AddAction(
+        QStringLiteral("AdvancedMap"), QStringLiteral("Nearest &Names"),
+        QStringLiteral("Match a taxon whose name matches no data name with the nearest data name"),
+        [this] {
+            FModel.NearestNameMatching = Action(QStringLiteral("AdvancedMap"))->isChecked();
+        });
     Action(QStringLiteral("AdvancedMap"))->setCheckable(true);
     // The history and the nearest-name matching are developer aids.
     FModel.DeveloperMode = IsDeveloper;
@@ -391,8 +418,8 @@ void TTreeInputForm::SetTopologyEditorMode(bool AValue)
     FOk->setVisible(!AValue);
     FCancel->setVisible(!AValue);
     FModel.Tree().EditNameEnabled = AValue;
-    setWindowTitle(WindowCaptionPrefix() +
-                   (AValue ? QStringLiteral(": Tree Topology Editor") : QStringLiteral(": Tree Input Dialog")));
+    setWindowTitle(WindowCaptionPrefix() + (AValue ? QStringLiteral(": Tree Topology Editor")
+                                                   : QStringLiteral(": Tree Input Dialog")));
     setModal(false);
 }
 
@@ -420,8 +447,12 @@ void TTreeInputForm::Start()
             OpenTreeFile(file);
         break;
     }
-    case 1001: NewTree(2); break;
-    case 1002: NewTree(0); break;
+    case 1001:
+        NewTree(2);
+        break;
+    case 1002:
+        NewTree(0);
+        break;
     default:
         // Closing from inside the show would leave the caller's exec running.
         QTimer::singleShot(0, this, &QDialog::reject);
@@ -474,7 +505,8 @@ bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
     TLoadNewickTreeThread thread;
     thread.SetTreeList(&list);
     thread.FileName = AFileName;
-    QProgressDialog progress(QStringLiteral("Reading Tree from file"), QStringLiteral("Stop"), 0, 100, this);
+    QProgressDialog progress(QStringLiteral("Reading Tree from file"), QStringLiteral("Stop"), 0,
+                             100, this);
     progress.setWindowTitle(QStringLiteral("Loading tree"));
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
@@ -506,7 +538,8 @@ bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
     }
     if (!thread.IsSuccess()) {
         if (!thread.Stopped())
-            ShowWarningMessage(QStringLiteral("There was an error reading in the newick tree.  Please inspect the input tree file.\n") +
+            ShowWarningMessage(QStringLiteral("There was an error reading in the newick tree.  "
+                                              "Please inspect the input tree file.\n") +
                                thread.Messages().join(QLatin1Char('\n')));
         return false;
     }
@@ -534,7 +567,8 @@ void TTreeInputForm::Autosize()
         return;
     const int n = tree.NoOfOTUs();
     const int height = FView->viewport()->height();
-    const int textHeight = std::max(1, TextHeight(tree.AttribList.Count() > 0 ? tree.AttribList[0]->Font : tree.OTU_Font));
+    const int textHeight = std::max(
+        1, TextHeight(tree.AttribList.Count() > 0 ? tree.AttribList[0]->Font : tree.OTU_Font));
     int spacing = std::max(1, (height - 21) / n);
     spacing = std::max(spacing, textHeight);
     tree.SetPixelsPerOTU(spacing);
@@ -590,7 +624,8 @@ void TTreeInputForm::dropEvent(QDropEvent *AEvent)
 void TTreeInputForm::RebuildList()
 {
     FSuppressListChange = true;
-    const QString selected = FListView->currentItem() ? FListView->currentItem()->text(0) : QString();
+    const QString selected =
+        FListView->currentItem() ? FListView->currentItem()->text(0) : QString();
     FListView->clear();
     QFont bold = FListView->font();
     bold.setBold(true);
@@ -628,7 +663,8 @@ void TTreeInputForm::ListSelectionChanged()
             HighlightOTU(tree, t, true, 0xFF0000);
             FLastHighlighted = item->text(1);
             const QPoint p = tree.GetOTUNamePosition(t);
-            FView->ScrollTo(std::max(0, p.x() - 50), std::max(0, p.y() - FView->viewport()->height() / 2));
+            FView->ScrollTo(std::max(0, p.x() - 50),
+                            std::max(0, p.y() - FView->viewport()->height() / 2));
         }
     }
     FView->InvalidateImage();
@@ -693,7 +729,8 @@ void TTreeInputForm::ShowMatchList(int ARow)
 
 void TTreeInputForm::SetMatchStates()
 {
-    const QString selectedData = FMatchRow >= 0 ? FModel.DataNameMap()[size_t(FMatchRow)].first : QString();
+    const QString selectedData =
+        FMatchRow >= 0 ? FModel.DataNameMap()[size_t(FMatchRow)].first : QString();
     FCheckStates.assign(size_t(FMatchList->count()), int(Qt::Unchecked));
     for (int i = 0; i < FMatchList->count(); ++i) {
         QListWidgetItem *item = FMatchList->item(i);
@@ -714,22 +751,26 @@ void TTreeInputForm::MatchListItemChanged(QListWidgetItem *AItem)
     const QString T = AItem->text();
     const QString D = FModel.DataNameMap()[size_t(FMatchRow)].first;
     if (FModel.TaxonOfTreeName(T) == 0) {
-        ShowWarningMessage(QStringLiteral("Vexa has encountered an error; TreeIndexOfChecked not defined:please send a bug report for this issue"));
+        ShowWarningMessage(QStringLiteral("Vexa has encountered an error; TreeIndexOfChecked not "
+                                          "defined:please send a bug report for this issue"));
         return;
     }
-    const int before = index < int(FCheckStates.size()) ? FCheckStates[size_t(index)] : int(Qt::Unchecked);
+    const int before =
+        index < int(FCheckStates.size()) ? FCheckStates[size_t(index)] : int(Qt::Unchecked);
     const Qt::CheckState now = AItem->checkState();
     // A user's click cycles unchecked -> checked -> unchecked; a grayed item
     // (held by another data name) clicked wants to be taken.
-    const bool take = now == Qt::Checked || (now == Qt::PartiallyChecked && before == int(Qt::Unchecked)) ||
+    const bool take = now == Qt::Checked ||
+                      (now == Qt::PartiallyChecked && before == int(Qt::Unchecked)) ||
                       (before == int(Qt::PartiallyChecked) && now != Qt::PartiallyChecked);
     if (take) {
         const int taxon = FModel.TaxonOfTreeName(T);
         const QString mapped = FModel.Tree().GetMappedName(taxon);
         bool assign = mapped.isEmpty() || mapped == TTreeInputModel::UnmappedMark || mapped == D;
         if (!assign)
-            assign = UserQuestions().AskYesNo(QStringLiteral("This tree name is already associated with another Vexa "
-                                                             "name, would you like to take ownership or leave it as it is?")) ==
+            assign = UserQuestions().AskYesNo(QStringLiteral(
+                         "This tree name is already associated with another Vexa "
+                         "name, would you like to take ownership or leave it as it is?")) ==
                      TQuestionAnswer::Yes;
         if (assign)
             FModel.AssignDataName(D, T);
@@ -766,7 +807,8 @@ void TTreeInputForm::DataNameDrop(const QString &AName, QPoint AClient)
         if (tree.IsNameFocused()) {
             const QString treeName = tree.Node[tree.NameFocusedIndex]->Name;
             if (treeName.startsWith(TTreeInputModel::UserAddedPrefix))
-                throw EVexaError(QStringLiteral("Sorry, OTUs added by the user can not be remapped."));
+                throw EVexaError(
+                    QStringLiteral("Sorry, OTUs added by the user can not be remapped."));
             FModel.AssignDataName(AName, treeName);
         } else {
             if (FModel.TreeNameOfData(AName).isEmpty())
@@ -785,13 +827,17 @@ void TTreeInputForm::ActionUpdate()
     TTreeEditBox &tree = FModel.Tree();
     const bool has = FModel.HasTree();
     const bool focused = has && (tree.NodeFocused || tree.BranchFocused);
-    const bool addEnabled = FModel.TopologyEditorMode
-                                ? has
-                                : has && tree.NoOfOTUs() < int(FModel.DataNameMap().size()) && focused;
+    const bool addEnabled =
+        FModel.TopologyEditorMode
+            ? has
+            : has && tree.NoOfOTUs() < int(FModel.DataNameMap().size()) && focused;
     FActions.value(QStringLiteral("ActionAddOTU"))->setEnabled(addEnabled);
-    FActions.value(QStringLiteral("ActionRemoveOTU"))->setEnabled(has && tree.IsNameFocused() && tree.NoOfOTUs() >= 3);
-    FActions.value(QStringLiteral("ActionRoot"))->setEnabled(focused || (has && tree.IsNameFocused()));
-    FActions.value(QStringLiteral("ActionFlip"))->setEnabled(focused && tree.FocusedIndex > tree.NoOfOTUs());
+    FActions.value(QStringLiteral("ActionRemoveOTU"))
+        ->setEnabled(has && tree.IsNameFocused() && tree.NoOfOTUs() >= 3);
+    FActions.value(QStringLiteral("ActionRoot"))
+        ->setEnabled(focused || (has && tree.IsNameFocused()));
+    FActions.value(QStringLiteral("ActionFlip"))
+        ->setEnabled(focused && tree.FocusedIndex > tree.NoOfOTUs());
     FActions.value(QStringLiteral("ActionUndo"))->setEnabled(has && tree.CanUndo());
     FActions.value(QStringLiteral("ActionSave"))->setEnabled(has);
     FOk->setEnabled(has);
@@ -817,9 +863,10 @@ void TTreeInputForm::SaveTree()
         return;
     auto write = [](const QString &AFile, const QString &AText) {
         QSaveFile file(AFile);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write((AText + QLatin1Char('\n')).toUtf8()) < 0 ||
-            !file.commit())
-            throw EVexaError(QStringLiteral("The tree could not be saved to %1: %2").arg(AFile, file.errorString()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+            file.write((AText + QLatin1Char('\n')).toUtf8()) < 0 || !file.commit())
+            throw EVexaError(QStringLiteral("The tree could not be saved to %1: %2")
+                                 .arg(AFile, file.errorString()));
     };
     const QString file = AskSaveFileName();
     if (file.isEmpty())
@@ -829,7 +876,8 @@ void TTreeInputForm::SaveTree()
         return;
     }
     write(file, FModel.Tree().GetNewickTreeWithMappedNames());
-    if (UserQuestions().AskYesNo(QStringLiteral("Would you like to save a copy of the tree with the original tree names also?")) !=
+    if (UserQuestions().AskYesNo(QStringLiteral(
+            "Would you like to save a copy of the tree with the original tree names also?")) !=
         TQuestionAnswer::Yes)
         return;
     const QString copy = AskSaveFileName();
@@ -842,7 +890,8 @@ void TTreeInputForm::SaveTree()
 void TTreeInputForm::ShowHelp()
 {
     if (!OpenHelpContext(HelpContext))
-        ShowWarningMessage(QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."));
+        ShowWarningMessage(
+            QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."));
 }
 
 void TTreeInputForm::AddHistoryEntry(TTreeInputModel::THistoryKind AKind)

@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QPoint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -108,7 +108,8 @@ protected:
 
 private:
     void BuildWindow();
-    void AddAction(const QString &AName, const QString &ACaption, const QString &AHint, const std::function<void()> &ARun);
+    void AddAction(const QString &AName, const QString &ACaption, const QString &AHint,
+                   const std::function<void()> &ARun);
     void Start();
     void RebuildList();
     void AfterTreeChange(bool AModified);

@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <memory>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,16 +23,23 @@
 #include <QTableWidget>
 #include <QToolBox>
 #include <QVBoxLayout>
+#include <memory>
 
 #include <cmath>
 
 namespace {
 
-const QStringList MarkerShapeNames{
-    QStringLiteral("msNone"),           QStringLiteral("msOpenCircle"),       QStringLiteral("msFilledCircle"),
-    QStringLiteral("msOpenSquare"),     QStringLiteral("msFilledSquare"),     QStringLiteral("msOpenUpTriangle"),
-    QStringLiteral("msFilledUpTriangle"), QStringLiteral("msOpenDownTriangle"), QStringLiteral("msFilledDownTriangle"),
-    QStringLiteral("msOpenDiamond"),    QStringLiteral("msFilledDiamond")};
+const QStringList MarkerShapeNames{QStringLiteral("msNone"),
+                                   QStringLiteral("msOpenCircle"),
+                                   QStringLiteral("msFilledCircle"),
+                                   QStringLiteral("msOpenSquare"),
+                                   QStringLiteral("msFilledSquare"),
+                                   QStringLiteral("msOpenUpTriangle"),
+                                   QStringLiteral("msFilledUpTriangle"),
+                                   QStringLiteral("msOpenDownTriangle"),
+                                   QStringLiteral("msFilledDownTriangle"),
+                                   QStringLiteral("msOpenDiamond"),
+                                   QStringLiteral("msFilledDiamond")};
 
 QString CheckText(bool AOn)
 {
@@ -54,8 +60,8 @@ bool StartsChecked(const TFormElement &E)
 }
 
 // A line edit with a button that opens a chooser and writes its answer.
-QWidget *WithChooser(QLineEdit *AEdit, const QString &AButton, const std::function<void(QLineEdit *)> &AChoose,
-                     QWidget *AParent)
+QWidget *WithChooser(QLineEdit *AEdit, const QString &AButton,
+                     const std::function<void(QLineEdit *)> &AChoose, QWidget *AParent)
 {
     auto *box = new QWidget(AParent);
     auto *row = new QHBoxLayout(box);
@@ -71,11 +77,13 @@ QWidget *WithChooser(QLineEdit *AEdit, const QString &AButton, const std::functi
 
 } // namespace
 
-TTreeOptionsDialog::TTreeOptionsDialog(TTreeOptionPage APage, const QString &APreset, QWidget *AParent)
+TTreeOptionsDialog::TTreeOptionsDialog(TTreeOptionPage APage, const QString &APreset,
+                                       QWidget *AParent)
     : QDialog(AParent), FPage(APage)
 {
     if (!FForm.Run(APreset))
-        throw EVexaError(QStringLiteral("The option page could not read its settings: ") + FForm.LastError);
+        throw EVexaError(QStringLiteral("The option page could not read its settings: ") +
+                         FForm.LastError);
     const TOptionPageInfo &info = OptionPageInfo(APage);
     setWindowTitle(info.Caption);
     setObjectName(QStringLiteral("TreeOptionsDialog"));
@@ -167,8 +175,9 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
         w->setAutoDefault(false);
         auto data = std::make_shared<QString>();
         connect(w, &QPushButton::clicked, this, [this, w, data] {
-            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Picture for the subtree"), QString(),
-                                                              QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif)"));
+            const QString file = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Picture for the subtree"), QString(),
+                QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif)"));
             QFile f(file);
             if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
                 return;
@@ -207,7 +216,8 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
             [this](QLineEdit *AEdit) {
                 QString text = AEdit->text();
                 int length = 0;
-                const QColor chosen = QColorDialog::getColor(HtmlHexToColor(text, length, Qt::black), this);
+                const QColor chosen =
+                    QColorDialog::getColor(HtmlHexToColor(text, length, Qt::black), this);
                 if (chosen.isValid())
                     AEdit->setText(ColorToHtmlHex(chosen));
             },
@@ -217,7 +227,8 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
     }
     case TFieldKind::Markers: {
         auto *w = new QTableWidget(int(E.Rows.size()), 3, AParent);
-        w->setHorizontalHeaderLabels({QStringLiteral("Taxon"), QStringLiteral("Marker"), QStringLiteral("Colour")});
+        w->setHorizontalHeaderLabels(
+            {QStringLiteral("Taxon"), QStringLiteral("Marker"), QStringLiteral("Colour")});
         w->verticalHeader()->setVisible(false);
         w->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         w->setMinimumHeight(160);
@@ -227,14 +238,16 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
             w->setItem(r, 0, name);
             auto *shape = new QComboBox(w);
             shape->addItems(MarkerShapeNames);
-            shape->setCurrentIndex(std::max(0, int(MarkerShapeNames.indexOf(E.Rows[size_t(r)].Shape))));
+            shape->setCurrentIndex(
+                std::max(0, int(MarkerShapeNames.indexOf(E.Rows[size_t(r)].Shape))));
             w->setCellWidget(r, 1, shape);
             w->setItem(r, 2, new QTableWidgetItem(E.Rows[size_t(r)].Color));
         }
         editor.Widget = w;
         editor.Store = [w](TFormElement &X) {
             for (int r = 0; r < int(X.Rows.size()) && r < w->rowCount(); ++r) {
-                X.Rows[size_t(r)].Shape = static_cast<QComboBox *>(w->cellWidget(r, 1))->currentText();
+                X.Rows[size_t(r)].Shape =
+                    static_cast<QComboBox *>(w->cellWidget(r, 1))->currentText();
                 X.Rows[size_t(r)].Color = w->item(r, 2)->text().trimmed();
             }
         };

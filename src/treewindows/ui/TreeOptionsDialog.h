@@ -32,7 +32,8 @@ private:
 
     TTreeOptionPage FPage;
     TOptionPageForm FForm;
-    struct TEditor {
+    struct TEditor
+    {
         QString Id;
         QWidget *Widget = nullptr;
         std::function<void(TFormElement &)> Store;

@@ -24,7 +24,8 @@ public:
         if (!FActive || AAt == FLast)
             return false;
         FLast = AAt;
-        const TTreeInputModel::TResizeSize size = TTreeInputModel::ManualResize(FStartSpacing, FStartWidth, AAt - FStart);
+        const TTreeInputModel::TResizeSize size =
+            TTreeInputModel::ManualResize(FStartSpacing, FStartWidth, AAt - FStart);
         ATree.SetPixelsPerOTU(size.PixelsPerOTU);
         ATree.SetTreeWidth(size.TreeWidth);
         return true;

@@ -2,14 +2,14 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/CaptionSource.h"
 #include "results/LegendGenerator.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -17,10 +17,11 @@
 #include "treewindows/TreeActionStates.h"
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeInfoPanes.h"
+#include "treewindows/ui/SubtreeDlg.h"
 #include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/TreeResizeDrag.h"
-#include "treewindows/ui/SubtreeDlg.h"
 
+#include "foundation/ui/MessageDialogs.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -36,17 +37,23 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -54,13 +61,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QStyle>
-#include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
-#include "foundation/ui/MessageDialogs.h"
-#include <QSpinBox>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -77,7 +77,8 @@ QString FileNamePart(const QString &APath)
 
 } // namespace
 
-TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(std::make_unique<TTreeViewModel>())
+TTreeViewForm::TTreeViewForm(QWidget *AParent)
+    : QMainWindow(AParent), FModel(std::make_unique<TTreeViewModel>())
 {
     setObjectName(QStringLiteral("TreeViewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -157,8 +158,8 @@ void TTreeViewForm::CreateActions()
         a->setText(AText);
         return a;
     };
-    connect(label("ActionSaveSession", QStringLiteral("Save Session...")), &QAction::triggered, this,
-            [this] { ActionSaveSessionExecute(); });
+    connect(label("ActionSaveSession", QStringLiteral("Save Session...")), &QAction::triggered,
+            this, [this] { ActionSaveSessionExecute(); });
     label("TreeStyleButton", QStringLiteral("Tree Style"));
     label("ActionInfo", QStringLiteral("Tree/Branch Info"))->setCheckable(true);
     connect(Action(QStringLiteral("ActionInfo")), &QAction::toggled, this, [this](bool AOn) {
@@ -180,7 +181,9 @@ void TTreeViewForm::CreateActions()
     addAction(help);
     connect(help, &QAction::triggered, this, [] {
         if (!OpenHelpContext(TreeExplorerHelpContext))
-            MessageSink().ShowWarning(QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."), 0);
+            MessageSink().ShowWarning(
+                QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."),
+                0);
     });
     connect(label("ActionCopy", QStringLiteral("&Copy")), &QAction::triggered, this, [this] {
         if (FCaption->isVisible() && FCaption->hasFocus())
@@ -188,7 +191,8 @@ void TTreeViewForm::CreateActions()
         else if (TTreeControlView *view = CurrentView())
             view->CopyImageToClipboard();
     });
-    Action(QStringLiteral("ActionCopy"))->setToolTip(QStringLiteral("Copy the tree image to the clip board"));
+    Action(QStringLiteral("ActionCopy"))
+        ->setToolTip(QStringLiteral("Copy the tree image to the clip board"));
     connect(label("ActionPrint", QStringLiteral("&Print...")), &QAction::triggered, this, [this] {
         TTreeControlView *view = CurrentView();
         if (!view)
@@ -206,8 +210,8 @@ void TTreeViewForm::CreateActions()
     CreateExportActions();
     CreateGeneDupActions();
     CreateDatreeActions();
-    connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
-            [this] { ShowSubtreeWindow(); });
+    connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")),
+            &QAction::triggered, this, [this] { ShowSubtreeWindow(); });
 }
 
 void TTreeViewForm::CreateMenus()
@@ -221,10 +225,11 @@ void TTreeViewForm::CreateMenus()
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    add(file, {"ActionSaveSession", nullptr, "ActionExportCurrentTree", "ActionExportAllTrees", "ActionExportTreeTabular",
-               "ActionExportPartitionList", nullptr, "ActionExportGpNames", "ActionImportGpNames", nullptr,
-               "ActionExportCurrentTreeCalibrations", "ActionExportCurrentTreeClock", "ActionExportDatreeNexus",
-               "ActionExportAnalysisSummary", nullptr});
+    add(file, {"ActionSaveSession", nullptr, "ActionExportCurrentTree", "ActionExportAllTrees",
+               "ActionExportTreeTabular", "ActionExportPartitionList", nullptr,
+               "ActionExportGpNames", "ActionImportGpNames", nullptr,
+               "ActionExportCurrentTreeCalibrations", "ActionExportCurrentTreeClock",
+               "ActionExportDatreeNexus", "ActionExportAnalysisSummary", nullptr});
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
     QMenu *search = menuBar()->addMenu(QStringLiteral("S&earch"));
@@ -236,13 +241,15 @@ void TTreeViewForm::CreateMenus()
     CreateDisplayMenus();
     QMenu *compute = menuBar()->addMenu(QStringLiteral("&Compute"));
     compute->setObjectName(QStringLiteral("ComputeMenu"));
-    add(compute, {"ActionLaunchGeneDupsSearch", "ActionSearchGeneDups", nullptr, "ActionReltime", "ActionRecalibrateDatree"});
+    add(compute, {"ActionLaunchGeneDupsSearch", "ActionSearchGeneDups", nullptr, "ActionReltime",
+                  "ActionRecalibrateDatree"});
     QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
     ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
     add(ancestors, {"ActionActStateExportMostProbableSequence", "ActionActStateExportCurrentSite"});
     AddAncStateExportMenuItems(*ancestors);
     // The caption menu is built with the display menus; it goes after Ancestors.
-    if (QMenu *caption = menuBar()->findChild<QMenu *>(QStringLiteral("CaptionMenu"), Qt::FindDirectChildrenOnly)) {
+    if (QMenu *caption = menuBar()->findChild<QMenu *>(QStringLiteral("CaptionMenu"),
+                                                       Qt::FindDirectChildrenOnly)) {
         menuBar()->removeAction(caption->menuAction());
         menuBar()->addAction(caption->menuAction());
     }
@@ -273,7 +280,8 @@ void TTreeViewForm::CreateToolPanels()
     bar->addWidget(styleButton);
     bar->addSeparator();
     // Short button texts; the menus keep the actions' full captions.
-    const struct {
+    const struct
+    {
         const char *Name, *Short;
         QStyle::StandardPixmap Icon;
     } top[] = {{"ActionSaveSession", "Save", QStyle::SP_DialogSaveButton},
@@ -358,11 +366,17 @@ void TTreeViewForm::CreateToolPanels()
     side->setOrientation(Qt::Vertical);
     side->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(Qt::LeftToolBarArea, side);
-    const std::pair<const char *, const char *> tools[] = {
-        {"ActionPoint", "Pointer"}, {"ActionFlip", "Flip"}, {"ActionSwap", "Swap"}, {"ActionCompress", "Compress"},
-        {"ActionRootOnBranch", "Root"}, {"ActionDisplaySeparately", "Subtree"}, {nullptr, nullptr},
-        {"ActionRootByOutgroup", "Outgroup"}, {"ActionRootOnMidpoint", "Midpoint"}, {nullptr, nullptr},
-        {"ActionResize", "Resize"}};
+    const std::pair<const char *, const char *> tools[] = {{"ActionPoint", "Pointer"},
+                                                           {"ActionFlip", "Flip"},
+                                                           {"ActionSwap", "Swap"},
+                                                           {"ActionCompress", "Compress"},
+                                                           {"ActionRootOnBranch", "Root"},
+                                                           {"ActionDisplaySeparately", "Subtree"},
+                                                           {nullptr, nullptr},
+                                                           {"ActionRootByOutgroup", "Outgroup"},
+                                                           {"ActionRootOnMidpoint", "Midpoint"},
+                                                           {nullptr, nullptr},
+                                                           {"ActionResize", "Resize"}};
     for (const auto &[name, text] : tools) {
         if (!name) {
             side->addSeparator();
@@ -381,7 +395,8 @@ void TTreeViewForm::UpdateToolPanels()
     if (multi) {
         FTreeNum->setRange(1, T->NoOfTrees());
         FTreeNum->setValue(T->TreeIndex());
-        FNumTrees->setText(QStringLiteral("of ") + QString::number(T->NoOfTrees()).leftJustified(6));
+        FNumTrees->setText(QStringLiteral("of ") +
+                           QString::number(T->NoOfTrees()).leftJustified(6));
     }
     FMultiTreeAction->setVisible(multi);
     const bool anc = FModel->HasAncestralStates() && T && T->MaxSiteIndex() >= 0;
@@ -513,7 +528,8 @@ void TTreeViewForm::ShowError(const QString &AMessage)
 
 // ---- Result intake ------------------------------------------------------------------------
 
-void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs)
+void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
+                                  std::vector<QByteArray> ASeqs)
 {
     FModel->SetParsimInfo(std::move(AInfo), std::move(ASeqs));
 }
@@ -604,7 +620,8 @@ bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QStr
     bool done = false;
     try {
         FModel->DisplayTreeList(std::move(AList));
-        SetFileTitle(AName, QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
+        SetFileTitle(AName,
+                     QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
         SetupTreeTabs();
         FCaption->setVisible(false);
         FIsBusy = false;
@@ -616,7 +633,8 @@ bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QStr
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + e.message());
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + QString::fromUtf8(e.what()));
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") +
+                  QString::fromUtf8(e.what()));
     }
     FIsBusy = false;
     return done;
@@ -629,7 +647,8 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
     try {
         done = FModel->ImportNewick(AFileName, AFlag);
         if (done) {
-            SetFileTitle(AFileName, QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
+            SetFileTitle(AFileName,
+                         QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
             SetupTreeTabs();
             FCaption->setVisible(false);
             if (!FRegistered) {
@@ -637,13 +656,15 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
                 FRegistered = true;
             }
         } else {
-            ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + FModel->LastError +
-                      QStringLiteral(" (file ") + AFileName + QStringLiteral(")"));
+            ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") +
+                      FModel->LastError + QStringLiteral(" (file ") + AFileName +
+                      QStringLiteral(")"));
         }
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + e.message());
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + QString::fromUtf8(e.what()));
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") +
+                  QString::fromUtf8(e.what()));
     }
     FIsBusy = false;
     if (done) {
@@ -658,7 +679,8 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
 TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
 {
     TTreeBox *T = FModel->Tree();
-    if (!T || !(T->NodeFocused || T->BranchFocused) || T->FocusedIndex <= T->NoOfOTUs() || T->IsRootFocused())
+    if (!T || !(T->NodeFocused || T->BranchFocused) || T->FocusedIndex <= T->NoOfOTUs() ||
+        T->IsRootFocused())
         return nullptr;
     auto *form = new TTreeViewForm(this);
     form->setWindowFlag(Qt::Window);
@@ -710,7 +732,8 @@ bool TTreeViewForm::SessionUnsaved()
     if (FSavedSessionDigest.isEmpty())
         return true;
     try {
-        return QCryptographicHash::hash(SessionBytes(), QCryptographicHash::Sha256) != FSavedSessionDigest;
+        return QCryptographicHash::hash(SessionBytes(), QCryptographicHash::Sha256) !=
+               FSavedSessionDigest;
     } catch (const std::exception &) {
         return true;
     }
@@ -729,7 +752,8 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! The session could not be saved: ") + e.message());
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("Oh no! The session could not be saved: ") + QString::fromUtf8(e.what()));
+        ShowError(QStringLiteral("Oh no! The session could not be saved: ") +
+                  QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -740,10 +764,13 @@ bool TTreeViewForm::ActionSaveSessionExecute()
     if (name.isEmpty())
         name = QFileInfo(GetActiveDataFileName()).completeBaseName();
     if (!name.isEmpty())
-        name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".vtsx");
-    const QString file = AskSaveFileName ? AskSaveFileName(name)
-                                         : QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
-                                                                        QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
+        name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() +
+               QStringLiteral(".vtsx");
+    const QString file =
+        AskSaveFileName
+            ? AskSaveFileName(name)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
+                                           QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
     if (file.isEmpty())
         return false;
     QString target = file;
@@ -757,18 +784,20 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
     auto model = std::make_unique<TTreeViewModel>();
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Error when opening the session file: ") + file.errorString() + QStringLiteral(" (") +
-                  AFileName + QStringLiteral(")"));
+        ShowError(QStringLiteral("Error when opening the session file: ") + file.errorString() +
+                  QStringLiteral(" (") + AFileName + QStringLiteral(")"));
         return false;
     }
     try {
         if (!model->ReadSession(file, AFileName))
             return false;
     } catch (const EVexaError &e) {
-        ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: ") + e.message());
+        ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: ") +
+                  e.message());
         return false;
     } catch (const std::bad_alloc &) {
-        ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: there is not enough memory."));
+        ShowError(QStringLiteral(
+            "Oh no! An error occurred when reading the session file: there is not enough memory."));
         return false;
     }
     AdoptModel(std::move(model));
@@ -800,7 +829,8 @@ void TTreeViewForm::AdoptModel(std::unique_ptr<TTreeViewModel> AModel)
     }
     FModel = std::move(AModel);
     FModel->SetCurrentTree(FModel->TreeByIndex(shown < 0 ? 0 : shown));
-    SetHideOverlappingTaxa(*FModel, Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
+    SetHideOverlappingTaxa(*FModel,
+                           Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
 }
 
 // ---- Tabs and showing ---------------------------------------------------------------------------
@@ -936,7 +966,8 @@ void TTreeViewForm::RefreshCurrentTree()
         view->RefreshTree();
 }
 
-// ---- Sizing --------------------------------------------------------------------------------------
+// ---- Sizing
+// --------------------------------------------------------------------------------------
 
 void TTreeViewForm::FitTreeOnIntake()
 {
@@ -947,7 +978,8 @@ void TTreeViewForm::FitTreeOnIntake()
     TTreeBox *T = FModel->Tree();
     if (!T || T->NoOfOTUs() == 0 || T->TreeStyle() != tsTraditional)
         return;
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
     const int room = std::max(300, screen.height() - 300);
     const int n = T->NoOfOTUs();
     const int readable = QFontMetrics(font()).height() + 6;
@@ -963,7 +995,8 @@ void TTreeViewForm::FitWindowToTree()
     TTreeControlView *view = CurrentView();
     if (!view)
         return;
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
     const int frame = frameGeometry().height() - geometry().height();
     // The bars above the tree (tool bar, rooting bar) and the tool bar beside
     // it; the window is never narrower than its widest bar.
@@ -978,11 +1011,11 @@ void TTreeViewForm::FitWindowToTree()
         } else
             beside += size.width();
     }
-    int h = view->CanvasHeight() + (FCaption->isVisible() ? FCaption->height() : 0) + frame + menuBar()->height() +
-            above + statusBar()->height() + (FTabs->isVisible() ? FTabs->height() : 0) + 20;
+    int h = view->CanvasHeight() + (FCaption->isVisible() ? FCaption->height() : 0) + frame +
+            menuBar()->height() + above + statusBar()->height() +
+            (FTabs->isVisible() ? FTabs->height() : 0) + 20;
     h = std::min(h, screen.height() - 30);
-    int w = view->CanvasWidth() + beside +
-            view->verticalScrollBar()->sizeHint().width() + 40;
+    int w = view->CanvasWidth() + beside + view->verticalScrollBar()->sizeHint().width() + 40;
     w = std::max(w, widest + 8);
     w = std::min(w, screen.width() - std::max(0, x() - screen.x()) - 60);
     resize(std::max(600, w), std::max(700, h));
@@ -1052,8 +1085,8 @@ void TTreeViewForm::FitTreeToWindow(bool ARefresh)
     const int ppo = std::max(1, (clientH - T->GetTopMargin() - scale) / T->NoOfOTUs() + 1);
     if (view->CanvasHeight() < T->NoOfOTUs() * (ppo + 1) && ppo > T->PixelsPerOTU() && ppo < 60)
         T->SetPixelsPerOTU(ppo);
-    const int width = clientW - view->verticalScrollBar()->sizeHint().width() - T->GetLeftMargin() - 15 -
-                      T->GetMaxOTUNameWidth();
+    const int width = clientW - view->verticalScrollBar()->sizeHint().width() - T->GetLeftMargin() -
+                      15 - T->GetMaxOTUNameWidth();
     if (width > T->StoredTreeWidth())
         T->SetTreeWidth(width);
     T->SetAttrIndex();
@@ -1061,14 +1094,16 @@ void TTreeViewForm::FitTreeToWindow(bool ARefresh)
         view->RefreshTree();
 }
 
-// ---- Caption ------------------------------------------------------------------------------------------
+// ---- Caption
+// ------------------------------------------------------------------------------------------
 
 bool TTreeViewForm::CaptionVisible() const
 {
     return FCaption->isVisible();
 }
 
-// ---- Status and panes -----------------------------------------------------------------------------------
+// ---- Status and panes
+// -----------------------------------------------------------------------------------
 
 void TTreeViewForm::UpdateStatusBar()
 {
@@ -1118,7 +1153,8 @@ void TTreeViewForm::UpdateAncStateInfo()
         mode = TAncStateMode::HideAmbiguous;
     else if (Action(QStringLiteral("ActionAncStateShowNone"))->isChecked())
         mode = TAncStateMode::None;
-    const TInfoRows rows = AncStateInfoRows(*FModel, mode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked());
+    const TInfoRows rows = AncStateInfoRows(
+        *FModel, mode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked());
     FInfoForm->SetAncStateNames(rows.Names);
     FInfoForm->SetAncStateValues(rows.Values);
     UpdateRateInfo();
@@ -1133,7 +1169,8 @@ void TTreeViewForm::UpdateRateInfo()
     FInfoForm->SetAncRateValues(rows.Values);
 }
 
-// ---- Actions ---------------------------------------------------------------------------------------------
+// ---- Actions
+// ---------------------------------------------------------------------------------------------
 
 void TTreeViewForm::TreeActionListUpdate(bool AForce)
 {
@@ -1203,7 +1240,8 @@ void TTreeViewForm::ShowRedrawPercent(int APercent)
 // the stage text (no event processing in the middle of a paint).
 bool TTreeViewForm::ReportsRedrawProgress(const TTreeControlView &AView) const
 {
-    return FModel->Tree() && FModel->Tree()->NoOfOTUs() >= 500 && !FQuietRedraw && &AView == CurrentView();
+    return FModel->Tree() && FModel->Tree()->NoOfOTUs() >= 500 && !FQuietRedraw &&
+           &AView == CurrentView();
 }
 
 void TTreeViewForm::RedrawProgressHook(TTreeControlView &AView, int APercent)
@@ -1224,7 +1262,8 @@ void TTreeViewForm::RedrawStageHook(TTreeControlView &AView, int AStage)
         RedrawProgressHook(AView, 0);
 }
 
-// ---- Window events ----------------------------------------------------------------------------------------
+// ---- Window events
+// ----------------------------------------------------------------------------------------
 
 void TTreeViewForm::showEvent(QShowEvent *AEvent)
 {
@@ -1233,7 +1272,8 @@ void TTreeViewForm::showEvent(QShowEvent *AEvent)
     if (!AEvent->spontaneous())
         SetShownTitle();
     // The trees hide overlapping names only when the menu says so.
-    SetHideOverlappingTaxa(*FModel, Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
+    SetHideOverlappingTaxa(*FModel,
+                           Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
     if (y() < 0)
         move(x(), 0);
     TreeActionListUpdate(true);
@@ -1242,7 +1282,8 @@ void TTreeViewForm::showEvent(QShowEvent *AEvent)
 void TTreeViewForm::resizeEvent(QResizeEvent *AEvent)
 {
     QMainWindow::resizeEvent(AEvent);
-    FStatus1->setMinimumWidth(std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
+    FStatus1->setMinimumWidth(
+        std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
 }
 
 void TTreeViewForm::SetResizeMode(bool AOn)
@@ -1304,8 +1345,9 @@ bool TTreeViewForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
 {
     if (FModel->ParsimonyRunning) {
-        ShowError(QStringLiteral("Please terminate the current running calculation (Parsimony branch lengths) before "
-                                 "closing Tree Explorer"));
+        ShowError(QStringLiteral(
+            "Please terminate the current running calculation (Parsimony branch lengths) before "
+            "closing Tree Explorer"));
         AEvent->ignore();
         return;
     }
@@ -1314,12 +1356,16 @@ void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
         if (AskSaveOnClose)
             choice = AskSaveOnClose();
         else {
-            QMessageBox box(QMessageBox::Question, QStringLiteral("Save Session?"),
-                            QStringLiteral("Exiting Tree Explorer will discard the results. Save this session to store "
-                                           "information for the Future?"),
-                            QMessageBox::NoButton, this);
-            QPushButton *save = box.addButton(QStringLiteral("Save Session..."), QMessageBox::YesRole);
-            QPushButton *discard = box.addButton(QStringLiteral("Discard Results"), QMessageBox::NoRole);
+            QMessageBox box(
+                QMessageBox::Question, QStringLiteral("Save Session?"),
+                QStringLiteral(
+                    "Exiting Tree Explorer will discard the results. Save this session to store "
+                    "information for the Future?"),
+                QMessageBox::NoButton, this);
+            QPushButton *save =
+                box.addButton(QStringLiteral("Save Session..."), QMessageBox::YesRole);
+            QPushButton *discard =
+                box.addButton(QStringLiteral("Discard Results"), QMessageBox::NoRole);
             box.addButton(QMessageBox::Cancel);
             box.exec();
             choice = box.clickedButton() == save ? 0 : box.clickedButton() == discard ? 1 : 2;

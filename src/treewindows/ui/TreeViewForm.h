@@ -14,8 +14,8 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -78,7 +78,8 @@ public:
 
     // ---- Result intake -------------------------------------------------------------
     void SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo);
-    void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs = {});
+    void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
+                       std::vector<QByteArray> ASeqs = {});
     bool DisplayTreeList(std::unique_ptr<TTreeList> AList, const QString &AName);
     bool ImportNewick(const QString &AFileName, bool AFlag);
     void SetOriTreeList(std::unique_ptr<TTreeList> AList);
@@ -239,7 +240,8 @@ public:
     std::function<std::optional<QStringList>(TTreeOptionsDialog &)> RunOptionsDialog;
     // How a one-line question is asked (caption, prompt, text shown); by
     // default an input dialog, tests answer it. No value is a cancel.
-    std::function<std::optional<QString>(const QString &, const QString &, const QString &)> AskText;
+    std::function<std::optional<QString>(const QString &, const QString &, const QString &)>
+        AskText;
     // Opens lines in the text editor (the main window sets it).
     std::function<void(const QStringList &, const QString &)> OpenStringsInTextEditor;
     // Closing a window with results asks whether to save them first (off for
@@ -341,11 +343,13 @@ public:
     // Installed by the wizard's windows. The wizard opener shows the wizard
     // for this explorer on ARecord (the shown tree, kept by the explorer
     // while the wizard lives) and gives its window and step setter.
-    struct TDatreeWizardHooks {
+    struct TDatreeWizardHooks
+    {
         QWidget *Window = nullptr;
         std::function<void(int)> SetStep;
     };
-    static std::function<TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &ARecord)> &DatreeWizardOpener();
+    static std::function<TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &ARecord)> &
+    DatreeWizardOpener();
     // Installed by the wizard's windows: makes the explorer's editor (a
     // child window of the explorer), and asks which kind of calibrations
     // (false for a cancel).
@@ -382,13 +386,16 @@ private:
     void AfterDisplayChange(bool AInfoToo = true);
     // ACutoff: the Consensus and Condensed checks as they stood when the page
     // opened (the action update follows the tree while a page is open).
-    void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply, const TCutoffFacts &ACutoff = {});
+    void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply,
+                        const TCutoffFacts &ACutoff = {});
     // Asks APage with the explorer dimmed to AAlpha of 255: its HTML page,
     // which answers later, when the browser runs and the page exists, else
     // its dialog. AOnAnswer gets the answer, AOnCancel runs when the user
     // cancels; neither runs when the page could not open (the reason is shown).
-    void RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha, const QString &AErrorPrefix,
-                       std::function<void(const QStringList &)> AOnAnswer, std::function<void()> AOnCancel = {});
+    void RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
+                       const QString &AErrorPrefix,
+                       std::function<void(const QStringList &)> AOnAnswer,
+                       std::function<void()> AOnCancel = {});
     void RenameTab(const QString &AOld, const QString &ANew);
     void UpdateTreeNumberControls();
     void PrepareOptionsDialog();

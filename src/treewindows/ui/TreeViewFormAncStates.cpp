@@ -4,11 +4,11 @@
 // detailed text. The sheets and lines are made by TreeAncStateExports.
 #include "treewindows/ui/TreeViewForm.h"
 
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
-#include "datamodel/TreeData.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/AncStatesExportHeader.h"
@@ -67,7 +67,10 @@ std::vector<double> ProbsOf(const std::vector<TAncStateRec> &AStates)
 class TParsimonySiteStates
 {
 public:
-    TParsimonySiteStates(TTreeBox &ATree, const TTreeBox::TAncStateProc &AProc) : FTree(ATree), FProc(AProc) {}
+    TParsimonySiteStates(TTreeBox &ATree, const TTreeBox::TAncStateProc &AProc)
+        : FTree(ATree), FProc(AProc)
+    {
+    }
     // The shown states come back as they were.
     ~TParsimonySiteStates() { FTree.GetAncState(FProc, 1, FTree.SiteIndex()); }
     TAncStateAt operator()(int ANode, int ASite)
@@ -96,13 +99,15 @@ void TTreeViewForm::CreateAncStateExportActions()
         a->setText(QString::fromUtf8(AText));
         connect(a, &QAction::triggered, this, AHandler);
     };
-    on("ActionActStateExportChangesList", "Export &changes list", &TTreeViewForm::ActionActStateExportChangesListExecute);
+    on("ActionActStateExportChangesList", "Export &changes list",
+       &TTreeViewForm::ActionActStateExportChangesListExecute);
     if (!Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))) {
         auto *a = new QAction(this);
         a->setObjectName(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"));
         FActions.insert(a->objectName(), a);
     }
-    on("ActionActStateExportMostProbableSequenceCurrentNode", "Export most probable sequence for currently selected node",
+    on("ActionActStateExportMostProbableSequenceCurrentNode",
+       "Export most probable sequence for currently selected node",
        &TTreeViewForm::ActionActStateExportMostProbableSequenceCurrentNodeExecute);
     // Offered wherever the sequences of all nodes are: it needs the same likelihood result.
     QAction *all = Action(QStringLiteral("ActionActStateExportMostProbableSequence"));
@@ -111,17 +116,20 @@ void TTreeViewForm::CreateAncStateExportActions()
         one->setVisible(all->isVisible());
         one->setEnabled(all->isEnabled());
     });
-    on("ActionAncStateExportAllSites", "Export A&ll Site Ancestors", &TTreeViewForm::ActionAncStateExportAllSitesExecute);
+    on("ActionAncStateExportAllSites", "Export A&ll Site Ancestors",
+       &TTreeViewForm::ActionAncStateExportAllSitesExecute);
     on("ActionAncStateExportPredictLivingSequence", "Predict Living Sequence",
        &TTreeViewForm::ActionAncStateExportPredictLivingSequenceExecute);
-    on("ActionAncStateExportTextExport", "&Detailed text export", &TTreeViewForm::ActionAncStateExportTextExportExecute);
+    on("ActionAncStateExportTextExport", "&Detailed text export",
+       &TTreeViewForm::ActionAncStateExportTextExportExecute);
 }
 
 void TTreeViewForm::AddAncStateExportMenuItems(QMenu &AMenu)
 {
-    for (const char *n : {"ActionActStateExportChangesList", "ActionActStateExportMostProbableSequenceCurrentNode",
-                          "ActionAncStateExportAllSites", "ActionAncStateExportPredictLivingSequence",
-                          "ActionAncStateExportTextExport"})
+    for (const char *n :
+         {"ActionActStateExportChangesList", "ActionActStateExportMostProbableSequenceCurrentNode",
+          "ActionAncStateExportAllSites", "ActionAncStateExportPredictLivingSequence",
+          "ActionAncStateExportTextExport"})
         AMenu.addAction(Action(QLatin1String(n)));
 }
 
@@ -157,7 +165,8 @@ void TTreeViewForm::ActionActStateExportChangesListExecute()
         return;
     const int sites = T.MaxSiteIndex() + 1;
     QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-changes-list");
-    const int kind = AskAncStateOutput(file, MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes()), EXXlsxDisplay);
+    const int kind = AskAncStateOutput(
+        file, MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes()), EXXlsxDisplay);
     if (kind == EXNone)
         return;
     try {
@@ -171,10 +180,12 @@ void TTreeViewForm::ActionActStateExportChangesListExecute()
         if (ml) {
             const TAncStateMode mode = ModeOf(FAncStateMode);
             BuildChangesList(
-                book, sites, branches, [&](int ANode, int ASite) { return MLAncStateInMode(*ml, ANode - 1, ASite, mode); },
+                book, sites, branches,
+                [&](int ANode, int ASite) { return MLAncStateInMode(*ml, ANode - 1, ASite, mode); },
                 [&](int ANode, int ASite) {
                     const TAncStateAt a = MostProbableMLState(*ml, ANode - 1, ASite);
-                    return a.Prob > 0.0 ? TAncStateAt{a.State.left(1), a.Prob} : TAncStateAt{QString(), a.Prob};
+                    return a.Prob > 0.0 ? TAncStateAt{a.State.left(1), a.Prob}
+                                        : TAncStateAt{QString(), a.Prob};
                 },
                 progress);
         } else {
@@ -204,14 +215,15 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceCurrentNodeExecute()
     if (!T || !T->Root || !ml)
         return;
     if (!T->NodeFocused || T->FocusedIndex < 1 || T->FocusedIndex > T->GetNoOfNodes()) {
-        MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      QStringLiteral("Select a node in the tree first, then export its sequence."));
+        MessageSink().ShowInformation(
+            QStringLiteral("Information"),
+            QStringLiteral("Select a node in the tree first, then export its sequence."));
         return;
     }
     const int m = T->FocusedIndex;
     const int sites = T->MaxSiteIndex() + 1;
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-node(") + QString::number(m) +
-                   QStringLiteral(")-Most-probable-seqs");
+    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-node(") +
+                   QString::number(m) + QStringLiteral(")-Most-probable-seqs");
     const int kind = AskAncStateOutput(file, false, EXXlsxDisplay);
     if (kind == EXNone)
         return;
@@ -219,9 +231,11 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceCurrentNodeExecute()
         // A CSV or text file holds one sheet; writing only one of the two
         // would pass for the whole export.
         if (kind == EXCsvDisplay || kind == EXCsvFile)
-            throw EVexaError(QStringLiteral("not implemented. CSV export requires a separate file for each worksheet"));
+            throw EVexaError(QStringLiteral(
+                "not implemented. CSV export requires a separate file for each worksheet"));
         if (IsTextKind(kind))
-            throw EVexaError(QStringLiteral("not implemented. Text export requires a separate file for each worksheet"));
+            throw EVexaError(QStringLiteral(
+                "not implemented. Text export requires a separate file for each worksheet"));
         TPleaseWait wait(this);
         wait.SetAction(QStringLiteral("Analyzing most probable Seqs..."));
         wait.Show();
@@ -258,11 +272,11 @@ void TTreeViewForm::ActionAncStateExportAllSitesExecute()
         T.GetTreeData(tree);
         parsim->SetTreeData(tree);
         std::unique_ptr<TAncStatesExportHeader> header = T.CreateAncStatesExportHeader();
-        TParsimonyAncestralStatesExporter exporter(parsim, header.get(), T.NoOfOTUs(), T.GetNoOfNodes());
+        TParsimonyAncestralStatesExporter exporter(parsim, header.get(), T.NoOfOTUs(),
+                                                   T.GetNoOfNodes());
         exporter.DataFileName = DataFileName;
-        exporter.OpenStringsInTextEditor = [this](const QStringList &ALines, const QString &ATitle) {
-            OpenLines(ALines, ATitle);
-        };
+        exporter.OpenStringsInTextEditor =
+            [this](const QStringList &ALines, const QString &ATitle) { OpenLines(ALines, ATitle); };
         exporter.OpenDocument = [](const QString &AFileName) { OpenDocumentFile(AFileName); };
         done = exporter.Export(TExportType(kind), file);
     } catch (const EVexaError &e) {
@@ -270,7 +284,8 @@ void TTreeViewForm::ActionAncStateExportAllSitesExecute()
         return;
     }
     if (!done)
-        ShowError(QStringLiteral("Oh no! The ancestral states export may not have completed correctly"));
+        ShowError(
+            QStringLiteral("Oh no! The ancestral states export may not have completed correctly"));
 }
 
 void TTreeViewForm::ActionAncStateExportPredictLivingSequenceExecute()
@@ -281,7 +296,8 @@ void TTreeViewForm::ActionAncStateExportPredictLivingSequenceExecute()
     if (!T.Root || (!ml && !proc))
         return;
     const TTreeBox *shown = FModel->Tree();
-    const int taxon = shown && shown->NodeFocused && shown->FocusedIndex >= 1 && shown->FocusedIndex <= T.NoOfOTUs()
+    const int taxon = shown && shown->NodeFocused && shown->FocusedIndex >= 1 &&
+                              shown->FocusedIndex <= T.NoOfOTUs()
                           ? shown->FocusedIndex
                           : 1;
     const int sites = T.MaxSiteIndex() + 1;
@@ -345,9 +361,11 @@ void TTreeViewForm::ActionAncStateExportTextExportExecute()
         return;
     }
     const QString proposed = QStringLiteral("Ancestral-states.txt");
-    const QString file = AskSaveFileName ? AskSaveFileName(proposed)
-                                         : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString file =
+        AskSaveFileName
+            ? AskSaveFileName(proposed)
+            : QFileDialog::getSaveFileName(this, QString(), proposed,
+                                           QStringLiteral("Text files (*.txt);;All files (*)"));
     if (file.isEmpty()) {
         OpenLines(lines, QStringLiteral("Most Probable Sequences"));
         return;

@@ -1,33 +1,34 @@
-#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeInfoForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/VexaWindowInfo.h"
 #include "treewindows/TreeDatree.h"
 
 #include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/TreeEditTools.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QCoreApplication>
-#include <QDockWidget>
-#include <QProgressDialog>
 
 void TTreeViewForm::CreateDatreeActions()
 {
     QAction *reltime = Action(QStringLiteral("ActionReltime"));
     reltime->setText(QStringLiteral("&Datree"));
-    reltime->setToolTip(QStringLiteral("Compute divergence times for the active tree using branch lengths"));
+    reltime->setToolTip(
+        QStringLiteral("Compute divergence times for the active tree using branch lengths"));
     reltime->setStatusTip(reltime->toolTip());
     connect(reltime, &QAction::triggered, this, [this] { ActionReltimeExecute(); });
     QAction *recalibrate = Action(QStringLiteral("ActionRecalibrateDatree"));
@@ -37,7 +38,8 @@ void TTreeViewForm::CreateDatreeActions()
     connect(recalibrate, &QAction::triggered, this, [this] { ActionRecalibrateDatreeExecute(); });
 }
 
-std::function<TTreeViewForm::TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &)> &TTreeViewForm::DatreeWizardOpener()
+std::function<TTreeViewForm::TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &)> &
+TTreeViewForm::DatreeWizardOpener()
 {
     static std::function<TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &)> opener;
     return opener;
@@ -74,22 +76,27 @@ void TTreeViewForm::ActionReltimeExecute()
         return;
     FSavedHeight = height();
     if (!T->HasOutgroup() && GetActiveDataFileName().isEmpty()) {
-        ShowError(QStringLiteral("When an outgroup has not yet been defined, the datree analysis requires sequence data"));
+        ShowError(QStringLiteral("When an outgroup has not yet been defined, the datree analysis "
+                                 "requires sequence data"));
         FModel->NoActiveData = true;
         return;
     }
     if (FModel->OriTree().NamesAreChanged) {
-        ShowError(QStringLiteral("The datree analysis is not supported once taxa names have been edited"));
+        ShowError(QStringLiteral(
+            "The datree analysis is not supported once taxa names have been edited"));
         return;
     }
     if (!DatreeWizardOpener()) {
-        ShowError(QStringLiteral("The divergence-time wizard is not part of this version of VEXA yet."));
+        ShowError(
+            QStringLiteral("The divergence-time wizard is not part of this version of VEXA yet."));
         return;
     }
     try {
         FDatreeRecord = DatreeRecord();
     } catch (const EVexaError &E) {
-        ShowError(QStringLiteral("Oh no! An error has occurred while setting up the datree computation: ") + E.message());
+        ShowError(QStringLiteral(
+                      "Oh no! An error has occurred while setting up the datree computation: ") +
+                  E.message());
         return;
     }
     if (FInfoForm && FInfoForm->isVisible())
@@ -117,7 +124,8 @@ bool TTreeViewForm::ValidateCalibrations(TCalibrations &ACalibrations)
 
 bool TTreeViewForm::ComputeAndShowDatree()
 {
-    QProgressDialog wait(QStringLiteral("Computing divergence times..."), QStringLiteral("Stop"), 0, 0, this);
+    QProgressDialog wait(QStringLiteral("Computing divergence times..."), QStringLiteral("Stop"), 0,
+                         0, this);
     wait.setWindowTitle(QStringLiteral("RelTime Analysis"));
     wait.setMinimumDuration(0);
     wait.setWindowModality(Qt::WindowModal);
@@ -235,7 +243,8 @@ ICalibrationEditor *TTreeViewForm::AskCalibrationEditor(int &AKind)
         return nullptr;
     ICalibrationEditor *editor = CalibrationDlg();
     if (!editor)
-        ShowError(QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
+        ShowError(
+            QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
     return editor;
 }
 
@@ -314,7 +323,8 @@ void TTreeViewForm::TakeBackCalibrationTree()
     statusBar()->insertWidget(0, FStatus0, 1);
     statusBar()->insertWidget(1, FStatus1);
     statusBar()->addPermanentWidget(FProgress);
-    for (QWidget *w : {static_cast<QWidget *>(FStatus0), static_cast<QWidget *>(FStatus1), static_cast<QWidget *>(FProgress)})
+    for (QWidget *w : {static_cast<QWidget *>(FStatus0), static_cast<QWidget *>(FStatus1),
+                       static_cast<QWidget *>(FProgress)})
         w->show();
 }
 
@@ -327,7 +337,8 @@ void TTreeViewForm::ReleaseCalibrationDlg()
     if (live)
         FCalibrationEditor->ReleaseTree();
     TakeBackCalibrationTree();
-    FStatus1->setMinimumWidth(std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
+    FStatus1->setMinimumWidth(
+        std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
     if (live) {
         FCalibrationEditor->OnCalibrationsAccepted = nullptr;
         FCalibrationEditor->OnEditorClosed = nullptr;
@@ -389,7 +400,8 @@ void TTreeViewForm::RequestWizardCalibrations()
         return;
     }
     // Calibrations chosen before (a second visit to the step) are offered again.
-    if (const TCalibrations *kept = FModel->Calibrations(); kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
+    if (const TCalibrations *kept = FModel->Calibrations();
+        kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
         editor->SetCalibrations(*kept);
     MarkOutgroupSilver(*FModel);
     RefreshCurrentTree();
@@ -431,7 +443,8 @@ void TTreeViewForm::WizardCalibrationsCancelled()
 void TTreeViewForm::ActionRecalibrateDatreeExecute()
 {
     if (FModel->OriTree().NamesAreChanged) {
-        ShowError(QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
+        ShowError(
+            QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
         return;
     }
     int kind = 0;
@@ -462,7 +475,8 @@ void TTreeViewForm::ActionRecalibrateDatreeExecute()
     FCalibrationRecord = std::move(record);
     editor->SetAnalysisInfo(FCalibrationRecord.get());
     // The calibrations in force are the ones to edit.
-    if (const TCalibrations *kept = FModel->Calibrations(); kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
+    if (const TCalibrations *kept = FModel->Calibrations();
+        kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
         editor->SetCalibrations(*kept);
     ShowCalibrationDlg();
 }
@@ -512,7 +526,8 @@ void TTreeViewForm::ShowTreeForCalibration(TAnalysisInfo &AInfo, bool AWithDialo
     if (AWithDialog) {
         ICalibrationEditor *editor = CalibrationDlg();
         if (!editor)
-            throw EVexaError(QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
+            throw EVexaError(
+                QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
         editor->SetDialogMode(0);
         if (!FModel->WizardMode)
             show();

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,7 +32,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QLabel>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -47,12 +47,18 @@ QAction *Named(const QHash<QString, QAction *> &AActions, const char *AName)
 Qt::CursorShape ToolCursor(int ANumber)
 {
     switch (ANumber) {
-    case 1: return Qt::ClosedHandCursor;
-    case 2: return Qt::SplitVCursor;
-    case 3: return Qt::SizeVerCursor;
-    case 4: return Qt::CrossCursor;
-    case 5: return Qt::PointingHandCursor;
-    default: return Qt::ArrowCursor;
+    case 1:
+        return Qt::ClosedHandCursor;
+    case 2:
+        return Qt::SplitVCursor;
+    case 3:
+        return Qt::SizeVerCursor;
+    case 4:
+        return Qt::CrossCursor;
+    case 5:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -63,14 +69,17 @@ Qt::CursorShape ToolCursor(int ANumber)
 void TTreeViewForm::CreateDisplayActions()
 {
     FLegend = std::make_unique<TLegendGenerator>();
-    for (const char *extra : {"GoToNodeBranch1", "ActionBLenFont", "ActionTimesFont", "CaptionPrintAction", "ActionCutoffOptions", "SubtreeDrawingOptionsItem",
-                              "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem"})
+    for (const char *extra :
+         {"GoToNodeBranch1", "ActionBLenFont", "ActionTimesFont", "CaptionPrintAction",
+          "ActionCutoffOptions", "SubtreeDrawingOptionsItem", "FormatBranchesItem",
+          "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem"})
         if (!FActions.contains(QLatin1String(extra))) {
             auto *a = new QAction(this);
             a->setObjectName(QLatin1String(extra));
             FActions.insert(QLatin1String(extra), a);
         }
-    auto on = [this](const char *AName, const QString &AText, auto AHandler, bool ACheckable = false) {
+    auto on = [this](const char *AName, const QString &AText, auto AHandler,
+                     bool ACheckable = false) {
         QAction *a = Named(FActions, AName);
         a->setText(AText);
         a->setCheckable(ACheckable);
@@ -78,7 +87,8 @@ void TTreeViewForm::CreateDisplayActions()
         return a;
     };
 
-    const struct {
+    const struct
+    {
         const char *Name, *Text;
         TTreeStyle Style;
         int Branch;
@@ -91,18 +101,26 @@ void TTreeViewForm::CreateDisplayActions()
     for (const auto &s : styles) {
         const TTreeStyle style = s.Style;
         const int branch = s.Branch;
-        group->addAction(on(s.Name, QString::fromLatin1(s.Text), [this, style, branch] {
-            ApplyStyleAction(style, branch < 0 ? std::nullopt : std::optional<TBranchStyle>(TBranchStyle(branch)));
-        }, true));
+        group->addAction(on(
+            s.Name, QString::fromLatin1(s.Text),
+            [this, style, branch] {
+                ApplyStyleAction(style, branch < 0
+                                            ? std::nullopt
+                                            : std::optional<TBranchStyle>(TBranchStyle(branch)));
+            },
+            true));
     }
 
     auto toggle = [&](const char *AName, const char *AText, bool (*ARule)(TTreeViewModel &)) {
-        on(AName, QString::fromLatin1(AText), [this, AName, ARule] {
-            const bool value = ARule(*FModel);
-            const QSignalBlocker block(Named(FActions, AName));
-            Named(FActions, AName)->setChecked(value);
-            AfterDisplayChange();
-        }, true);
+        on(
+            AName, QString::fromLatin1(AText),
+            [this, AName, ARule] {
+                const bool value = ARule(*FModel);
+                const QSignalBlocker block(Named(FActions, AName));
+                Named(FActions, AName)->setChecked(value);
+                AfterDisplayChange();
+            },
+            true);
     };
     toggle("ActionTopology", "Show &Topology Only", ToggleTopologyOnly);
     toggle("ActionBranchLengthDisplay", "Show &Branch Lengths", ToggleBranchLengthDisplay);
@@ -116,26 +134,36 @@ void TTreeViewForm::CreateDisplayActions()
     toggle("ActionDisplaySpeciationMarkers", "Show Speciation Markers", ToggleSpeciationMarkers);
     toggle("ActionDisplayDivergenceTimes", "Show Divergence Times", ToggleDivergenceTimes);
     toggle("ActionDisplayErrorBars", "Show Node Height Error Bars", ToggleErrorBars);
-    on("ActionScaleBarDisplay", QStringLiteral("Show Sca&le Bar"), [this](bool AOn) {
-        if (TTreeBox *T = FModel->Tree())
-            T->ShowScale = AOn;
-        AfterDisplayChange(false);
-    }, true);
-    on("ToggleTimescaleAction", QStringLiteral("Show Time Scale"), [this](bool AOn) {
-        if (TTreeBox *T = FModel->Tree()) {
-            T->ShowTimeScale = AOn;
-            T->ShowCalibrationMarkers = AOn;
-        }
-        AfterDisplayChange(false);
-    }, true);
-    on("ActionHideOverlappingTaxa", QStringLiteral("Hide Overlapping Taxa"), [this](bool AOn) {
-        SetHideOverlappingTaxa(*FModel, AOn);
-        // The names are part of the picture a small canvas keeps.
-        if (TTreeControlView *v = CurrentView())
-            v->InvalidateImage();
-    }, true);
+    on(
+        "ActionScaleBarDisplay", QStringLiteral("Show Sca&le Bar"),
+        [this](bool AOn) {
+            if (TTreeBox *T = FModel->Tree())
+                T->ShowScale = AOn;
+            AfterDisplayChange(false);
+        },
+        true);
+    on(
+        "ToggleTimescaleAction", QStringLiteral("Show Time Scale"),
+        [this](bool AOn) {
+            if (TTreeBox *T = FModel->Tree()) {
+                T->ShowTimeScale = AOn;
+                T->ShowCalibrationMarkers = AOn;
+            }
+            AfterDisplayChange(false);
+        },
+        true);
+    on(
+        "ActionHideOverlappingTaxa", QStringLiteral("Hide Overlapping Taxa"),
+        [this](bool AOn) {
+            SetHideOverlappingTaxa(*FModel, AOn);
+            // The names are part of the picture a small canvas keeps.
+            if (TTreeControlView *v = CurrentView())
+                v->InvalidateImage();
+        },
+        true);
 
-    const struct {
+    const struct
+    {
         const char *Name, *Text;
         TTreeFontKind Kind;
     } fonts[] = {{"ActionTaxonFont", "&Taxon Names...", TTreeFontKind::Taxon},
@@ -149,63 +177,86 @@ void TTreeViewForm::CreateDisplayActions()
         on(f.Name, QString::fromLatin1(f.Text), [this, kind] { ApplyFont(kind); });
     }
 
-    on("ActionBalancedTree", QStringLiteral("&Balanced Shape"), [this](bool AOn) {
-        FModel->BalancedTreeChecked = !AOn;
-        if (FModel->BalancedTreeChecked) {
-            FModel->BalancedTreeChecked = false;
-        } else if (TTreeBox *T = FModel->Tree()) {
-            FModel->BalancedTreeChecked = true;
-            FModel->InputOrderTreeChecked = false;
-            T->SortNodesBalanced();
-        }
-        AfterDisplayChange(false);
-    }, true);
-    on("ActionInputOrderTree", QStringLiteral("&Input Order"), [this](bool AOn) {
-        FModel->InputOrderTreeChecked = !AOn;
-        if (FModel->InputOrderTreeChecked) {
-            FModel->InputOrderTreeChecked = false;
-        } else if (TTreeBox *T = FModel->Tree()) {
-            FModel->InputOrderTreeChecked = true;
-            FModel->BalancedTreeChecked = false;
-            T->SortNodesInInputOrder();
-        }
-        AfterDisplayChange(false);
-    }, true);
+    on(
+        "ActionBalancedTree", QStringLiteral("&Balanced Shape"),
+        [this](bool AOn) {
+            FModel->BalancedTreeChecked = !AOn;
+            if (FModel->BalancedTreeChecked) {
+                FModel->BalancedTreeChecked = false;
+            } else if (TTreeBox *T = FModel->Tree()) {
+                FModel->BalancedTreeChecked = true;
+                FModel->InputOrderTreeChecked = false;
+                T->SortNodesBalanced();
+            }
+            AfterDisplayChange(false);
+        },
+        true);
+    on(
+        "ActionInputOrderTree", QStringLiteral("&Input Order"),
+        [this](bool AOn) {
+            FModel->InputOrderTreeChecked = !AOn;
+            if (FModel->InputOrderTreeChecked) {
+                FModel->InputOrderTreeChecked = false;
+            } else if (TTreeBox *T = FModel->Tree()) {
+                FModel->InputOrderTreeChecked = true;
+                FModel->BalancedTreeChecked = false;
+                T->SortNodesInInputOrder();
+            }
+            AfterDisplayChange(false);
+        },
+        true);
     on("ActionAutoSize", QStringLiteral("&Auto Size"), [this] {
         if (TTreeBox *t = FModel->Tree())
             AutoSizeTree(*t, true);
     });
-    on("ActionCondensed", QStringLiteral("Con&densed Tree"), [this] { ActionCondensedExecute(); }, true);
-    on("ActionConsensus", QStringLiteral("Co&nsensus Tree"), [this] { ActionConsensusExecute(); }, true);
+    on(
+        "ActionCondensed", QStringLiteral("Con&densed Tree"), [this] { ActionCondensedExecute(); },
+        true);
+    on(
+        "ActionConsensus", QStringLiteral("Co&nsensus Tree"), [this] { ActionConsensusExecute(); },
+        true);
 
-    on("ActionFormattingTools", QStringLiteral("Formatting Tools"), [this] { ActionFormattingToolsExecute(); });
-    on("TreeStyleOptionsItem", QStringLiteral("&Tree..."), [this] { OpenOptionPage(TTreeOptionPage::Tree); });
-    on("FormatBranchesItem", QStringLiteral("&Branches..."), [this] { OpenOptionPage(TTreeOptionPage::Branches); });
-    on("FormatLabelsItem", QStringLiteral("&Labels..."), [this] { OpenOptionPage(TTreeOptionPage::Labels); });
-    on("FormatScaleItem", QStringLiteral("&Scale..."), [this] { OpenOptionPage(TTreeOptionPage::Scale); });
-    on("FormatCuttoffItem", QStringLiteral("&Cutoff..."), [this] { OpenOptionPage(TTreeOptionPage::Cutoff); });
+    on("ActionFormattingTools", QStringLiteral("Formatting Tools"),
+       [this] { ActionFormattingToolsExecute(); });
+    on("TreeStyleOptionsItem", QStringLiteral("&Tree..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Tree); });
+    on("FormatBranchesItem", QStringLiteral("&Branches..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Branches); });
+    on("FormatLabelsItem", QStringLiteral("&Labels..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Labels); });
+    on("FormatScaleItem", QStringLiteral("&Scale..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Scale); });
+    on("FormatCuttoffItem", QStringLiteral("&Cutoff..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Cutoff); });
     on("SubtreeDrawingOptionsItem", QStringLiteral("Subtree &Drawing Options..."),
        [this] { OpenOptionPage(TTreeOptionPage::Subtree); });
 
-    const struct {
+    const struct
+    {
         const char *Name, *Text;
         TTreeTool Tool;
-    } tools[] = {{"ActionPoint", "&Pointer", TTreeTool::Point},
-                 {"ActionFlip", "&Flip Subtree", TTreeTool::Flip},
-                 {"ActionSwap", "&Swap Subtree", TTreeTool::Swap},
-                 {"ActionCompress", "&Compress/Expand Subtree", TTreeTool::Compress},
-                 {"ActionRootOnBranch", "Place &Root on Branch", TTreeTool::RootOnBranch},
-                 {"ActionDisplaySeparately", "Show Subtree &Separately", TTreeTool::DisplaySeparately}};
+    } tools[] = {
+        {"ActionPoint", "&Pointer", TTreeTool::Point},
+        {"ActionFlip", "&Flip Subtree", TTreeTool::Flip},
+        {"ActionSwap", "&Swap Subtree", TTreeTool::Swap},
+        {"ActionCompress", "&Compress/Expand Subtree", TTreeTool::Compress},
+        {"ActionRootOnBranch", "Place &Root on Branch", TTreeTool::RootOnBranch},
+        {"ActionDisplaySeparately", "Show Subtree &Separately", TTreeTool::DisplaySeparately}};
     auto *toolGroup = new QActionGroup(this);
     for (const auto &t : tools) {
         const TTreeTool tool = t.Tool;
-        toolGroup->addAction(on(t.Name, QString::fromLatin1(t.Text), [this, tool] { ChooseTool(tool); }, true));
+        toolGroup->addAction(on(
+            t.Name, QString::fromLatin1(t.Text), [this, tool] { ChooseTool(tool); }, true));
     }
     Named(FActions, "ActionPoint")->setChecked(true);
-    on("ActionRootByOutgroup", QStringLiteral("Root on &Outgroup"), [this] { ActionRootByOutgroupExecute(); });
-    on("ActionRootOnMidpoint", QStringLiteral("Root on &Midpoint"), [this] { ActionRootOnMidpointExecute(); }, true);
+    on("ActionRootByOutgroup", QStringLiteral("Root on &Outgroup"),
+       [this] { ActionRootByOutgroupExecute(); });
+    on(
+        "ActionRootOnMidpoint", QStringLiteral("Root on &Midpoint"),
+        [this] { ActionRootOnMidpointExecute(); }, true);
 
-    const struct {
+    const struct
+    {
         const char *Name, *Text, *Mode;
     } anc[] = {{"ActionAncStateShowAll", "Show &All", "all"},
                {"ActionAncStateShowMost", "Show &Most Probable", "most"},
@@ -214,22 +265,33 @@ void TTreeViewForm::CreateDisplayActions()
     auto *ancGroup = new QActionGroup(this);
     for (const auto &a : anc) {
         const QString mode = QLatin1String(a.Mode);
-        ancGroup->addAction(on(a.Name, QString::fromLatin1(a.Text), [this, mode] { ActionAncStateMode(mode); }, true));
+        ancGroup->addAction(on(
+            a.Name, QString::fromLatin1(a.Text), [this, mode] { ActionAncStateMode(mode); }, true));
     }
-    on("ActionAncStateExtended", QStringLiteral("Extended Characters"), [this] {
-        MessageSink().ShowInformation(QStringLiteral("Information"), QStringLiteral("Not yet implemented"));
-        const QSignalBlocker block(Action(QStringLiteral("ActionAncStateExtended")));
-        Action(QStringLiteral("ActionAncStateExtended"))->setChecked(false);
-    }, true);
+    on(
+        "ActionAncStateExtended", QStringLiteral("Extended Characters"),
+        [this] {
+            MessageSink().ShowInformation(QStringLiteral("Information"),
+                                          QStringLiteral("Not yet implemented"));
+            const QSignalBlocker block(Action(QStringLiteral("ActionAncStateExtended")));
+            Action(QStringLiteral("ActionAncStateExtended"))->setChecked(false);
+        },
+        true);
 
-    on("CaptionCopyToClipboardAction", QStringLiteral("&Copy Caption"), [this] { CaptionCopyToClipboardActionExecute(); });
-    on("CaptionSaveToTextAction", QStringLiteral("Caption to &Text Editor"), [this] { CaptionSaveToTextActionExecute(); });
-    on("CaptionPrintAction", QStringLiteral("&Print Caption..."), [this] { CaptionPrintActionExecute(); });
+    on("CaptionCopyToClipboardAction", QStringLiteral("&Copy Caption"),
+       [this] { CaptionCopyToClipboardActionExecute(); });
+    on("CaptionSaveToTextAction", QStringLiteral("Caption to &Text Editor"),
+       [this] { CaptionSaveToTextActionExecute(); });
+    on("CaptionPrintAction", QStringLiteral("&Print Caption..."),
+       [this] { CaptionPrintActionExecute(); });
     on("CaptionShowInNewWindowAction", QStringLiteral("Show Caption in &New Window"),
        [this] { CaptionShowInNewWindowActionExecute(); });
-    on("CaptionDockInTEAction", QStringLiteral("&Dock Caption"), [this] { CaptionDockInTEActionExecute(); });
-    on("CaptionHideAction", QStringLiteral("&Hide Caption"), [this] { CaptionHideActionExecute(); });
-    on("GoToNodeBranch1", QStringLiteral("&Go to Node/Branch..."), [this] { GoToNodeBranch1Click(); });
+    on("CaptionDockInTEAction", QStringLiteral("&Dock Caption"),
+       [this] { CaptionDockInTEActionExecute(); });
+    on("CaptionHideAction", QStringLiteral("&Hide Caption"),
+       [this] { CaptionHideActionExecute(); });
+    on("GoToNodeBranch1", QStringLiteral("&Go to Node/Branch..."),
+       [this] { GoToNodeBranch1Click(); });
     on("CaptionZoomInAction", QStringLiteral("Zoom &In"), [this] { CaptionZoom(true); });
     on("CaptionZoomOutAction", QStringLiteral("Zoom &Out"), [this] { CaptionZoom(false); });
 }
@@ -247,36 +309,55 @@ void TTreeViewForm::CreateDisplayMenus()
     QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
     subtree->setObjectName(QStringLiteral("SubtreeMenu"));
     add(subtree, {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
-                  "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup", "ActionRootOnMidpoint", nullptr,
-                  "ActionBalancedTree", "ActionInputOrderTree", nullptr, "SubtreeDrawingOptionsItem",
-                  "ActionSubtreeOption"});
+                  "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup",
+                  "ActionRootOnMidpoint", nullptr, "ActionBalancedTree", "ActionInputOrderTree",
+                  nullptr, "SubtreeDrawingOptionsItem", "ActionSubtreeOption"});
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     QMenu *style = view->addMenu(QStringLiteral("Tree/Branch &Style"));
-    add(style, {"ActionRectangular", "ActionSlanted", "ActionCurved", nullptr, "ActionRadial", "ActionCircular"});
-    add(view, {nullptr, "ActionTopology", "ActionBranchLengthDisplay", "ActionBranchInfoDisplay",
-               "ActionNodeIdsDisplay", "ActionDataCoverageDisplay", "ActionScaleBarDisplay", "ToggleTimescaleAction",
-               nullptr, "DisplayTaxaNamesAction", "ActionDisplaySpeciesNames", "ActionMarkerDisplay",
-               "ActionHideOverlappingTaxa", "ActionDisplayGeneDupMarkers", "ActionDisplaySpeciationMarkers",
-               "ActionDisplayDivergenceTimes", "ActionDisplayErrorBars", nullptr, "ActionCondensed",
-               "ActionConsensus", nullptr, "ActionAutoSize", "ActionInfo"});
+    add(style, {"ActionRectangular", "ActionSlanted", "ActionCurved", nullptr, "ActionRadial",
+                "ActionCircular"});
+    add(view, {nullptr,
+               "ActionTopology",
+               "ActionBranchLengthDisplay",
+               "ActionBranchInfoDisplay",
+               "ActionNodeIdsDisplay",
+               "ActionDataCoverageDisplay",
+               "ActionScaleBarDisplay",
+               "ToggleTimescaleAction",
+               nullptr,
+               "DisplayTaxaNamesAction",
+               "ActionDisplaySpeciesNames",
+               "ActionMarkerDisplay",
+               "ActionHideOverlappingTaxa",
+               "ActionDisplayGeneDupMarkers",
+               "ActionDisplaySpeciationMarkers",
+               "ActionDisplayDivergenceTimes",
+               "ActionDisplayErrorBars",
+               nullptr,
+               "ActionCondensed",
+               "ActionConsensus",
+               nullptr,
+               "ActionAutoSize",
+               "ActionInfo"});
     QMenu *fonts = view->addMenu(QStringLiteral("&Fonts"));
-    add(fonts, {"ActionTaxonFont", "ActionBranchInfoFont", "ActionBLenFont", "ActionTimesFont", "ActionScaleBarFont",
-                "ActionAncStateFont"});
+    add(fonts, {"ActionTaxonFont", "ActionBranchInfoFont", "ActionBLenFont", "ActionTimesFont",
+                "ActionScaleBarFont", "ActionAncStateFont"});
     QMenu *format = view->addMenu(QStringLiteral("F&ormat"));
-    add(format, {"TreeStyleOptionsItem", "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem",
-                 "FormatCuttoffItem"});
+    add(format, {"TreeStyleOptionsItem", "FormatBranchesItem", "FormatLabelsItem",
+                 "FormatScaleItem", "FormatCuttoffItem"});
     QMenu *states = view->addMenu(QStringLiteral("Ancestral &States"));
     add(states, {"ActionAncStateShowAll", "ActionAncStateShowMost", "ActionAncStateHideAmbiguous",
                  "ActionAncStateShowNone", nullptr, "ActionAncStateExtended"});
     QMenu *caption = menuBar()->addMenu(QStringLiteral("&Caption"));
     caption->setObjectName(QStringLiteral("CaptionMenu"));
-    add(caption, {"CaptionCopyToClipboardAction", "CaptionSaveToTextAction", "CaptionPrintAction", nullptr,
-                  "CaptionShowInNewWindowAction", "CaptionDockInTEAction", "CaptionHideAction", nullptr,
-                  "CaptionZoomInAction", "CaptionZoomOutAction"});
+    add(caption, {"CaptionCopyToClipboardAction", "CaptionSaveToTextAction", "CaptionPrintAction",
+                  nullptr, "CaptionShowInNewWindowAction", "CaptionDockInTEAction",
+                  "CaptionHideAction", nullptr, "CaptionZoomInAction", "CaptionZoomOutAction"});
     FCaption->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FCaption, &QWidget::customContextMenuRequested, this,
-            [caption, this](const QPoint &APoint) { caption->popup(FCaption->mapToGlobal(APoint)); });
+    connect(
+        FCaption, &QWidget::customContextMenuRequested, this,
+        [caption, this](const QPoint &APoint) { caption->popup(FCaption->mapToGlobal(APoint)); });
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
         CaptionPanelHeight = FCaption->height();
         if (TTreeControlView *v = CurrentView())
@@ -287,7 +368,8 @@ void TTreeViewForm::CreateDisplayMenus()
 void TTreeViewForm::ConnectViewTools(TTreeControlView &AView)
 {
     AView.OnMouseUp = [this, &AView](Qt::MouseButton AButton, QPoint) {
-        if (AButton != Qt::LeftButton || FTools.CurTool == TTreeTool::Point || &AView != CurrentView())
+        if (AButton != Qt::LeftButton || FTools.CurTool == TTreeTool::Point ||
+            &AView != CurrentView())
             return;
         // The click has focused what lies under it; the current tool works on it.
         QTimer::singleShot(0, this, [this] {
@@ -297,14 +379,16 @@ void TTreeViewForm::ConnectViewTools(TTreeControlView &AView)
     };
 }
 
-// ---- Display actions --------------------------------------------------------------------------------
+// ---- Display actions
+// --------------------------------------------------------------------------------
 
 void TTreeViewForm::AfterDisplayChange(bool AInfoToo)
 {
     // The arrangement actions show what the model keeps (tools uncheck them).
-    const std::pair<const char *, bool> arrangement[] = {{"ActionRootOnMidpoint", FModel->RootOnMidpointChecked},
-                                                         {"ActionBalancedTree", FModel->BalancedTreeChecked},
-                                                         {"ActionInputOrderTree", FModel->InputOrderTreeChecked}};
+    const std::pair<const char *, bool> arrangement[] = {
+        {"ActionRootOnMidpoint", FModel->RootOnMidpointChecked},
+        {"ActionBalancedTree", FModel->BalancedTreeChecked},
+        {"ActionInputOrderTree", FModel->InputOrderTreeChecked}};
     for (const auto &[name, checked] : arrangement) {
         const QSignalBlocker block(Named(FActions, name));
         Named(FActions, name)->setChecked(checked);
@@ -342,7 +426,8 @@ void TTreeViewForm::ApplyFont(int AKind)
     AfterDisplayChange(false);
 }
 
-// ---- Option pages -----------------------------------------------------------------------------------------
+// ---- Option pages
+// -----------------------------------------------------------------------------------------
 
 void TTreeViewForm::PrepareOptionsDialog()
 {
@@ -369,8 +454,8 @@ void TTreeViewForm::ActionFormattingToolsExecute()
         ->setEnabled(Action(QStringLiteral("ActionCondensed"))->isEnabled() ||
                      Action(QStringLiteral("ActionConsensus"))->isEnabled());
     QMenu menu(this);
-    for (const char *n : {"TreeStyleOptionsItem", "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem",
-                          "FormatCuttoffItem"})
+    for (const char *n : {"TreeStyleOptionsItem", "FormatBranchesItem", "FormatLabelsItem",
+                          "FormatScaleItem", "FormatCuttoffItem"})
         menu.addAction(Named(FActions, n));
     menu.exec(QCursor::pos());
 }
@@ -380,8 +465,9 @@ QString TTreeViewForm::PageTempFolder()
     if (!FPageTempDir)
         FPageTempDir = std::make_unique<QTemporaryDir>();
     if (!FPageTempDir->isValid())
-        throw EVexaError(QStringLiteral("No temporary folder could be made for the subtree picture: ") +
-                         FPageTempDir->errorString());
+        throw EVexaError(
+            QStringLiteral("No temporary folder could be made for the subtree picture: ") +
+            FPageTempDir->errorString());
     return FPageTempDir->path();
 }
 
@@ -392,16 +478,28 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
         return;
     TPageFacts facts;
     facts.ConsensusChecked = Action(QStringLiteral("ActionConsensus"))->isChecked();
-    facts.TimescaleEnabled = Action(QStringLiteral("ToggleTimescaleAction"))->isEnabled() && FModel->HasTimedTree;
-    facts.ErrorBarsEnabledAndVisible = Action(QStringLiteral("ActionDisplayErrorBars"))->isEnabled() &&
-                                       Action(QStringLiteral("ActionDisplayErrorBars"))->isVisible();
+    facts.TimescaleEnabled =
+        Action(QStringLiteral("ToggleTimescaleAction"))->isEnabled() && FModel->HasTimedTree;
+    facts.ErrorBarsEnabledAndVisible =
+        Action(QStringLiteral("ActionDisplayErrorBars"))->isEnabled() &&
+        Action(QStringLiteral("ActionDisplayErrorBars"))->isVisible();
     QString preset;
     switch (APage) {
-    case TTreeOptionPage::Tree: preset = TreePagePreset(*T); break;
-    case TTreeOptionPage::Branches: preset = BranchesPagePreset(*T); break;
-    case TTreeOptionPage::Labels: preset = LabelsPagePreset(*T); break;
-    case TTreeOptionPage::Scale: preset = ScalePagePreset(*T, facts); break;
-    case TTreeOptionPage::Cutoff: preset = CutoffPagePreset(*T, facts); break;
+    case TTreeOptionPage::Tree:
+        preset = TreePagePreset(*T);
+        break;
+    case TTreeOptionPage::Branches:
+        preset = BranchesPagePreset(*T);
+        break;
+    case TTreeOptionPage::Labels:
+        preset = LabelsPagePreset(*T);
+        break;
+    case TTreeOptionPage::Scale:
+        preset = ScalePagePreset(*T, facts);
+        break;
+    case TTreeOptionPage::Cutoff:
+        preset = CutoffPagePreset(*T, facts);
+        break;
     case TTreeOptionPage::Subtree:
         if (!T->NodeFocused && !T->BranchFocused)
             return;
@@ -412,9 +510,11 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
             return;
         }
         break;
-    default: return;
+    default:
+        return;
     }
-    const TCutoffFacts cutoff{facts.ConsensusChecked, Action(QStringLiteral("ActionCondensed"))->isChecked()};
+    const TCutoffFacts cutoff{facts.ConsensusChecked,
+                              Action(QStringLiteral("ActionCondensed"))->isChecked()};
     RunOptionPage(
         APage, preset, 190, ErrorPrefix,
         [this, APage, cutoff](const QStringList &AReply) { ApplyPageReply(APage, AReply, cutoff); },
@@ -426,7 +526,8 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
 }
 
 void TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
-                                  const QString &AErrorPrefix, std::function<void(const QStringList &)> AOnAnswer,
+                                  const QString &AErrorPrefix,
+                                  std::function<void(const QStringList &)> AOnAnswer,
                                   std::function<void()> AOnCancel)
 {
     IHtmlOptionsPages *pages = HasHtmlOptionPage(APage) ? HtmlOptionsPages() : nullptr;
@@ -468,33 +569,47 @@ void TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset,
         AOnCancel();
 }
 
-void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply, const TCutoffFacts &ACutoff)
+void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply,
+                                   const TCutoffFacts &ACutoff)
 {
     TPageReplyResult r;
     try {
         switch (APage) {
-        case TTreeOptionPage::Tree: r = TreeOptionsReply(*FModel, AReply); break;
-        case TTreeOptionPage::Branches: r = BranchOptionsReply(*FModel, AReply); break;
-        case TTreeOptionPage::Labels: r = LabelOptionsReply(*FModel, AReply); break;
-        case TTreeOptionPage::Scale: r = ScaleOptionsReply(*FModel, AReply); break;
+        case TTreeOptionPage::Tree:
+            r = TreeOptionsReply(*FModel, AReply);
+            break;
+        case TTreeOptionPage::Branches:
+            r = BranchOptionsReply(*FModel, AReply);
+            break;
+        case TTreeOptionPage::Labels:
+            r = LabelOptionsReply(*FModel, AReply);
+            break;
+        case TTreeOptionPage::Scale:
+            r = ScaleOptionsReply(*FModel, AReply);
+            break;
         case TTreeOptionPage::Cutoff:
             r = CutoffOptionsReply(*FModel, AReply, ACutoff);
             break;
-        case TTreeOptionPage::Subtree: r = SubtreeOptionsReply(*FModel, AReply, PageTempFolder()); break;
-        default: return;
+        case TTreeOptionPage::Subtree:
+            r = SubtreeOptionsReply(*FModel, AReply, PageTempFolder());
+            break;
+        default:
+            return;
         }
     } catch (const EVexaError &e) {
         ShowError(ErrorPrefix + e.message());
         return;
     }
     if (!r.ExportPicture.isNull()) {
-        const QString file = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export Picture"))
-                                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
-                                                                            QStringLiteral("Bitmap Files (*.bmp)"));
+        const QString file =
+            AskSaveFileName
+                ? AskSaveFileName(QStringLiteral("Export Picture"))
+                : QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
+                                               QStringLiteral("Bitmap Files (*.bmp)"));
         if (!file.isEmpty())
             try {
-                WriteImageFile(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).completeBaseName()
-                                   + QStringLiteral(".bmp"),
+                WriteImageFile(QFileInfo(file).path() + QLatin1Char('/') +
+                                   QFileInfo(file).completeBaseName() + QStringLiteral(".bmp"),
                                r.ExportPicture, "BMP");
             } catch (const EVexaError &e) {
                 r.Messages << ErrorPrefix + e.message();
@@ -503,7 +618,8 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
     for (const QString &m : r.Messages)
         ShowError(m);
     if (r.DivergenceTimesChecked)
-        Action(QStringLiteral("ActionDisplayDivergenceTimes"))->setChecked(*r.DivergenceTimesChecked);
+        Action(QStringLiteral("ActionDisplayDivergenceTimes"))
+            ->setChecked(*r.DivergenceTimesChecked);
     if (r.ErrorBarsChecked)
         Action(QStringLiteral("ActionDisplayErrorBars"))->setChecked(*r.ErrorBarsChecked);
     for (const auto &[from, to] : r.TabRenames)
@@ -558,14 +674,17 @@ void TTreeViewForm::ActionConsensusExecute()
         else if (FModel->IsBootTree(T))
             RenameTab(QStringLiteral("Bootstrap consensus tree"), QStringLiteral("Bootstrap tree"));
     }
-    const int remembered = FModel->IsOriTree(T) ? FModel->OriTreeIndex : FModel->IsBootTree(T) ? FModel->BootTreeIndex : 0;
+    const int remembered = FModel->IsOriTree(T)    ? FModel->OriTreeIndex
+                           : FModel->IsBootTree(T) ? FModel->BootTreeIndex
+                                                   : 0;
     if (T->NoOfTrees() > 0)
         T->SetTreeIndex(remembered > 0 ? remembered : 1);
     UpdateTreeNumberControls();
     AfterDisplayChange();
 }
 
-// ---- Tools and rooting --------------------------------------------------------------------------------------
+// ---- Tools and rooting
+// --------------------------------------------------------------------------------------
 
 void TTreeViewForm::ChooseTool(TTreeTool ATool)
 {
@@ -574,8 +693,8 @@ void TTreeViewForm::ChooseTool(TTreeTool ATool)
     const TToolStep step = ::ChooseTool(FTools, ATool, focused);
     if (step == TToolStep::Perform)
         PerformTool(ATool);
-    const char *names[] = {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
-                           "ActionDisplaySeparately"};
+    const char *names[] = {"ActionPoint",    "ActionFlip",         "ActionSwap",
+                           "ActionCompress", "ActionRootOnBranch", "ActionDisplaySeparately"};
     Named(FActions, names[int(FTools.CurTool)])->setChecked(true);
     if (TTreeControlView *v = CurrentView())
         v->viewport()->setCursor(ToolCursor(FTools.Cursor));
@@ -587,8 +706,12 @@ void TTreeViewForm::PerformTool(TTreeTool ATool)
         return;
     try {
         switch (ATool) {
-        case TTreeTool::Flip: FlipFocusedCluster(*FModel, FTools); break;
-        case TTreeTool::Swap: SwapFocusedCluster(*FModel); break;
+        case TTreeTool::Flip:
+            FlipFocusedCluster(*FModel, FTools);
+            break;
+        case TTreeTool::Swap:
+            SwapFocusedCluster(*FModel);
+            break;
         case TTreeTool::Compress:
             // A new cluster without a name: the subtree page lets the user give one.
             if (CompressFocusedCluster(*FModel)) {
@@ -596,9 +719,14 @@ void TTreeViewForm::PerformTool(TTreeTool ATool)
                 OpenOptionPage(TTreeOptionPage::Subtree);
             }
             break;
-        case TTreeTool::RootOnBranch: RootOnFocusedBranch(*FModel, FTools); break;
-        case TTreeTool::DisplaySeparately: ShowSubtreeWindow(); break;
-        default: return;
+        case TTreeTool::RootOnBranch:
+            RootOnFocusedBranch(*FModel, FTools);
+            break;
+        case TTreeTool::DisplaySeparately:
+            ShowSubtreeWindow();
+            break;
+        default:
+            return;
         }
     } catch (const EVexaError &e) {
         ShowError(e.message());
@@ -634,8 +762,9 @@ void TTreeViewForm::GoToNodeBranch1Click()
             answer = AskText(QStringLiteral("Goto a Node or Branch"), GoToNodePrompt(nodes), text);
         } else {
             bool ok = false;
-            const QString typed = QInputDialog::getText(this, QStringLiteral("Goto a Node or Branch"),
-                                                        GoToNodePrompt(nodes), QLineEdit::Normal, text, &ok);
+            const QString typed =
+                QInputDialog::getText(this, QStringLiteral("Goto a Node or Branch"),
+                                      GoToNodePrompt(nodes), QLineEdit::Normal, text, &ok);
             if (ok)
                 answer = typed;
         }
@@ -676,7 +805,8 @@ void TTreeViewForm::ActionAncStateMode(const QString &AMode, bool AFromExtendedI
     // the extended-letters item.
     if (AMode == FAncStateMode && !(AMode == QLatin1String("all") && AFromExtendedItem))
         return;
-    if (!ApplyAncStateMode(*FModel, AMode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked()))
+    if (!ApplyAncStateMode(*FModel, AMode,
+                           Action(QStringLiteral("ActionAncStateExtended"))->isChecked()))
         return;
     FAncStateMode = AMode;
     AfterDisplayChange(false);
@@ -693,7 +823,8 @@ void TTreeViewForm::ActionRootOnMidpointExecute()
     AfterDisplayChange();
 }
 
-// ---- Caption ----------------------------------------------------------------------------------------------------
+// ---- Caption
+// ----------------------------------------------------------------------------------------------------
 
 void TTreeViewForm::UpdateCaption()
 {
@@ -711,7 +842,8 @@ void TTreeViewForm::UpdateCaption()
             return;
     } catch (const EVexaError &e) {
         // The previous caption stays.
-        ShowError(QStringLiteral("Oh no! An error occurred when refreshing the tree caption: ") + e.message());
+        ShowError(QStringLiteral("Oh no! An error occurred when refreshing the tree caption: ") +
+                  e.message());
         return;
     }
     FCaptionHtml = html;
@@ -742,7 +874,9 @@ void TTreeViewForm::CaptionCopyToClipboardActionExecute()
         FLegend->GenerateLegendAsText(lines);
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     } catch (const EVexaError &e) {
-        ShowError(QStringLiteral("Oh no! An error occurred when copying the caption to the clipboard: ") + e.message());
+        ShowError(
+            QStringLiteral("Oh no! An error occurred when copying the caption to the clipboard: ") +
+            e.message());
     }
 }
 
@@ -798,7 +932,8 @@ void TTreeViewForm::CaptionDockInTEActionExecute()
     FCaptionInWindow = false;
     FCaptionHidden = false;
     FCaption->setVisible(true);
-    FSplitter->setSizes({std::max(100, FSplitter->height() - CaptionPanelHeight), CaptionPanelHeight});
+    FSplitter->setSizes(
+        {std::max(100, FSplitter->height() - CaptionPanelHeight), CaptionPanelHeight});
     FitWindowToTree();
     UpdateCaption();
 }

@@ -6,18 +6,18 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/ResidueColors.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "foundation/ExcelWrite.h"
-#include "foundation/FileKinds.h"
 #include "results/AnalysisSummary.h"
 #include "results/ui/WriteOutputDlg.h"
-#include "treewindows/TreeAncStateExports.h"
 #include "treecontrol/ui/TreeControlView.h"
+#include "treewindows/TreeAncStateExports.h"
 #include "treewindows/TreeExports.h"
 #include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/ImageExportForm.h"
@@ -32,7 +32,8 @@
 
 namespace {
 
-const QString NewickErrorPrefix = QStringLiteral("Oh no! An error occurred when exporting to a newick file: ");
+const QString NewickErrorPrefix =
+    QStringLiteral("Oh no! An error occurred when exporting to a newick file: ");
 
 } // namespace
 
@@ -48,7 +49,8 @@ void SaveExportWorkbook(TExcelWrite &ABook, const QString &AFileName, int AKind)
     const TOutputFileKind format = ExportTypeToOutputFileType(AKind);
     if (!ABook.SaveFile(AFileName, format, true))
         throw EVexaError(ABook.LastError());
-    if (AKind == EXCsvDisplay || AKind == EXXlsDisplay || AKind == EXXlsxDisplay || AKind == EXOdsDisplay)
+    if (AKind == EXCsvDisplay || AKind == EXXlsDisplay || AKind == EXXlsxDisplay ||
+        AKind == EXOdsDisplay)
         OpenDocumentFile(TExcelWrite::FileNameForKind(AFileName, format));
 }
 
@@ -60,8 +62,10 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     }
     // Without a text editor the lines go to a file of the user's choice,
     // written whole or not at all.
-    const QString file = AskSaveFileName ? AskSaveFileName(ATitle)
-                                         : QFileDialog::getSaveFileName(this, QStringLiteral("Save ") + ATitle, ATitle);
+    const QString file =
+        AskSaveFileName
+            ? AskSaveFileName(ATitle)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save ") + ATitle, ATitle);
     if (file.isEmpty())
         return;
     try {
@@ -89,19 +93,27 @@ void TTreeViewForm::CreateExportActions()
         a->setText(QString::fromUtf8(AText));
         connect(a, &QAction::triggered, this, AHandler);
     };
-    on("ActionExportCurrentTree", "Export Current Tree (&Newick)", &TTreeViewForm::ActionExportCurrentTreeExecute);
-    on("ActionExportAllTrees", "Export A&ll Trees (Newick)", &TTreeViewForm::ActionExportAllTreesExecute);
-    on("ActionExportTreeTabular", "&Write Tree in a Table Format", &TTreeViewForm::ActionExportTreeTabularExecute);
-    on("ActionExportPartitionList", "Exp&ort Partition List", &TTreeViewForm::ActionExportPartitionListExecute);
+    on("ActionExportCurrentTree", "Export Current Tree (&Newick)",
+       &TTreeViewForm::ActionExportCurrentTreeExecute);
+    on("ActionExportAllTrees", "Export A&ll Trees (Newick)",
+       &TTreeViewForm::ActionExportAllTreesExecute);
+    on("ActionExportTreeTabular", "&Write Tree in a Table Format",
+       &TTreeViewForm::ActionExportTreeTabularExecute);
+    on("ActionExportPartitionList", "Exp&ort Partition List",
+       &TTreeViewForm::ActionExportPartitionListExecute);
     on("ActionExportGpNames", "&Export Group Names", &TTreeViewForm::ActionExportGpNamesExecute);
     on("ActionImportGpNames", "&Import Group Names", &TTreeViewForm::ActionImportGpNamesExecute);
     on("ActionExportCurrentTreeCalibrations", "Export &Calibrations",
        &TTreeViewForm::ActionExportCurrentTreeCalibrationsExecute);
-    on("ActionExportCurrentTreeClock", "Export &Datree (Tabular)", &TTreeViewForm::ActionExportCurrentTreeClockExecute);
-    on("ActionExportDatreeNexus", "Export Datree (Ne&xus)", &TTreeViewForm::ActionExportDatreeNexusExecute);
-    on("ActionExportAnalysisSummary", "Export Anal&ysis Summary", &TTreeViewForm::ActionExportAnalysisSummaryExecute);
+    on("ActionExportCurrentTreeClock", "Export &Datree (Tabular)",
+       &TTreeViewForm::ActionExportCurrentTreeClockExecute);
+    on("ActionExportDatreeNexus", "Export Datree (Ne&xus)",
+       &TTreeViewForm::ActionExportDatreeNexusExecute);
+    on("ActionExportAnalysisSummary", "Export Anal&ysis Summary",
+       &TTreeViewForm::ActionExportAnalysisSummaryExecute);
     on("ActionExportImage", "&Save as Image File", &TTreeViewForm::ActionExportImageExecute);
-    on("ActionLoadImages", "&Load Taxon Images from a Folder", &TTreeViewForm::ActionLoadImagesExecute);
+    on("ActionLoadImages", "&Load Taxon Images from a Folder",
+       &TTreeViewForm::ActionLoadImagesExecute);
     on("ActionFindTaxaName", "&Find Taxon...", &TTreeViewForm::ActionFindTaxaNameExecute);
     on("ActionActStateExportMostProbableSequence", "Export most &probable sequences",
        &TTreeViewForm::ActionActStateExportMostProbableSequenceExecute);
@@ -110,10 +122,13 @@ void TTreeViewForm::CreateExportActions()
     CreateAncStateExportActions();
     for (const char *shortcut : {"ActionSaveImageToPdf", "ActionSaveImageToTIFF"}) {
         QAction *a = Action(QLatin1String(shortcut));
-        a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf") ? QStringLiteral("Save as PDF file")
-                                                                                     : QStringLiteral("Save to &TIFF File"));
-        connect(a, &QAction::triggered, this,
-                [] { MessageSink().ShowInformation(QStringLiteral("Information"), QStringLiteral("not implemented")); });
+        a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf")
+                       ? QStringLiteral("Save as PDF file")
+                       : QStringLiteral("Save to &TIFF File"));
+        connect(a, &QAction::triggered, this, [] {
+            MessageSink().ShowInformation(QStringLiteral("Information"),
+                                          QStringLiteral("not implemented"));
+        });
     }
 }
 
@@ -125,8 +140,8 @@ void TTreeViewForm::ActionExportCurrentTreeExecute()
         return;
     TNewickExportOptions available;
     FModel->GetNewickExportState(available);
-    RunOptionPage(TTreeOptionPage::NewickExport, NewickExportPagePreset(available), 150, NewickErrorPrefix,
-                  [this](const QStringList &AReply) {
+    RunOptionPage(TTreeOptionPage::NewickExport, NewickExportPagePreset(available), 150,
+                  NewickErrorPrefix, [this](const QStringList &AReply) {
                       if (!FModel->Tree())
                           return;
                       QString text;
@@ -155,7 +170,8 @@ void TTreeViewForm::ActionExportAllTreesExecute()
     OpenLines(lines, QLatin1String(NewickExportTitle));
 }
 
-// ---- Tables --------------------------------------------------------------------------------------
+// ---- Tables
+// --------------------------------------------------------------------------------------
 
 void TTreeViewForm::ActionExportTreeTabularExecute()
 {
@@ -176,7 +192,8 @@ void TTreeViewForm::ActionExportPartitionListExecute()
     OpenLines(lines, QStringLiteral("Partions List"));
 }
 
-// ---- Group names -------------------------------------------------------------------------------------
+// ---- Group names
+// -------------------------------------------------------------------------------------
 
 void TTreeViewForm::ActionExportGpNamesExecute()
 {
@@ -185,7 +202,8 @@ void TTreeViewForm::ActionExportGpNamesExecute()
         return;
     const QStringList lines = GroupNameLines(*T);
     if (lines.isEmpty()) {
-        MessageSink().ShowInformation(QStringLiteral("Information"), QLatin1String(NoGroupsMessage));
+        MessageSink().ShowInformation(QStringLiteral("Information"),
+                                      QLatin1String(NoGroupsMessage));
         return;
     }
     OpenLines(lines, QStringLiteral("group_names.txt"));
@@ -196,13 +214,15 @@ void TTreeViewForm::ActionImportGpNamesExecute()
     TTreeBox *T = FModel->Tree();
     if (!T)
         return;
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a Group Names File"), QString(),
-                                                      QStringLiteral("Text File (*.txt)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select a Group Names File"), QString(),
+                                     QStringLiteral("Text File (*.txt)"));
     if (file.isEmpty())
         return;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ShowError(QStringLiteral("The group names file \"") + file + QStringLiteral("\" could not be read: ") + f.errorString());
+        ShowError(QStringLiteral("The group names file \"") + file +
+                  QStringLiteral("\" could not be read: ") + f.errorString());
         return;
     }
     QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -215,7 +235,8 @@ void TTreeViewForm::ActionImportGpNamesExecute()
     RefreshCurrentTree();
 }
 
-// ---- Divergence times and summary ------------------------------------------------------------------
+// ---- Divergence times and summary
+// ------------------------------------------------------------------
 
 void TTreeViewForm::ActionExportCurrentTreeCalibrationsExecute()
 {
@@ -254,16 +275,19 @@ void TTreeViewForm::ActionExportDatreeNexusExecute()
 void TTreeViewForm::ActionExportAnalysisSummaryExecute()
 {
     const TAnalysisInfo *info = FModel->AnalysisInfo();
-    const auto *summary = info ? dynamic_cast<const TAnalysisSummary *>(info->AnalysisSummary()) : nullptr;
+    const auto *summary =
+        info ? dynamic_cast<const TAnalysisSummary *>(info->AnalysisSummary()) : nullptr;
     if (!summary) {
-        MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      QStringLiteral("This tree has no analysis summary to export."));
+        MessageSink().ShowInformation(
+            QStringLiteral("Information"),
+            QStringLiteral("This tree has no analysis summary to export."));
         return;
     }
     OpenLines(summary->GetSummaryLines(), QStringLiteral("AnalysisSummary"));
 }
 
-// ---- Images ------------------------------------------------------------------------------------------
+// ---- Images
+// ------------------------------------------------------------------------------------------
 
 bool TTreeViewForm::SaveTreeImage(const QString &AFileName, int AFormat)
 {
@@ -271,14 +295,20 @@ bool TTreeViewForm::SaveTreeImage(const QString &AFileName, int AFormat)
     if (!v)
         return false;
     switch (AFormat) {
-    case iefPNG: return v->SaveAsPNG(AFileName);
-    case iefBMP: return v->SaveAsBitmap(AFileName);
-    case iefTIFF: return v->SaveAsTIFF(AFileName);
-    case iefJPEG: return v->SaveAsJPEG(AFileName);
-    case iefPDF: return v->SaveAsPDF(AFileName);
+    case iefPNG:
+        return v->SaveAsPNG(AFileName);
+    case iefBMP:
+        return v->SaveAsBitmap(AFileName);
+    case iefTIFF:
+        return v->SaveAsTIFF(AFileName);
+    case iefJPEG:
+        return v->SaveAsJPEG(AFileName);
+    case iefPDF:
+        return v->SaveAsPDF(AFileName);
     default:
-        MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      QStringLiteral("Image export not yet implemented for the specified format"));
+        MessageSink().ShowInformation(
+            QStringLiteral("Information"),
+            QStringLiteral("Image export not yet implemented for the specified format"));
         return false;
     }
 }
@@ -324,7 +354,8 @@ bool TTreeViewForm::LoadImagesFromFolder(const QString &AFolder)
     return true;
 }
 
-// ---- Find ----------------------------------------------------------------------------------------------
+// ---- Find
+// ----------------------------------------------------------------------------------------------
 
 void TTreeViewForm::ActionFindTaxaNameExecute()
 {
@@ -335,7 +366,8 @@ void TTreeViewForm::ActionFindTaxaNameExecute()
     FFindDlg->raise();
 }
 
-// ---- Ancestral states ----------------------------------------------------------------------------------
+// ---- Ancestral states
+// ----------------------------------------------------------------------------------
 
 void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
 {
@@ -345,7 +377,8 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
         return;
     const int sites = T.MaxSiteIndex() + 1;
     const QStringList names = AncStateNodeNames(T);
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-Most-probable-seqs");
+    QString file =
+        QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-Most-probable-seqs");
     const bool removeXls = MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes());
     const int kind = AskAncStateOutput(file, removeXls, EXXlsxDisplay);
     if (kind == EXNone)
@@ -357,7 +390,8 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
         TExcelWrite book(this, QStringLiteral("Most Probable Seqs"));
         book.SetIsSpreadsheetOutput(true);
         BuildMostProbableSeqs(
-            book, sites, names, [ml](int ANode, int ASite) { return MostProbableMLState(*ml, ANode, ASite); },
+            book, sites, names,
+            [ml](int ANode, int ASite) { return MostProbableMLState(*ml, ANode, ASite); },
             [&wait](int APercent) { wait.SetPercentDone(APercent); });
         wait.Hide();
         if (kind == EXTextDisplay || kind == EXTextFile) {
@@ -385,8 +419,8 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
         return;
     const int site = T->SiteIndex() + 1;
     const int n = T->NoOfOTUs();
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-site(") + QString::number(site) +
-                   QStringLiteral(")-ancestral-states");
+    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-site(") +
+                   QString::number(site) + QStringLiteral(")-ancestral-states");
     const int kind = AskAncStateOutput(file, false, EXTextDisplay);
     if (kind == EXNone)
         return;
@@ -411,9 +445,11 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
         given << T->GetOTUName(i);
     try {
         if (kind == EXTextDisplay || kind == EXTextFile) {
-            const QStringList lines = CurrentSiteText(site, n, AncStateNodeNames(*T), given, labels, probs, state);
+            const QStringList lines =
+                CurrentSiteText(site, n, AncStateNodeNames(*T), given, labels, probs, state);
             if (kind == EXTextDisplay) {
-                OpenLines(lines, QStringLiteral("site(") + QString::number(site) + QStringLiteral(") ancestral states"));
+                OpenLines(lines, QStringLiteral("site(") + QString::number(site) +
+                                     QStringLiteral(") ancestral states"));
             } else {
                 WriteExportLinesWhole(file, lines);
             }
@@ -421,7 +457,8 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
         }
         TExcelWrite book(this, QStringLiteral("Tab1"));
         book.SetIsSpreadsheetOutput(true);
-        const QString title = QStringLiteral("Inferred Ancestral Sequences at Site ") + QString::number(site);
+        const QString title =
+            QStringLiteral("Inferred Ancestral Sequences at Site ") + QString::number(site);
         book.Add(title);
         book.WriteLine(0, 'A', QString(), true);
         for (const char *h : {"Parent Node", "Descendent 1", "Descendent 2"})
@@ -432,7 +469,9 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
             for (int i = 0; i < 3; ++i)
                 book.AddBlank();
             for (const QString &l : labels)
-                book.Add(l == QLatin1String("T") && n > 0 && labels.size() == 4 ? QStringLiteral("T/U") : l);
+                book.Add(l == QLatin1String("T") && n > 0 && labels.size() == 4
+                             ? QStringLiteral("T/U")
+                             : l);
             book.WriteLine();
         }
         constexpr TColorWord rowFill = ColorWordFromRgb(0xEBE5C3);
@@ -441,7 +480,8 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
             const TNode *p = T->Node[node];
             book.Add(node, ExcelNoColor, fill);
             for (const TNode *d : {p->Des1, p->Des2})
-                book.Add(d->Name.isEmpty() ? QVariant(d->Index) : QVariant(d->Name), ExcelNoColor, fill);
+                book.Add(d->Name.isEmpty() ? QVariant(d->Index) : QVariant(d->Name), ExcelNoColor,
+                         fill);
             if (ml) {
                 for (double v : probs(node)) {
                     const double r = RoundHalfToEven(v * 10000.0) / 10000.0;

@@ -36,7 +36,10 @@ std::function<void(TTreeViewForm &)> &TTreeViewForm::GeneDupWizardOpener()
     return opener;
 }
 
-void TTreeViewForm::SetGeneDupWizard(QWidget *AWizard) { FGeneDupWizard = AWizard; }
+void TTreeViewForm::SetGeneDupWizard(QWidget *AWizard)
+{
+    FGeneDupWizard = AWizard;
+}
 
 void TTreeViewForm::GeneDupWizardClosed()
 {
@@ -88,7 +91,8 @@ void TTreeViewForm::ActionLaunchGeneDupsSearchExecute()
             ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message());
             FinishRootingWindow(3);
         } catch (const std::exception &e) {
-            ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()));
+            ShowError(QStringLiteral("Oh no! An error has occurred: ") +
+                      QString::fromUtf8(e.what()));
             FinishRootingWindow(3);
         }
         return;
@@ -101,7 +105,8 @@ void TTreeViewForm::ActionLaunchGeneDupsSearchExecute()
         return;
     }
     if (!GeneDupWizardOpener()) {
-        ShowError(QStringLiteral("The gene-duplication wizard is not part of this version of VEXA yet."));
+        ShowError(
+            QStringLiteral("The gene-duplication wizard is not part of this version of VEXA yet."));
         return;
     }
     FModel->RootingMode = true;
@@ -165,12 +170,14 @@ void TTreeViewForm::EnterRootingMode(int AMode)
             ActionLaunchGeneDupsSearchExecute();
             return;
         }
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Please Confirm"), QString::fromUtf8(RootingConfirmText),
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Please Confirm"),
+                        QString::fromUtf8(RootingConfirmText),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         const int answer = box.exec();
-        const int result = RootingFinishedResult(answer == QMessageBox::Yes  ? TRootingAnswer::Yes
-                                                 : answer == QMessageBox::No ? TRootingAnswer::No
-                                                                             : TRootingAnswer::Cancel);
+        const int result =
+            RootingFinishedResult(answer == QMessageBox::Yes  ? TRootingAnswer::Yes
+                                  : answer == QMessageBox::No ? TRootingAnswer::No
+                                                              : TRootingAnswer::Cancel);
         if (result != 0)
             FinishRootingWindow(result);
     });
@@ -181,7 +188,8 @@ void TTreeViewForm::EnterRootingMode(int AMode)
             close();
     });
     for (QMenu *menu : menuBar()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
-        if (menu->objectName() == QLatin1String("AncestorsMenu") || menu->objectName() == QLatin1String("ComputeMenu"))
+        if (menu->objectName() == QLatin1String("AncestorsMenu") ||
+            menu->objectName() == QLatin1String("ComputeMenu"))
             menu->menuAction()->setVisible(false);
     if (QAction *draw = Action(QStringLiteral("SubtreeDrawingOptionsItem")))
         draw->setVisible(false);

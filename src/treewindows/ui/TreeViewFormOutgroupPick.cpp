@@ -18,7 +18,10 @@ void TTreeViewForm::MarkOutgroupCluster(int AColor, int ANodeIndex)
     RefreshCurrentTree();
 }
 
-void TTreeViewForm::GetOutgroupTaxaNames(QStringList &ANames) const { GetOutgroupNames(*FModel, ANames); }
+void TTreeViewForm::GetOutgroupTaxaNames(QStringList &ANames) const
+{
+    GetOutgroupNames(*FModel, ANames);
+}
 
 bool TTreeViewForm::TakePickedOutgroup(TTreeList &AList, QStringList &ANames)
 {

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct TLoaded {
+struct TLoaded
+{
     std::unique_ptr<TTreeData> Tree;
     QStringList Names;
 };
@@ -57,7 +58,8 @@ TEST(FpNodeTreeDataAdapter, RandomApeTreesComeBackUnchanged)
 {
     for (const int n : {5, 17, 60}) {
         SCOPED_TRACE(n);
-        TLoaded t = Load(ReadTestDataLines(QStringLiteral("divtime/rtree_%1.nwk").arg(n)).join(QString()));
+        TLoaded t =
+            Load(ReadTestDataLines(QStringLiteral("divtime/rtree_%1.nwk").arg(n)).join(QString()));
         ASSERT_TRUE(t.Tree);
         t.Tree->SetIsSE(true);
         for (int k = 0; k < 2 * n - 2; ++k)
@@ -79,7 +81,8 @@ TEST(FpNodeTreeDataAdapter, RandomApeTreesComeBackUnchanged)
 
 TEST(FpNodeTreeDataAdapter, RootingPutsTheOutgroupSecond)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *newick;
         QStringList outgroup;
         bool unchanged;

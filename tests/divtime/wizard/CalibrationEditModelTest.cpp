@@ -15,7 +15,8 @@ namespace {
 
 using Fd = TCalibrationField;
 
-TCalibrationFields Constraint(const QString &AMin, const QString &AMax, const QString &AName = QStringLiteral("AB"),
+TCalibrationFields Constraint(const QString &AMin, const QString &AMax,
+                              const QString &AName = QStringLiteral("AB"),
                               const QString &ALabel = {})
 {
     TCalibrationFields f;
@@ -38,7 +39,8 @@ TCalibrationFields Sample(const QString &ATime, const QString &ATaxon = QStringL
 }
 
 // A record over the seven-taxon tree with F and G as outgroup.
-struct TEditorFixture {
+struct TEditorFixture
+{
     TAnalysisInfo Info;
     TCalibrationEditModel Model;
 
@@ -64,9 +66,11 @@ struct TEditorFixture {
 
 TEST(CalibrationEditor, FieldChecksInTheEditorsOrder)
 {
-    const QString range = QStringLiteral("Please provide a valid integer or floating point value (1977 < y < 2026) for "
-                                         "Sample Time");
-    struct {
+    const QString range = QStringLiteral(
+        "Please provide a valid integer or floating point value (1977 < y < 2026) for "
+        "Sample Time");
+    struct
+    {
         const char *Name;
         int Kind;
         TCalibrationFields Fields;
@@ -77,28 +81,48 @@ TEST(CalibrationEditor, FieldChecksInTheEditorsOrder)
         {"max only", 0, Constraint("", "10"), {}, Fd::None},
         {"max equals min", 0, Constraint("10", "10"), {}, Fd::None},
         {"max below min", 0, Constraint("10", "5"),
-         "If providing Max and Min Divergence Time values, the Max Divergence Time must be greater than or equal to "
+         "If providing Max and Min Divergence Time values, the Max Divergence Time must be greater "
+         "than or equal to "
          "the Min Divergence Time",
          Fd::MaxTime},
         {"both empty", 0, Constraint(" ", ""),
-         "Please provide a valid integer or floating point value (greater than zero) for either the Min or Max "
+         "Please provide a valid integer or floating point value (greater than zero) for either "
+         "the Min or Max "
          "Divergence Time",
          Fd::MinTime},
         {"min zero", 0, Constraint("0", "5"),
-         "Please provide a valid integer or floating point value (greater than zero) for Min Divergence Time",
+         "Please provide a valid integer or floating point value (greater than zero) for Min "
+         "Divergence Time",
          Fd::MinTime},
         {"min negative", 0, Constraint("-3", ""),
-         "Please provide a valid integer or floating point value (greater than zero) for Min Divergence Time",
+         "Please provide a valid integer or floating point value (greater than zero) for Min "
+         "Divergence Time",
          Fd::MinTime},
         {"max not a number", 0, Constraint("3", "x"),
-         "If providing a Max Divergence Time value, it must be a valid integer or floating point value (greater than "
+         "If providing a Max Divergence Time value, it must be a valid integer or floating point "
+         "value (greater than "
          "zero)",
          Fd::MaxTime},
-        {"no taxon A", 0, [] { auto f = Constraint("1", ""); f.TaxonA.clear(); return f; }(),
+        {"no taxon A", 0,
+         [] {
+             auto f = Constraint("1", "");
+             f.TaxonA.clear();
+             return f;
+         }(),
          "Please select a taxon from the list for Taxon A", Fd::TaxonA},
-        {"no taxon B", 0, [] { auto f = Constraint("1", ""); f.TaxonB.clear(); return f; }(),
+        {"no taxon B", 0,
+         [] {
+             auto f = Constraint("1", "");
+             f.TaxonB.clear();
+             return f;
+         }(),
          "Please select a taxon from the list for Taxon B", Fd::TaxonB},
-        {"same taxa", 0, [] { auto f = Constraint("1", ""); f.TaxonB = "A"; return f; }(),
+        {"same taxa", 0,
+         [] {
+             auto f = Constraint("1", "");
+             f.TaxonB = "A";
+             return f;
+         }(),
          "Taxon B cannot be the same as Taxon A", Fd::TaxonB},
         {"blank name", 0, Constraint("1", "", "  "), "Please provide a calibration name", Fd::Name},
         {"double quote", 0, Constraint("1", "", "a\"b"),
@@ -117,7 +141,8 @@ TEST(CalibrationEditor, FieldChecksInTheEditorsOrder)
         {"next year", 1, Sample("2027"), range, Fd::SampleTime},
         {"year abc", 1, Sample("abc"), range, Fd::SampleTime},
         {"no year", 1, Sample(""),
-         "Please provide a valid integer or floating point value (greater than zero) for the Sample Time",
+         "Please provide a valid integer or floating point value (greater than zero) for the "
+         "Sample Time",
          Fd::SampleTime},
         {"no taxon", 1, Sample("2000", ""), "Please select a taxon from the list", Fd::Taxon},
     };
@@ -155,16 +180,19 @@ TEST(CalibrationEditor, EveryEditIsStoredIncludingTheFirstMaximum)
 
 TEST(CalibrationEditor, FinishRefusesWhatCannotBeUsed)
 {
-    struct {
+    struct
+    {
         const char *Name;
         std::function<void(TCalibrationEditModel &)> Build;
         QString Message; // prefix
     } cases[] = {
         {"none", [](TCalibrationEditModel &) {},
-         "Please create at least one calibration constraint or close this window to abort the operation"},
+         "Please create at least one calibration constraint or close this window to abort the "
+         "operation"},
         {"unfinished edits", [](TCalibrationEditModel &M) { M.NewCalibration(); },
          "Please select a taxon from the list for Taxon B"},
-        {"contradicting", [](TCalibrationEditModel &M) {
+        {"contradicting",
+         [](TCalibrationEditModel &M) {
              // The ancestor of A..E at most 40, a node below it at least 60.
              int i = M.NewCalibration();
              M.SetTaxonB(i, "E");
@@ -174,7 +202,8 @@ TEST(CalibrationEditor, FinishRefusesWhatCannotBeUsed)
              M.SetMinTime(i, "60");
          },
          "Calibration(s) are invalid."},
-        {"accepted", [](TCalibrationEditModel &M) {
+        {"accepted",
+         [](TCalibrationEditModel &M) {
              int i = M.NewCalibration();
              M.SetTaxonB(i, "E");
              M.SetMaxTime(i, "40");
@@ -273,8 +302,9 @@ TEST(CalibrationEditor, ImportStopsAtAnUnknownTaxonBeforeAppending)
     }
     const QStringList messages = f.Model.Import(file);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("An error occurred while parsing calibration data: Unable to validate "
-                                          "calibration. Incorrect taxon name?"));
+    EXPECT_EQ(messages[0],
+              QStringLiteral("An error occurred while parsing calibration data: Unable to validate "
+                             "calibration. Incorrect taxon name?"));
     EXPECT_EQ(f.Model.Count(), 0);
 }
 
@@ -289,13 +319,16 @@ TEST(OutgroupSelection, MovesKeepOrderAndImportTakesOutgroupLines)
     s.MoveToIngroup({0});
     EXPECT_EQ(s.IngroupTaxa, (QStringList{"A", "C", "X"}));
 
-    struct {
+    struct
+    {
         QStringList Lines;
         QStringList Outgroup, Ingroup;
         QString Message;
     } cases[] = {
         {{"T1=outgroup", "T2=Outgroup", "T3=", "T4=groupA"}, {"T1", "T2", "T3"}, {"T4"}, {}},
-        {{"T1=outgroup", "T9=outgroup", "T2=outgroup"}, {"T1"}, {"T2", "T3", "T4"},
+        {{"T1=outgroup", "T9=outgroup", "T2=outgroup"},
+         {"T1"},
+         {"T2", "T3", "T4"},
          "Unknown taxon name found: T9"},
         {{"outgroup"}, {}, {"T1", "T2", "T3", "T4"}, "Unknown taxon name found: "},
         {{"T1"}, {}, {"T1", "T2", "T3", "T4"}, {}},

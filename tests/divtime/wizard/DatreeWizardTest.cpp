@@ -7,7 +7,8 @@
 
 namespace {
 
-enum class Cmd {
+enum class Cmd
+{
     LoadSeqData,
     LoadTree,
     SpecifyOutgroup,
@@ -20,7 +21,8 @@ enum class Cmd {
 const char *const NeedsOutgroup = "An outgroup must be defined for the datree analysis";
 const char *const SplitOutgroup = "The outgroup taxa do not form a cluster in the tree";
 
-struct TStepCase {
+struct TStepCase
+{
     const char *Name;
     TDistTreeDlgOption Kind;
     bool DataOpen;
@@ -35,21 +37,56 @@ const std::vector<TStepCase> &StepCases()
 {
     static const std::vector<TStepCase> cases = {
         // The tree step: where the outgroup already is known it is skipped.
-        {"tree, data outgroup, datree", dtdoRelTimeML, true, {"F", "G"}, Cmd::LoadTree, dwsCalibrations, ""},
-        {"tree, data outgroup, corrtest", dtdoCorrTestML, true, {"F", "G"}, Cmd::LoadTree, dwsSettings, ""},
+        {"tree, data outgroup, datree",
+         dtdoRelTimeML,
+         true,
+         {"F", "G"},
+         Cmd::LoadTree,
+         dwsCalibrations,
+         ""},
+        {"tree, data outgroup, corrtest",
+         dtdoCorrTestML,
+         true,
+         {"F", "G"},
+         Cmd::LoadTree,
+         dwsSettings,
+         ""},
         {"tree, data outgroup, EP", dtdoEpML, true, {"F", "G"}, Cmd::LoadTree, dwsSettings, ""},
         {"tree, no outgroup", dtdoRelTimeML, true, {}, Cmd::LoadTree, dwsOutgroup, ""},
         {"tree, codon selection", dtdoMLCodonOmega, true, {}, Cmd::LoadTree, dwsSettings, ""},
-        {"tree, rooted, branch lengths", dtdoRelTimeBLens, false, {}, Cmd::LoadTree, dwsOutgroup, "",
+        {"tree, rooted, branch lengths",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::LoadTree,
+         dwsOutgroup,
+         "",
          [](TWizardTestPorts &P) { P.TreeText = WizardRootedTree; }},
-        {"tree without lengths, branch lengths", dtdoRelTimeBLens, false, {}, Cmd::LoadTree, dwsLoadTree,
-         "Oh no! An error has occurred: The Reltime analysis requires a tree with branch lengths but the loaded tree "
+        {"tree without lengths, branch lengths",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::LoadTree,
+         dwsLoadTree,
+         "Oh no! An error has occurred: The Reltime analysis requires a tree with branch lengths "
+         "but the loaded tree "
          "has none",
          [](TWizardTestPorts &P) { P.TreeText = WizardTreeWithoutLengths; }},
-        {"tree loader fails silently", dtdoRelTimeBLens, false, {}, Cmd::LoadTree, dwsLoadTree,
-         "An unknown error occurred when attempting to load the tree file. Please validate all input files",
+        {"tree loader fails silently",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::LoadTree,
+         dwsLoadTree,
+         "An unknown error occurred when attempting to load the tree file. Please validate all "
+         "input files",
          [](TWizardTestPorts &P) { P.TreeLoads = false; }},
-        {"tree loader fails with a reason", dtdoRelTimeML, true, {}, Cmd::LoadTree, dwsLoadTree,
+        {"tree loader fails with a reason",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::LoadTree,
+         dwsLoadTree,
          "No tree file specified\r\n",
          [](TWizardTestPorts &P) {
              P.TreeLoads = false;
@@ -57,55 +94,179 @@ const std::vector<TStepCase> &StepCases()
          }},
         // The data step.
         {"data, none opened", dtdoRelTimeML, false, {}, Cmd::LoadSeqData, dwsLoadSeqData, ""},
-        {"data, distances only", dtdoRelTimeML, true, {}, Cmd::LoadSeqData, dwsLoadSeqData,
+        {"data, distances only",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::LoadSeqData,
+         dwsLoadSeqData,
          "Maximum Likelihood Analysis requires sequence data.",
          [](TWizardTestPorts &P) { P.SequenceData = false; }},
-        {"data, non-coding for codons", dtdoMLCodonOmega, true, {}, Cmd::LoadSeqData, dwsLoadSeqData,
+        {"data, non-coding for codons",
+         dtdoMLCodonOmega,
+         true,
+         {},
+         Cmd::LoadSeqData,
+         dwsLoadSeqData,
          "Codon selection analysis requires protein-coding sequence data.",
          [](TWizardTestPorts &P) { P.Coding = false; }},
         {"data, coding for codons", dtdoMLCodonOmega, true, {}, Cmd::LoadSeqData, dwsSettings, ""},
         {"data, datree", dtdoRelTimeML, true, {}, Cmd::LoadSeqData, dwsLoadTree, ""},
         // The outgroup from the tree's taxa (branch-length analyses).
-        {"taxa outgroup, datree", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsCalibrations, ""},
-        {"taxa outgroup, corrtest", dtdoCorrTestBlens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsSettings, ""},
-        {"taxa outgroup cancelled", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsOutgroup,
-         NeedsOutgroup, [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
-        {"taxa outgroup empty", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsOutgroup, NeedsOutgroup,
+        {"taxa outgroup, datree",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsCalibrations,
+         ""},
+        {"taxa outgroup, corrtest",
+         dtdoCorrTestBlens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsSettings,
+         ""},
+        {"taxa outgroup cancelled",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsOutgroup,
+         NeedsOutgroup,
+         [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
+        {"taxa outgroup empty",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsOutgroup,
+         NeedsOutgroup,
          [](TWizardTestPorts &P) { P.ChosenOutgroup.clear(); }},
-        {"taxa outgroup leaves two", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsOutgroup,
+        {"taxa outgroup leaves two",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsOutgroup,
          "At least 3 taxa are required for the ingroup for the Reltime analysis",
-         [](TWizardTestPorts &P) { P.ChosenOutgroup = {"A", "B", "C", "D", "E"}; }},
-        {"taxa outgroup splits the ingroup", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa, dwsOutgroup,
-         SplitOutgroup, [](TWizardTestPorts &P) { P.ChosenOutgroup = {"A", "F"}; }},
-        {"taxa outgroup is the complement side", dtdoRelTimeBLens, false, {}, Cmd::OutgroupFromTreeTaxa,
-         dwsCalibrations, "", [](TWizardTestPorts &P) { P.ChosenOutgroup = {"E", "F", "G"}; }},
+         [](TWizardTestPorts &P) {
+             P.ChosenOutgroup = {"A", "B", "C", "D", "E"};
+         }},
+        {"taxa outgroup splits the ingroup",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsOutgroup,
+         SplitOutgroup,
+         [](TWizardTestPorts &P) {
+             P.ChosenOutgroup = {"A", "F"};
+         }},
+        {"taxa outgroup is the complement side",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::OutgroupFromTreeTaxa,
+         dwsCalibrations,
+         "",
+         [](TWizardTestPorts &P) {
+             P.ChosenOutgroup = {"E", "F", "G"};
+         }},
         // The outgroup in the data's taxa/groups editor.
-        {"data outgroup, datree", dtdoRelTimeML, true, {}, Cmd::SpecifyOutgroup, dwsCalibrations, ""},
+        {"data outgroup, datree",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::SpecifyOutgroup,
+         dwsCalibrations,
+         ""},
         {"data outgroup, EP", dtdoEpML, true, {}, Cmd::SpecifyOutgroup, dwsSettings, ""},
-        {"data outgroup not confirmed", dtdoRelTimeML, true, {}, Cmd::SpecifyOutgroup, dwsOutgroup, NeedsOutgroup,
+        {"data outgroup not confirmed",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::SpecifyOutgroup,
+         dwsOutgroup,
+         NeedsOutgroup,
          [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
-        {"data outgroup confirmed empty", dtdoRelTimeML, true, {}, Cmd::SpecifyOutgroup, dwsOutgroup, NeedsOutgroup,
+        {"data outgroup confirmed empty",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::SpecifyOutgroup,
+         dwsOutgroup,
+         NeedsOutgroup,
          [](TWizardTestPorts &P) { P.ChosenOutgroup.clear(); }},
-        {"data outgroup splits the ingroup", dtdoRelTimeML, true, {}, Cmd::SpecifyOutgroup, dwsOutgroup,
-         SplitOutgroup, [](TWizardTestPorts &P) { P.ChosenOutgroup = {"C", "G"}; }},
+        {"data outgroup splits the ingroup",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::SpecifyOutgroup,
+         dwsOutgroup,
+         SplitOutgroup,
+         [](TWizardTestPorts &P) {
+             P.ChosenOutgroup = {"C", "G"};
+         }},
         // The outgroup picked on a branch.
-        {"branch outgroup, datree", dtdoRelTimeML, true, {}, Cmd::OutgroupInExplorer, dwsCalibrations, ""},
-        {"branch outgroup, corrtest", dtdoCorrTestML, true, {}, Cmd::OutgroupInExplorer, dwsSettings, ""},
-        {"branch outgroup cancelled", dtdoRelTimeML, true, {}, Cmd::OutgroupInExplorer, dwsOutgroup, "",
+        {"branch outgroup, datree",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::OutgroupInExplorer,
+         dwsCalibrations,
+         ""},
+        {"branch outgroup, corrtest",
+         dtdoCorrTestML,
+         true,
+         {},
+         Cmd::OutgroupInExplorer,
+         dwsSettings,
+         ""},
+        {"branch outgroup cancelled",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::OutgroupInExplorer,
+         dwsOutgroup,
+         "",
          [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
-        {"branch outgroup fails", dtdoRelTimeML, true, {}, Cmd::OutgroupInExplorer, -1,
+        {"branch outgroup fails",
+         dtdoRelTimeML,
+         true,
+         {},
+         Cmd::OutgroupInExplorer,
+         -1,
          "Oh no! an error occurred: The tree cannot be shown",
          [](TWizardTestPorts &P) { P.PickFailure = QStringLiteral("The tree cannot be shown"); }},
         // Calibrations: the editor answers later; a cancelled kind question reports nothing.
         {"calibrations, editor opened", dtdoRelTimeML, true, {"F", "G"}, Cmd::Calibrations, -1, ""},
-        {"calibrations, kind cancelled", dtdoRelTimeML, true, {"F", "G"}, Cmd::Calibrations, -1, "",
+        {"calibrations, kind cancelled",
+         dtdoRelTimeML,
+         true,
+         {"F", "G"},
+         Cmd::Calibrations,
+         -1,
+         "",
          [](TWizardTestPorts &P) { P.CalibrationKind.reset(); }},
         // Settings.
         {"settings confirmed", dtdoRelTimeML, true, {"F", "G"}, Cmd::Settings, dwsLaunch, ""},
-        {"settings cancelled", dtdoRelTimeML, true, {"F", "G"}, Cmd::Settings, dwsSettings, "",
+        {"settings cancelled",
+         dtdoRelTimeML,
+         true,
+         {"F", "G"},
+         Cmd::Settings,
+         dwsSettings,
+         "",
          [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
         {"codon settings confirmed", dtdoMLCodonOmega, true, {}, Cmd::Settings, dwsLaunch, ""},
-        {"rate ratio typed", dtdoRelTimeBLens, false, {}, Cmd::Settings, dwsLaunch, "",
+        {"rate ratio typed",
+         dtdoRelTimeBLens,
+         false,
+         {},
+         Cmd::Settings,
+         dwsLaunch,
+         "",
          [](TWizardTestPorts &P) { P.TypedTexts = {"30"}; }},
         {"rate ratio cancelled", dtdoRelTimeBLens, false, {}, Cmd::Settings, dwsSettings, ""},
     };
@@ -115,25 +276,36 @@ const std::vector<TStepCase> &StepCases()
 bool RunCommand(TDatreeWizard &W, Cmd ACommand)
 {
     switch (ACommand) {
-    case Cmd::LoadSeqData: return W.LoadSequenceData();
-    case Cmd::LoadTree: return W.LoadTree();
-    case Cmd::SpecifyOutgroup: return W.SpecifyOutgroup();
-    case Cmd::OutgroupFromTreeTaxa: return W.SpecifyOutgroupFromTreeTaxa();
-    case Cmd::OutgroupInExplorer: return W.SelectOutgroupInExplorer();
-    case Cmd::Calibrations: return W.SpecifyCalibrations();
-    case Cmd::Settings: return W.ChooseAnalysisSettings();
+    case Cmd::LoadSeqData:
+        return W.LoadSequenceData();
+    case Cmd::LoadTree:
+        return W.LoadTree();
+    case Cmd::SpecifyOutgroup:
+        return W.SpecifyOutgroup();
+    case Cmd::OutgroupFromTreeTaxa:
+        return W.SpecifyOutgroupFromTreeTaxa();
+    case Cmd::OutgroupInExplorer:
+        return W.SelectOutgroupInExplorer();
+    case Cmd::Calibrations:
+        return W.SpecifyCalibrations();
+    case Cmd::Settings:
+        return W.ChooseAnalysisSettings();
     }
     return false;
 }
 
 // A wizard set up for AKind whose tree is loaded (unless the command is an
 // earlier step), with what it reported so far forgotten.
-struct TWizardRun {
+struct TWizardRun
+{
     TWizardTestPorts Ports;
     TDatreeWizard Wizard{Ports};
     std::vector<int> Steps;
 
-    TWizardRun() { Wizard.OnStepChanged = [this](int AStep) { Steps.push_back(AStep); }; }
+    TWizardRun()
+    {
+        Wizard.OnStepChanged = [this](int AStep) { Steps.push_back(AStep); };
+    }
     void Start(TDistTreeDlgOption AKind, bool ALoadTree)
     {
         Wizard.SetUpFor(AKind);
@@ -166,9 +338,11 @@ TEST(DatreeWizard, EachCommandGivesTheNextStepOrItsMessage)
         else
             EXPECT_EQ(run.Steps, std::vector<int>{c.Step});
         if (*c.Message == 0) {
-            EXPECT_TRUE(run.Ports.Messages.isEmpty()) << run.Ports.Messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(run.Ports.Messages.isEmpty())
+                << run.Ports.Messages.join(QLatin1Char('|')).toStdString();
         } else {
-            ASSERT_EQ(run.Ports.Messages.size(), 1) << run.Ports.Messages.join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(run.Ports.Messages.size(), 1)
+                << run.Ports.Messages.join(QLatin1Char('|')).toStdString();
         }
         if (*c.Message) {
             EXPECT_TRUE(run.Ports.Messages[0].startsWith(QString::fromUtf8(c.Message)))
@@ -180,16 +354,17 @@ TEST(DatreeWizard, EachCommandGivesTheNextStepOrItsMessage)
 
 TEST(DatreeWizard, SetUpMakesTheRecordOnlyWhereTheCommandNeedsIt)
 {
-    struct {
+    struct
+    {
         TDistTreeDlgOption Kind;
         bool DataOpen;
         int Mode;
         bool BLensOnly, Record;
     } cases[] = {
-        {dtdoRelTimeBLens, true, 0, true, false}, {dtdoRelTimeML, true, 0, false, true},
-        {dtdoRelTimeML, false, 0, false, false},  {dtdoRelTimeLS, true, 0, false, true},
+        {dtdoRelTimeBLens, true, 0, true, false},   {dtdoRelTimeML, true, 0, false, true},
+        {dtdoRelTimeML, false, 0, false, false},    {dtdoRelTimeLS, true, 0, false, true},
         {dtdoCorrTestBlens, false, 1, true, false}, {dtdoCorrTestML, true, 1, false, true},
-        {dtdoEpML, true, 2, false, true},         {dtdoMLCodonOmega, true, 3, false, true},
+        {dtdoEpML, true, 2, false, true},           {dtdoMLCodonOmega, true, 3, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.Kind));
@@ -205,7 +380,8 @@ TEST(DatreeWizard, SetUpMakesTheRecordOnlyWhereTheCommandNeedsIt)
 
 TEST(DatreeWizard, RateRatioAsksAgainUntilANumberFromFiveToHundred)
 {
-    struct {
+    struct
+    {
         std::vector<QString> Typed;
         int Prompts;
         int Step;
@@ -248,7 +424,8 @@ TEST(DatreeWizard, RootedTreeForBranchLengthsProposesTheSmallerRootSide)
 
 namespace {
 
-std::unique_ptr<TCalibrationTime> DivTime(const QString &A, const QString &B, double AMin, double AMax)
+std::unique_ptr<TCalibrationTime> DivTime(const QString &A, const QString &B, double AMin,
+                                          double AMax)
 {
     auto c = std::make_unique<TCalibrationTime>(false);
     c->TaxonA = A;
@@ -270,7 +447,8 @@ std::unique_ptr<TCalibrationTime> TipDate(const QString &ATaxon, double AYear)
 
 TEST(DatreeWizard, LaunchPicksTheStarterOrRefusesWithNothingStarted)
 {
-    struct TLaunchCase {
+    struct TLaunchCase
+    {
         const char *Name;
         TDistTreeDlgOption Kind;
         int DivTimes, TipDates;
@@ -282,7 +460,8 @@ TEST(DatreeWizard, LaunchPicksTheStarterOrRefusesWithNothingStarted)
         {"anchored datree", dtdoRelTimeML, 2, 0, TWizardLaunch::AnchoredRelTimeML, ""},
         {"tip-dated datree", dtdoRelTimeML, 0, 1, TWizardLaunch::CalibratedRelTimeML, ""},
         {"mixed kinds", dtdoRelTimeML, 1, 1, std::nullopt,
-         "Oh no! An error has occurred while setting up the datree computation: mixing sample times with divergence "
+         "Oh no! An error has occurred while setting up the datree computation: mixing sample "
+         "times with divergence "
          "times is not supported"},
         {"least squares, tip dates", dtdoRelTimeLS, 0, 1, std::nullopt,
          "Oh no! An error occurred when launching the Reltime analysis: not implemented"},
@@ -323,8 +502,8 @@ TEST(DatreeWizard, LaunchRootsTheTreeOnTheOutgroupAndClosesWhenTheUserDeclines)
     EXPECT_EQ(run.Steps, std::vector<int>{dwsClose});
     EXPECT_TRUE(run.Ports.Messages.isEmpty());
     // The rooted tree puts F and G on one side of the root.
-    EXPECT_TRUE(run.Wizard.RootedNewick.contains(QStringLiteral("(F:1.00000000,G:1.00000000)"))
-                || run.Wizard.RootedNewick.contains(QStringLiteral("(F:1,G:1)")))
+    EXPECT_TRUE(run.Wizard.RootedNewick.contains(QStringLiteral("(F:1.00000000,G:1.00000000)")) ||
+                run.Wizard.RootedNewick.contains(QStringLiteral("(F:1,G:1)")))
         << run.Wizard.RootedNewick.toStdString();
 }
 
@@ -340,7 +519,8 @@ TEST(DatreeWizard, ChangingTheOutgroupDropsTheCalibrations)
 
 TEST(DatreeWizard, BranchPickedOutgroupReplacesTheTreesAndFlagsTheTaxa)
 {
-    struct {
+    struct
+    {
         const char *Name;
         bool Confirmed, FromExplorer;
     } cases[] = {
@@ -371,7 +551,8 @@ TEST(DatreeWizard, BranchPickedOutgroupReplacesTheTreesAndFlagsTheTaxa)
         EXPECT_EQ(run.Wizard.OutgroupFromExplorer, c.Confirmed);
         EXPECT_EQ(run.Wizard.Calibrations().Count(), c.Confirmed ? 0 : 1);
         // The picked trees: the record's, or the wizard's copy of an explorer's.
-        const TTreeList *picked = c.FromExplorer ? run.Wizard.ExplorerTreeList() : info.MyOriTreeList();
+        const TTreeList *picked =
+            c.FromExplorer ? run.Wizard.ExplorerTreeList() : info.MyOriTreeList();
         EXPECT_EQ(info.MyOriTreeList() != before, c.Confirmed && !c.FromExplorer);
         EXPECT_EQ(picked->isRooted, c.Confirmed);
         EXPECT_EQ(picked->NoOfOutgroupMembers(0), c.Confirmed ? 2 : 0);
@@ -389,7 +570,8 @@ TEST(DatreeWizard, BranchPickedOutgroupReplacesTheTreesAndFlagsTheTaxa)
 
 TEST(DatreeWizard, CalibrationStepEndsWithTheEditorsAnswerAndResetClosesIt)
 {
-    struct {
+    struct
+    {
         const char *Name;
         int Answer; // 0 accepted, 1 cancelled, 2 reset
         std::vector<int> Steps;
@@ -426,12 +608,14 @@ TEST(DatreeWizard, CalibrationStepEndsWithTheEditorsAnswerAndResetClosesIt)
 
 TEST(DatreeWizard, FailedLaunchShowsItsPrefixAndReleasesTheRecord)
 {
-    struct {
+    struct
+    {
         TDistTreeDlgOption Kind;
         const char *Prefix;
     } cases[] = {
         {dtdoRelTimeML, "Oh no! An error has occurred while setting up the datree computation: "},
-        {dtdoCorrTestML, "Oh no! An error has occurred while setting up the rate correlation test: "},
+        {dtdoCorrTestML,
+         "Oh no! An error has occurred while setting up the rate correlation test: "},
         {dtdoEpML, "Oh no! An error has occurred while setting up the EP calculation: "},
         {dtdoMLCodonOmega, "Oh no! Failed to launch HyPhy analysis: "},
         {dtdoRelTimeLS, "Oh no! An error occurred when launching the Reltime analysis: "},
@@ -442,7 +626,8 @@ TEST(DatreeWizard, FailedLaunchShowsItsPrefixAndReleasesTheRecord)
         run.Start(c.Kind, true);
         run.Ports.LaunchFailure = QStringLiteral("boom");
         run.Wizard.LaunchAnalysis();
-        EXPECT_EQ(run.Ports.Messages, QStringList{QString::fromUtf8(c.Prefix) + QStringLiteral("boom")});
+        EXPECT_EQ(run.Ports.Messages,
+                  QStringList{QString::fromUtf8(c.Prefix) + QStringLiteral("boom")});
         EXPECT_EQ(run.Wizard.AnalysisInfo(), nullptr);
     }
 }

@@ -13,8 +13,8 @@
 #include "divtime/wizard/ui/DatreeWizardForm.h"
 #include "divtime/wizard/ui/DatreeWizardWindowPorts.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
-#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/VexaWindowInfo.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
@@ -46,13 +46,15 @@ std::unique_ptr<TTreeList> NewickList()
 int NodeOf(const TTreeList &AList, const char *A, const char *B)
 {
     const int n = AList.NoOfOTUs();
-    const int k = AList.Items(0)->MRCA(AList.IndexOfOtuName(QLatin1String(A)), AList.IndexOfOtuName(QLatin1String(B)));
+    const int k = AList.Items(0)->MRCA(AList.IndexOfOtuName(QLatin1String(A)),
+                                       AList.IndexOfOtuName(QLatin1String(B)));
     return n + k + 1;
 }
 
 // The time factor the engine gives the Newick tree with constraints on the
 // nodes of (taxon A, taxon B, minimum, maximum).
-double EngineTimeFactor(const std::vector<std::tuple<const char *, const char *, double, double>> &AConstraints)
+double EngineTimeFactor(
+    const std::vector<std::tuple<const char *, const char *, double, double>> &AConstraints)
 {
     auto list = NewickList();
     list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
@@ -68,11 +70,13 @@ double EngineTimeFactor(const std::vector<std::tuple<const char *, const char *,
     list->ResolveCalibrations(calibrations);
     TReltimeComputer rt;
     std::unique_ptr<QStringList> table;
-    EXPECT_TRUE(rt.ComputeCalibratedTimes(*list->Items(0), table, list->OTUNames, calibrations, 20.0));
+    EXPECT_TRUE(
+        rt.ComputeCalibratedTimes(*list->Items(0), table, list->OTUNames, calibrations, 20.0));
     return rt.TimeFactor;
 }
 
-struct TExplorerRun {
+struct TExplorerRun
+{
     RecordingMessageSink Sink;
     TTreeViewForm Explorer;
     QStringList EditorMessages;
@@ -81,10 +85,11 @@ struct TExplorerRun {
     {
         RegisterCalibrationsValidator();
         InstallDatreeWizardWindows();
-        SetDatreeWizardWindowHook([this](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &AForm) {
-            APorts.OnMessage = [this](const QString &T) { EditorMessages << T; };
-            AForm.ShowMessage = APorts.OnMessage;
-        });
+        SetDatreeWizardWindowHook(
+            [this](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &AForm) {
+                APorts.OnMessage = [this](const QString &T) { EditorMessages << T; };
+                AForm.ShowMessage = APorts.OnMessage;
+            });
         Explorer.AskToSaveOnClose = false;
         EXPECT_TRUE(Explorer.DisplayTreeList(NewickList(), QStringLiteral("dated")));
         Explorer.Model().OriTree().SetIsOutgroupMember(5, true);
@@ -95,7 +100,10 @@ struct TExplorerRun {
         SetDatreeWizardWindowHook({});
         SetCalibrationsValidatorFactory({});
     }
-    TDatreeWizardForm *Wizard() const { return qobject_cast<TDatreeWizardForm *>(Explorer.DatreeWizardWindow()); }
+    TDatreeWizardForm *Wizard() const
+    {
+        return qobject_cast<TDatreeWizardForm *>(Explorer.DatreeWizardWindow());
+    }
     TCalibrationDlg *Editor()
     {
         auto *editor = qobject_cast<TCalibrationDlg *>(Explorer.CalibrationEditorWindow());
@@ -104,12 +112,14 @@ struct TExplorerRun {
         return editor;
     }
     // One constraint placed on the node where A and B meet, in the editor's tree.
-    void Calibrate(TCalibrationDlg &AEditor, const char *A, const char *B, const char *AMin, const char *AMax)
+    void Calibrate(TCalibrationDlg &AEditor, const char *A, const char *B, const char *AMin,
+                   const char *AMax)
     {
         TTreeList shown;
         AEditor.TreeBox()->GetTreeList(shown);
         AEditor.AddCalibrationAtNode(NodeOf(shown, A, B));
-        AEditor.CalibrationNameEdit()->setText(QStringLiteral("%1%2").arg(QLatin1String(A), QLatin1String(B)));
+        AEditor.CalibrationNameEdit()->setText(
+            QStringLiteral("%1%2").arg(QLatin1String(A), QLatin1String(B)));
         AEditor.DivergenceTimeEdit()->setText(QLatin1String(AMin));
         AEditor.MaxDivTimeEdit()->setText(QLatin1String(AMax));
     }
@@ -119,8 +129,14 @@ struct TExplorerRun {
 
 TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
 {
-    enum TEnd { Launch, LaunchStopped, Quit };
-    struct TCase {
+    enum TEnd
+    {
+        Launch,
+        LaunchStopped,
+        Quit
+    };
+    struct TCase
+    {
         const char *Name;
         bool Calibrate;
         TEnd End;
@@ -146,7 +162,8 @@ TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
             ASSERT_TRUE(editor);
             run.Calibrate(*editor, "a", "b", "10", "20");
             editor->CreateDatreeActionExecute();
-            ASSERT_EQ(wizard->WizardStep(), dwsLaunch) << run.EditorMessages.join('|').toStdString();
+            ASSERT_EQ(wizard->WizardStep(), dwsLaunch)
+                << run.EditorMessages.join('|').toStdString();
         } else {
             wizard->SkipActionExecute();
         }
@@ -172,7 +189,8 @@ TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
         const double expected = c.Calibrate ? EngineTimeFactor({{"a", "b", 10.0, 20.0}}) : 1.0;
         EXPECT_NEAR(M.TimedTree().TimeFactor, expected, 1e-9);
         EXPECT_TRUE(run.Explorer.Action(QStringLiteral("ActionRecalibrateDatree"))->isEnabled());
-        Keep(run.Explorer, c.Calibrate ? QStringLiteral("explorer_datree_calibrated") : QStringLiteral("explorer_datree_relative"));
+        Keep(run.Explorer, c.Calibrate ? QStringLiteral("explorer_datree_calibrated")
+                                       : QStringLiteral("explorer_datree_relative"));
     }
 }
 
@@ -206,7 +224,8 @@ TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecal
     ASSERT_EQ(read.Count(), 1);
     const TCalibrationTime &c = *read.GetCalibration(0), &k = *kept.GetCalibration(0);
     EXPECT_EQ(c.GetCalibrationName(), k.GetCalibrationName());
-    EXPECT_EQ(QSet<QString>({c.TaxonA, c.TaxonB}), QSet<QString>({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(QSet<QString>({c.TaxonA, c.TaxonB}),
+              QSet<QString>({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_DOUBLE_EQ(c.MinTime, 10.0);
     EXPECT_DOUBLE_EQ(c.MaxTime, 20.0);
 
@@ -233,7 +252,8 @@ TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecal
     QTest::qWait(20);
     EXPECT_FALSE(run.Explorer.CalibrationEditorWindow());
     EXPECT_TRUE(run.Explorer.isVisible());
-    EXPECT_NEAR(run.Explorer.Model().TimedTree().TimeFactor, EngineTimeFactor({{"a", "b", 10.0, 30.0}}), 1e-9);
+    EXPECT_NEAR(run.Explorer.Model().TimedTree().TimeFactor,
+                EngineTimeFactor({{"a", "b", 10.0, 30.0}}), 1e-9);
 
     // Edited names refuse a new run and leave the window as it is.
     run.Explorer.Model().OriTree().NamesAreChanged = true;
@@ -241,12 +261,14 @@ TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecal
     EXPECT_FALSE(run.Explorer.CalibrationEditorWindow());
     EXPECT_TRUE(run.Explorer.isVisible());
     ASSERT_FALSE(run.Sink.shown.isEmpty());
-    EXPECT_EQ(run.Sink.shown.last(), QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
+    EXPECT_EQ(run.Sink.shown.last(),
+              QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
 }
 
 TEST(ExplorerDatreeRun, RefusedRunsSayWhyAndOpenNoWizard)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         bool KeepOutgroup, NamesEdited;
         const char *Message;
@@ -254,7 +276,8 @@ TEST(ExplorerDatreeRun, RefusedRunsSayWhyAndOpenNoWizard)
     const TCase cases[] = {
         {"no outgroup and no sequence data", false, false,
          "When an outgroup has not yet been defined, the datree analysis requires sequence data"},
-        {"taxon names edited", true, true, "The datree analysis is not supported once taxa names have been edited"},
+        {"taxon names edited", true, true,
+         "The datree analysis is not supported once taxa names have been edited"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -296,14 +319,16 @@ TEST(ExplorerDatreeRun, OutgroupPickedInTheWizardIsTheRunsOutgroup)
     TTreeBox &T = run.Explorer.Model().OriTree();
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(T.GetIsOutgroupMember(i), i == 5) << i;
-    EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 1) << run.Sink.shown.join('|').toStdString();
+    EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 1)
+        << run.Sink.shown.join('|').toStdString();
     EXPECT_TRUE(run.Sink.shown.isEmpty()) << run.Sink.shown.join('|').toStdString();
 }
 
 namespace {
 
 // Where the explorer's status bar, progress bar and OriTree's control are.
-struct TLentControls {
+struct TLentControls
+{
     QWidget *Tree, *Status, *Progress;
 };
 
@@ -314,7 +339,8 @@ TLentControls WindowsOf(TTreeViewForm &AExplorer)
     // editor is its child window).
     auto *status = AExplorer.findChild<QLabel *>(QStringLiteral("TreeStatusBar"));
     auto *progress = AExplorer.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-    return {view ? view->window() : nullptr, status ? status->window() : nullptr, progress ? progress->window() : nullptr};
+    return {view ? view->window() : nullptr, status ? status->window() : nullptr,
+            progress ? progress->window() : nullptr};
 }
 
 // Clicks the branch above node ANode of the explorer's OriTree where it is drawn.
@@ -323,12 +349,14 @@ void ClickBranch(TTreeViewForm &AExplorer, int ANode)
     TTreeControlView *view = AExplorer.TreeView(&AExplorer.Model().OriTree());
     const QPoint scroll(view->CanvasLeft(), view->CanvasTop());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      DrawnBranchPoint(AExplorer.Model().OriTree(), view->DrawState(), ANode) - scroll);
+                      DrawnBranchPoint(AExplorer.Model().OriTree(), view->DrawState(), ANode) -
+                          scroll);
     QTest::qWait(20);
 }
 
 // The main window's list of open windows, as far as these tests see it.
-struct TListedWindows : IWindowTrayHandler {
+struct TListedWindows : IWindowTrayHandler
+{
     QSet<QObject *> Listed;
     TListedWindows() { RegisterWindowTrayHandler(this); }
     ~TListedWindows() override { RegisterWindowTrayHandler(nullptr); }
@@ -356,8 +384,15 @@ bool DrawsSomething(QWidget &AView)
 
 TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverTheEditingEnds)
 {
-    enum TEnd { Quit, EditorClosed, EditorDeleted, ExplorerClosed };
-    struct TCase {
+    enum TEnd
+    {
+        Quit,
+        EditorClosed,
+        EditorDeleted,
+        ExplorerClosed
+    };
+    struct TCase
+    {
         const char *Name;
         TEnd End;
     };
@@ -401,7 +436,8 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
         EXPECT_EQ(ori.FocusedIndex, ab);
         TTreeList after;
         ori.GetTreeList(after);
-        EXPECT_EQ(after.OutputNewickTree(0, true, false, 0.0), before.OutputNewickTree(0, true, false, 0.0));
+        EXPECT_EQ(after.OutputNewickTree(0, true, false, 0.0),
+                  before.OutputNewickTree(0, true, false, 0.0));
         editor->CalibrateSelectedNode();
         ASSERT_EQ(editor->Model().Count(), 1) << run.EditorMessages.join('|').toStdString();
         EXPECT_EQ(QSet<QString>({editor->Model().At(0).TaxonA, editor->Model().At(0).TaxonB}),
@@ -409,9 +445,15 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
         X.ChooseTool(TTreeTool::Point);
 
         switch (c.End) {
-        case Quit: editor->CloseActionExecute(); break;
-        case EditorClosed: editor->close(); break;
-        case EditorDeleted: delete editor.data(); break;
+        case Quit:
+            editor->CloseActionExecute();
+            break;
+        case EditorClosed:
+            editor->close();
+            break;
+        case EditorDeleted:
+            delete editor.data();
+            break;
         case ExplorerClosed:
             X.setAttribute(Qt::WA_DeleteOnClose, false);
             X.close();
@@ -451,7 +493,8 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
 TEST(ExplorerCalibrationEditor, FinishedCalibrationsGoOnToSettingsInDeveloperModeElseToLaunch)
 {
     const bool developer = IsDeveloper;
-    struct TCase {
+    struct TCase
+    {
         bool Developer;
         int Step;
     };

@@ -8,23 +8,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
 // A window's look at a step, kept with the test output.
 inline void Keep(QWidget &AWindow, const QString &AName)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/wizard");
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/wizard");
     QDir().mkpath(folder);
     EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png")));
 }
 
 // Seven taxa; F and G are what one branch separates from the rest.
-inline const QString WizardUnrootedTree = QStringLiteral("(((A:1,B:1):1,(C:1,D:1):1):1,E:2,(F:1,G:1):1);");
-inline const QString WizardRootedTree = QStringLiteral("((((A:1,B:1):1,(C:1,D:1):1):1,E:2):1,(F:1,G:1):1);");
+inline const QString WizardUnrootedTree =
+    QStringLiteral("(((A:1,B:1):1,(C:1,D:1):1):1,E:2,(F:1,G:1):1);");
+inline const QString WizardRootedTree =
+    QStringLiteral("((((A:1,B:1):1,(C:1,D:1):1):1,E:2):1,(F:1,G:1):1);");
 inline const QString WizardTreeWithoutLengths = QStringLiteral("(((A,B),(C,D)),E,(F,G));");
 
 // The program around a wizard, answered by the test: every dialog is
@@ -63,7 +66,10 @@ public:
         ++DataClosed;
         DataOpen = false;
     }
-    QString DataFileName() const override { return DataOpen ? QStringLiteral("/data/seqs.fas") : QString(); }
+    QString DataFileName() const override
+    {
+        return DataOpen ? QStringLiteral("/data/seqs.fas") : QString();
+    }
     bool DataHasOutgroup() const override { return DataOpen && !DataOutgroup.isEmpty(); }
     void SetupUsedTaxa(TAnalysisInfo &AInfo, TDistTreeDlgOption) override
     {
@@ -86,7 +92,8 @@ public:
         if (!TreeLoads)
             return false;
         const bool names = AInfo.MyTaxaNames && !AInfo.MyTaxaNames->isEmpty();
-        if (!AInfo.MyOriTreeList()->ImportFromNewick(TreeText, names ? AInfo.MyTaxaNames.get() : nullptr, false))
+        if (!AInfo.MyOriTreeList()->ImportFromNewick(
+                TreeText, names ? AInfo.MyTaxaNames.get() : nullptr, false))
             return false;
         AInfo.UserTreeFile = QDir::currentPath() + QStringLiteral("/user.nwk");
         AInfo.UserTreeNewick = TreeText;
@@ -98,7 +105,8 @@ public:
             DataOutgroup = ChosenOutgroup;
         return ConfirmDialogs;
     }
-    bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup, QStringList &AIngroup) override
+    bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup,
+                            QStringList &AIngroup) override
     {
         AOutgroup = ChosenOutgroup;
         AIngroup.clear();

@@ -3,11 +3,11 @@
 #include "WizardTestSupport.h"
 
 #include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/CalibrationsValidator.h"
 #include "divtime/wizard/ui/CalibrationDlg.h"
 #include "divtime/wizard/ui/DatreeWizardForm.h"
-#include "datamodel/TreeData.h"
-#include "datamodel/TreeList.h"
 #include "divtime/wizard/ui/DatreeWizardWindowPorts.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
@@ -51,7 +51,9 @@ public:
         editor->SetDialogMode(0);
         editor->SetCalibrationType(AKind);
         editor->SetAnalysisInfo(&AInfo);
-        editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) { AWizard.CalibrationsAccepted(C); };
+        editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) {
+            AWizard.CalibrationsAccepted(C);
+        };
         editor->OnEditorClosed = [&AWizard] { AWizard.CalibrationsCancelled(); };
         editor->ShowMessage = [this](const QString &T) { Messages << T; };
         editor->show();
@@ -82,7 +84,8 @@ TWizardMainWindow MainOf(TWizardTestPorts &APorts)
     return main;
 }
 
-struct TFormRun {
+struct TFormRun
+{
     TFormPorts Ports;
     TDatreeWizard Wizard{Ports};
     std::unique_ptr<TDatreeWizardForm> Form;
@@ -95,15 +98,22 @@ struct TFormRun {
         Wizard.OnStepChanged = [this](int S) { Form->SetWizardStep(S); };
         Form->show();
     }
-    bool Enabled(const char *AAction) const { return Form->Action(QString::fromLatin1(AAction))->isEnabled(); }
-    void Click(const char *AButton) { QTest::mouseClick(Form->Button(QString::fromLatin1(AButton)), Qt::LeftButton); }
+    bool Enabled(const char *AAction) const
+    {
+        return Form->Action(QString::fromLatin1(AAction))->isEnabled();
+    }
+    void Click(const char *AButton)
+    {
+        QTest::mouseClick(Form->Button(QString::fromLatin1(AButton)), Qt::LeftButton);
+    }
 };
 
 } // namespace
 
 TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
 {
-    struct {
+    struct
+    {
         const char *Name;
         TDistTreeDlgOption Kind;
         bool DataOpen, Coding;
@@ -113,15 +123,36 @@ TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
     } cases[] = {
         {"datree with data", dtdoRelTimeML, true, true, dwsLoadTree, "Datree Wizard", {}},
         {"datree without data", dtdoRelTimeML, false, true, dwsLoadSeqData, "Datree Wizard", {}},
-        {"branch lengths without data", dtdoRelTimeBLens, false, true, dwsLoadTree, "Datree Wizard",
+        {"branch lengths without data",
+         dtdoRelTimeBLens,
+         false,
+         true,
+         dwsLoadTree,
+         "Datree Wizard",
          {"LoadSeqDataPanel"}},
-        {"corrtest", dtdoCorrTestML, true, true, dwsLoadTree, "Rate Correlation Test Wizard", {"CalibrationsPanel"}},
+        {"corrtest",
+         dtdoCorrTestML,
+         true,
+         true,
+         dwsLoadTree,
+         "Rate Correlation Test Wizard",
+         {"CalibrationsPanel"}},
         {"EP", dtdoEpML, true, true, dwsLoadTree, "EP Calculation Wizard", {"CalibrationsPanel"}},
-        {"codons on coding data", dtdoMLCodonOmega, true, true, dwsSettings,
-         "Codon-by-Codon Selection (Datamonkey)", {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
+        {"codons on coding data",
+         dtdoMLCodonOmega,
+         true,
+         true,
+         dwsSettings,
+         "Codon-by-Codon Selection (Datamonkey)",
+         {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
         // Reaching the settings step with data that is not coding closes it and starts over.
-        {"codons on non-coding data", dtdoMLCodonOmega, true, false, dwsLoadSeqData,
-         "Codon-by-Codon Selection (Datamonkey)", {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
+        {"codons on non-coding data",
+         dtdoMLCodonOmega,
+         true,
+         false,
+         dwsLoadSeqData,
+         "Codon-by-Codon Selection (Datamonkey)",
+         {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,11 +162,14 @@ TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
         run.Open(c.Kind);
         EXPECT_EQ(run.Form->WizardStep(), c.Step);
         EXPECT_EQ(run.Form->HeaderText(), QString::fromUtf8(c.Header));
-        for (const char *panel : {"LoadSeqDataPanel", "LoadTreePanel", "OutgroupPanel", "CalibrationsPanel",
-                                  "AnalysisSettingsPanel"})
-            EXPECT_EQ(run.Form->Panel(QString::fromLatin1(panel))->isHidden(), c.Hidden.contains(panel)) << panel;
+        for (const char *panel : {"LoadSeqDataPanel", "LoadTreePanel", "OutgroupPanel",
+                                  "CalibrationsPanel", "AnalysisSettingsPanel"})
+            EXPECT_EQ(run.Form->Panel(QString::fromLatin1(panel))->isHidden(),
+                      c.Hidden.contains(panel))
+                << panel;
         if (c.Kind == dtdoRelTimeBLens) {
-            EXPECT_EQ(run.Form->StepLabel("ChooseSettingsLabel")->text(), QStringLiteral("SET MAX RATE RATIO"));
+            EXPECT_EQ(run.Form->StepLabel("ChooseSettingsLabel")->text(),
+                      QStringLiteral("SET MAX RATE RATIO"));
         }
         if (!c.Coding) {
             EXPECT_EQ(run.Ports.DataClosed, 1);
@@ -189,7 +223,8 @@ TEST(DatreeWizardForm, CancelledOutgroupKeepsTheStepWithItsMessageAndLaunchesNot
     run.Ports.ConfirmDialogs = false;
     run.Click("SpecifyOutgroupBtn");
     EXPECT_EQ(run.Form->WizardStep(), dwsOutgroup);
-    EXPECT_EQ(run.Ports.Messages, QStringList{"An outgroup must be defined for the datree analysis"});
+    EXPECT_EQ(run.Ports.Messages,
+              QStringList{"An outgroup must be defined for the datree analysis"});
     // CANCEL ends the wizard with nothing started.
     QTest::mouseClick(run.Form->Button("CancelLabel"), Qt::LeftButton);
     EXPECT_FALSE(run.Form->isVisible());
@@ -245,7 +280,8 @@ TEST(DatreeWizardForm, FinishedCalibrationsMoveTheWizardOnAndQuitComesBack)
             editor->CloseActionExecute();
         }
         EXPECT_EQ(run.Form->WizardStep(), finish ? dwsSettings : dwsCalibrations);
-        ASSERT_EQ(run.Wizard.Calibrations().Count(), finish ? 1 : 0) << run.Ports.Messages.join('|').toStdString();
+        ASSERT_EQ(run.Wizard.Calibrations().Count(), finish ? 1 : 0)
+            << run.Ports.Messages.join('|').toStdString();
         if (finish) {
             EXPECT_DOUBLE_EQ(run.Wizard.Calibrations().GetCalibration(0)->MinTime, 10.0);
             EXPECT_DOUBLE_EQ(run.Wizard.Calibrations().GetCalibration(0)->MaxTime, 20.0);
@@ -263,7 +299,8 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
     ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
     list->SetOutgroupMembers({"F", "G"});
     info.SetMyOriTreeList(std::move(list));
-    struct {
+    struct
+    {
         const char *Name;
         std::function<void(TCalibrationDlg &)> Edit;
         QString Message; // prefix
@@ -287,7 +324,8 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
          },
          "Calibration(s) are invalid."},
         {"none", [](TCalibrationDlg &) {},
-         "Please create at least one calibration constraint or close this window to abort the operation"},
+         "Please create at least one calibration constraint or close this window to abort the "
+         "operation"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -333,7 +371,8 @@ TEST(CalibrationDlg, ImportsAFileAndShowsItsCalibrations)
     EXPECT_EQ(dlg.MaxDivTimeEdit()->text(), QStringLiteral("4.00"));
     dlg.ExportCalibrationDataActionExecute();
     ASSERT_EQ(exported.size(), 1);
-    EXPECT_TRUE(exported[0].contains(QStringLiteral("TaxonA='A' TaxonB='B'"))) << exported[0].toStdString();
+    EXPECT_TRUE(exported[0].contains(QStringLiteral("TaxonA='A' TaxonB='B'")))
+        << exported[0].toStdString();
 }
 
 TEST(SelectOutgroupTaxaDlg, MovesSelectedNamesAndImportsAGroupFile)
@@ -420,7 +459,8 @@ double TreeLength(const TTreeList &AList)
 
 TEST(DatreeWizardWindowPorts, OutgroupPickedInTheExplorerComesBackRootedOnIt)
 {
-    struct {
+    struct
+    {
         const char *Name;
         int Branch; // the branch clicked (above this taxon), 0 none
         const char *Button;
@@ -430,7 +470,12 @@ TEST(DatreeWizardWindowPorts, OutgroupPickedInTheExplorerComesBackRootedOnIt)
     } cases[] = {
         {"confirmed as shown", 0, "RootingDoneButton", QMessageBox::Yes, true, {"F", "G"}},
         {"confirmed after rooting on E", 5, "RootingDoneButton", QMessageBox::Yes, true, {"E"}},
-        {"rooted, then the question cancelled", 5, "RootingDoneButton", QMessageBox::Cancel, false, {}},
+        {"rooted, then the question cancelled",
+         5,
+         "RootingDoneButton",
+         QMessageBox::Cancel,
+         false,
+         {}},
         {"cancelled", 0, "RootingCancelButton", QMessageBox::Yes, false, {}},
     };
     for (const auto &c : cases) {
@@ -475,12 +520,14 @@ TEST(DatreeWizardWindowPorts, OutgroupPickedInTheExplorerComesBackRootedOnIt)
         answer.stop();
         EXPECT_TRUE(modal);
         EXPECT_FALSE(captionShown) << "the pick shows no caption";
-        EXPECT_EQ(questions.size(), QLatin1String(c.Button) == QLatin1String("RootingDoneButton") ? 1 : 0);
+        EXPECT_EQ(questions.size(),
+                  QLatin1String(c.Button) == QLatin1String("RootingDoneButton") ? 1 : 0);
         for (const QString &q : questions)
             EXPECT_EQ(q, QString::fromUtf8(RootingConfirmText));
         EXPECT_EQ(outgroup, c.Outgroup);
         if (!c.Picked) {
-            EXPECT_EQ(trees.OutputNewickTree(0, true, false, 0.0), before) << "a cancelled pick changes nothing";
+            EXPECT_EQ(trees.OutputNewickTree(0, true, false, 0.0), before)
+                << "a cancelled pick changes nothing";
             continue;
         }
         ASSERT_EQ(trees.NoOfTrees(), 1);
@@ -499,7 +546,8 @@ TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRun
 {
     const bool developer = IsDeveloper;
     IsDeveloper = false;
-    struct {
+    struct
+    {
         const char *Name;
         QStringList Outgroup; // already marked in the explorer's tree
         int Start;
@@ -539,7 +587,8 @@ TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRun
             EXPECT_TRUE(outgroupLive());
             QTest::mouseClick(form.Button("SpecifyOutgroupTEBtn"), Qt::LeftButton);
             ASSERT_EQ(form.WizardStep(), dwsCalibrations) << said.join('\n').toStdString();
-            EXPECT_EQ(groupLines, (QStringList{"F=outgroup", "G=outgroup"})) << "the explorer hears of the new outgroup";
+            EXPECT_EQ(groupLines, (QStringList{"F=outgroup", "G=outgroup"}))
+                << "the explorer hears of the new outgroup";
         }
         EXPECT_EQ(wizard.ExplorerTreeList()->NoOfOutgroupMembers(0), 2);
         // The explorer's tree keeps its outgroup: the outgroup commands stay dead.

@@ -17,10 +17,16 @@ public:
     std::deque<TQuestionAnswer> Answers;
     QStringList Asked;
 
-    TQuestionAnswer AskYesNo(const QString &AMessage) override { return Next(AMessage, TQuestionAnswer::No); }
-    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Next(AMessage, TQuestionAnswer::Cancel); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &,
-                                    bool) override
+    TQuestionAnswer AskYesNo(const QString &AMessage) override
+    {
+        return Next(AMessage, TQuestionAnswer::No);
+    }
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override
+    {
+        return Next(AMessage, TQuestionAnswer::Cancel);
+    }
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return Next(AMessage, TQuestionAnswer::No);
     }

@@ -6,7 +6,8 @@
 
 TEST(FormatSequenceText, MenuCommandsOnSmallTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char *input;
         int flags;
         const char *expected;
@@ -28,7 +29,8 @@ TEST(FormatSequenceText, MenuCommandsOnSmallTexts)
         {"  \t ", stfMergeLines, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatSequenceText(QString::fromLatin1(c.input), c.flags), QString::fromLatin1(c.expected))
+        EXPECT_EQ(FormatSequenceText(QString::fromLatin1(c.input), c.flags),
+                  QString::fromLatin1(c.expected))
             << c.input << " flags " << c.flags;
 }
 
@@ -54,9 +56,11 @@ TEST(FormatSequenceText, ReverseComplementMatchesRevseqAndBiopython)
 
 TEST(FormatSequenceText, GoToLineIsClampedToTheText)
 {
-    struct Case {
+    struct Case
+    {
         int line, count, expected;
     };
-    for (const Case &c : {Case{25, 10, 10}, Case{-3, 10, 1}, Case{0, 10, 1}, Case{7, 10, 7}, Case{5, 0, 1}})
+    for (const Case &c :
+         {Case{25, 10, 10}, Case{-3, 10, 1}, Case{0, 10, 1}, Case{7, 10, 7}, Case{5, 0, 1}})
         EXPECT_EQ(ClampGoToLine(c.line, c.count), c.expected) << c.line << " of " << c.count;
 }

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct TSearchFixture : ::testing::Test {
+struct TSearchFixture : ::testing::Test
+{
     RecordingMessageSink Sink;
     TScriptedAnswers Answers;
     QTemporaryDir Dir;
@@ -60,7 +61,10 @@ struct TSearchFixture : ::testing::Test {
         };
     }
     TSynMemo *Memo() const { return Editor->ActivePageForm()->SynMemo1; }
-    long SelStart() const { return Memo()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART); }
+    long SelStart() const
+    {
+        return Memo()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    }
     long SelEnd() const { return Memo()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND); }
 };
 
@@ -103,7 +107,8 @@ TEST_F(TSearchFixture, SearchesStartAtTheTopThenContinueFromTheCaret)
 
 TEST_F(TSearchFixture, ReplaceChangesEveryMatchInItsScope)
 {
-    struct Case {
+    struct Case
+    {
         const char *text, *what, *with;
         bool caseSensitive, wholeWords, regex;
         const char *expected;
@@ -125,7 +130,8 @@ TEST_F(TSearchFixture, ReplaceChangesEveryMatchInItsScope)
             D.cbRegularExpression->setChecked(c.regex);
         });
         Editor->Action(QStringLiteral("ReplaceAction"))->trigger();
-        EXPECT_EQ(Editor->ActivePageForm()->Lines(), QStringList{QLatin1String(c.expected)}) << c.what;
+        EXPECT_EQ(Editor->ActivePageForm()->Lines(), QStringList{QLatin1String(c.expected)})
+            << c.what;
     }
 }
 
@@ -204,8 +210,9 @@ TEST_F(TSearchFixture, ConvertedPeerFilesMatchBiopython)
         expected[fields[0]][fields[1]] = fields[2].toUpper();
     }
     ASSERT_GE(expected.size(), 14u);
-    const QHash<QString, int> codes{{QStringLiteral("aln"), 1}, {QStringLiteral("nex"), 2}, {QStringLiteral("phy"), 3},
-                                    {QStringLiteral("gcg"), 4}, {QStringLiteral("pir"), 6}, {QStringLiteral("nbrf"), 7},
+    const QHash<QString, int> codes{{QStringLiteral("aln"), 1}, {QStringLiteral("nex"), 2},
+                                    {QStringLiteral("phy"), 3}, {QStringLiteral("gcg"), 4},
+                                    {QStringLiteral("pir"), 6}, {QStringLiteral("nbrf"), 7},
                                     {QStringLiteral("msf"), 8}, {QStringLiteral("ig"), 9}};
     for (const auto &[file, sequences] : expected) {
         const QString path = QStringLiteral(VEXA_TEST_DATA_DIR "/editors/convert/") + file;
@@ -223,7 +230,8 @@ TEST_F(TSearchFixture, ConvertedPeerFilesMatchBiopython)
         Editor->Action(QStringLiteral("ConvertAction"))->trigger();
         EXPECT_EQ(guessed, codes.value(QFileInfo(file).suffix())) << file.toStdString();
         // The file was opened, then the unsaved result added.
-        ASSERT_EQ(Editor->PageCount(), pages + 2) << file.toStdString() << " " << Sink.shown.join(u'|').toStdString();
+        ASSERT_EQ(Editor->PageCount(), pages + 2)
+            << file.toStdString() << " " << Sink.shown.join(u'|').toStdString();
         ASSERT_EQ(Sink.shown.size(), 1) << Sink.shown.join(u'|').toStdString();
         EXPECT_TRUE(Sink.shown[0].startsWith(QStringLiteral("File conversion complete.")));
         TInnerForm *result = Editor->ActivePageForm();
@@ -248,23 +256,28 @@ TEST_F(TSearchFixture, ConversionDialogGuessesTheFormatAndRefusesBadChoices)
         TFormatConvertOptDlg dialog;
         EXPECT_EQ(dialog.InputFileName(), QStringLiteral("*.*"));
         EXPECT_EQ(dialog.FormatCbx->currentText(), QStringLiteral("NONE"));
-        struct Case {
+        struct Case
+        {
             const char *name, *format;
         };
-        for (const Case &c : {Case{"a.fas", ".fasta    (FASTA format)"}, Case{"b.nex", ".nexus    (PAUP, MacClade)"},
-                              Case{"c.txt", "NONE"}, Case{"noextension", "NONE"}, Case{"d.MSF", ".msf      (MSF format)"}}) {
+        for (const Case &c :
+             {Case{"a.fas", ".fasta    (FASTA format)"},
+              Case{"b.nex", ".nexus    (PAUP, MacClade)"}, Case{"c.txt", "NONE"},
+              Case{"noextension", "NONE"}, Case{"d.MSF", ".msf      (MSF format)"}}) {
             dialog.FileNameEdit->setText(QLatin1String(c.name));
             EXPECT_EQ(dialog.FormatCbx->currentText(), QLatin1String(c.format)) << c.name;
         }
     }
     WriteFileBytes(Dir.filePath(QStringLiteral("data.txt")), ">a\nACGT\n>b\nACGA\n");
-    struct Run {
+    struct Run
+    {
         QString file;
         int format; // -1: as guessed
         const char *message;
     };
-    for (const Run &r : {Run{Dir.filePath(QStringLiteral("data.txt")), -1, "Unknown input file type to import."},
-                         Run{Dir.filePath(QStringLiteral("none.fas")), -1, "doesn't exist!"}}) {
+    for (const Run &r :
+         {Run{Dir.filePath(QStringLiteral("data.txt")), -1, "Unknown input file type to import."},
+          Run{Dir.filePath(QStringLiteral("none.fas")), -1, "doesn't exist!"}}) {
         Editor->ExecDialog = [&](QDialog *ADialog) {
             static_cast<TFormatConvertOptDlg *>(ADialog)->SetInputFileName(r.file);
             return int(QDialog::Accepted);
@@ -272,7 +285,8 @@ TEST_F(TSearchFixture, ConversionDialogGuessesTheFormatAndRefusesBadChoices)
         Sink.shown.clear();
         Editor->Action(QStringLiteral("ConvertAction"))->trigger();
         ASSERT_EQ(Sink.shown.size(), 1);
-        EXPECT_TRUE(Sink.shown[0].contains(QLatin1String(r.message))) << Sink.shown[0].toStdString();
+        EXPECT_TRUE(Sink.shown[0].contains(QLatin1String(r.message)))
+            << Sink.shown[0].toStdString();
         EXPECT_EQ(Editor->PageCount(), 0);
     }
     EXPECT_EQ(Sink.shown[0], QStringLiteral("File [") + Dir.filePath(QStringLiteral("none.fas")) +
@@ -300,10 +314,12 @@ TEST_F(TSearchFixture, AnOpenEditedPageIsConvertedAndTheResultSavedWhereChosen)
     TInnerForm *result = Editor->ActivePageForm();
     EXPECT_EQ(result->FileName, output);
     EXPECT_FALSE(result->IsModified());
-    const std::map<QString, QString> sequences = NativeSequences(QString::fromUtf8(ReadFileBytes(output)).split(u'\n'));
-    EXPECT_EQ(sequences, (std::map<QString, QString>{{QStringLiteral("a"), QStringLiteral("ACGT")},
-                                                     {QStringLiteral("b"), QStringLiteral("ACGA")},
-                                                     {QStringLiteral("c"), QStringLiteral("TTTT")}}));
+    const std::map<QString, QString> sequences =
+        NativeSequences(QString::fromUtf8(ReadFileBytes(output)).split(u'\n'));
+    EXPECT_EQ(sequences,
+              (std::map<QString, QString>{{QStringLiteral("a"), QStringLiteral("ACGT")},
+                                          {QStringLiteral("b"), QStringLiteral("ACGA")},
+                                          {QStringLiteral("c"), QStringLiteral("TTTT")}}));
     // A file whose conversion fails adds no result page.
     const QString broken = Dir.filePath(QStringLiteral("broken.phy"));
     WriteFileBytes(broken, "3 10\nalpha ACGT\n");
@@ -315,7 +331,8 @@ TEST_F(TSearchFixture, AnOpenEditedPageIsConvertedAndTheResultSavedWhereChosen)
     Editor->Action(QStringLiteral("ConvertAction"))->trigger();
     EXPECT_EQ(Editor->PageCount(), 3); // the opened input only
     ASSERT_FALSE(Sink.shown.isEmpty());
-    EXPECT_TRUE(Sink.shown.last().startsWith(QStringLiteral("Error: Conversion failed at line (")) ||
-                Sink.shown.last() == QStringLiteral("Sorry.  The file conversion failed!"))
+    EXPECT_TRUE(
+        Sink.shown.last().startsWith(QStringLiteral("Error: Conversion failed at line (")) ||
+        Sink.shown.last() == QStringLiteral("Sorry.  The file conversion failed!"))
         << Sink.shown.join(u'|').toStdString();
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TTaxon {
+struct TTaxon
+{
     const char *name, *group;
     bool used, outgroup;
 };
@@ -23,11 +24,13 @@ struct TTaxon {
 // Six taxa: two apes, an ungrouped gorilla, two rodents (one unused) and a
 // chicken in the outgroup.
 const TTaxon Taxa[] = {
-    {"Homo sapiens", "apes", true, false}, {"Pan", "apes", true, false},      {"Gorilla", "", true, false},
-    {"Mus", "rodents", false, false},      {"Rattus", "rodents", true, false}, {"Gallus", "outgroup", true, true},
+    {"Homo sapiens", "apes", true, false}, {"Pan", "apes", true, false},
+    {"Gorilla", "", true, false},          {"Mus", "rodents", false, false},
+    {"Rattus", "rodents", true, false},    {"Gallus", "outgroup", true, true},
 };
 
-struct TTaxaFixture : ::testing::Test {
+struct TTaxaFixture : ::testing::Test
+{
     RecordingMessageSink Sink;
     TScriptedAnswers Answers;
     TAllOtuInfo All;
@@ -86,7 +89,8 @@ struct TTaxaFixture : ::testing::Test {
     {
         Dlg->TaxaList->clearSelection();
         for (const char *name : ANames)
-            for (QListWidgetItem *item : Dlg->TaxaList->findItems(QLatin1String(name), Qt::MatchExactly))
+            for (QListWidgetItem *item :
+                 Dlg->TaxaList->findItems(QLatin1String(name), Qt::MatchExactly))
                 item->setSelected(true);
     }
     void Select(const char *AText) { Dlg->GroupTreeView->setCurrentItem(Node(AText)); }
@@ -96,13 +100,16 @@ struct TTaxaFixture : ::testing::Test {
 
 TEST_F(TTaxaFixture, TheTreeShowsGroupsTaxaAndCheckStates)
 {
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],"
-                                     "outgroup:5[Gallus:3]]"));
+    EXPECT_EQ(Tree(), QStringLiteral(
+                          "All:1[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],"
+                          "outgroup:5[Gallus:3]]"));
     EXPECT_EQ(ListTexts(Dlg->TaxaList), QStringList{QStringLiteral("Gorilla")});
     EXPECT_EQ(ListTexts(Dlg->TaxaInOutgroupLb), QStringList{QStringLiteral("Gallus")});
     EXPECT_EQ(ListTexts(Dlg->AvailableOutgroupTaxaLb), QStringList{QStringLiteral("Gorilla")});
     Dlg->FillGroupTree(true);
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:0[Rattus:3],outgroup:5[Gallus:3]]"));
+    EXPECT_EQ(Tree(), QStringLiteral(
+                          "All:1[apes:0[Homo "
+                          "sapiens:3,Pan:3],Gorilla:3,rodents:0[Rattus:3],outgroup:5[Gallus:3]]"));
     Select("apes");
     EXPECT_EQ(Dlg->NoOfGpTaxaPanel->text(), QStringLiteral("2 taxa in the group"));
     Select("outgroup");
@@ -111,26 +118,40 @@ TEST_F(TTaxaFixture, TheTreeShowsGroupsTaxaAndCheckStates)
 
 TEST_F(TTaxaFixture, ClickingTheCheckBoxesSetsWhichTaxaAreUsed)
 {
-    struct Case {
+    struct Case
+    {
         const char *node;
         bool onIcon;
         const char *tree;
     };
     const Case cases[] = {
         // A press beside the icon changes nothing.
-        {"Pan", false, "All:1[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
-        {"Pan", true, "All:1[apes:1[Homo sapiens:3,Pan:4],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
+        {"Pan", false,
+         "All:1[apes:0[Homo "
+         "sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
+        {"Pan", true,
+         "All:1[apes:1[Homo "
+         "sapiens:3,Pan:4],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
         // A partial group becomes fully checked.
-        {"rodents", true, "All:1[apes:1[Homo sapiens:3,Pan:4],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:5[Gallus:3]]"},
-        {"outgroup", true, "All:1[apes:1[Homo sapiens:3,Pan:4],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:7[Gallus:4]]"},
-        {"All", true, "All:0[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:5[Gallus:3]]"},
-        {"All", true, "All:2[apes:2[Homo sapiens:4,Pan:4],Gorilla:4,rodents:2[Mus:4,Rattus:4],outgroup:7[Gallus:4]]"},
+        {"rodents", true,
+         "All:1[apes:1[Homo "
+         "sapiens:3,Pan:4],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:5[Gallus:3]]"},
+        {"outgroup", true,
+         "All:1[apes:1[Homo "
+         "sapiens:3,Pan:4],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:7[Gallus:4]]"},
+        {"All", true,
+         "All:0[apes:0[Homo "
+         "sapiens:3,Pan:3],Gorilla:3,rodents:0[Mus:3,Rattus:3],outgroup:5[Gallus:3]]"},
+        {"All", true,
+         "All:2[apes:2[Homo "
+         "sapiens:4,Pan:4],Gorilla:4,rodents:2[Mus:4,Rattus:4],outgroup:7[Gallus:4]]"},
     };
     for (const Case &c : cases) {
         Dlg->NodePressed(Node(c.node), c.onIcon);
         EXPECT_EQ(Tree(), QLatin1String(c.tree)) << c.node;
         for (int i = 0; i < All.NoOfOtus(); ++i)
-            EXPECT_EQ(All.Otu(i)->IsUsed, Image(Taxa[i].name) == TTaxaGpsDlg::TxChecked) << Taxa[i].name;
+            EXPECT_EQ(All.Otu(i)->IsUsed, Image(Taxa[i].name) == TTaxaGpsDlg::TxChecked)
+                << Taxa[i].name;
     }
     EXPECT_TRUE(All.IsDirty);
 }
@@ -139,8 +160,11 @@ TEST_F(TTaxaFixture, NewGroupsAreNumberedUniquelyAndPlacedAfterTheSelection)
 {
     Select("apes");
     Dlg->Action(QStringLiteral("AddGroupAction"))->trigger();
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3],apes:0[Homo sapiens:3,"
-                                     "Pan:3],Gp 1:0]"));
+    EXPECT_EQ(
+        Tree(),
+        QStringLiteral(
+            "All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3],apes:0[Homo sapiens:3,"
+            "Pan:3],Gp 1:0]"));
     // A taxon already bears the next name.
     Otu("Gorilla")->Name = QStringLiteral("Gp 2");
     Node("Gorilla")->setText(0, QStringLiteral("Gp 2"));
@@ -157,16 +181,18 @@ TEST_F(TTaxaFixture, TaxaMoveIntoAndOutOfGroupsAndTheOutgroup)
     Select("apes");
     Dlg->Action(QStringLiteral("MoveLeftAction"))->trigger();
     EXPECT_EQ(Otu("Gorilla")->GroupName, QStringLiteral("apes"));
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[apes:0[Homo sapiens:3,Pan:3,Gorilla:3],rodents:1[Mus:4,Rattus:3],"
-                                     "outgroup:5[Gallus:3]]"));
+    EXPECT_EQ(Tree(), QStringLiteral(
+                          "All:1[apes:0[Homo sapiens:3,Pan:3,Gorilla:3],rodents:1[Mus:4,Rattus:3],"
+                          "outgroup:5[Gallus:3]]"));
     EXPECT_TRUE(Dlg->TaxaList->count() == 0);
 
     Select("Pan");
     Dlg->Action(QStringLiteral("MoveRightAction"))->trigger();
     EXPECT_TRUE(Otu("Pan")->GroupName.isEmpty());
     EXPECT_EQ(Dlg->GroupTreeView->currentItem()->text(0), QStringLiteral("Gorilla"));
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[apes:0[Homo sapiens:3,Gorilla:3],rodents:1[Mus:4,Rattus:3],"
-                                     "outgroup:5[Gallus:3],Pan:3]"));
+    EXPECT_EQ(Tree(),
+              QStringLiteral("All:1[apes:0[Homo sapiens:3,Gorilla:3],rodents:1[Mus:4,Rattus:3],"
+                             "outgroup:5[Gallus:3],Pan:3]"));
 
     // Into the outgroup before a taxon there, and out again.
     SelectUngrouped({"Pan"});
@@ -174,7 +200,8 @@ TEST_F(TTaxaFixture, TaxaMoveIntoAndOutOfGroupsAndTheOutgroup)
     Dlg->Action(QStringLiteral("MoveLeftAction"))->trigger();
     EXPECT_TRUE(Otu("Pan")->IsOutgroup);
     EXPECT_EQ(Otu("Pan")->GroupName, QStringLiteral("outgroup"));
-    EXPECT_EQ(ListTexts(Dlg->TaxaInOutgroupLb), (QStringList{QStringLiteral("Pan"), QStringLiteral("Gallus")}));
+    EXPECT_EQ(ListTexts(Dlg->TaxaInOutgroupLb),
+              (QStringList{QStringLiteral("Pan"), QStringLiteral("Gallus")}));
     Select("Gallus");
     Dlg->Action(QStringLiteral("MoveRightAction"))->trigger();
     EXPECT_FALSE(Otu("Gallus")->IsOutgroup);
@@ -187,17 +214,20 @@ TEST_F(TTaxaFixture, DeletingAndUngroupingReleaseTheTaxa)
     Select("apes");
     Answers.Answers = {TQuestionAnswer::No};
     Dlg->Action(QStringLiteral("DeleteGroupAction"))->trigger();
-    EXPECT_EQ(Answers.Asked, QStringList{QStringLiteral("Group contains taxa, OK to Ungroup and then Delete group?")});
+    EXPECT_EQ(Answers.Asked, QStringList{QStringLiteral(
+                                 "Group contains taxa, OK to Ungroup and then Delete group?")});
     EXPECT_NE(Node("apes"), nullptr);
     Answers.Answers = {TQuestionAnswer::Yes};
     Dlg->Action(QStringLiteral("DeleteGroupAction"))->trigger();
     EXPECT_EQ(Node("apes"), nullptr);
-    EXPECT_EQ(Tree(), QStringLiteral("All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3],Homo sapiens:3,Pan:3]"));
+    EXPECT_EQ(Tree(), QStringLiteral("All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:"
+                                     "3],Homo sapiens:3,Pan:3]"));
     EXPECT_TRUE(Otu("Pan")->GroupName.isEmpty());
 
     Select("Gorilla");
     Dlg->Action(QStringLiteral("UngroupAction"))->trigger();
-    EXPECT_EQ(Sink.shown, QStringList{QStringLiteral("A group must be selected before performing this action")});
+    EXPECT_EQ(Sink.shown, QStringList{QStringLiteral(
+                              "A group must be selected before performing this action")});
     Select("outgroup");
     Dlg->Action(QStringLiteral("UngroupAction"))->trigger();
     EXPECT_FALSE(Otu("Gallus")->IsOutgroup);
@@ -209,34 +239,51 @@ TEST_F(TTaxaFixture, DeletingAndUngroupingReleaseTheTaxa)
 TEST_F(TTaxaFixture, DropsFollowTheirTargets)
 {
     using H = TTreeDropHit;
-    struct Case {
+    struct Case
+    {
         const char *dragged, *target;
         H hit;
         const char *tree;
     };
     const Case cases[] = {
         // A group on a taxon inside a group: nothing.
-        {"rodents", "Pan", H::OnItem, "All:1[apes:0[Homo sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
+        {"rodents", "Pan", H::OnItem,
+         "All:1[apes:0[Homo "
+         "sapiens:3,Pan:3],Gorilla:3,rodents:1[Mus:4,Rattus:3],outgroup:5[Gallus:3]]"},
         // A group on a group lands right after it.
-        {"apes", "rodents", H::OnItem, "All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],apes:0[Homo sapiens:3,Pan:3],outgroup:5[Gallus:3]]"},
+        {"apes", "rodents", H::OnItem,
+         "All:1[Gorilla:3,rodents:1[Mus:4,Rattus:3],apes:0[Homo "
+         "sapiens:3,Pan:3],outgroup:5[Gallus:3]]"},
         // A taxon on a group's label goes first into it.
-        {"Gorilla", "apes", H::OnItem, "All:1[rodents:1[Mus:4,Rattus:3],apes:0[Gorilla:3,Homo sapiens:3,Pan:3],outgroup:5[Gallus:3]]"},
+        {"Gorilla", "apes", H::OnItem,
+         "All:1[rodents:1[Mus:4,Rattus:3],apes:0[Gorilla:3,Homo "
+         "sapiens:3,Pan:3],outgroup:5[Gallus:3]]"},
         // Right of a group's label: beside it, after it.
-        {"Rattus", "outgroup", H::OnRight, "All:1[rodents:2[Mus:4],apes:0[Gorilla:3,Homo sapiens:3,Pan:3],outgroup:5[Gallus:3],Rattus:3]"},
+        {"Rattus", "outgroup", H::OnRight,
+         "All:1[rodents:2[Mus:4],apes:0[Gorilla:3,Homo "
+         "sapiens:3,Pan:3],outgroup:5[Gallus:3],Rattus:3]"},
         // A taxon on a taxon of another group lands after it.
-        {"Pan", "Gallus", H::OnItem, "All:1[rodents:2[Mus:4],apes:0[Gorilla:3,Homo sapiens:3],outgroup:5[Gallus:3,Pan:3],Rattus:3]"},
+        {"Pan", "Gallus", H::OnItem,
+         "All:1[rodents:2[Mus:4],apes:0[Gorilla:3,Homo "
+         "sapiens:3],outgroup:5[Gallus:3,Pan:3],Rattus:3]"},
         // On the root: first.
-        {"Pan", "All", H::OnItem, "All:1[Pan:3,rodents:2[Mus:4],apes:0[Gorilla:3,Homo sapiens:3],outgroup:5[Gallus:3],Rattus:3]"},
+        {"Pan", "All", H::OnItem,
+         "All:1[Pan:3,rodents:2[Mus:4],apes:0[Gorilla:3,Homo "
+         "sapiens:3],outgroup:5[Gallus:3],Rattus:3]"},
         // Outside the tree: nothing moves.
-        {"Rattus", "apes", H::Outside, "All:1[Pan:3,rodents:2[Mus:4],apes:0[Gorilla:3,Homo sapiens:3],outgroup:5[Gallus:3],Rattus:3]"},
+        {"Rattus", "apes", H::Outside,
+         "All:1[Pan:3,rodents:2[Mus:4],apes:0[Gorilla:3,Homo "
+         "sapiens:3],outgroup:5[Gallus:3],Rattus:3]"},
     };
     for (const Case &c : cases) {
         Dlg->DropTreeNode(Node(c.dragged), Node(c.target), c.hit);
         EXPECT_EQ(Tree(), QLatin1String(c.tree)) << c.dragged << " on " << c.target;
         for (int i = 0; i < All.NoOfOtus(); ++i) {
             QTreeWidgetItem *parent = Node(Taxa[i].name)->parent();
-            EXPECT_EQ(All.Otu(i)->GroupName, parent == Dlg->Root() ? QString() : parent->text(0)) << Taxa[i].name;
-            EXPECT_EQ(All.Otu(i)->IsOutgroup, parent->text(0) == QLatin1String("outgroup")) << Taxa[i].name;
+            EXPECT_EQ(All.Otu(i)->GroupName, parent == Dlg->Root() ? QString() : parent->text(0))
+                << Taxa[i].name;
+            EXPECT_EQ(All.Otu(i)->IsOutgroup, parent->text(0) == QLatin1String("outgroup"))
+                << Taxa[i].name;
         }
     }
     // Ungrouped taxa dropped from the list on a group join it.
@@ -247,7 +294,8 @@ TEST_F(TTaxaFixture, DropsFollowTheirTargets)
 
 TEST_F(TTaxaFixture, RenamingKeepsNamesUniqueAndCarriesThemIntoTheRecords)
 {
-    struct Case {
+    struct Case
+    {
         const char *node, *typed, *nodeAfter, *message;
     };
     const Case cases[] = {
@@ -265,7 +313,8 @@ TEST_F(TTaxaFixture, RenamingKeepsNamesUniqueAndCarriesThemIntoTheRecords)
         Dlg->EditNameActionExecute();
         Dlg->NodeEdited(node, QLatin1String(c.typed));
         EXPECT_EQ(node->text(0), QLatin1String(c.nodeAfter));
-        EXPECT_EQ(Sink.shown, c.message ? QStringList{QLatin1String(c.message)} : QStringList()) << c.typed;
+        EXPECT_EQ(Sink.shown, c.message ? QStringList{QLatin1String(c.message)} : QStringList())
+            << c.typed;
     }
     EXPECT_EQ(Otu("Pan troglodytes")->GroupName, QStringLiteral("apes"));
     EXPECT_EQ(Otu("Rattus")->GroupName, QStringLiteral("mice and rats"));
@@ -337,8 +386,10 @@ TEST_F(TTaxaFixture, GroupFileImportRules)
     // Taxa not named keep their groups; names of no taxon are reported.
     EXPECT_EQ(Otu("Mus")->GroupName, QStringLiteral("rodents"));
     ASSERT_EQ(Sink.shown.size(), 1);
-    EXPECT_EQ(Sink.shown[0], QStringLiteral("2 names in the group file match no taxon of the data and were skipped: "
-                                            "Felis, Canis"));
+    EXPECT_EQ(
+        Sink.shown[0],
+        QStringLiteral("2 names in the group file match no taxon of the data and were skipped: "
+                       "Felis, Canis"));
     EXPECT_TRUE(All.IsDirty);
 }
 
@@ -352,7 +403,8 @@ TEST_F(TTaxaFixture, AGroupFileThatCannotBeReadChangesNothing)
         Sink.shown.clear();
         Dlg->ImportGroupsFromFile(file);
         ASSERT_EQ(Sink.shown.size(), 1) << file.toStdString();
-        EXPECT_TRUE(Sink.shown[0].contains(QFileInfo(file).fileName())) << Sink.shown[0].toStdString();
+        EXPECT_TRUE(Sink.shown[0].contains(QFileInfo(file).fileName()))
+            << Sink.shown[0].toStdString();
         EXPECT_EQ(Tree(), before);
         EXPECT_EQ(Otu("Pan")->GroupName, QStringLiteral("apes"));
         EXPECT_FALSE(All.IsDirty);
@@ -362,7 +414,8 @@ TEST_F(TTaxaFixture, AGroupFileThatCannotBeReadChangesNothing)
         All.Otu(i)->GroupName.clear();
     Sink.shown.clear();
     Dlg->ExportGroupsActionExecute();
-    EXPECT_EQ(Sink.shown, QStringList{QStringLiteral("There are no groups containing least one taxa to export")});
+    EXPECT_EQ(Sink.shown, QStringList{QStringLiteral(
+                              "There are no groups containing least one taxa to export")});
     EXPECT_TRUE(EditorTitles.isEmpty());
 }
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct TEditorFixture : ::testing::Test {
+struct TEditorFixture : ::testing::Test
+{
     RecordingMessageSink Sink;
     TScriptedAnswers Answers;
     QTemporaryDir Dir;
@@ -50,7 +51,8 @@ struct TEditorFixture : ::testing::Test {
 
 TEST_F(TEditorFixture, StringsOpenInAModifiedPageWithoutAFile)
 {
-    TEditorForm *editor = OpenStringsInTextEditor({QStringLiteral("one"), QStringLiteral("two")}, QStringLiteral("*Results"), false);
+    TEditorForm *editor = OpenStringsInTextEditor({QStringLiteral("one"), QStringLiteral("two")},
+                                                  QStringLiteral("*Results"), false);
     ASSERT_EQ(editor->PageCount(), 1);
     TInnerForm *page = editor->ActivePageForm();
     EXPECT_EQ(TabText(editor), QStringLiteral("Results"));
@@ -77,10 +79,12 @@ TEST_F(TEditorFixture, FilesOpenAtTheirLineClampedToTheText)
     for (int i = 1; i <= 10; ++i)
         text += "line " + QByteArray::number(i) + "\n";
     WriteFileBytes(Path("ten.txt"), text);
-    struct Case {
+    struct Case
+    {
         int line, column, caretLine, caretColumn;
     };
-    for (const Case &c : {Case{25, 0, 9, 0}, Case{-3, 0, 0, 0}, Case{4, 3, 4, 2}, Case{0, 1, 0, 0}}) {
+    for (const Case &c :
+         {Case{25, 0, 9, 0}, Case{-3, 0, 0, 0}, Case{4, 3, 4, 2}, Case{0, 1, 0, 0}}) {
         TEditorForm *editor = OpenFileInTextEditor(Path("ten.txt"), c.line, c.column);
         TInnerForm *page = editor->ActivePageForm();
         int line = -1, column = -1;
@@ -123,7 +127,8 @@ TEST_F(TEditorFixture, AFileThatIsNotTextIsRefusedAndNeverSavedOver)
     WriteFileBytes(Path("picture.png"), binary);
     TEditorForm *editor = OpenFileInTextEditor(Path("picture.png"));
     ASSERT_EQ(Sink.shown.size(), 1);
-    EXPECT_TRUE(Sink.shown[0].startsWith(QStringLiteral("There was a problem opening the text file.\n\nDetails: ")));
+    EXPECT_TRUE(Sink.shown[0].startsWith(
+        QStringLiteral("There was a problem opening the text file.\n\nDetails: ")));
     EXPECT_TRUE(Sink.shown[0].contains(QStringLiteral("is not a text file")));
     TInnerForm *page = editor->ActivePageForm();
     EXPECT_TRUE(page->Text().isEmpty());
@@ -138,12 +143,14 @@ TEST_F(TEditorFixture, AFileThatIsNotTextIsRefusedAndNeverSavedOver)
 TEST_F(TEditorFixture, SavingToAnUnwritablePlaceKeepsTheTextAndTheOldFile)
 {
     WriteFileBytes(Path("keep.txt"), "old text\n");
-    TEditorForm *editor = OpenStringsInTextEditor({QStringLiteral("new text")}, QStringLiteral("Results"), false);
+    TEditorForm *editor =
+        OpenStringsInTextEditor({QStringLiteral("new text")}, QStringLiteral("Results"), false);
     SaveAnswers << Dir.filePath(QStringLiteral("no/such/folder/out.txt"));
     editor->Action(QStringLiteral("SaveAction"))->trigger();
     ASSERT_EQ(Sink.shown.size(), 1);
-    EXPECT_TRUE(Sink.shown[0].startsWith(QStringLiteral("There was a problem saving the text file.  We suggest that you "
-                                                        "try saving to a different location, using Save As.")));
+    EXPECT_TRUE(Sink.shown[0].startsWith(
+        QStringLiteral("There was a problem saving the text file.  We suggest that you "
+                       "try saving to a different location, using Save As.")));
     TInnerForm *page = editor->ActivePageForm();
     EXPECT_TRUE(page->IsModified());
     EXPECT_TRUE(page->FileName.isEmpty());
@@ -152,8 +159,9 @@ TEST_F(TEditorFixture, SavingToAnUnwritablePlaceKeepsTheTextAndTheOldFile)
     Answers.Answers = {TQuestionAnswer::No, TQuestionAnswer::Yes};
     SaveAnswers << Path("keep.txt") << Path("keep.txt");
     editor->Action(QStringLiteral("SaveAsAction"))->trigger();
-    EXPECT_EQ(Answers.Asked, (QStringList{QStringLiteral("That file exists. Shall we overwrite it?"),
-                                          QStringLiteral("That file exists. Shall we overwrite it?")}));
+    EXPECT_EQ(Answers.Asked,
+              (QStringList{QStringLiteral("That file exists. Shall we overwrite it?"),
+                           QStringLiteral("That file exists. Shall we overwrite it?")}));
     EXPECT_EQ(ReadFileBytes(Path("keep.txt")), QByteArray("new text"));
     EXPECT_EQ(page->FileName, Path("keep.txt"));
     EXPECT_FALSE(page->IsModified());
@@ -199,7 +207,8 @@ TEST_F(TEditorFixture, GoToLineTakesNumbersAndRefusesOtherText)
     for (int i = 0; i < 10; ++i)
         lines << QString::number(i);
     TEditorForm *editor = OpenStringsInTextEditor(lines, QStringLiteral("Lines"), false);
-    struct Case {
+    struct Case
+    {
         const char *answer;
         int caretLine;
     };
@@ -223,7 +232,8 @@ TEST_F(TEditorFixture, GoToLineTakesNumbersAndRefusesOtherText)
 
 TEST_F(TEditorFixture, SequenceToolsReplaceTheSelection)
 {
-    TEditorForm *editor = OpenStringsInTextEditor({QStringLiteral(">seq"), QStringLiteral("AACGu RYKM")}, QStringLiteral("s"), false);
+    TEditorForm *editor = OpenStringsInTextEditor(
+        {QStringLiteral(">seq"), QStringLiteral("AACGu RYKM")}, QStringLiteral("s"), false);
     TSynMemo *memo = editor->ActivePageForm()->SynMemo1;
     editor->UpdateActionStates(true);
     EXPECT_FALSE(editor->Action(QStringLiteral("ReverseComplementItem"))->isEnabled());
@@ -231,7 +241,8 @@ TEST_F(TEditorFixture, SequenceToolsReplaceTheSelection)
     editor->UpdateActionStates(true);
     EXPECT_TRUE(editor->Action(QStringLiteral("ReverseComplementItem"))->isEnabled());
     editor->Action(QStringLiteral("ReverseComplementItem"))->trigger();
-    EXPECT_EQ(editor->ActivePageForm()->Lines(), (QStringList{QStringLiteral(">seq"), QStringLiteral("KMRY aCGTT")}));
+    EXPECT_EQ(editor->ActivePageForm()->Lines(),
+              (QStringList{QStringLiteral(">seq"), QStringLiteral("KMRY aCGTT")}));
     memo->setSelection(1, 0, 1, 10);
     editor->Action(QStringLiteral("InsertSpaces3Item"))->trigger();
     EXPECT_EQ(editor->ActivePageForm()->Lines()[1], QStringLiteral("KMR YaC GTT "));
@@ -242,18 +253,21 @@ TEST_F(TEditorFixture, SequenceToolsReplaceTheSelection)
 
 TEST_F(TEditorFixture, TextInUtf8OrASingleByteCodePageShowsItsLetters)
 {
-    struct Case {
+    struct Case
+    {
         const char *file;
         QByteArray bytes;
     };
-    for (const Case &c : {Case{"utf8.txt", QByteArray("M\xc3\xbcller\nACGT\n")}, Case{"latin1.txt", QByteArray("M\xfcller\nACGT\n")},
+    for (const Case &c : {Case{"utf8.txt", QByteArray("M\xc3\xbcller\nACGT\n")},
+                          Case{"latin1.txt", QByteArray("M\xfcller\nACGT\n")},
                           Case{"ascii.txt", QByteArray("Muller\r\nACGT\r\n")}}) {
         WriteFileBytes(Path(c.file), c.bytes);
         TEditorForm *editor = OpenFileInTextEditor(Path(c.file));
         const QStringList lines = editor->ActivePageForm()->Lines();
         ASSERT_EQ(lines.size(), 2) << c.file;
         EXPECT_EQ(lines[1], QStringLiteral("ACGT"));
-        EXPECT_EQ(lines[0], QString(c.bytes.startsWith("Muller") ? QStringLiteral("Muller") : QStringLiteral("M\u00fcller")))
+        EXPECT_EQ(lines[0], QString(c.bytes.startsWith("Muller") ? QStringLiteral("Muller")
+                                                                 : QStringLiteral("M\u00fcller")))
             << c.file;
     }
     EXPECT_TRUE(Sink.shown.isEmpty());

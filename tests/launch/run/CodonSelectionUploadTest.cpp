@@ -18,8 +18,9 @@
 
 namespace {
 
-const QStringList Nexus = {"#NEXUS", "BEGIN TAXA;", "        DIMENSIONS NTAX=3;", "END;",
-                           "MATRIX", "      'a' ATGAAA", "      'b' ATGAAG", "      'c' ATGCAA", ";", "END;"};
+const QStringList Nexus = {
+    "#NEXUS",           "BEGIN TAXA;",      "        DIMENSIONS NTAX=3;", "END;", "MATRIX",
+    "      'a' ATGAAA", "      'b' ATGAAG", "      'c' ATGCAA",           ";",    "END;"};
 
 QByteArray NexusBytes()
 {
@@ -69,7 +70,8 @@ TEST(CodonResultPage, IsThePathAfterTheMarkerBelowTheServerPage)
 TEST(CodonResultPage, AnswersThatNameNoPlainPageAreRefused)
 {
     const QString server = "http://127.0.0.1:8080/slac";
-    const struct {
+    const struct
+    {
         const char *Answer;
         const char *Reason;
     } cases[] = {
@@ -83,7 +85,8 @@ TEST(CodonResultPage, AnswersThatNameNoPlainPageAreRefused)
     };
     for (const auto &c : cases) {
         const QString message = ErrorMessageOf([&] { CodonResultAddress(server, c.Answer); });
-        EXPECT_TRUE(message.startsWith("The codon-selection server gave no usable answer: ")) << c.Answer;
+        EXPECT_TRUE(message.startsWith("The codon-selection server gave no usable answer: "))
+            << c.Answer;
         EXPECT_TRUE(message.contains(c.Reason)) << c.Answer << " : " << message.toStdString();
     }
 }
@@ -140,7 +143,8 @@ TEST_F(CodonServer, PostsThePathTheCodeAndTheFileAndOpensTheRedirect)
 
 TEST_F(CodonServer, EveryFailureIsReportedAndRemovesTheUploadFile)
 {
-    const struct {
+    const struct
+    {
         const char *Case;
         const char *Message;
     } cases[] = {
@@ -167,7 +171,8 @@ TEST_F(CodonServer, ASilentServerIsGivenUp)
 TEST_F(CodonServer, AServerThatIsDownIsReported)
 {
     const QString message = ErrorMessageOf([&] { Upload("http://127.0.0.1:1/slac"); });
-    EXPECT_TRUE(message.startsWith("Could not send data to http://127.0.0.1:1/slac: ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("Could not send data to http://127.0.0.1:1/slac: "))
+        << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(FileName));
 }
 
@@ -205,7 +210,8 @@ protected:
         CodonServer::SetUp();
         qputenv("TMPDIR", Dir.path().toLocal8Bit());
         qputenv("TEMP", Dir.path().toLocal8Bit());
-        FPreviousOpener = SetCodonResultPageOpener([this](const QString &AAddress) { Opened << AAddress; });
+        FPreviousOpener =
+            SetCodonResultPageOpener([this](const QString &AAddress) { Opened << AAddress; });
         FPreviousServer = CodonSelectionServerAddress();
     }
     void TearDown() override
@@ -259,8 +265,9 @@ TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
         Launch("ok");
     }
     // Two taxa are refused by the options step already, before any data are prepared.
-    EXPECT_EQ(Messages.Shown, (QStringList{"At least 3 taxa are required for the codon selection analysis",
-                                           "All Sites were removed, try partial deletion rather than complete."}));
+    EXPECT_EQ(Messages.Shown,
+              (QStringList{"At least 3 taxa are required for the codon selection analysis",
+                           "All Sites were removed, try partial deletion rather than complete."}));
     EXPECT_TRUE(Logged().isEmpty());
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(FilesLeft().isEmpty());
@@ -273,7 +280,8 @@ TEST_F(CodonLauncher, AFailedPostIsReportedAndLeavesNoFile)
         Messages.Shown.clear();
         Launch(c);
         ASSERT_EQ(Messages.Shown.size(), 1) << c;
-        EXPECT_TRUE(Messages.Shown[0].startsWith("Oh no! An error has occurred: ")) << Messages.Shown[0].toStdString();
+        EXPECT_TRUE(Messages.Shown[0].startsWith("Oh no! An error has occurred: "))
+            << Messages.Shown[0].toStdString();
         EXPECT_TRUE(FilesLeft().isEmpty()) << c;
     }
     EXPECT_TRUE(Opened.isEmpty());

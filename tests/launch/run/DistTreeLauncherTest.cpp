@@ -4,20 +4,20 @@
 #include "ReferenceTable.h"
 #include "TreeSplitsCheck.h"
 
+#include "datamodel/DistDataExplorerState.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistDataExplorerState.h"
 #include "launch/run/AnalysisLaunchers.h"
 
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -59,7 +59,8 @@ protected:
             ProcessSeqDistTreeCommands(AOperation, TProcessPack());
         else
             ProcessDistTreeCommands(AOperation, TProcessPack());
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
         ASSERT_TRUE(WaitForRuns());
     }
     const TAnalysisInfo &Result() const { return *Presenters.Calls.at(0).Info; }
@@ -99,7 +100,8 @@ TEST_F(DistTreeLaunch, NeighborJoiningOfKimuraDistancesIsApesTree)
 
 TEST_F(DistTreeLaunch, EveryTreeMethodReachesTheTreeExplorer)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         std::initializer_list<TTreeType> Types;
         const char *Presenter;
@@ -109,7 +111,10 @@ TEST_F(DistTreeLaunch, EveryTreeMethodReachesTheTreeExplorer)
         {"minimum evolution", {ttME}, "ShowDistanceTreesInExplorer", false},
         {"NJ bootstrap", {ttNJ, ttBootstrap}, "ShowDistBootstrapTreesInExplorer", true},
         {"ME bootstrap", {ttME, ttBootstrap}, "ShowDistBootstrapTreesInExplorer", true},
-        {"interior-branch test of the NJ tree", {ttNJ, ttCPTest}, "ShowDistanceTreesInExplorer", true},
+        {"interior-branch test of the NJ tree",
+         {ttNJ, ttCPTest},
+         "ShowDistanceTreesInExplorer",
+         true},
     };
     for (const auto &c : cases) {
         Prefs.Tree = TTreePack();
@@ -119,8 +124,10 @@ TEST_F(DistTreeLaunch, EveryTreeMethodReachesTheTreeExplorer)
         Presenters.Calls.clear();
         Messages.Shown.clear();
         OpenFasta("launch/nj_k80.fasta", 8);
-        Launch(c.Types.size() > 1 && *(c.Types.begin() + 1) == ttCPTest ? dtdoOLSInteriorBranchTest : dtdoNJTree);
-        ASSERT_TRUE(Messages.Shown.isEmpty()) << c.Name << ": " << Messages.Shown.join('\n').toStdString();
+        Launch(c.Types.size() > 1 && *(c.Types.begin() + 1) == ttCPTest ? dtdoOLSInteriorBranchTest
+                                                                        : dtdoNJTree);
+        ASSERT_TRUE(Messages.Shown.isEmpty())
+            << c.Name << ": " << Messages.Shown.join('\n').toStdString();
         ASSERT_EQ(Presenters.Names(), QStringList{QString::fromLatin1(c.Presenter)}) << c.Name;
         const TTreeData &tree = FirstTree();
         EXPECT_EQ(tree.NoOfOTUs(), 8) << c.Name;
@@ -142,19 +149,29 @@ TEST_F(DistTreeLaunch, BadInputIsRefusedWithItsMessageAndNothingRuns)
     // Jukes-Cantor-like corrections fail for sequences that differ at nearly every site.
     const std::vector<std::pair<QString, QByteArray>> saturated = {
         {"a", "AAAAAAAAAAAA"}, {"b", "CCCCCCCCCCCC"}, {"c", "GGGGGGGGGGGG"}, {"d", "TTTTTTTTTTTT"}};
-    const struct {
+    const struct
+    {
         const char *Name;
         std::vector<std::pair<QString, QByteArray>> Taxa;
         std::initializer_list<TTreeType> Types;
         int Gaps;
         QString Message;
     } cases[] = {
-        {"bootstrap of three taxa", three, {ttNJ, ttBootstrap}, 2,
+        {"bootstrap of three taxa",
+         three,
+         {ttNJ, ttBootstrap},
+         2,
          "At least four taxa are needed for bootstrapping."},
-        {"interior-branch test of three taxa", three, {ttNJ, ttCPTest}, 2,
+        {"interior-branch test of three taxa",
+         three,
+         {ttNJ, ttCPTest},
+         2,
          "At least four taxa are needed for the CP Test."},
         {"no site without a gap", noCommonSites, {ttNJ}, 0, NoCommonSitesForDistancesText()},
-        {"pairs without a distance", saturated, {ttNJ}, 2,
+        {"pairs without a distance",
+         saturated,
+         {ttNJ},
+         2,
          "Oops! VEXA has encountered an error and cannot continue with this analysis:"},
     };
     for (const auto &c : cases) {
@@ -165,8 +182,10 @@ TEST_F(DistTreeLaunch, BadInputIsRefusedWithItsMessageAndNothingRuns)
         Messages.Shown.clear();
         OpenSequences(c.Taxa);
         Launch(dtdoNJTree);
-        ASSERT_EQ(Messages.Shown.size(), 1) << c.Name << ": " << Messages.Shown.join('\n').toStdString();
-        EXPECT_TRUE(Messages.Shown[0].startsWith(c.Message)) << c.Name << ": " << Messages.Shown[0].toStdString();
+        ASSERT_EQ(Messages.Shown.size(), 1)
+            << c.Name << ": " << Messages.Shown.join('\n').toStdString();
+        EXPECT_TRUE(Messages.Shown[0].startsWith(c.Message))
+            << c.Name << ": " << Messages.Shown[0].toStdString();
         EXPECT_TRUE(Presenters.Calls.empty()) << c.Name;
         EXPECT_EQ(TThreadTerminator::LiveCount(), 0) << c.Name;
         EXPECT_TRUE(Windows.Alive.empty()) << c.Name;
@@ -234,7 +253,8 @@ TDoubleMatrix ReadPhylip(const QString &AFile)
     const int n = lines.value(0).trimmed().toInt();
     TDoubleMatrix D(size_t(n), std::vector<double>(size_t(n), 0.0));
     for (int i = 0; i < n; ++i) {
-        const QStringList cells = lines.value(i + 1).mid(10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList cells =
+            lines.value(i + 1).mid(10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (int j = 0; j < n && j < cells.size(); ++j)
             D[size_t(i)][size_t(j)] = cells[j].toDouble();
     }
@@ -247,7 +267,8 @@ TEST_F(DistTreeLaunch, TreesOfAnOpenMatrixAreThoseOfApeAndPhangorn)
 {
     Prefs.Dist = TDistPack();
     const TOpenDistData open(ReadPhylip("treesearch/rand8.phy"));
-    const struct {
+    const struct
+    {
         TTreeType Type;
         const char *Peer;
     } cases[] = {{ttNJ, "ape_nj"}, {ttUPGMA, "phangorn_upgma"}};
@@ -256,10 +277,12 @@ TEST_F(DistTreeLaunch, TreesOfAnOpenMatrixAreThoseOfApeAndPhangorn)
         Trees({c.Type});
         Presenters.Calls.clear();
         Launch(c.Type == ttNJ ? dtdoNJTree : dtdoUPGMATree, false);
-        ASSERT_TRUE(Messages.Shown.isEmpty()) << c.Peer << ": " << Messages.Shown.join('\n').toStdString();
+        ASSERT_TRUE(Messages.Shown.isEmpty())
+            << c.Peer << ": " << Messages.Shown.join('\n').toStdString();
         ASSERT_EQ(Presenters.Calls.size(), 1u) << c.Peer;
         ExpectSameTree(SplitsOf(FirstTree()),
-                       ReferenceSplits("treesearch/references.tsv", 4, QStringLiteral("rand8"), QString::fromLatin1(c.Peer)),
+                       ReferenceSplits("treesearch/references.tsv", 4, QStringLiteral("rand8"),
+                                       QString::fromLatin1(c.Peer)),
                        1e-6);
     }
 }
@@ -281,10 +304,12 @@ TEST_F(DistTreeLaunch, AMatrixWithANegativeDistanceIsRefused)
 TEST_F(DistTreeLaunch, UPGMATreeOfSequencesKeepsApesRootBranches)
 {
     std::map<QString, double> ref;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/upgma/upgma40.ref"), 2))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treewindows/upgma/upgma40.ref"), 2))
         ref[row[0]] = row[1].toDouble();
     ASSERT_GT(ref["root_branch_short"], 0.0);
-    const struct {
+    const struct
+    {
         const char *Name;
         std::initializer_list<TTreeType> Types;
     } cases[] = {{"UPGMA", {ttUPGMA}}, {"UPGMA bootstrap", {ttUPGMA, ttBootstrap}}};
@@ -295,14 +320,19 @@ TEST_F(DistTreeLaunch, UPGMATreeOfSequencesKeepsApesRootBranches)
         Presenters.Calls.clear();
         OpenFasta("treewindows/upgma/k2p40.fasta");
         Launch(dtdoUPGMATree);
-        ASSERT_TRUE(Messages.Shown.isEmpty()) << c.Name << ": " << Messages.Shown.join('\n').toStdString();
+        ASSERT_TRUE(Messages.Shown.isEmpty())
+            << c.Name << ": " << Messages.Shown.join('\n').toStdString();
         ASSERT_EQ(Presenters.Calls.size(), 1u) << c.Name;
         const TTreeData &tree = FirstTree();
         const int n = tree.NoOfOTUs();
         ASSERT_EQ(n, 40) << c.Name;
         const TNodeInfo root = tree.NodeArray(n - 2);
-        EXPECT_NEAR(std::min(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_short"], 1e-6) << c.Name;
-        EXPECT_NEAR(std::max(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_long"], 1e-6) << c.Name;
+        EXPECT_NEAR(std::min(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_short"],
+                    1e-6)
+            << c.Name;
+        EXPECT_NEAR(std::max(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_long"],
+                    1e-6)
+            << c.Name;
         std::vector<int> parent(size_t(2 * n - 1), -1);
         for (int i = 0; i < n - 1; ++i)
             parent[size_t(tree.NodeArray(i).des1)] = parent[size_t(tree.NodeArray(i).des2)] = n + i;

@@ -10,20 +10,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
 // ape's dist.dna of every pair of one alignment and model, with its variance.
-std::map<std::pair<int, int>, std::pair<double, double>> ApePairs(const QString &AAlignment, const QString &AModel)
+std::map<std::pair<int, int>, std::pair<double, double>> ApePairs(const QString &AAlignment,
+                                                                  const QString &AModel)
 {
     std::map<std::pair<int, int>, std::pair<double, double>> pairs;
     for (const QString &line : ReadTestDataLines("distance/ape_pairs.csv")) {
         const QStringList f = line.split(QLatin1Char(','));
         if (f.size() < 7 || f[0] != AAlignment || f[1] != AModel || f[2].toDouble() != 0.0)
             continue;
-        pairs[{f[3].toInt(), f[4].toInt()}] = {f[5].toDouble(), f[6] == "NA" ? NAN : f[6].toDouble()};
+        pairs[{f[3].toInt(), f[4].toInt()}] = {f[5].toDouble(),
+                                               f[6] == "NA" ? NAN : f[6].toDouble()};
     }
     return pairs;
 }
@@ -40,20 +42,23 @@ TDistPack NucPack(TDistType AModel, TDistType AKind = gdPairwise, bool AVariance
 
 // An alignment of tests/data as the open data set would prepare it for a
 // distance analysis with pairwise deletion: gaps and ambiguities coded 4.
-struct TPreparedAlignment {
+struct TPreparedAlignment
+{
     std::unique_ptr<TD_InputSeqData> Data;
     std::vector<std::vector<std::uint8_t>> Codes;
     TDistanceCallInput Input;
 };
 
-std::unique_ptr<TPreparedAlignment> Prepare(const QString &AFile, const std::vector<int> &AGroups = {})
+std::unique_ptr<TPreparedAlignment> Prepare(const QString &AFile,
+                                            const std::vector<int> &AGroups = {})
 {
     auto owned = std::make_unique<TPreparedAlignment>();
     TPreparedAlignment &p = *owned;
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
     const auto records = ReadTestFastaRecords(AFile);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const QString group = i < AGroups.size() ? QStringLiteral("g%1").arg(AGroups[i]) : QString();
+        const QString group =
+            i < AGroups.size() ? QStringLiteral("g%1").arg(AGroups[i]) : QString();
         builder.Taxon(records[i].first, records[i].second, group);
         p.Input.TaxonNames << records[i].first;
         p.Input.TaxonGroupNames << group;
@@ -62,8 +67,9 @@ std::unique_ptr<TPreparedAlignment> Prepare(const QString &AFile, const std::vec
     std::vector<TOtuInfo *> used;
     p.Data->OtuInfos->GetUsedOtuInfos(used, false);
     TSitePrepRequest request;
-    request.Flags = AnalysisFlag::Nucleotide | AnalysisFlag::Distance | AnalysisFlag::PairwiseDeletion
-        | AnalysisFlag::NonCoding | AnalysisFlag::FirstPos | AnalysisFlag::SecondPos | AnalysisFlag::ThirdPos;
+    request.Flags = AnalysisFlag::Nucleotide | AnalysisFlag::Distance |
+                    AnalysisFlag::PairwiseDeletion | AnalysisFlag::NonCoding |
+                    AnalysisFlag::FirstPos | AnalysisFlag::SecondPos | AnalysisFlag::ThirdPos;
     const TPreparedSites sites = PrepareDataForDistAnalysis(*p.Data, used, request);
     p.Codes = CodeRows(sites.Rows, sites.NoOfSites);
     p.Input.Sequences = &p.Codes;
@@ -79,10 +85,14 @@ std::unique_ptr<TPreparedAlignment> Prepare(const QString &AFile, const std::vec
 
 TEST(DistanceCallPeer, PairwiseMatricesEqualApeThroughTheDataPreparation)
 {
-    const struct {
+    const struct
+    {
         const char *Ape;
         TDistType Model;
-    } models[] = {{"raw", gdPropDist}, {"JC69", gdJukesCantor}, {"K80", gdKimura2para}, {"TN93", gdTamuraNei}};
+    } models[] = {{"raw", gdPropDist},
+                  {"JC69", gdJukesCantor},
+                  {"K80", gdKimura2para},
+                  {"TN93", gdTamuraNei}};
     for (const char *alignment : {"simulated_gapped", "simulated_clean"}) {
         const auto pp = Prepare(QStringLiteral("distance/") + alignment + ".fasta");
         const TPreparedAlignment &p = *pp;
@@ -90,14 +100,16 @@ TEST(DistanceCallPeer, PairwiseMatricesEqualApeThroughTheDataPreparation)
         for (const auto &m : models) {
             SCOPED_TRACE(std::string(alignment) + " " + m.Ape);
             const TDistPack pack = NucPack(m.Model);
-            const TDistanceCallResult r = ComputeDistanceCall(dtdoPairwiseDist, false, pack, p.Input, nullptr, nullptr);
+            const TDistanceCallResult r =
+                ComputeDistanceCall(dtdoPairwiseDist, false, pack, p.Input, nullptr, nullptr);
             const auto ape = ApePairs(alignment, m.Ape);
             ASSERT_EQ(ape.size(), 66u);
             for (const auto &[pair, value] : ape) {
                 const auto [i, j] = pair;
                 EXPECT_NEAR(r.Values[i][j], value.first, 1e-9) << i << "," << j;
                 if (std::isfinite(value.second)) {
-                    EXPECT_NEAR(r.Errors[i][j], std::sqrt(value.second), 1e-6 * std::sqrt(value.second))
+                    EXPECT_NEAR(r.Errors[i][j], std::sqrt(value.second),
+                                1e-6 * std::sqrt(value.second))
                         << i << "," << j;
                 }
             }
@@ -136,7 +148,8 @@ TEST(DistanceCallPeer, MeansAreThoseOfApesPairs)
         }
     }
     const TDistanceCallResult overall =
-        ComputeDistanceCall(dtdoOverallMean, false, NucPack(gdKimura2para, gdOverallMean, false), p.Input, nullptr, nullptr);
+        ComputeDistanceCall(dtdoOverallMean, false, NucPack(gdKimura2para, gdOverallMean, false),
+                            p.Input, nullptr, nullptr);
     ASSERT_EQ(overall.Means.size(), 1u);
     EXPECT_NEAR(overall.Means[0], all / nAll, 1e-9);
     EXPECT_EQ(overall.RowNames, QStringList{"Overall"});
@@ -148,7 +161,8 @@ TEST(DistanceCallPeer, MeansAreThoseOfApesPairs)
     bootstrap.AddType(gdBootstrapVar);
     bootstrap.SetBootReps(40);
     bootstrap.SetRandSeed(7);
-    const TDistanceCallResult w = ComputeDistanceCall(dtdoWithinGroupMean, false, bootstrap, p.Input, nullptr, nullptr);
+    const TDistanceCallResult w =
+        ComputeDistanceCall(dtdoWithinGroupMean, false, bootstrap, p.Input, nullptr, nullptr);
     EXPECT_EQ(w.RowNames, (QStringList{"g0", "g1", "g2"}));
     ASSERT_EQ(w.Means.size(), 3u);
     for (int g = 0; g < 3; ++g)
@@ -171,8 +185,9 @@ TEST(DistanceCallPeer, MeansAreThoseOfApesPairs)
     }
     EXPECT_EQ(w.StdErrCaption, "S.E.");
 
-    const TDistanceCallResult b = ComputeDistanceCall(dtdoBetweenGroupMean, false,
-                                                      NucPack(gdKimura2para, gdBetweenGroupMean), p.Input, nullptr, nullptr);
+    const TDistanceCallResult b =
+        ComputeDistanceCall(dtdoBetweenGroupMean, false, NucPack(gdKimura2para, gdBetweenGroupMean),
+                            p.Input, nullptr, nullptr);
     ASSERT_EQ(b.Values.size(), 3u);
     for (int x = 1; x < 3; ++x)
         for (int y = 0; y < x; ++y)
@@ -186,7 +201,8 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
     const TPreparedAlignment &p = *pp;
     const std::atomic<bool> stop{true};
     EXPECT_EQ(ErrorMessageOf([&] {
-                  ComputeDistanceCall(dtdoPairwiseDist, false, NucPack(gdKimura2para), p.Input, nullptr, &stop);
+                  ComputeDistanceCall(dtdoPairwiseDist, false, NucPack(gdKimura2para), p.Input,
+                                      nullptr, &stop);
               }),
               QString());
 }
@@ -242,10 +258,14 @@ protected:
 
 TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
 {
-    const struct {
+    const struct
+    {
         const char *Ape;
         TDistType Model;
-    } models[] = {{"raw", gdPropDist}, {"JC69", gdJukesCantor}, {"K80", gdKimura2para}, {"TN93", gdTamuraNei}};
+    } models[] = {{"raw", gdPropDist},
+                  {"JC69", gdJukesCantor},
+                  {"K80", gdKimura2para},
+                  {"TN93", gdTamuraNei}};
     const TOpenSeqData data(SeqData("distance/simulated_gapped.fasta"));
     for (const auto &model : models) {
         SCOPED_TRACE(model.Ape);
@@ -263,7 +283,8 @@ TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
         EXPECT_EQ(m.FValueCaption, Prefs.Dist.Acronym());
         EXPECT_EQ(m.FStdErrCaption, "S.E.");
         EXPECT_EQ(Windows.Formats[0], 0);
-        EXPECT_TRUE(Windows.Captions[0].endsWith(": Pairwise Distances ()")) << Windows.Captions[0].toStdString();
+        EXPECT_TRUE(Windows.Captions[0].endsWith(": Pairwise Distances ()"))
+            << Windows.Captions[0].toStdString();
         EXPECT_TRUE(m.AnalysisOptions().join('\n').contains("No. of Sites"));
         const auto ape = ApePairs("simulated_gapped", model.Ape);
         ASSERT_EQ(ape.size(), 66u);
@@ -271,7 +292,8 @@ TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
             const auto [i, j] = pair;
             EXPECT_NEAR(m.FDistMatrix[i][j], value.first, 1e-9) << i << "," << j;
             if (std::isfinite(value.second)) {
-                EXPECT_NEAR(m.FStdErrMatrix[i][j], std::sqrt(value.second), 1e-6 * std::sqrt(value.second))
+                EXPECT_NEAR(m.FStdErrMatrix[i][j], std::sqrt(value.second),
+                            1e-6 * std::sqrt(value.second))
                     << i << "," << j;
             }
         }
@@ -280,7 +302,8 @@ TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
 
 TEST_F(DistanceLauncher, OverallMeanAndDiversityShowOneRow)
 {
-    const TOpenSeqData data(SeqData("distance/simulated_clean.fasta", {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2}));
+    const TOpenSeqData data(
+        SeqData("distance/simulated_clean.fasta", {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2}));
     Prefs.Dist = NucPack(gdKimura2para, gdOverallMean, false);
     ProcessDistanceCommands(dtdoOverallMean, TProcessPack());
     ASSERT_EQ(Windows.Data.size(), 1u) << Messages.Shown.join('\n').toStdString();

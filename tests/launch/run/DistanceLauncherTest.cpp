@@ -4,8 +4,8 @@
 #include "NullProgressView.h"
 #include "ReferenceTable.h"
 
-#include "distance/DistProgress.h"
 #include "distance/AminoDist.h"
+#include "distance/DistProgress.h"
 #include "distance/NucDist.h"
 #include "distance/SynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
@@ -45,13 +45,15 @@ TEST(SelectionZTest, MatchesRsStudentTail)
         double v = row[2].toDouble();
         const double p = SelectionZTestProbability(row[1].toDouble(), v, HypothesisNamed(row[0]));
         EXPECT_NEAR(v, row[3].toDouble(), 1e-12) << row.join(' ').toStdString();
-        EXPECT_NEAR(p, row[4].toDouble(), 1e-5 * row[4].toDouble() + 5e-6) << row.join(' ').toStdString();
+        EXPECT_NEAR(p, row[4].toDouble(), 1e-5 * row[4].toDouble() + 5e-6)
+            << row.join(' ').toStdString();
     }
 }
 
 TEST(SelectionZTest, EdgeCases)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         double X, V;
         TDistType Hypothesis;
@@ -119,18 +121,23 @@ TEST(DistanceCall, KindTitleAndTemplate)
     bool test = false;
     EXPECT_EQ(DistanceCallKind(dtdoNetGroupMean, PackWith({gdPairwise}), test), dtdoNetGroupMean);
     EXPECT_FALSE(test);
-    EXPECT_EQ(DistanceCallKind(dtdoSelectionZTest, PackWith({gdOverallMean, gdZSelectionTest}), test),
-              dtdoOverallMean);
+    EXPECT_EQ(
+        DistanceCallKind(dtdoSelectionZTest, PackWith({gdOverallMean, gdZSelectionTest}), test),
+        dtdoOverallMean);
     EXPECT_TRUE(test);
-    EXPECT_EQ(DistanceCallKind(dtdoSelectionExactTest, PackWith({gdPairwise, gdExactTest}), test), dtdoPairwiseDist);
-    EXPECT_EQ(DistanceCallKind(dtdoSelectionZTest, PackWith({gdWithinGroupMean}), test), dtdoWithinGroupMean);
-    EXPECT_FALSE(ErrorMessageOf([&] { DistanceCallKind(dtdoSelectionZTest, PackWith({gdZSelectionTest}), test); })
-                     .isEmpty());
+    EXPECT_EQ(DistanceCallKind(dtdoSelectionExactTest, PackWith({gdPairwise, gdExactTest}), test),
+              dtdoPairwiseDist);
+    EXPECT_EQ(DistanceCallKind(dtdoSelectionZTest, PackWith({gdWithinGroupMean}), test),
+              dtdoWithinGroupMean);
+    EXPECT_FALSE(ErrorMessageOf([&] {
+                     DistanceCallKind(dtdoSelectionZTest, PackWith({gdZSelectionTest}), test);
+                 }).isEmpty());
 
     const TDistPack pos = PackWith({gdPairwise, gdZSelectionTest, gdPosSelTest});
     EXPECT_EQ(DistanceCallTitle(dtdoPairwiseDist, true, pos), ": Z-Test of Positive Selection");
     EXPECT_EQ(DistanceCallTitle(dtdoPairwiseDist, false, pos), ": Pairwise Distances");
-    EXPECT_EQ(DistanceCallTitle(dtdoPropOfInterPopDiversity, false, pos), ": Coefficient of Differentiation");
+    EXPECT_EQ(DistanceCallTitle(dtdoPropOfInterPopDiversity, false, pos),
+              ": Coefficient of Differentiation");
     EXPECT_EQ(DistanceCallTitle(dtdoPairwiseDist, true, PackWith({gdExactTest})),
               ": Test Selection: Fisher's Exact Test");
     EXPECT_EQ(DistanceCallTemplate(true, pos), "Codon_based_Z_test.htm");
@@ -163,7 +170,8 @@ TEST(DistanceCall, StandardErrorsFromVariances)
 TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
 {
     // Packs as the options dialog makes them; those of coding data also hold gdThreeNuc.
-    const struct {
+    const struct
+    {
         const char *Type;
         const char *Method;
         bool Coding;
@@ -180,10 +188,13 @@ TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
         SCOPED_TRACE(std::string(c.Type) + (c.Coding ? " coding" : ""));
         TDistPack pack;
         pack.SetupFromOptions(dtdoPairwiseDist,
-                              {QStringLiteral("Substitutions Type=") + c.Type, QStringLiteral("Model/Method=") + c.Method},
+                              {QStringLiteral("Substitutions Type=") + c.Type,
+                               QStringLiteral("Model/Method=") + c.Method},
                               c.Coding);
         std::unique_ptr<TSeqDistBase> engine;
-        EXPECT_EQ(ErrorMessageOf([&] { engine = NewDistanceEngine(pack, QString(64, QLatin1Char('K'))); }), "<no error>");
+        EXPECT_EQ(ErrorMessageOf(
+                      [&] { engine = NewDistanceEngine(pack, QString(64, QLatin1Char('K'))); }),
+                  "<no error>");
         const std::string kind = dynamic_cast<TNucDist *>(engine.get())         ? "nucleotide"
                                  : dynamic_cast<TSynNonsynDist *>(engine.get()) ? "codon"
                                  : dynamic_cast<TAminoDist *>(engine.get())     ? "amino"

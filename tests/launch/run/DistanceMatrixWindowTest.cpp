@@ -23,7 +23,8 @@ std::unique_ptr<TD_InputSeqData> SimulatedData()
 }
 
 // The simulated data open and the distance options given, while it lives.
-struct TMatrixLaunch {
+struct TMatrixLaunch
+{
     explicit TMatrixLaunch(std::initializer_list<TDistType> ATypes) : Data(SimulatedData())
     {
         for (TDistType t : ATypes)
@@ -56,7 +57,8 @@ TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
     ASSERT_TRUE(launch.Messages.Shown.isEmpty()) << launch.Messages.Shown.join('\n').toStdString();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->windowTitle().contains(": Pairwise Distances")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains(": Pairwise Distances"))
+        << window->windowTitle().toStdString();
     ASSERT_NE(window->DisplayMatrix(), nullptr);
     EXPECT_EQ(window->DisplayMatrix()->NoOfTaxa(), 12);
     EXPECT_EQ(window->Grid()->model()->rowCount(), 12);
@@ -74,9 +76,12 @@ TEST(DistanceMatrixWindow, AOneValueResultIsWideEnoughForItsTitle)
     ASSERT_TRUE(launch.Messages.Shown.isEmpty()) << launch.Messages.Shown.join('\n').toStdString();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Grid()->model()->rowCount(), 1);
-    EXPECT_TRUE(window->windowTitle().contains(": Overall mean distance")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains(": Overall mean distance"))
+        << window->windowTitle().toStdString();
     // The table alone is narrower than the title as the window manager shows it; the window is not.
-    const QString shown = window->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
-    EXPECT_GT(window->width(), window->fontMetrics().horizontalAdvance(shown) + 100) << "room for the buttons as well";
+    const QString shown =
+        window->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+    EXPECT_GT(window->width(), window->fontMetrics().horizontalAdvance(shown) + 100)
+        << "room for the buttons as well";
     delete window;
 }

@@ -1,6 +1,6 @@
-#include "launch/run/ResolveUserTree.h"
-#include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ui/LaunchDialogs.h"
+#include "launch/run/RelTimeLaunchers.h"
+#include "launch/run/ResolveUserTree.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,8 +32,10 @@ void PressWhenShown(const QString &ACaption, const QString &AShot = QString())
 TEST(LaunchDialogs, UserTreeQuestionOffersItsThreeAnswers)
 {
     InstallLaunchDialogs();
-    const QString text = QStringLiteral("The contents of this tree file need to be edited.\r\nHow would you like to resolve this?");
-    struct Case {
+    const QString text = QStringLiteral(
+        "The contents of this tree file need to be edited.\r\nHow would you like to resolve this?");
+    struct Case
+    {
         const char *Button;
         bool Automatic;
         IUserTreeResolver::TAnswer Answer;
@@ -46,8 +48,11 @@ TEST(LaunchDialogs, UserTreeQuestionOffersItsThreeAnswers)
         SCOPED_TRACE(c.Button);
         // VEXA_SHOT_DIR, when set, receives a picture of the box.
         const QString shots = QString::fromLocal8Bit(qgetenv("VEXA_SHOT_DIR"));
-        PressWhenShown(QString::fromLatin1(c.Button), shots.isEmpty() ? QString() : shots + QStringLiteral("/usertree.png"));
-        EXPECT_EQ(UserTreeResolver().AskHowToResolve(QStringLiteral("Taxa Name Mismatch"), text, c.Automatic), c.Answer);
+        PressWhenShown(QString::fromLatin1(c.Button),
+                       shots.isEmpty() ? QString() : shots + QStringLiteral("/usertree.png"));
+        EXPECT_EQ(UserTreeResolver().AskHowToResolve(QStringLiteral("Taxa Name Mismatch"), text,
+                                                     c.Automatic),
+                  c.Answer);
     }
     SetUserTreeResolver(nullptr);
     SetRateRatioInput({});

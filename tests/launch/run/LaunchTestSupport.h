@@ -22,8 +22,8 @@ inline std::vector<std::pair<QString, QByteArray>> ReadTestFastaRecords(const QS
 }
 
 #include "datamodel/AnalysisInfo.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/InputSeqData.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 
@@ -42,7 +42,10 @@ public:
     TLaunchTestPrefs &operator=(const TLaunchTestPrefs &) = delete;
 
     void SetNoOfTaxa(int) override {}
-    void SetOperation(TDistTreeDlgOption AOperation, const TProcessPack *) override { Operation = AOperation; }
+    void SetOperation(TDistTreeDlgOption AOperation, const TProcessPack *) override
+    {
+        Operation = AOperation;
+    }
     void SetIsNuc(bool) override {}
     void SetIsCoding(bool) override {}
     void SetIsDist(bool) override {}

@@ -1,16 +1,16 @@
 #include "RunTestSupport.h"
 #include "Watchdog.h"
 
+#include "datamodel/DistPack.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
+#include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/MLLauncher.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "likelihood/EpThread.h"
-#include "launch/run/AnalysisLaunchers.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/AnalysisSummary.h"
@@ -38,7 +38,8 @@ class MLLaunch : public ::testing::Test
 public:
     void SetUp() override
     {
-        Data = std::make_unique<TOpenSeqData>(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"), Taxa));
+        Data = std::make_unique<TOpenSeqData>(
+            NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"), Taxa));
         SetAvailableMemoryQuery([this](std::int64_t &ABytes) {
             ABytes = Available;
             return true;
@@ -81,15 +82,15 @@ TEST(MLMemoryCheck, AsksAboveThreeQuartersAndWarnsHarderAboveNineTenths)
 {
     const QString suffer = QStringLiteral("system performance may suffer");
     const QString freeze = QStringLiteral("this may freeze your system");
-    struct Case {
+    struct Case
+    {
         std::int64_t Estimate, Available;
         QString Effect; // empty: no question
     } cases[] = {
-        {3 * GiB, 4 * GiB, QString()},      // exactly 75%
-        {3 * GiB + 1, 4 * GiB, suffer},     // just above
-        {36 * GiB / 10, 4 * GiB, suffer},   // exactly 90%
-        {36 * GiB / 10 + 1, 4 * GiB, freeze},
-        {5 * GiB, 4 * GiB, freeze},
+        {3 * GiB, 4 * GiB, QString()},    // exactly 75%
+        {3 * GiB + 1, 4 * GiB, suffer},   // just above
+        {36 * GiB / 10, 4 * GiB, suffer}, // exactly 90%
+        {36 * GiB / 10 + 1, 4 * GiB, freeze}, {5 * GiB, 4 * GiB, freeze},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Estimate);
@@ -101,14 +102,16 @@ TEST(MLMemoryCheck, AsksAboveThreeQuartersAndWarnsHarderAboveNineTenths)
         EXPECT_TRUE(q.contains(c.Effect)) << q.toStdString();
     }
     EXPECT_EQ(MLMemoryQuestion(5 * GiB, 4 * GiB),
-              QStringLiteral("The analysis will use ~5.0 GB of system RAM and only ~4.0 GB are available so this may "
+              QStringLiteral("The analysis will use ~5.0 GB of system RAM and only ~4.0 GB are "
+                             "available so this may "
                              "freeze your system. Continue anyway?"));
 }
 
 // Each way a launch can end leaves both run markers as they were.
 TEST_F(MLLaunch, RunMarkersAreGivenBackHoweverTheLaunchEnds)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         std::function<void(MLLaunch &)> Setup;
         const char *Presenter; // "" when none is called
@@ -116,7 +119,9 @@ TEST_F(MLLaunch, RunMarkersAreGivenBackHoweverTheLaunchEnds)
     } cases[] = {
         {"success on one thread", [](MLLaunch &) {}, "ShowMLTreesInExplorer", ""},
         {"success on two threads",
-         [](MLLaunch &F) { F.Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("2")}}; },
+         [](MLLaunch &F) {
+             F.Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("2")}};
+         },
          "ShowMLTreesInExplorer", ""},
         {"dialog cancelled", [](MLLaunch &F) { F.Prefs.Cancel = true; }, "", ""},
         {"memory question declined", [](MLLaunch &F) { F.Available = 1024; }, "", ""},
@@ -149,7 +154,8 @@ TEST_F(MLLaunch, MemoryQuestionAnsweredYesGoesOn)
     ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowMLTreesInExplorer")});
     auto *summary = dynamic_cast<TAnalysisSummary *>(Presenters.Calls[0].Info->AnalysisSummary());
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->EstimatedMemUsage, EstimateMLMemory(MLMemoryInputOf(*Presenters.Calls[0].Info)).Estimate);
+    EXPECT_EQ(summary->EstimatedMemUsage,
+              EstimateMLMemory(MLMemoryInputOf(*Presenters.Calls[0].Info)).Estimate);
 }
 
 // The launched search finds what the search thread finds on the same record
@@ -197,7 +203,8 @@ TEST_F(MLLaunch, TreeSearchGivesTheLogLikelihoodOfTheAnalyzerCalledDirectly)
 
 TEST_F(MLLaunch, TooFewTaxaAreRefusedWithTheirMessages)
 {
-    struct Case {
+    struct Case
+    {
         int Taxa;
         bool Bootstrap;
         const char *Message;
@@ -212,10 +219,12 @@ TEST_F(MLLaunch, TooFewTaxaAreRefusedWithTheirMessages)
         User.Shown.clear();
         Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")}};
         if (c.Bootstrap)
-            Prefs.Choices.push_back({QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")});
+            Prefs.Choices.push_back(
+                {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")});
         ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
         ASSERT_TRUE(WaitForRuns());
-        EXPECT_EQ(User.Shown, QStringList{QString::fromLatin1(c.Message)}) << Prefs.AcceptMessage.toStdString();
+        EXPECT_EQ(User.Shown, QStringList{QString::fromLatin1(c.Message)})
+            << Prefs.AcceptMessage.toStdString();
         EXPECT_TRUE(Presenters.Calls.empty());
         EXPECT_TRUE(MarkersClear());
     }
@@ -237,11 +246,12 @@ TEST_F(MLLaunch, ClockTestWithoutAnOutgroupIsRefusedAndGivesItsMarkerBack)
     ProcessMLTreeCommands(dtdoMLClockTest, MLRequest({ppMLClock}));
     ASSERT_TRUE(WaitForRuns());
     EXPECT_TRUE(Presenters.Calls.empty());
-    EXPECT_TRUE(User.Asked.contains(
-        QStringLiteral("Clock test requires that you specify an outgroup. Do you want to continue?")))
+    EXPECT_TRUE(User.Asked.contains(QStringLiteral(
+        "Clock test requires that you specify an outgroup. Do you want to continue?")))
         << Prefs.AcceptMessage.toStdString();
-    EXPECT_TRUE(User.Shown.contains(QStringLiteral(
-        "Molecular clock test requires that an outgroup is defined but it is not. Aborting analysis.")));
+    EXPECT_TRUE(
+        User.Shown.contains(QStringLiteral("Molecular clock test requires that an outgroup is "
+                                           "defined but it is not. Aborting analysis.")));
 }
 
 // Stop during the replicates of a bootstrap. Likelihood: below the count at
@@ -263,7 +273,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
     const char *mlKept = "ShowMLBootstrapTreesInExplorer";
     const char *mpKept = "ShowMPBootstrapTreesInExplorer";
     const char *njKept = "ShowDistBootstrapTreesInExplorer";
-    const struct {
+    const struct
+    {
         const char *Name;
         std::function<void()> Launch;
         int StopAfter;
@@ -278,7 +289,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, "", mpKept},
         {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, offered, mpKept, mpKept},
         {"neighbor joining, a few replicates", nj, 2, TQuestionAnswer::Yes, abort, "", njKept},
-        {"neighbor joining, kept when offered", nj, offer, TQuestionAnswer::Yes, offered, njKept, njKept},
+        {"neighbor joining, kept when offered", nj, offer, TQuestionAnswer::Yes, offered, njKept,
+         njKept},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -292,7 +304,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
                          {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
         c.Launch();
         TRuntimeProgress *progress = Windows.Last;
-        ASSERT_NE(progress, nullptr) << Prefs.AcceptMessage.toStdString() << User.Shown.join('|').toStdString();
+        ASSERT_NE(progress, nullptr)
+            << Prefs.AcceptMessage.toStdString() << User.Shown.join('|').toStdString();
         ASSERT_TRUE(ProcessEventsUntil([&] {
             return progress->Thread() && progress->Thread()->CompletedReplicates() >= c.StopAfter;
         }));
@@ -303,14 +316,15 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         // On a loaded machine fast replicates can pass the offer between the
         // poll above and Stop's pause: the question then is the offer, for
         // the count Stop found, and a Yes keeps them.
-        const bool overtaken =
-            QLatin1String(c.Question) == QLatin1String(abort) && asked.contains(QLatin1String(offered));
+        const bool overtaken = QLatin1String(c.Question) == QLatin1String(abort) &&
+                               asked.contains(QLatin1String(offered));
         if (overtaken)
             EXPECT_GE(asked.section(QLatin1Char(' '), 0, 0).toInt(), offer) << asked.toStdString();
         else
             EXPECT_TRUE(asked.contains(QLatin1String(c.Question))) << asked.toStdString();
         EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
-        const char *presenter = overtaken && c.Answer == TQuestionAnswer::Yes ? c.Kept : c.Presenter;
+        const char *presenter =
+            overtaken && c.Answer == TQuestionAnswer::Yes ? c.Kept : c.Presenter;
         EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(presenter));
         if (Presenters.Calls.empty())
             continue;
@@ -321,7 +335,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         EXPECT_EQ(info.MyTreePack->BootReps(), info.ValidReps);
         EXPECT_EQ(std::max(info.BootReps, info.NoOfReps), info.ValidReps);
         if (asked.contains(QLatin1String(offered)))
-            EXPECT_EQ(asked.section(QLatin1Char(' '), 0, 0).toInt(), info.ValidReps) << asked.toStdString();
+            EXPECT_EQ(asked.section(QLatin1Char(' '), 0, 0).toInt(), info.ValidReps)
+                << asked.toStdString();
         ASSERT_NE(info.MyOriTreeList(), nullptr);
         EXPECT_TRUE(info.MyOriTreeList()->Items(0)->isStats());
     }
@@ -337,11 +352,11 @@ TEST_F(MLLaunch, EpRunNeedsAnOutgroupAndGivesTheValuesOfTheThreadRunDirectly)
     ProcessMLTreeCommands(dtdoEpML, MLRequest({ppAncSeq, ppML, ppEpML}));
     ASSERT_TRUE(WaitForRuns());
     EXPECT_TRUE(Presenters.Calls.empty());
-    EXPECT_TRUE(User.Asked.contains(
-        QStringLiteral("EP calculation requires that you specify an outgroup. Do you want to continue?")))
+    EXPECT_TRUE(User.Asked.contains(QStringLiteral(
+        "EP calculation requires that you specify an outgroup. Do you want to continue?")))
         << User.Shown.join('|').toStdString() << Prefs.AcceptMessage.toStdString();
-    EXPECT_TRUE(User.Shown.contains(
-        QStringLiteral("EP calculation requires that an outgroup is defined but it is not. Aborting analysis.")));
+    EXPECT_TRUE(User.Shown.contains(QStringLiteral(
+        "EP calculation requires that an outgroup is defined but it is not. Aborting analysis.")));
     EXPECT_TRUE(MarkersClear());
 
     User.Asked.clear();
@@ -350,7 +365,8 @@ TEST_F(MLLaunch, EpRunNeedsAnOutgroupAndGivesTheValuesOfTheThreadRunDirectly)
         Data->Set().OtuInfos->Otu(i)->IsOutgroup = true;
     ProcessMLTreeCommands(dtdoEpML, MLRequest({ppAncSeq, ppML, ppEpML}));
     ASSERT_TRUE(WaitForRuns());
-    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowEpResult")}) << User.Shown.join('|').toStdString();
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowEpResult")})
+        << User.Shown.join('|').toStdString();
     const TRecordingPresenters::TCall &call = Presenters.Calls[0];
     ASSERT_TRUE(call.EpSuccess) << call.EpLog.join('|').toStdString();
     ASSERT_EQ(call.EpValues.size(), 4u);
@@ -378,7 +394,8 @@ TEST_F(MLLaunch, EpRunNeedsAnOutgroupAndGivesTheValuesOfTheThreadRunDirectly)
     QFile file(tree);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TTreeList &list = *direct->MyOriTreeList();
-    ASSERT_TRUE(list.ImportFromNewick(QString::fromUtf8(file.readAll()), direct->MyTaxaNames.get(), false));
+    ASSERT_TRUE(
+        list.ImportFromNewick(QString::fromUtf8(file.readAll()), direct->MyTaxaNames.get(), false));
     for (int i = 7; i < 10; ++i)
         list.SetIsOutgroupMember(i, true);
     RootTreeOnOutgroup(*direct);
@@ -392,5 +409,6 @@ TEST_F(MLLaunch, EpRunNeedsAnOutgroupAndGivesTheValuesOfTheThreadRunDirectly)
     ASSERT_EQ(thread.EpValues().size(), call.EpValues.size());
     for (size_t j = 0; j < call.EpValues.size(); ++j)
         for (size_t s = 0; s < call.EpValues[j].size(); ++s)
-            ASSERT_NEAR(call.EpValues[j][s], thread.EpValues()[j][s], 1e-12) << "state " << j << " site " << s;
+            ASSERT_NEAR(call.EpValues[j][s], thread.EpValues()[j][s], 1e-12)
+                << "state " << j << " site " << s;
 }

@@ -25,7 +25,8 @@ TTreePack PackWith(std::initializer_list<TTreeType> ATypes)
 TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
 {
     using K = TParsimSearchKind;
-    const struct {
+    const struct
+    {
         const char *Name;
         std::initializer_list<TTreeType> Types;
         double SearchFactor;
@@ -38,7 +39,15 @@ TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
         {"branch and bound", {ttBranchBound, ttMPMinMini}, 1, K::BranchBound, false, 0, 0, 0, 1},
         {"min-mini with CNI", {ttDtSearch, ttMPMinMini}, 2.7, K::MiniMiniCNI, false, 0, 2, 3, 1},
         {"min-mini alone", {ttMPMinMini}, -0.5, K::MiniMiniCNI, false, 0, -1, 0, 1},
-        {"CNI on random additions", {ttDtSearch, ttCNI}, 1, K::RandomAdditionCNI, false, 10, 0, 3, 1},
+        {"CNI on random additions",
+         {ttDtSearch, ttCNI},
+         1,
+         K::RandomAdditionCNI,
+         false,
+         10,
+         0,
+         3,
+         1},
         {"branch lengths", {ttUserTree, ttBLens}, 1, K::BranchLengths, false, 0, 0, 0, 1},
         {"ancestral states", {ttUserTree, ttAncState}, 1, K::AncestralStates, false, 0, 0, 0, 1},
     };
@@ -81,7 +90,8 @@ protected:
             builder.Taxon(record.first, record.second);
         Data = std::make_unique<TOpenSeqData>(builder.Build());
         ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
     }
 
     TLaunchTestPrefs Prefs;
@@ -136,7 +146,8 @@ TEST_F(ParsimLaunch, EverySearchReachesPhangornsOptimumAndItsIndices)
             ri = row[4].toDouble();
         }
     ASSERT_GT(ci, 0.0);
-    const struct {
+    const struct
+    {
         const char *Name;
         std::initializer_list<TTreeType> Types;
     } cases[] = {
@@ -201,11 +212,15 @@ TEST_F(ParsimLaunch, DataWithoutInformativeSitesIsRefused)
         Prefs.Tree.AddType(t);
     // Every column has at most one taxon that differs.
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-    builder.Taxon("a", "ACGTACGTAA").Taxon("b", "CCGTACGTAA").Taxon("c", "AGGTACGTAA").Taxon("d", "ACCTACGTAA");
+    builder.Taxon("a", "ACGTACGTAA")
+        .Taxon("b", "CCGTACGTAA")
+        .Taxon("c", "AGGTACGTAA")
+        .Taxon("d", "ACCTACGTAA");
     Data = std::make_unique<TOpenSeqData>(builder.Build());
     ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());
     ASSERT_EQ(Messages.Shown.size(), 1);
-    EXPECT_TRUE(Messages.Shown[0].contains("There are no parsimony informative sites")) << Messages.Shown[0].toStdString();
+    EXPECT_TRUE(Messages.Shown[0].contains("There are no parsimony informative sites"))
+        << Messages.Shown[0].toStdString();
     EXPECT_TRUE(Presenters.Calls.empty());
     EXPECT_EQ(TThreadTerminator::LiveCount(), 0);
 }

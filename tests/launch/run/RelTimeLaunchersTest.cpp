@@ -4,8 +4,8 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "divtime/CorrelationTest.h"
-#include "divtime/fpnode/FpNodeTreeDataAdapter.h"
 #include "divtime/ReltimeComputer.h"
+#include "divtime/fpnode/FpNodeTreeDataAdapter.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ThreadTerminators.h"
 
@@ -58,19 +58,22 @@ protected:
 
 TEST_F(RelTimeLaunch, BranchLengthRunGivesTheTableOfTheEngineCalledDirectly)
 {
-    ProcessRelTimeBLensCommands(dtdoRelTimeBLens, BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
+    ProcessRelTimeBLensCommands(dtdoRelTimeBLens,
+                                BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
     ASSERT_TRUE(WaitForRuns());
-    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowRelTimeBLensResult")}) << User.Shown.join('|').toStdString();
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowRelTimeBLensResult")})
+        << User.Shown.join('|').toStdString();
     TAnalysisInfo &info = *Presenters.Calls[0].Info;
     ASSERT_TRUE(info.RelTimeTable);
     EXPECT_EQ(info.ClockType, ctLocal);
-    EXPECT_EQ(info.MyOriTreeList()->NoOfTrees(), 2) << "the divergence-time tree ahead of the user tree";
+    EXPECT_EQ(info.MyOriTreeList()->NoOfTrees(), 2)
+        << "the divergence-time tree ahead of the user tree";
 
     auto list = RootedTree();
     TReltimeComputer computer;
     std::unique_ptr<QStringList> table;
-    const auto datree =
-        computer.ComputeRelTimeBLensWithTable(*list->Items(0), table, list->OTUNames, &list->InternalNodeLbls, 20.0);
+    const auto datree = computer.ComputeRelTimeBLensWithTable(
+        *list->Items(0), table, list->OTUNames, &list->InternalNodeLbls, 20.0);
     ASSERT_TRUE(datree);
     ASSERT_TRUE(table);
     EXPECT_EQ(*info.RelTimeTable, *table);
@@ -81,9 +84,11 @@ TEST_F(RelTimeLaunch, BranchLengthRunGivesTheTableOfTheEngineCalledDirectly)
 
 TEST_F(RelTimeLaunch, CorrTestOnBranchLengthsGivesTheEnginesScore)
 {
-    ProcessRelTimeBLensCommands(dtdoCorrTestBlens, BLensRequest(ppCorrTestBlens, TreeFile, GroupsFile));
+    ProcessRelTimeBLensCommands(dtdoCorrTestBlens,
+                                BLensRequest(ppCorrTestBlens, TreeFile, GroupsFile));
     ASSERT_TRUE(WaitForRuns());
-    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowCorrTestBLensResult")}) << User.Shown.join('|').toStdString();
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowCorrTestBLensResult")})
+        << User.Shown.join('|').toStdString();
     ASSERT_TRUE(Presenters.Calls[0].Test);
     auto list = RootedTree();
     TReltimeComputer computer;
@@ -105,23 +110,28 @@ TEST_F(RelTimeLaunch, BadInputIsRefusedWithItsMessageAndNothingShown)
     const QString noLengths = write("topology.nwk", "((a,b),(c,out));\n");
     const QString garbage = write("garbage.nwk", "this is not a tree\n");
     const QString badGroups = write("groups.txt", "\n");
-    struct Case {
+    struct Case
+    {
         const char *Name;
         QString Tree, Groups;
         QString Message;
     } cases[] = {
         {"not a Newick file", garbage, GroupsFile,
-         QStringLiteral("VEXA encountered a problem importing the newick file; it may not be a valid newick standard file.")},
+         QStringLiteral("VEXA encountered a problem importing the newick file; it may not be a "
+                        "valid newick standard file.")},
         {"no branch lengths (before the groups are read)", noLengths, badGroups,
-         QStringLiteral("VEXA did not find branch lengths in the newick file that was specified and therefore cannot "
+         QStringLiteral("VEXA did not find branch lengths in the newick file that was specified "
+                        "and therefore cannot "
                         "complete the RelTime calculation.")},
         {"bad groups file", TreeFile, badGroups,
-         QStringLiteral("Failed to load group information. Please check the format of the groups.txt file")},
+         QStringLiteral(
+             "Failed to load group information. Please check the format of the groups.txt file")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         User.Shown.clear();
-        ProcessRelTimeBLensCommands(dtdoRelTimeBLens, BLensRequest(ppRelTimeBLens, c.Tree, c.Groups));
+        ProcessRelTimeBLensCommands(dtdoRelTimeBLens,
+                                    BLensRequest(ppRelTimeBLens, c.Tree, c.Groups));
         ASSERT_TRUE(WaitForRuns());
         EXPECT_EQ(User.Shown, QStringList{c.Message});
         EXPECT_TRUE(Presenters.Calls.empty());
@@ -144,13 +154,16 @@ TEST_F(RelTimeLaunch, FailedComputationIsReportedOnce)
     ASSERT_TRUE(WaitForRuns());
     EXPECT_TRUE(Presenters.Calls.empty());
     ASSERT_EQ(User.Shown.size(), 1) << User.Shown.join('|').toStdString();
-    EXPECT_EQ(User.Shown[0], QStringLiteral("Oh no! Reltime analysis failed: Invalid divergence time constraints"));
+    EXPECT_EQ(
+        User.Shown[0],
+        QStringLiteral("Oh no! Reltime analysis failed: Invalid divergence time constraints"));
 }
 
 TEST_F(RelTimeLaunch, RateRatioBoxAsksAgainUntilANumberFrom5To100)
 {
     const std::vector<std::pair<QStringList, double>> cases = {
-        {{QStringLiteral("4"), QStringLiteral("101"), QStringLiteral("abc"), QStringLiteral("5")}, 5.0},
+        {{QStringLiteral("4"), QStringLiteral("101"), QStringLiteral("abc"), QStringLiteral("5")},
+         5.0},
         {{QStringLiteral("100")}, 100.0},
     };
     for (const auto &[answers, expected] : cases) {
@@ -163,7 +176,8 @@ TEST_F(RelTimeLaunch, RateRatioBoxAsksAgainUntilANumberFrom5To100)
             return true;
         });
         Presenters.Calls.clear();
-        ProcessRelTimeBLensCommands(dtdoRelTimeBLens, BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
+        ProcessRelTimeBLensCommands(dtdoRelTimeBLens,
+                                    BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
         ASSERT_TRUE(WaitForRuns());
         EXPECT_EQ(asked, answers.size());
         ASSERT_EQ(Presenters.Calls.size(), 1u);
@@ -172,7 +186,8 @@ TEST_F(RelTimeLaunch, RateRatioBoxAsksAgainUntilANumberFrom5To100)
     int asked = 0;
     SetRateRatioInput([&](QString &) { return ++asked, false; });
     Presenters.Calls.clear();
-    ProcessRelTimeBLensCommands(dtdoRelTimeBLens, BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
+    ProcessRelTimeBLensCommands(dtdoRelTimeBLens,
+                                BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile));
     ASSERT_TRUE(WaitForRuns());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Presenters.Calls.empty()) << "cancelled";
@@ -181,15 +196,17 @@ TEST_F(RelTimeLaunch, RateRatioBoxAsksAgainUntilANumberFrom5To100)
 
 TEST(RelTimeTerminatorTest, RefusesOperationsOutsideItsSix)
 {
-    for (TDistTreeDlgOption op : {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCalTest, dtdoCorrTestBlens,
-                                  dtdoCorrTestML})
+    for (TDistTreeDlgOption op : {dtdoRelTimeML, dtdoRelTimeBLens, dtdoRelTimeLS, dtdoCalTest,
+                                  dtdoCorrTestBlens, dtdoCorrTestML})
         EXPECT_NO_THROW(TRelTimeTerminator::CheckOperation(op));
     for (TDistTreeDlgOption op : {dtdoMLTree, dtdoNJTree, dtdoEpML}) {
         try {
             TRelTimeTerminator::CheckOperation(op);
             ADD_FAILURE() << "accepted " << int(op);
         } catch (const EVexaError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Developer Error: Invalid operation supplied to TRelTimeTerminator"));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral(
+                          "Developer Error: Invalid operation supplied to TRelTimeTerminator"));
         }
     }
 }
@@ -204,9 +221,11 @@ TEST_F(RelTimeLaunch, LikelihoodRunsPresentTheirResultsAndGiveTheirMarkersBack)
     set->OtuInfos->Otu(1)->IsOutgroup = true;
     TOpenSeqData data(std::move(set));
     THeadlessPrefs prefs;
-    prefs.Choices = {{QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))},
+    prefs.Choices = {{QStringLiteral("User Tree File"),
+                      RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))},
                      {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
-    struct Case {
+    struct Case
+    {
         TDistTreeDlgOption Operation;
         TProcessType Type;
         const char *Presenter;
@@ -220,7 +239,8 @@ TEST_F(RelTimeLaunch, LikelihoodRunsPresentTheirResultsAndGiveTheirMarkersBack)
         TProcessPack request;
         request.AddProcessType(c.Type);
         ProcessRelTimeMLCommands(c.Operation, request);
-        EXPECT_EQ(RunMarkers().NumSingleThreadedMLAnalyses(), TThreadTerminator::LiveCount() > 0 ? 1 : 0);
+        EXPECT_EQ(RunMarkers().NumSingleThreadedMLAnalyses(),
+                  TThreadTerminator::LiveCount() > 0 ? 1 : 0);
         ASSERT_TRUE(WaitForRuns());
         EXPECT_TRUE(MarkersClear());
         ASSERT_EQ(Presenters.Names(), QStringList{QString::fromLatin1(c.Presenter)})
@@ -246,7 +266,8 @@ TEST_F(RelTimeLaunch, LeastSquaresRunPresentsItsTable)
     set->OtuInfos->Otu(1)->IsOutgroup = true;
     TOpenSeqData data(std::move(set));
     THeadlessPrefs prefs;
-    prefs.Choices = {{QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))}};
+    prefs.Choices = {{QStringLiteral("User Tree File"),
+                      RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))}};
     TProcessPack request;
     request.AddProcessType(ppRelTimeLS);
     ProcessRelTimeLSCommands(dtdoRelTimeLS, request);
@@ -261,8 +282,8 @@ TEST_F(RelTimeLaunch, LeastSquaresRunPresentsItsTable)
     computer.NoDataCoverage = true;
     std::unique_ptr<QStringList> table;
     QStringList labels = info.MyOriTreeList()->InternalNodeLbls;
-    ASSERT_TRUE(computer.ComputeRelTimeBLensWithTable(*info.MyOriTreeList()->Items(1), table, *info.MyTaxaNames,
-                                                      &labels, 20.0));
+    ASSERT_TRUE(computer.ComputeRelTimeBLensWithTable(*info.MyOriTreeList()->Items(1), table,
+                                                      *info.MyTaxaNames, &labels, 20.0));
     EXPECT_EQ(*info.RelTimeTable, *table);
     EXPECT_EQ(info.MyD.size(), 10u);
 }
@@ -271,12 +292,14 @@ TEST_F(RelTimeLaunch, LikelihoodRunWithoutAnOutgroupIsRefused)
 {
     TOpenSeqData data(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta")));
     THeadlessPrefs prefs;
-    prefs.Choices = {{QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))}};
+    prefs.Choices = {{QStringLiteral("User Tree File"),
+                      RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))}};
     TProcessPack request;
     request.AddProcessType(ppRelTimeML);
     ProcessRelTimeMLCommands(dtdoRelTimeML, request);
     ASSERT_TRUE(WaitForRuns());
-    EXPECT_EQ(User.Shown, QStringList{QStringLiteral("The datree analysis requires that an outgroup be defined")});
+    EXPECT_EQ(User.Shown, QStringList{QStringLiteral(
+                              "The datree analysis requires that an outgroup be defined")});
     EXPECT_TRUE(Presenters.Calls.empty());
 }
 
@@ -296,6 +319,7 @@ TEST_F(RelTimeLaunch, UserTreeWhoseTaxaDoNotMatchIsSettledOrRefused)
     ProcessRelTimeMLCommands(dtdoRelTimeML, request);
     ASSERT_TRUE(WaitForRuns());
     ASSERT_EQ(User.Shown.size(), 1);
-    EXPECT_TRUE(User.Shown[0].startsWith(QLatin1String("Taxa Name Mismatch: The contents of this tree file need to be edited.")));
+    EXPECT_TRUE(User.Shown[0].startsWith(
+        QLatin1String("Taxa Name Mismatch: The contents of this tree file need to be edited.")));
     EXPECT_TRUE(Presenters.Calls.empty());
 }

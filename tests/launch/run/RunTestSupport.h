@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-
 inline QString RunTestData(const QString &AName)
 {
     return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName;
@@ -65,7 +64,10 @@ public:
     bool SelectedLabelsChosen() const override { return Model.GetLabelledSitesOnly(); }
     bool UnlabelledSitesChosen() const override { return Model.GetUnlabelledSitesOnly(); }
     void SetTaxaNames(const QStringList &ANames) override { Model.SetTaxaNames(ANames); }
-    void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const override { Model.GetTaxaTriplet(A, B, AOutgroup); }
+    void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const override
+    {
+        Model.GetTaxaTriplet(A, B, AOutgroup);
+    }
     int ShowModal() override
     {
         ++Showings;
@@ -77,7 +79,8 @@ public:
         Model.Activate();
         for (const auto &[name, value] : Choices)
             if (!Model.ChangeRow(name, value))
-                AcceptMessage += QStringLiteral("refused: ") + name + QStringLiteral("=") + value + QStringLiteral("; ");
+                AcceptMessage += QStringLiteral("refused: ") + name + QStringLiteral("=") + value +
+                                 QStringLiteral("; ");
         if (Cancel)
             return 2;
         AcceptMessage += Model.Accept();
@@ -112,7 +115,8 @@ public:
     TRecordingPresenters() { FPrevious = SetResultPresenters(this); }
     ~TRecordingPresenters() override { SetResultPresenters(FPrevious); }
 
-    struct TCall {
+    struct TCall
+    {
         QString Presenter;
         TAnalysisRecordPtr Info;
         std::unique_ptr<TCorrelationTest> Test;
@@ -130,22 +134,43 @@ public:
         return names;
     }
 
-    void ShowDistanceTreesInExplorer(TAnalysisRecordPtr A) override { Keep("ShowDistanceTreesInExplorer", std::move(A)); }
-    void ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr A) override { Keep("ShowDistBootstrapTreesInExplorer", std::move(A)); }
-    void ShowMPTreesInExplorer(TAnalysisRecordPtr A) override { Keep("ShowMPTreesInExplorer", std::move(A)); }
-    void ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr A) override { Keep("ShowMPBootstrapTreesInExplorer", std::move(A)); }
-    void ShowMLTreesInExplorer(TAnalysisRecordPtr A) override { Keep("ShowMLTreesInExplorer", std::move(A)); }
+    void ShowDistanceTreesInExplorer(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowDistanceTreesInExplorer", std::move(A));
+    }
+    void ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowDistBootstrapTreesInExplorer", std::move(A));
+    }
+    void ShowMPTreesInExplorer(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowMPTreesInExplorer", std::move(A));
+    }
+    void ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowMPBootstrapTreesInExplorer", std::move(A));
+    }
+    void ShowMLTreesInExplorer(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowMLTreesInExplorer", std::move(A));
+    }
     bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr A) override
     {
         Keep("ShowMLBootstrapTreesInExplorer", std::move(A));
         return true;
     }
-    void ShowRelTimeBLensResult(TAnalysisRecordPtr A) override { Keep("ShowRelTimeBLensResult", std::move(A)); }
+    void ShowRelTimeBLensResult(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowRelTimeBLensResult", std::move(A));
+    }
     void ShowRelTimeMLResult(TAnalysisRecordPtr A, std::unique_ptr<TCorrelationTest> T) override
     {
         Keep("ShowRelTimeMLResult", std::move(A), std::move(T));
     }
-    void ShowRelTimeLSResult(TAnalysisRecordPtr A) override { Keep("ShowRelTimeLSResult", std::move(A)); }
+    void ShowRelTimeLSResult(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowRelTimeLSResult", std::move(A));
+    }
     void ShowCorrTestMLResult(TAnalysisRecordPtr A, std::unique_ptr<TCorrelationTest> T) override
     {
         Keep("ShowCorrTestMLResult", std::move(A), std::move(T));
@@ -154,10 +179,22 @@ public:
     {
         Keep("ShowCorrTestBLensResult", std::move(A), std::move(T));
     }
-    void ShowMLClockTestResult(TAnalysisRecordPtr A) override { Keep("ShowMLClockTestResult", std::move(A)); }
-    void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr A) override { Keep("ShowMLSubstitutionPatternResult", std::move(A)); }
-    void ShowModelTestResult(TAnalysisRecordPtr A) override { Keep("ShowModelTestResult", std::move(A)); }
-    void PrepareSiteRatesResult(TAnalysisRecordPtr A) override { Keep("PrepareSiteRatesResult", std::move(A)); }
+    void ShowMLClockTestResult(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowMLClockTestResult", std::move(A));
+    }
+    void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowMLSubstitutionPatternResult", std::move(A));
+    }
+    void ShowModelTestResult(TAnalysisRecordPtr A) override
+    {
+        Keep("ShowModelTestResult", std::move(A));
+    }
+    void PrepareSiteRatesResult(TAnalysisRecordPtr A) override
+    {
+        Keep("PrepareSiteRatesResult", std::move(A));
+    }
     void ShowEpResult(TAnalysisRecordPtr A, const TEpThread &T) override
     {
         Keep("ShowEpResult", std::move(A));
@@ -167,7 +204,8 @@ public:
     }
 
 private:
-    void Keep(const char *AName, TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> ATest = {})
+    void Keep(const char *AName, TAnalysisRecordPtr AInfo,
+              std::unique_ptr<TCorrelationTest> ATest = {})
     {
         // As a result window takes the record, the progress window closes.
         if (AInfo)
@@ -200,7 +238,8 @@ public:
     void ShowInformation(const QString &, const QString &m) override { Shown << m; }
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Answer(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Answer(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
+                                    bool &, bool) override
     {
         return Answer(AMessage);
     }
@@ -256,7 +295,10 @@ inline bool ProcessEventsUntil(const std::function<bool()> &ADone, int ALimitMs 
 }
 
 // Waits until every started run has ended and been released.
-inline bool WaitForRuns() { return ProcessEventsUntil([] { return TThreadTerminator::LiveCount() == 0; }); }
+inline bool WaitForRuns()
+{
+    return ProcessEventsUntil([] { return TThreadTerminator::LiveCount() == 0; });
+}
 
 #include "../../datamodel/SeqDataBuilder.h"
 
@@ -324,7 +366,8 @@ private:
     class TView : public TNullProgressView
     {
     public:
-        TView(TProgressWindows &AOwner, TRuntimeProgress &AProgress) : FOwner(AOwner), FProgress(&AProgress)
+        TView(TProgressWindows &AOwner, TRuntimeProgress &AProgress)
+            : FOwner(AOwner), FProgress(&AProgress)
         {
             FOwner.Alive.insert(FProgress);
             FOwner.Last = FProgress;
@@ -357,5 +400,6 @@ private:
 
 inline bool MarkersClear()
 {
-    return !RunMarkers().MultithreadedCalcIsRunning() && RunMarkers().NumSingleThreadedMLAnalyses() == 0;
+    return !RunMarkers().MultithreadedCalcIsRunning() &&
+           RunMarkers().NumSingleThreadedMLAnalyses() == 0;
 }

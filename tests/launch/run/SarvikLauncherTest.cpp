@@ -2,8 +2,8 @@
 
 #include "LaunchTestSupport.h"
 
-#include "datamodel/Sequences.h"
 #include "datamodel/ProcessPack.h"
+#include "datamodel/Sequences.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/VexaWindowInfo.h"
@@ -20,7 +20,8 @@ TEST(SarvikNewick, TheQueryJoinsTheTreeAtItsRootAndGoesLast)
     QString text;
     ASSERT_TRUE(AddTaxonToNewickTree(QStringLiteral("  (A,B);\n"), QStringLiteral("Q"), text));
     EXPECT_EQ(text, "((A,B),Q);");
-    ASSERT_TRUE(AddTaxonToNewickTree(QStringLiteral("((A:1,B:2):1,C:3);[x];"), QStringLiteral("Q"), text));
+    ASSERT_TRUE(
+        AddTaxonToNewickTree(QStringLiteral("((A:1,B:2):1,C:3);[x];"), QStringLiteral("Q"), text));
     EXPECT_EQ(text, "(((A:1,B:2):1,C:3),Q);");
     EXPECT_FALSE(AddTaxonToNewickTree(QStringLiteral("(A,B)"), QStringLiteral("Q"), text));
     EXPECT_EQ(PlacementTaxaNames({"a", "b", "c"}, "q"), (QStringList{"c", "a", "b", "q"}));
@@ -70,7 +71,8 @@ protected:
             Prefs.Tree.AddType(t);
         Prefs.Tree.SetTreeFile(treeFile);
         Request.AddProcessType(ppClustalW);
-        PreviousAligner = SetPlacementAligner([this](const TPlacementAlignment &A) { return Align(A); });
+        PreviousAligner =
+            SetPlacementAligner([this](const TPlacementAlignment &A) { return Align(A); });
     }
     void TearDown() override
     {
@@ -92,7 +94,8 @@ protected:
         for (qsizetype k = 0; k < A.References.size() - DropPairs; ++k) {
             auto query = std::make_unique<TSequence>();
             query->SeqName = A.QueryName;
-            query->SetSeqData(k == 0 && GappedQuery ? QString(A.Query.size(), QLatin1Char('-')) : A.Query);
+            query->SetSeqData(k == 0 && GappedQuery ? QString(A.Query.size(), QLatin1Char('-'))
+                                                    : A.Query);
             auto reference = std::make_unique<TSequence>();
             reference->SeqName = A.ReferenceNames[k];
             reference->SetSeqData(A.References[k]);
@@ -104,7 +107,8 @@ protected:
     void Launch()
     {
         ProcessSarvikCommands(Request);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
         ASSERT_TRUE(WaitForRuns());
     }
 
@@ -140,8 +144,8 @@ TEST_F(SarvikLaunch, TheQueryIsTheLastTaxonOfTheMatrixNamesAndTree)
     // Every cell is the distance of the two taxa its row and column name.
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 9; ++j)
-            EXPECT_NEAR(info.MyD[size_t(i)][size_t(j)], i == j ? 0.0 : Kimura2P(Sequences[names[i]], Sequences[names[j]]),
-                        1e-9)
+            EXPECT_NEAR(info.MyD[size_t(i)][size_t(j)],
+                        i == j ? 0.0 : Kimura2P(Sequences[names[i]], Sequences[names[j]]), 1e-9)
                 << names[i].toStdString() << "," << names[j].toStdString();
     ASSERT_GE(info.MyOriTreeList()->NoOfTrees(), 1);
     const TTreeList &trees = *info.MyOriTreeList();
@@ -151,7 +155,8 @@ TEST_F(SarvikLaunch, TheQueryIsTheLastTaxonOfTheMatrixNamesAndTree)
 
 TEST_F(SarvikLaunch, AQueryThatCannotBePlacedIsToldAndNothingRuns)
 {
-    const struct {
+    const struct
+    {
         const char *Name;
         bool NoAligner;
         int Drop;
@@ -174,8 +179,8 @@ TEST_F(SarvikLaunch, AQueryThatCannotBePlacedIsToldAndNothingRuns)
         GappedQuery = c.Gapped;
         Launch();
         ASSERT_EQ(Messages.Shown.size(), 1) << c.Name;
-        EXPECT_TRUE(Messages.Shown[0].contains(QLatin1String(c.Message))) << c.Name << ": "
-                                                                          << Messages.Shown[0].toStdString();
+        EXPECT_TRUE(Messages.Shown[0].contains(QLatin1String(c.Message)))
+            << c.Name << ": " << Messages.Shown[0].toStdString();
         EXPECT_EQ(Alignments, c.NoAligner ? 0 : 1) << c.Name;
         EXPECT_TRUE(Presenters.Calls.empty()) << c.Name;
         EXPECT_EQ(TThreadTerminator::LiveCount(), 0) << c.Name;

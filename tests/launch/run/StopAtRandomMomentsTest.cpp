@@ -22,8 +22,8 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
     auto set = NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"));
     set->OtuInfos->Otu(0)->IsOutgroup = true;
     TOpenSeqData data(std::move(set));
-    const std::pair<QString, QString> userTree{QStringLiteral("User Tree File"),
-                                               RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
+    const std::pair<QString, QString> userTree{
+        QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
     TProcessPack relTimeML;
     relTimeML.AddProcessType(ppRelTimeML);
     TProcessPack corrTestML;
@@ -75,9 +75,10 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
         },
         [&] { ProcessRelTimeBLensCommands(dtdoCorrTestBlens, corr); },
         [&] {
-            prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
-                             {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")},
-                             {QStringLiteral("Number of Threads"), QStringLiteral("2")}};
+            prefs.Choices = {
+                {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")},
+                {QStringLiteral("Number of Threads"), QStringLiteral("2")}};
             ProcessSeqDistTreeCommands(dtdoNJTree, nj);
         },
         [&] {
@@ -89,8 +90,9 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
             ProcessParsimTreeCommands(dtdoMPTree, mp);
         },
         [&] {
-            prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
-                             {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")}};
+            prefs.Choices = {
+                {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")}};
             ProcessParsimTreeCommands(dtdoMPTree, mp);
         },
     };

@@ -20,17 +20,19 @@ public:
     TRecordingResults()
     {
         FPreviousWindows = SetDistanceMatrixWindows(this);
-        FPreviousViewer = SetTestResultPageViewer([this](const QString &ATitle, const QString &AHtml) {
-            Titles << ATitle;
-            Pages << AHtml;
-        });
+        FPreviousViewer =
+            SetTestResultPageViewer([this](const QString &ATitle, const QString &AHtml) {
+                Titles << ATitle;
+                Pages << AHtml;
+            });
     }
     ~TRecordingResults() override
     {
         SetDistanceMatrixWindows(FPreviousWindows);
         SetTestResultPageViewer(FPreviousViewer);
     }
-    void ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int, const QString &ACaption) override
+    void ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int,
+                            const QString &ACaption) override
     {
         Matrices.push_back(std::move(AData));
         Titles << ACaption;
@@ -52,7 +54,8 @@ protected:
         Data.reset();
         Data = std::make_unique<TOpenSeqData>(NucleotideDataOf(QString::fromLatin1(AFile), ATaxa));
     }
-    void OpenSequences(const std::vector<std::pair<QString, QByteArray>> &ATaxa, bool AAmino = false)
+    void OpenSequences(const std::vector<std::pair<QString, QByteArray>> &ATaxa,
+                       bool AAmino = false)
     {
         TSeqDataBuilder builder(AAmino ? TSeqDataBuilder::Protein : TSeqDataBuilder::Nucleotide);
         for (const auto &[name, seq] : ATaxa)
@@ -133,7 +136,8 @@ TEST_F(TestLaunch, MCLPageAndDisparityMatrixAreShown)
     EXPECT_EQ(m.FValueCaption, "Prob");
     EXPECT_EQ(m.FStdErrCaption, "ID");
     EXPECT_TRUE(m.FIsTest);
-    EXPECT_TRUE(Results.Titles.last().endsWith(": Disparity Index Test")) << Results.Titles.last().toStdString();
+    EXPECT_TRUE(Results.Titles.last().endsWith(": Disparity Index Test"))
+        << Results.Titles.last().toStdString();
     for (int i = 1; i < 14; ++i)
         for (int j = 0; j < i; ++j) {
             EXPECT_GE(m.FDistMatrix[i][j], 0.0);
@@ -150,7 +154,8 @@ TEST_F(TestLaunch, OnlyTheProgressWindowTakesInputWhileTheMainThreadWorks)
 {
     TRecordingPresenters presenters;
     Open("launch/nj_k80.fasta");
-    const struct {
+    const struct
+    {
         const char *Name;
         std::function<void()> Launch;
         bool Worker;
@@ -192,7 +197,8 @@ TEST_F(TestLaunch, OnlyTheProgressWindowTakesInputWhileTheMainThreadWorks)
         EXPECT_EQ(Windows.EventsWhileNotModal, 0);
         ASSERT_EQ(Windows.ModalAtRelease.size(), 1u);
         if (launch.Worker)
-            EXPECT_FALSE(Windows.ModalAtRelease[0]) << "the worker's run keeps the other windows locked";
+            EXPECT_FALSE(Windows.ModalAtRelease[0])
+                << "the worker's run keeps the other windows locked";
     }
     EXPECT_EQ(presenters.Calls.size(), 1u);
 }
@@ -203,19 +209,38 @@ TEST_F(TestLaunch, BadInputIsToldAndShowsNothing)
         {"a", "ACGTACGTA"}, {"b", "ACGTACGTC"}, {"c", "ACGAACGTG"}, {"d", "TCGAACGTG"}};
     const std::vector<std::pair<QString, QByteArray>> amino = {
         {"a", "MKVLAAGIVALLLAAGCS"}, {"b", "MKVLSAGIVALLLAVGCS"}, {"c", "MRVLAAGIVGLLLAAGCT"}};
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<void()> Setup, Launch;
         QString Message;
     };
     const TCase cases[] = {
-        {"neutrality on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdNoOfDiff}); },
+        {"neutrality on nine sites",
+         [&] {
+             OpenSequences(short9);
+             Dist({gdOneNuc, gdNoOfDiff});
+         },
          [] { ProcessTajimaNeutralityCommands(TProcessPack()); }, FewerThanTenSitesText()},
-        {"MCL on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdMCL, gdPairwise}); },
-         [] { ProcessMCLCommands(dtdoMCLComputePattern, TProcessPack()); }, FewerThanTenSitesText()},
-        {"disparity on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndex, gdPairwise}); },
-         [] { ProcessPatternHomogeneityCommands(dtdoDisparityIndex, TProcessPack()); }, FewerThanTenSitesText()},
-        {"MCL of amino acids", [&] { OpenSequences(amino, true); Dist({gdAmino, gdPoisson, gdPairwise}); },
+        {"MCL on nine sites",
+         [&] {
+             OpenSequences(short9);
+             Dist({gdOneNuc, gdMCL, gdPairwise});
+         },
+         [] { ProcessMCLCommands(dtdoMCLComputePattern, TProcessPack()); },
+         FewerThanTenSitesText()},
+        {"disparity on nine sites",
+         [&] {
+             OpenSequences(short9);
+             Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndex, gdPairwise});
+         },
+         [] { ProcessPatternHomogeneityCommands(dtdoDisparityIndex, TProcessPack()); },
+         FewerThanTenSitesText()},
+        {"MCL of amino acids",
+         [&] {
+             OpenSequences(amino, true);
+             Dist({gdAmino, gdPoisson, gdPairwise});
+         },
          [] { ProcessMCLCommands(dtdoMCLComputePattern, TProcessPack()); },
          "Current MCL implementation is not available for Amino Acid sequences"},
         {"the same taxon twice",
@@ -225,7 +250,8 @@ TEST_F(TestLaunch, BadInputIsToldAndShowsNothing)
              Prefs.RelativeRate[1] = 0;
          },
          [] { ProcessTajimaClockTestCommands(TProcessPack()); },
-         "VEXA Encountered a problem in the Tajima Clock Test Details: The three selected taxa (A, B, and Outgroup) "
+         "VEXA Encountered a problem in the Tajima Clock Test Details: The three selected taxa (A, "
+         "B, and Outgroup) "
          "are not unique. Please ensure they are unique."},
     };
     for (const TCase &c : cases) {
@@ -251,7 +277,8 @@ TEST_F(TestLaunch, CompositionDistancesOfTranslatedCodingDataAreThoseOfTheProtei
     for (const auto &[name, seq] : coding)
         builder.Taxon(name, seq);
     builder.Domain(QStringLiteral("gene"), 0, 53, true);
-    builder.CodeTable(QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"));
+    builder.CodeTable(
+        QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"));
     Data.reset();
     Data = std::make_unique<TOpenSeqData>(builder.Build());
     Dist({gdThreeNuc, gdAmino, gdNoOfDiff, gdCompositionDistance, gdPairwise});
@@ -266,7 +293,9 @@ TEST_F(TestLaunch, CompositionDistancesOfTranslatedCodingDataAreThoseOfTheProtei
     ASSERT_EQ(Results.Matrices.size(), 2u);
     for (int i = 1; i < 3; ++i)
         for (int j = 0; j < i; ++j)
-            EXPECT_DOUBLE_EQ(Results.Matrices[0]->FDistMatrix[i][j], Results.Matrices[1]->FDistMatrix[i][j]) << i << j;
+            EXPECT_DOUBLE_EQ(Results.Matrices[0]->FDistMatrix[i][j],
+                             Results.Matrices[1]->FDistMatrix[i][j])
+                << i << j;
     EXPECT_GT(Results.Matrices[1]->FDistMatrix[2][0], 0.0);
     EXPECT_TRUE(Windows.Alive.empty());
 }

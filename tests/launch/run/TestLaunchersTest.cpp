@@ -1,15 +1,15 @@
 #include "launch/run/TestLaunchers.h"
 
 #include "ErrorMessageOf.h"
-#include "ReferenceTable.h"
 #include "LaunchTestSupport.h"
+#include "ReferenceTable.h"
 
 #include "datamodel/DistPack.h"
 #include "distance/NucDist.h"
 
 #include <cmath>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -69,7 +69,8 @@ TEST(RelativeRateTest, EdgeCases)
     EXPECT_DOUBLE_EQ(r10.ChiSquare, 10.0);
     EXPECT_NEAR(r10.P, 0.0015654, 5e-8);
 
-    const struct {
+    const struct
+    {
         const char *Name;
         TDistType Component;
         bool Amino;
@@ -79,8 +80,18 @@ TEST(RelativeRateTest, EdgeCases)
     } cases[] = {
         {"identical A and B", gdAll, false, {}, 1, 0.999999},
         {"ts/tv separated", gdNucSeparateTsTv, false, {}, 2, 0.999999},
-        {"ratio component counts nothing", gdNucRatioTsTv, false, {0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0}, 0, 0.999999},
-        {"amino acids count simply", gdNucTsOnly, true, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0.999999},
+        {"ratio component counts nothing",
+         gdNucRatioTsTv,
+         false,
+         {0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0},
+         0,
+         0.999999},
+        {"amino acids count simply",
+         gdNucTsOnly,
+         true,
+         {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+         1,
+         0.999999},
     };
     for (const auto &c : cases) {
         const TRelativeRateResult r = TajimaRelativeRateTest(c.Counts, c.Component, c.Amino);
@@ -92,9 +103,27 @@ TEST(RelativeRateTest, EdgeCases)
 TEST(RelativeRateTest, CountsSitesByWhichSequenceDiffers)
 {
     //                       iii ijj iji iij ijk  ts(A-C) in ijj, tv in iji, the other symbol in C
-    const QByteArray a = Codes("A" "G" "A" "A" "A" "C" "A");
-    const QByteArray b = Codes("A" "A" "T" "A" "C" "T" "A");
-    const QByteArray c = Codes("A" "A" "A" "C" "G" "T" "N");
+    const QByteArray a = Codes("A"
+                               "G"
+                               "A"
+                               "A"
+                               "A"
+                               "C"
+                               "A");
+    const QByteArray b = Codes("A"
+                               "A"
+                               "T"
+                               "A"
+                               "C"
+                               "T"
+                               "A");
+    const QByteArray c = Codes("A"
+                               "A"
+                               "A"
+                               "C"
+                               "G"
+                               "T"
+                               "N");
     std::vector<int> percents;
     const TRelativeRateCounts n = CountRelativeRateSites(a, b, c, 7, true, [&](int APercent) {
         percents.push_back(APercent);
@@ -112,7 +141,8 @@ TEST(RelativeRateTest, CountsSitesByWhichSequenceDiffers)
     EXPECT_EQ(n.ts_iij, 0);
     EXPECT_EQ(percents, (std::vector<int>{0, 14, 28, 42, 57, 71, 85}));
 
-    EXPECT_EQ(ErrorMessageOf([&] { CountRelativeRateSites(a, b, c, 7, false, [](int) { return true; }); }),
+    EXPECT_EQ(ErrorMessageOf(
+                  [&] { CountRelativeRateSites(a, b, c, 7, false, [](int) { return true; }); }),
               QString());
 }
 
@@ -133,7 +163,8 @@ TEST(NeutralityTest, MatchesDendroPy)
 TEST(NeutralityTest, EdgeCases)
 {
     // All sequences identical: nothing segregates and D cannot be computed.
-    const std::vector<QByteArray> same = {Codes("ACGTACGTAC"), Codes("ACGTACGTAC"), Codes("ACGTACGTAC")};
+    const std::vector<QByteArray> same = {Codes("ACGTACGTAC"), Codes("ACGTACGTAC"),
+                                          Codes("ACGTACGTAC")};
     const TNeutralityResult r = TajimaNeutralityTest(same, 10, false);
     EXPECT_EQ(r.S, 0);
     EXPECT_EQ(r.SE, 0.0);
@@ -154,7 +185,9 @@ TEST(NeutralityTest, EdgeCases)
     EXPECT_EQ(a.S, 1);
 
     EXPECT_FALSE(ErrorMessageOf([&] { TajimaNeutralityTest({Codes("A")}, 1, false); }).isEmpty());
-    EXPECT_EQ(ErrorMessageOf([&] { TajimaNeutralityTest(same, 10, false, [](int) { return true; }); }), QString());
+    EXPECT_EQ(
+        ErrorMessageOf([&] { TajimaNeutralityTest(same, 10, false, [](int) { return true; }); }),
+        QString());
 }
 
 TEST(MCLPattern, RatesFrequenciesAndBias)
@@ -206,7 +239,8 @@ TEST(TestPages, VariablesAndSummaryValuesOfTheTwoTajimaTests)
     const TRelativeRateResult r = TajimaRelativeRateTest(ten, gdAll, false);
     const QStringList names = {"human", "chimp", "gorilla"};
     std::map<QString, QString> page;
-    for (const auto &[name, value] : RelativeRatePageVariables(r, gdAll, names, 100, {false, "1st, 2nd"}))
+    for (const auto &[name, value] :
+         RelativeRatePageVariables(r, gdAll, names, 100, {false, "1st, 2nd"}))
         page[name] = value;
     EXPECT_EQ(page["ChiSquare"], "  10.00");
     EXPECT_EQ(page["ChiSquareP"], "0.00157");
@@ -222,13 +256,16 @@ TEST(TestPages, VariablesAndSummaryValuesOfTheTwoTajimaTests)
     QStringList summary;
     for (const auto &[name, value] : RelativeRateSummaryValues(split, gdNucTvOnly, names))
         summary << name;
-    EXPECT_EQ(summary.mid(0, 4), (QStringList{"Sequence A", "Sequence B", "Sequence C (outgroup)", "Changes"}));
+    EXPECT_EQ(summary.mid(0, 4),
+              (QStringList{"Sequence A", "Sequence B", "Sequence C (outgroup)", "Changes"}));
     EXPECT_EQ(summary.last(), "Unique transversions in Sequence C");
     EXPECT_EQ(summary.size(), 12);
 
-    const std::vector<QByteArray> same = {Codes("ACGTACGTAC"), Codes("ACGTACGTAC"), Codes("ACGTACGTAC")};
+    const std::vector<QByteArray> same = {Codes("ACGTACGTAC"), Codes("ACGTACGTAC"),
+                                          Codes("ACGTACGTAC")};
     std::map<QString, QString> neutral;
-    for (const auto &[name, value] : NeutralityPageVariables(TajimaNeutralityTest(same, 10, false), {true, ""}))
+    for (const auto &[name, value] :
+         NeutralityPageVariables(TajimaNeutralityTest(same, 10, false), {true, ""}))
         neutral[name] = value;
     EXPECT_EQ(neutral["D"], "n/c");
     EXPECT_EQ(neutral["Theta"], "0.00000E+000");

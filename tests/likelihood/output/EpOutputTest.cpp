@@ -1,12 +1,12 @@
+#include "likelihood/output/EpOutput.h"
 #include "datamodel/AnalysisInfo.h"
-#include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
+#include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/WorkbookModel.h"
 #include "likelihood/EpThread.h"
-#include "likelihood/output/EpOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +17,12 @@
 
 namespace {
 
-const QStringList Names = {QStringLiteral("focal"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                           QStringLiteral("d")};
-const QStringList Seqs = {QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
-                          QStringLiteral("ACGTTCGATTGCATCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA"),
-                          QStringLiteral("TCTATGGATTGAGTCGTGGA")};
+const QStringList Names = {QStringLiteral("focal"), QStringLiteral("a"), QStringLiteral("b"),
+                           QStringLiteral("c"), QStringLiteral("d")};
+const QStringList Seqs = {
+    QStringLiteral("ACGTACGTTAGCATGCAAGT"), QStringLiteral("ACGTACGATAGCATCCAAGT"),
+    QStringLiteral("ACGTTCGATTGCATCCAGGT"), QStringLiteral("ACTATCGATTGAGTCGAGGA"),
+    QStringLiteral("TCTATGGATTGAGTCGTGGA")};
 
 // The record of an evolutionary-probability run on five taxa under K2P.
 std::unique_ptr<TAnalysisInfo> EpInfo(const QString &ANewick)
@@ -57,7 +58,8 @@ std::unique_ptr<TEpThread> FinishedRun(const QString &ANewick, bool AStop = fals
 }
 
 // Answers the format dialog with a fixed choice and records the rest.
-struct TRecordingUser : IEpOutputUser {
+struct TRecordingUser : IEpOutputUser
+{
     TExportType Type = EXNoChoice;
     QString Path;
     int Prompts = 0;
@@ -88,7 +90,8 @@ TEST(EpOutputTest, TextTableHasAHeaderAndOneLinePerSite)
 {
     const std::vector<std::vector<double>> values = {
         {0.1, 0.25, 1.0}, {0.2, 0.25, 0.0}, {0.3, 0.25, 0.0}, {0.4, 0.25, 0.0}};
-    const QStringList names = {QStringLiteral("A*"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")};
+    const QStringList names = {QStringLiteral("A*"), QStringLiteral("C"), QStringLiteral("G"),
+                               QStringLiteral("T")};
     EXPECT_EQ(EpTextTable(values, names, 3),
               (QStringList{QStringLiteral("site\tA         \tC         \tG         \tT"),
                            QStringLiteral("1\t0.10000000\t0.20000000\t0.30000000\t0.40000000"),
@@ -103,7 +106,8 @@ TEST(EpOutputTest, FinishedRunIsWrittenInTheChosenFormat)
     ASSERT_TRUE(thread->IsSuccess()) << thread->Log().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(thread->EpValues().size(), 4u);
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         TExportType Type;
         const char *Name;
         const char *File; // the file that must exist afterwards, or ""
@@ -146,8 +150,11 @@ TEST(EpOutputTest, FinishedRunIsWrittenInTheChosenFormat)
             EXPECT_EQ(user.EditorLines[21], QString());
             // The caption follows the table and names the model the trees were fitted under.
             const QString caption = user.EditorLines.mid(22).join(QLatin1Char(' '));
-            EXPECT_TRUE(caption.contains(QLatin1String("Evolutionary probabilities"))) << caption.toStdString();
-            EXPECT_TRUE(caption.contains(QLatin1String("under the Kimura (1980) 2-parameter model"))) << caption.toStdString();
+            EXPECT_TRUE(caption.contains(QLatin1String("Evolutionary probabilities")))
+                << caption.toStdString();
+            EXPECT_TRUE(
+                caption.contains(QLatin1String("under the Kimura (1980) 2-parameter model")))
+                << caption.toStdString();
         }
     }
     // The saved text is what the editor shows.
@@ -162,7 +169,8 @@ TEST(EpOutputTest, SpreadsheetHoldsTheTableAndAGreyDisclaimer)
 {
     const auto thread = FinishedRun(Rooted);
     ASSERT_TRUE(thread->IsSuccess());
-    const QStringList caption = {QStringLiteral("Evolutionary probabilities"), QStringLiteral("Disclaimer: x"),
+    const QStringList caption = {QStringLiteral("Evolutionary probabilities"),
+                                 QStringLiteral("Disclaimer: x"),
                                  QStringLiteral("See the Disclaimer: y")};
     const auto writer = GetEpSpreadsheet(*thread, caption);
     const TWorkbook &book = writer->Workbook();
@@ -200,15 +208,18 @@ TEST(EpOutputTest, SpreadsheetHoldsTheTableAndAGreyDisclaimer)
 TEST(EpOutputTest, FailedOrStoppedRunsWriteNothing)
 {
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         const char *Name;
         QString Tree;
         bool Stop;
         const char *Error; // "" : nothing shown
     } cases[] = {
         {"unrooted tree", QStringLiteral("((focal,a),b,(c,d));"), false,
-         "Oh no! An error occurred in the EP calculation: EP calculation returned false: An error occurred while "
-         "calculating EP values: EP calculation requires a rooted tree but the input tree is not rooted\n"},
+         "Oh no! An error occurred in the EP calculation: EP calculation returned false: An error "
+         "occurred while "
+         "calculating EP values: EP calculation requires a rooted tree but the input tree is not "
+         "rooted\n"},
         {"stopped", Rooted, true, ""},
     };
     for (const auto &c : cases) {
@@ -237,7 +248,8 @@ TEST(EpOutputTest, FileThatCannotBeWrittenIsReportedAndNothingIsLeft)
         user.Path = dir.filePath(QStringLiteral("missing/ep.txt"));
         TEpThreadTerminator().OnThreadDone(*thread, user);
         ASSERT_EQ(user.Errors.size(), 1);
-        EXPECT_TRUE(user.Errors[0].startsWith(QLatin1String("Oh no! An error occurred in the EP calculation: ")));
+        EXPECT_TRUE(user.Errors[0].startsWith(
+            QLatin1String("Oh no! An error occurred in the EP calculation: ")));
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 }

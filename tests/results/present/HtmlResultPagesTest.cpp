@@ -12,8 +12,8 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
 #include "likelihood/ModelInfo.h"
-#include "results/present/HtmlResultPages.h"
 #include "results/AnalysisSummary.h"
+#include "results/present/HtmlResultPages.h"
 #include "results/present/PresenterRegistration.h"
 #include "results/present/ResultRecord.h"
 #include "results/present/TreeResultPresenters.h"
@@ -34,7 +34,8 @@ const QString Hostile = QStringLiteral("<script>alert(1)</script>");
 QStringList ModelColumn(const QString &AHtml)
 {
     QStringList names;
-    static const QRegularExpression row(QStringLiteral("<TR(?: class=\"lastRow\")?><TD>([^<]*)</TD>"));
+    static const QRegularExpression row(
+        QStringLiteral("<TR(?: class=\"lastRow\")?><TD>([^<]*)</TD>"));
     for (auto it = row.globalMatch(AHtml); it.hasNext();)
         names << it.next().captured(1);
     return names;
@@ -51,7 +52,10 @@ TAnalysisRecordPtr NucleotideRecord(bool AGamma, bool AInvar, bool AOptimise = f
     return info;
 }
 
-QString Shown(const RecordingMessageSink &AShown) { return AShown.shown.join(u'\n'); }
+QString Shown(const RecordingMessageSink &AShown)
+{
+    return AShown.shown.join(u'\n');
+}
 
 // The page parsed by html5lib; skipped without it.
 void ExpectParsesCleanly(const QString &AHtml, const QString &AName)
@@ -90,7 +94,8 @@ void ShowForScreenshot(const TRecordedPages::TPage &APage, const QString &AName)
 
 TEST(BootstrapReplicatesTest, FailedReplicatesAbortOrLowerTheCount)
 {
-    struct TCase {
+    struct TCase
+    {
         int BootReps, NoOfReps, Valid;
         const char *Error;
         bool Abort;
@@ -98,21 +103,26 @@ TEST(BootstrapReplicatesTest, FailedReplicatesAbortOrLowerTheCount)
         int NewBootReps, NewNoOfReps;
     } cases[] = {
         {0, 100, 100, "", false, "", 0, 100},
-        {0, 100, 0, "", true, "The calculation has been aborted because all bootstrap replicates failed.", 0, 100},
+        {0, 100, 0, "", true,
+         "The calculation has been aborted because all bootstrap replicates failed.", 0, 100},
         {0, 100, 24, "", true,
-         "The calculation has been aborted because 76 of 100 bootstrap replicates failed (minimum 25 replicates are "
+         "The calculation has been aborted because 76 of 100 bootstrap replicates failed (minimum "
+         "25 replicates are "
          "needed to continue).",
          0, 100},
         {0, 100, 25, "", false,
-         "Notice: During the bootstrapping process 75 of 100 replicates failed and so bootstrap values are based on "
+         "Notice: During the bootstrapping process 75 of 100 replicates failed and so bootstrap "
+         "values are based on "
          "only 25 replicates.",
          0, 25},
         {100, 0, 25, "", false,
-         "Notice: During the bootstrapping process 75 of 100 replicates failed and so bootstrap values are based on "
+         "Notice: During the bootstrapping process 75 of 100 replicates failed and so bootstrap "
+         "values are based on "
          "only 25 replicates.",
          25, 0},
         {100, 0, 24, "replicate 7: the tree search failed", true,
-         "The calculation has been aborted because 76 of 100 bootstrap replicates failed (minimum 25 replicates are "
+         "The calculation has been aborted because 76 of 100 bootstrap replicates failed (minimum "
+         "25 replicates are "
          "needed to continue). replicate 7: the tree search failed",
          100, 0},
     };
@@ -124,7 +134,8 @@ TEST(BootstrapReplicatesTest, FailedReplicatesAbortOrLowerTheCount)
         info.ValidReps = c.Valid;
         if (*c.Error) {
             info.MyBootPartitions = std::make_unique<TPartitionList>(4, 100);
-            info.MyBootPartitions->ErrorMessages << QString::fromUtf8(c.Error) << QStringLiteral("second line");
+            info.MyBootPartitions->ErrorMessages << QString::fromUtf8(c.Error)
+                                                 << QStringLiteral("second line");
         }
         RecordingMessageSink shown;
         EXPECT_EQ(CheckBootstrapReplicates(info), c.Abort);
@@ -146,7 +157,8 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
     ScopedConfigFolder config;
     const TTestAlignment a = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
     auto info = TAnalysisRecordPtr(new TAnalysisInfo);
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(a.Seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(a.Seqs, nullptr,
+                                                      std::make_unique<TTN93Model>(0.0, false, 1));
     analyzer->OtuNames = a.Names;
     analyzer->NoOfRates = 4;
     analyzer->TestDNAModels(2);
@@ -180,10 +192,12 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
     EXPECT_TRUE(page.Html.contains(QStringLiteral("including 25 branch lengths")));
 
     // iqtree2 -m TESTONLY on the same alignment names the same best model.
-    const auto peer = ReadReferenceTable(QStringLiteral("results/present/model_selection_best.tsv"), 2);
+    const auto peer =
+        ReadReferenceTable(QStringLiteral("results/present/model_selection_best.tsv"), 2);
     ASSERT_EQ(peer.size(), 1u);
     QString best = peer[0][0];
-    best.replace(QStringLiteral("K2P"), QStringLiteral("K2")).replace(QStringLiteral("G4"), QStringLiteral("G"));
+    best.replace(QStringLiteral("K2P"), QStringLiteral("K2"))
+        .replace(QStringLiteral("G4"), QStringLiteral("G"));
     best.replace(QRegularExpression(QStringLiteral("^TN\\b|^TN(?=\\+)")), QStringLiteral("TN93"));
     best.remove(QStringLiteral("+F"));
     const QString ours = column.first();
@@ -192,7 +206,8 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
         std::sort(p.begin() + 1, p.end());
         return p;
     };
-    EXPECT_EQ(parts(ours), parts(best)) << "ours " << ours.toStdString() << ", peer " << peer[0][0].toStdString();
+    EXPECT_EQ(parts(ours), parts(best))
+        << "ours " << ours.toStdString() << ", peer " << peer[0][0].toStdString();
 
     // The workbook: the same rows on "Info", a sheet per model, the caption.
     ASSERT_TRUE(page.Export);
@@ -208,7 +223,8 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
         return;
     }
     ASSERT_EQ(code, 0);
-    const QJsonArray sheets = QJsonDocument::fromJson(json.toUtf8()).object()[QStringLiteral("sheets")].toArray();
+    const QJsonArray sheets =
+        QJsonDocument::fromJson(json.toUtf8()).object()[QStringLiteral("sheets")].toArray();
     ASSERT_EQ(sheets.size(), 26);
     EXPECT_EQ(sheets[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Info"));
     EXPECT_EQ(sheets[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Caption"));
@@ -218,7 +234,8 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
     EXPECT_EQ(info0[QStringLiteral("0,12")].toString(), QStringLiteral("A=>T"));
     for (int i = 0; i < 24; ++i) {
         EXPECT_EQ(info0[QStringLiteral("%1,0").arg(i + 1)].toString(), column[i]);
-        EXPECT_NEAR(info0[QStringLiteral("%1,2").arg(i + 1)].toDouble(), expected[size_t(i)]->BIC, 1e-6);
+        EXPECT_NEAR(info0[QStringLiteral("%1,2").arg(i + 1)].toDouble(), expected[size_t(i)]->BIC,
+                    1e-6);
         EXPECT_EQ(sheets[i + 2].toObject()[QStringLiteral("name")].toString(), column[i]);
         // A model without +G has no gamma parameter on the sheet either.
         if (!column[i].contains(QStringLiteral("+G"))) {
@@ -321,7 +338,8 @@ TEST(CorrTestPageTest, MLAndBranchLengthVariants)
         EXPECT_FALSE(html.contains(QStringLiteral("&amp;lt;")));
         EXPECT_TRUE(html.contains(QStringLiteral("0.9000")));
         EXPECT_FALSE(html.contains(QStringLiteral("<script")));
-        EXPECT_EQ(html.contains(QStringLiteral("Maximum Likelihood method (log likelihood = ")), ml);
+        EXPECT_EQ(html.contains(QStringLiteral("Maximum Likelihood method (log likelihood = ")),
+                  ml);
         // No gamma chosen: no gamma sentence.
         EXPECT_FALSE(html.contains(QStringLiteral("discrete Gamma")));
         ExpectParsesCleanly(html, QStringLiteral("corrtest"));
@@ -332,7 +350,8 @@ TEST(ClockTestPageTest, ParametersWithTheClockAreThoseWithoutLessTheDegreesOfFre
 {
     // 16 taxa; an outgroup of one taxon leaves 14 degrees of freedom, one of
     // five taxa 10.
-    const struct {
+    const struct
+    {
         const char *Df;
         const char *WithClock;
     } cases[] = {{"14", "<td>19</td>"}, {"10", "<td>23</td>"}};
@@ -383,8 +402,10 @@ TEST(ClockTestPageTest, StatisticAndParameterCounts)
     ShowMLClockTestResult(std::move(info));
     ASSERT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
     const QString &html = pages.Pages[0].Html;
-    EXPECT_TRUE(html.contains(QStringLiteral("chi-square statistic = 31.250"))) << "twice the log-likelihood difference";
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>19</td>"))) << html.toStdString(); // 33 - (16 - 2)
+    EXPECT_TRUE(html.contains(QStringLiteral("chi-square statistic = 31.250")))
+        << "twice the log-likelihood difference";
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>19</td>")))
+        << html.toStdString(); // 33 - (16 - 2)
     EXPECT_TRUE(html.contains(QStringLiteral("<td>33</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;")));
@@ -392,14 +413,16 @@ TEST(ClockTestPageTest, StatisticAndParameterCounts)
 
 TEST(ResultPagesFaultTest, EmptyOrFailedResultsAndMissingTemplatesGiveAMessage)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<void()> Show;
         const char *Message;
     };
     ScopedConfigFolder config;
     // A template that the private folder cannot provide.
-    QDir().mkpath(config.PrivateRoot() + QStringLiteral("Private/Templates/Model_Test_Template.htm"));
+    QDir().mkpath(config.PrivateRoot() +
+                  QStringLiteral("Private/Templates/Model_Test_Template.htm"));
     const auto noAnalyzer = [] {
         auto info = TAnalysisRecordPtr(new TAnalysisInfo);
         info->MyDistPack = std::make_unique<TDistPack>();
@@ -413,15 +436,19 @@ TEST(ResultPagesFaultTest, EmptyOrFailedResultsAndMissingTemplatesGiveAMessage)
         return info;
     };
     const std::vector<TCase> cases = {
-        {"no record", [] { ShowModelTestResult(nullptr); }, "Oh no! An error has occurred: There is no result to show."},
+        {"no record", [] { ShowModelTestResult(nullptr); },
+         "Oh no! An error has occurred: There is no result to show."},
         {"no models", [&] { ShowModelTestResult(noAnalyzer()); },
          "Oh no! An error has occurred: The model test gave no models to compare."},
-        {"no template", [&] { ShowModelTestResult(withModels()); }, "Oh no! An error has occurred: Missing citation template: "},
+        {"no template", [&] { ShowModelTestResult(withModels()); },
+         "Oh no! An error has occurred: Missing citation template: "},
         {"no likelihood tree",
          [&] {
-             ShowCorrTestMLResult(noAnalyzer(), std::make_unique<TCorrelationTest>(nullptr, nullptr, nullptr, nullptr));
+             ShowCorrTestMLResult(noAnalyzer(), std::make_unique<TCorrelationTest>(
+                                                    nullptr, nullptr, nullptr, nullptr));
          },
-         "Oh no! An error has occurred: The analysis produced no maximum likelihood result to show."},
+         "Oh no! An error has occurred: The analysis produced no maximum likelihood result to "
+         "show."},
         {"no test result", [&] { ShowCorrTestBLensResult(noAnalyzer(), nullptr); },
          "Oh no! An error has occurred: The rate correlation test gave no result to show."},
         {"clock without fits", [&] { ShowMLClockTestResult(NucleotideRecord(false, false)); },
@@ -434,7 +461,8 @@ TEST(ResultPagesFaultTest, EmptyOrFailedResultsAndMissingTemplatesGiveAMessage)
         c.Show();
         EXPECT_TRUE(pages.Pages.empty());
         ASSERT_EQ(shown.shown.size(), 1) << Shown(shown).toStdString();
-        EXPECT_TRUE(shown.shown[0].startsWith(QString::fromUtf8(c.Message))) << shown.shown[0].toStdString();
+        EXPECT_TRUE(shown.shown[0].startsWith(QString::fromUtf8(c.Message)))
+            << shown.shown[0].toStdString();
     }
     // The pattern page leaves its failure to the caller.
     TRecordedPages pages;
@@ -450,7 +478,8 @@ TEST(ResultPageFileViewerTest, WritesEachPageToANewFileAndOpensIt)
     QStringList opened;
     viewer.OpenDocument = [&](const QString &AFile) { opened << AFile; };
     viewer.ShowResultPage(QStringLiteral("a"), QStringLiteral("<p>one</p>"), 1, nullptr, 0);
-    viewer.ShowResultPage(QStringLiteral("b"), QStringLiteral("<p>two</p>"), 2, std::make_unique<TMatrixExport>(), 0);
+    viewer.ShowResultPage(QStringLiteral("b"), QStringLiteral("<p>two</p>"), 2,
+                          std::make_unique<TMatrixExport>(), 0);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_EQ(opened, viewer.Written);
@@ -458,7 +487,8 @@ TEST(ResultPageFileViewerTest, WritesEachPageToANewFileAndOpensIt)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<p>two</p>"));
     viewer.Folder = dir.filePath(QStringLiteral("missing"));
-    EXPECT_THROW(viewer.ShowResultPage(QStringLiteral("c"), QStringLiteral("x"), 1, nullptr, 0), EVexaError);
+    EXPECT_THROW(viewer.ShowResultPage(QStringLiteral("c"), QStringLiteral("x"), 1, nullptr, 0),
+                 EVexaError);
 }
 
 TEST(TreeListStepsTest, ParsimonyIndexLinesAndSearchLevels)
@@ -472,16 +502,20 @@ TEST(TreeListStepsTest, ParsimonyIndexLinesAndSearchLevels)
     AddParsimonyIndexLines(boot, nullptr, indices, 321.0, true);
     ASSERT_EQ(plain.Information.size(), 6);
     EXPECT_EQ(plain.Information[0], QStringLiteral("CI = 0.500000(for all sites)"));
-    EXPECT_EQ(plain.Information[5], QStringLiteral("iRCI = 0.080000(for parsimony informative sites)"));
+    EXPECT_EQ(plain.Information[5],
+              QStringLiteral("iRCI = 0.080000(for parsimony informative sites)"));
     EXPECT_EQ(boot.Information[0], QStringLiteral("CI = ") + FormatDoubleSafe(0.5, 6, 15, false));
-    EXPECT_EQ(boot.Information[2], QStringLiteral("RCI = ") + FormatDoubleSafe(0.125, 6, 15, false) +
+    EXPECT_EQ(boot.Information[2], QStringLiteral("RCI = ") +
+                                       FormatDoubleSafe(0.125, 6, 15, false) +
                                        QStringLiteral("(for all sites)"));
     ASSERT_TRUE(summary.ParsimonyInfo);
     ASSERT_EQ(summary.ParsimonyInfo->size(), 7);
-    EXPECT_TRUE(summary.ParsimonyInfo->at(0).endsWith(QStringLiteral("= ") + FormatDoubleSafe(321.0, 0, 8, false)));
-    EXPECT_TRUE(summary.ParsimonyInfo->at(1).endsWith(FormatDoubleSafe(0.5, 3, 8, false) +
-                                                      QStringLiteral("(Consistency Index for all sites)")));
-    for (const auto &[level, halved] : std::vector<std::pair<int, int>>{{1, 0}, {3, 2}, {4, 2}, {5, 2}}) {
+    EXPECT_TRUE(summary.ParsimonyInfo->at(0).endsWith(QStringLiteral("= ") +
+                                                      FormatDoubleSafe(321.0, 0, 8, false)));
+    EXPECT_TRUE(summary.ParsimonyInfo->at(1).endsWith(
+        FormatDoubleSafe(0.5, 3, 8, false) + QStringLiteral("(Consistency Index for all sites)")));
+    for (const auto &[level, halved] :
+         std::vector<std::pair<int, int>>{{1, 0}, {3, 2}, {4, 2}, {5, 2}}) {
         TAnalysisInfo info;
         info.MyTreePack = std::make_unique<TTreePack>();
         info.MyTreePack->SetSearchLevel(level);
@@ -493,7 +527,8 @@ TEST(TreeListStepsTest, ParsimonyIndexLinesAndSearchLevels)
 TEST(PresenterRegistrationTest, PagesHereTreesToThePresentersBefore)
 {
     // The presenters installed before: they count what reaches them.
-    struct TCounting : IResultPresenters {
+    struct TCounting : IResultPresenters
+    {
         int Trees = 0;
         void ShowDistanceTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
         void ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
@@ -502,10 +537,19 @@ TEST(PresenterRegistrationTest, PagesHereTreesToThePresentersBefore)
         void ShowMLTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
         bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr) override { return ++Trees > 0; }
         void ShowRelTimeBLensResult(TAnalysisRecordPtr) override { ++Trees; }
-        void ShowRelTimeMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ++Trees; }
+        void ShowRelTimeMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override
+        {
+            ++Trees;
+        }
         void ShowRelTimeLSResult(TAnalysisRecordPtr) override { ++Trees; }
-        void ShowCorrTestMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ADD_FAILURE(); }
-        void ShowCorrTestBLensResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ADD_FAILURE(); }
+        void ShowCorrTestMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override
+        {
+            ADD_FAILURE();
+        }
+        void ShowCorrTestBLensResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override
+        {
+            ADD_FAILURE();
+        }
         void ShowMLClockTestResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
         void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
         void ShowModelTestResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
@@ -521,7 +565,8 @@ TEST(PresenterRegistrationTest, PagesHereTreesToThePresentersBefore)
     ScopedConfigFolder config;
     TRecordedPages pages;
     RecordingMessageSink shown;
-    p.ShowCorrTestBLensResult(NucleotideRecord(false, false),
-                              std::make_unique<TCorrelationTest>(nullptr, nullptr, nullptr, nullptr));
+    p.ShowCorrTestBLensResult(
+        NucleotideRecord(false, false),
+        std::make_unique<TCorrelationTest>(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
 }

@@ -10,9 +10,9 @@
 #include "RecordingMessageSink.h"
 
 #include "datamodel/AnalysisInfo.h"
-#include "launch/run/AnalysisRecord.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
+#include "launch/run/AnalysisRecord.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ProteinModels.h"
 #include "results/MatrixExport.h"
@@ -26,12 +26,12 @@
 
 #include <ostream>
 
-
 // Every page a presenter shows, installed as the viewer while it lives.
 class TRecordedPages : public IResultPageViewer
 {
 public:
-    struct TPage {
+    struct TPage
+    {
         QString Title, Html;
         int Mode = 0;
         std::unique_ptr<TMatrixExport> Export;
@@ -39,8 +39,8 @@ public:
     };
     TRecordedPages() : FPrevious(SetResultPageViewer(this)) {}
     ~TRecordedPages() override { SetResultPageViewer(FPrevious); }
-    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
-                        std::uint8_t AExportKind) override
+    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override
     {
         Pages.push_back(TPage{ATitle, AHtml, AMode, std::move(AExport), AExportKind});
     }
@@ -80,13 +80,14 @@ public:
 // tree built on ATree (model parameters as given, nothing optimised unless
 // AOptimise).
 inline TAnalysisRecordPtr LikelihoodRecord(const TTestAlignment &AAlignment, const TTreeData &ATree,
-                                                       std::unique_ptr<TGammaRateVariationModel> AModel,
-                                                       bool AOptimise, bool AGamma, bool AInvar,
-                                                       bool AAmino = false)
+                                           std::unique_ptr<TGammaRateVariationModel> AModel,
+                                           bool AOptimise, bool AGamma, bool AInvar,
+                                           bool AAmino = false)
 {
     // With a progress object, which the presenters must release too.
     TAnalysisRecordPtr info = NewAnalysisRecord();
-    auto analyzer = std::make_unique<TMLTreeAnalyzer>(AAlignment.Seqs, ATree.Clone(), std::move(AModel));
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(AAlignment.Seqs, ATree.Clone(), std::move(AModel));
     analyzer->OtuNames = AAlignment.Names;
     analyzer->Initialize();
     if (AOptimise)
@@ -112,12 +113,14 @@ inline TMLTreeAnalyzer &AnalyzerOf(const TAnalysisInfo &AInfo)
 
 // Runs a committed Python script with Debian's interpreter; false (and the
 // test is skipped by the caller) when the interpreter or its module is missing.
-inline bool RunPeerScript(const QString &AScript, const QStringList &AArgs, QString &AOutput, int &AExitCode)
+inline bool RunPeerScript(const QString &AScript, const QStringList &AArgs, QString &AOutput,
+                          int &AExitCode)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         return false;
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VEXA_TEST_DATA_DIR "/") + AScript} + AArgs);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(VEXA_TEST_DATA_DIR "/") + AScript} + AArgs);
     if (!p.waitForFinished(180000))
         return false;
     AOutput = QString::fromUtf8(p.readAllStandardOutput());

@@ -63,7 +63,8 @@ protected:
     // Waits until an explorer shows a result or a message arrives.
     TTreeViewForm *AwaitExplorer()
     {
-        EXPECT_TRUE(ProcessEventsUntil([&] { return ShownExplorer() || !User.Shown.isEmpty(); }, 120000));
+        EXPECT_TRUE(
+            ProcessEventsUntil([&] { return ShownExplorer() || !User.Shown.isEmpty(); }, 120000));
         EXPECT_TRUE(WaitForRuns());
         EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('\n').toStdString();
         TTreeViewForm *explorer = ShownExplorer();
@@ -125,9 +126,10 @@ TEST_F(ProgramResults, SequenceDivergenceTimeRunsOpenTheirWindows)
     ASSERT_TRUE(set);
     set->OtuInfos->Otu(0)->IsOutgroup = true;
     TOpenSeqData data(std::move(set));
-    const std::pair<QString, QString> userTree{QStringLiteral("User Tree File"),
-                                               RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
-    const struct {
+    const std::pair<QString, QString> userTree{
+        QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
+    const struct
+    {
         const char *Name;
         TProcessType Type;
         TDistTreeDlgOption Operation;
@@ -156,7 +158,8 @@ TEST_F(ProgramResults, SequenceDivergenceTimeRunsOpenTheirWindows)
                     return shown;
             return static_cast<TResultPageWindow *>(nullptr);
         };
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ShownExplorer() || page() || !User.Shown.isEmpty(); }, 60000));
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return ShownExplorer() || page() || !User.Shown.isEmpty(); }, 60000));
         ASSERT_TRUE(WaitForRuns());
         ASSERT_TRUE(User.Shown.isEmpty()) << User.Shown.join('\n').toStdString();
         EXPECT_TRUE(Progress.Alive.empty());

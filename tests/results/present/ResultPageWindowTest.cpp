@@ -9,20 +9,22 @@
 #include "results/ui/WriteOutputDlg.h"
 
 #include <QAction>
-#include <functional>
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ResultPageWindowTest, PageAndExportActionsByMode)
 {
-    const QString html = QStringLiteral("<html><body><p class=\"figureTitle\">Maximum Likelihood fits</p>"
-                                        "<table><tr><th>Model</th><th>BIC</th></tr><tr><td>&lt;script&gt;x</td>"
-                                        "<td>12.5</td></tr></table></body></html>");
-    struct TCase {
+    const QString html =
+        QStringLiteral("<html><body><p class=\"figureTitle\">Maximum Likelihood fits</p>"
+                       "<table><tr><th>Model</th><th>BIC</th></tr><tr><td>&lt;script&gt;x</td>"
+                       "<td>12.5</td></tr></table></body></html>");
+    struct TCase
+    {
         int Mode;
         bool WithExport;
         bool Toolbar, Enabled;
@@ -44,7 +46,8 @@ TEST(ResultPageWindowTest, PageAndExportActionsByMode)
         if (!shot.isEmpty()) {
             window.show();
             QApplication::processEvents();
-            window.grab().save(shot + QStringLiteral("/result_page_%1.png").arg(c.Mode * 10 + c.WithExport));
+            window.grab().save(
+                shot + QStringLiteral("/result_page_%1.png").arg(c.Mode * 10 + c.WithExport));
         }
     }
 }
@@ -52,7 +55,8 @@ TEST(ResultPageWindowTest, PageAndExportActionsByMode)
 TEST(ResultPageWindowTest, InstalledWindowsShowPagesAndOwnThem)
 {
     InstallResultPresenterWindows();
-    ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"), QStringLiteral("<p>page</p>"),
+    ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"),
+                                      QStringLiteral("<p>page</p>"),
                                       IResultPageViewer::PlainPageMode, nullptr, 0);
     TResultPageWindow *shown = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -79,8 +83,10 @@ TEST(ResultPageWindowTest, TableResultsAskForTheirOutputWithoutAPreselectedForma
     dialog.HasXlsProgram = [] { return true; };
     SetWriteOutputDlg(&dialog);
     const std::pair<const char *, std::function<TExportType(QString &)>> prompts[] = {
-        {"table result", [](QString &F) { return TResultPresenterWindows().PromptUserForOutputFormat(F, true); }},
-        {"evolutionary probabilities", [](QString &F) { return TEpOutputWindows().PromptUserForOutputFormat(F); }},
+        {"table result",
+         [](QString &F) { return TResultPresenterWindows().PromptUserForOutputFormat(F, true); }},
+        {"evolutionary probabilities",
+         [](QString &F) { return TEpOutputWindows().PromptUserForOutputFormat(F); }},
     };
     for (const auto &[name, prompt] : prompts) {
         bool shown = false;

@@ -28,7 +28,8 @@ TAnalysisRecordPtr ProteinRecord()
     auto model = std::make_unique<TLGModel>(0.0, false, false, 4);
     model->SetParamsFromSeqs(a.Seqs);
     model->SetParameter(QStringLiteral("Gamma"), 0.64);
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8))
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8))
         if (row[2] == QLatin1String("1"))
             model->Rate = ReferenceNumbers(row[7]);
     return LikelihoodRecord(a, *tree, std::move(model), false, true, false, true);
@@ -70,7 +71,10 @@ QString CellText(const TWorksheet &ASheet, int ARow, int ACol)
     return cell.Kind == wckNumber ? QString::number(cell.Number, 'g', 15) : ASheet.TextOf(cell);
 }
 
-double CellNumber(const TWorksheet &ASheet, int ARow, int ACol) { return CellText(ASheet, ARow, ACol).toDouble(); }
+double CellNumber(const TWorksheet &ASheet, int ARow, int ACol)
+{
+    return CellText(ASheet, ARow, ACol).toDouble();
+}
 
 } // namespace
 
@@ -94,10 +98,12 @@ TEST(SiteRatesResultTest, RatesFollowIqTree)
 
 TEST(SiteRatesResultTest, WorkbookColumnsAndMostProbableClass)
 {
-    struct TCase {
+    struct TCase
+    {
         bool Gamma, Invar;
         int Categories, FirstCategoryCol;
-    } cases[] = {{true, false, 4, 2}, {true, true, 4, 3}, {false, false, 1, 2}, {false, true, 1, 3}};
+    } cases[] = {
+        {true, false, 4, 2}, {true, true, 4, 3}, {false, false, 1, 2}, {false, true, 1, 3}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Categories * 10 + c.Invar);
         auto info = NucleotideRecord(c.Gamma, c.Invar);
@@ -114,7 +120,9 @@ TEST(SiteRatesResultTest, WorkbookColumnsAndMostProbableClass)
         EXPECT_EQ(CellText(sheet, 2, c.FirstCategoryCol + c.Categories), QString());
         EXPECT_EQ(CellText(sheet, 3, 0), QStringLiteral("Site No."));
         EXPECT_EQ(CellText(sheet, 3, 1), QStringLiteral("Rel. Rate"));
-        EXPECT_EQ(CellText(sheet, 3, 2), c.Invar ? QStringLiteral("Invar") : QString::number(analyzer.GetModel()->Rate[0], 'g', 15));
+        EXPECT_EQ(CellText(sheet, 3, 2),
+                  c.Invar ? QStringLiteral("Invar")
+                          : QString::number(analyzer.GetModel()->Rate[0], 'g', 15));
         ASSERT_EQ(sheet.RowCount(), 4 + info->NoOfSites);
         double mean = 0.0;
         int invariantBoxes = 0;
@@ -192,15 +200,21 @@ TEST(SiteRatesResultTest, OutputByTheChosenType)
         ASSERT_EQ(output.Opened, QStringList{output.FileName});
         QString json;
         int code = 0;
-        if (RunPeerScript(QStringLiteral("tables/read_workbook.py"), {output.FileName}, json, code)) {
+        if (RunPeerScript(QStringLiteral("tables/read_workbook.py"), {output.FileName}, json,
+                          code)) {
             ASSERT_EQ(code, 0);
-            const QJsonArray sheets = QJsonDocument::fromJson(json.toUtf8()).object()[QStringLiteral("sheets")].toArray();
+            const QJsonArray sheets =
+                QJsonDocument::fromJson(json.toUtf8()).object()[QStringLiteral("sheets")].toArray();
             ASSERT_EQ(sheets.size(), 2);
-            EXPECT_EQ(sheets[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Caption"));
+            EXPECT_EQ(sheets[1].toObject()[QStringLiteral("name")].toString(),
+                      QStringLiteral("Caption"));
             const QJsonObject cells = sheets[0].toObject()[QStringLiteral("cells")].toObject();
             EXPECT_EQ(cells[QStringLiteral("3,2")].toString(), QStringLiteral("Invar"));
             EXPECT_EQ(cells[QStringLiteral("%1,0").arg(3 + sites)].toDouble(), double(sites));
-            const QString caption = sheets[1].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("0,0")].toString();
+            const QString caption = sheets[1]
+                                        .toObject()[QStringLiteral("cells")]
+                                        .toObject()[QStringLiteral("0,0")]
+                                        .toString();
             EXPECT_FALSE(caption.isEmpty());
         } else {
             std::cout << "openpyxl not available; the workbook is not read back\n";
@@ -218,7 +232,8 @@ TEST(SiteRatesResultTest, OutputByTheChosenType)
 
 TEST(SiteRatesResultTest, FailuresAreRaisedWithTheirCause)
 {
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<TAnalysisRecordPtr()> Make;
         const char *Cause;

@@ -5,17 +5,17 @@
 #include "PresentTestSupport.h"
 
 #include "datamodel/PartitionList.h"
-#include "divtime/CorrelationTest.h"
 #include "datamodel/TreeList.h"
-#include "foundation/RuntimeProgress.h"
+#include "divtime/CorrelationTest.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "results/present/ui/TreeResultWindows.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
-#include <QSpinBox>
 #include <QDir>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,15 +40,16 @@ void CloseExplorers()
 TAnalysisRecordPtr DistanceRecord(bool ABootstrap)
 {
     TAnalysisRecordPtr info = NewAnalysisRecord();
-    const QStringList names = {QStringLiteral("<script>a</script>"), QStringLiteral("b"), QStringLiteral("c"),
-                               QStringLiteral("d")};
+    const QStringList names = {QStringLiteral("<script>a</script>"), QStringLiteral("b"),
+                               QStringLiteral("c"), QStringLiteral("d")};
     info->MyTaxaNames = std::make_unique<QStringList>(names);
     info->NoOfSeqs = 4;
     info->MyTreePack = std::make_unique<TTreePack>();
     info->MyTreePack->AddType(ttNJ);
     info->MyProgress->AddAnalysisOptions(QStringLiteral("No. of Seqs"), QStringLiteral("4"));
     auto list = std::make_unique<TTreeList>();
-    EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((a:0.1,b:0.2):0.05,(c:0.1,d:0.3):0.05);"), nullptr, false));
+    EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((a:0.1,b:0.2):0.05,(c:0.1,d:0.3):0.05);"),
+                                       nullptr, false));
     info->SetMyOriTreeList(std::move(list));
     if (ABootstrap) {
         info->MyTreePack->AddType(ttBootstrap);
@@ -82,13 +83,15 @@ TEST(TreeResultWindowsTest, BadResultsOpenNoWindow)
 {
     ScopedConfigFolder config;
     CloseExplorers();
-    struct TCase {
+    struct TCase
+    {
         const char *Name;
         std::function<void()> Show;
         const char *Message;
     };
     const std::vector<TCase> cases = {
-        {"no record", [] { ShowDistanceTreesInExplorer(TAnalysisRecordPtr()); }, "There is no result to show."},
+        {"no record", [] { ShowDistanceTreesInExplorer(TAnalysisRecordPtr()); },
+         "There is no result to show."},
         {"no tree",
          [] {
              auto info = DistanceRecord(false);
@@ -109,7 +112,8 @@ TEST(TreeResultWindowsTest, BadResultsOpenNoWindow)
              info->MyTreePack->AddType(ttInferTree);
              ShowMLTreesInExplorer(std::move(info));
          },
-         "Oh no! An error occurred when displaying the tree: The analysis produced no maximum likelihood result to "
+         "Oh no! An error occurred when displaying the tree: The analysis produced no maximum "
+         "likelihood result to "
          "show."},
         {"ML that asks for no tree", [] { ShowMLTreesInExplorer(DistanceRecord(false)); }, ""},
     };
@@ -185,7 +189,9 @@ TEST(TreeResultWindowsTest, AncestralStatesForTheMutationWindowOpenAtItsSiteRoot
         EXPECT_EQ(box.StoredShowTopologyOnly(), drova);
         EXPECT_EQ(forms[0]->Action(QStringLiteral("ActionTopology"))->isChecked(), drova);
         // Rooted on the outgroup: the root's one side is the outgroup taxon alone.
-        const auto outgroupTip = [](const TNode *ANode) { return !ANode->Des1 && ANode->Index == 1; };
+        const auto outgroupTip = [](const TNode *ANode) {
+            return !ANode->Des1 && ANode->Index == 1;
+        };
         const bool onOutgroup = outgroupTip(box.Root->Des1) || outgroupTip(box.Root->Des2);
         EXPECT_EQ(onOutgroup, drova);
         CloseExplorers();
@@ -200,12 +206,14 @@ TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)
     const auto geneTree = [](int ARootAt) {
         TAnalysisRecordPtr info = NewAnalysisRecord();
         info->InitialUsrOperation = dtdoGeneDupInference;
-        info->MyTaxaNames = std::make_unique<QStringList>(
-            QStringList{QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"), QStringLiteral("y2")});
+        info->MyTaxaNames =
+            std::make_unique<QStringList>(QStringList{QStringLiteral("x1"), QStringLiteral("y1"),
+                                                      QStringLiteral("x2"), QStringLiteral("y2")});
         info->NoOfSeqs = 4;
         info->MyTreePack = std::make_unique<TTreePack>();
         auto list = std::make_unique<TTreeList>();
-        EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((x1:1,y1:1):1,(x2:1,y2:1):1);"), nullptr, false));
+        EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((x1:1,y1:1):1,(x2:1,y2:1):1);"),
+                                           nullptr, false));
         TTreeData &tree = *list->Items(0);
         for (int v = 4; v < 7; ++v) {
             tree.SetIsGeneDupEvent(v, v == 6);
@@ -247,8 +255,9 @@ TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)
         ShowGeneDupTreesInExplorer(geneTree(40));
         EXPECT_TRUE(OpenExplorers().empty());
         ASSERT_EQ(shown.shown.size(), 1);
-        EXPECT_TRUE(shown.shown[0].startsWith(QStringLiteral("Oh no! An error occurred when displaying the tree: There is "
-                                                             "no branch 41")))
+        EXPECT_TRUE(shown.shown[0].startsWith(
+            QStringLiteral("Oh no! An error occurred when displaying the tree: There is "
+                           "no branch 41")))
             << shown.shown[0].toStdString();
     }
 }
@@ -257,7 +266,8 @@ TEST(TreeResultWindowsTest, DivergenceTimeResultsWithoutATimetreeOpenNoWindow)
 {
     ScopedConfigFolder config;
     CloseExplorers();
-    const struct {
+    const struct
+    {
         const char *Name;
         std::function<void(TAnalysisRecordPtr)> Show;
     } cases[] = {
@@ -276,9 +286,10 @@ TEST(TreeResultWindowsTest, DivergenceTimeResultsWithoutATimetreeOpenNoWindow)
             c.Show(std::move(info));
             EXPECT_TRUE(OpenExplorers().empty());
             ASSERT_EQ(shown.shown.size(), 1);
-            EXPECT_EQ(shown.shown[0], withTree ? QStringLiteral("The divergence time analysis did not produce a "
-                                                                "timetree to show.")
-                                               : QStringLiteral("The analysis did not produce a tree to show."));
+            EXPECT_EQ(shown.shown[0],
+                      withTree ? QStringLiteral("The divergence time analysis did not produce a "
+                                                "timetree to show.")
+                               : QStringLiteral("The analysis did not produce a tree to show."));
         }
     }
 }

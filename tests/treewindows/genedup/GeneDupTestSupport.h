@@ -15,7 +15,6 @@
 #include <functional>
 #include <set>
 
-
 // Answers the wizard's questions from queues a test fills.
 class TTestPorts : public IGeneDupWizardPorts
 {
@@ -55,7 +54,8 @@ public:
 // Clades (sorted taxon names) of the internal nodes that a tree marks.
 using TClades = std::set<QStringList>;
 
-struct TMarked {
+struct TMarked
+{
     TClades Duplications, Speciations;
 };
 
@@ -68,7 +68,8 @@ inline TMarked MarkedClades(const TTreeList &AList, int ATree)
         below[size_t(i)] = {AList.OTUName(i)};
     TMarked marked;
     for (int k = 0; k < n - 1; ++k) {
-        QStringList names = below[size_t(tree.NodeArray(k).des1)] + below[size_t(tree.NodeArray(k).des2)];
+        QStringList names =
+            below[size_t(tree.NodeArray(k).des1)] + below[size_t(tree.NodeArray(k).des2)];
         names.sort();
         below[size_t(n + k)] = names;
         if (tree.IsGeneDupEvent(n + k))
@@ -105,7 +106,8 @@ inline bool WaitForRuns()
 }
 
 // A wizard with a results catcher.
-struct TWizardRun {
+struct TWizardRun
+{
     TTestPorts Ports;
     TGeneDuplicationsWizard Wizard{Ports};
     std::vector<std::unique_ptr<TTreeList>> Results;
@@ -150,4 +152,3 @@ inline QString WriteTree(QTemporaryDir &ADir, const QString &AName, const QStrin
     WriteFileBytes(path, ANewick.toUtf8());
     return path;
 }
-

@@ -45,7 +45,8 @@ TEST(GDWizardForm, StepsMoveForwardAndTheResultIsPresented)
     auto only = [&form](TGDWizardStep AStep) {
         for (int s = 0; s < 6; ++s) {
             const auto step = TGDWizardStep(s);
-            EXPECT_EQ(form->StepButton(step)->isEnabled(), step == AStep) << "step " << s << " while at " << int(AStep);
+            EXPECT_EQ(form->StepButton(step)->isEnabled(), step == AStep)
+                << "step " << s << " while at " << int(AStep);
             EXPECT_EQ(form->StepActive(step), step == AStep && step != gdsLaunch) << "step " << s;
         }
     };
@@ -103,7 +104,8 @@ TEST(SpeciesMapDlg, SaveRefusesBlankSpeciesAndPasteFillsRows)
     QApplication::clipboard()->setText("Mus musculus\r\nBos taurus\r\n");
     dlg.Grid()->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 1), true);
     dlg.PasteExecute();
-    EXPECT_EQ(dlg.GetSpeciesMap(), (QStringList{"t1=Homo sapiens", "t2=Mus musculus", "t3=Bos taurus"}));
+    EXPECT_EQ(dlg.GetSpeciesMap(),
+              (QStringList{"t1=Homo sapiens", "t2=Mus musculus", "t3=Bos taurus"}));
     dlg.SaveExecute();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
@@ -121,7 +123,8 @@ TEST(SpeciesMapDlg, CleaningAsksForTheRowsAndWhetherToKeep)
         return a;
     };
     dlg.SetTaxaNames({"t1", "t2", "t3"});
-    dlg.Model().SpeciesNames() = {"Homo sapiens neanderthalensis", "Mus musculus domesticus", "Bos taurus indicus"};
+    dlg.Model().SpeciesNames() = {"Homo sapiens neanderthalensis", "Mus musculus domesticus",
+                                  "Bos taurus indicus"};
     dlg.RefreshGrid();
     dlg.Grid()->clearSelection();
     dlg.Grid()->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 1), true);
@@ -133,10 +136,12 @@ TEST(SpeciesMapDlg, CleaningAsksForTheRowsAndWhetherToKeep)
     options.MaxTokens = true;
     dlg.CleanDlg()->SetOptions(options);
     dlg.ApplyCleaning();
-    EXPECT_EQ(dlg.Model().SpeciesNames(), (QStringList{"Homo sapiens", "Mus musculus", "Bos taurus indicus"}));
+    EXPECT_EQ(dlg.Model().SpeciesNames(),
+              (QStringList{"Homo sapiens", "Mus musculus", "Bos taurus indicus"}));
     answers = {1}; // No: the names go back
     dlg.CleaningDone();
-    EXPECT_EQ(asked.takeFirst(), "One or more species names have been modified. Save these changes?");
+    EXPECT_EQ(asked.takeFirst(),
+              "One or more species names have been modified. Save these changes?");
     EXPECT_FALSE(dlg.CleanDlg()->isVisible());
     EXPECT_EQ(dlg.Model().SpeciesNames()[0], "Homo sapiens neanderthalensis");
 
@@ -146,7 +151,8 @@ TEST(SpeciesMapDlg, CleaningAsksForTheRowsAndWhetherToKeep)
     options.MaxTokensText = "0";
     dlg.CleanDlg()->SetOptions(options);
     dlg.ApplyCleaning();
-    EXPECT_EQ(said, (QStringList{"To use the max tokens option, please provide a positive integer value"}));
+    EXPECT_EQ(said, (QStringList{
+                        "To use the max tokens option, please provide a positive integer value"}));
     EXPECT_EQ(dlg.Model().SpeciesNames()[0], "Homo sapiens neanderthalensis");
 }
 
@@ -158,13 +164,15 @@ TEST(TreeRootingWindow, DoneHandsBackTheTreeAndCancelKeepsIt)
         ASSERT_TRUE(window.DisplayTreeList(TreeListOf("((a,b),c,(d,e));"), "t"));
         window.EnterRootingMode(1);
         EXPECT_TRUE(window.Model().RootingMode);
-        for (QMenu *menu : window.menuBar()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        for (QMenu *menu :
+             window.menuBar()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
             if (menu->objectName() == "ComputeMenu" || menu->objectName() == "AncestorsMenu")
                 EXPECT_FALSE(menu->menuAction()->isVisible()) << menu->objectName().toStdString();
         TTreeList handedBack;
         window.RootingTreeList = &handedBack;
         const char *button = done ? "RootingDoneButton" : "RootingCancelButton";
-        QTimer::singleShot(0, &window, [&window, button] { window.findChild<QPushButton *>(button)->click(); });
+        QTimer::singleShot(0, &window,
+                           [&window, button] { window.findChild<QPushButton *>(button)->click(); });
         const int result = window.ExecRootingWindow();
         EXPECT_EQ(result, done ? 1 : 2);
         if (done) {
@@ -181,7 +189,8 @@ TEST(TreeRootingWindow, DoneHandsBackTheTreeAndCancelKeepsIt)
 TEST(TreeRootingWindow, ExplorerOpensOneWizardAtTheRightStep)
 {
     InstallGeneDupWizardWindows();
-    const struct {
+    const struct
+    {
         bool Species;
         TGDWizardStep Step;
     } cases[] = {{false, gdsMapSpeciesNames}, {true, gdsLoadSpeciesTree}};
@@ -263,10 +272,12 @@ TEST(SpeciesMapDlg, HelpContentsAndF1OpenTheMainWindowsTopic)
     ASSERT_EQ(help->actions().size(), 2);
     help->actions()[0]->trigger();
     help->actions()[1]->trigger(); // the index does nothing
-    EXPECT_EQ(opened, (std::vector<int>{TSpeciesMapDlg::MainWindowHelpContext, TSpeciesMapDlg::MainWindowHelpContext}));
+    EXPECT_EQ(opened, (std::vector<int>{TSpeciesMapDlg::MainWindowHelpContext,
+                                        TSpeciesMapDlg::MainWindowHelpContext}));
     // Without a help system the user is told.
     SetHelpContextHandler(nullptr);
     help->actions()[0]->trigger();
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Oh no! An error occurred: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Oh no! An error occurred: ")))
+        << said[0].toStdString();
 }

@@ -11,18 +11,21 @@ TEST(GeneDupWizard, SpeciesOverlapThroughTheWizardAgreesWithEte3)
 {
     QTemporaryDir dir;
     int trees = 0;
-    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/gene_duplications.tsv"), 5)) {
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("treesearch/gene_duplications.tsv"), 5)) {
         const QStringList species = row[2].split(QLatin1Char(','));
         const int n = int(species.size());
         std::vector<std::pair<int, int>> pairs;
         for (const QString &pair : row[3].split(QLatin1Char(',')))
-            pairs.push_back({pair.section(QLatin1Char(' '), 0, 0).toInt(), pair.section(QLatin1Char(' '), 1, 1).toInt()});
+            pairs.push_back({pair.section(QLatin1Char(' '), 0, 0).toInt(),
+                             pair.section(QLatin1Char(' '), 1, 1).toInt()});
         // The clades below the nodes ete3 marks.
         std::vector<QStringList> below(size_t(2 * n - 1));
         for (int i = 0; i < n; ++i)
             below[size_t(i)] = {QStringLiteral("g%1").arg(i)};
         for (int k = 0; k < n - 1; ++k) {
-            below[size_t(n + k)] = below[size_t(pairs[size_t(k)].first)] + below[size_t(pairs[size_t(k)].second)];
+            below[size_t(n + k)] =
+                below[size_t(pairs[size_t(k)].first)] + below[size_t(pairs[size_t(k)].second)];
             below[size_t(n + k)].sort();
         }
         TClades expected;
@@ -31,7 +34,8 @@ TEST(GeneDupWizard, SpeciesOverlapThroughTheWizardAgreesWithEte3)
                 expected.insert(below[size_t(v.toInt())]);
 
         TWizardRun run;
-        run.Ports.Files = {WriteTree(dir, QStringLiteral("gene%1.nwk").arg(row[0]), NewickOf(pairs, GeneNames(n)))};
+        run.Ports.Files = {WriteTree(dir, QStringLiteral("gene%1.nwk").arg(row[0]),
+                                     NewickOf(pairs, GeneNames(n)))};
         run.Ports.Map = MapOf(species);
         ASSERT_TRUE(run.Wizard.LoadGeneTree()) << run.Ports.Messages.join("\n").toStdString();
         EXPECT_TRUE(run.Wizard.GeneTreeRooted());
@@ -40,7 +44,8 @@ TEST(GeneDupWizard, SpeciesOverlapThroughTheWizardAgreesWithEte3)
         EXPECT_EQ(run.Wizard.Step(), gdsLaunch) << "a rooted gene tree needs no root step";
         ASSERT_TRUE(run.Launch()) << run.Ports.Messages.join("\n").toStdString();
         ASSERT_EQ(run.Results.size(), 1u) << "tree " << row[0].toStdString();
-        EXPECT_EQ(MarkedClades(*run.Results[0], 0).Duplications, expected) << "tree " << row[0].toStdString();
+        EXPECT_EQ(MarkedClades(*run.Results[0], 0).Duplications, expected)
+            << "tree " << row[0].toStdString();
         ++trees;
     }
     EXPECT_EQ(trees, 40);
@@ -50,15 +55,28 @@ TEST(GeneDupWizard, ReconciliationFixturesThroughTheWizard)
 {
     QTemporaryDir dir;
     const QString speciesTree = WriteTree(dir, "species.nwk", "((a,b),c);");
-    const struct {
+    const struct
+    {
         const char *Name;
         const char *Genes;
         QStringList Species;
         TClades Duplications, Speciations;
     } cases[] = {
-        {"matching trees", "((g0,g1),g2);", {"A", "b", "c"}, {}, {{"g0", "g1"}, {"g0", "g1", "g2"}}},
-        {"two genes of one species", "((g0,g1),g2);", {"a", "a", "b"}, {{"g0", "g1"}}, {{"g0", "g1", "g2"}}},
-        {"species out of order", "((g0,g2),g1);", {"a", "b", "c"}, {{"g0", "g1", "g2"}}, {{"g0", "g2"}}},
+        {"matching trees",
+         "((g0,g1),g2);",
+         {"A", "b", "c"},
+         {},
+         {{"g0", "g1"}, {"g0", "g1", "g2"}}},
+        {"two genes of one species",
+         "((g0,g1),g2);",
+         {"a", "a", "b"},
+         {{"g0", "g1"}},
+         {{"g0", "g1", "g2"}}},
+        {"species out of order",
+         "((g0,g2),g1);",
+         {"a", "b", "c"},
+         {{"g0", "g1", "g2"}},
+         {{"g0", "g2"}}},
     };
     for (const auto &c : cases) {
         TWizardRun run;
@@ -68,7 +86,8 @@ TEST(GeneDupWizard, ReconciliationFixturesThroughTheWizard)
         EXPECT_EQ(run.Wizard.Step(), gdsMapSpeciesNames);
         ASSERT_TRUE(run.Wizard.MapSpeciesNames()) << c.Name;
         EXPECT_EQ(run.Wizard.Step(), gdsLoadSpeciesTree);
-        ASSERT_TRUE(run.Wizard.LoadSpeciesTree()) << c.Name << run.Ports.Messages.join("\n").toStdString();
+        ASSERT_TRUE(run.Wizard.LoadSpeciesTree())
+            << c.Name << run.Ports.Messages.join("\n").toStdString();
         EXPECT_TRUE(run.Wizard.UsedSpeciesTree());
         EXPECT_EQ(run.Wizard.Step(), gdsLaunch) << c.Name << ": both trees carry their roots";
         ASSERT_TRUE(run.Launch()) << c.Name;
@@ -109,7 +128,8 @@ TEST(GeneDupWizard, UnrootedGeneTreesAndTheRootingWindow)
     // species follow the names, and a species tree is checked afterwards.
     {
         TWizardRun run;
-        run.Ports.Files = {WriteTree(dir, "u.nwk", "((g0,g1),g2,(g3,g4));"), WriteTree(dir, "s.nwk", "(a,(b,(c,d)));")};
+        run.Ports.Files = {WriteTree(dir, "u.nwk", "((g0,g1),g2,(g3,g4));"),
+                           WriteTree(dir, "s.nwk", "(a,(b,(c,d)));")};
         run.Ports.Map = MapOf({"a", "b", "b", "c", "d"});
         ASSERT_TRUE(run.Wizard.LoadGeneTree());
         ASSERT_TRUE(run.Wizard.MapSpeciesNames());
@@ -136,13 +156,15 @@ TEST(GeneDupWizard, BadInputGetsAClearMessageAndNoResult)
     {
         // A cancelled open dialog, a missing file and text that is no tree keep the step.
         TWizardRun run;
-        run.Ports.Files = {QString(), dir.filePath("missing.nwk"), WriteTree(dir, "bad.nwk", "((g0,g1;")};
+        run.Ports.Files = {QString(), dir.filePath("missing.nwk"),
+                           WriteTree(dir, "bad.nwk", "((g0,g1;")};
         for (int i = 0; i < 3; ++i) {
             EXPECT_FALSE(run.Wizard.LoadGeneTree());
             EXPECT_EQ(run.Wizard.Step(), gdsLoadGeneTree);
         }
         ASSERT_EQ(run.Ports.Messages.size(), 2);
-        EXPECT_EQ(run.Ports.Messages[0], "Oh no! An error has occurred: The specified gene tree file does not exist");
+        EXPECT_EQ(run.Ports.Messages[0],
+                  "Oh no! An error has occurred: The specified gene tree file does not exist");
         EXPECT_TRUE(run.Ports.Messages[1].startsWith("Oh no! An error has occurred: "));
     }
     {
@@ -153,7 +175,8 @@ TEST(GeneDupWizard, BadInputGetsAClearMessageAndNoResult)
         ASSERT_TRUE(run.Wizard.LoadGeneTree());
         EXPECT_FALSE(run.Wizard.MapSpeciesNames());
         EXPECT_EQ(run.Wizard.Step(), gdsMapSpeciesNames);
-        EXPECT_EQ(run.Ports.Messages, (QStringList{"Oh no! An error has occurred: All taxa require a species name"}));
+        EXPECT_EQ(run.Ports.Messages,
+                  (QStringList{"Oh no! An error has occurred: All taxa require a species name"}));
         EXPECT_FALSE(run.Wizard.LaunchSearch());
         EXPECT_TRUE(run.Results.empty());
         // A cancelled mapping window changes nothing.
@@ -162,7 +185,8 @@ TEST(GeneDupWizard, BadInputGetsAClearMessageAndNoResult)
         EXPECT_EQ(run.Wizard.Step(), gdsMapSpeciesNames);
     }
     {
-        // A species tree that does not cover the genes names the first species missing, in sorted order.
+        // A species tree that does not cover the genes names the first species missing, in sorted
+        // order.
         TWizardRun run;
         run.Ports.Files = {gene, WriteTree(dir, "s.nwk", "((a,x),c);")};
         run.Ports.Map = MapOf({"Zeta", "beta", "alpha"});
@@ -173,11 +197,12 @@ TEST(GeneDupWizard, BadInputGetsAClearMessageAndNoResult)
         EXPECT_FALSE(run.Wizard.LoadSpeciesTree());
         EXPECT_EQ(run.Wizard.Step(), gdsLoadSpeciesTree);
         EXPECT_FALSE(run.Wizard.UsedSpeciesTree());
-        EXPECT_EQ(run.Ports.Messages,
-                  (QStringList{"Failed to validate the provided species tree: A species from the gene tree is not found "
-                               "in the species tree: alpha",
-                               "Failed to validate the provided species tree: A species from the gene tree is not found "
-                               "in the species tree: Zeta"}));
+        EXPECT_EQ(run.Ports.Messages, (QStringList{"Failed to validate the provided species tree: "
+                                                   "A species from the gene tree is not found "
+                                                   "in the species tree: alpha",
+                                                   "Failed to validate the provided species tree: "
+                                                   "A species from the gene tree is not found "
+                                                   "in the species tree: Zeta"}));
     }
     {
         // A stop during the search shows no result and no message.

@@ -22,31 +22,84 @@ TSpeciesMapModel ModelOf(const QStringList &ATaxa, const QStringList &ASpecies =
 TEST(SpeciesMap, CleaningFilters)
 {
     TCleanOptions none;
-    const struct {
+    const struct
+    {
         const char *Name;
         const char *Species;
         TCleanOptions Options;
         const char *Expected;
     } cases[] = {
-        {"first two words", "Homo sapiens neanderthalensis", [] { TCleanOptions o; o.MaxTokens = true; return o; }(),
+        {"first two words", "Homo sapiens neanderthalensis",
+         [] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             return o;
+         }(),
          "Homo sapiens"},
-        {"first word", "Homo sapiens", [] { TCleanOptions o; o.MaxTokens = true; o.MaxTokensText = "1"; return o; }(),
+        {"first word", "Homo sapiens",
+         [] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             o.MaxTokensText = "1";
+             return o;
+         }(),
          "Homo"},
         // Every word with a digit goes, the words after it stay.
-        {"numbers", "Homo sapiens 12 x", [] { TCleanOptions o; o.Numbers = true; return o; }(), "Homo sapiens x"},
-        {"digits inside a word", "Mus mus2 musculus", [] { TCleanOptions o; o.Numbers = true; return o; }(),
+        {"numbers", "Homo sapiens 12 x",
+         [] {
+             TCleanOptions o;
+             o.Numbers = true;
+             return o;
+         }(),
+         "Homo sapiens x"},
+        {"digits inside a word", "Mus mus2 musculus",
+         [] {
+             TCleanOptions o;
+             o.Numbers = true;
+             return o;
+         }(),
          "Mus musculus"},
-        {"non-alphanumeric", "Mus musculus (house) strain_B6", [] { TCleanOptions o; o.NonAlphanumeric = true; return o; }(),
+        {"non-alphanumeric", "Mus musculus (house) strain_B6",
+         [] {
+             TCleanOptions o;
+             o.NonAlphanumeric = true;
+             return o;
+         }(),
          "Mus musculus strain_B6"},
         // The text is literal and case-sensitive.
-        {"text", "Danio rerio sp. SP. x", [] { TCleanOptions o; o.Text = true; o.TextValue = "sp."; return o; }(),
+        {"text", "Danio rerio sp. SP. x",
+         [] {
+             TCleanOptions o;
+             o.Text = true;
+             o.TextValue = "sp.";
+             return o;
+         }(),
          "Danio rerio SP. x"},
-        {"text with regex characters", "Gallus a.b aXb", [] { TCleanOptions o; o.Text = true; o.TextValue = "a.b"; return o; }(),
+        {"text with regex characters", "Gallus a.b aXb",
+         [] {
+             TCleanOptions o;
+             o.Text = true;
+             o.TextValue = "a.b";
+             return o;
+         }(),
          "Gallus aXb"},
-        {"regex", "Bos taurus subsp1 subsp2 indicus", [] { TCleanOptions o; o.Regex = true; o.RegexValue = "^sub"; return o; }(),
+        {"regex", "Bos taurus subsp1 subsp2 indicus",
+         [] {
+             TCleanOptions o;
+             o.Regex = true;
+             o.RegexValue = "^sub";
+             return o;
+         }(),
          "Bos taurus indicus"},
         // Word count first, then the word filters.
-        {"all in order", "Pan 1troglodytes verus x", [] { TCleanOptions o; o.MaxTokens = true; o.MaxTokensText = "3"; o.Numbers = true; return o; }(),
+        {"all in order", "Pan 1troglodytes verus x",
+         [] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             o.MaxTokensText = "3";
+             o.Numbers = true;
+             return o;
+         }(),
          "Pan verus"},
         {"nothing ticked", "Pan troglodytes 12", none, "Pan troglodytes 12"},
     };
@@ -63,24 +116,53 @@ TEST(SpeciesMap, CleaningFilters)
 
 TEST(SpeciesMap, CleaningOptionRefusalsAndRevert)
 {
-    const struct {
+    const struct
+    {
         TCleanOptions Options;
         TCleanOptionBox Box;
         const char *Message;
     } cases[] = {
-        {[] { TCleanOptions o; o.Text = true; o.TextValue = "  "; return o; }(), TCleanOptionBox::Text,
-         "To use the text option, please provide some text"},
-        {[] { TCleanOptions o; o.Regex = true; return o; }(), TCleanOptionBox::Regex,
-         "To use the regex option, please provide a regular expression"},
-        {[] { TCleanOptions o; o.MaxTokens = true; o.MaxTokensText = "0"; return o; }(), TCleanOptionBox::MaxTokens,
+        {[] {
+             TCleanOptions o;
+             o.Text = true;
+             o.TextValue = "  ";
+             return o;
+         }(),
+         TCleanOptionBox::Text, "To use the text option, please provide some text"},
+        {[] {
+             TCleanOptions o;
+             o.Regex = true;
+             return o;
+         }(),
+         TCleanOptionBox::Regex, "To use the regex option, please provide a regular expression"},
+        {[] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             o.MaxTokensText = "0";
+             return o;
+         }(),
+         TCleanOptionBox::MaxTokens,
          "To use the max tokens option, please provide a positive integer value"},
-        {[] { TCleanOptions o; o.MaxTokens = true; o.MaxTokensText = "two"; return o; }(), TCleanOptionBox::MaxTokens,
+        {[] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             o.MaxTokensText = "two";
+             return o;
+         }(),
+         TCleanOptionBox::MaxTokens,
          "To use the max tokens option, please provide a positive integer value"},
-        {[] { TCleanOptions o; o.MaxTokens = true; o.MaxTokensText = " 3 "; return o; }(), TCleanOptionBox::None, ""},
+        {[] {
+             TCleanOptions o;
+             o.MaxTokens = true;
+             o.MaxTokensText = " 3 ";
+             return o;
+         }(),
+         TCleanOptionBox::None, ""},
     };
     for (const auto &c : cases) {
         TCleanOptionBox box = TCleanOptionBox::None;
-        EXPECT_EQ(TSpeciesMapModel::CheckCleanOptions(c.Options, box), QString::fromUtf8(c.Message));
+        EXPECT_EQ(TSpeciesMapModel::CheckCleanOptions(c.Options, box),
+                  QString::fromUtf8(c.Message));
         EXPECT_EQ(box, c.Box) << c.Message;
     }
 
@@ -97,7 +179,8 @@ TEST(SpeciesMap, CleaningOptionRefusalsAndRevert)
     model.ApplyCleaning(first, {1});
     model.FinishCleaning(true);
     model.RevertCleaning();
-    EXPECT_EQ(model.SpeciesNames(), (QStringList{"Homo sapiens x", "Mus musculus"})) << "kept names are the new backup";
+    EXPECT_EQ(model.SpeciesNames(), (QStringList{"Homo sapiens x", "Mus musculus"}))
+        << "kept names are the new backup";
     // An invalid expression is reported and changes nothing.
     RecordingMessageSink sink;
     TCleanOptions bad;
@@ -121,15 +204,19 @@ TEST(SpeciesMap, MapFileRoundTripAndImportRules)
 
     // Taxa match ignoring case, species keep the file's text trimmed, the
     // later line wins, and names not in the grid are reported.
-    WriteFileBytes(path, "GA1 =  Pan troglodytes \nga1=Pan paniscus\nnobody=x\nno pair here\ngc1=Bos Taurus=2\n");
+    WriteFileBytes(
+        path,
+        "GA1 =  Pan troglodytes \nga1=Pan paniscus\nnobody=x\nno pair here\ngc1=Bos Taurus=2\n");
     TSpeciesMapModel model = ModelOf({"gA1", "gB1", "gC1"}, {"old", "kept", "old"});
     const QStringList notFound = model.ImportFromFile(path);
     EXPECT_EQ(model.SpeciesNames(), (QStringList{"Pan paniscus", "kept", "Bos Taurus=2"}));
     EXPECT_EQ(notFound, (QStringList{"nobody", "no pair here"}));
     EXPECT_EQ(TSpeciesMapModel::NotFoundMessage(notFound),
-              "Some imported names were not found in the active data: \r\n   nobody\r\n   no pair here\r\n");
+              "Some imported names were not found in the active data: \r\n   nobody\r\n   no pair "
+              "here\r\n");
     const QStringList seven = {"1", "2", "3", "4", "5", "6", "7"};
-    EXPECT_TRUE(TSpeciesMapModel::NotFoundMessage(seven).endsWith("   5\r\nOnly the first 5 anomolies are shown"));
+    EXPECT_TRUE(TSpeciesMapModel::NotFoundMessage(seven).endsWith(
+        "   5\r\nOnly the first 5 anomolies are shown"));
 
     // Empty and unreadable files leave the grid as it was.
     WriteFileBytes(path, "");
@@ -144,7 +231,9 @@ TEST(SpeciesMap, MapFileRoundTripAndImportRules)
 
     // A map that cannot be written leaves the old file whole.
     WriteFileBytes(path, "old=map\r\n");
-    EXPECT_THROW(WriteSpeciesMapFile(dir.filePath("no/such/folder/map.txt"), written.GetSpeciesMap()), EVexaError);
+    EXPECT_THROW(
+        WriteSpeciesMapFile(dir.filePath("no/such/folder/map.txt"), written.GetSpeciesMap()),
+        EVexaError);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("old=map\r\n"));
 }
 
@@ -152,10 +241,12 @@ TEST(SpeciesMap, CopyPasteAndCopyTaxa)
 {
     TSpeciesMapModel model = ModelOf({"t1", "t2", "t3", "t4", "t5"}, {"s1", "", "s3", "", "s5"});
     // The whole grid, header and last row included.
-    EXPECT_EQ(model.CopyText({0, 0, 1, 5}), "Taxon\tSpecies\r\nt1\ts1\r\nt2\r\nt3\ts3\r\nt4\r\nt5\ts5");
+    EXPECT_EQ(model.CopyText({0, 0, 1, 5}),
+              "Taxon\tSpecies\r\nt1\ts1\r\nt2\r\nt3\ts3\r\nt4\r\nt5\ts5");
     EXPECT_EQ(model.CopyText({1, 2, 1, 3}), "s3");
 
-    const struct {
+    const struct
+    {
         const char *Name;
         const char *Text;
         TGridRect Rect;
@@ -163,14 +254,23 @@ TEST(SpeciesMap, CopyPasteAndCopyTaxa)
         const char *Refusal;
     } pastes[] = {
         {"three lines into five rows", "a\r\nb\r\nc", {1, 1, 1, 5}, {"a", "b", "c", "", "s5"}, ""},
-        {"five lines at the second-to-last row", "a\r\nb\r\nc\r\nd\r\ne\r\n", {1, 4, 1, 4}, {"s1", "", "s3", "a", "b"}, ""},
+        {"five lines at the second-to-last row",
+         "a\r\nb\r\nc\r\nd\r\ne\r\n",
+         {1, 4, 1, 4},
+         {"s1", "", "s3", "a", "b"},
+         ""},
         {"one text into every row", "Homo", {1, 2, 1, 3}, {"s1", "Homo", "Homo", "", "s5"}, ""},
         {"blank text", "  \r\n ", {1, 1, 1, 5}, {"s1", "", "s3", "", "s5"}, ""},
-        {"taxon column", "x", {0, 1, 1, 2}, {"s1", "", "s3", "", "s5"}, "Taxa names cannot be edited here"},
+        {"taxon column",
+         "x",
+         {0, 1, 1, 2},
+         {"s1", "", "s3", "", "s5"},
+         "Taxa names cannot be edited here"},
     };
     for (const auto &p : pastes) {
         TSpeciesMapModel m = model;
-        EXPECT_EQ(m.Paste(QString::fromUtf8(p.Text), p.Rect), QString::fromUtf8(p.Refusal)) << p.Name;
+        EXPECT_EQ(m.Paste(QString::fromUtf8(p.Text), p.Rect), QString::fromUtf8(p.Refusal))
+            << p.Name;
         EXPECT_EQ(m.SpeciesNames(), p.Expected) << p.Name;
     }
 

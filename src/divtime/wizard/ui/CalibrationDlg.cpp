@@ -19,12 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -44,18 +44,22 @@ QLabel *Caption(const QString &AText)
 
 } // namespace
 
-TCalibrationDlg::TCalibrationDlg(QWidget *AParent) : QMainWindow(AParent), FTreeBox(std::make_unique<TTreeBox>())
+TCalibrationDlg::TCalibrationDlg(QWidget *AParent)
+    : QMainWindow(AParent), FTreeBox(std::make_unique<TTreeBox>())
 {
     FShownBox = FTreeBox.get();
     setWindowTitle(QStringLiteral("Calibration Editor"));
     BuildWindow();
-    ShowMessage = [this](const QString &AText) { QMessageBox::information(this, windowTitle(), AText); };
+    ShowMessage = [this](const QString &AText) {
+        QMessageBox::information(this, windowTitle(), AText);
+    };
     AskOkCancel = [this](const QString &AText) {
-        return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Ok | QMessageBox::Cancel)
-               == QMessageBox::Ok;
+        return QMessageBox::question(this, windowTitle(), AText,
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     AskImportFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Load Calibration Data"), QString(),
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Load Calibration Data"),
+                                            QString(),
                                             QStringLiteral("Text Files (*.txt);;All Files (*)"));
     };
     SetCalibrationType(0);
@@ -85,8 +89,8 @@ QAction *TCalibrationDlg::Action(const QString &AName) const
 
 void TCalibrationDlg::BuildWindow()
 {
-    auto action = [this](const char *AName, const QString &ACaption, const QString &AHint, const QKeySequence &AKey,
-                         void (TCalibrationDlg::*AHandler)()) {
+    auto action = [this](const char *AName, const QString &ACaption, const QString &AHint,
+                         const QKeySequence &AKey, void (TCalibrationDlg::*AHandler)()) {
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QString::fromLatin1(AName));
         a->setToolTip(AHint);
@@ -97,27 +101,31 @@ void TCalibrationDlg::BuildWindow()
         FActions << a;
         return a;
     };
-    QAction *load = action("LoadDataAction", QStringLiteral("&Load Calibration Data"),
-                           QStringLiteral("Load calibration data from a text file"), QKeySequence(QStringLiteral("Ctrl+O")),
-                           &TCalibrationDlg::LoadDataActionExecute);
+    QAction *load =
+        action("LoadDataAction", QStringLiteral("&Load Calibration Data"),
+               QStringLiteral("Load calibration data from a text file"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &TCalibrationDlg::LoadDataActionExecute);
     QAction *save = action("ExportCalibrationDataAction", QStringLiteral("E&xport Calibrations"),
                            QStringLiteral("Export all calibration data to a text file"),
-                           QKeySequence(QStringLiteral("Ctrl+Alt+S")), &TCalibrationDlg::ExportCalibrationDataActionExecute);
+                           QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+                           &TCalibrationDlg::ExportCalibrationDataActionExecute);
     QAction *add = action("AddCalibrationAction", QStringLiteral("Calibrate &MRCA"),
-                          QStringLiteral("Add a new calibration point"), QKeySequence(QStringLiteral("Ctrl+N")),
-                          &TCalibrationDlg::NewCalibration);
-    QAction *atNode = action("CalibrateSelectedNodeAction", QStringLiteral("&Calibrate Selected Node"),
-                             QStringLiteral("Add a divergence time calibration constraint to the selected node"),
-                             QKeySequence(QStringLiteral("Ctrl+Alt+N")), &TCalibrationDlg::CalibrateSelectedNode);
+                          QStringLiteral("Add a new calibration point"),
+                          QKeySequence(QStringLiteral("Ctrl+N")), &TCalibrationDlg::NewCalibration);
+    QAction *atNode =
+        action("CalibrateSelectedNodeAction", QStringLiteral("&Calibrate Selected Node"),
+               QStringLiteral("Add a divergence time calibration constraint to the selected node"),
+               QKeySequence(QStringLiteral("Ctrl+Alt+N")), &TCalibrationDlg::CalibrateSelectedNode);
     QAction *remove = action("RemoveCalibrationAction", QStringLiteral("&Delete Calibration"),
                              QStringLiteral("Delete the currently selected calibration point"),
                              QKeySequence(Qt::Key_Delete), &TCalibrationDlg::RemoveCalibration);
     QAction *finished = action("CreateDatreeAction", QStringLiteral("&Finished"),
-                               QStringLiteral("Save your changes and close this dialog"), QKeySequence(),
-                               &TCalibrationDlg::CreateDatreeActionExecute);
-    QAction *quit = action("CloseAction", QStringLiteral("&Quit"),
-                           QStringLiteral("Close this dialog, do not pass go and do not collect $200"),
-                           QKeySequence(QStringLiteral("Ctrl+Q")), &TCalibrationDlg::CloseActionExecute);
+                               QStringLiteral("Save your changes and close this dialog"),
+                               QKeySequence(), &TCalibrationDlg::CreateDatreeActionExecute);
+    QAction *quit =
+        action("CloseAction", QStringLiteral("&Quit"),
+               QStringLiteral("Close this dialog, do not pass go and do not collect $200"),
+               QKeySequence(QStringLiteral("Ctrl+Q")), &TCalibrationDlg::CloseActionExecute);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(load);
@@ -141,10 +149,11 @@ void TCalibrationDlg::BuildWindow()
     FConstraintsTab = new QWidget;
     {
         auto *layout = new QVBoxLayout(FConstraintsTab);
-        layout->addWidget(new QLabel(QStringLiteral("To create a new calibration:\n1. Click on a node in the tree then "
-                                                    "click the Calibrate Selected Node button or\n2. Click the Calibrate "
-                                                    "MRCA button and select Taxon A\nand Taxon B from the combo boxes "
-                                                    "above")));
+        layout->addWidget(new QLabel(
+            QStringLiteral("To create a new calibration:\n1. Click on a node in the tree then "
+                           "click the Calibrate Selected Node button or\n2. Click the Calibrate "
+                           "MRCA button and select Taxon A\nand Taxon B from the combo boxes "
+                           "above")));
         auto *listBox = new QGroupBox(QStringLiteral("CALIBRATIONS"));
         FConstraintList = new QListWidget;
         FConstraintList->setObjectName(QStringLiteral("CalibrationsCheckListBox"));
@@ -172,9 +181,10 @@ void TCalibrationDlg::BuildWindow()
     FSampleTab = new QWidget;
     {
         auto *layout = new QVBoxLayout(FSampleTab);
-        layout->addWidget(new QLabel(QStringLiteral("To create a new calibration:\n1. Select a leaf node in the tree and "
-                                                    "then click the Calibrate Selected Node button. Or\n2. Click the "
-                                                    "Calibrate MRCA button and select a taxon\nfrom the combo box above")));
+        layout->addWidget(new QLabel(
+            QStringLiteral("To create a new calibration:\n1. Select a leaf node in the tree and "
+                           "then click the Calibrate Selected Node button. Or\n2. Click the "
+                           "Calibrate MRCA button and select a taxon\nfrom the combo box above")));
         auto *listBox = new QGroupBox(QStringLiteral("SAMPLE TIMES CALIBRATIONS"));
         FSampleList = new QListWidget;
         FSampleList->setObjectName(QStringLiteral("SampleTimesCheckListBox"));
@@ -220,9 +230,10 @@ void TCalibrationDlg::BuildWindow()
     FTreeLayout->setContentsMargins(0, 0, 0, 0);
     FTreeView = new TTreeControlView(*FTreeBox, treePanel);
     FTreeLayout->addWidget(FTreeView);
-    QAction *autoSize = action("AutoSizeAction", QStringLiteral("AutoSizeAction"),
-                               QStringLiteral("Resize the tree to fit inside the window"),
-                               QKeySequence(QStringLiteral("Ctrl+A")), &TCalibrationDlg::AutoSizeActionExecute);
+    QAction *autoSize =
+        action("AutoSizeAction", QStringLiteral("AutoSizeAction"),
+               QStringLiteral("Resize the tree to fit inside the window"),
+               QKeySequence(QStringLiteral("Ctrl+A")), &TCalibrationDlg::AutoSizeActionExecute);
     autoSize->setText(QStringLiteral("&Auto Size"));
     FTreePopup = new QMenu(this);
     FTreePopup->addAction(atNode);
@@ -273,8 +284,10 @@ void TCalibrationDlg::SetCalibrationType(int AKind)
     FPages->setTabVisible(1, AKind == 1);
     FPages->setCurrentIndex(AKind);
     Action(QStringLiteral("CalibrateSelectedNodeAction"))
-        ->setToolTip(AKind == 0 ? QStringLiteral("Add a divergence time calibration constraint to the selected node")
-                                : QStringLiteral("Add a sample time to the selected leaf node"));
+        ->setToolTip(AKind == 0
+                         ? QStringLiteral(
+                               "Add a divergence time calibration constraint to the selected node")
+                         : QStringLiteral("Add a sample time to the selected leaf node"));
 }
 
 void TCalibrationDlg::SetDialogMode(int AMode)
@@ -304,7 +317,8 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
         box->setEnabled(false);
     }
     FUpdating = false;
-    if (!FHostedView && AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->NoOfTrees() > 0) {
+    if (!FHostedView && AInfo && AInfo->MyOriTreeList() &&
+        AInfo->MyOriTreeList()->NoOfTrees() > 0) {
         auto copy = std::make_unique<TTreeList>();
         copy->Assign(*AInfo->MyOriTreeList());
         if (FTreeBox->SetTreeList(copy, false)) {
@@ -313,7 +327,8 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
         }
     }
     if (AInfo && !AInfo->UserTreeFile.isEmpty())
-        setWindowTitle(QStringLiteral("Calibration Editor - ") + QFileInfo(AInfo->UserTreeFile).fileName());
+        setWindowTitle(QStringLiteral("Calibration Editor - ") +
+                       QFileInfo(AInfo->UserTreeFile).fileName());
     RefreshCalibrationList();
 }
 
@@ -469,7 +484,8 @@ void TCalibrationDlg::NewCalibration()
             FSample->setFocus();
         }
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") + E.message());
+        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") +
+                    E.message());
     }
 }
 
@@ -481,7 +497,8 @@ void TCalibrationDlg::AddCalibrationAtNode(int ADisplayNodeId)
         ShowDetails(i);
         (FModel.CalibrationType() == 0 ? FMin : FSample)->setFocus();
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") + E.message());
+        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") +
+                    E.message());
     }
 }
 
@@ -495,7 +512,8 @@ void TCalibrationDlg::CalibrateSelectedNode()
         return;
     }
     if (FModel.CalibrationType() == 0 && leaf) {
-        ShowMessage(QStringLiteral("Divergence time calibrations go on internal nodes; please select an internal node"));
+        ShowMessage(QStringLiteral(
+            "Divergence time calibrations go on internal nodes; please select an internal node"));
         return;
     }
     if (FModel.CalibrationType() == 1 && !leaf) {
@@ -508,7 +526,8 @@ void TCalibrationDlg::CalibrateSelectedNode()
 void TCalibrationDlg::RemoveCalibration()
 {
     const int i = CurrentIndex();
-    if (i < 0 || !AskOkCancel(QStringLiteral("Are you sure you want to delete the selected calibration?")))
+    if (i < 0 ||
+        !AskOkCancel(QStringLiteral("Are you sure you want to delete the selected calibration?")))
         return;
     FModel.Delete(i);
     RefreshCalibrationList();
@@ -535,15 +554,24 @@ void TCalibrationDlg::LoadDataActionExecute()
 QWidget *TCalibrationDlg::FieldFor(TCalibrationField AField) const
 {
     switch (AField) {
-    case TCalibrationField::TaxonA: return FTaxonA;
-    case TCalibrationField::TaxonB: return FTaxonB;
-    case TCalibrationField::Name: return FModel.CalibrationType() == 1 ? FSampleName : FName;
-    case TCalibrationField::MrcaLabel: return FMrca;
-    case TCalibrationField::MinTime: return FMin;
-    case TCalibrationField::MaxTime: return FMax;
-    case TCalibrationField::Taxon: return FSampleTaxon;
-    case TCalibrationField::SampleTime: return FSample;
-    case TCalibrationField::None: break;
+    case TCalibrationField::TaxonA:
+        return FTaxonA;
+    case TCalibrationField::TaxonB:
+        return FTaxonB;
+    case TCalibrationField::Name:
+        return FModel.CalibrationType() == 1 ? FSampleName : FName;
+    case TCalibrationField::MrcaLabel:
+        return FMrca;
+    case TCalibrationField::MinTime:
+        return FMin;
+    case TCalibrationField::MaxTime:
+        return FMax;
+    case TCalibrationField::Taxon:
+        return FSampleTaxon;
+    case TCalibrationField::SampleTime:
+        return FSample;
+    case TCalibrationField::None:
+        break;
     }
     return nullptr;
 }
@@ -553,9 +581,9 @@ void TCalibrationDlg::ExportCalibrationDataActionExecute()
     try {
         const int i = CurrentIndex();
         if (i >= 0) {
-            const TCalibrationCheck check =
-                ValidateCalibrationFields(FModel.CalibrationType(), FModel.Fields(i),
-                                          FModel.CurrentYear > 0 ? FModel.CurrentYear : QDate::currentDate().year());
+            const TCalibrationCheck check = ValidateCalibrationFields(
+                FModel.CalibrationType(), FModel.Fields(i),
+                FModel.CurrentYear > 0 ? FModel.CurrentYear : QDate::currentDate().year());
             if (!check.Ok()) {
                 ShowMessage(check.Message);
                 if (QWidget *w = FieldFor(check.Field))
@@ -564,9 +592,12 @@ void TCalibrationDlg::ExportCalibrationDataActionExecute()
             }
         }
         if (OpenStringsInTextEditor)
-            OpenStringsInTextEditor(FModel.ExportLines(false), QStringLiteral("Calibrations Export"));
+            OpenStringsInTextEditor(FModel.ExportLines(false),
+                                    QStringLiteral("Calibrations Export"));
     } catch (const EVexaError &E) {
-        ShowMessage(QStringLiteral("Oh no! An error occurred when saving calibration data to a file: ") + E.message());
+        ShowMessage(
+            QStringLiteral("Oh no! An error occurred when saving calibration data to a file: ") +
+            E.message());
     }
 }
 
@@ -627,7 +658,8 @@ TTreeControlView *TCalibrationDlg::TreeView() const
     return FHostedView ? FHostedView : FTreeView;
 }
 
-void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars)
+void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView,
+                               const QList<QWidget *> &ABars)
 {
     ReleaseTree();
     FHostedView = &AView;
@@ -642,7 +674,8 @@ void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView, const QL
     }
     // Room for the tree beside the lists, within the screen.
     const QSize tree = AView.sizeHint().expandedTo(AView.size());
-    int w = width() + tree.width() / 2, h = std::max(810, centralWidget()->sizeHint().height() + tree.height() / 2);
+    int w = width() + tree.width() / 2,
+        h = std::max(810, centralWidget()->sizeHint().height() + tree.height() / 2);
     if (QScreen *screen = this->screen()) {
         w = std::min(w, screen->availableGeometry().width() - 40);
         h = std::min(h, screen->availableGeometry().height() - 60);
@@ -688,8 +721,8 @@ void TCalibrationDlg::AutoSizeActionExecute()
     // Below the tree: the scale bar and its caption.
     const int scaleHeight = 3 * view->fontMetrics().height();
     box.SetPixelsPerOTU(std::max(1, (clientH - box.GetTopMargin() - scaleHeight) / n));
-    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() - box.GetLeftMargin() - 15 -
-                                      box.GetMaxOTUNameWidth() - 20));
+    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() -
+                                      box.GetLeftMargin() - 15 - box.GetMaxOTUNameWidth() - 20));
     box.SetAttrIndex();
     view->RefreshTree();
 }

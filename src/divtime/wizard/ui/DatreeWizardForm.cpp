@@ -27,11 +27,14 @@ QString LabelStyle(const QColor &AColor)
 
 } // namespace
 
-TDatreeWizardForm::TDatreeWizardForm(TDatreeWizard &AWizard, const TWizardMainWindow &AMain, QWidget *AParent)
+TDatreeWizardForm::TDatreeWizardForm(TDatreeWizard &AWizard, const TWizardMainWindow &AMain,
+                                     QWidget *AParent)
     : QDialog(AParent), FWizard(AWizard), FMain(AMain)
 {
     BuildWindow();
-    ShowMessage = [this](const QString &AText) { QMessageBox::information(this, windowTitle(), AText); };
+    ShowMessage = [this](const QString &AText) {
+        QMessageBox::information(this, windowTitle(), AText);
+    };
 }
 
 void TDatreeWizardForm::BuildWindow()
@@ -49,7 +52,8 @@ void TDatreeWizardForm::BuildWindow()
     FHeader->setMinimumHeight(50);
     layout->addWidget(FHeader);
 
-    struct TActionRow {
+    struct TActionRow
+    {
         const char *Name, *Caption, *Hint;
         void (TDatreeWizardForm::*Handler)();
     };
@@ -58,19 +62,23 @@ void TDatreeWizardForm::BuildWindow()
          &TDatreeWizardForm::LoadTreeActionExecute},
         {"LoadSeqDataAction", "B&rowse...", "Load the sequence data file to be used",
          &TDatreeWizardForm::LoadSeqDataActionExecute},
-        {"SpecifyOutgroupTaxaAction", "Specify &Taxa...", "Specify the taxa which are in the outgroup",
+        {"SpecifyOutgroupTaxaAction", "Specify &Taxa...",
+         "Specify the taxa which are in the outgroup",
          &TDatreeWizardForm::SpecifyOutgroupTaxaActionExecute},
         {"SpecifyOutgroupTEAction", "Select &Branch...",
          "Specify an outgroup by selecting a branch using the Tree Explorer window",
          &TDatreeWizardForm::SpecifyOutgroupTEActionExecute},
-        {"SpecifyCalibrationsAction", "Add &Constraints...", "Specify divergence time calibration points",
+        {"SpecifyCalibrationsAction", "Add &Constraints...",
+         "Specify divergence time calibration points",
          &TDatreeWizardForm::SpecifyCalibrationsActionExecute},
         {"SkipAction", "S&kip This Step", "Skip this step", &TDatreeWizardForm::SkipActionExecute},
         {"AnalysisPreferencesAction", "Set &Options...", "Set analysis settings for the analysis",
          &TDatreeWizardForm::AnalysisPreferencesActionExecute},
-        {"LaunchAnalysisAction", "&Execute", "Launch the analysis", &TDatreeWizardForm::LaunchAnalysisActionExecute},
+        {"LaunchAnalysisAction", "&Execute", "Launch the analysis",
+         &TDatreeWizardForm::LaunchAnalysisActionExecute},
         {"QuitAction", "&Quit", "Quit the Datree Wizard", &TDatreeWizardForm::QuitActionExecute},
-        {"ResetAction", "Reset", "Reset this form and start over", &TDatreeWizardForm::ResetActionExecute},
+        {"ResetAction", "Reset", "Reset this form and start over",
+         &TDatreeWizardForm::ResetActionExecute},
     };
     for (const TActionRow &row : actions) {
         auto *action = new QAction(QString::fromUtf8(row.Caption).trimmed(), this);
@@ -80,33 +88,56 @@ void TDatreeWizardForm::BuildWindow()
         FActions.insert(action->objectName(), action);
         addAction(action);
     }
-    FActions.value(QStringLiteral("QuitAction"))->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
+    FActions.value(QStringLiteral("QuitAction"))
+        ->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
 
-    struct TPanelRow {
+    struct TPanelRow
+    {
         const char *Panel, *Label, *Caption, *Help;
         QStringList Buttons; // button name=action name
         int Check;
     };
     const TPanelRow panels[] = {
-        {"LoadSeqDataPanel", "LoadSeqDataLabel", "LOAD SEQUENCE DATA",
-         "The VEXA or Fasta formatted multiple sequence alignment file which was used for inferring the phylogeny to "
+        {"LoadSeqDataPanel",
+         "LoadSeqDataLabel",
+         "LOAD SEQUENCE DATA",
+         "The VEXA or Fasta formatted multiple sequence alignment file which was used for "
+         "inferring the phylogeny to "
          "be timed.",
-         {"LoadSeqDataBtn=LoadSeqDataAction"}, 0},
-        {"LoadTreePanel", "LoadTreeLabel", "LOAD TREE FILE",
-         "The Newick formatted file that contains the phylogeny for which divergence times will be estimated.",
-         {"LoadTreeBtn=LoadTreeAction"}, 1},
-        {"OutgroupPanel", "SpecifyOutgroupLabel", "SPECIFY OUTGROUP",
-         "The outgroup in the tree can be specified by selecting the taxa comprising the outgroup from a list or by "
+         {"LoadSeqDataBtn=LoadSeqDataAction"},
+         0},
+        {"LoadTreePanel",
+         "LoadTreeLabel",
+         "LOAD TREE FILE",
+         "The Newick formatted file that contains the phylogeny for which divergence times will be "
+         "estimated.",
+         {"LoadTreeBtn=LoadTreeAction"},
+         1},
+        {"OutgroupPanel",
+         "SpecifyOutgroupLabel",
+         "SPECIFY OUTGROUP",
+         "The outgroup in the tree can be specified by selecting the taxa comprising the outgroup "
+         "from a list or by "
          "selecting the outgroup branch in the Tree Explorer window.",
-         {"SpecifyOutgroupTEBtn=SpecifyOutgroupTEAction", "SpecifyOutgroupBtn=SpecifyOutgroupTaxaAction"}, 2},
-        {"CalibrationsPanel", "SpecifyCalibrationsLabel", "SPECIFY CALIBRATIONS",
-         "Optional divergence time calibration constraints that will be used to convert relative divergence times to "
+         {"SpecifyOutgroupTEBtn=SpecifyOutgroupTEAction",
+          "SpecifyOutgroupBtn=SpecifyOutgroupTaxaAction"},
+         2},
+        {"CalibrationsPanel",
+         "SpecifyCalibrationsLabel",
+         "SPECIFY CALIBRATIONS",
+         "Optional divergence time calibration constraints that will be used to convert relative "
+         "divergence times to "
          "absolute divergence times.",
-         {"SpecifyCalibrationsBtn=SpecifyCalibrationsAction", "SkipBtn=SkipAction"}, 3},
-        {"AnalysisSettingsPanel", "ChooseSettingsLabel", "CHOOSE ANALYSIS SETTINGS",
-         "You can set preferences for substitution model to be used, distribution of evolutionary rates,  treatment of "
+         {"SpecifyCalibrationsBtn=SpecifyCalibrationsAction", "SkipBtn=SkipAction"},
+         3},
+        {"AnalysisSettingsPanel",
+         "ChooseSettingsLabel",
+         "CHOOSE ANALYSIS SETTINGS",
+         "You can set preferences for substitution model to be used, distribution of evolutionary "
+         "rates,  treatment of "
          "missing data, etc...",
-         {"AnalysisOptionsBtn=AnalysisPreferencesAction"}, 4},
+         {"AnalysisOptionsBtn=AnalysisPreferencesAction"},
+         4},
     };
     for (const TPanelRow &row : panels) {
         auto *panel = new QWidget;
@@ -120,7 +151,8 @@ void TDatreeWizardForm::BuildWindow()
         help->setText(QStringLiteral("?"));
         help->setAutoRaise(true);
         help->setToolTip(QString::fromUtf8(row.Help));
-        help->setObjectName(QString::fromLatin1(row.Label).replace(QStringLiteral("Label"), QStringLiteral("HelpBtn")));
+        help->setObjectName(QString::fromLatin1(row.Label).replace(QStringLiteral("Label"),
+                                                                   QStringLiteral("HelpBtn")));
         top->addWidget(label);
         top->addWidget(help);
         top->addStretch();
@@ -157,7 +189,8 @@ void TDatreeWizardForm::BuildWindow()
     auto *launch = new QPushButton(FActions.value(QStringLiteral("LaunchAnalysisAction"))->text());
     launch->setObjectName(QStringLiteral("LaunchBtn"));
     launch->setMinimumWidth(162);
-    connect(launch, &QPushButton::clicked, FActions.value(QStringLiteral("LaunchAnalysisAction")), &QAction::trigger);
+    connect(launch, &QPushButton::clicked, FActions.value(QStringLiteral("LaunchAnalysisAction")),
+            &QAction::trigger);
     FButtons.insert(launch->objectName(), launch);
     auto *launchRow = new QHBoxLayout;
     launchRow->addStretch();
@@ -172,9 +205,10 @@ void TDatreeWizardForm::BuildWindow()
         link->setObjectName(QString::fromLatin1(name));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { color: grey; font-weight: bold; border: none; }"
-                                           "QPushButton:hover { color: %1; }")
-                                .arg(ActiveColor.name()));
+        link->setStyleSheet(
+            QStringLiteral("QPushButton { color: grey; font-weight: bold; border: none; }"
+                           "QPushButton:hover { color: %1; }")
+                .arg(ActiveColor.name()));
         FButtons.insert(link->objectName(), link);
         links->addWidget(link);
     }
@@ -235,14 +269,17 @@ void TDatreeWizardForm::InitializeView()
     if (FWizard.IsBLensOnly) {
         Panel(QStringLiteral("LoadSeqDataPanel"))->hide();
         if (mode == 0 || mode == 1) {
-            StepLabel(QStringLiteral("ChooseSettingsLabel"))->setText(QStringLiteral("SET MAX RATE RATIO"));
+            StepLabel(QStringLiteral("ChooseSettingsLabel"))
+                ->setText(QStringLiteral("SET MAX RATE RATIO"));
             if (auto *help = findChild<QToolButton *>(QStringLiteral("ChooseSettingsHelpBtn")))
-                help->setToolTip(QStringLiteral("Constrains the maximum relative rate ratio among lineages"));
+                help->setToolTip(
+                    QStringLiteral("Constrains the maximum relative rate ratio among lineages"));
         }
     }
-    const QString mode1Data = QStringLiteral(
-        "The VEXA or Fasta formatted sequence alignment file which was used to infer the phylogeny to be tested");
-    const QString mode1Tree = QStringLiteral("The Newick formatted file which contains the phylogeny to be tested");
+    const QString mode1Data = QStringLiteral("The VEXA or Fasta formatted sequence alignment file "
+                                             "which was used to infer the phylogeny to be tested");
+    const QString mode1Tree =
+        QStringLiteral("The Newick formatted file which contains the phylogeny to be tested");
     auto hint = [this](const char *AName, const QString &AText) {
         if (auto *help = findChild<QToolButton *>(QString::fromLatin1(AName)))
             help->setToolTip(AText);
@@ -250,8 +287,10 @@ void TDatreeWizardForm::InitializeView()
     switch (mode) {
     case 1:
     case 2:
-        setWindowTitle(mode == 1 ? QStringLiteral("Rate Correlation Test") : QStringLiteral("Evolutionary Probabilities"));
-        FHeader->setText(mode == 1 ? QStringLiteral("Rate Correlation Test Wizard") : QStringLiteral("EP Calculation Wizard"));
+        setWindowTitle(mode == 1 ? QStringLiteral("Rate Correlation Test")
+                                 : QStringLiteral("Evolutionary Probabilities"));
+        FHeader->setText(mode == 1 ? QStringLiteral("Rate Correlation Test Wizard")
+                                   : QStringLiteral("EP Calculation Wizard"));
         hint("LoadSeqDataHelpBtn", mode1Data);
         hint("LoadTreeHelpBtn", mode1Tree);
         Panel(QStringLiteral("CalibrationsPanel"))->hide();
@@ -259,8 +298,8 @@ void TDatreeWizardForm::InitializeView()
     case 3:
         setWindowTitle(QStringLiteral("Codon-by-Codon Selection (Datamonkey)"));
         FHeader->setText(QStringLiteral("Codon-by-Codon Selection (Datamonkey)"));
-        hint("LoadSeqDataHelpBtn",
-             QStringLiteral("The VEXA or Fasta formatted sequence alignment file to infer dN and dS substitution rates"));
+        hint("LoadSeqDataHelpBtn", QStringLiteral("The VEXA or Fasta formatted sequence alignment "
+                                                  "file to infer dN and dS substitution rates"));
         Panel(QStringLiteral("CalibrationsPanel"))->hide();
         Panel(QStringLiteral("OutgroupPanel"))->hide();
         Panel(QStringLiteral("LoadTreePanel"))->hide();
@@ -285,7 +324,8 @@ void TDatreeWizardForm::InitializeView()
 void TDatreeWizardForm::ResetView()
 {
     for (QAction *a : FActions)
-        if (a->objectName() != QLatin1String("QuitAction") && a->objectName() != QLatin1String("ResetAction"))
+        if (a->objectName() != QLatin1String("QuitAction") &&
+            a->objectName() != QLatin1String("ResetAction"))
             a->setEnabled(false);
     for (QLabel *label : FLabels)
         label->setStyleSheet(LabelStyle(NormalColor));
@@ -321,9 +361,9 @@ bool TDatreeWizardForm::OutgroupActionsAllowed() const
 void TDatreeWizardForm::UpdateStepView()
 {
     ResetView();
-    const QStringList outgroup = OutgroupActionsAllowed()
-                                     ? QStringList{"SpecifyOutgroupTaxaAction", "SpecifyOutgroupTEAction"}
-                                     : QStringList{};
+    const QStringList outgroup = OutgroupActionsAllowed() ? QStringList{"SpecifyOutgroupTaxaAction",
+                                                                        "SpecifyOutgroupTEAction"}
+                                                          : QStringList{};
     auto active = [this](const char *ALabel) {
         StepLabel(QString::fromLatin1(ALabel))->setStyleSheet(LabelStyle(ActiveColor));
     };
@@ -351,11 +391,14 @@ void TDatreeWizardForm::UpdateStepView()
         SetCheck(2, true);
         active("SpecifyCalibrationsLabel");
         EnableActions(QStringList{"SpecifyCalibrationsAction", "SkipAction"} + outgroup);
-        FStatus->setText(QStringLiteral("Ready to specify divergence time calibration constraints"));
+        FStatus->setText(
+            QStringLiteral("Ready to specify divergence time calibration constraints"));
         break;
     case dwsSettings:
-        if (FWizard.WizardMode == 3 && !(FMain.IsCodingNucleotideData && FMain.IsCodingNucleotideData())) {
-            ShowMessage(QStringLiteral("Codon selection analysis requires protein-coding sequence data"));
+        if (FWizard.WizardMode == 3 &&
+            !(FMain.IsCodingNucleotideData && FMain.IsCodingNucleotideData())) {
+            ShowMessage(
+                QStringLiteral("Codon selection analysis requires protein-coding sequence data"));
             if (FMain.CloseData)
                 FMain.CloseData();
             ResetActionExecute();
@@ -372,7 +415,8 @@ void TDatreeWizardForm::UpdateStepView()
         raise();
         activateWindow();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -444,7 +488,8 @@ void TDatreeWizardForm::SpecifyOutgroupTEActionExecute()
 void TDatreeWizardForm::SpecifyCalibrationsActionExecute()
 {
     RunCommand(QStringLiteral("SpecifyCalibrationsAction"), [this] {
-        for (const char *name : {"SpecifyCalibrationsAction", "SpecifyOutgroupTaxaAction", "SpecifyOutgroupTEAction"})
+        for (const char *name :
+             {"SpecifyCalibrationsAction", "SpecifyOutgroupTaxaAction", "SpecifyOutgroupTEAction"})
             FActions.value(QString::fromLatin1(name))->setEnabled(false);
         Button(QStringLiteral("SpecifyCalibrationsBtn"))->setEnabled(false);
         FWizard.SpecifyCalibrations();

@@ -20,7 +20,8 @@ class TDatreeWizardForm : public QDialog
 {
     Q_OBJECT
 public:
-    TDatreeWizardForm(TDatreeWizard &AWizard, const TWizardMainWindow &AMain, QWidget *AParent = nullptr);
+    TDatreeWizardForm(TDatreeWizard &AWizard, const TWizardMainWindow &AMain,
+                      QWidget *AParent = nullptr);
 
     // The wizard's OnStepChanged: 7 quits, anything else is shown.
     void SetWizardStep(int AStep);

@@ -11,8 +11,8 @@
 #include "divtime/wizard/ui/CalibrationDlg.h"
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/MLLauncher.h"
@@ -29,11 +29,15 @@ namespace {
 class THookedTreeFileDialog : public ITreeFileDialog
 {
 public:
-    THookedTreeFileDialog(std::function<QString()> AHook, QWidget *AParent) : FHook(std::move(AHook)), FDialog(AParent) {}
-    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter, int AIndex,
-                            const QString &AFolder) override
+    THookedTreeFileDialog(std::function<QString()> AHook, QWidget *AParent)
+        : FHook(std::move(AHook)), FDialog(AParent)
     {
-        return FHook ? FHook() : FDialog.GetOpenFileName(ATitle, ADefaultExt, AFilter, AIndex, AFolder);
+    }
+    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt,
+                            const QString &AFilter, int AIndex, const QString &AFolder) override
+    {
+        return FHook ? FHook()
+                     : FDialog.GetOpenFileName(ATitle, ADefaultExt, AFilter, AIndex, AFolder);
     }
 
 private:
@@ -175,7 +179,8 @@ bool TDatreeWizardWindowPorts::PickOutgroupInExplorer(TTreeList &AList, QStringL
         return false;
     explorer->CaptionHideActionExecute();
     explorer->SetOutgroupPickMode(true);
-    const int result = RunOutgroupExplorer ? RunOutgroupExplorer(*explorer) : explorer->ExecRootingWindow();
+    const int result =
+        RunOutgroupExplorer ? RunOutgroupExplorer(*explorer) : explorer->ExecRootingWindow();
     return result == 1 && explorer->TakePickedOutgroup(AList, AOutgroup);
 }
 
@@ -185,8 +190,10 @@ bool TDatreeWizardWindowPorts::PromptForCalibrationType(int &AKind)
     if (!IsDeveloper)
         return true;
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Calibrations Type"),
-                    QStringLiteral("What kind of calibrations will be used:"), QMessageBox::NoButton, FParent);
-    QPushButton *nodes = box.addButton(QStringLiteral("Internal Node Constraints"), QMessageBox::AcceptRole);
+                    QStringLiteral("What kind of calibrations will be used:"),
+                    QMessageBox::NoButton, FParent);
+    QPushButton *nodes =
+        box.addButton(QStringLiteral("Internal Node Constraints"), QMessageBox::AcceptRole);
     QPushButton *samples = box.addButton(QStringLiteral("Sample Times"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.exec();
@@ -199,7 +206,8 @@ bool TDatreeWizardWindowPorts::PromptForCalibrationType(int &AKind)
     return false;
 }
 
-void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind)
+void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo,
+                                                     int AKind)
 {
     CloseCalibrationEditor();
     if (!AInfo.MyOriTreeList() || AInfo.MyOriTreeList()->NoOfTrees() == 0)
@@ -217,7 +225,8 @@ void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAn
         CloseCalibrationEditor();
         throw EVexaError(QStringLiteral("The tree could not be shown for calibration"));
     }
-    host->setWindowTitle(QStringLiteral("Tree Explorer (") + AInfo.UserTreeFile + QStringLiteral(")"));
+    host->setWindowTitle(QStringLiteral("Tree Explorer (") + AInfo.UserTreeFile +
+                         QStringLiteral(")"));
     host->ShowTreeForCalibration(AInfo, true);
     auto *editor = dynamic_cast<TCalibrationDlg *>(host->CalibrationDlg());
     if (!editor) {
@@ -226,7 +235,9 @@ void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAn
     }
     FEditor = editor;
     editor->SetCalibrationType(AKind);
-    editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) { AWizard.CalibrationsAccepted(C); };
+    editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) {
+        AWizard.CalibrationsAccepted(C);
+    };
     editor->OnEditorClosed = [&AWizard] { AWizard.CalibrationsCancelled(); };
     if (OnMessage)
         editor->ShowMessage = OnMessage;
@@ -256,12 +267,14 @@ void TDatreeWizardWindowPorts::CloseCalibrationEditor()
     }
 }
 
-bool TDatreeWizardWindowPorts::InputText(const QString &ACaption, const QString &APrompt, QString &AText)
+bool TDatreeWizardWindowPorts::InputText(const QString &ACaption, const QString &APrompt,
+                                         QString &AText)
 {
     if (AskText)
         return AskText(AText);
     bool ok = false;
-    const QString text = QInputDialog::getText(FParent, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+    const QString text =
+        QInputDialog::getText(FParent, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
     if (ok)
         AText = text;
     return ok;

@@ -33,7 +33,8 @@ public:
     void SetupUsedTaxa(TAnalysisInfo &AInfo, TDistTreeDlgOption AKind) override;
     bool LoadUserTree(TAnalysisInfo &AInfo, QString &AMessages) override;
     bool EditDataOutgroup() override;
-    bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup, QStringList &AIngroup) override;
+    bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup,
+                            QStringList &AIngroup) override;
     bool PickOutgroupInExplorer(TTreeList &AList, QStringList &AOutgroup) override;
     bool PromptForCalibrationType(int &AKind) override;
     void OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind) override;

@@ -27,7 +27,10 @@ std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> &WindowHook
 class TExplorerWizardRun : public QObject
 {
 public:
-    explicit TExplorerWizardRun(const TWizardMainWindow &AMain) : Ports(AMain, nullptr), Wizard(Ports) {}
+    explicit TExplorerWizardRun(const TWizardMainWindow &AMain)
+        : Ports(AMain, nullptr), Wizard(Ports)
+    {
+    }
     TDatreeWizardWindowPorts Ports;
     TDatreeWizard Wizard;
 };
@@ -57,7 +60,8 @@ void MarkOutgroup(TTreeViewForm &AExplorer, const TDatreeWizard &AWizard)
     }
 }
 
-TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer, TAnalysisInfo &ARecord)
+TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer,
+                                                        TAnalysisInfo &ARecord)
 {
     const TWizardMainWindow main = ExplorerMain();
     auto *run = new TExplorerWizardRun(main);
@@ -70,7 +74,9 @@ TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer
     wizard.SetUpFromTreeExplorer(&ARecord, *ARecord.MyOriTreeList());
     wizard.OnStepChanged = [form](int AStep) { form->SetWizardStep(AStep); };
     wizard.OnSpecifyCalibrations = [&AExplorer] { AExplorer.RequestWizardCalibrations(); };
-    wizard.OnGroupsChanged = [&AExplorer, &wizard](const QStringList &) { MarkOutgroup(AExplorer, wizard); };
+    wizard.OnGroupsChanged = [&AExplorer, &wizard](const QStringList &) {
+        MarkOutgroup(AExplorer, wizard);
+    };
     form->OnLaunchAnalysis = [&AExplorer] { AExplorer.DatreeWizardLaunched(); };
     form->OnQuitWizard = [&AExplorer] { AExplorer.DatreeWizardQuit(); };
     if (WindowHook())
@@ -97,13 +103,14 @@ bool PromptForExplorerCalibrationType(TTreeViewForm &AExplorer, int &AKind)
 
 } // namespace
 
-void SetDatreeWizardWindowHook(std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> AHook)
+void SetDatreeWizardWindowHook(
+    std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> AHook)
 {
     WindowHook() = std::move(AHook);
 }
 
-void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain,
-                     QWidget *AParent)
+void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest,
+                     const TWizardMainWindow &AMain, QWidget *AParent)
 {
     TDatreeWizardWindowPorts ports(AMain, AParent);
     TDatreeWizard wizard(ports);
@@ -129,7 +136,8 @@ void InstallDatreeWizardWindows()
     TTreeViewForm::DatreeWizardOpener() = OpenWizardForExplorer;
     TTreeViewForm::CalibrationEditorFactory() = MakeCalibrationEditor;
     TTreeViewForm::CalibrationTypePrompt() = PromptForExplorerCalibrationType;
-    SetDatreeWizardOpener([](TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain) {
-        RunDatreeWizard(AKind, ARequest, AMain, QApplication::activeWindow());
-    });
+    SetDatreeWizardOpener(
+        [](TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain) {
+            RunDatreeWizard(AKind, ARequest, AMain, QApplication::activeWindow());
+        });
 }

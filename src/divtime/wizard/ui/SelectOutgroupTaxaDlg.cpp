@@ -71,19 +71,27 @@ TSelectOutgroupTaxaDlg::TSelectOutgroupTaxaDlg(QWidget *AParent) : QDialog(APare
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
 
-    connect(toOutgroup, &QToolButton::clicked, this, &TSelectOutgroupTaxaDlg::MoveLeftActionExecute);
-    connect(toIngroup, &QToolButton::clicked, this, &TSelectOutgroupTaxaDlg::MoveRightActionExecute);
-    connect(FIngroup, &QListWidget::itemDoubleClicked, this, &TSelectOutgroupTaxaDlg::MoveLeftActionExecute);
-    connect(FOutgroup, &QListWidget::itemDoubleClicked, this, &TSelectOutgroupTaxaDlg::MoveRightActionExecute);
-    connect(import, &QPushButton::clicked, this, &TSelectOutgroupTaxaDlg::ImportGroupsActionExecute);
+    connect(toOutgroup, &QToolButton::clicked, this,
+            &TSelectOutgroupTaxaDlg::MoveLeftActionExecute);
+    connect(toIngroup, &QToolButton::clicked, this,
+            &TSelectOutgroupTaxaDlg::MoveRightActionExecute);
+    connect(FIngroup, &QListWidget::itemDoubleClicked, this,
+            &TSelectOutgroupTaxaDlg::MoveLeftActionExecute);
+    connect(FOutgroup, &QListWidget::itemDoubleClicked, this,
+            &TSelectOutgroupTaxaDlg::MoveRightActionExecute);
+    connect(import, &QPushButton::clicked, this,
+            &TSelectOutgroupTaxaDlg::ImportGroupsActionExecute);
     connect(FSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     AskGroupFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Import OutGroup"), QDir::currentPath(),
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Import OutGroup"),
+                                            QDir::currentPath(),
                                             QStringLiteral("Text Files (*.txt);;All Files (*)"));
     };
-    ShowMessage = [this](const QString &AText) { QMessageBox::information(this, windowTitle(), AText); };
+    ShowMessage = [this](const QString &AText) {
+        QMessageBox::information(this, windowTitle(), AText);
+    };
 }
 
 void TSelectOutgroupTaxaDlg::SetTaxa(const QStringList &ANames)

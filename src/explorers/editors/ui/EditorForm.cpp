@@ -10,11 +10,11 @@
 #include "explorers/editors/ui/InnerForm.h"
 #include "explorers/editors/ui/TextReplaceDialog.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/YesNoSettings.h"
-#include "foundation/ReplacingFileWrite.h"
-#include "foundation/VexaVersion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +46,8 @@ QPointer<TEditorForm> GEditor;
 
 QString DefaultSaveDialog(QWidget *AOwner, const QString &AProposed, const QString &AFilter)
 {
-    QFileDialog dialog(AOwner, QStringLiteral("Please specify a file to save to"), QDir::currentPath(), AFilter);
+    QFileDialog dialog(AOwner, QStringLiteral("Please specify a file to save to"),
+                       QDir::currentPath(), AFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The overwrite question is ours.
@@ -71,14 +72,16 @@ QString OpenErrorText(const QString &ADetails)
 
 QString SaveFailureText(const QString &ADetails)
 {
-    return QStringLiteral("There was a problem saving the text file.  We suggest that you try saving to a different "
+    return QStringLiteral("There was a problem saving the text file.  We suggest that you try "
+                          "saving to a different "
                           "location, using Save As.\n\nDetails: ") +
            ADetails;
 }
 
 QString TooLargeText()
 {
-    return QStringLiteral("The file you are trying to open is too large for VEXAs text editor to handle.");
+    return QStringLiteral(
+        "The file you are trying to open is too large for VEXAs text editor to handle.");
 }
 
 // Scintilla's search flags.
@@ -117,7 +120,8 @@ public:
 
 TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
 {
-    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Text File Editor and Format Converter"));
+    setWindowTitle(WindowCaptionPrefix() +
+                   QStringLiteral(": Text File Editor and Format Converter"));
     setAcceptDrops(true);
     resize(900, 650);
     LastActionUpdate = QDateTime::currentDateTime();
@@ -131,7 +135,8 @@ TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
     CloseBtn->setToolTip(QStringLiteral("Close File"));
     PageControl1->setCornerWidget(CloseBtn, Qt::TopRightCorner);
     setCentralWidget(PageControl1);
-    connect(CloseBtn, &QToolButton::clicked, this, [this] { Action(QStringLiteral("CloseFileAction"))->trigger(); });
+    connect(CloseBtn, &QToolButton::clicked, this,
+            [this] { Action(QStringLiteral("CloseFileAction"))->trigger(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         MemoStatusChange();
         UpdateActionStates(true);
@@ -147,23 +152,25 @@ TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
     }
 
     auto memo = [this] { return ActivePageForm() ? ActivePageForm()->SynMemo1 : nullptr; };
-    AddAction(QStringLiteral("NewAction"), QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), 5001,
-              [this] { AddPage(); });
-    AddAction(QStringLiteral("OpenAction"), QStringLiteral("Open"), QKeySequence(Qt::CTRL | Qt::Key_O), 5003,
-              [this] { OpenActionExecute(); })
+    AddAction(QStringLiteral("NewAction"), QStringLiteral("&New"),
+              QKeySequence(Qt::CTRL | Qt::Key_N), 5001, [this] { AddPage(); });
+    AddAction(QStringLiteral("OpenAction"), QStringLiteral("Open"),
+              QKeySequence(Qt::CTRL | Qt::Key_O), 5003, [this] { OpenActionExecute(); })
         ->setToolTip(QStringLiteral("Open a File"));
-    AddAction(QStringLiteral("CloseFileAction"), QStringLiteral("&Close File"), QKeySequence(Qt::CTRL | Qt::Key_W), 5016,
-              [this] {
+    AddAction(QStringLiteral("CloseFileAction"), QStringLiteral("&Close File"),
+              QKeySequence(Qt::CTRL | Qt::Key_W), 5016, [this] {
                   CloseActivePage();
                   if (!Closing)
                       UpdateActionStates(true);
               });
-    AddAction(QStringLiteral("SaveAction"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), 5002,
-              [this] { SaveActionExecute(); })
+    AddAction(QStringLiteral("SaveAction"), QStringLiteral("&Save"),
+              QKeySequence(Qt::CTRL | Qt::Key_S), 5002, [this] { SaveActionExecute(); })
         ->setToolTip(QStringLiteral("Save a file"));
     AddAction(QStringLiteral("SaveAsAction"), QStringLiteral("Save &As..."),
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), 5004, [this] { SaveAsActionExecute(); });
-    AddAction(QStringLiteral("PrintAction"), QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), 5005,
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), 5004,
+              [this] { SaveAsActionExecute(); });
+    AddAction(QStringLiteral("PrintAction"), QStringLiteral("&Print"),
+              QKeySequence(Qt::CTRL | Qt::Key_P), 5005,
               [this] {
                   if (TInnerForm *page = ActivePageForm())
                       page->Print();
@@ -171,64 +178,65 @@ TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
         ->setToolTip(QStringLiteral("Print a file"));
     AddAction(QStringLiteral("ExitAction"), QStringLiteral("&Exit Editor"), QKeySequence(), 5006,
               [this] { ExitActionExecute(); });
-    AddAction(QStringLiteral("UndoAction"), QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), 5007,
-              [this, memo] {
+    AddAction(QStringLiteral("UndoAction"), QStringLiteral("&Undo"),
+              QKeySequence(Qt::CTRL | Qt::Key_Z), 5007, [this, memo] {
                   if (auto *m = memo()) {
                       if (m->isUndoAvailable())
                           m->undo();
                       Action(QStringLiteral("UndoAction"))->setEnabled(m->isUndoAvailable());
                   }
               });
-    AddAction(QStringLiteral("RedoAction"), QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-              0, [this, memo] {
+    AddAction(QStringLiteral("RedoAction"), QStringLiteral("&Redo"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), 0, [this, memo] {
                   if (auto *m = memo()) {
                       if (m->isRedoAvailable())
                           m->redo();
                       Action(QStringLiteral("RedoAction"))->setEnabled(m->isRedoAvailable());
                   }
               });
-    AddAction(QStringLiteral("CutAction"), QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), 5008,
-              [memo] {
+    AddAction(QStringLiteral("CutAction"), QStringLiteral("Cut"),
+              QKeySequence(Qt::CTRL | Qt::Key_X), 5008, [memo] {
                   if (auto *m = memo())
                       m->cut();
               });
-    AddAction(QStringLiteral("CopyAction"), QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), 5009,
-              [memo] {
+    AddAction(QStringLiteral("CopyAction"), QStringLiteral("&Copy"),
+              QKeySequence(Qt::CTRL | Qt::Key_C), 5009, [memo] {
                   if (auto *m = memo())
                       m->copy();
               });
-    AddAction(QStringLiteral("PasteAction"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), 5010,
-              [memo] {
+    AddAction(QStringLiteral("PasteAction"), QStringLiteral("Paste"),
+              QKeySequence(Qt::CTRL | Qt::Key_V), 5010, [memo] {
                   if (auto *m = memo())
                       m->paste();
               });
-    AddAction(QStringLiteral("DeleteBlockAction"), QStringLiteral("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-              5017, [memo] {
+    AddAction(QStringLiteral("DeleteBlockAction"), QStringLiteral("&Delete"),
+              QKeySequence(Qt::CTRL | Qt::Key_Delete), 5017, [memo] {
                   if (auto *m = memo())
                       m->removeSelectedText();
               });
-    AddAction(QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A),
-              5018, [memo] {
+    AddAction(QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"),
+              QKeySequence(Qt::CTRL | Qt::Key_A), 5018, [memo] {
                   if (auto *m = memo())
                       m->selectAll();
               });
-    AddAction(QStringLiteral("FindAction"), QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), 5012,
-              [this] { ShowSearchReplaceDialog(false); });
-    AddAction(QStringLiteral("ReplaceAction"), QStringLiteral("Replace"), QKeySequence(Qt::CTRL | Qt::Key_R), 5014,
-              [this] { ShowSearchReplaceDialog(true); });
-    AddAction(QStringLiteral("FindAgainAction"), QStringLiteral("Find Again"), QKeySequence(Qt::CTRL | Qt::Key_G), 5013,
-              [this] {
+    AddAction(QStringLiteral("FindAction"), QStringLiteral("Find"),
+              QKeySequence(Qt::CTRL | Qt::Key_F), 5012, [this] { ShowSearchReplaceDialog(false); });
+    AddAction(QStringLiteral("ReplaceAction"), QStringLiteral("Replace"),
+              QKeySequence(Qt::CTRL | Qt::Key_R), 5014, [this] { ShowSearchReplaceDialog(true); });
+    AddAction(QStringLiteral("FindAgainAction"), QStringLiteral("Find Again"),
+              QKeySequence(Qt::CTRL | Qt::Key_G), 5013, [this] {
                   RunSearch(false, false);
                   SearchFromCaret = true;
               });
-    AddAction(QStringLiteral("GoToLineAction"), QStringLiteral("Go to Line #"), QKeySequence(Qt::CTRL | Qt::Key_L),
-              5019, [this] { GoToLineActionExecute(); })
+    AddAction(QStringLiteral("GoToLineAction"), QStringLiteral("Go to Line #"),
+              QKeySequence(Qt::CTRL | Qt::Key_L), 5019, [this] { GoToLineActionExecute(); })
         ->setToolTip(QStringLiteral("Go to a line"));
     AddAction(QStringLiteral("SetFontAction"), QStringLiteral("Set Font..."), QKeySequence(), 5011,
               [this] { SetFontActionExecute(); })
         ->setToolTip(QStringLiteral("Select a Font for Display"));
-    QAction *lineNumbers = AddAction(QStringLiteral("ShowLineNumAction"), QStringLiteral("Show Line Numbers"),
-                                     QKeySequence(), 5020, [this] { ShowLineNumActionExecute(); });
+    QAction *lineNumbers =
+        AddAction(QStringLiteral("ShowLineNumAction"), QStringLiteral("Show Line Numbers"),
+                  QKeySequence(), 5020, [this] { ShowLineNumActionExecute(); });
     lineNumbers->setCheckable(true);
     lineNumbers->setChecked(true);
     lineNumbers->setToolTip(QStringLiteral("Show line numbers"));
@@ -238,16 +246,16 @@ TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
     AddAction(QStringLiteral("ConvertAction"), QStringLiteral("Convert to VEXA Format"),
               QKeySequence(Qt::CTRL | Qt::Key_M), 5022, [this] { ConvertActionExecute(); })
         ->setToolTip(QStringLiteral("Convert to VEXA format"));
-    AddAction(QStringLiteral("MergeLinesItem"), QStringLiteral("&Merge Multiple Lines"), QKeySequence(), 5024,
-              [this] { FormatSelection(stfMergeLines); });
-    AddAction(QStringLiteral("RemoveSpacesItem"), QStringLiteral("&Remove Spaces/Digits"), QKeySequence(), 5024,
-              [this] { FormatSelection(stfClean); });
-    AddAction(QStringLiteral("InsertSpaces3Item"), QStringLiteral("Insert Spaces Every &3"), QKeySequence(), 5024,
-              [this] { FormatSelection(stfClean | stfGroupsOf3); });
-    AddAction(QStringLiteral("InsertSpaces10Item"), QStringLiteral("Insert Spaces Every &10"), QKeySequence(), 5024,
-              [this] { FormatSelection(stfClean | stfGroupsOf10); });
-    AddAction(QStringLiteral("ReverseComplementItem"), QStringLiteral("&Reverse Complement"), QKeySequence(), 5025,
-              [this] { FormatSelection(stfReverseComplement); });
+    AddAction(QStringLiteral("MergeLinesItem"), QStringLiteral("&Merge Multiple Lines"),
+              QKeySequence(), 5024, [this] { FormatSelection(stfMergeLines); });
+    AddAction(QStringLiteral("RemoveSpacesItem"), QStringLiteral("&Remove Spaces/Digits"),
+              QKeySequence(), 5024, [this] { FormatSelection(stfClean); });
+    AddAction(QStringLiteral("InsertSpaces3Item"), QStringLiteral("Insert Spaces Every &3"),
+              QKeySequence(), 5024, [this] { FormatSelection(stfClean | stfGroupsOf3); });
+    AddAction(QStringLiteral("InsertSpaces10Item"), QStringLiteral("Insert Spaces Every &10"),
+              QKeySequence(), 5024, [this] { FormatSelection(stfClean | stfGroupsOf10); });
+    AddAction(QStringLiteral("ReverseComplementItem"), QStringLiteral("&Reverse Complement"),
+              QKeySequence(), 5025, [this] { FormatSelection(stfReverseComplement); });
     AddAction(QStringLiteral("HelpAction"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1), 5000,
               [this] { FormHelp(); });
     for (QAction *action : FActions)
@@ -272,8 +280,9 @@ TEditorForm::~TEditorForm()
     NotifyWindowClosed(this);
 }
 
-QAction *TEditorForm::AddAction(const QString &AName, const QString &ACaption, const QKeySequence &AShortcut,
-                                int AHelpContext, std::function<void()> ARun)
+QAction *TEditorForm::AddAction(const QString &AName, const QString &ACaption,
+                                const QKeySequence &AShortcut, int AHelpContext,
+                                std::function<void()> ARun)
 {
     auto *action = new QAction(ACaption, this);
     action->setObjectName(AName);
@@ -298,16 +307,21 @@ void TEditorForm::BuildMenuBar()
         }
     };
     QMenuBar *bar = menuBar();
-    add(bar->addMenu(QStringLiteral("&File")), {"NewAction", "OpenAction", "CloseFileAction", "", "SaveAction",
-                                                 "SaveAsAction", "", "PrintAction", "", "ExitAction"});
-    add(bar->addMenu(QStringLiteral("&Edit")), {"UndoAction", "RedoAction", "", "CutAction", "CopyAction",
-                                                 "PasteAction", "DeleteBlockAction", "", "SelectAllAction"});
-    add(bar->addMenu(QStringLiteral("&Search")), {"FindAction", "ReplaceAction", "FindAgainAction", "", "GoToLineAction"});
-    add(bar->addMenu(QStringLiteral("&Display")), {"SetFontAction", "ShowLineNumAction", "WordWrapAction"});
+    add(bar->addMenu(QStringLiteral("&File")),
+        {"NewAction", "OpenAction", "CloseFileAction", "", "SaveAction", "SaveAsAction", "",
+         "PrintAction", "", "ExitAction"});
+    add(bar->addMenu(QStringLiteral("&Edit")),
+        {"UndoAction", "RedoAction", "", "CutAction", "CopyAction", "PasteAction",
+         "DeleteBlockAction", "", "SelectAllAction"});
+    add(bar->addMenu(QStringLiteral("&Search")),
+        {"FindAction", "ReplaceAction", "FindAgainAction", "", "GoToLineAction"});
+    add(bar->addMenu(QStringLiteral("&Display")),
+        {"SetFontAction", "ShowLineNumAction", "WordWrapAction"});
     QMenu *utilities = bar->addMenu(QStringLiteral("&Utilities"));
     add(utilities, {"ConvertAction", ""});
     FFormatMenu = utilities->addMenu(QStringLiteral("&Format Selected Sequence"));
-    add(FFormatMenu, {"MergeLinesItem", "RemoveSpacesItem", "", "InsertSpaces3Item", "InsertSpaces10Item"});
+    add(FFormatMenu,
+        {"MergeLinesItem", "RemoveSpacesItem", "", "InsertSpaces3Item", "InsertSpaces10Item"});
     add(utilities, {"ReverseComplementItem"});
     ApplyMenuStyle(bar);
     for (QMenu *menu : bar->findChildren<QMenu *>())
@@ -332,9 +346,10 @@ void TEditorForm::BuildToolBar()
     Action(QStringLiteral("FindAction"))->setIcon(icon(QStyle::SP_FileDialogContentsView));
     Action(QStringLiteral("FindAgainAction"))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     Action(QStringLiteral("ReplaceAction"))->setIcon(icon(QStyle::SP_FileDialogListView));
-    for (const char *name : {"OpenAction", "SaveAction", "PrintAction", "", "ConvertAction", "GoToLineAction", "",
-                             "CutAction", "CopyAction", "PasteAction", "", "UndoAction", "RedoAction", "",
-                             "FindAction", "FindAgainAction", "ReplaceAction", "", "SetFontAction"}) {
+    for (const char *name :
+         {"OpenAction", "SaveAction", "PrintAction", "", "ConvertAction", "GoToLineAction", "",
+          "CutAction", "CopyAction", "PasteAction", "", "UndoAction", "RedoAction", "",
+          "FindAction", "FindAgainAction", "ReplaceAction", "", "SetFontAction"}) {
         if (!*name)
             bar->addSeparator();
         else
@@ -354,7 +369,9 @@ TInnerForm *TEditorForm::PageForm(int AIndex) const
         return nullptr;
     auto *form = qobject_cast<TInnerForm *>(page);
     if (!form)
-        RaiseErrorMessage(0, QStringLiteral("Internal error with the VEXA Text Editor. Please report this to the software authors."),
+        RaiseErrorMessage(0,
+                          QStringLiteral("Internal error with the VEXA Text Editor. Please report "
+                                         "this to the software authors."),
                           false);
     return form;
 }
@@ -382,8 +399,10 @@ TInnerForm *TEditorForm::AddPage()
 {
     auto *page = new TInnerForm(PageControl1);
     page->OnFileDrop = [this](const QStringList &AFiles) { FileDropNotify(AFiles); };
-    connect(page->SynMemo1, &QsciScintilla::cursorPositionChanged, this, [this] { MemoStatusChange(); });
-    connect(page->SynMemo1, &QsciScintilla::modificationChanged, this, [this] { MemoStatusChange(); });
+    connect(page->SynMemo1, &QsciScintilla::cursorPositionChanged, this,
+            [this] { MemoStatusChange(); });
+    connect(page->SynMemo1, &QsciScintilla::modificationChanged, this,
+            [this] { MemoStatusChange(); });
     connect(page->SynMemo1, &QsciScintilla::selectionChanged, this, [this] { MemoStatusChange(); });
     page->SynMemo1->setFont(page->SynMemo1->font());
     page->Title = QStringLiteral("Untitled");
@@ -411,8 +430,8 @@ void TEditorForm::MemoStatusChange()
     Action(QStringLiteral("CopyAction"))->setEnabled(selection);
     Action(QStringLiteral("PasteAction"))->setEnabled(!QApplication::clipboard()->text().isEmpty());
     FFormatMenu->setEnabled(selection);
-    for (const char *name : {"MergeLinesItem", "RemoveSpacesItem", "InsertSpaces3Item", "InsertSpaces10Item",
-                             "ReverseComplementItem"})
+    for (const char *name : {"MergeLinesItem", "RemoveSpacesItem", "InsertSpaces3Item",
+                             "InsertSpaces10Item", "ReverseComplementItem"})
         Action(QLatin1String(name))->setEnabled(selection);
 }
 
@@ -423,23 +442,27 @@ void TEditorForm::UpdateStatusBar()
         return;
     int line = 0, column = 0;
     page->SynMemo1->getCursorPosition(&line, &column);
-    FStatus[0]->setText(QString::number(line + 1) + QStringLiteral(" : ") + QString::number(column + 1));
+    FStatus[0]->setText(QString::number(line + 1) + QStringLiteral(" : ") +
+                        QString::number(column + 1));
     FStatus[1]->setText(page->IsModified() ? QStringLiteral("modified") : QString());
     // A search's message stays until the caret moves.
     const long caret = page->SynMemo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     if (FSearchMessageAt >= 0 && caret == FSearchMessageAt)
         return;
     FSearchMessageAt = -1;
-    FStatus[2]->setText(page->SynMemo1->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    FStatus[2]->setText(page->SynMemo1->overwriteMode() ? QStringLiteral("Overwrite")
+                                                        : QStringLiteral("Insert"));
 }
 
 void TEditorForm::SetPageDependentEnabled(bool AEnabled)
 {
-    for (const char *name : {"CopyAction", "CutAction", "PasteAction", "UndoAction", "RedoAction", "DeleteBlockAction",
-                             "SelectAllAction", "SaveAction", "SaveAsAction", "PrintAction", "CloseFileAction",
-                             "FindAction", "ReplaceAction", "FindAgainAction", "GoToLineAction", "SetFontAction",
-                             "ShowLineNumAction", "WordWrapAction", "MergeLinesItem", "RemoveSpacesItem",
-                             "InsertSpaces3Item", "InsertSpaces10Item", "ReverseComplementItem"})
+    for (const char *name :
+         {"CopyAction",        "CutAction",          "PasteAction",          "UndoAction",
+          "RedoAction",        "DeleteBlockAction",  "SelectAllAction",      "SaveAction",
+          "SaveAsAction",      "PrintAction",        "CloseFileAction",      "FindAction",
+          "ReplaceAction",     "FindAgainAction",    "GoToLineAction",       "SetFontAction",
+          "ShowLineNumAction", "WordWrapAction",     "MergeLinesItem",       "RemoveSpacesItem",
+          "InsertSpaces3Item", "InsertSpaces10Item", "ReverseComplementItem"})
         Action(QLatin1String(name))->setEnabled(AEnabled);
     CloseBtn->setEnabled(AEnabled);
     FFormatMenu->setEnabled(AEnabled);
@@ -463,8 +486,9 @@ void TEditorForm::UpdateActionStates(bool AForce)
     TSynMemo *memo = page->SynMemo1;
     const bool selection = memo->hasSelectedText();
     Action(QStringLiteral("ShowLineNumAction"))->setChecked(memo->ShowsLineNumbers());
-    for (const char *name : {"CopyAction", "CutAction", "DeleteBlockAction", "MergeLinesItem", "RemoveSpacesItem",
-                             "InsertSpaces3Item", "InsertSpaces10Item", "ReverseComplementItem"})
+    for (const char *name :
+         {"CopyAction", "CutAction", "DeleteBlockAction", "MergeLinesItem", "RemoveSpacesItem",
+          "InsertSpaces3Item", "InsertSpaces10Item", "ReverseComplementItem"})
         Action(QLatin1String(name))->setEnabled(selection);
     FFormatMenu->setEnabled(selection);
     Action(QStringLiteral("PasteAction"))->setEnabled(!QApplication::clipboard()->text().isEmpty());
@@ -540,7 +564,8 @@ bool TEditorForm::CloseActivePage()
     if (!page)
         return true;
     if (page->IsModified()) {
-        switch (UserQuestions().AskYesNoCancel(QStringLiteral("Save changes to '") + page->Title + QStringLiteral("'?"))) {
+        switch (UserQuestions().AskYesNoCancel(QStringLiteral("Save changes to '") + page->Title +
+                                               QStringLiteral("'?"))) {
         case TQuestionAnswer::Cancel:
             return false;
         case TQuestionAnswer::No:
@@ -573,8 +598,9 @@ void TEditorForm::OpenActionExecute()
 {
     if (FOpenFolder.isEmpty() || !QDir(FOpenFolder).exists())
         FOpenFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = AskOpenFileName ? AskOpenFileName(this, FOpenFolder)
-                                         : QFileDialog::getOpenFileName(this, QString(), FOpenFolder);
+    const QString name = AskOpenFileName
+                             ? AskOpenFileName(this, FOpenFolder)
+                             : QFileDialog::getOpenFileName(this, QString(), FOpenFolder);
     if (name.isEmpty())
         return;
     FOpenFolder = QFileInfo(name).absolutePath();
@@ -650,7 +676,8 @@ void TEditorForm::GoToLineActionExecute()
     if (AskLineNumber)
         ok = AskLineNumber(this, answer);
     else
-        answer = QInputDialog::getText(this, QStringLiteral("Go To Line"), QStringLiteral("Please enter a new line number"),
+        answer = QInputDialog::getText(this, QStringLiteral("Go To Line"),
+                                       QStringLiteral("Please enter a new line number"),
                                        QLineEdit::Normal, answer, &ok);
     if (!ok)
         return;
@@ -674,7 +701,8 @@ void TEditorForm::SetFontActionExecute()
     if (!page)
         return;
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, page->SynMemo1->font(), this, QString(), QFontDialog::MonospacedFonts);
+    const QFont font = QFontDialog::getFont(&ok, page->SynMemo1->font(), this, QString(),
+                                            QFontDialog::MonospacedFonts);
     if (ok) {
         page->SynMemo1->setFont(font);
         page->SynMemo1->setMarginsFont(font);
@@ -685,15 +713,17 @@ void TEditorForm::SetFontActionExecute()
 void TEditorForm::ShowLineNumActionExecute()
 {
     if (TInnerForm *page = ActivePageForm())
-        page->SynMemo1->SetShowLineNumbers(Action(QStringLiteral("ShowLineNumAction"))->isChecked());
+        page->SynMemo1->SetShowLineNumbers(
+            Action(QStringLiteral("ShowLineNumAction"))->isChecked());
 }
 
 void TEditorForm::WordWrapActionExecute()
 {
     if (PageControl1->isVisible() && ActivePageForm())
-        MessageSink().ShowInformation(windowTitle(),
-                                      QStringLiteral("Sorry, word wrap is not implemented as the current version of "
-                                                     "SynEdit does not support it"));
+        MessageSink().ShowInformation(
+            windowTitle(),
+            QStringLiteral("Sorry, word wrap is not implemented as the current version of "
+                           "SynEdit does not support it"));
 }
 
 void TEditorForm::FormatSelection(int AFlags)
@@ -798,13 +828,15 @@ void TEditorForm::RunSearch(bool AReplace, bool ABackwards)
             long start = from, end = to;
             while (start <= end) {
                 memo->SendScintilla(S::SCI_SETTARGETRANGE, start, end);
-                const long at = memo->SendScintilla(S::SCI_SEARCHINTARGET, what.size(), what.constData());
+                const long at =
+                    memo->SendScintilla(S::SCI_SEARCHINTARGET, what.size(), what.constData());
                 if (at < 0)
                     break;
                 found = true;
                 const long matchEnd = memo->SendScintilla(S::SCI_GETTARGETEND);
                 const long added = memo->SendScintilla(
-                    state.RegularExpression ? S::SCI_REPLACETARGETRE : S::SCI_REPLACETARGET, with.size(), with.constData());
+                    state.RegularExpression ? S::SCI_REPLACETARGETRE : S::SCI_REPLACETARGET,
+                    with.size(), with.constData());
                 end += added - (matchEnd - at);
                 start = at + added + (matchEnd == at ? 1 : 0);
             }
@@ -814,7 +846,8 @@ void TEditorForm::RunSearch(bool AReplace, bool ABackwards)
                 memo->SendScintilla(S::SCI_SETTARGETRANGE, to, from);
             else
                 memo->SendScintilla(S::SCI_SETTARGETRANGE, from, to);
-            const long at = memo->SendScintilla(S::SCI_SEARCHINTARGET, what.size(), what.constData());
+            const long at =
+                memo->SendScintilla(S::SCI_SEARCHINTARGET, what.size(), what.constData());
             if (at >= 0) {
                 found = true;
                 const long matchEnd = memo->SendScintilla(S::SCI_GETTARGETEND);
@@ -859,7 +892,8 @@ void TEditorForm::ConvertActionExecute()
             source = PageForm(i);
     if (!source) {
         if (!QFileInfo(input).isFile()) {
-            MessageSink().ShowWarning(QStringLiteral("File [") + input + QStringLiteral("] doesn't exist!"), 0);
+            MessageSink().ShowWarning(
+                QStringLiteral("File [") + input + QStringLiteral("] doesn't exist!"), 0);
             return;
         }
         OpenFile(input, 0, 0);
@@ -874,7 +908,8 @@ void TEditorForm::ConvertActionExecute()
     if (!lines) {
         if (converter.ErrorLine() > 0)
             MessageSink().ShowError(QStringLiteral("Error: Conversion failed at line (") +
-                                        QString::number(converter.ErrorLine()) + QStringLiteral(")"),
+                                        QString::number(converter.ErrorLine()) +
+                                        QStringLiteral(")"),
                                     0);
         else
             MessageSink().ShowError(QStringLiteral("Sorry.  The file conversion failed!"), 0);
@@ -900,11 +935,12 @@ void TEditorForm::ConvertActionExecute()
         page->SetModified(true);
         MemoStatusChange();
     }
-    MessageSink().ShowInformation(windowTitle(),
-                                  QStringLiteral("File conversion complete.  Please note that a data file may not be in "
-                                                 "the exact format that VEXA expects for importing. Therefore, you must "
-                                                 "check the converted results carefully on the screen before proceeding "
-                                                 "further."));
+    MessageSink().ShowInformation(
+        windowTitle(),
+        QStringLiteral("File conversion complete.  Please note that a data file may not be in "
+                       "the exact format that VEXA expects for importing. Therefore, you must "
+                       "check the converted results carefully on the screen before proceeding "
+                       "further."));
 }
 
 void TEditorForm::FileDropNotify(const QStringList &AFiles)
@@ -919,7 +955,8 @@ void TEditorForm::FileDropNotify(const QStringList &AFiles)
             SetTabCaption(page, QFileInfo(page->FileName).fileName());
         }
     } catch (const std::exception &E) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()), 0);
     }
     UpdateActionStates(true);
 }
@@ -943,7 +980,8 @@ void TEditorForm::dropEvent(QDropEvent *AEvent)
             OpenStrings(probe.Lines(), QFileInfo(file).fileName(), true);
         }
     } catch (const std::exception &E) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()), 0);
     }
     AEvent->acceptProposedAction();
 }
@@ -954,7 +992,8 @@ void TEditorForm::FormHelp()
     if (topic.trimmed().isEmpty())
         topic = QStringLiteral("Text_Editor.htm");
     if (!ShowContextHelp(topic))
-        MessageSink().ShowError(QStringLiteral("Oh no! Failed to initialize the help browser: ") + topic, 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! Failed to initialize the help browser: ") + topic, 0);
 }
 
 bool TEditorForm::event(QEvent *AEvent)
@@ -1044,7 +1083,8 @@ void ShowFormatConverter()
     editor->ConvertActionExecute();
 }
 
-TEditorForm *OpenStringsInTextEditor(const QStringList &AStrings, const QString &ATitle, bool AFocus)
+TEditorForm *OpenStringsInTextEditor(const QStringList &AStrings, const QString &ATitle,
+                                     bool AFocus)
 {
     TEditorForm *editor = ShowTextEditor(false);
     editor->OpenStrings(AStrings, ATitle, AFocus);
@@ -1058,7 +1098,8 @@ TEditorForm *OpenFileInTextEditor(const QString &AFileName, int ALine, int AColu
     return editor;
 }
 
-QString AskForSaveFileNameFrom(const QString &AFileName, const QString &AProposed, const QStringList &AFilters)
+QString AskForSaveFileNameFrom(const QString &AFileName, const QString &AProposed,
+                               const QStringList &AFilters)
 {
     Q_UNUSED(AFileName);
     QStringList filters;
@@ -1072,7 +1113,8 @@ QString AskForSaveFileNameFrom(const QString &AFileName, const QString &APropose
     QWidget *owner = QApplication::activeWindow();
     QString chosen = SaveFileDialog()(owner, AProposed, filter);
     while (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
-        switch (UserQuestions().AskYesNoCancel(QStringLiteral("That file exists. Shall we overwrite it?"))) {
+        switch (UserQuestions().AskYesNoCancel(
+            QStringLiteral("That file exists. Shall we overwrite it?"))) {
         case TQuestionAnswer::Yes:
             return chosen;
         case TQuestionAnswer::Cancel:

@@ -68,8 +68,8 @@ protected:
     bool event(QEvent *AEvent) override;
 
 private:
-    QAction *AddAction(const QString &AName, const QString &ACaption, const QKeySequence &AShortcut, int AHelpContext,
-                       std::function<void()> ARun);
+    QAction *AddAction(const QString &AName, const QString &ACaption, const QKeySequence &AShortcut,
+                       int AHelpContext, std::function<void()> ARun);
     void BuildMenuBar();
     void BuildToolBar();
     void MemoStatusChange();
@@ -113,7 +113,8 @@ TEditorForm *TextEditorWindow();
 void ShowFormatConverter();
 // AStrings in a new page titled ATitle (a leading "*" dropped), modified and
 // with no file, so closing it asks to save.
-TEditorForm *OpenStringsInTextEditor(const QStringList &AStrings, const QString &ATitle, bool AFocus);
+TEditorForm *OpenStringsInTextEditor(const QStringList &AStrings, const QString &ATitle,
+                                     bool AFocus);
 // AFileName in a new page with the caret on line ALine (from 0, clamped to
 // the text) at column AColumn (from 1). A blank or missing name only shows
 // the window; a file that cannot be read is reported and leaves an empty page.
@@ -123,7 +124,8 @@ TEditorForm *OpenFileInTextEditor(const QString &AFileName, int ALine = 0, int A
 // No to choose again, Cancel); empty when the user cancelled. AFilters are
 // name=pattern pairs.
 QString AskForSaveFileName(const QString &AFileName, const QStringList &AFilters = {});
-QString AskForSaveFileNameFrom(const QString &AFileName, const QString &AProposed, const QStringList &AFilters = {});
+QString AskForSaveFileNameFrom(const QString &AFileName, const QString &AProposed,
+                               const QStringList &AFilters = {});
 // The save dialog behind AskForSaveFileName; replaceable so it can be
 // answered without a person. Gets the owner, the proposed name and the
 // filter; returns the chosen name or empty.

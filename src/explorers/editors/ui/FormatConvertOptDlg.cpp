@@ -84,7 +84,8 @@ void TFormatConvertOptDlg::FileNameEditChange(const QString &AText)
 void TFormatConvertOptDlg::BitBtn4Click()
 {
     const QString current = FileNameEdit->text();
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QFileInfo(current).isFile() ? current : QString());
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QString(), QFileInfo(current).isFile() ? current : QString());
     if (!chosen.isEmpty())
         FileNameEdit->setText(chosen);
 }

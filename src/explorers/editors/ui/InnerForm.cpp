@@ -3,7 +3,6 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"
 
-#include <Qsci/qsciprinter.h>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +12,17 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <Qsci/qsciprinter.h>
 #include <cstring>
 
 namespace {
 
-enum class TTextKind { Ascii, Binary, Other };
+enum class TTextKind
+{
+    Ascii,
+    Binary,
+    Other
+};
 
 // One pass over the bytes: a zero byte makes them binary, a byte above 127
 // needs a closer look.
@@ -160,7 +165,8 @@ void TInnerForm::LoadFromFile(const QString &AName)
     SetModified(false);
     QFile file(AName);
     if (!file.open(QIODevice::ReadOnly))
-        RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
+        RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()),
+                          true);
     // A mapped file is given to the text control without a copy of our own.
     QByteArray bytes;
     const char *text = nullptr;
@@ -171,7 +177,8 @@ void TInnerForm::LoadFromFile(const QString &AName)
         } else {
             bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
+                RaiseErrorMessage(
+                    0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
             text = bytes.constData();
             length = bytes.size();
         }
@@ -197,7 +204,8 @@ void TInnerForm::LoadFromFile(const QString &AName)
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
     if (length > 0)
-        SynMemo1->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(length), text);
+        SynMemo1->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(length),
+                                text);
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, mask);
     SynMemo1->UpdateGutterWidth();

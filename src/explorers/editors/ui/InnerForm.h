@@ -1,9 +1,9 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <Qsci/qsciscintilla.h>
 #include <functional>
 
 // The text control of one editor page; takes dropped files instead of their

@@ -1,8 +1,8 @@
 #include "explorers/editors/ui/TaxaGpsDlg.h"
 
 #include "app/HelpFiles.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
+#include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/editors/GroupFiles.h"
 #include "explorers/editors/ui/EditorForm.h"
@@ -83,10 +83,12 @@ QIcon StateImage(int AImage)
 class TNodeNameDelegate : public QStyledItemDelegate
 {
 public:
-    TNodeNameDelegate(TTaxaGpsDlg *ADialog, QTreeWidget *ATree) : QStyledItemDelegate(ATree), FDialog(ADialog), FTree(ATree)
+    TNodeNameDelegate(TTaxaGpsDlg *ADialog, QTreeWidget *ATree)
+        : QStyledItemDelegate(ATree), FDialog(ADialog), FTree(ATree)
     {
     }
-    void setModelData(QWidget *AEditor, QAbstractItemModel *, const QModelIndex &AIndex) const override
+    void setModelData(QWidget *AEditor, QAbstractItemModel *,
+                      const QModelIndex &AIndex) const override
     {
         auto *edit = qobject_cast<QLineEdit *>(AEditor);
         QTreeWidgetItem *item = FTree->itemFromIndex(AIndex);
@@ -130,7 +132,8 @@ TTreeDropHit TGroupTreeView::HitAt(const QPoint &APos, QTreeWidgetItem *AItem) c
         return TTreeDropHit::OnButton;
     if (x < rect.left() + iconSize().width() + 4)
         return TTreeDropHit::OnIcon;
-    const int textEnd = rect.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(AItem->text(0));
+    const int textEnd =
+        rect.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(AItem->text(0));
     return x <= textEnd ? TTreeDropHit::OnItem : TTreeDropHit::OnRight;
 }
 
@@ -139,7 +142,8 @@ void TGroupTreeView::mousePressEvent(QMouseEvent *AEvent)
     QTreeWidgetItem *item = itemAt(AEvent->position().toPoint());
     QTreeWidget::mousePressEvent(AEvent);
     if (item && isVisible())
-        FDialog->NodePressed(item, HitAt(AEvent->position().toPoint(), item) == TTreeDropHit::OnIcon);
+        FDialog->NodePressed(item,
+                             HitAt(AEvent->position().toPoint(), item) == TTreeDropHit::OnIcon);
 }
 
 bool TGroupTreeView::AcceptsDrop(QDropEvent *AEvent) const
@@ -216,32 +220,36 @@ TTaxaGpsDlg::TTaxaGpsDlg(TAllOtuInfo *ATaxa, QWidget *AParent) : QDialog(AParent
     groupsLayout->setColumnStretch(0, 3);
     groupsLayout->setColumnStretch(2, 2);
 
-    AddAction(QStringLiteral("AddGroupAction"), QStringLiteral("&New Group"), QStringLiteral("Create a new group"),
-              QKeySequence(Qt::CTRL | Qt::Key_N), [this] { AddGroupActionExecute(); });
+    AddAction(QStringLiteral("AddGroupAction"), QStringLiteral("&New Group"),
+              QStringLiteral("Create a new group"), QKeySequence(Qt::CTRL | Qt::Key_N),
+              [this] { AddGroupActionExecute(); });
     AddAction(QStringLiteral("DeleteGroupAction"), QStringLiteral("&Delete Group"),
               QStringLiteral("Delete the currently selected group"), QKeySequence(Qt::Key_Delete),
               [this] { DeleteGroupActionExecute(); });
     AddAction(QStringLiteral("UngroupAction"), QStringLiteral("&Ungroup"),
-              QStringLiteral("Remove all taxa from the selected group"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-              [this] { UngroupActionExecute(); });
+              QStringLiteral("Remove all taxa from the selected group"),
+              QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] { UngroupActionExecute(); });
     AddAction(QStringLiteral("ImportGroupsAction"), QStringLiteral("&Import Groups"),
               QStringLiteral("Import groups from a text file"), QKeySequence(Qt::CTRL | Qt::Key_O),
               [this] { ImportGroupsActionExecute(); });
     AddAction(QStringLiteral("ExportGroupsAction"), QStringLiteral("&Export Groups"), QString(),
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { ExportGroupsActionExecute(); });
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
+              [this] { ExportGroupsActionExecute(); });
     AddAction(QStringLiteral("MoveLeftAction"), QStringLiteral("<"),
-              QStringLiteral("Move the selected taxon/taxa to the selected group"), QKeySequence(Qt::CTRL | Qt::Key_Left),
-              [this] { MoveLeftActionExecute(); });
+              QStringLiteral("Move the selected taxon/taxa to the selected group"),
+              QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { MoveLeftActionExecute(); });
     AddAction(QStringLiteral("MoveRightAction"), QStringLiteral(">"),
               QStringLiteral("Remove the selected taxon/taxa from the selected group"),
               QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { MoveRightActionExecute(); });
     AddAction(QStringLiteral("EditNameAction"), QStringLiteral("Edit"),
-              QStringLiteral("Edit the name of the currently selected taxon"), QKeySequence(Qt::CTRL | Qt::Key_E),
-              [this] { EditNameActionExecute(); });
-    AddAction(QStringLiteral("CloseFormAction"), QStringLiteral("&Save"), QStringLiteral("Save changes and close this dialog"),
-              QKeySequence(), [this] { CloseFormActionExecute(); });
-    AddAction(QStringLiteral("HelpAction"), QStringLiteral("&Help"), QStringLiteral("Show the help documentation"),
-              QKeySequence(Qt::Key_F1), [this] { ShowHelp(); });
+              QStringLiteral("Edit the name of the currently selected taxon"),
+              QKeySequence(Qt::CTRL | Qt::Key_E), [this] { EditNameActionExecute(); });
+    AddAction(QStringLiteral("CloseFormAction"), QStringLiteral("&Save"),
+              QStringLiteral("Save changes and close this dialog"), QKeySequence(),
+              [this] { CloseFormActionExecute(); });
+    AddAction(QStringLiteral("HelpAction"), QStringLiteral("&Help"),
+              QStringLiteral("Show the help documentation"), QKeySequence(Qt::Key_F1),
+              [this] { ShowHelp(); });
     auto speedButton = [&](const char *AName, const char *AText) {
         auto *button = new QToolButton(groups);
         QAction *action = Action(QLatin1String(AName));
@@ -278,7 +286,8 @@ TTaxaGpsDlg::TTaxaGpsDlg(TAllOtuInfo *ATaxa, QWidget *AParent) : QDialog(AParent
     addButton->setToolTip(QStringLiteral("Move the selected taxon/taxa to the selected group"));
     auto *removeButton = new QPushButton(QStringLiteral("->"), outgroup);
     removeButton->setObjectName(QStringLiteral("RemoveTaxaFromOutgroupBtn"));
-    removeButton->setToolTip(QStringLiteral("Remove the selected taxon/taxa from the selected group"));
+    removeButton->setToolTip(
+        QStringLiteral("Remove the selected taxon/taxa from the selected group"));
     arrows->addStretch();
     arrows->addWidget(addButton);
     arrows->addWidget(removeButton);
@@ -286,7 +295,8 @@ TTaxaGpsDlg::TTaxaGpsDlg(TAllOtuInfo *ATaxa, QWidget *AParent) : QDialog(AParent
     outgroupLayout->addLayout(arrows, 1, 1);
     ThePageControl->addTab(outgroup, QStringLiteral("&Select Outgroup Taxa"));
     connect(addButton, &QPushButton::clicked, this, [this] { AddTaxaToOutgroupBtnClick(); });
-    connect(removeButton, &QPushButton::clicked, this, [this] { RemoveTaxaFromOutgroupBtnClick(); });
+    connect(removeButton, &QPushButton::clicked, this,
+            [this] { RemoveTaxaFromOutgroupBtnClick(); });
     connect(AvailableOutgroupTaxaLb, &QListWidget::itemDoubleClicked, this, [this] {
         if (AvailableOutgroupTaxaLb->currentItem())
             AddTaxaToOutgroupBtnClick();
@@ -321,7 +331,8 @@ TTaxaGpsDlg::TTaxaGpsDlg(TAllOtuInfo *ATaxa, QWidget *AParent) : QDialog(AParent
 
     FRoot = AddNode(nullptr, RootText, GpEmpty, nullptr);
     GroupTreeView->addTopLevelItem(FRoot);
-    connect(GroupTreeView, &QTreeWidget::currentItemChanged, this, [this] { GroupTreeViewChange(); });
+    connect(GroupTreeView, &QTreeWidget::currentItemChanged, this,
+            [this] { GroupTreeViewChange(); });
 
     OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
         ::OpenStringsInTextEditor(ALines, ATitle, true);
@@ -356,7 +367,8 @@ int TTaxaGpsDlg::ImageOf(const QTreeWidgetItem *ANode)
 
 TOtuInfo *TTaxaGpsDlg::OtuOf(const QTreeWidgetItem *ANode)
 {
-    return ANode ? reinterpret_cast<TOtuInfo *>(ANode->data(0, OtuRole).value<quintptr>()) : nullptr;
+    return ANode ? reinterpret_cast<TOtuInfo *>(ANode->data(0, OtuRole).value<quintptr>())
+                 : nullptr;
 }
 
 bool TTaxaGpsDlg::IsGroupNode(const QTreeWidgetItem *ANode) const
@@ -391,7 +403,8 @@ void TTaxaGpsDlg::SetImage(QTreeWidgetItem *ANode, int AImage) const
     ANode->setIcon(0, StateImage(AImage));
 }
 
-QTreeWidgetItem *TTaxaGpsDlg::AddNode(QTreeWidgetItem *AParent, const QString &AText, int AImage, TOtuInfo *AOtu) const
+QTreeWidgetItem *TTaxaGpsDlg::AddNode(QTreeWidgetItem *AParent, const QString &AText, int AImage,
+                                      TOtuInfo *AOtu) const
 {
     auto *node = new QTreeWidgetItem;
     node->setText(0, AText);
@@ -491,7 +504,7 @@ void TTaxaGpsDlg::FillOutgroupLists()
         TOtuInfo *otu = FTaxa->Otu(i);
         if (!otu || !otu->IsUsed)
             continue;
-        QListWidget *list = otu->IsOutgroup ? TaxaInOutgroupLb
+        QListWidget *list = otu->IsOutgroup                      ? TaxaInOutgroupLb
                             : otu->GroupName.trimmed().isEmpty() ? AvailableOutgroupTaxaLb
                                                                  : nullptr;
         if (!list)
@@ -503,7 +516,8 @@ void TTaxaGpsDlg::FillOutgroupLists()
 
 void TTaxaGpsDlg::UpdateParentImages(QTreeWidgetItem *ANode)
 {
-    for (QTreeWidgetItem *parent = ANode ? ANode->parent() : nullptr; parent; parent = parent->parent()) {
+    for (QTreeWidgetItem *parent = ANode ? ANode->parent() : nullptr; parent;
+         parent = parent->parent()) {
         if (parent->childCount() == 0)
             continue;
         int checked = 0, unchecked = 0;
@@ -542,7 +556,8 @@ void TTaxaGpsDlg::PropagateCheckToChildren(QTreeWidgetItem *AGroup)
             if (TOtuInfo *otu = OtuOf(child))
                 otu->IsUsed = checked;
         } else {
-            SetImage(child, IsOutgroupNode(child) ? (checked ? OgChecked : OgEmpty) : (checked ? GpChecked : GpEmpty));
+            SetImage(child, IsOutgroupNode(child) ? (checked ? OgChecked : OgEmpty)
+                                                  : (checked ? GpChecked : GpEmpty));
             PropagateCheckToChildren(child);
         }
     }
@@ -597,7 +612,8 @@ void TTaxaGpsDlg::MoveLeftActionExecute()
         return;
     QTreeWidgetItem *last = nullptr;
     for (QListWidgetItem *item : items) {
-        auto *node = reinterpret_cast<QTreeWidgetItem *>(item->data(Qt::UserRole).value<quintptr>());
+        auto *node =
+            reinterpret_cast<QTreeWidgetItem *>(item->data(Qt::UserRole).value<quintptr>());
         TOtuInfo *otu = OtuOf(node);
         if (!node || !otu)
             continue;
@@ -719,8 +735,8 @@ void TTaxaGpsDlg::DeleteGroupActionExecute()
     if (!IsGroupNode(group) || group == FRoot)
         return;
     if (group->childCount() > 0 &&
-        UserQuestions().AskYesNo(QStringLiteral("Group contains taxa, OK to Ungroup and then Delete group?")) !=
-            TQuestionAnswer::Yes)
+        UserQuestions().AskYesNo(QStringLiteral(
+            "Group contains taxa, OK to Ungroup and then Delete group?")) != TQuestionAnswer::Yes)
         return;
     ReleaseGroupTaxa(group);
     if (IsOutgroupNode(group))
@@ -737,7 +753,8 @@ void TTaxaGpsDlg::UngroupActionExecute()
     if (group == FRoot)
         return;
     if (!group || !IsGroupNode(group)) {
-        MessageSink().ShowWarning(QStringLiteral("A group must be selected before performing this action"), 0);
+        MessageSink().ShowWarning(
+            QStringLiteral("A group must be selected before performing this action"), 0);
         return;
     }
     ReleaseGroupTaxa(group);
@@ -754,12 +771,13 @@ void TTaxaGpsDlg::DropTaxaListOn(QTreeWidgetItem *ATarget)
     MoveLeftActionExecute();
 }
 
-void TTaxaGpsDlg::DropTreeNode(QTreeWidgetItem *ADragged, QTreeWidgetItem *ATarget, TTreeDropHit AHit)
+void TTaxaGpsDlg::DropTreeNode(QTreeWidgetItem *ADragged, QTreeWidgetItem *ATarget,
+                               TTreeDropHit AHit)
 {
     if (!ADragged || !ATarget || ADragged == FRoot)
         return;
-    if (ATarget != FRoot &&
-        (ADragged == ATarget || ADragged == ATarget->parent() || (IsGroupNode(ADragged) && Level(ATarget) == 2)))
+    if (ATarget != FRoot && (ADragged == ATarget || ADragged == ATarget->parent() ||
+                             (IsGroupNode(ADragged) && Level(ATarget) == 2)))
         return;
     if (AHit == TTreeDropHit::Outside) {
         ADragged->setExpanded(true);
@@ -780,7 +798,8 @@ void TTaxaGpsDlg::DropTreeNode(QTreeWidgetItem *ADragged, QTreeWidgetItem *ATarg
     } else {
         MoveNode(ADragged, ATarget->parent(), ATarget->parent()->indexOfChild(ATarget));
     }
-    if (ATarget != FRoot && Level(ADragged) == Level(ATarget) && ADragged->parent() == ATarget->parent()) {
+    if (ATarget != FRoot && Level(ADragged) == Level(ATarget) &&
+        ADragged->parent() == ATarget->parent()) {
         QTreeWidgetItem *parent = ATarget->parent();
         if (parent->indexOfChild(ADragged) != parent->indexOfChild(ATarget) + 1)
             MoveNode(ATarget, parent, parent->indexOfChild(ADragged));
@@ -823,13 +842,16 @@ void TTaxaGpsDlg::NodeEdited(QTreeWidgetItem *ANode, const QString &AText)
     QString name = AText;
     StripInvalidCharsAndTrim(name);
     if (name.isEmpty()) {
-        MessageSink().ShowWarning(QStringLiteral("No name specified. Please give a unique name."), 0);
+        MessageSink().ShowWarning(QStringLiteral("No name specified. Please give a unique name."),
+                                  0);
         return;
     }
     if (name == ANode->text(0))
         return;
     if (!IsUniqueNodeName(name, ANode)) {
-        MessageSink().ShowWarning(QStringLiteral("Name : ") + name + QStringLiteral(" is not unique. Please give a unique name."), 0);
+        MessageSink().ShowWarning(QStringLiteral("Name : ") + name +
+                                      QStringLiteral(" is not unique. Please give a unique name."),
+                                  0);
         if (!OldNodeName.isEmpty() && IsUniqueNodeName(OldNodeName, ANode))
             ANode->setText(0, OldNodeName);
         return;
@@ -924,7 +946,8 @@ void TTaxaGpsDlg::AddTaxaToOutgroupBtnClick()
         OutgroupListBusy = false;
     }
     if (AvailableOutgroupTaxaLb->count() > 0)
-        AvailableOutgroupTaxaLb->setCurrentRow(std::min(index, AvailableOutgroupTaxaLb->count() - 1));
+        AvailableOutgroupTaxaLb->setCurrentRow(
+            std::min(index, AvailableOutgroupTaxaLb->count() - 1));
     if (TaxaInOutgroupLb->count() == 1)
         TaxaInOutgroupLb->setCurrentRow(0);
 }
@@ -954,7 +977,8 @@ void TTaxaGpsDlg::RemoveTaxaFromOutgroupBtnClick()
 
 void TTaxaGpsDlg::AddToOutgroupList(TOtuInfo *AOtu)
 {
-    const QList<QListWidgetItem *> found = AvailableOutgroupTaxaLb->findItems(AOtu->Name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found =
+        AvailableOutgroupTaxaLb->findItems(AOtu->Name, Qt::MatchExactly);
     if (found.isEmpty()) {
         AOtu->IsOutgroup = true;
         return;
@@ -967,7 +991,8 @@ void TTaxaGpsDlg::AddToOutgroupList(TOtuInfo *AOtu)
 
 void TTaxaGpsDlg::RemoveFromOutgroupList(TOtuInfo *AOtu)
 {
-    const QList<QListWidgetItem *> found = TaxaInOutgroupLb->findItems(AOtu->Name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found =
+        TaxaInOutgroupLb->findItems(AOtu->Name, Qt::MatchExactly);
     if (found.isEmpty()) {
         AOtu->IsOutgroup = false;
         return;
@@ -984,7 +1009,8 @@ void TTaxaGpsDlg::ExportGroupsActionExecute()
         return;
     const QStringList lines = GroupFileExportLines(*FTaxa);
     if (lines.isEmpty()) {
-        MessageSink().ShowWarning(QStringLiteral("There are no groups containing least one taxa to export"), 0);
+        MessageSink().ShowWarning(
+            QStringLiteral("There are no groups containing least one taxa to export"), 0);
         return;
     }
     if (OpenStringsInTextEditor)
@@ -994,9 +1020,10 @@ void TTaxaGpsDlg::ExportGroupsActionExecute()
 void TTaxaGpsDlg::ImportGroupsActionExecute()
 {
     const QString name =
-        AskGroupFileName ? AskGroupFileName(this)
-                         : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                        QStringLiteral("Text File & Group File(*.txt *.grp)"));
+        AskGroupFileName
+            ? AskGroupFileName(this)
+            : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                           QStringLiteral("Text File & Group File(*.txt *.grp)"));
     if (!name.isEmpty())
         ImportGroupsFromFile(name);
 }
@@ -1044,9 +1071,11 @@ void TTaxaGpsDlg::ImportGroupsFromFile(const QString &AFileName)
         }
         if (outgroup) {
             otu->IsOutgroup = true;
-            const QList<QListWidgetItem *> found = AvailableOutgroupTaxaLb->findItems(otu->Name, Qt::MatchExactly);
+            const QList<QListWidgetItem *> found =
+                AvailableOutgroupTaxaLb->findItems(otu->Name, Qt::MatchExactly);
             if (!found.isEmpty())
-                TaxaInOutgroupLb->addItem(AvailableOutgroupTaxaLb->takeItem(AvailableOutgroupTaxaLb->row(found.first())));
+                TaxaInOutgroupLb->addItem(
+                    AvailableOutgroupTaxaLb->takeItem(AvailableOutgroupTaxaLb->row(found.first())));
             if (TaxaInOutgroupLb->count() == 1)
                 TaxaInOutgroupLb->setCurrentRow(0);
         } else {
@@ -1080,11 +1109,14 @@ void TTaxaGpsDlg::ImportGroupsFromFile(const QString &AFileName)
     StatusBar1->clear();
     if (!unknown.isEmpty()) {
         unknown.removeDuplicates();
-        const QString text = unknown.size() == 1
-                                 ? QStringLiteral(" name in the group file matches no taxon of the data and was skipped: ")
-                                 : QStringLiteral(" names in the group file match no taxon of the data and were skipped: ");
-        MessageSink().ShowWarning(QString::number(unknown.size()) + text + unknown.join(QStringLiteral(", ")),
-            0);
+        const QString text =
+            unknown.size() == 1
+                ? QStringLiteral(
+                      " name in the group file matches no taxon of the data and was skipped: ")
+                : QStringLiteral(
+                      " names in the group file match no taxon of the data and were skipped: ");
+        MessageSink().ShowWarning(
+            QString::number(unknown.size()) + text + unknown.join(QStringLiteral(", ")), 0);
     }
 }
 
@@ -1094,13 +1126,14 @@ void TTaxaGpsDlg::CloseFormActionExecute()
         return;
     if (IsOutgroupChoice) {
         for (int i = 0; i < TaxaInOutgroupLb->count(); ++i) {
-            auto *otu = reinterpret_cast<TOtuInfo *>(TaxaInOutgroupLb->item(i)->data(Qt::UserRole).value<quintptr>());
+            auto *otu = reinterpret_cast<TOtuInfo *>(
+                TaxaInOutgroupLb->item(i)->data(Qt::UserRole).value<quintptr>());
             otu->IsOutgroup = true;
             otu->GroupName = QStringLiteral("outgroup");
         }
         for (int i = 0; i < AvailableOutgroupTaxaLb->count(); ++i) {
-            auto *otu =
-                reinterpret_cast<TOtuInfo *>(AvailableOutgroupTaxaLb->item(i)->data(Qt::UserRole).value<quintptr>());
+            auto *otu = reinterpret_cast<TOtuInfo *>(
+                AvailableOutgroupTaxaLb->item(i)->data(Qt::UserRole).value<quintptr>());
             otu->IsOutgroup = false;
             if (otu->GroupName == QLatin1String("outgroup"))
                 otu->GroupName.clear();
@@ -1124,8 +1157,11 @@ void TTaxaGpsDlg::SaveDisplayOrder()
         else if (VS_DistDataExplorer)
             VS_DistDataExplorer->SetTaxaOrder(otu->Id, row);
         else
-            RaiseErrorMessage(0, QStringLiteral("Error: Neither the Sequence Viewer nor Distance Input Viewer are allocated"),
-                              false);
+            RaiseErrorMessage(
+                0,
+                QStringLiteral(
+                    "Error: Neither the Sequence Viewer nor Distance Input Viewer are allocated"),
+                false);
     }
 }
 
@@ -1203,8 +1239,9 @@ void TTaxaGpsDlg::GroupTreeViewChange()
         return;
     }
     const int count = node->childCount();
-    NoOfGpTaxaPanel->setText(QString::number(count) +
-                             (count == 1 ? QStringLiteral(" taxon in the group") : QStringLiteral(" taxa in the group")));
+    NoOfGpTaxaPanel->setText(QString::number(count) + (count == 1
+                                                           ? QStringLiteral(" taxon in the group")
+                                                           : QStringLiteral(" taxa in the group")));
 }
 
 void TTaxaGpsDlg::ShowHelp()

@@ -18,7 +18,16 @@ class TOtuInfo;
 class TTaxaGpsDlg;
 
 // Where a drop lands on a tree node.
-enum class TTreeDropHit { Nowhere, OnItem, OnButton, OnIcon, OnIndent, OnRight, Outside };
+enum class TTreeDropHit
+{
+    Nowhere,
+    OnItem,
+    OnButton,
+    OnIcon,
+    OnIndent,
+    OnRight,
+    Outside
+};
 
 // The group tree: a check box on each node's icon, drops from itself and from
 // the ungrouped-taxa list, and renaming in place through the dialog's rules.
@@ -52,8 +61,17 @@ public:
     explicit TTaxaGpsDlg(TAllOtuInfo *ATaxa = nullptr, QWidget *AParent = nullptr);
 
     // Node kinds and check states, shown as the node's image.
-    enum TImage { GpChecked = 0, GpPartial = 1, GpEmpty = 2, TxChecked = 3, TxEmpty = 4, OgChecked = 5,
-                  OgPartial = 6, OgEmpty = 7 };
+    enum TImage
+    {
+        GpChecked = 0,
+        GpPartial = 1,
+        GpEmpty = 2,
+        TxChecked = 3,
+        TxEmpty = 4,
+        OgChecked = 5,
+        OgPartial = 6,
+        OgEmpty = 7
+    };
 
     void Initialize();
     void FillGroupTree(bool ASkipUnused);
@@ -114,10 +132,11 @@ protected:
 
 private:
     friend class TGroupTreeView;
-    QAction *AddAction(const QString &AName, const QString &ACaption, const QString &AHint, const QKeySequence &AKey,
-                       std::function<void()> ARun);
+    QAction *AddAction(const QString &AName, const QString &ACaption, const QString &AHint,
+                       const QKeySequence &AKey, std::function<void()> ARun);
     void SetImage(QTreeWidgetItem *ANode, int AImage) const;
-    QTreeWidgetItem *AddNode(QTreeWidgetItem *AParent, const QString &AText, int AImage, TOtuInfo *AOtu) const;
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *AParent, const QString &AText, int AImage,
+                             TOtuInfo *AOtu) const;
     void UpdateParentImages(QTreeWidgetItem *ANode);
     void PropagateCheckToChildren(QTreeWidgetItem *AGroup);
     void FillUngroupedTaxaList();

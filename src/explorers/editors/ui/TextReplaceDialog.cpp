@@ -16,10 +16,22 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget *AParent) : TTextSearchDialog(APa
     FTextsLayout->addWidget(cbReplaceText, 1, 1);
 }
 
-QString TTextReplaceDialog::ReplaceWith() const { return cbReplaceText->currentText(); }
-void TTextReplaceDialog::SetReplaceWith(const QString &AValue) { cbReplaceText->setEditText(AValue); }
-QString TTextReplaceDialog::ReplaceHistory() const { return JoinHistory(cbReplaceText); }
-void TTextReplaceDialog::SetReplaceHistory(const QString &AValue) { SetHistory(cbReplaceText, AValue); }
+QString TTextReplaceDialog::ReplaceWith() const
+{
+    return cbReplaceText->currentText();
+}
+void TTextReplaceDialog::SetReplaceWith(const QString &AValue)
+{
+    cbReplaceText->setEditText(AValue);
+}
+QString TTextReplaceDialog::ReplaceHistory() const
+{
+    return JoinHistory(cbReplaceText);
+}
+void TTextReplaceDialog::SetReplaceHistory(const QString &AValue)
+{
+    SetHistory(cbReplaceText, AValue);
+}
 
 void TTextReplaceDialog::FormCloseQuery()
 {

@@ -41,8 +41,8 @@ TTextSearchDialog::TTextSearchDialog(QWidget *AParent) : QDialog(AParent)
     cbSearchFromCursor = new QCheckBox(QStringLiteral("Search from &caret"), options);
     cbSearchSelectedOnly = new QCheckBox(QStringLiteral("&Selected text only"), options);
     cbRegularExpression = new QCheckBox(QStringLiteral("&Regular expression (Posix)"), options);
-    for (QCheckBox *box : {cbSearchCaseSensitive, cbSearchWholeWords, cbSearchFromCursor, cbSearchSelectedOnly,
-                           cbRegularExpression})
+    for (QCheckBox *box : {cbSearchCaseSensitive, cbSearchWholeWords, cbSearchFromCursor,
+                           cbSearchSelectedOnly, cbRegularExpression})
         optionsLayout->addWidget(box);
     row->addWidget(options);
     auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
@@ -66,21 +66,66 @@ TTextSearchDialog::TTextSearchDialog(QWidget *AParent) : QDialog(AParent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TTextSearchDialog::Backwards() const { return BackwardButton->isChecked(); }
-void TTextSearchDialog::SetBackwards(bool AValue) { (AValue ? BackwardButton : ForwardButton)->setChecked(true); }
-bool TTextSearchDialog::CaseSensitive() const { return cbSearchCaseSensitive->isChecked(); }
-void TTextSearchDialog::SetCaseSensitive(bool AValue) { cbSearchCaseSensitive->setChecked(AValue); }
-bool TTextSearchDialog::WholeWords() const { return cbSearchWholeWords->isChecked(); }
-void TTextSearchDialog::SetWholeWords(bool AValue) { cbSearchWholeWords->setChecked(AValue); }
-bool TTextSearchDialog::FromCaret() const { return cbSearchFromCursor->isChecked(); }
-void TTextSearchDialog::SetFromCaret(bool AValue) { cbSearchFromCursor->setChecked(AValue); }
-bool TTextSearchDialog::SelectedOnly() const { return cbSearchSelectedOnly->isChecked(); }
-void TTextSearchDialog::SetSelectedOnly(bool AValue) { cbSearchSelectedOnly->setChecked(AValue); }
-bool TTextSearchDialog::UseRegularExpression() const { return cbRegularExpression->isChecked(); }
-QString TTextSearchDialog::SearchFor() const { return cbSearchText->currentText(); }
-void TTextSearchDialog::SetSearchFor(const QString &AValue) { cbSearchText->setEditText(AValue); }
-QString TTextSearchDialog::SearchHistory() const { return JoinHistory(cbSearchText); }
-void TTextSearchDialog::SetSearchHistory(const QString &AValue) { SetHistory(cbSearchText, AValue); }
+bool TTextSearchDialog::Backwards() const
+{
+    return BackwardButton->isChecked();
+}
+void TTextSearchDialog::SetBackwards(bool AValue)
+{
+    (AValue ? BackwardButton : ForwardButton)->setChecked(true);
+}
+bool TTextSearchDialog::CaseSensitive() const
+{
+    return cbSearchCaseSensitive->isChecked();
+}
+void TTextSearchDialog::SetCaseSensitive(bool AValue)
+{
+    cbSearchCaseSensitive->setChecked(AValue);
+}
+bool TTextSearchDialog::WholeWords() const
+{
+    return cbSearchWholeWords->isChecked();
+}
+void TTextSearchDialog::SetWholeWords(bool AValue)
+{
+    cbSearchWholeWords->setChecked(AValue);
+}
+bool TTextSearchDialog::FromCaret() const
+{
+    return cbSearchFromCursor->isChecked();
+}
+void TTextSearchDialog::SetFromCaret(bool AValue)
+{
+    cbSearchFromCursor->setChecked(AValue);
+}
+bool TTextSearchDialog::SelectedOnly() const
+{
+    return cbSearchSelectedOnly->isChecked();
+}
+void TTextSearchDialog::SetSelectedOnly(bool AValue)
+{
+    cbSearchSelectedOnly->setChecked(AValue);
+}
+bool TTextSearchDialog::UseRegularExpression() const
+{
+    return cbRegularExpression->isChecked();
+}
+QString TTextSearchDialog::SearchFor() const
+{
+    return cbSearchText->currentText();
+}
+void TTextSearchDialog::SetSearchFor(const QString &AValue)
+{
+    cbSearchText->setEditText(AValue);
+}
+QString TTextSearchDialog::SearchHistory() const
+{
+    return JoinHistory(cbSearchText);
+}
+void TTextSearchDialog::SetSearchHistory(const QString &AValue)
+{
+    SetHistory(cbSearchText, AValue);
+}
 
 QString TTextSearchDialog::JoinHistory(const QComboBox *ABox)
 {

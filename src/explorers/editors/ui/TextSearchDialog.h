@@ -13,7 +13,8 @@ class QRadioButton;
 
 // The search options and texts last chosen, for the whole run of the
 // program and every editor window.
-struct TTextSearchState {
+struct TTextSearchState
+{
     bool Backwards = false;
     bool CaseSensitive = false;
     bool FromCaret = false;
@@ -21,7 +22,7 @@ struct TTextSearchState {
     bool WholeWords = false;
     bool RegularExpression = false;
     QString SearchText;
-    QString SearchHistory;  // CR LF separated
+    QString SearchHistory; // CR LF separated
     QString ReplaceText;
     QString ReplaceHistory; // CR LF separated
 };

@@ -3,8 +3,8 @@
 #include "results/DisplayMatrix.h"
 #include "results/ui/DisplayMatrixDlg.h"
 
-void TDistanceMatrixWindows::ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
-                                                const QString &ACaption)
+void TDistanceMatrixWindows::ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData,
+                                                int AExportFormats, const QString &ACaption)
 {
     auto *window = new TDisplayMatrixDlg;
     window->SetDisplayMatrix(std::move(AData));

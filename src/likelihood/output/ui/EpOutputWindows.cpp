@@ -17,7 +17,8 @@ void TEpOutputWindows::OpenStringsInTextEditor(const QStringList &ALines, const 
     if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
         editor->OpenStringsInTextEditor(ALines, ATitle);
     else
-        ShowError(QStringLiteral("No text editor is available to show the evolutionary probabilities."));
+        ShowError(
+            QStringLiteral("No text editor is available to show the evolutionary probabilities."));
 }
 
 void TEpOutputWindows::OpenFile(const QString &AFileName)
@@ -25,4 +26,7 @@ void TEpOutputWindows::OpenFile(const QString &AFileName)
     QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
 }
 
-void TEpOutputWindows::ShowError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
+void TEpOutputWindows::ShowError(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}

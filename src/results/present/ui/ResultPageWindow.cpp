@@ -17,8 +17,8 @@
 #include <QToolBar>
 
 TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode,
-                                     std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
-                                     QWidget *AParent)
+                                     std::unique_ptr<TMatrixExport> AExport,
+                                     std::uint8_t AExportKind, QWidget *AParent)
     : QMainWindow(AParent), FExport(std::move(AExport)), FExportKind(AExportKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -35,7 +35,8 @@ TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml
         actExportExcel = bar->addAction(QStringLiteral("Export to Excel"), this,
                                         [this] { ExportTable(EXXlsxDisplay); });
         actExportExcel->setObjectName(QStringLiteral("actExportExcel"));
-        actExportCsv = bar->addAction(QStringLiteral("Export to CSV"), this, [this] { ExportTable(EXCsvDisplay); });
+        actExportCsv = bar->addAction(QStringLiteral("Export to CSV"), this,
+                                      [this] { ExportTable(EXCsvDisplay); });
         actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
         actExportExcel->setEnabled(FExport != nullptr);
         actExportCsv->setEnabled(FExport != nullptr);
@@ -71,7 +72,8 @@ void OpenExportedTextInEditor(TMatrixExport &AExport)
 }
 
 void TResultPresenterWindows::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                                             std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind)
+                                             std::unique_ptr<TMatrixExport> AExport,
+                                             std::uint8_t AExportKind)
 {
     if (AExport)
         OpenExportedTextInEditor(*AExport);
@@ -93,15 +95,20 @@ TExportType TResultPresenterWindows::PromptUserForOutputFormat(QString &AFileNam
     return dialog->Prompt(AFileName, true, EXNoChoice);
 }
 
-void TResultPresenterWindows::OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle)
+void TResultPresenterWindows::OpenStringsInTextEditor(const QStringList &ALines,
+                                                      const QString &ATitle)
 {
     if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
         editor->OpenStringsInTextEditor(ALines, ATitle);
     else
-        throw EVexaError(QStringLiteral("No text editor is available to show the ") + ATitle + QStringLiteral("."));
+        throw EVexaError(QStringLiteral("No text editor is available to show the ") + ATitle +
+                         QStringLiteral("."));
 }
 
-void TResultPresenterWindows::OpenDocumentFile(const QString &AFileName) { ::OpenDocumentFile(AFileName); }
+void TResultPresenterWindows::OpenDocumentFile(const QString &AFileName)
+{
+    ::OpenDocumentFile(AFileName);
+}
 
 void InstallResultPresenterWindows()
 {
@@ -114,6 +121,7 @@ void InstallResultPresenterWindows()
     SetResultPresenters(&presenters);
     // The test launchers' pages open in the page windows too.
     SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
-        ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr, 0);
+        ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr,
+                                          0);
     });
 }

@@ -19,8 +19,9 @@ class TResultPageWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
-                      std::uint8_t AExportKind, QWidget *AParent = nullptr);
+    TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode,
+                      std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                      QWidget *AParent = nullptr);
     ~TResultPageWindow() override;
 
     QTextBrowser *Page() const { return FPage; }
@@ -42,8 +43,8 @@ private:
 class TResultPresenterWindows : public IResultPageViewer, public ITableResultOutput
 {
 public:
-    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
-                        std::uint8_t AExportKind) override;
+    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
     TExportType PromptUserForOutputFormat(QString &AFileName, bool ARemoveXls) override;
     void OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) override;
     void OpenDocumentFile(const QString &AFileName) override;

@@ -8,9 +8,9 @@
 #include "divtime/CorrelationTest.h"
 #include "divtime/SiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
 #include "results/AnalysisSummary.h"
@@ -46,14 +46,16 @@ TTreeList &RequireDatedTrees(TAnalysisInfo &AInfo)
 {
     TTreeList &list = RequireTrees(AInfo);
     if (list.NoOfTrees() < 2)
-        throw EVexaError(QStringLiteral("The divergence time analysis did not produce a timetree to show."));
+        throw EVexaError(
+            QStringLiteral("The divergence time analysis did not produce a timetree to show."));
     return list;
 }
 
 TPartitionList &RequirePartitions(TAnalysisInfo &AInfo)
 {
     if (!AInfo.MyBootPartitions)
-        throw EVexaError(QStringLiteral("The bootstrap gave no partitions to build its consensus from."));
+        throw EVexaError(
+            QStringLiteral("The bootstrap gave no partitions to build its consensus from."));
     return *AInfo.MyBootPartitions;
 }
 
@@ -73,7 +75,8 @@ void ComputeCoverage(TAnalysisInfo &AInfo, bool AEveryTree)
     TSiteCoverageComputer coverage;
     coverage.Progress = AInfo.MyProgress;
     if (AInfo.MyProgress) {
-        AInfo.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing data coverage"));
+        AInfo.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                              QStringLiteral("Computing data coverage"));
         AInfo.MyProgress->Refresh();
     }
     const int trees = AEveryTree ? AInfo.MyOriTreeList()->NoOfTrees() : 1;
@@ -177,9 +180,10 @@ bool Present(TAnalysisRecordPtr &AInfo, const TPreparation &APrepare, const QStr
             MessageSink().ShowInformation(QStringLiteral("Information"), APrefix + E.message());
     } catch (const std::exception &E) {
         raise();
-        MessageSink().ShowInformation(QStringLiteral("Information"),
-                                      (APrefix.isEmpty() ? QStringLiteral("Oh no! An error has occurred: ") : APrefix) +
-                                          QString::fromUtf8(E.what()));
+        MessageSink().ShowInformation(
+            QStringLiteral("Information"),
+            (APrefix.isEmpty() ? QStringLiteral("Oh no! An error has occurred: ") : APrefix) +
+                QString::fromUtf8(E.what()));
     }
     AInfo.reset();
     return true;
@@ -192,7 +196,8 @@ std::unique_ptr<TComputeParsimInfo> ParsimonyIndices(TAnalysisInfo &AInfo, bool 
 {
     TTreeList &list = *AInfo.MyOriTreeList();
     if (AInfo.MyParsimSeqs.empty())
-        throw EVexaError(QStringLiteral("The parsimony result holds no sequences to compute its indices on."));
+        throw EVexaError(
+            QStringLiteral("The parsimony result holds no sequences to compute its indices on."));
     auto parsim = std::make_unique<TComputeParsimInfo>();
     parsim->SetIsNuc(!AInfo.isAminoAcid());
     parsim->NoOfSites = AInfo.NoOfSites;
@@ -203,7 +208,8 @@ std::unique_ptr<TComputeParsimInfo> ParsimonyIndices(TAnalysisInfo &AInfo, bool 
     parsim->ComputeTreeIndices(v[0], v[1], v[2], v[3], v[4], v[5]);
     if (!ABootstrap)
         list.Items(0)->Value = parsim->ComputeTreeLength();
-    AddParsimonyIndexLines(list, AnalysisSummaryOf(AInfo), indices, list.Items(0)->Value, ABootstrap);
+    AddParsimonyIndexLines(list, AnalysisSummaryOf(AInfo), indices, list.Items(0)->Value,
+                           ABootstrap);
     list.ValueName = QStringLiteral("TreeLength");
     return parsim;
 }
@@ -228,7 +234,8 @@ void ShowAsMutationTree(TTreeViewForm &AWindow)
     if (!info || !info->IsDrovaAnalysis)
         return;
     AWindow.ActionRootByOutgroupExecute();
-    if (QAction *topology = AWindow.Action(QStringLiteral("ActionTopology")); topology && !topology->isChecked())
+    if (QAction *topology = AWindow.Action(QStringLiteral("ActionTopology"));
+        topology && !topology->isChecked())
         topology->trigger();
 }
 
@@ -236,7 +243,8 @@ void ShowAsMutationTree(TTreeViewForm &AWindow)
 
 bool TestTreeSessionRoundTrip(TTreeViewForm &AWindow)
 {
-    struct TEnd {
+    struct TEnd
+    {
         QString File;
         TTreeViewForm &Window;
         ~TEnd()
@@ -246,7 +254,8 @@ bool TestTreeSessionRoundTrip(TTreeViewForm &AWindow)
             Window.close();
             QCoreApplication::exit(0);
         }
-    } end{NextAvailableFileName(QDir(GetTempFolder()).filePath(QStringLiteral("vexa_tree_session_test.vtsx"))),
+    } end{NextAvailableFileName(
+              QDir(GetTempFolder()).filePath(QStringLiteral("vexa_tree_session_test.vtsx"))),
           AWindow};
     if (!AWindow.SaveSession(end.File))
         throw EVexaError(QStringLiteral("tree session (SAVE) file test failed"));
@@ -378,7 +387,8 @@ bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
             if (!AI.MyOriTreeList())
                 AI.SetMyOriTreeList(std::make_unique<TTreeList>());
             if (AI.MyOriTreeList()->NoOfTrees() == 0)
-                AI.MyOriTreeList()->Add(std::make_unique<TTreeData>(AI.NoOfSeqs, true, true, false));
+                AI.MyOriTreeList()->Add(
+                    std::make_unique<TTreeData>(AI.NoOfSeqs, true, true, false));
             SetResultTreeListInfo(AI);
             SetBootstrapNames(AI, AI.BootReps, QStringLiteral("LogL"));
             ComputeCoverage(AI, false);
@@ -410,8 +420,9 @@ void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationT
         [](TAnalysisInfo &AI) {
             RequireDatedTrees(AI).isRooted = true;
             TMLTreeAnalyzer &analyzer = ResultAnalyzer(AI);
-            const TModelInfo model = analyzer.ModelInfoList.Count() > 0 ? *analyzer.ModelInfoList.GetItems(0)
-                                                                        : ResultModelInfo(analyzer);
+            const TModelInfo model = analyzer.ModelInfoList.Count() > 0
+                                         ? *analyzer.ModelInfoList.GetItems(0)
+                                         : ResultModelInfo(analyzer);
             if (TAnalysisSummary *summary = AnalysisSummaryOf(AI))
                 summary->ModelInfoList = std::make_unique<QStringList>(ModelInfoToStrings(model));
             return std::unique_ptr<TComputeParsimInfo>();
@@ -470,19 +481,32 @@ void TResultPresenterSet::ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr AI
 {
     ::ShowDistBootstrapTreesInExplorer(std::move(AInfo));
 }
-void TResultPresenterSet::ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo) { ::ShowMPTreesInExplorer(std::move(AInfo)); }
+void TResultPresenterSet::ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    ::ShowMPTreesInExplorer(std::move(AInfo));
+}
 void TResultPresenterSet::ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
 {
     ::ShowMPBootstrapTreesInExplorer(std::move(AInfo));
 }
-void TResultPresenterSet::ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo) { ::ShowMLTreesInExplorer(std::move(AInfo)); }
+void TResultPresenterSet::ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    ::ShowMLTreesInExplorer(std::move(AInfo));
+}
 bool TResultPresenterSet::ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
 {
     return ::ShowMLBootstrapTreesInExplorer(std::move(AInfo));
 }
-void TResultPresenterSet::ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) { ::ShowRelTimeBLensResult(std::move(AInfo)); }
-void TResultPresenterSet::ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra)
+void TResultPresenterSet::ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo)
+{
+    ::ShowRelTimeBLensResult(std::move(AInfo));
+}
+void TResultPresenterSet::ShowRelTimeMLResult(TAnalysisRecordPtr AInfo,
+                                              std::unique_ptr<TCorrelationTest> AExtra)
 {
     ::ShowRelTimeMLResult(std::move(AInfo), std::move(AExtra));
 }
-void TResultPresenterSet::ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) { ::ShowRelTimeLSResult(std::move(AInfo)); }
+void TResultPresenterSet::ShowRelTimeLSResult(TAnalysisRecordPtr AInfo)
+{
+    ::ShowRelTimeLSResult(std::move(AInfo));
+}

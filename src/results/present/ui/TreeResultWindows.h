@@ -49,6 +49,7 @@ public:
     void ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo) override;
     bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo) override;
     void ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) override;
-    void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra) override;
+    void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo,
+                             std::unique_ptr<TCorrelationTest> AExtra) override;
     void ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) override;
 };

@@ -6,8 +6,8 @@
 #include "foundation/ErrorMessages.h"
 #include "results/present/ui/TreeResultWindows.h"
 #include "treewindows/genedup/ui/SpeciesMapDlg.h"
-#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +20,8 @@
 
 namespace {
 
-struct TStepText {
+struct TStepText
+{
     TGDWizardStep Step;
     const char *Label;
     const char *Button;
@@ -31,25 +32,33 @@ struct TStepText {
 // In the order shown.
 const TStepText Steps[] = {
     {gdsLoadGeneTree, "LOAD GENE TREE FILE", "Load &Gene Tree...",
-     "The gene tree is the phylogeny for which duplication/ speciation events will be analyzed. The tree file should "
+     "The gene tree is the phylogeny for which duplication/ speciation events will be analyzed. "
+     "The tree file should "
      "be in the newick format.",
      false},
     {gdsMapSpeciesNames, "MAP SPECIES NAMES TO TAXA", "&Map species names...",
-     "For this analysis, the species name of each taxon in the gene tree must be known. You can enter the names "
+     "For this analysis, the species name of each taxon in the gene tree must be known. You can "
+     "enter the names "
      "manually or load a text file that gives each mapping in the form 'taxon=species'.",
      false},
     {gdsLoadSpeciesTree, "LOAD SPECIES TREE (OPTIONAL)", "Load &Species Tree...",
-     "If a species tree is given, the published speciation/duplication inference algorithm cited in the result caption "
-     "is used to identify all gene duplication and speciation events. Otherwise, only gene duplications where the same "
+     "If a species tree is given, the published speciation/duplication inference algorithm cited "
+     "in the result caption "
+     "is used to identify all gene duplication and speciation events. Otherwise, only gene "
+     "duplications where the same "
      "species exists in both descendent lineages of a node are inferred.",
      true},
     {gdsRootGeneTree, "ROOT THE GENE TREE (OPTIONAL)", "Set Ge&ne Tree Root...",
-     "The analysis requires a rooted gene tree. If the root is unknown, all possible rootings will be analyzed and the "
+     "The analysis requires a rooted gene tree. If the root is unknown, all possible rootings will "
+     "be analyzed and the "
      "one(s) producing the fewest number of duplication events will be retained.",
      true},
     {gdsRootSpeciesTree, "ROOT THE SPECIES TREE", "Set S&pecies Tree Root...",
-     "If a trusted species tree is used, then the analysis requires that the root of the tree is known. ", true},
-    {gdsLaunch, "", "&Launch Analysis", "Launch the gene duplication inferrence calculation", false},
+     "If a trusted species tree is used, then the analysis requires that the root of the tree is "
+     "known. ",
+     true},
+    {gdsLaunch, "", "&Launch Analysis", "Launch the gene duplication inferrence calculation",
+     false},
 };
 
 QPointer<TGDWizardForm> &MainWindowWizard()
@@ -61,13 +70,16 @@ QPointer<TGDWizardForm> &MainWindowWizard()
 } // namespace
 
 TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPorts> APorts)
-    : QWidget(AParent, Qt::Window), FPorts(APorts ? std::move(APorts) : std::make_unique<TGeneDupWizardWindowPorts>(this))
+    : QWidget(AParent, Qt::Window),
+      FPorts(APorts ? std::move(APorts) : std::make_unique<TGeneDupWizardWindowPorts>(this))
 {
     setObjectName(QStringLiteral("GDWizardForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VEXA"));
     FWizard = std::make_unique<TGeneDuplicationsWizard>(*FPorts);
-    FWizard->Present = [](TAnalysisRecordPtr AInfo) { ShowGeneDupTreesInExplorer(std::move(AInfo)); };
+    FWizard->Present = [](TAnalysisRecordPtr AInfo) {
+        ShowGeneDupTreesInExplorer(std::move(AInfo));
+    };
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(QStringLiteral("Gene Duplication Wizard"), this);
     QFont big = header->font();
@@ -81,7 +93,8 @@ TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPor
         auto *panel = new QFrame(this);
         panel->setFrameShape(QFrame::StyledPanel);
         auto *row = new QHBoxLayout(panel);
-        auto *label = new QLabel(s.Step == gdsLaunch ? QString() : QString::fromLatin1(s.Label), panel);
+        auto *label =
+            new QLabel(s.Step == gdsLaunch ? QString() : QString::fromLatin1(s.Label), panel);
         label->setToolTip(QString::fromLatin1(s.Hint));
         label->setMinimumWidth(260);
         QFont bold = label->font();
@@ -105,17 +118,26 @@ TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPor
     FButtons[gdsLoadGeneTree]->setToolTip(QStringLiteral("Load a gene tree file"));
     FButtons[gdsLoadSpeciesTree]->setToolTip(QStringLiteral("Load a species tree file"));
     FButtons[gdsMapSpeciesNames]->setToolTip(QStringLiteral("Display the species map dialog"));
-    FButtons[gdsRootGeneTree]->setToolTip(QStringLiteral("Root the gene tree using the Tree Viewer"));
+    FButtons[gdsRootGeneTree]->setToolTip(
+        QStringLiteral("Root the gene tree using the Tree Viewer"));
     FButtons[gdsRootSpeciesTree]->setToolTip(QStringLiteral("Set the root for the species tree"));
-    connect(FButtons[gdsLoadGeneTree], &QPushButton::clicked, this, [this] { LoadGeneTreeExecute(); });
-    connect(FButtons[gdsMapSpeciesNames], &QPushButton::clicked, this, [this] { MapSpeciesExecute(); });
-    connect(FButtons[gdsLoadSpeciesTree], &QPushButton::clicked, this, [this] { LoadSpeciesTreeExecute(); });
-    connect(FButtons[gdsRootGeneTree], &QPushButton::clicked, this, [this] { RootGeneTreeExecute(); });
-    connect(FButtons[gdsRootSpeciesTree], &QPushButton::clicked, this, [this] { RootSpeciesTreeExecute(); });
+    connect(FButtons[gdsLoadGeneTree], &QPushButton::clicked, this,
+            [this] { LoadGeneTreeExecute(); });
+    connect(FButtons[gdsMapSpeciesNames], &QPushButton::clicked, this,
+            [this] { MapSpeciesExecute(); });
+    connect(FButtons[gdsLoadSpeciesTree], &QPushButton::clicked, this,
+            [this] { LoadSpeciesTreeExecute(); });
+    connect(FButtons[gdsRootGeneTree], &QPushButton::clicked, this,
+            [this] { RootGeneTreeExecute(); });
+    connect(FButtons[gdsRootSpeciesTree], &QPushButton::clicked, this,
+            [this] { RootSpeciesTreeExecute(); });
     connect(FButtons[gdsLaunch], &QPushButton::clicked, this, [this] { InferGeneDupsExecute(); });
-    connect(FSkips[gdsLoadSpeciesTree], &QPushButton::clicked, this, [this] { SkipSpeciesTreeClick(); });
-    connect(FSkips[gdsRootGeneTree], &QPushButton::clicked, this, [this] { SkipRootGeneTreeClick(); });
-    connect(FSkips[gdsRootSpeciesTree], &QPushButton::clicked, this, [this] { SkipRootSpeciesTreeClick(); });
+    connect(FSkips[gdsLoadSpeciesTree], &QPushButton::clicked, this,
+            [this] { SkipSpeciesTreeClick(); });
+    connect(FSkips[gdsRootGeneTree], &QPushButton::clicked, this,
+            [this] { SkipRootGeneTreeClick(); });
+    connect(FSkips[gdsRootSpeciesTree], &QPushButton::clicked, this,
+            [this] { SkipRootSpeciesTreeClick(); });
     auto *links = new QHBoxLayout;
     links->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
@@ -130,9 +152,18 @@ TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPor
 
 TGDWizardForm::~TGDWizardForm() = default;
 
-QPushButton *TGDWizardForm::StepButton(TGDWizardStep AStep) const { return FButtons[AStep]; }
-QPushButton *TGDWizardForm::SkipButton(TGDWizardStep AStep) const { return FSkips[AStep]; }
-QLabel *TGDWizardForm::StepLabel(TGDWizardStep AStep) const { return FLabels[AStep]; }
+QPushButton *TGDWizardForm::StepButton(TGDWizardStep AStep) const
+{
+    return FButtons[AStep];
+}
+QPushButton *TGDWizardForm::SkipButton(TGDWizardStep AStep) const
+{
+    return FSkips[AStep];
+}
+QLabel *TGDWizardForm::StepLabel(TGDWizardStep AStep) const
+{
+    return FLabels[AStep];
+}
 
 bool TGDWizardForm::StepActive(TGDWizardStep AStep) const
 {
@@ -191,11 +222,26 @@ void TGDWizardForm::RunStep(TGDWizardStep AStep, const std::function<bool()> &AO
     UpdateView();
 }
 
-void TGDWizardForm::LoadGeneTreeExecute() { RunStep(gdsLoadGeneTree, [this] { return FWizard->LoadGeneTree(); }); }
-void TGDWizardForm::MapSpeciesExecute() { RunStep(gdsMapSpeciesNames, [this] { return FWizard->MapSpeciesNames(); }); }
-void TGDWizardForm::LoadSpeciesTreeExecute() { RunStep(gdsLoadSpeciesTree, [this] { return FWizard->LoadSpeciesTree(); }); }
-void TGDWizardForm::RootGeneTreeExecute() { RunStep(gdsRootGeneTree, [this] { return FWizard->RootTree(true); }); }
-void TGDWizardForm::RootSpeciesTreeExecute() { RunStep(gdsRootSpeciesTree, [this] { return FWizard->RootTree(false); }); }
+void TGDWizardForm::LoadGeneTreeExecute()
+{
+    RunStep(gdsLoadGeneTree, [this] { return FWizard->LoadGeneTree(); });
+}
+void TGDWizardForm::MapSpeciesExecute()
+{
+    RunStep(gdsMapSpeciesNames, [this] { return FWizard->MapSpeciesNames(); });
+}
+void TGDWizardForm::LoadSpeciesTreeExecute()
+{
+    RunStep(gdsLoadSpeciesTree, [this] { return FWizard->LoadSpeciesTree(); });
+}
+void TGDWizardForm::RootGeneTreeExecute()
+{
+    RunStep(gdsRootGeneTree, [this] { return FWizard->RootTree(true); });
+}
+void TGDWizardForm::RootSpeciesTreeExecute()
+{
+    RunStep(gdsRootSpeciesTree, [this] { return FWizard->RootTree(false); });
+}
 
 void TGDWizardForm::InferGeneDupsExecute()
 {
@@ -246,8 +292,9 @@ void TGDWizardForm::CancelExecute()
 
 QString TGeneDupWizardWindowPorts::AskTreeFile(const QString &ATitle)
 {
-    return QFileDialog::getOpenFileName(FOwner, ATitle, QDir::currentPath(),
-                                        QStringLiteral("Newick Files (*.nwk *.tre);;All Files (*)"));
+    return QFileDialog::getOpenFileName(
+        FOwner, ATitle, QDir::currentPath(),
+        QStringLiteral("Newick Files (*.nwk *.tre);;All Files (*)"));
 }
 
 std::optional<QStringList> TGeneDupWizardWindowPorts::RunSpeciesMap(const QStringList &ATaxa)
@@ -259,7 +306,8 @@ std::optional<QStringList> TGeneDupWizardWindowPorts::RunSpeciesMap(const QStrin
     return dialog.GetSpeciesMap();
 }
 
-int TGeneDupWizardWindowPorts::RunRootingWindow(TTreeList &AList, const QStringList &ASpecies, bool AGeneTree)
+int TGeneDupWizardWindowPorts::RunRootingWindow(TTreeList &AList, const QStringList &ASpecies,
+                                                bool AGeneTree)
 {
     auto window = std::make_unique<TTreeViewForm>(FOwner);
     window->setWindowFlag(Qt::Window);
@@ -268,9 +316,11 @@ int TGeneDupWizardWindowPorts::RunRootingWindow(TTreeList &AList, const QStringL
     shown->Assign(AList);
     if (!ASpecies.isEmpty() && !shown->HasSpeciesNames())
         shown->SetSpeciesNames(ASpecies);
-    if (!window->DisplayTreeList(std::move(shown), AGeneTree ? QStringLiteral("Gene Tree") : QStringLiteral("Species Tree")))
+    if (!window->DisplayTreeList(std::move(shown), AGeneTree ? QStringLiteral("Gene Tree")
+                                                             : QStringLiteral("Species Tree")))
         return 3;
-    window->setWindowTitle(AGeneTree ? QStringLiteral("Set the gene tree root") : QStringLiteral("Set the species tree root"));
+    window->setWindowTitle(AGeneTree ? QStringLiteral("Set the gene tree root")
+                                     : QStringLiteral("Set the species tree root"));
     window->EnterRootingMode(1);
     window->RootingTreeList = &AList;
     if (Explorer)
@@ -281,7 +331,10 @@ int TGeneDupWizardWindowPorts::RunRootingWindow(TTreeList &AList, const QStringL
     return result;
 }
 
-void TGeneDupWizardWindowPorts::ShowMessage(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
+void TGeneDupWizardWindowPorts::ShowMessage(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}
 
 QString TGeneDupWizardWindowPorts::ActiveDataFileName()
 {
@@ -320,7 +373,8 @@ bool OpenGeneDupWizardFromMainWindow(QWidget *AParent)
     } catch (const EVexaError &e) {
         MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message(), 0);
     } catch (const std::exception &e) {
-        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
+        MessageSink().ShowError(
+            QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
     }
     return true;
 }
@@ -345,6 +399,10 @@ TGDWizardForm *OpenGeneDupWizardFromExplorer(TTreeViewForm &AExplorer)
 
 void InstallGeneDupWizardWindows()
 {
-    TTreeViewForm::GeneDupWizardOpener() = [](TTreeViewForm &AExplorer) { OpenGeneDupWizardFromExplorer(AExplorer); };
-    TTreeExplorerWindows::GeneDupWizardFromMainWindow() = [] { return OpenGeneDupWizardFromMainWindow(); };
+    TTreeViewForm::GeneDupWizardOpener() = [](TTreeViewForm &AExplorer) {
+        OpenGeneDupWizardFromExplorer(AExplorer);
+    };
+    TTreeExplorerWindows::GeneDupWizardFromMainWindow() = [] {
+        return OpenGeneDupWizardFromMainWindow();
+    };
 }

@@ -20,7 +20,8 @@ class TGDWizardForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TGDWizardForm(QWidget *AParent = nullptr, std::unique_ptr<IGeneDupWizardPorts> APorts = {});
+    explicit TGDWizardForm(QWidget *AParent = nullptr,
+                           std::unique_ptr<IGeneDupWizardPorts> APorts = {});
     ~TGDWizardForm() override;
 
     void SetStep(TGDWizardStep AStep);

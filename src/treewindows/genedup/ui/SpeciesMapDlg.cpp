@@ -50,30 +50,44 @@ TSpeciesMapDlg::TSpeciesMapDlg(QWidget *AParent) : QDialog(AParent)
         connect(a, &QAction::triggered, this, AHandler);
         return a;
     };
-    QAction *import = action(QStringLiteral("Import"), QStringLiteral("Import the taxa to species mapping from a text file"),
+    QAction *import = action(QStringLiteral("Import"),
+                             QStringLiteral("Import the taxa to species mapping from a text file"),
                              [this] { ImportExecute(); });
-    QAction *exportMap = action(QStringLiteral("Export"), QStringLiteral("Export the taxa to species mapping to a text file"),
+    QAction *exportMap = action(QStringLiteral("Export"),
+                                QStringLiteral("Export the taxa to species mapping to a text file"),
                                 [this] { ExportExecute(); });
-    QAction *save = action(QStringLiteral("&Save..."), QStringLiteral("Save the taxa to species mapping"), [this] { SaveExecute(); });
-    QAction *copy = action(QStringLiteral("Copy"), QStringLiteral("Copy selected items to the clip board"), [this] { CopyExecute(); });
+    QAction *save =
+        action(QStringLiteral("&Save..."), QStringLiteral("Save the taxa to species mapping"),
+               [this] { SaveExecute(); });
+    QAction *copy =
+        action(QStringLiteral("Copy"), QStringLiteral("Copy selected items to the clip board"),
+               [this] { CopyExecute(); });
     copy->setShortcut(QKeySequence::Copy);
-    QAction *paste = action(QStringLiteral("Paste"), QStringLiteral("Paste selected to the grid"), [this] { PasteExecute(); });
+    QAction *paste = action(QStringLiteral("Paste"), QStringLiteral("Paste selected to the grid"),
+                            [this] { PasteExecute(); });
     paste->setShortcut(QKeySequence::Paste);
-    QAction *selectAll = action(QStringLiteral("Select All"), QStringLiteral("Select all text"), [this] { SelectAllExecute(); });
-    QAction *selected = action(QStringLiteral("&Selected Taxa"), QStringLiteral("Copy selected taxa to the right"),
-                               [this] { CopySelectedTaxaExecute(); });
-    QAction *all = action(QStringLiteral("&All Taxa"), QStringLiteral("Copy all taxa names to the right"),
-                          [this] { CopyAllTaxaExecute(); });
+    QAction *selectAll = action(QStringLiteral("Select All"), QStringLiteral("Select all text"),
+                                [this] { SelectAllExecute(); });
+    QAction *selected =
+        action(QStringLiteral("&Selected Taxa"), QStringLiteral("Copy selected taxa to the right"),
+               [this] { CopySelectedTaxaExecute(); });
+    QAction *all =
+        action(QStringLiteral("&All Taxa"), QStringLiteral("Copy all taxa names to the right"),
+               [this] { CopyAllTaxaExecute(); });
     QAction *clean = action(QStringLiteral("C&lean Species Names..."),
                             QStringLiteral("Remove unwanted tokens/characters from species names"),
                             [this] { CleanSpeciesNamesExecute(); });
-    QAction *up = action(QStringLiteral("Search Up"), QStringLiteral("Search keyword up"), [this] { SearchExecute(true); });
-    QAction *down = action(QStringLiteral("Search Down"), QStringLiteral("Search keyword down"), [this] { SearchExecute(false); });
+    QAction *up = action(QStringLiteral("Search Up"), QStringLiteral("Search keyword up"),
+                         [this] { SearchExecute(true); });
+    QAction *down = action(QStringLiteral("Search Down"), QStringLiteral("Search keyword down"),
+                           [this] { SearchExecute(false); });
     for (QAction *a : {import, exportMap, copy, paste, selectAll})
         bar->addAction(a);
     bar->addSeparator();
-    QAction *copySelectedTool = action(QStringLiteral("Copy Selected Taxa"), selected->toolTip(), [this] { CopySelectedTaxaExecute(); });
-    QAction *copyAllTool = action(QStringLiteral("Copy All Taxa"), all->toolTip(), [this] { CopyAllTaxaExecute(); });
+    QAction *copySelectedTool = action(QStringLiteral("Copy Selected Taxa"), selected->toolTip(),
+                                       [this] { CopySelectedTaxaExecute(); });
+    QAction *copyAllTool =
+        action(QStringLiteral("Copy All Taxa"), all->toolTip(), [this] { CopyAllTaxaExecute(); });
     bar->addAction(copySelectedTool);
     bar->addAction(copyAllTool);
     bar->addAction(clean);
@@ -111,17 +125,20 @@ TSpeciesMapDlg::TSpeciesMapDlg(QWidget *AParent) : QDialog(AParent)
     copyTaxa->addAction(selected);
     edit->addAction(clean);
     QMenu *help = menu->addMenu(QStringLiteral("&Help"));
-    QAction *contents = action(QStringLiteral("&Contents..."), QStringLiteral("Display the application help contents"),
+    QAction *contents = action(QStringLiteral("&Contents..."),
+                               QStringLiteral("Display the application help contents"),
                                [this] { HelpContentsExecute(); });
     contents->setShortcut(QKeySequence::HelpContents);
     contents->setShortcutContext(Qt::WindowShortcut);
     addAction(contents);
     help->addAction(contents);
-    help->addAction(action(QStringLiteral("&Index..."), QStringLiteral("Show the application help index page"), [] {}));
+    help->addAction(action(QStringLiteral("&Index..."),
+                           QStringLiteral("Show the application help index page"), [] {}));
 
     FGrid = new QTableWidget(0, 2, this);
     FGrid->setObjectName(QStringLiteral("SpeciesGrid"));
-    FGrid->setHorizontalHeaderLabels({QStringLiteral("Taxon Name"), QStringLiteral("Species Name")});
+    FGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Taxon Name"), QStringLiteral("Species Name")});
     FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     QFont headerFont = FGrid->horizontalHeader()->font();
     headerFont.setBold(true);
@@ -195,7 +212,10 @@ void TSpeciesMapDlg::RefreshGrid()
     FFilling = false;
 }
 
-void TSpeciesMapDlg::resizeEvent(QResizeEvent *AEvent) { QDialog::resizeEvent(AEvent); }
+void TSpeciesMapDlg::resizeEvent(QResizeEvent *AEvent)
+{
+    QDialog::resizeEvent(AEvent);
+}
 
 TGridRect TSpeciesMapDlg::Selection() const
 {
@@ -207,10 +227,11 @@ TGridRect TSpeciesMapDlg::Selection() const
         return {c, r + 1, c, r + 1};
     }
     const QTableWidgetSelectionRange &range = ranges.first();
-    TGridRect rect{range.leftColumn(), range.topRow() + 1, range.rightColumn(), range.bottomRow() + 1};
+    TGridRect rect{range.leftColumn(), range.topRow() + 1, range.rightColumn(),
+                   range.bottomRow() + 1};
     // The whole grid stands for a selection from the header down, as Select All leaves it.
-    if (range.topRow() == 0 && range.bottomRow() == FGrid->rowCount() - 1 && range.leftColumn() == 0 &&
-        range.rightColumn() == 1)
+    if (range.topRow() == 0 && range.bottomRow() == FGrid->rowCount() - 1 &&
+        range.leftColumn() == 0 && range.rightColumn() == 1)
         rect.Top = 0;
     return rect;
 }
@@ -248,9 +269,11 @@ void TSpeciesMapDlg::Say(const QString &AText)
 
 void TSpeciesMapDlg::ImportExecute()
 {
-    const QString file = AskFile ? AskFile(QStringLiteral("Please select a taxa to species mapping file"), false)
-                                 : QFileDialog::getOpenFileName(this, QStringLiteral("Please select a taxa to species mapping file"),
-                                                                QDir::currentPath());
+    const QString file =
+        AskFile ? AskFile(QStringLiteral("Please select a taxa to species mapping file"), false)
+                : QFileDialog::getOpenFileName(
+                      this, QStringLiteral("Please select a taxa to species mapping file"),
+                      QDir::currentPath());
     if (file.isEmpty())
         return;
     try {
@@ -266,15 +289,18 @@ void TSpeciesMapDlg::ImportExecute()
 
 void TSpeciesMapDlg::ExportExecute()
 {
-    const QString file = AskFile ? AskFile(QStringLiteral("Please specify a file to save to"), true)
-                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Please specify a file to save to"),
-                                                                QDir::currentPath(), QString(), nullptr,
-                                                                QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        AskFile
+            ? AskFile(QStringLiteral("Please specify a file to save to"), true)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Please specify a file to save to"),
+                                           QDir::currentPath(), QString(), nullptr,
+                                           QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     if (QFileInfo::exists(file) &&
-        AskButtons(QStringLiteral("That file already exists. Are you sure you want to over write it?"),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
+        AskButtons(
+            QStringLiteral("That file already exists. Are you sure you want to over write it?"),
+            {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
         return;
     try {
         WriteSpeciesMapFile(file, FModel.GetSpeciesMap());
@@ -302,7 +328,8 @@ void TSpeciesMapDlg::CopyExecute()
     try {
         QApplication::clipboard()->setText(FModel.CopyText(rect));
     } catch (const std::exception &e) {
-        Say(QStringLiteral("Oh no! An error occurred when copying data to the clipboard: ") + QString::fromUtf8(e.what()));
+        Say(QStringLiteral("Oh no! An error occurred when copying data to the clipboard: ") +
+            QString::fromUtf8(e.what()));
     }
 }
 
@@ -341,8 +368,10 @@ void TSpeciesMapDlg::CopySelectedTaxaExecute()
     if (rect.Bottom < 1)
         return;
     if (const int count = FModel.NonBlankSpecies(rect.Top, rect.Bottom);
-        count > 0 && AskButtons(QString::number(count) + QStringLiteral(" species name(s) will be overwritten. Is this ok?"),
-                                {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
+        count > 0 &&
+        AskButtons(QString::number(count) +
+                       QStringLiteral(" species name(s) will be overwritten. Is this ok?"),
+                   {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
         return;
     FModel.CopySelectedTaxa(rect.Top, rect.Bottom);
     RefreshGrid();
@@ -400,8 +429,9 @@ void TSpeciesMapDlg::CleanSpeciesNamesExecute()
             return;
         SelectAllExecute();
     } else if (rect.Top != 0) {
-        const int answer = AskButtons(QStringLiteral("Edit species names only for selected rows or all rows"),
-                                      {QStringLiteral("Selected"), QStringLiteral("All")});
+        const int answer =
+            AskButtons(QStringLiteral("Edit species names only for selected rows or all rows"),
+                       {QStringLiteral("Selected"), QStringLiteral("All")});
         if (answer == 1)
             SelectAllExecute();
         else if (answer != 0)
@@ -443,8 +473,10 @@ void TSpeciesMapDlg::RevertCleaning()
 void TSpeciesMapDlg::CleaningDone()
 {
     if (FModel.NamesChanged())
-        FModel.FinishCleaning(AskButtons(QStringLiteral("One or more species names have been modified. Save these changes?"),
-                                         {QStringLiteral("Yes"), QStringLiteral("No")}) == 0);
+        FModel.FinishCleaning(
+            AskButtons(
+                QStringLiteral("One or more species names have been modified. Save these changes?"),
+                {QStringLiteral("Yes"), QStringLiteral("No")}) == 0);
     RefreshGrid();
     FCleanDlg->hide();
 }
@@ -457,7 +489,8 @@ TCleanSpNamesDlg::TCleanSpNamesDlg(QWidget *AParent) : QDialog(AParent)
     setWindowTitle(QStringLiteral("Clean Species Names"));
     setModal(false);
     auto *layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Remove Tokens in Species Names That:"), this), 0, 0, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Remove Tokens in Species Names That:"), this), 0,
+                      0, 1, 3);
     FMaxTokens = new QCheckBox(QStringLiteral("Are Past the First"), this);
     FMaxTokensEdit = new QLineEdit(QStringLiteral("2"), this);
     FMaxTokensEdit->setValidator(new QIntValidator(0, 1000000, FMaxTokensEdit));
@@ -468,7 +501,8 @@ TCleanSpNamesDlg::TCleanSpNamesDlg(QWidget *AParent) : QDialog(AParent)
     FNumbers = new QCheckBox(QStringLiteral("Contain &Numbers"), this);
     layout->addWidget(FNumbers, 2, 0, 1, 3);
     FNonAlnum = new QCheckBox(QStringLiteral("Contain Non-&Alphanumeric Characters"), this);
-    FNonAlnum->setToolTip(QStringLiteral("Remove tokens with any characters that are not alpha-numeric"));
+    FNonAlnum->setToolTip(
+        QStringLiteral("Remove tokens with any characters that are not alpha-numeric"));
     layout->addWidget(FNonAlnum, 3, 0, 1, 3);
     FText = new QCheckBox(QStringLiteral("Contain the &Text"), this);
     FTextEdit = new QLineEdit(this);
@@ -478,9 +512,11 @@ TCleanSpNamesDlg::TCleanSpNamesDlg(QWidget *AParent) : QDialog(AParent)
     FRegexEdit = new QLineEdit(this);
     layout->addWidget(FRegex, 5, 0);
     layout->addWidget(FRegexEdit, 5, 1, 1, 2);
-    auto *notes = new QLabel(QStringLiteral("Notes: \n    * tokens are delimited by whitespace\n    * regex filter uses PCRE "
-                                            "(Perl Compatible Regular Expressions)\n    * text filter is case-sensitive"),
-                             this);
+    auto *notes = new QLabel(
+        QStringLiteral(
+            "Notes: \n    * tokens are delimited by whitespace\n    * regex filter uses PCRE "
+            "(Perl Compatible Regular Expressions)\n    * text filter is case-sensitive"),
+        this);
     layout->addWidget(notes, 6, 0, 1, 3);
     auto *row = new QHBoxLayout;
     auto *apply = new QPushButton(QStringLiteral("&Apply"), this);
@@ -544,7 +580,9 @@ bool TCleanSpNamesDlg::CheckOptions(const std::function<void(const QString &)> &
     if (refusal.isEmpty())
         return true;
     AShow(refusal);
-    QLineEdit *edit = box == TCleanOptionBox::Text ? FTextEdit : box == TCleanOptionBox::Regex ? FRegexEdit : FMaxTokensEdit;
+    QLineEdit *edit = box == TCleanOptionBox::Text    ? FTextEdit
+                      : box == TCleanOptionBox::Regex ? FRegexEdit
+                                                      : FMaxTokensEdit;
     edit->setFocus();
     edit->selectAll();
     return false;

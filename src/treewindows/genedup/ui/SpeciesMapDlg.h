@@ -95,6 +95,7 @@ protected:
     void closeEvent(QCloseEvent *AEvent) override;
 
 private:
-    QCheckBox *FMaxTokens = nullptr, *FNumbers = nullptr, *FNonAlnum = nullptr, *FText = nullptr, *FRegex = nullptr;
+    QCheckBox *FMaxTokens = nullptr, *FNumbers = nullptr, *FNonAlnum = nullptr, *FText = nullptr,
+              *FRegex = nullptr;
     QLineEdit *FMaxTokensEdit = nullptr, *FTextEdit = nullptr, *FRegexEdit = nullptr;
 };
