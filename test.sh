@@ -9,5 +9,6 @@ export VEXA_UNITY="${VEXA_UNITY:-ON}"
 "$top/scripts/build.sh"
 "$top/scripts/check-layers.sh"
 "$top/scripts/check-file-names.py"
+"$top/scripts/check-format.sh"
 cmake --build "$build" --target bench -j "${VEXA_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
