@@ -70,7 +70,7 @@ def main():
                 continue
             problems.append(f'{rel}: neither goes with a header in its folder nor is named after a class it holds')
     for dirpath, _, files in os.walk(os.path.join(TOP, 'tests')):
-        if '/data' in dirpath:
+        if os.path.relpath(dirpath, TOP).split(os.sep)[:2] == ['tests', 'data']:
             continue
         for f in sorted(files):
             stem, ext = os.path.splitext(f)

@@ -1,7 +1,7 @@
+#include "datamodel/InputSeqData.h"
 #include "datamodel/Codons.h"
 #include "datamodel/DataSetWait.h"
 #include "datamodel/DomainInfo.h"
-#include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"

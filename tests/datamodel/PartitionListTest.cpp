@@ -1,6 +1,6 @@
+#include "datamodel/PartitionList.h"
 #include "TreeTestSupport.h"
 #include "datamodel/Partition.h"
-#include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 

@@ -1,9 +1,9 @@
+#include "datamodel/InputSeqDataPrepare.h"
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 #include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
 #include "datamodel/InputSeqData.h"
-#include "datamodel/InputSeqDataPrepare.h"
 #include "datamodel/OtuInfo.h"
 
 #include <QDir>

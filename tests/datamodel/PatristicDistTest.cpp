@@ -1,5 +1,5 @@
-#include "TreeTestSupport.h"
 #include "datamodel/PatristicDist.h"
+#include "TreeTestSupport.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 

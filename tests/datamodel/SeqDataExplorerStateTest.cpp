@@ -1,5 +1,5 @@
-#include "datamodel/InputSeqData.h"
 #include "datamodel/SeqDataExplorerState.h"
+#include "datamodel/InputSeqData.h"
 
 #include <gtest/gtest.h>
 #include <map>

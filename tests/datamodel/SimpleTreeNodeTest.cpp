@@ -1,5 +1,5 @@
-#include "datamodel/PatristicDist.h"
 #include "datamodel/SimpleTreeNode.h"
+#include "datamodel/PatristicDist.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

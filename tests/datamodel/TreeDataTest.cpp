@@ -1,5 +1,5 @@
-#include "TreeTestSupport.h"
 #include "datamodel/TreeData.h"
+#include "TreeTestSupport.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

@@ -1,6 +1,6 @@
+#include "datamodel/InputDistData.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
-#include "datamodel/InputDistData.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"

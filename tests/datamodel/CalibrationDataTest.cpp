@@ -1,6 +1,6 @@
+#include "datamodel/CalibrationData.h"
 #include "SessionBytes.h"
 #include "TreeTestSupport.h"
-#include "datamodel/CalibrationData.h"
 #include "datamodel/CalibrationsValidator.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"

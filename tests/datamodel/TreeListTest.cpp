@@ -1,6 +1,6 @@
+#include "datamodel/TreeList.h"
 #include "TreeTestSupport.h"
 #include "datamodel/TreeData.h"
-#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/SessionStream.h"

@@ -1,8 +1,8 @@
+#include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
-#include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/SessionStream.h"
 

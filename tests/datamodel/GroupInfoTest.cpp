@@ -1,5 +1,5 @@
-#include "TreeTestSupport.h"
 #include "datamodel/GroupInfo.h"
+#include "TreeTestSupport.h"
 #include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
 
