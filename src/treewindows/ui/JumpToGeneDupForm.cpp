@@ -1,5 +1,6 @@
 #include "treewindows/ui/JumpToGeneDupForm.h"
 
+#include "foundation/ErrorMessages.h"
 #include "treecontrol/TreeCustomControl.h"
 
 #include <QAction>
