@@ -478,6 +478,9 @@ private:
         // visits, and the ancestor's upper block was made for the walk: it
         // goes back once the node's own is made.
         bool ReleasesAncestor = false;
+        // The node's upper block is its side block at its ancestor, lent
+        // while the visit lasts (BorrowSide) and given back when it leaves.
+        bool Borrowed = false;
     };
     // Upper blocks are made when first computed. Passes that visit the tree
     // depth first need them only along the current path, so they hand the
@@ -493,6 +496,13 @@ private:
     bool AcquireUpper(TMLTreeNode &ANode, TUpperPool &APool) const;
     bool AcquireUpper(TMLTreeNode &ANode) { return AcquireUpper(ANode, FUpper); }
     static void ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool);
+    // Between the step on ANode's branch judged at the node and the one
+    // judged at its ancestor, the sequential passes read ANode's side at
+    // its ancestor nowhere (the second step makes it again): that block,
+    // when there is one, serves as ANode's upper block meanwhile.
+    // BorrowSide returns whether it lent it; ReturnSide gives it back.
+    bool BorrowSide(TMLTreeNode &ANode) const;
+    static void ReturnSide(TMLTreeNode &ANode);
     void ReleaseUpper(TMLTreeNode &ANode) { ReleaseUpper(ANode, FUpper); }
     // Calls AStep on AStart and every node below it, depth first, each time
     // with the upper block of its ancestor current, which must be so for

@@ -371,14 +371,24 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         stack.pop_back();
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
-            if (!StopAskedInPass())
+            // The step below makes the lent block the node's side again.
+            if (visit.Borrowed) {
+                if (std::any_of(FDeferred.begin(), FDeferred.end(),
+                                [&](const TDeferredRange &d) { return d.Node == &v && d.Upper; }))
+                    FlushDeferred();
+                ReturnSide(v);
+            }
+            const bool step = !StopAskedInPass();
+            if (step)
                 LogL = OptimizeBLen(v, LogL, ADelta, true, true);
             // A fixed branch takes no step, but the subtree below it has
             // moved: its side at the ancestor must follow.
             if (v.FixedBLen && !v.IsOTU()) {
                 FlushDeferred();
                 ComputeSide(v, PatternTeam());
-            }
+            } else if (visit.Borrowed && !step)
+                // The lent block holds the upper block's values.
+                DeferSide(v);
             if (visit.OwnsUpper) {
                 if (std::any_of(FDeferred.begin(), FDeferred.end(),
                                 [&](const TDeferredRange &d) { return d.Node == &v && d.Upper; }))
@@ -391,8 +401,10 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
             stack.push_back({&v, true});
             continue;
         }
-        const bool ownsUpper = v.L0.empty();
-        stack.push_back({&v, true, ownsUpper});
+        // After a stop no step makes the side again.
+        const bool borrowed = !Canceled && BorrowSide(v);
+        const bool ownsUpper = !borrowed && v.L0.empty();
+        stack.push_back({&v, true, ownsUpper, false, borrowed});
         // After a stop the walk goes on without steps, to give back its blocks.
         if (!StopAskedInPass())
             LogL = OptimizeBLen(v, LogL, ADelta, false, true);
