@@ -713,6 +713,32 @@ void TMLTree::ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool)
     APool.Scales.emplace_back().swap(ANode.Scale0);
 }
 
+bool TMLTree::BorrowSide(TMLTreeNode &ANode) const
+{
+    if (!ANode.Anc || !ANode.L0.empty())
+        return false;
+    TMLTreeNode &anc = *ANode.Anc;
+    const bool first = &ANode == anc.Des1;
+    TMLBlock &side = first ? anc.L1 : anc.L2;
+    TMLScaleBlock &scale = first ? anc.Scale1 : anc.Scale2;
+    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    if (side.size() != size || scale.size() != std::size_t(FNoOfPatterns))
+        return false;
+    ANode.L0.swap(side);
+    ANode.Scale0.swap(scale);
+    return true;
+}
+
+void TMLTree::ReturnSide(TMLTreeNode &ANode)
+{
+    TMLTreeNode &anc = *ANode.Anc;
+    const bool first = &ANode == anc.Des1;
+    (first ? anc.L1 : anc.L2).swap(ANode.L0);
+    (first ? anc.Scale1 : anc.Scale2).swap(ANode.Scale0);
+    TMLBlock().swap(ANode.L0);
+    TMLScaleBlock().swap(ANode.Scale0);
+}
+
 bool TMLTree::HasUpperBlocks() const
 {
     const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
@@ -904,16 +930,37 @@ struct TMLInCachePlan
     int Patterns = 0;
     std::vector<int> SlotOf, Free;
     // A worker's slots lie in blocks of the tree's block size, as many
-    // slots a block as fit: the memory the pool of upper blocks gave back
-    // when the stretch began serves them (see InCacheLogLikelihood).
+    // slots a block as fit: side blocks, which no pass reads in the stretch,
+    // lent to it when it began, else the memory the pool of upper blocks
+    // gave back (see InCacheLogLikelihood).
     struct TScratch
     {
         std::vector<TMLBlock> Values;
         std::vector<int> Scale;
     };
     // One a worker, grown for a deeper tree; freed when the outermost
-    // stretch closes.
+    // stretch closes, after the lent blocks went back.
     std::vector<TScratch> Scratch;
+    // A side block lent: its node and side, and where in Scratch it is.
+    struct TLent
+    {
+        TMLTreeNode *Node;
+        bool First;
+        std::size_t Worker, Index;
+    };
+    std::vector<TLent> Lent;
+
+    // The lent blocks back to their nodes (their values out of date, as the
+    // stretch leaves every side block) and the scratch freed.
+    void EndStretch()
+    {
+        for (const TLent &l : Lent) {
+            TMLBlock &side = l.First ? l.Node->L1 : l.Node->L2;
+            side.swap(Scratch[l.Worker].Values[l.Index]);
+        }
+        Lent.clear();
+        Scratch.clear();
+    }
 };
 
 TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree)
@@ -928,7 +975,7 @@ TMLEvaluationStretch::~TMLEvaluationStretch() noexcept(false)
         return;
     // The branch passes after it take the same memory for their blocks.
     if (FTree.FInCache)
-        FTree.FInCache->Scratch.clear();
+        FTree.FInCache->EndStretch();
     if (!FTree.FBlocksBehind)
         return;
     if (std::uncaught_exceptions() > FUncaught) {
@@ -1057,15 +1104,35 @@ double TMLTree::InCacheLogLikelihood()
     FBlocksBehind = true;
     TWorkerTeam *team = PatternTeam();
     const std::size_t workers = team ? std::size_t(team->NoOfWorkers()) : 1;
-    // No upper block is read in the stretch: before its scratch is first
-    // made, as many of the pool's blocks as the workers' scratch takes at
-    // most go back, so that the scratch takes their memory; the passes
-    // after the stretch make them again.
+    // No side or upper block is read in the stretch: before its scratch is
+    // first made, each worker is lent as many side blocks as its scratch
+    // takes at most, and the pool's blocks go back for those it still
+    // lacks, so that the scratch takes their memory; the passes after the
+    // stretch make the upper blocks again.
     if (FInCache->Scratch.empty() || FInCache->Scratch.front().Values.empty()) {
         const int slotsPerBlock =
             FNoOfPatterns / std::max(1, std::min(FInCache->Patterns, FNoOfPatterns));
-        std::size_t give =
-            workers * std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
+        const std::size_t perWorker =
+            std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
+        FInCache->Scratch.resize(std::max(FInCache->Scratch.size(), workers));
+        const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+        std::size_t give = 0;
+        auto next = FPostOrder.begin();
+        for (std::size_t w = 0; w < workers; ++w) {
+            std::vector<TMLBlock> &values = FInCache->Scratch[w].Values;
+            while (values.size() < perWorker && next != FPostOrder.end()) {
+                TMLTreeNode &v = **next;
+                for (const bool first : {true, false}) {
+                    TMLBlock &side = first ? v.L1 : v.L2;
+                    if (values.size() < perWorker && side.size() == size) {
+                        FInCache->Lent.push_back({&v, first, w, values.size()});
+                        values.emplace_back().swap(side);
+                    }
+                }
+                ++next;
+            }
+            give += perWorker - std::min(perWorker, values.size());
+        }
         for (; give > 0 && !FUpper.Blocks.empty(); --give) {
             FUpper.Blocks.pop_back();
             FUpper.Scales.pop_back();

@@ -478,6 +478,14 @@ private:
         // visits, and the ancestor's upper block was made for the walk: it
         // goes back once the node's own is made.
         bool ReleasesAncestor = false;
+        // The node's upper block is its side block at its ancestor, lent
+        // while the visit lasts (BorrowSide) and given back when it leaves.
+        bool Borrowed = false;
+        // In a walk: the node is the last of its ancestor's children it
+        // visits, and (AncestorLent) the ancestor's upper block that it
+        // gives back is lent.
+        bool LastChild = false;
+        bool AncestorLent = false;
     };
     // Upper blocks are made when first computed. Passes that visit the tree
     // depth first need them only along the current path, so they hand the
@@ -493,6 +501,13 @@ private:
     bool AcquireUpper(TMLTreeNode &ANode, TUpperPool &APool) const;
     bool AcquireUpper(TMLTreeNode &ANode) { return AcquireUpper(ANode, FUpper); }
     static void ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool);
+    // Between the step on ANode's branch judged at the node and the one
+    // judged at its ancestor, the sequential passes read ANode's side at
+    // its ancestor nowhere (the second step makes it again): that block,
+    // when there is one, serves as ANode's upper block meanwhile.
+    // BorrowSide returns whether it lent it; ReturnSide gives it back.
+    bool BorrowSide(TMLTreeNode &ANode) const;
+    static void ReturnSide(TMLTreeNode &ANode);
     void ReleaseUpper(TMLTreeNode &ANode) { ReleaseUpper(ANode, FUpper); }
     // Calls AStep on AStart and every node below it, depth first, each time
     // with the upper block of its ancestor current, which must be so for
@@ -503,8 +518,11 @@ private:
     // one whose walk holds fewer blocks (AHeld, by node index, from
     // WalkHeldBlocks) goes first. Walks of separate subtrees may run at
     // once, each with its own stack and pool; ATeam (none: the calling
-    // thread) shares the patterns of each block.
-    void WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
+    // thread) shares the patterns of each block. The upper block of a
+    // node's last child lies in that child's side block at the node, which
+    // nothing reads once the walk is there: the walk leaves those side
+    // blocks out of date, and returns whether it did.
+    bool WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
                         const std::function<void(const TMLTreeNode &)> &AStep,
                         const std::vector<int> &AHeld, TWorkerTeam *ATeam = nullptr);
     // The most upper blocks a walk from each node holds at once, by node

@@ -371,14 +371,24 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         stack.pop_back();
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
-            if (!StopAskedInPass())
+            // The step below makes the lent block the node's side again.
+            if (visit.Borrowed) {
+                if (std::any_of(FDeferred.begin(), FDeferred.end(),
+                                [&](const TDeferredRange &d) { return d.Node == &v && d.Upper; }))
+                    FlushDeferred();
+                ReturnSide(v);
+            }
+            const bool step = !StopAskedInPass();
+            if (step)
                 LogL = OptimizeBLen(v, LogL, ADelta, true, true);
             // A fixed branch takes no step, but the subtree below it has
             // moved: its side at the ancestor must follow.
             if (v.FixedBLen && !v.IsOTU()) {
                 FlushDeferred();
                 ComputeSide(v, PatternTeam());
-            }
+            } else if (visit.Borrowed && !step)
+                // The lent block holds the upper block's values.
+                DeferSide(v);
             if (visit.OwnsUpper) {
                 if (std::any_of(FDeferred.begin(), FDeferred.end(),
                                 [&](const TDeferredRange &d) { return d.Node == &v && d.Upper; }))
@@ -391,8 +401,10 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
             stack.push_back({&v, true});
             continue;
         }
-        const bool ownsUpper = v.L0.empty();
-        stack.push_back({&v, true, ownsUpper});
+        // After a stop no step makes the side again.
+        const bool borrowed = !Canceled && BorrowSide(v);
+        const bool ownsUpper = !borrowed && v.L0.empty();
+        stack.push_back({&v, true, ownsUpper, false, borrowed});
         // After a stop the walk goes on without steps, to give back its blocks.
         if (!StopAskedInPass())
             LogL = OptimizeBLen(v, LogL, ADelta, false, true);
@@ -425,10 +437,11 @@ std::vector<int> TMLTree::WalkHeldBlocks() const
     return held;
 }
 
-void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
+bool TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
                              const std::function<void(const TMLTreeNode &)> &AStep,
                              const std::vector<int> &AHeld, TWorkerTeam *ATeam)
 {
+    bool lentAny = false;
     AStack.clear();
     AStack.push_back({&AStart, false});
     while (!AStack.empty()) {
@@ -437,20 +450,32 @@ void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, T
         TMLTreeNode &v = *visit.Node;
         AStep(v);
         bool ownsUpper = false;
+        bool lent = false;
         if (!v.IsOTU()) {
-            ownsUpper = AcquireUpper(v, APool);
+            // Its sibling's step and upper block, the last readers of its
+            // side at the ancestor, came before it. Not so for the start,
+            // whose ancestor's step may run at the same time.
+            lent = visit.LastChild && BorrowSide(v);
+            lentAny = lentAny || lent;
+            ownsUpper = lent || AcquireUpper(v, APool);
             OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); });
         }
         // Nothing below reads the ancestor's block any more.
-        if (visit.ReleasesAncestor)
-            ReleaseUpper(*v.Anc, APool);
+        if (visit.ReleasesAncestor) {
+            if (visit.AncestorLent)
+                ReturnSide(*v.Anc);
+            else
+                ReleaseUpper(*v.Anc, APool);
+        }
         if (v.IsOTU())
             continue;
         TMLTreeNode &first = FirstWalked(v, AHeld);
         // Pushed in reverse: the first to visit goes on top.
-        AStack.push_back({&first == v.Des1 ? v.Des2 : v.Des1, false, false, ownsUpper});
+        AStack.push_back(
+            {&first == v.Des1 ? v.Des2 : v.Des1, false, false, ownsUpper, false, true, lent});
         AStack.push_back({&first, false});
     }
+    return lentAny;
 }
 
 void TMLTree::BranchPass(int ARound, double ADelta)
@@ -671,29 +696,35 @@ void TMLTree::IterateBlens()
     while (true) {
         const double Lold = LogL;
         double L = 0.0;
+        std::atomic<bool> lent{false};
         if (onePath) {
             LogL = L = ComputeLogLikelihoodAtRoot();
-            WalkDepthFirst(
-                *Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); },
-                held, pathTeam);
-            WalkDepthFirst(
-                *Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); },
-                held, pathTeam);
+            for (TMLTreeNode *start : {Root->Des1, Root->Des2})
+                if (WalkDepthFirst(
+                        *start, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); },
+                        held, pathTeam))
+                    lent.store(true);
         } else {
             LogL = L = TeamUpperPass(top);
             const int tops = static_cast<int>(top.size());
             FTeam->ShareItems(tops + static_cast<int>(walks.size()), [&](int AWorker, int AItem) {
-                if (AItem < static_cast<int>(walks.size()))
-                    WalkDepthFirst(
-                        *walks[std::size_t(AItem)], stacks[std::size_t(AWorker)],
-                        pools[std::size_t(AWorker)],
-                        [&](const TMLTreeNode &v) { step(AWorker, v, L); }, held);
-                else
+                if (AItem < static_cast<int>(walks.size())) {
+                    if (WalkDepthFirst(
+                            *walks[std::size_t(AItem)], stacks[std::size_t(AWorker)],
+                            pools[std::size_t(AWorker)],
+                            [&](const TMLTreeNode &v) { step(AWorker, v, L); }, held))
+                        lent.store(true, std::memory_order_relaxed);
+                } else
                     step(AWorker, *top[std::size_t(AItem) - walks.size()], L);
             });
         }
-        if (stopped.load())
+        if (stopped.load()) {
+            // The passes after a round make the side blocks its walks lent
+            // again; a stop leaves the tree's.
+            if (lent.load())
+                KeepBlocksOnThisThread();
             RaiseUserStopped();
+        }
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;
             oldVar[j] = branches[j]->BLenVar;

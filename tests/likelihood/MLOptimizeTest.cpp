@@ -244,6 +244,19 @@ TEST(MLOptimizeTest, AStopBetweenBranchesEndsThePassWithTheLengthsItHad)
             if (node)
                 after.push_back(node->BLen);
         EXPECT_EQ(after, before);
+        // The passes lend side blocks to upper blocks: those a stop leaves
+        // are the tree's, as a pass makes them again.
+        const auto sides = [&] {
+            std::vector<std::vector<double>> blocks;
+            for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
+                for (const TMLBlock *b : {&tree.Node[i]->L1, &tree.Node[i]->L2})
+                    blocks.emplace_back(b->begin(), b->end());
+            return blocks;
+        };
+        const auto stopped = sides();
+        tree.OnProgress = {};
+        tree.ComputeLogLikelihood();
+        EXPECT_TRUE(stopped == sides());
     }
 }
 

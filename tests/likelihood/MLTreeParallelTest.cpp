@@ -506,6 +506,36 @@ TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
               std::size_t(std::max(path(*tree.Root->Des1), path(*tree.Root->Des2))) * upper);
 }
 
+TEST(MLParallelBLensTest, SequentialPassesTakeOnlyACherrysUpperBlock)
+{
+    // The sequential passes held the upper block of every internal node on
+    // their path down. Between the two steps on a node's branch nothing
+    // reads the node's side at its ancestor, so that block holds the upper
+    // block meanwhile: only a cherry, whose side is a table, takes one of
+    // its own. The blocks the pass leaves are the tree's.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TGTRModel gtr(0.0, false, 4);
+        gtr.SetParamsFromSeqs(dna.Seqs);
+        TMLTree tree(dna.Seqs, *data, gtr);
+        tree.NoOfThreads = threads;
+        tree.MaxIter = 2;
+        const double start = tree.Initialize(false);
+        const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+        const std::size_t upper =
+            patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+        const std::size_t held = MLBlockBytesInUse();
+        MLResetBlockPeak();
+        ASSERT_TRUE(tree.FinalizeBLens({}, 0, QString()));
+        EXPECT_LE(MLBlockPeakBytes() - held, upper);
+        EXPECT_GT(tree.LogL, start);
+        EXPECT_NEAR(tree.ComputeLogLikelihoodAtRoot(), tree.LogL, 1e-8);
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-8);
+    }
+}
+
 TEST(MLParallelBLensTest, ARoundsWalkHoldsTheBlocksOfItsLighterSides)
 {
     // A walk held the upper block of every node on its path down; a node's
@@ -773,7 +803,8 @@ TEST(MLParallelPatternsTest, AStretchsScratchGoesWithIt)
     // The passes that keep no blocks run in scratch, which used to stay on
     // the heap after the stretch, beside the blocks of the branch passes
     // that follow it. Its slots now lie in blocks, freed when the stretch
-    // closes, and taken where the upper blocks' pool gave memory back.
+    // closes: side blocks, which no pass reads in the stretch, lent to it,
+    // so that it holds no more blocks than the tree.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
     const auto heapInUse = [] {
@@ -793,8 +824,10 @@ TEST(MLParallelPatternsTest, AStretchsScratchGoesWithIt)
         {
             const TMLEvaluationStretch stretch(tree);
             EXPECT_EQ(tree.ComputeLogLikelihood(), logL);
+            EXPECT_EQ(MLBlockBytesInUse(), blocks) << "in the stretch";
         }
         EXPECT_EQ(MLBlockBytesInUse(), blocks);
+        EXPECT_EQ(tree.ComputeLogLikelihood(), logL);
         // The stretch's plan stays: a few hundred bytes a node.
         EXPECT_LT(heapInUse(), heap + 32 * 1024);
     }
