@@ -450,8 +450,7 @@ void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
         return;
     FitPairIndex(*child);
     const bool block = !child->IsOTU() && !HasPairSide(*child);
-    const std::size_t size =
-        block ? std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates : 0;
+    const std::size_t size = block ? BlockLength() : 0;
     FitBlock(AFirst ? AAnc.L1 : AAnc.L2, size);
     FitBlock(AFirst ? AAnc.Scale1 : AAnc.Scale2, block ? std::size_t(FNoOfPatterns) : 0);
 }
@@ -622,10 +621,9 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
 {
     if (!PrepareSide(AChild))
         return;
-    TMLTreeNode &anc = *AChild.Anc;
-    const bool first = &AChild == anc.Des1;
-    double *out = (first ? anc.L1 : anc.L2).data();
-    int *scale = (first ? anc.Scale1 : anc.Scale2).data();
+    const TSideRef side = SideAtAncestor(AChild);
+    double *out = side.Values.data();
+    int *scale = side.Scale.data();
     OnPatterns(ATeam, [&](int AFirst, int ACount) {
         ComputeSideRange(AChild, out, scale, AFirst, ACount);
     });
@@ -652,10 +650,8 @@ void TMLTree::RunDeferred(int AFirst, int ACount) const
             ComputeL0Range(*d.Node, AFirst, ACount);
             continue;
         }
-        TMLTreeNode &anc = *d.Node->Anc;
-        const bool first = d.Node == anc.Des1;
-        ComputeSideRange(*d.Node, (first ? anc.L1 : anc.L2).data(),
-                         (first ? anc.Scale1 : anc.Scale2).data(), AFirst, ACount);
+        const TSideRef side = SideAtAncestor(*d.Node);
+        ComputeSideRange(*d.Node, side.Values.data(), side.Scale.data(), AFirst, ACount);
     }
 }
 
@@ -693,7 +689,7 @@ void TMLTree::ComputeL2(TMLTreeNode &ANode)
 
 bool TMLTree::AcquireUpper(TMLTreeNode &ANode, TUpperPool &APool) const
 {
-    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    const std::size_t size = BlockLength();
     if (ANode.L0.size() == size && ANode.Scale0.size() == std::size_t(FNoOfPatterns))
         return false;
     if (!APool.Blocks.empty()) {
@@ -713,35 +709,36 @@ void TMLTree::ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool)
     APool.Scales.emplace_back().swap(ANode.Scale0);
 }
 
+TMLTree::TSideRef TMLTree::SideAtAncestor(TMLTreeNode &ANode)
+{
+    TMLTreeNode &anc = *ANode.Anc;
+    return &ANode == anc.Des1 ? TSideRef{anc.L1, anc.Scale1} : TSideRef{anc.L2, anc.Scale2};
+}
+
 bool TMLTree::BorrowSide(TMLTreeNode &ANode) const
 {
     if (!ANode.Anc || !ANode.L0.empty())
         return false;
-    TMLTreeNode &anc = *ANode.Anc;
-    const bool first = &ANode == anc.Des1;
-    TMLBlock &side = first ? anc.L1 : anc.L2;
-    TMLScaleBlock &scale = first ? anc.Scale1 : anc.Scale2;
-    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
-    if (side.size() != size || scale.size() != std::size_t(FNoOfPatterns))
+    const TSideRef side = SideAtAncestor(ANode);
+    if (side.Values.size() != BlockLength() || side.Scale.size() != std::size_t(FNoOfPatterns))
         return false;
-    ANode.L0.swap(side);
-    ANode.Scale0.swap(scale);
+    ANode.L0.swap(side.Values);
+    ANode.Scale0.swap(side.Scale);
     return true;
 }
 
 void TMLTree::ReturnSide(TMLTreeNode &ANode)
 {
-    TMLTreeNode &anc = *ANode.Anc;
-    const bool first = &ANode == anc.Des1;
-    (first ? anc.L1 : anc.L2).swap(ANode.L0);
-    (first ? anc.Scale1 : anc.Scale2).swap(ANode.Scale0);
+    const TSideRef side = SideAtAncestor(ANode);
+    side.Values.swap(ANode.L0);
+    side.Scale.swap(ANode.Scale0);
     TMLBlock().swap(ANode.L0);
     TMLScaleBlock().swap(ANode.Scale0);
 }
 
 bool TMLTree::HasUpperBlocks() const
 {
-    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    const std::size_t size = BlockLength();
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i)
         if (Node[i]->L0.size() != size)
             return false;
@@ -794,7 +791,7 @@ void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
     RefreshFreq();
     // Blocks from the pool first; new ones are allocated, and filled with
     // zeros, on all the threads of a large tree.
-    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    const std::size_t size = BlockLength();
     std::vector<TMLTreeNode *> fresh;
     for (TMLTreeNode *v : ANodes) {
         if (v->IsOTU() || !v->Anc ||
@@ -1115,7 +1112,7 @@ double TMLTree::InCacheLogLikelihood()
         const std::size_t perWorker =
             std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
         FInCache->Scratch.resize(std::max(FInCache->Scratch.size(), workers));
-        const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+        const std::size_t size = BlockLength();
         std::size_t give = 0;
         auto next = FPostOrder.begin();
         for (std::size_t w = 0; w < workers; ++w) {

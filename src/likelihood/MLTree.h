@@ -508,6 +508,18 @@ private:
     // BorrowSide returns whether it lent it; ReturnSide gives it back.
     bool BorrowSide(TMLTreeNode &ANode) const;
     static void ReturnSide(TMLTreeNode &ANode);
+    // ANode's side block at its ancestor and the side's scale counts.
+    struct TSideRef
+    {
+        TMLBlock &Values;
+        TMLScaleBlock &Scale;
+    };
+    static TSideRef SideAtAncestor(TMLTreeNode &ANode);
+    // Values in one block: a value per pattern, rate and state.
+    std::size_t BlockLength() const
+    {
+        return std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    }
     void ReleaseUpper(TMLTreeNode &ANode) { ReleaseUpper(ANode, FUpper); }
     // Calls AStep on AStart and every node below it, depth first, each time
     // with the upper block of its ancestor current, which must be so for

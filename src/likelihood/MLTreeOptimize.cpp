@@ -613,8 +613,7 @@ void TMLTree::IterateBlens()
             // those the passes before left first, and makes none on its
             // walks: every call holds the same. A block's pages are made
             // only when it is first written.
-            const std::size_t size =
-                std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+            const std::size_t size = BlockLength();
             for (TUpperPool &pool : pools)
                 for (int k = 0; k < deepest; ++k) {
                     if (FUpper.Blocks.empty()) {
@@ -635,7 +634,7 @@ void TMLTree::IterateBlens()
     // calling thread's steps use the tree's own blocks below and above the
     // branch, which nothing else reads meanwhile; every other worker has
     // its own (the one above made when first needed, see PrepareBranch).
-    const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    const std::size_t block = BlockLength();
     std::vector<TWorkerBuffers> workers(onePath ? 1 : threads);
     for (std::size_t k = 0; k < workers.size(); ++k) {
         TWorkerBuffers &w = workers[k];
