@@ -49,6 +49,8 @@ protected:
     }
 
     static TLocalHttpServer *Server;
+    // Other tests download the same alignment at the same time.
+    const TOwnTempFolder OwnTemp;
     TMutationDiagnosis Record{ParseReplyFields(SplitReplyLine(QString::fromLatin1(ReplyLine)))};
 };
 

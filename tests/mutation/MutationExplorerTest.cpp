@@ -403,23 +403,9 @@ TEST_F(MutationExplorer, CancellingTheCacheRemovesItsChunksAndSendsNothing)
     UseService("predict");
     // Long enough that the cache is still cutting chunks when Cancel is pressed.
     Chosen = CoordinateFile(300000);
-    // A temporary folder of this test's own, which other tests running at the same time never
-    // touch.
-    QTemporaryDir own;
-    struct TRestoreTemp
-    {
-        QByteArray Previous = qgetenv("TEMP");
-        ~TRestoreTemp()
-        {
-            if (Previous.isNull())
-                qunsetenv("TEMP");
-            else
-                qputenv("TEMP", Previous);
-        }
-    } restoreTemp;
-    qputenv("TEMP", own.path().toUtf8());
+    const TOwnTempFolder own;
     const QDir temp(GetTempFolder());
-    ASSERT_EQ(temp.absolutePath(), QDir(own.path()).absolutePath());
+    ASSERT_EQ(temp.absolutePath(), QDir(own.Path()).absolutePath());
     const QStringList before = temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs);
     Window->ImportQueryDataFileAction->trigger();
     Window->ProgressForm()->CancelButtonClick();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 
@@ -35,3 +36,24 @@ inline bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds = 3000
     }
     return ADone();
 }
+
+// A temporary folder of the test's own while it lives, which other tests
+// running at the same time never touch: the program's temporary files (the
+// downloaded alignments, the upload chunks) go there.
+class TOwnTempFolder
+{
+public:
+    TOwnTempFolder() { qputenv("TEMP", Folder.path().toUtf8()); }
+    ~TOwnTempFolder()
+    {
+        if (Previous.isNull())
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", Previous);
+    }
+    QString Path() const { return Folder.path(); }
+
+private:
+    QByteArray Previous = qgetenv("TEMP");
+    QTemporaryDir Folder;
+};
