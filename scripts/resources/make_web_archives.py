@@ -6,9 +6,15 @@
       its address, First_Time_User.htm and one page for every topic that the
       program's help-context table names (read from src/app/HelpFiles.cpp,
       so the site and the table cannot drift apart), in the folders that the
-      topics' "%2F" stand for. A page written in helppages/ beside this
-      script (its body, at the topic's path) is used as it is; every other
-      topic gets a page that names it;
+      topics' "%2F" stand for. Each page's body is written in helppages/
+      beside this script, at the topic's path; a topic without one stops the
+      script. A body may open with "<!--title: TEXT-->" (the page's title,
+      otherwise made from its file name), and a line "<!--#cite NAME-->"
+      becomes the reference in resources/Private/Citations/NAME.htm, the text
+      the result captions cite; a link that starts with "@/" starts at the
+      site's root. The table of contents on index.htm follows
+      help_contents.txt beside this script ("# heading" lines, then one topic
+      path a line); every page stands in it once;
   resources/Private/OptionsDialogs/vexa_web_dialogs.zip
       the HTML option pages, from the folder webdialogs/ beside this script
       (each file at the archive's root, with its sub-folders). Markup that
@@ -34,23 +40,22 @@ DIALOGS_ZIP = os.path.join(ROOT, "resources", "Private", "OptionsDialogs", "vexa
 DIALOG_PAGES = os.path.join(HERE, "webdialogs")
 DIALOG_INCLUDES = os.path.join(DIALOG_PAGES, "include")
 HELP_PAGES = os.path.join(HERE, "helppages")
+HELP_CONTENTS = os.path.join(HERE, "help_contents.txt")
+CITATIONS = os.path.join(ROOT, "resources", "Private", "Citations")
 DEFAULT_TOPIC = "First_Time_User.htm"
 
 
 def help_topics():
     source = open(TABLE, encoding="utf-8").read()
-    prefixes = dict(re.findall(r'constexpr const char (\w+)\[\] =\s*"([^"]*)";', source))
+    # A prefix may be split into adjacent literals, as the formatter wraps it.
+    prefixes = {name: "".join(re.findall(r'"([^"]*)"', literals)) for name, literals in
+                re.findall(r'constexpr const char (\w+)\[\] =((?:\s*"[^"]*")+);', source)}
     topics = set()
-    for prefix, page in re.findall(r'\{\d+, (\w+), "([^"]+)"\}', source):
+    for prefix, page in re.findall(r'\{\d+,\s*(\w+),\s*"([^"]+)"\}', source):
         topics.add(("" if prefix == "nullptr" else prefixes[prefix]) + page)
     if len(topics) < 100:
         raise SystemExit("the help-context table of %s was not found" % TABLE)
     return sorted(topics)
-
-
-def title_of(path):
-    name = os.path.splitext(os.path.basename(path))[0]
-    return name.replace("_s_", "'s ").replace("_", " ").strip()
 
 
 PAGE = """<!DOCTYPE html>
@@ -96,17 +101,96 @@ window.addEventListener("load", showTopic);
 </script>
 </head>
 <body class="index">
-<iframe id="topic" title="Help topic"></iframe>
+<nav id="contents" aria-label="Contents">
+<p class="brand">VEXA Help</p>
+{contents}
+</nav>
+<iframe id="topic" name="topic" title="Help topic"></iframe>
 </body>
 </html>
 """
 
-CSS = """body { font-family: sans-serif; margin: 1em 2em; color: #333333; }
-body.index { margin: 0; overflow: hidden; }
-iframe#topic { display: block; border: none; width: 100%; height: 100vh; }
+CSS = """body { font-family: sans-serif; margin: 1em 2em; color: #333333; line-height: 1.4; }
+body.index { margin: 0; overflow: hidden; display: flex; height: 100vh; }
+nav#contents { width: 19em; flex: none; overflow-y: auto; height: 100vh; box-sizing: border-box;
+  padding: 0.5em 0.8em; background: #f3f5f9; border-right: 1px solid #c8cfdc; font-size: 0.85em; }
+nav#contents p.brand { font-weight: bold; color: #000080; font-size: 1.2em; margin: 0.3em 0 0.6em; }
+nav#contents details { margin: 0.2em 0; }
+nav#contents summary { cursor: pointer; font-weight: bold; color: #000060; padding: 0.15em 0; }
+nav#contents ul { list-style: none; margin: 0.2em 0 0.4em 0.6em; padding: 0; }
+nav#contents li { margin: 0.15em 0; }
+nav#contents a { text-decoration: none; color: #1a3d8f; }
+nav#contents a:hover { text-decoration: underline; }
+iframe#topic { display: block; border: none; flex: 1; height: 100vh; }
 h1 { font-size: 1.4em; color: #000080; }
+h2 { font-size: 1.15em; color: #000080; margin-top: 1.3em; }
+h3 { font-size: 1em; color: #000080; }
 p.nav { font-size: 0.9em; }
+table { border-collapse: collapse; margin: 0.5em 0 1em; }
+th, td { border: 1px solid #c8cfdc; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
+th { background: #eef1f7; }
+code, kbd { font-family: monospace; background: #f3f3f3; padding: 0 0.2em; }
+p.ref { margin: 0.3em 0 0.3em 1.5em; text-indent: -1.5em; font-size: 0.95em; }
+p.note { background: #fff8e0; border-left: 4px solid #e0b000; padding: 0.4em 0.7em; }
+p.see { font-size: 0.95em; }
 """
+
+
+def title_of(path):
+    name = os.path.splitext(os.path.basename(path))[0]
+    return name.replace("_s_", "'s ").replace("___", "/").replace("_", " ").strip()
+
+
+TITLE_LINE = re.compile(r"^\s*<!--title: ([^>]*?)-->\s*")
+CITE_LINE = re.compile(r"^[ \t]*<!--#cite ([\w.-]+)-->[ \t]*$", re.M)
+
+
+def cite(page, match):
+    path = os.path.join(CITATIONS, match.group(1) + ".htm")
+    if not os.path.isfile(path):
+        raise SystemExit("helppages/%s cites %s, which is not in resources/Private/Citations/" % (page, match.group(1)))
+    text = re.sub(r"<[^>]*>", "", open(path, encoding="utf-8").read())
+    return '<p class="ref">%s</p>' % " ".join(text.split())
+
+
+def page_of(path):
+    written = os.path.join(HELP_PAGES, path)
+    if not os.path.isfile(written):
+        raise SystemExit("the help topic %s has no page in helppages/" % path)
+    body = open(written, encoding="utf-8").read().strip()
+    title = title_of(path)
+    named = TITLE_LINE.match(body)
+    if named:
+        title = named.group(1).strip()
+        body = body[named.end():]
+    body = CITE_LINE.sub(lambda m: cite(path, m), body)
+    # "@/" at the start of a link is the site's root, wherever the page lives.
+    body = re.sub(r'(href|src)="@/', lambda m: '%s="%s' % (m.group(1), "../" * path.count("/")), body)
+    return title, body
+
+
+def contents_of(titles):
+    sections = []
+    for number, line in enumerate(open(HELP_CONTENTS, encoding="utf-8"), 1):
+        line = line.strip()
+        if not line:
+            continue
+        if line.startswith("# "):
+            sections.append((line[2:].strip(), []))
+        elif sections and line in titles:
+            sections[-1][1].append(line)
+        else:
+            raise SystemExit("help_contents.txt:%d: %s is no page of the help site" % (number, line))
+    listed = [p for _, pages in sections for p in pages]
+    for path in titles:
+        if listed.count(path) != 1:
+            raise SystemExit("help_contents.txt lists %s %d times" % (path, listed.count(path)))
+    parts = []
+    for number, (heading, pages) in enumerate(sections):
+        items = "\n".join('<li><a href="%s" target="topic">%s</a></li>' % (p, html.escape(titles[p])) for p in pages)
+        parts.append("<details%s><summary>%s</summary>\n<ul>\n%s\n</ul>\n</details>"
+                     % (" open" if number == 0 else "", html.escape(heading), items))
+    return "\n".join(parts)
 
 
 def add(archive, name, data):
@@ -117,17 +201,15 @@ def add(archive, name, data):
 
 
 def write_help():
-    entries = {"index.htm": INDEX, "help.css": CSS}
+    entries = {"help.css": CSS}
+    titles = {}
     for topic in help_topics() + [DEFAULT_TOPIC]:
         path = topic.replace("%2F", "/")
         up = "../" * path.count("/")
-        title = html.escape(title_of(path))
-        written = os.path.join(HELP_PAGES, path)
-        if os.path.isfile(written):
-            body = open(written, encoding="utf-8").read().strip()
-        else:
-            body = "<p>This page of the VEXA help covers <em>%s</em>.</p>" % title
-        entries[path] = PAGE.format(title=title, up=up, body=body)
+        title, body = page_of(path)
+        titles[path] = title
+        entries[path] = PAGE.format(title=html.escape(title), up=up, body=body)
+    entries["index.htm"] = INDEX.replace("{contents}", contents_of(titles))
     for folder, _, files in os.walk(HELP_PAGES):
         for f in files:
             path = os.path.relpath(os.path.join(folder, f), HELP_PAGES).replace(os.sep, "/")
