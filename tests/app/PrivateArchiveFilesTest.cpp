@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,52 @@ template <typename TThread> std::pair<bool, QString> RunThread()
     thread.Start();
     EXPECT_TRUE(thread.wait(60000));
     return {thread.IsSuccess(), thread.ErrorMessage()};
+}
+
+// The help-context table as the help window is asked for it: context -> topic.
+QMap<int, QString> ExpectedTopics()
+{
+    QMap<int, QString> expected;
+    QFile f(VEXA_TEST_DATA_DIR "/help/topics_expected.tsv");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList parts = line.split('\t');
+        EXPECT_EQ(parts.size(), 2) << line.toStdString();
+        if (parts.size() == 2)
+            expected.insert(parts[0].toInt(), parts[1]);
+    }
+    return expected;
+}
+
+QString ReadText(const QString &APath)
+{
+    QFile f(APath);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The local targets of a page's links and pictures that are not files of the
+// site: a link that leaves the site, names the network or names no file.
+QStringList LinksOutsideTheSite(const QString &ASite, const QString &APage)
+{
+    QStringList outside;
+    static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));
+    const QString folder = QFileInfo(ASite + APage).absolutePath();
+    const QString root = QDir(ASite).absolutePath() + '/';
+    for (auto m = link.globalMatch(ReadText(ASite + APage)); m.hasNext();) {
+        const QString target = m.next().captured(1);
+        const QUrl url(target);
+        if (target.isEmpty() || !url.scheme().isEmpty() || target.startsWith('/')) {
+            outside << target;
+            continue;
+        }
+        const QString file = QDir::cleanPath(folder + '/' + url.path());
+        if (url.path().isEmpty() ? target.front() != '#'
+                                 : !file.startsWith(root) || !QFileInfo(file).isFile())
+            outside << target;
+    }
+    return outside;
 }
 
 } // namespace
@@ -135,16 +183,7 @@ TEST(PrivateArchiveFiles, AnArchiveWithoutTheMarkerFails)
 
 TEST(HelpTopics, EveryContextGivesItsTopic)
 {
-    QMap<int, QString> expected;
-    QFile f(VEXA_TEST_DATA_DIR "/help/topics_expected.tsv");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n')) {
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split('\t');
-        ASSERT_EQ(parts.size(), 2) << line.toStdString();
-        expected.insert(parts[0].toInt(), parts[1]);
-    }
+    const QMap<int, QString> expected = ExpectedTopics();
     ASSERT_EQ(expected.size(), 174);
     for (int context = -10; context <= 7000; ++context)
         EXPECT_EQ(MapHelpContextToTopic(context), expected.value(context, "First_Time_User.htm"))
@@ -167,6 +206,47 @@ TEST(HelpTopics, EveryTopicIsAPageOfTheHelpSite)
         EXPECT_TRUE(QFileInfo(site + QString(topic).replace("%2F", "/")).isFile())
             << context << " " << topic.toStdString();
     }
+}
+
+// Every topic the table names is a page written for it: a title, more than a
+// line of text, and links that all reach pages of the site, never the network.
+TEST(HelpTopics, EveryTopicPageIsWrittenAndItsLinksStayInTheSite)
+{
+    ScopedConfigFolder folder;
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    const QString site = QFileInfo(Local(HelpIndexName)).absolutePath() + '/';
+    static const QRegularExpression title(QStringLiteral("<title>\\s*([^<]*\\S)\\s*</title>"));
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QMap<int, QString> topics = ExpectedTopics();
+    topics.insert(-1, QStringLiteral("First_Time_User.htm"));
+    for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+        const QString page = QString(it.value()).replace(QLatin1String("%2F"), QLatin1String("/"));
+        const std::string where = std::to_string(it.key()) + " " + page.toStdString();
+        const QString text = ReadText(site + page);
+        ASSERT_FALSE(text.isEmpty()) << where;
+        EXPECT_TRUE(title.match(text).hasMatch()) << where;
+        EXPECT_FALSE(text.contains(QLatin1String("This page of the VEXA help covers"))) << where;
+        const QString body = text.mid(text.indexOf(QLatin1String("<body")));
+        EXPECT_GT(QString(body).remove(tags).simplified().size(), 150) << where;
+        EXPECT_EQ(LinksOutsideTheSite(site, page), QStringList()) << where;
+    }
+}
+
+// The entry page lists every topic in its table of contents and links only
+// to pages of the site.
+TEST(HelpTopics, TheIndexListsEveryTopic)
+{
+    ScopedConfigFolder folder;
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    const QString site = QFileInfo(Local(HelpIndexName)).absolutePath() + '/';
+    const QString index = ReadText(site + "index.htm");
+    EXPECT_TRUE(index.contains(QLatin1String("<title>VEXA Help</title>")));
+    EXPECT_EQ(LinksOutsideTheSite(site, "index.htm"), QStringList());
+    for (const QString &topic : ExpectedTopics())
+        EXPECT_TRUE(index.contains(
+            QStringLiteral("href=\"") +
+            QString(topic).replace(QLatin1String("%2F"), QLatin1String("/")) + QLatin1Char('"')))
+            << topic.toStdString();
 }
 
 TEST(HelpTopics, AddressesOfTheHelpWindow)
