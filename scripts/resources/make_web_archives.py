@@ -14,7 +14,7 @@
       the result captions cite; a link that starts with "@/" starts at the
       site's root. The table of contents on index.htm follows
       help_contents.txt beside this script ("# heading" lines, then one topic
-      path a line); every page stands in it once;
+      path a line; "##" starts a comment); every page stands in it once;
   resources/Private/OptionsDialogs/vexa_web_dialogs.zip
       the HTML option pages, from the folder webdialogs/ beside this script
       (each file at the archive's root, with its sub-folders). Markup that
@@ -173,7 +173,7 @@ def contents_of(titles):
     sections = []
     for number, line in enumerate(open(HELP_CONTENTS, encoding="utf-8"), 1):
         line = line.strip()
-        if not line:
+        if not line or line.startswith("##"):
             continue
         if line.startswith("# "):
             sections.append((line[2:].strip(), []))

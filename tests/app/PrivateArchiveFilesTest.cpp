@@ -241,6 +241,8 @@ TEST(HelpTopics, TheIndexListsEveryTopic)
     const QString site = QFileInfo(Local(HelpIndexName)).absolutePath() + '/';
     const QString index = ReadText(site + "index.htm");
     EXPECT_TRUE(index.contains(QLatin1String("<title>VEXA Help</title>")));
+    static const QRegularExpression heading(QStringLiteral("<summary>([^<]*)</summary>"));
+    EXPECT_EQ(heading.match(index).captured(1), QStringLiteral("Getting started"));
     EXPECT_EQ(LinksOutsideTheSite(site, "index.htm"), QStringList());
     for (const QString &topic : ExpectedTopics())
         EXPECT_TRUE(index.contains(
