@@ -130,6 +130,34 @@ TEST(AnalysisPrefDlg, CancelLeavesTheRecordUntouched)
     EXPECT_EQ(record.MyDistPack, nullptr);
 }
 
+// F1 and the Help button ask for the options page of the analysis shown.
+TEST(AnalysisPrefDlg, F1AndHelpOpenTheTopicOfTheAnalysis)
+{
+    const bool prototyper = IsPrototyper;
+    IsPrototyper = false;
+    TNucleotideFacts facts;
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    TInstalledPrefs installed(&dlg);
+    std::vector<int> asked;
+    dlg.OnHelp = [&](int AContext) { asked.push_back(AContext); };
+    TAnalysisInfo record;
+    WhileShown({
+        [&] {
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClick(&dlg, Qt::Key_F1);
+            // A button's shortcut presses it visibly first: its click comes a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; })) << "F1";
+        },
+        [&] { QTest::mouseClick(dlg.findChild<QPushButton *>("HelpBtn"), Qt::LeftButton); },
+        [&] { QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton); },
+    });
+    EXPECT_FALSE(record.GetAnalysisOptions(dtdoMLTree));
+    IsPrototyper = prototyper;
+    EXPECT_EQ(asked, (std::vector<int>{2585, 2585}));
+}
+
 TEST(AnalysisPrefDlg, ReadOnlyRowsGetNoEditorAndAMissingTreeFileKeepsTheWindowOpen)
 {
     RecordingMessageSink sink;

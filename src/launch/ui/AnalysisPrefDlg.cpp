@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,8 @@ TAnalysisPrefDlg::TAnalysisPrefDlg(QWidget *AParent) : QDialog(AParent)
     FSaveButton->setObjectName(QStringLiteral("SaveSettingsBtn"));
     FCancelButton->setObjectName(QStringLiteral("CancelBtn"));
     FHelpButton->setObjectName(QStringLiteral("HelpBtn"));
+    // The window is modal, so the main window's F1 cannot reach it.
+    FHelpButton->setShortcut(QKeySequence::HelpContents);
     buttons->addStretch();
     for (QPushButton *b : {FHelpButton, FCancelButton, FOkButton, FSaveButton})
         buttons->addWidget(b);
