@@ -5,6 +5,7 @@
 
 #include "ResultsTestSupport.h"
 
+#include "foundation/ui/MessageDialogs.h"
 #include "results/ui/DisplayMatrixDlg.h"
 #include "results/ui/DistExportOptionsDlg.h"
 
@@ -404,4 +405,25 @@ TEST(DisplayMatrixDlg, NameColumnIsDraggedWiderOrNarrower)
     QTest::mouseMove(area, QPoint(5, 10));
     EXPECT_EQ(area->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(rows->sectionsMovable());
+}
+
+// F1 and Help > Contents open the help on the page that describes the window,
+// in the window and in a group-average window made from it, once each.
+TEST(DisplayMatrixDlg, HelpOpensThePageOfTheWindow)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&](int AContext) { opened.push_back(AContext); });
+    TWindow w(PairwiseMatrix({"a", "b", "c", "d"}, {{}, {0.1}, {0.5, 0.7}, {0.6, 0.8, 0.3}},
+                             {"X", "X", "Y", "Y"}));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.Window));
+    QTest::keyClick(w.Window, Qt::Key_F1);
+    w->Action(QStringLiteral("MenuItem1"))->trigger();
+    QPointer<TDisplayMatrixDlg> within = w->GpsAvgItemClick(QStringLiteral("&Within Groups"));
+    ASSERT_TRUE(within);
+    within->Action(QStringLiteral("MenuItem1"))->trigger();
+    delete within.data();
+    SetHelpContextHandler(nullptr);
+    // 3545 is the topic File_Menu_in_Distance_Matrix_Explorer.htm.
+    EXPECT_EQ(opened, (std::vector<int>{3545, 3545, 3545}));
 }

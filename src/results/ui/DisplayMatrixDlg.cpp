@@ -10,6 +10,7 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "results/DisplayMatrix.h"
 #include "results/DisplayMatrixExport.h"
 #include "results/LegendGenerator.h"
@@ -24,6 +25,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -434,6 +436,12 @@ void TDisplayMatrixDlg::BuildMenus()
     QMenu *help = menu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
     item(help, QStringLiteral("MenuItem1"), QStringLiteral("&Contents"),
          [this] { emit helpRequested(HelpContext, QString()); });
+    Action(QStringLiteral("MenuItem1"))->setShortcut(QKeySequence::HelpContents);
+    // The window's own context names no page of the help; its File menu's page
+    // describes the window.
+    connect(this, &TDisplayMatrixDlg::helpRequested, this, [](int AContext, const QString &) {
+        OpenHelpContext(AContext == HelpContext ? FileMenuHelpContext : AContext);
+    });
 }
 
 QAction *TDisplayMatrixDlg::Action(const QString &AObjectName) const
@@ -891,7 +899,6 @@ TDisplayMatrixDlg *TDisplayMatrixDlg::GpsAvgItemClick(const QString &ACaption)
         window->AskExportOptions = AskExportOptions;
         window->OpenStringsInTextEditor = OpenStringsInTextEditor;
         window->OpenDocument = OpenDocument;
-        connect(window, &TDisplayMatrixDlg::helpRequested, this, &TDisplayMatrixDlg::helpRequested);
         window->show();
         // The first showing may have shown the average menu again.
         window->Menu(QStringLiteral("AverageMenu"))->menuAction()->setVisible(false);

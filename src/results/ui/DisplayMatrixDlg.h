@@ -33,6 +33,7 @@ class TDisplayMatrixDlg : public QMainWindow
     Q_OBJECT
 public:
     static constexpr int HelpContext = 3542;
+    static constexpr int FileMenuHelpContext = 3545;
 
     explicit TDisplayMatrixDlg(QWidget *AParent = nullptr);
     ~TDisplayMatrixDlg() override;
