@@ -12,6 +12,7 @@
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
@@ -176,6 +177,28 @@ TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
             EXPECT_TRUE(run.Ports.Messages.contains(
                 QStringLiteral("Codon selection analysis requires protein-coding sequence data")));
         }
+    }
+}
+
+// HELP and F1 open the help page of the wizard's analysis.
+TEST(DatreeWizardForm, HelpAndF1OpenThePageOfTheWizard)
+{
+    const std::pair<TDistTreeDlgOption, int> cases[] = {{dtdoRelTimeML, 3093},
+                                                        {dtdoMLCodonOmega, 2588}};
+    for (const auto &[kind, context] : cases) {
+        SCOPED_TRACE(context);
+        std::vector<int> opened;
+        SetHelpContextHandler([&](int AContext) { opened.push_back(AContext); });
+        TFormRun run;
+        run.Ports.DataOpen = true;
+        run.Ports.Coding = true;
+        run.Open(kind);
+        QTest::mouseClick(run.Form->findChild<QPushButton *>("HelpLabel"), Qt::LeftButton);
+        run.Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(run.Form.get()));
+        QTest::keyClick(run.Form.get(), Qt::Key_F1);
+        SetHelpContextHandler(nullptr);
+        EXPECT_EQ(opened, (std::vector<int>{context, context}));
     }
 }
 

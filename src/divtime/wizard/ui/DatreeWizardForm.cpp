@@ -3,10 +3,12 @@
 #include "divtime/wizard/DatreeWizard.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -216,10 +218,18 @@ void TDatreeWizardForm::BuildWindow()
             &TDatreeWizardForm::QuitActionExecute);
     connect(FButtons.value(QStringLiteral("ResetLabel")), &QPushButton::clicked, this,
             &TDatreeWizardForm::ResetActionExecute);
-    connect(FButtons.value(QStringLiteral("HelpLabel")), &QPushButton::clicked, this, [this] {
+    // HELP and F1 open the wizard's page of the help; a caller may route them elsewhere.
+    OnHelp = [](int AContext) { OpenHelpContext(AContext); };
+    const auto help = [this] {
         if (OnHelp)
             OnHelp(FWizard.WizardMode == 3 ? 2588 : 3093);
-    });
+    };
+    connect(FButtons.value(QStringLiteral("HelpLabel")), &QPushButton::clicked, this, help);
+    auto *helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("HelpAction"));
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, help);
     launchBox->addLayout(links);
     FPanels.insert(launchPanel->objectName(), launchPanel);
     layout->addWidget(launchPanel);
