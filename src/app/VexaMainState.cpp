@@ -722,8 +722,7 @@ bool TVexaMainState::ConfirmClose()
     if (!remembered) {
         bool box = false;
         const TQuestionAnswer answer = FPorts.AskWithCheckBox(
-            QLatin1String(CloseQuestionText),
-            QStringLiteral("Do not ask me when closing VEXA again."),
+            QLatin1String(CloseQuestionText), QStringLiteral("Close VEXA?"),
             QStringLiteral("Do not ask me when closing VEXA again."), box, false);
         if (answer != TQuestionAnswer::Yes) {
             SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));
