@@ -2,6 +2,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/WorkbookModel.h"
 
+#include "UnprivilegedFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -302,8 +304,6 @@ TEST(ExcelWriteTest, MissingFolderGivesAClearMessage)
 
 TEST(ExcelWriteTest, UnwritableFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     QTemporaryDir dir;
     for (TOutputFileKind kind : AllWorkbookKinds) {
         const QString target = dir.path() + QStringLiteral("/old") + OutputFileKindExtension(kind);
@@ -316,7 +316,15 @@ TEST(ExcelWriteTest, UnwritableFolderKeepsTheOldFile)
         auto w = NewWriter();
         w->Add(1);
         w->WriteLine();
-        EXPECT_FALSE(w->SaveFile(target, kind, false));
+        {
+            const TUnprivilegedFiles unprivileged;
+            if (TUnprivilegedFiles::CanWriteIn(dir.path())) {
+                QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                GTEST_SKIP() << "running with rights that ignore folder permissions";
+            }
+            EXPECT_FALSE(w->SaveFile(target, kind, false));
+        }
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_FALSE(w->LastError().isEmpty());
         EXPECT_EQ(FileBytes(target), QByteArray("previous result"));
