@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
@@ -360,7 +362,10 @@ TEST(ExcelWriteTest, FullDiskKeepsTheOldFile)
         const bool saved = w->SaveFile(target, kind, false);
         ::setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_FALSE(saved) << int(kind);
-        EXPECT_FALSE(w->LastError().isEmpty());
+        // The message names the file and the system's reason.
+        EXPECT_TRUE(w->LastError().contains(target)) << w->LastError().toStdString();
+        EXPECT_TRUE(w->LastError().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << w->LastError().toStdString();
         EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()})
             << int(kind);
