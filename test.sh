@@ -11,4 +11,4 @@ export VEXA_UNITY="${VEXA_UNITY:-ON}"
 "$top/scripts/check-file-names.py"
 "$top/scripts/check-format.sh"
 cmake --build "$build" --target bench -j "${VEXA_JOBS:-$(nproc)}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 600

@@ -471,7 +471,9 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
             datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
     } else if (AName == QLatin1String("GeneDupsAction")) {
         ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
-        if (FState.EnsureDataForWizard() && !(trees && trees->OpenGeneDupWizard()))
+        // The wizard reads its own trees: data not wanted for it stays open.
+        if (FState.EnsureDataForWizard(TVexaMainState::TUnusedData::Keep) &&
+            !(trees && trees->OpenGeneDupWizard()))
             wizard(QStringLiteral("gene-duplication wizard"));
     } else if (AName == QLatin1String("DiagnoseMutationAction")) {
         if (MutationDiagnosisHooks().ShowEntryForm)

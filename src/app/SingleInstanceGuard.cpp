@@ -1,5 +1,7 @@
 #include "app/SingleInstanceGuard.h"
 
+#include "foundation/MainThreadTask.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +12,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -48,6 +53,71 @@ QString FileNamePart(const QString &AText)
 
 } // namespace
 
+// Serves the channel on the guard's own thread: reads a later start's
+// message, answers it and hands the parameters to the guard in the main
+// thread. The answer goes out before anything is opened, whatever the main
+// thread is doing.
+class TInstanceListener : public QObject
+{
+public:
+    explicit TInstanceListener(TSingleInstanceGuard &AGuard,
+                               std::function<void(const QStringList &)> AReceived)
+        : FGuard(AGuard), FReceived(std::move(AReceived))
+    {
+    }
+
+    bool Listen(const QString &AServerName, QString &AError)
+    {
+        FServer = new QLocalServer(this);
+        FServer->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!FServer->listen(AServerName)) {
+            AError = FServer->errorString();
+            delete FServer;
+            FServer = nullptr;
+            return false;
+        }
+        connect(FServer, &QLocalServer::newConnection, this, &TInstanceListener::Accept);
+        return true;
+    }
+
+private:
+    void Accept()
+    {
+        while (QLocalSocket *socket = FServer->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A peer that never finishes its message is dropped.
+            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                if (buffer->size() > TSingleInstanceGuard::MaxMessageBytes) {
+                    socket->abort();
+                    return;
+                }
+                if (!buffer->contains('\n'))
+                    return;
+                QStringList parameters;
+                const bool ok = TSingleInstanceGuard::DecodeParameters(
+                    buffer->left(buffer->indexOf('\n') + 1), parameters);
+                buffer->clear();
+                if (ok) {
+                    socket->write(Acknowledgement);
+                    socket->flush();
+                }
+                socket->disconnectFromServer();
+                if (ok)
+                    QMetaObject::invokeMethod(
+                        &FGuard, [received = FReceived, parameters] { received(parameters); },
+                        Qt::QueuedConnection);
+            });
+        }
+    }
+
+    TSingleInstanceGuard &FGuard;
+    std::function<void(const QStringList &)> FReceived;
+    QLocalServer *FServer = nullptr;
+};
+
 QString TSingleInstanceGuard::CurrentDisplayName()
 {
     QString platform =
@@ -77,11 +147,14 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, const QSt
 {
 }
 
-TSingleInstanceGuard::~TSingleInstanceGuard() = default;
+TSingleInstanceGuard::~TSingleInstanceGuard()
+{
+    StopListening();
+}
 
 bool TSingleInstanceGuard::IsListening() const
 {
-    return FServer && FServer->isListening();
+    return FListening;
 }
 
 QByteArray TSingleInstanceGuard::EncodeParameters(const QStringList &AParameters)
@@ -105,6 +178,13 @@ bool TSingleInstanceGuard::DecodeParameters(const QByteArray &AMessage, QStringL
         AParameters << value.toString();
     }
     return true;
+}
+
+QString HandOverWaitingText(const QString &AFileName)
+{
+    return QStringLiteral("VEXA is busy with a task, so %1, handed over by another start of VEXA, "
+                          "opens when the task has ended.")
+        .arg(QDir::toNativeSeparators(AFileName));
 }
 
 QStringList AbsoluteFileParameters(const QStringList &AParameters)
@@ -147,62 +227,72 @@ TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &APar
     }
     // Nobody listens: a socket file left by a program that ended abruptly goes.
     QLocalServer::removeServer(FServerName);
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(FServerName)) {
+    FListenThread = new QThread(this);
+    FListenThread->setObjectName(QStringLiteral("single-instance channel"));
+    FListener =
+        new TInstanceListener(*this, [this](const QStringList &AReceived) { Queue(AReceived); });
+    FListener->moveToThread(FListenThread);
+    FListenThread->start();
+    QString error;
+    QMetaObject::invokeMethod(
+        FListener, [this, &error] { FListening = FListener->Listen(FServerName, error); },
+        Qt::BlockingQueuedConnection);
+    if (!FListening) {
         FErrorText =
             QStringLiteral(
                 "VEXA could not watch for later starts of itself, so each start runs on its "
                 "own: ") +
-            FServer->errorString();
-        delete FServer;
-        FServer = nullptr;
-        return TStart::First;
+            error;
+        StopListening();
     }
-    connect(FServer, &QLocalServer::newConnection, this, &TSingleInstanceGuard::Accept);
     return TStart::First;
 }
 
-void TSingleInstanceGuard::Accept()
+void TSingleInstanceGuard::StopListening()
 {
-    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer that never finishes its message is dropped.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > MaxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            if (!buffer->contains('\n'))
-                return;
-            QStringList parameters;
-            const bool ok = DecodeParameters(buffer->left(buffer->indexOf('\n') + 1), parameters);
-            buffer->clear();
-            if (ok)
-                socket->write(Acknowledgement);
-            socket->disconnectFromServer();
-            if (ok)
-                Queue(parameters);
-        });
-    }
+    if (!FListenThread)
+        return;
+    // The listener and its sockets end in their own thread.
+    TInstanceListener *listener = std::exchange(FListener, nullptr);
+    QMetaObject::invokeMethod(
+        listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+    FListenThread->quit();
+    FListenThread->wait();
+    delete FListenThread;
+    FListenThread = nullptr;
+    FListening = false;
 }
 
 void TSingleInstanceGuard::Queue(const QStringList &AParameters)
 {
     qInfo().noquote() << "VEXA: a later start handed over:" << AParameters.join(QLatin1Char(' '));
     FPending << AParameters;
-    // Not from inside the socket's read: the handler may open dialogs, whose
-    // event loop would tear the socket down under the read that called it.
+    // From the event loop, not from inside whatever queued it: the handler may
+    // open dialogs.
     QMetaObject::invokeMethod(this, &TSingleInstanceGuard::Deliver, Qt::QueuedConnection);
 }
 
 void TSingleInstanceGuard::Deliver()
 {
-    if (FDelivering)
+    if (FDelivering || FPending.isEmpty())
         return; // the handler that runs takes the rest when it returns
+    if (TMainThreadTask::Running()) {
+        // Opened now, the file would replace the data under the task.
+        if (!FWaitTimer) {
+            FWaitTimer = new QTimer(this);
+            FWaitTimer->setInterval(WaitRetryMs);
+            connect(FWaitTimer, &QTimer::timeout, this, &TSingleInstanceGuard::Deliver);
+        }
+        if (!FWaitTimer->isActive()) {
+            qInfo().noquote() << "VEXA: a hand-over waits for the running task to end:"
+                              << FPending.first().join(QLatin1Char(' '));
+            FWaitTimer->start();
+            emit HandOverWaiting(FPending.first());
+        }
+        return;
+    }
+    if (FWaitTimer)
+        FWaitTimer->stop();
     FDelivering = true;
     struct TDone
     {

@@ -5,18 +5,25 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+class QThread;
+class QTimer;
+class TInstanceListener;
 
 // Parameters that name existing files, made absolute: the program and a
 // running copy it hands them to may work in other folders than the shell.
 QStringList AbsoluteFileParameters(const QStringList &AParameters);
+
+// What the user is told when a file handed over waits for a running task.
+QString HandOverWaitingText(const QString &AFileName);
 
 // One running VEXA per user and display: a second start hands its command line
 // to the first and ends. The channel is a local socket in the user's runtime
 // folder that only the same user may open; what arrives is a short list of
 // texts, checked for size and form, and only ever used as file names to open.
 // A lock file makes the look for a running copy and the start of listening one
-// step, so of two starts at the same moment exactly one serves.
+// step, so of two starts at the same moment exactly one serves. The channel is
+// served on a thread of its own, so a later start has its answer at once even
+// while the main thread reads a large file or runs a task.
 class TSingleInstanceGuard : public QObject
 {
     Q_OBJECT
@@ -55,20 +62,32 @@ public:
     // display name (DISPLAY, WAYLAND_DISPLAY).
     static QString CurrentDisplayName();
 
+    // How often a hand-over that waits for a main-thread task looks again.
+    static constexpr int WaitRetryMs = 250;
+    // Hand-overs taken but not yet delivered.
+    int PendingCount() const { return int(FPending.size()); }
+
 signals:
     // A later start's parameters, delivered in the main thread after the
     // socket's read has returned, one hand-over at a time: a handler may ask
     // the user questions, and hand-overs that come meanwhile wait their turn.
+    // While a main-thread task runs (TMainThreadTask) none is delivered.
     void OtherInstance(const QStringList &AParameters);
+    // A hand-over came while a main-thread task runs: it is delivered once the
+    // task has ended.
+    void HandOverWaiting(const QStringList &AParameters);
 
 private:
-    void Accept();
     void Queue(const QStringList &AParameters);
     void Deliver();
+    void StopListening();
 
     QString FServerName;
     QString FErrorText;
-    QLocalServer *FServer = nullptr;
+    QThread *FListenThread = nullptr;
+    TInstanceListener *FListener = nullptr;
+    bool FListening = false;
+    QTimer *FWaitTimer = nullptr;
     QList<QStringList> FPending;
     bool FDelivering = false;
 };

@@ -213,7 +213,7 @@ bool TVexaMainState::EnsureDataForAnalysis()
     return HasActiveData();
 }
 
-bool TVexaMainState::EnsureDataForWizard()
+bool TVexaMainState::EnsureDataForWizard(TUnusedData AUnused)
 {
     if (IsPrototyper)
         return HasActiveData();
@@ -222,28 +222,26 @@ bool TVexaMainState::EnsureDataForWizard()
     bool remembered = false;
     QString value;
     GetYesNoSetting(QLatin1String(ReuseActiveDataSetting), remembered, value);
-    if (remembered) {
-        if (value == QLatin1String("True"))
+    bool box = true;
+    if (!remembered) {
+        box = false;
+        const TQuestionAnswer answer = FPorts.AskWithCheckBox(
+            ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
+            QStringLiteral("Remember to reuse currently active data."), box, true);
+        if (answer == TQuestionAnswer::Cancel)
+            return false;
+        if (answer == TQuestionAnswer::Yes) {
+            SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
             return true;
+        }
+    } else if (value == QLatin1String("True")) {
+        return true;
+    }
+    if (AUnused == TUnusedData::Close) {
         if (!PromptSaveDataSession())
             return false;
         CloseData();
-        SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), true, QStringLiteral("False"));
-        return true;
     }
-    bool box = false;
-    const TQuestionAnswer answer = FPorts.AskWithCheckBox(
-        ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
-        QStringLiteral("Remember to reuse currently active data."), box, true);
-    if (answer == TQuestionAnswer::Cancel)
-        return false;
-    if (answer == TQuestionAnswer::Yes) {
-        SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
-        return true;
-    }
-    if (!PromptSaveDataSession())
-        return false;
-    CloseData();
     SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("False"));
     return true;
 }
@@ -724,8 +722,7 @@ bool TVexaMainState::ConfirmClose()
     if (!remembered) {
         bool box = false;
         const TQuestionAnswer answer = FPorts.AskWithCheckBox(
-            QLatin1String(CloseQuestionText),
-            QStringLiteral("Do not ask me when closing VEXA again."),
+            QLatin1String(CloseQuestionText), QStringLiteral("Close VEXA?"),
             QStringLiteral("Do not ask me when closing VEXA again."), box, false);
         if (answer != TQuestionAnswer::Yes) {
             SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));

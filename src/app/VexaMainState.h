@@ -118,8 +118,15 @@ public:
     // Questions before the data changes; callers test HasActiveData afterwards.
     // Whether an analysis may go on with the active data (or a newly chosen file).
     bool EnsureDataForAnalysis();
-    // The same for the wizards, which ask for their own data.
-    bool EnsureDataForWizard();
+    // The same for the wizards, which ask for their own data. A wizard that
+    // reads its own files (TUnusedData::Keep) leaves the active data open when
+    // the user does not want it used.
+    enum class TUnusedData
+    {
+        Close,
+        Keep
+    };
+    bool EnsureDataForWizard(TUnusedData AUnused = TUnusedData::Close);
     // The open dialog; the chosen file opens as data once the active data is closed.
     void PromptForDataFile(const QString &ADefaultExt);
     // A file chosen in another open dialog, where PromptForDataFile starts next.

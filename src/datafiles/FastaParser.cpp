@@ -142,6 +142,16 @@ void TFastaParser::ReadName()
     FNameLines.push_back(line);
 }
 
+QString TFastaParser::LengthsText(qsizetype ALength) const
+{
+    const QString length =
+        ALength < 0 ? QStringLiteral("more than %1").arg(FSeqLength) : QString::number(ALength);
+    return QStringLiteral("  The sequence \"%1\" has %2 characters, the first sequence \"%3\" "
+                          "has %4.")
+        .arg(FNames.value(FNames.size() - 1), length, FNames.value(0))
+        .arg(FSeqLength);
+}
+
 void TFastaParser::ReadSequence()
 {
     const bool first = FSequences.empty();
@@ -166,12 +176,14 @@ void TFastaParser::ReadSequence()
             Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") + CharText(c) +
                  QStringLiteral(
                      ".  Sequences are different lengths, check that they have been aligned BEFORE "
-                     "analysis."));
+                     "analysis.") +
+                 LengthsText(-1));
         if (c == '>') {
             if (!first && seq.size() < FSeqLength)
                 Fail(QStringLiteral(
-                    "Fasta parse error.  Expected sequence character, but found '>'.  Sequences "
-                    "are different lengths."));
+                         "Fasta parse error.  Expected sequence character, but found '>'.  "
+                         "Sequences are different lengths.") +
+                     LengthsText(seq.size()));
             break;
         }
         char symbol = c;
@@ -197,8 +209,9 @@ void TFastaParser::ReadSequence()
     // the common length of every sequence.
     if (!first && seq.size() < FSeqLength)
         Fail(QStringLiteral(
-            "Fasta parse error.  Expected sequence character, but found the end of the file.  "
-            "Sequences are different lengths."));
+                 "Fasta parse error.  Expected sequence character, but found the end of the file.  "
+                 "Sequences are different lengths.") +
+             LengthsText(seq.size()));
     if (first)
         FSeqLength = seq.size();
     FSequences.push_back(std::move(seq));

@@ -55,6 +55,9 @@ private:
     void SkipLeadingBlankLines();
     void ReadName();
     void ReadSequence();
+    // Which sequence breaks the common length, and by how much (ALength < 0:
+    // longer than the first).
+    QString LengthsText(qsizetype ALength) const;
 
     const TDataFileInfo &FInfo;
     QString FFileName;

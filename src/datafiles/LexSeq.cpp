@@ -63,11 +63,7 @@ bool TLexSeq::IsValidBase(char C) const
 {
     if (C == FMissingSym || C == FGapSym || C == FIdenticalSym)
         return true;
-    if (FDataType == snNucleotide)
-        return IsNucleotideLetter(C);
-    if (FDataType == snProtein)
-        return IsProteinSymbol(C);
-    return false;
+    return IsResidueSymbol(C, FDataType);
 }
 
 void TLexSeq::BuildSymbolClasses()
@@ -599,6 +595,15 @@ std::unique_ptr<TAllSiteDomainMark> TLexSeq::TakeSiteMarks()
 {
     BuildSiteMarks();
     return std::move(FSiteMarks);
+}
+
+bool IsResidueSymbol(char C, TSnTokenCode ADataType)
+{
+    if (ADataType == snNucleotide)
+        return IsNucleotideLetter(C);
+    if (ADataType == snProtein)
+        return IsProteinSymbol(C);
+    return false;
 }
 
 bool IsValidSpecialSymbol(char C, TSnTokenCode ADataType)

@@ -17,6 +17,9 @@ class TAllSiteDomainMark;
 // nucleotide or protein data: "-", "." or "?", or a letter (either case) that
 // is not a residue of the kind (for protein only J, O, U and X).
 bool IsValidSpecialSymbol(char C, TSnTokenCode ADataType);
+// Whether C is a residue of the kind, in either case: an IUPAC nucleotide
+// code, or an amino acid (ambiguity codes included) or "*" for a stop.
+bool IsResidueSymbol(char C, TSnTokenCode ADataType);
 
 // One gene or domain as the gene and domain commands of a native file give
 // it: sites from 0, both ends included (ToSite < FromSite for an empty one).

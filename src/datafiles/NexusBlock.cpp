@@ -4,6 +4,7 @@
 #include "foundation/VexaStrings.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -655,6 +656,16 @@ void TCharactersBlock::AppendRowData(QString &ARow, const QString &ALabel,
     ARow += text;
 }
 
+void TCharactersBlock::RaiseShortRow(const TNexusToken &ALabel, const QString &ATaxon,
+                                     qsizetype ALength)
+{
+    RaiseParseError(ALabel,
+                    QStringLiteral("the sequence of taxon %1 has %2 characters but NCHAR is %3")
+                        .arg(ATaxon)
+                        .arg(ALength)
+                        .arg(FNumSites));
+}
+
 void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
 {
     const int k = FindCommand("MATRIX");
@@ -701,20 +712,25 @@ void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
             while (sameLine && i < semi && GetToken(i, true).Row == labelRow)
                 AppendRowData(sequence, label, GetToken(i++, true));
         } else {
-            while (sequence.length() < FNumSites && i < semi)
+            while (sequence.length() < FNumSites && i < semi) {
+                // A word that starts a line and is no data is the next row's
+                // label: this row is short, which says more than its characters.
+                const TNexusToken &next = GetToken(i, true);
+                if (next.Row != GetToken(i - 1, true).Row &&
+                    !std::all_of(next.RawPattern.cbegin(), next.RawPattern.cend(),
+                                 [this](QChar c) { return IsDataChar(c); }))
+                    break;
                 AppendRowData(sequence, label, GetToken(i++, true));
+            }
+            if (sequence.length() < FNumSites)
+                RaiseShortRow(GetToken(labelIndex, true), label, sequence.length());
         }
     }
     if (labels.isEmpty())
         RaiseParseError(GetToken(k, true), QStringLiteral("the MATRIX command holds no sequences"));
     for (qsizetype r = 0; r < labels.size(); ++r)
         if (data[r].length() != FNumSites)
-            RaiseParseError(
-                GetToken(firstLabelToken[size_t(r)], true),
-                QStringLiteral("the sequence of taxon %1 has %2 characters but NCHAR is %3")
-                    .arg(labels[r])
-                    .arg(data[r].length())
-                    .arg(FNumSites));
+            RaiseShortRow(GetToken(firstLabelToken[size_t(r)], true), labels[r], data[r].length());
     if (FDeclaredNumTaxa >= 0 && labels.size() != FDeclaredNumTaxa)
         RaiseParseError(GetToken(k, true), QStringLiteral("the matrix holds %1 taxa but NTAX is %2")
                                                .arg(labels.size())

@@ -165,6 +165,8 @@ private:
     void ParseDimensionsCommand();
     void ParseFormatCommand();
     void ParseMatrixCommand(bool AInterleaved);
+    [[noreturn]] void RaiseShortRow(const TNexusToken &ALabel, const QString &ATaxon,
+                                    qsizetype ALength);
     QChar SymbolValue(int K, const char *AName);
     bool IsDataChar(QChar c) const;
     void AppendRowData(QString &ARow, const QString &ALabel, const TNexusToken &AToken);

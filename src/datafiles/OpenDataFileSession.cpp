@@ -2,6 +2,7 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataFileReading.h"
+#include "datafiles/LexSeq.h"
 #include "datamodel/DataSessionFont.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DomainInfo.h"
@@ -103,6 +104,35 @@ struct TSeqSessionContent
     std::uint8_t DirtyFlags = 0;
 };
 
+QString ShownByte(char AByte)
+{
+    const auto code = std::uint8_t(AByte);
+    return code > 32 && code < 127
+               ? QStringLiteral("\"%1\"").arg(QLatin1Char(AByte))
+               : QStringLiteral("the byte 0x%1").arg(code, 2, 16, QLatin1Char('0'));
+}
+
+// A session holds the residues the data set had, so anything else in them
+// is damage, which must not open as data.
+void CheckSessionSequences(const TSeqSessionContent &C)
+{
+    const TSnTokenCode kind = C.IsNuc ? snNucleotide : snProtein;
+    for (std::size_t t = 0; t < C.Sequences.size(); ++t) {
+        const QByteArray &sequence = C.Sequences[t];
+        for (qsizetype s = 0; s < sequence.size(); ++s) {
+            const char c = sequence[s];
+            if (c == C.Gap || c == C.Missing || c == C.Identical || IsResidueSymbol(c, kind))
+                continue;
+            Damaged(
+                QStringLiteral("taxon %1 (%2) has %3 at site %4, which is not a valid %5.")
+                    .arg(qint64(t) + 1)
+                    .arg(C.Names.value(qsizetype(t)), ShownByte(c))
+                    .arg(s + 1)
+                    .arg(C.IsNuc ? QStringLiteral("nucleotide") : QStringLiteral("amino acid")));
+        }
+    }
+}
+
 void ReadViewState(TSessionReader &AIn, TVS_SeqDataExplorer &AState)
 {
     AState.HighlightColor = std::uint32_t(AIn.ReadInt32("the explorer state"));
@@ -170,6 +200,7 @@ TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize,
     c.Gap = char(AIn.ReadByte("the symbols"));
     c.Missing = char(AIn.ReadByte("the symbols"));
     c.Identical = char(AIn.ReadByte("the symbols"));
+    CheckSessionSequences(c);
     if (c.IsNuc && c.IsCoding) {
         Step(AProgress, AIn, ASize, QStringLiteral("Reading in Codon Positions"));
         for (int k = 0; k < 3; ++k)

@@ -94,11 +94,21 @@ QString FileAndReason(const QString &AFileName, const QString &AReason)
            AReason;
 }
 
+// A file that cannot be made at all (a folder that is missing or read-only):
+// nothing to do with a full disk.
+class EFileCreateFailed : public EVexaError
+{
+public:
+    using EVexaError::EVexaError;
+};
+
 void CommitToFile(const QString &AFileName, const QByteArray &ABytes)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
+        throw EFileCreateFailed(QStringLiteral("Unable to create file \"") +
+                                QDir::toNativeSeparators(AFileName) + QStringLiteral("\" : ") +
+                                file.errorString());
     if (file.write(ABytes) != ABytes.size())
         throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
     if (!file.commit())
@@ -247,6 +257,8 @@ bool TD_InputSeqData::SaveSession(const QString &AFileName, const QString &AData
         bytes.replace(0, 4, QByteArrayLiteral("#VDS"));
         CommitToFile(AFileName, bytes);
         return true;
+    } catch (const EFileCreateFailed &E) {
+        ShowExceptionMessage(E);
     } catch (const EFileWriteFailed &E) {
         ShowExceptionMessage(EVexaError(
             QStringLiteral(

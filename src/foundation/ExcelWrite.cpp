@@ -12,12 +12,14 @@
 #include "foundation/XlsxWorkbookWriter.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -457,12 +459,22 @@ QString TExcelWrite::FileNameForKind(const QString &AFileName, TOutputFileKind A
 void TExcelWrite::WriteWorkbookFile(const QString &AFileName, TOutputFileKind AFormat) const
 {
     TReplacingFileWrite out(AFileName);
+    // The packers write a temporary file, which the user never named.
+    const auto packed = [&AFileName](const std::function<void()> &APack) {
+        try {
+            APack();
+        } catch (const EVexaError &e) {
+            throw EVexaError(QStringLiteral("Unable to write the file %1: %2")
+                                 .arg(QDir::toNativeSeparators(AFileName), e.message()),
+                             ErrorCodeNone);
+        }
+    };
     switch (AFormat) {
     case ofkXlsx:
-        WriteWorkbookAsXlsx(*FBook, out.TempPath());
+        packed([&] { WriteWorkbookAsXlsx(*FBook, out.TempPath()); });
         break;
     case ofkOds:
-        WriteWorkbookAsOds(*FBook, out.TempPath());
+        packed([&] { WriteWorkbookAsOds(*FBook, out.TempPath()); });
         break;
     case ofkXls:
         out.WriteAll(WorkbookAsXlsBytes(*FBook));

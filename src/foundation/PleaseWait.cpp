@@ -1,5 +1,6 @@
 #include "foundation/PleaseWait.h"
 
+#include "foundation/MainThreadTask.h"
 #include "foundation/ProgramFlags.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ void TPleaseWait::Show()
     if (FView) {
         if (!IsPrototyper)
             FView->ShowWindow();
+        const TMainThreadTask task;
         FView->ProcessMessages();
     }
 }
@@ -42,6 +44,7 @@ void TPleaseWait::Hide()
 {
     if (FView) {
         FView->HideWindow();
+        const TMainThreadTask task;
         FView->ProcessMessages();
     }
 }

@@ -68,7 +68,9 @@ TReplacingFileWrite::~TReplacingFileWrite()
 void TReplacingFileWrite::WriteAll(const QByteArray &ABytes)
 {
     QFile file(FTempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so a failed write keeps the system's reason (a buffered
+    // one fails in the flush, which reports none).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
     qint64 done = 0;
     while (done < ABytes.size()) {

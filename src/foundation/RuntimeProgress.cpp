@@ -1,5 +1,6 @@
 #include "foundation/RuntimeProgress.h"
 
+#include "foundation/MainThreadTask.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaThread.h"
 
@@ -349,6 +350,8 @@ void TRuntimeProgress::Refresh()
 
 void TRuntimeProgress::ProcessMessages()
 {
+    // Events let through from inside a task: what comes from outside waits for its end.
+    const TMainThreadTask task;
     if (FView)
         FView->ProcessMessages();
 }

@@ -4,6 +4,9 @@
 #include "foundation/WorkbookModel.h"
 #include "foundation/ZipPackageCheck.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -166,9 +169,16 @@ void WriteWorkbookAsXlsx(const TWorkbook &ABook, const QString &APath)
         }
     }
     closer.Book = nullptr;
+    errno = 0;
     const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        FailWith(QStringLiteral("The workbook could not be written"), e);
+    if (e != LXW_NO_ERROR) {
+        // The library's own text names none of the file, the folder or the cause.
+        const int cause = errno;
+        throw EVexaError(QStringLiteral("The workbook could not be written: %1")
+                             .arg(cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                                             : QString::fromUtf8(lxw_strerror(e))),
+                         ErrorCodeNone);
+    }
     // The library does not report every failed write of its temporary files.
     CheckZipPackageComplete(APath);
 }

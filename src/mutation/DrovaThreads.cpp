@@ -115,9 +115,12 @@ TGeneSearchRequest BuildSearchUrl(const QString &AText, const QString &ABase)
         throw EVexaError(QStringLiteral("Please enter a valid search term"));
     // Accessions are whole terms: an rsID or accession inside a longer term
     // is a gene or function search.
-    static const QRegularExpression rsId(QStringLiteral("^RS\\d+$"));
-    static const QRegularExpression mrna(QStringLiteral("^NM_\\d+(\\.\\d+)?$"));
-    static const QRegularExpression peptide(QStringLiteral("^NP_\\d+(\\.\\d+)?$"));
+    static const QRegularExpression rsId(
+        QRegularExpression::anchoredPattern(QStringLiteral("RS\\d+")));
+    static const QRegularExpression mrna(
+        QRegularExpression::anchoredPattern(QStringLiteral("NM_\\d+(\\.\\d+)?")));
+    static const QRegularExpression peptide(
+        QRegularExpression::anchoredPattern(QStringLiteral("NP_\\d+(\\.\\d+)?")));
     TGeneSearchRequest request;
     QString key;
     QString sent = term;
@@ -141,9 +144,11 @@ TGeneSearchRequest BuildSearchUrl(const QString &AText, const QString &ABase)
     return request;
 }
 
+// "$" alone would let a final line end through, into a file name or an address.
 QString CheckedMrnaAccession(const QString &AAccession)
 {
-    static const QRegularExpression accession(QStringLiteral("^NM_\\d+(\\.\\d+)?$"));
+    static const QRegularExpression accession(
+        QRegularExpression::anchoredPattern(QStringLiteral("NM_\\d+(\\.\\d+)?")));
     if (!accession.match(AAccession).hasMatch())
         throw EVexaError(QStringLiteral("\"%1\" is not an mRNA accession (NM_ followed by digits).")
                              .arg(AAccession));
@@ -162,9 +167,11 @@ QString AlignmentDownloadUrl(const QString &ANmid, const QString &ABase)
                                  QStringLiteral(".vex"));
 }
 
-QString AlignmentDownloadPath(const QString &ANmid)
+QString AlignmentDownloadPath(const QString &ANmid, const QString &AFolder)
 {
-    return QDir(GetTempFolder()).filePath(CheckedMrnaAccession(ANmid) + QStringLiteral(".vex"));
+    if (AFolder.isEmpty())
+        throw EVexaError(QStringLiteral("No folder was made for the downloaded alignment."));
+    return QDir(AFolder).filePath(CheckedMrnaAccession(ANmid) + QStringLiteral(".vex"));
 }
 
 void TDrovaShared::StartUploads(const QStringList &AChunkFiles)
@@ -397,7 +404,7 @@ void TAlignmentDownloadThread::Execute()
         }
     }
     try {
-        FileName = AlignmentDownloadPath(FetchedNmid);
+        FileName = AlignmentDownloadPath(FetchedNmid, Folder);
         THttpGetLimits limits = DownloadLimits;
         limits.IsCancelled = stopped;
         HttpGetToFile(AlignmentDownloadUrl(FetchedNmid, BaseAddress), FileName, limits);

@@ -52,8 +52,9 @@ TGeneSearchRequest BuildSearchUrl(const QString &AText, const QString &ABase);
 QString CheckedMrnaAccession(const QString &AAccession);
 QString GeneLookupUrl(const QString &ANmid, const QString &ABase);
 QString AlignmentDownloadUrl(const QString &ANmid, const QString &ABase);
-// Where the downloaded alignment of ANmid is kept: the temporary folder.
-QString AlignmentDownloadPath(const QString &ANmid);
+// Where the downloaded alignment of ANmid is kept: AFolder, a private
+// temporary folder of the program's own that no other user can write in.
+QString AlignmentDownloadPath(const QString &ANmid, const QString &AFolder);
 
 // The queues and flags through which the service's threads hand results to
 // the mutation explorer; each is touched only under its own lock. The
@@ -171,6 +172,7 @@ public:
     QString Nmid;
     bool LookUp = false;
     QString BaseAddress;
+    QString Folder; // the owner's private folder for the download
     THttpGetLimits LookupLimits;
     THttpGetLimits DownloadLimits;
 

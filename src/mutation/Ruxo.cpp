@@ -185,7 +185,30 @@ void TRuxoSearchResult::LoadFromXml(const QByteArray &AReply)
     QXmlStreamReader reader(AReply);
     std::vector<std::unique_ptr<TGeneEntry>> entries;
     if (reader.readNextStartElement()) {
-        VisitChildren(reader, entries);
+        // A web server's error page arrives with status 200 as well.
+        if (AsciiLowerCase(reader.name().toString()) == QLatin1String("html")) {
+            QStringList words;
+            int depth = 1;
+            while (depth > 0 && !reader.atEnd()) {
+                const QXmlStreamReader::TokenType token = reader.readNext();
+                if (token == QXmlStreamReader::StartElement)
+                    ++depth;
+                else if (token == QXmlStreamReader::EndElement)
+                    --depth;
+                else if (token == QXmlStreamReader::Characters && !reader.isWhitespace())
+                    words << reader.text().toString().simplified();
+            }
+            if (!reader.hasError()) {
+                const QString page = words.join(QLatin1Char(' '));
+                throw EVexaError(
+                    QStringLiteral("The mutation database service did not answer with search "
+                                   "results; it sent a web page instead") +
+                    (page.isEmpty() ? QStringLiteral(".")
+                                    : QStringLiteral(": \"%1\"").arg(page.left(200))));
+            }
+        } else {
+            VisitChildren(reader, entries);
+        }
         // Whatever follows the root must still be well-formed.
         while (!reader.atEnd())
             reader.readNext();

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -112,12 +113,23 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
     QTemporaryDir dir;
     const QString junk =
         WriteFile(dir, QStringLiteral("notes.xyz"), "Dear colleague,\nplease find attached.\n");
-    // The file was not opened: the window does not take its name.
-    EXPECT_EQ(OpenAlignmentFile(junk), nullptr);
-    EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
-    EXPECT_TRUE(w.Messages.shown.contains(QStringLiteral(
-        "Oh no! Failed to load sequence data file. Please check that the file format is correct")));
-    EXPECT_FALSE(w.Form->windowTitle().contains(QStringLiteral("notes.xyz")));
+    // The file was not opened: the window does not take its name. One message
+    // says so, naming the file.
+    const QString empty = WriteFile(dir, QStringLiteral("empty.fas"), "");
+    for (const QString &file : {junk, empty}) {
+        SCOPED_TRACE(file.toStdString());
+        w.Messages.shown.clear();
+        EXPECT_EQ(OpenAlignmentFile(file), nullptr);
+        EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
+        ASSERT_EQ(w.Messages.shown.size(), 1) << w.Messages.shown.join('\n').toStdString();
+        EXPECT_TRUE(w.Messages.shown[0].contains(QFileInfo(file).fileName()))
+            << w.Messages.shown[0].toStdString();
+        EXPECT_FALSE(w.Form->windowTitle().contains(QFileInfo(file).fileName()));
+    }
+    EXPECT_EQ(w.Messages.shown.value(0).toStdString(),
+              "Oh no! Failed to load sequence data file. Please check that the file format is "
+              "correct: the file " +
+                  QDir::toNativeSeparators(empty).toStdString() + " is empty.");
 
     // Inserting bad files into an alignment changes nothing in it.
     const QString fasta = WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nAC-T\n");

@@ -779,6 +779,36 @@ TEST_F(MainAnalysisActions, GeneDupsActionOpensTheInstalledWizard)
     EXPECT_EQ(opener.Opened, 1);
 }
 
+// The gene-duplication wizard reads its own trees: data the user does not want
+// used for it stays open, whether the No is given now or was remembered.
+TEST_F(MainAnalysisActions, GeneDupsActionKeepsTheDataTheUserDoesNotWantUsed)
+{
+    TGeneDupWizardOpener opener;
+    const struct
+    {
+        bool Remembered;
+        TQuestionAnswer Answer;
+        int Opened;
+    } cases[] = {
+        {false, TQuestionAnswer::No, 1},
+        {true, TQuestionAnswer::No, 1},
+        {false, TQuestionAnswer::Cancel, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Answer) * 2 + int(c.Remembered));
+        Open(TKind::Nucleotide);
+        SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), c.Remembered,
+                        QStringLiteral("False"));
+        Ports.CheckAnswers = {c.Answer};
+        opener.Opened = 0;
+        EXPECT_EQ(Outcome("GeneDupsAction"), "");
+        EXPECT_EQ(opener.Opened, c.Opened);
+        EXPECT_TRUE(State->HasActiveData()) << "the wizard closed the open data";
+        ASSERT_TRUE(D_InputSeqData);
+        EXPECT_EQ(D_InputSeqData->NoOfTaxa, 4);
+    }
+}
+
 TEST_F(MainAnalysisActions, WizardActionsDispatchAtOnceInThePrototyper)
 {
     State->EnterPrototyperMode();

@@ -45,10 +45,11 @@ public:
         YesNoAnswers.pop_front();
         return answer;
     }
-    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &,
-                                    bool &AChecked, bool) override
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &ACaption,
+                                    const QString &ACheckCaption, bool &AChecked, bool) override
     {
         Questions << M;
+        Captions << ACaption + QLatin1String(" | ") + ACheckCaption;
         if (CheckAnswers.empty())
             return TQuestionAnswer::Cancel;
         const TQuestionAnswer answer = CheckAnswers.front();
@@ -57,6 +58,7 @@ public:
         return answer;
     }
     bool CheckBoxTicked = false;
+    QStringList Captions; // "<title> | <check box text>" of each question with a check box
     std::deque<TQuestionAnswer> CancelAnswers; // default Cancel
     TQuestionAnswer AskYesNoCancel(const QString &M) override
     {

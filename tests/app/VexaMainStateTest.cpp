@@ -384,6 +384,8 @@ TEST_F(MainState, CloseQuestionOnlyWithDataInTheAnalysisMode)
     EXPECT_FALSE(State->CloseQuery());
     EXPECT_EQ(Ports.Questions.last(),
               QString("Are you sure you want to close VEXA?") + QString(16, ' '));
+    // The title says what is asked; the check box says what it remembers.
+    EXPECT_EQ(Ports.Captions.last(), "Close VEXA? | Do not ask me when closing VEXA again.");
     EXPECT_TRUE(State->HasActiveData());
     bool checked = true;
     QString value;

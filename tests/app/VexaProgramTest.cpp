@@ -3,9 +3,13 @@
 // running on its own; a file with "session_test" opens and ends the program.
 #include "app/SingleInstanceGuard.h"
 
+#include "NullProgressView.h"
 #include "TestFiles.h"
+#include "foundation/MainThreadTask.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
@@ -18,6 +22,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -123,6 +128,33 @@ TEST_F(ProgramRun, ASecondStartHandsItsFileToTheFirst)
     firstLog += first.readAll();
     EXPECT_EQ(firstLog.count("VEXA: a later start handed over:"), 8) << firstLog.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running) << firstLog.toStdString();
+}
+
+// A copy busy with a large tree that a later start handed it still answers the
+// next start, which ends and leaves one program running.
+TEST_F(ProgramRun, ACopyBusyWithALargeTreeStillTakesTheNextStart)
+{
+    const QString tree = Dir.filePath("rtree100000.nwk");
+    QProcess make;
+    make.start(QStringLiteral("/usr/bin/python3"),
+               {Fixture("trees/make_large_tree.py"), QStringLiteral("100000"), tree});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+        GTEST_SKIP() << "python3 could not make the large tree";
+    QByteArray firstLog;
+    QProcess &first = Start({});
+    ASSERT_TRUE(WaitForLog(first, firstLog, "VEXA: active data:")) << firstLog.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QByteArray log;
+        QProcess &later = Start({tree});
+        ASSERT_TRUE(later.waitForFinished(30000));
+        log = later.readAll();
+        EXPECT_EQ(later.exitCode(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains("did not answer")) << log.toStdString();
+    }
+    EXPECT_TRUE(WaitForLog(first, firstLog, "handed over: " + tree.toUtf8()))
+        << firstLog.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 TEST_F(ProgramRun, AFirstInstanceThatDoesNotAnswerLeavesTheSecondRunning)
@@ -233,6 +265,113 @@ TEST(SingleInstanceGuard, HandOversComeAfterTheReadAndOneAtATime)
     EXPECT_EQ(resultB, TSingleInstanceGuard::TStart::HandedOver);
     EXPECT_EQ(got, (QList<QStringList>{{"a"}, {"b"}}));
     EXPECT_EQ(deepest, 1) << "B came while A's handler still ran";
+}
+
+// A progress window as a main-thread task sees it: each call lets the events through.
+class TEventsView : public TNullProgressView
+{
+public:
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+};
+
+// A later start hands over while the main thread runs a task that lets events
+// through: an engine reporting progress, or a question box of an action. The
+// later start has its answer at once; the file comes only after the task.
+TEST(SingleInstanceGuard, AHandOverWaitsUntilNoMainThreadTaskRuns)
+{
+    TGuardPlace place;
+    TSingleInstanceGuard first(place.Id, QStringLiteral("screen 1"));
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First);
+    TRuntimeProgress progress(
+        nullptr, [](TRuntimeProgress &, QObject *) { return std::make_unique<TEventsView>(); },
+        DefaultProgressClock());
+    using TTask = std::function<void(const std::function<bool()> &)>;
+    const std::pair<const char *, TTask> tasks[] = {
+        {"an engine's progress calls",
+         [&progress](const std::function<bool()> &AGoOn) {
+             for (int i = 0; AGoOn(); ++i) {
+                 progress.ProgressCheckCancel(i % 100);
+                 QThread::msleep(5);
+             }
+         }},
+        {"a question box",
+         [](const std::function<bool()> &AGoOn) {
+             const TMainThreadTask task;
+             QEventLoop loop;
+             QTimer poll;
+             QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                 if (!AGoOn())
+                     loop.quit();
+             });
+             poll.start(5);
+             loop.exec();
+         }},
+    };
+    for (const auto &[name, runTask] : tasks) {
+        SCOPED_TRACE(name);
+        QList<QStringList> got;
+        QStringList waiting;
+        bool inTask = true;
+        bool deliveredInTask = false;
+        QObject context;
+        QObject::connect(&first, &TSingleInstanceGuard::HandOverWaiting, &context,
+                         [&](const QStringList &AParameters) { waiting = AParameters; });
+        QObject::connect(&first, &TSingleInstanceGuard::OtherInstance, &context,
+                         [&](const QStringList &AParameters) {
+                             got << AParameters;
+                             deliveredInTask = deliveredInTask || inTask;
+                         });
+        TSingleInstanceGuard::TStart result = TSingleInstanceGuard::TStart::First;
+        std::unique_ptr<QThread> later(QThread::create([&place, &result] {
+            TSingleInstanceGuard guard(place.Id, QStringLiteral("screen 1"));
+            result = guard.Start({QStringLiteral("other.fasta")}, 10000);
+        }));
+        later->start();
+        // The task runs on for a while after the later start had its answer.
+        QDeadlineTimer deadline(20000);
+        QElapsedTimer sinceAnswer;
+        runTask([&] {
+            if (later->isFinished() && !sinceAnswer.isValid())
+                sinceAnswer.start();
+            return !deadline.hasExpired() &&
+                   (!sinceAnswer.isValid() ||
+                    sinceAnswer.elapsed() < 3 * TSingleInstanceGuard::WaitRetryMs);
+        });
+        inTask = false;
+        later->wait();
+        EXPECT_EQ(result, TSingleInstanceGuard::TStart::HandedOver);
+        EXPECT_FALSE(deliveredInTask) << "the file was handed in while the task ran";
+        EXPECT_EQ(waiting, QStringList{QStringLiteral("other.fasta")});
+        QDeadlineTimer after(5000);
+        while (got.isEmpty() && !after.hasExpired())
+            QTest::qWait(20);
+        EXPECT_EQ(got, (QList<QStringList>{{QStringLiteral("other.fasta")}}));
+    }
+}
+
+// The answer does not wait for the main thread: a copy busy reading a large
+// file without a look at its events still takes a later start's file.
+TEST(SingleInstanceGuard, ABusyMainThreadStillAnswersALaterStart)
+{
+    TGuardPlace place;
+    TSingleInstanceGuard first(place.Id, QStringLiteral("screen 1"));
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First);
+    QList<QStringList> got;
+    QObject::connect(&first, &TSingleInstanceGuard::OtherInstance,
+                     [&](const QStringList &AParameters) { got << AParameters; });
+    TSingleInstanceGuard::TStart result = TSingleInstanceGuard::TStart::First;
+    std::unique_ptr<QThread> later(QThread::create([&place, &result] {
+        TSingleInstanceGuard guard(place.Id, QStringLiteral("screen 1"));
+        result = guard.Start({QStringLiteral("big.nwk")}, 1500);
+    }));
+    later->start();
+    ASSERT_TRUE(later->wait(4000)) << "no answer while the main thread was busy";
+    EXPECT_EQ(result, TSingleInstanceGuard::TStart::HandedOver);
+    EXPECT_TRUE(got.isEmpty());
+    QDeadlineTimer after(5000);
+    while (got.isEmpty() && !after.hasExpired())
+        QTest::qWait(20);
+    EXPECT_EQ(got, (QList<QStringList>{{QStringLiteral("big.nwk")}}));
 }
 
 TEST(SingleInstanceGuard, OfTwoStartsAtOnceExactlyOneServes)

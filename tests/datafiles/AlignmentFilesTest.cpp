@@ -91,13 +91,16 @@ TEST(FastaParserTest, RefusesMalformedAlignmentsNamingTheLine)
          "FastA data parsing error.  Expected a sequence, but none found. On line: 4"},
         {">a\nACGT\n>b\nACGTA\n", "Fasta parse error.  Expected '>', but found A.  Sequences are "
                                   "different lengths, check that they have been "
-                                  "aligned BEFORE analysis. On line: 4"},
+                                  "aligned BEFORE analysis.  The sequence \"b\" has more than 4 "
+                                  "characters, the first sequence \"a\" has 4. On line: 4"},
         {">a\nACGT\n>b\nACG\n>c\nACGT\n",
          "Fasta parse error.  Expected sequence character, but found '>'.  Sequences are different "
-         "lengths. On line: 5"},
+         "lengths.  The sequence \"b\" has 3 characters, the first sequence \"a\" has 4. On "
+         "line: 5"},
         {">a\nACGT\n>b\nACG\n", "Fasta parse error.  Expected sequence character, but found the "
                                 "end of the file.  Sequences are different "
-                                "lengths. On line: 5"},
+                                "lengths.  The sequence \"b\" has 3 characters, the first "
+                                "sequence \"a\" has 4. On line: 5"},
         {">a\nAC\tGT\n",
          "Invalid base found.  Expecting a nucleotide base, but found '\t'  On line: 2"},
         {">a\n.CGT\n>b\nACGT\n",
@@ -305,7 +308,8 @@ TEST_F(ConcatenationTest, RefusesBadFoldersAndFilesNamingThem)
         {uneven,
          QStringLiteral(
              "Error when concatenating files: Fasta parse error.  Expected sequence character, but "
-             "found the end of the file.  Sequences are different lengths. On line: 5")},
+             "found the end of the file.  Sequences are different lengths.  The sequence \"y\" "
+             "has 3 characters, the first sequence \"x\" has 4. On line: 5")},
         {bare, QStringLiteral("Error when concatenating files: The file ") +
                    QDir(bare).filePath(QStringLiteral("a.vex")) +
                    QStringLiteral(" has no !Format command")},

@@ -254,6 +254,9 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
     // The display order of the two taxa: their count, then 0 and 1.
     const int displayOrder = int(bytes.indexOf(Int32(2) + Int32(0) + Int32(1)));
     ASSERT_GT(displayOrder, 0);
+    // The residues of the two taxa, one after the other.
+    const int residues = int(bytes.indexOf("ACGTACGA"));
+    ASSERT_GT(residues, 0);
     const std::pair<QByteArray, QString> cases[] = {
         {with(0, "#BAD"),
          "The file selected is a VEXA session file, but appears to have been not fully saved when "
@@ -279,6 +282,19 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
         // The highest index a file can hold is named as it is, not overflowed.
         {with(displayOrder + 8, Int32(INT32_MAX)),
          "The data session file is damaged: the display order names taxon 2147483648."},
+        // Flipped bits in the residues: no character that is not a nucleotide opens as one.
+        {with(residues + 1, "!"),
+         "The data session file is damaged: taxon 1 (a) has \"!\" at site 2, which is not a "
+         "valid nucleotide."},
+        {with(residues + 7, "4"),
+         "The data session file is damaged: taxon 2 (b) has \"4\" at site 4, which is not a "
+         "valid nucleotide."},
+        {with(residues + 4, "i"),
+         "The data session file is damaged: taxon 2 (b) has \"i\" at site 1, which is not a "
+         "valid nucleotide."},
+        {with(residues, "\xc1"),
+         "The data session file is damaged: taxon 1 (a) has the byte 0xc1 at site 1, which is "
+         "not a valid nucleotide."},
     };
     for (const auto &[content, message] : cases) {
         SCOPED_TRACE(message.toStdString());

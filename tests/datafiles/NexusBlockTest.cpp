@@ -205,6 +205,13 @@ TEST(NexusBlock, CharactersBlockRefusesBadMatrices)
          "Expected an integer value but found \"4.5\""},
         {"short row", "DIMENSIONS NCHAR=4; FORMAT INTERLEAVE; MATRIX\nt1 ACGT\nt2 ACG\n;",
          "the sequence of taxon t2 has 3 characters but NCHAR is 4(row: 5, column: 1)"},
+        // A short sequential row is named as such, not by the next row's label.
+        {"short sequential row",
+         "DIMENSIONS NCHAR=8; FORMAT DATATYPE=DNA; MATRIX\nt1 ACGTACGT\nt3 ACGT\nt4 ACGTACGT\n;",
+         "the sequence of taxon t3 has 4 characters but NCHAR is 8(row: 5, column: 1)"},
+        {"wrapped sequential row",
+         "DIMENSIONS NCHAR=8; FORMAT DATATYPE=DNA; MATRIX\nt1 ACGT\nACG\nt2 ACGTACGT\n;",
+         "the sequence of taxon t1 has 7 characters but NCHAR is 8(row: 4, column: 1)"},
         {"long row", "DIMENSIONS NCHAR=4; MATRIX\nt1 ACGTA\nt2 ACGT\n;",
          "the sequence of taxon t1 has 0 characters and \"ACGTA\" makes it longer than NCHAR = "
          "4(row: 4, column: 4)"},

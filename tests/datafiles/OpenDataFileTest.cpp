@@ -435,18 +435,32 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         {WriteFile("longer.fas", ">a\nACGT\n>b\nACGTA\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected '>', but found "
          "A.  Sequences are "
-         "different lengths, check that they have been aligned BEFORE analysis.",
+         "different lengths, check that they have been aligned BEFORE analysis.  The sequence "
+         "\"b\" has more than 4 characters, the first sequence \"a\" has 4.",
          "On line: 4", " 3 0"},
         {WriteFile("shorter.fas", ">a\nACGT\n>b\nACG\n>c\nACGT\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence "
          "character, but found "
-         "'>'.  Sequences are different lengths.",
+         "'>'.  Sequences are different lengths.  The sequence \"b\" has 3 characters, the "
+         "first sequence \"a\" has 4.",
          "On line: 5", " 4 0"},
         {WriteFile("lastshort.fas", ">a\nACGT\n>b\nAC\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected sequence "
          "character, but found the "
-         "end of the file.",
+         "end of the file.  Sequences are different lengths.  The sequence \"b\" has 2 "
+         "characters, the first sequence \"a\" has 4.",
          "On line: 5", ""},
+        // A file of another encoding is named as such, not only as binary.
+        {WriteFile("utf16.fas", QByteArray("\xff\xfe>\0a\0\n\0A\0C\0\n\0", 16)),
+         {},
+         "The file ",
+         "is written in UTF-16",
+         ""},
+        {WriteFile("utf16be.vex", QByteArray("\0#\0v\0e\0x\0a\0\n", 12)),
+         {},
+         "The file ",
+         "is written in UTF-16",
+         ""},
         {WriteFile("noname.fas", ">\nACGT\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Fasta parse error.  Expected a name to "
          "follow '>'",

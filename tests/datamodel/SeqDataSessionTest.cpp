@@ -3,6 +3,7 @@
 
 #include "ErrorMessageOf.h"
 #include "SessionBytes.h"
+#include "UnprivilegedFiles.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/SessionStream.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -401,16 +403,34 @@ TEST(SeqDataSessionTest, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.vdsx"});
 
     d->OtuInfos->Otu(1)->Data = sequence;
-    EXPECT_FALSE(d->SaveSession(dir.filePath("missing/s.vdsx"), "T", ""));
-    ASSERT_EQ(sink.Shown.size(), 2u);
-    EXPECT_TRUE(sink.Shown[1].startsWith(
-        "Unable to fully write file, please make sure hard disk is not full : "))
-        << sink.Shown[1].toStdString();
-    // The message names the file and the system's reason.
-    EXPECT_TRUE(sink.Shown[1].contains(
-        "\"" + QDir::toNativeSeparators(dir.filePath("missing/s.vdsx")) + "\": "))
-        << sink.Shown[1].toStdString();
-    EXPECT_GT(sink.Shown[1].size(), sink.Shown[1].indexOf("s.vdsx\": ") + 9);
+    // A file that cannot be made is no full disk: the message names the file
+    // and the system's reason.
+    const QString readOnly = dir.filePath("ro");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    const struct
+    {
+        QString Path;
+        bool Unprivileged;
+    } unmade[] = {{dir.filePath("missing/s.vdsx"), false}, {readOnly + "/s.vdsx", true}};
+    for (const auto &c : unmade) {
+        sink.Shown.clear();
+        {
+            std::optional<TUnprivilegedFiles> unprivileged;
+            if (c.Unprivileged)
+                unprivileged.emplace();
+            if (c.Unprivileged && TUnprivilegedFiles::CanWriteIn(readOnly))
+                continue; // rights beyond the folder's permissions
+            EXPECT_FALSE(d->SaveSession(c.Path, "T", ""));
+        }
+        ASSERT_EQ(sink.Shown.size(), 1u);
+        EXPECT_TRUE(sink.Shown[0].startsWith("Unable to create file \"" +
+                                             QDir::toNativeSeparators(c.Path) + "\" : "))
+            << sink.Shown[0].toStdString();
+        EXPECT_FALSE(sink.Shown[0].contains("hard disk")) << sink.Shown[0].toStdString();
+        EXPECT_GT(sink.Shown[0].size(), sink.Shown[0].indexOf("s.vdsx\" : ") + 12);
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(SeqDataSessionTest, FailedWritesNameTheValue)

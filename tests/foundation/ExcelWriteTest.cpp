@@ -2,6 +2,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/WorkbookModel.h"
 
+#include "UnprivilegedFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,7 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
@@ -302,8 +306,6 @@ TEST(ExcelWriteTest, MissingFolderGivesAClearMessage)
 
 TEST(ExcelWriteTest, UnwritableFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     QTemporaryDir dir;
     for (TOutputFileKind kind : AllWorkbookKinds) {
         const QString target = dir.path() + QStringLiteral("/old") + OutputFileKindExtension(kind);
@@ -316,7 +318,15 @@ TEST(ExcelWriteTest, UnwritableFolderKeepsTheOldFile)
         auto w = NewWriter();
         w->Add(1);
         w->WriteLine();
-        EXPECT_FALSE(w->SaveFile(target, kind, false));
+        {
+            const TUnprivilegedFiles unprivileged;
+            if (TUnprivilegedFiles::CanWriteIn(dir.path())) {
+                QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                GTEST_SKIP() << "running with rights that ignore folder permissions";
+            }
+            EXPECT_FALSE(w->SaveFile(target, kind, false));
+        }
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_FALSE(w->LastError().isEmpty());
         EXPECT_EQ(FileBytes(target), QByteArray("previous result"));
@@ -352,7 +362,10 @@ TEST(ExcelWriteTest, FullDiskKeepsTheOldFile)
         const bool saved = w->SaveFile(target, kind, false);
         ::setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_FALSE(saved) << int(kind);
-        EXPECT_FALSE(w->LastError().isEmpty());
+        // The message names the file and the system's reason.
+        EXPECT_TRUE(w->LastError().contains(target)) << w->LastError().toStdString();
+        EXPECT_TRUE(w->LastError().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << w->LastError().toStdString();
         EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()})
             << int(kind);

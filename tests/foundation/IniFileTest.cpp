@@ -1,6 +1,7 @@
 #include "foundation/VexaCustomIniFile.h"
 
 #include "FoundationTestHelpers.h"
+#include "UnprivilegedFiles.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/TextFileIO.h"
 
@@ -256,10 +257,13 @@ TEST(IniFileWriting, AFailedSaveLeavesTheOldFileWhole)
     ASSERT_TRUE(QDir().mkpath(sub));
     const QString path = WriteTestFile(dir, "ro/Settings.ini", "[settings]\nk=old\n");
     QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(sub).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
     TVexaIniFile ini(path);
-    EXPECT_THROW(ini.WriteString("settings", "k", "new"), EVexaError);
+    {
+        const TUnprivilegedFiles unprivileged;
+        if (TUnprivilegedFiles::CanWriteIn(sub))
+            GTEST_SKIP() << "running with rights that ignore folder permissions";
+        EXPECT_THROW(ini.WriteString("settings", "k", "new"), EVexaError);
+    }
     QFile::setPermissions(sub,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadBytes(path), "[settings]\nk=old\n");

@@ -57,10 +57,11 @@ TEST(GeneSearchRequest, AccessionsNeverBecomePathsOrAddressesUnchecked)
 {
     EXPECT_EQ(AlignmentDownloadUrl("NM_000546", "https://md.example/"),
               "https://md.example/Vexa-MD/46SpeciesAlignments/NM_000546.vex");
-    EXPECT_TRUE(AlignmentDownloadPath("NM_000546.5").endsWith("/NM_000546.5.vex"));
-    for (const char *bad :
-         {"../../etc/passwd", "NM_1/../x", "NM_", "nm_000546", "NM_12 ", "NM_12?x=1"}) {
-        EXPECT_THROW(AlignmentDownloadPath(QString::fromLatin1(bad)), EVexaError) << bad;
+    EXPECT_EQ(AlignmentDownloadPath("NM_000546.5", "/own"), "/own/NM_000546.5.vex");
+    EXPECT_THROW(AlignmentDownloadPath("NM_000546", QString()), EVexaError);
+    for (const char *bad : {"../../etc/passwd", "NM_1/../x", "NM_", "nm_000546", "NM_12 ",
+                            "NM_12?x=1", "NM_000546\n", "NM_000546\r\n", "NM_000546\n.vex"}) {
+        EXPECT_THROW(AlignmentDownloadPath(QString::fromLatin1(bad), "/own"), EVexaError) << bad;
         EXPECT_THROW(GeneLookupUrl(QString::fromLatin1(bad), "https://md.example/"), EVexaError)
             << bad;
     }

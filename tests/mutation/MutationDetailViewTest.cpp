@@ -6,12 +6,15 @@
 #include "../app/MainStateTestSupport.h"
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -72,6 +75,15 @@ TEST_F(MutationDetailView, TheAlignmentOfARecordIsDownloadedOnce)
                            "/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"}));
     ASSERT_TRUE(State->HasActiveData());
     EXPECT_TRUE(view.AlignmentLoaded());
+    // Kept in a folder of the window's own, which no other user can enter,
+    // not under a name in the shared temporary folder that another could place first.
+    const QString folder = view.DownloadFolder();
+    EXPECT_EQ(State->DataFileName(), QDir(folder).filePath("NM_000546.vex"));
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir::cleanPath(GetTempFolder()));
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_FALSE(QFile::exists(QDir(GetTempFolder()).filePath("NM_000546.vex")));
 
     // The same record selected again is only shown.
     view.ShowDiagnosis(&Record);
@@ -201,7 +213,7 @@ TEST_F(MutationDetailView, ADownloadRunsOnAWorkerThatStopEndsLeavingNothing)
             EXPECT_TRUE(Ports.Sink.shown.isEmpty()) << Ports.Sink.shown.join('\n').toStdString();
             EXPECT_FALSE(State->HasActiveData());
             EXPECT_FALSE(view.AlignmentLoaded());
-            EXPECT_FALSE(QFile::exists(AlignmentDownloadPath("NM_000546")));
+            EXPECT_FALSE(QFile::exists(AlignmentDownloadPath("NM_000546", view.DownloadFolder())));
             view.ShowDiagnosis(&Record); // asks for the download again
         }
         // A window closed while its download runs stops it.

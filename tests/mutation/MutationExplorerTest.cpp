@@ -138,6 +138,11 @@ TEST_F(MutationExplorer, SearchTermsAndFailuresAreReportedAndTheTermKept)
          "XML"},
         {"empty", "BRCA1",
          "Oops! An error occurred when querying the server: The server did not return a result"},
+        // A web server's error page, well-formed and with status 200, is no empty result.
+        {"errorpage", "BRCA1",
+         "Oops! An error occurred when querying the server: The mutation database service did "
+         "not answer with search results; it sent a web page instead: \"502 Bad Gateway The "
+         "server is down\""},
         {"missing", "BRCA1",
          "Oops! An error occurred when querying the server: Could not download"},
     };
@@ -174,6 +179,35 @@ TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
     Search("brca1");
     EXPECT_EQ(Boxes.shown, QStringList(2, "Gene search timed Out: the server has not responded"));
     EXPECT_TRUE(Window->GeneEntries().empty());
+}
+
+TEST_F(MutationExplorer, CancelEndsAGeneSearchAtOnce)
+{
+    UseService("silent");
+    Window->GeneSearchTimeoutMs = 3000;
+    Window->Edit1->setText("tp53");
+    Window->SearchBtnClick();
+    ASSERT_TRUE(Window->GeneSearchRunning());
+    QStringList asked;
+    ASSERT_TRUE(WaitFor([&] {
+        asked << Server->RequestLines("GET ");
+        return !asked.isEmpty();
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    Window->ProgressForm()->CancelButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return !Window->GeneSearchRunning(); }, 2000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(Window->ProgressForm()->isVisible());
+    EXPECT_TRUE(Window->SearchBtn->isEnabled());
+    EXPECT_EQ(Window->StatusText(), "Idle");
+    // Nothing follows: neither the time-out's message nor a late answer.
+    Settle(Window->GeneSearchTimeoutMs + 500);
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+    // The next search runs as usual.
+    UseService("search");
+    Search("tp53");
+    EXPECT_EQ(Window->GeneEntries().size(), 2u);
 }
 
 TEST_F(MutationExplorer, ThreeChunksComeBackAsOneTableWithTheFirstRowShown)

@@ -61,6 +61,15 @@ TEST(SearchReply, NotXmlIsRefusedAndAddsNothing)
             << text;
         EXPECT_EQ(r.numResults(), 1) << text;
     }
+    // A well-formed error page of a web server is no empty result.
+    EXPECT_EQ(ErrorMessageOf([&] {
+                  r.LoadFromXml(
+                      "<!DOCTYPE html><HTML><head><title>500 Internal Server Error"
+                      "</title></head><body><h1>Internal Server Error</h1></body></HTML>");
+              }),
+              "The mutation database service did not answer with search results; it sent a web "
+              "page instead: \"500 Internal Server Error Internal Server Error\"");
+    EXPECT_EQ(r.numResults(), 1);
     QTemporaryDir dir;
     EXPECT_TRUE(ErrorMessageOf([&] {
                     r.LoadFromXmlFile(dir.filePath("missing.xml"));

@@ -2,6 +2,7 @@
 // images, hit tests at the drawn position of every node and branch, keys,
 // name editing and the picture, PDF and printer outputs.
 #include "ErrorMessageOf.h"
+#include "FullDisk.h"
 #include "ImageCompare.h"
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
@@ -25,6 +26,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tctest;
 
@@ -540,11 +544,38 @@ TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
     }();
     EXPECT_FALSE(view.SaveAsPNG(dir.filePath(QStringLiteral("missing/folder/tree.png"))));
     ASSERT_FALSE(sink.Messages.isEmpty());
-    EXPECT_TRUE(sink.Messages.last().contains(QStringLiteral("could not be opened")));
+    EXPECT_TRUE(sink.Messages.last().contains(QStringLiteral("does not exist")))
+        << sink.Messages.last().toStdString();
     QFile again(png);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), before);
     EXPECT_FALSE(tree.ExportMode);
+}
+
+// A disk that fills during the write: the message names the file and the
+// system's reason, and the earlier picture stays.
+TEST(TreeWidgetOutput, APictureOntoAFullDiskSaysWhy)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("tree.png"));
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier picture");
+    }
+    TTreeImageOutput output(tree, state);
+    QString message;
+    OnFullDisk([&] { message = ErrorMessageOf([&] { output.SaveAsImage(png, "PNG"); }); });
+    EXPECT_TRUE(message.contains(png)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << message.toStdString();
+    QFile again(png);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("earlier picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tree.png")});
 }
 
 TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)

@@ -241,6 +241,9 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
          "newer version of Vexa"},
         {"unbalanced.nwk", QByteArrayLiteral("((A:1,B:2),\n(C:1,D:3);\n"), "line 1, column 1"},
         {"open.nwk", QByteArrayLiteral("((A,B),(C,D)"), "Failed to import the newick tree"},
+        // Binary bytes under the session's name are no Newick tree to parse.
+        {"binary.vtsx", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR(A,B);", 22),
+         "is not a VEXA tree session: it does not begin with \"#VTS\", and it holds binary data"},
     };
     const int before = OpenExplorers();
     for (const TCase &c : cases) {

@@ -1110,9 +1110,7 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
         if (!ImportBlastResultFile(AFileName))
             return false;
     } else if (!LoadSequenceFile(AFileName, true)) {
-        TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the "
-                                 "file format is correct"));
-        return false;
+        return false; // it has said why
     }
     // Imported search results name no session of their own.
     if (ext != QLatin1String(".blast"))
@@ -1427,10 +1425,18 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         converter.SetQuiet(true);
         converter.LoadInput();
         // Nothing goes into the grid unless the whole file was converted.
+        // One message for each failure, naming the file and why.
+        const auto failed = [&AFileName](const char *AWhy) {
+            return QStringLiteral("Oh no! Failed to load sequence data file. Please check that "
+                                  "the file format is correct: the file %1 %2")
+                .arg(QDir::toNativeSeparators(AFileName), QLatin1String(AWhy));
+        };
         if (!converter.ConvertSequences()) {
             // The converter's message is complete as it stands.
-            if (!converter.ErrorMessage().isEmpty())
-                TellError(converter.ErrorMessage());
+            TellError(!converter.ErrorMessage().isEmpty() ? converter.ErrorMessage()
+                      : QFileInfo(AFileName).size() == 0
+                          ? failed("is empty.")
+                          : failed("holds no sequences in a format VEXA reads."));
             return false;
         }
         const TNamedSequences &named = converter.Sequences();
@@ -1446,8 +1452,11 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
             seq->SetSeqData(text);
             list.Add(std::move(seq));
         }
-        if (list.Count() == 0)
+        if (list.Count() == 0) {
+            TellError(
+                failed(QFileInfo(AFileName).size() == 0 ? "is empty." : "holds no sequences."));
             return false;
+        }
         const bool nuc = IsNucleotideByComposition(list);
         list.IsNuc = nuc;
         list.IsCoding = true;

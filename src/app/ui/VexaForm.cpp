@@ -31,6 +31,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
+#include "foundation/MainThreadTask.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
@@ -299,6 +300,9 @@ void TVexaForm::DeveloperActionExecute()
 
 void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
 {
+    // Questions, the data preparation and main-thread runs of an action hold
+    // back files handed over meanwhile.
+    const TMainThreadTask task;
     HidePopupMenus();
     const QString name = QString::fromLatin1(AInfo.Name);
     if (FDataActions->Execute(name) || FHelpActions->Execute(name) ||
@@ -1092,14 +1096,38 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
     FGuard = std::move(AGuard);
     if (!FGuard)
         return;
+    connect(FGuard.get(), &TSingleInstanceGuard::HandOverWaiting, this,
+            [this](const QStringList &AParameters) { ShowHandOverNotice(AParameters.value(0)); });
     connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
             [this](const QStringList &AParameters) {
+                if (FHandOverNotice)
+                    FHandOverNotice->close();
                 if (isMinimized())
                     showNormal();
                 raise();
                 activateWindow();
                 FState->HandleOtherInstance(AParameters);
             });
+}
+
+QMessageBox *TVexaForm::HandOverNotice() const
+{
+    return FHandOverNotice.data();
+}
+
+void TVexaForm::ShowHandOverNotice(const QString &AFileName)
+{
+    const QString text = HandOverWaitingText(AFileName);
+    if (!FHandOverNotice) {
+        // Not modal: the running task keeps its window and its Stop.
+        auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("VEXA"), text,
+                                       QMessageBox::Ok, this);
+        notice->setWindowModality(Qt::NonModal);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        FHandOverNotice = notice;
+    }
+    FHandOverNotice->setText(text);
+    FHandOverNotice->show();
 }
 
 void TVexaForm::showEvent(QShowEvent *AEvent)
@@ -1277,7 +1305,10 @@ void TVexaForm::dropEvent(QDropEvent *AEvent)
         files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
     AEvent->acceptProposedAction();
     // After the drop has finished, so the dragging program is not kept waiting by our questions.
-    QTimer::singleShot(0, this, [this, files] { FState->DropFiles(files); });
+    QTimer::singleShot(0, this, [this, files] {
+        const TMainThreadTask task;
+        FState->DropFiles(files);
+    });
 }
 
 void TVexaForm::OpenFileActionExecute()
@@ -1416,6 +1447,7 @@ bool TVexaForm::ChooseProtoDataType(int &AIndex)
 
 bool TVexaForm::OpenDataFile(const QString &AFileName, bool ACreateExplorers)
 {
+    const TMainThreadTask task; // the reading window's questions let events through
     try {
         return ::OpenDataFile(AFileName, ACreateExplorers);
     } catch (const EVexaError &e) {

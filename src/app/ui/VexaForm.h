@@ -18,6 +18,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -114,6 +115,9 @@ public:
     void StartUpdateCheck(bool AUserAsked);
     void ProcessCommandLine();
     void ApplyModes();
+    // Says that a file handed over by a later start opens once the running task ends.
+    void ShowHandOverNotice(const QString &AFileName);
+    QMessageBox *HandOverNotice() const;
     // The layout of the chosen build mode: prototyping hides what it cannot use.
     void ApplyBuildModeLayout();
     void OpenFileActionExecute();
@@ -233,6 +237,7 @@ private:
     IEmbeddedBrowser *FBrowser = nullptr;
     TWindowTray *FTray = nullptr;
     std::unique_ptr<TSingleInstanceGuard> FGuard;
+    QPointer<QMessageBox> FHandOverNotice;
     std::unique_ptr<TDataFileDialogs> FDataDialogs;
     std::unique_ptr<TRecentlyUsedFilesList> FRecentFiles;
     std::unique_ptr<TRuntimeProgress> FConcatProgress;

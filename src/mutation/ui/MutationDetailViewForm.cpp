@@ -6,12 +6,14 @@
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/ui/SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
 #include "mutation/MutationTables.h"
 #include "mutation/ui/MutationExplorerForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -296,6 +298,22 @@ void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QStr
     StartDownload(nmid, false, {ANpid, true, AFailurePrefix, {}});
 }
 
+QString TMutationDetailViewForm::DownloadFolder()
+{
+    if (!FDownloadFolder) {
+        FDownloadFolder = std::make_unique<QTemporaryDir>(
+            QDir(GetTempFolder()).filePath(QStringLiteral("vexa-alignments-XXXXXX")));
+        if (!FDownloadFolder->isValid()) {
+            const QString error = FDownloadFolder->errorString();
+            FDownloadFolder.reset();
+            throw EVexaError(
+                QStringLiteral("VEXA could not make a temporary folder for the alignment in %1: %2")
+                    .arg(QDir::toNativeSeparators(GetTempFolder()), error));
+        }
+    }
+    return FDownloadFolder->path();
+}
+
 void TMutationDetailViewForm::StartDownload(const QString &ANmid, bool ALookUp,
                                             TAlignmentRequest ARequest)
 {
@@ -306,6 +324,7 @@ void TMutationDetailViewForm::StartDownload(const QString &ANmid, bool ALookUp,
     download->Nmid = ANmid;
     download->LookUp = ALookUp;
     download->BaseAddress = base;
+    download->Folder = DownloadFolder();
     connect(download.get(), &QThread::finished, this, &TMutationDetailViewForm::DownloadEnded,
             Qt::QueuedConnection);
     download->Start();

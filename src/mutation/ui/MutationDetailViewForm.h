@@ -2,6 +2,7 @@
 
 #include "mutation/Ruxo.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     // A download runs: the alignment actions wait for it, and Stop in the
     // progress window ends it.
     bool Downloading() const { return FDownload != nullptr; }
+    // The window's own temporary folder for downloaded alignments, made at
+    // the first download (private to the user, named at random) and removed
+    // with the window.
+    QString DownloadFolder();
     void StopDownload();
     TMultiStageProgressForm *ProgressForm() const { return FProgressForm; }
     bool AlignmentLoaded() const { return FAlignmentLoaded; }
@@ -97,6 +102,7 @@ private:
     QStringList FDownloaded;
     bool FActionsEnabled = true;
     std::unique_ptr<TAlignmentDownloadThread> FDownload;
+    std::unique_ptr<QTemporaryDir> FDownloadFolder;
     TAlignmentRequest FRequest;
     TMultiStageProgressForm *FProgressForm = nullptr;
 };

@@ -142,7 +142,11 @@ TMutationExplorerForm::TMutationExplorerForm(QWidget *AParent) : QMainWindow(APa
     SetStatus(QStringLiteral("Idle"));
     EnsureDetailView();
     FProgressForm = new TMultiStageProgressForm(this);
-    FProgressForm->SetOnCancel([this](QObject *) { FCacheCancelRequested = true; });
+    FProgressForm->SetOnCancel([this](QObject *) {
+        FCacheCancelRequested = true;
+        if (FGeneSearchRunning)
+            CancelGeneSearch();
+    });
     UpdateActions();
 }
 
@@ -536,6 +540,14 @@ void TMutationExplorerForm::DisplayGeneResults(const TRuxoSearchResult &AResult)
     SetStatus(QStringLiteral("Idle"));
     UpdateActions();
     StopGeneSearchTimers();
+}
+
+void TMutationExplorerForm::CancelGeneSearch()
+{
+    // The request under way ends at once; its thread sees the flag.
+    FShared.CancelGeneSearch();
+    StopGeneSearchTimers();
+    ResetProgress();
 }
 
 void TMutationExplorerForm::GeneSearchTimeOutTimerTimer()

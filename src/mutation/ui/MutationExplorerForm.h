@@ -146,6 +146,8 @@ private:
     void StopGeneSearchTimers();
     void GeneSearchTimerTimer();
     void GeneSearchTimeOutTimerTimer();
+    // The progress window's Cancel during a gene search.
+    void CancelGeneSearch();
     void OnGeneSearchError(const QString &AMessage);
     void DisplayGeneResults(const TRuxoSearchResult &AResult);
     // Shows why when the service address is missing or invalid.

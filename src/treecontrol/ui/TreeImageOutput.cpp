@@ -1,5 +1,7 @@
 #include "treecontrol/ui/TreeImageOutput.h"
 
+#include "foundation/ImageFile.h"
+
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "treecontrol/TreeCustomControl.h"
@@ -138,19 +140,8 @@ QImage TTreeImageOutput::TreeImage()
 
 bool TTreeImageOutput::SaveAsImage(const QString &AFileName, const char *AFormat)
 {
-    const QImage image = TreeImage();
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
-                             .arg(AFileName, file.errorString()));
-    if (!image.save(&file, AFormat)) {
-        file.cancelWriting();
-        throw EVexaError(QStringLiteral("The picture could not be written as %1 to \"%2\".")
-                             .arg(QString::fromLatin1(AFormat), AFileName));
-    }
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
-                             .arg(AFileName, file.errorString()));
+    // Encoded first, so a full disk or a read-only folder is reported with the system's reason.
+    WriteImageFile(AFileName, TreeImage(), AFormat);
     return QFileInfo::exists(AFileName);
 }
 

@@ -3,11 +3,13 @@
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
+#include "foundation/ErrorMessages.h"
 #include "treewindows/ui/TreeInputForm.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,11 +28,21 @@ TTreeViewForm *TTreeExplorerWindows::OpenTreeFile(const QString &AFileName, QWid
     if (ext == QLatin1String("vts") || ext == QLatin1String("vtsx")) {
         // A session file that is no session at all (no "#VTS") may still be Newick text.
         QFile probe(AFileName);
-        const bool isSession =
-            probe.open(QIODevice::ReadOnly) && probe.read(4) == QByteArrayLiteral("#VTS");
+        const QByteArray start = probe.open(QIODevice::ReadOnly) ? probe.read(4096) : QByteArray();
         probe.close();
-        opened =
-            isSession ? form->RetrieveSession(AFileName) : form->ImportNewick(AFileName, false);
+        if (start.startsWith(QByteArrayLiteral("#VTS"))) {
+            opened = form->RetrieveSession(AFileName);
+        } else if (start.contains('\0')) {
+            // Binary bytes: damage, or another program's file, not a tree to parse.
+            ShowWarningMessage(
+                QStringLiteral(
+                    "Oh no! The file %1 is not a VEXA tree session: it does not begin with "
+                    "\"#VTS\", and it holds binary data, so it is no Newick tree "
+                    "either.")
+                    .arg(QDir::toNativeSeparators(AFileName)));
+        } else {
+            opened = form->ImportNewick(AFileName, false);
+        }
     } else {
         opened = form->ImportNewick(AFileName, false);
     }

@@ -69,6 +69,9 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, b"")
         elif case == "notxml":
             self.reply(200, b"<html><body>Service temporarily unavailable</body>")
+        elif case == "errorpage":
+            self.reply(200, b"<html><head><title>502 Bad Gateway</title></head>"
+                            b"<body><p>The server is down</p></body></html>", "text/html")
         elif case == "slow":
             time.sleep(4)
             self.reply(200, SEARCH, "text/xml")
