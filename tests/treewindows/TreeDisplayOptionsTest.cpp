@@ -973,7 +973,15 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
     ASSERT_TRUE(again.Run(SubtreePagePreset(T, temp.path())));
     EXPECT_EQ(again.Element(QStringLiteral("subtree_options_name_caption")).Value, evil);
 
-    // Clear pressed with a new picture leaves none; export without a picture saves nothing.
+    // Export on a later opening writes the picture the cluster already has.
+    const TPageReplyResult loadedBefore = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
+        temp.path());
+    EXPECT_EQ(loadedBefore.ExportPicture.size(), QSize(3, 2));
+    EXPECT_TRUE(loadedBefore.Messages.isEmpty());
+
+    // Clear pressed with a new picture leaves none; export without a picture
+    // saves nothing and says why.
     const TPageReplyResult cleared =
         SubtreeOptionsReply(M,
                             PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()),
@@ -985,6 +993,9 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
         M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
         temp.path());
     EXPECT_TRUE(none.ExportPicture.isNull());
+    EXPECT_EQ(none.Messages, QStringList{QStringLiteral(
+                                 "This subtree has no picture to export. Choose a picture file "
+                                 "first.")});
     Q_UNUSED(cleared);
 }
 
