@@ -54,6 +54,9 @@ QString BranchStatisticText(double AStats, double AMaxStats)
     const auto whole = static_cast<long long>(std::trunc(AStats + 1e-12));
     if (AMaxStats > 1 && std::fabs(AStats - std::round(AStats)) < 1e-12)
         return QString::number(whole) + QStringLiteral(" / ") + Fixed(AMaxStats, 18, 0);
+    // Supports given as fractions read as the percentages drawn on the tree.
+    if (AMaxStats == 1)
+        return QString::number(RoundHalfToEven(AStats * 100)) + QStringLiteral(" %");
     QString text = QString::number(whole);
     if (AMaxStats == 100)
         text += QStringLiteral(" %");
