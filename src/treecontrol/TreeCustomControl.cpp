@@ -276,13 +276,13 @@ void TTreeCustomControl::SetStats()
         TNode *p = Node[i];
         if (p == Root)
             continue;
-        const double percent = MaxStats == 0.0 ? std::trunc(p->Stats + 1e-12)
-                                               : std::trunc(p->Stats * 100.0 / MaxStats + 1e-12);
+        // Rounded, as a reader takes a support of 0.7385 for 74 %, never cut to 73.
+        const double percent = MaxStats == 0.0 ? p->Stats : p->Stats * 100.0 / MaxStats;
         // A statistic beyond any percentage (a damaged session) shows as none.
         if (p->Stats < -1e-13 || !(std::fabs(percent) < 2.0e9))
             p->StatsPercent = -1;
         else
-            p->StatsPercent = qint32(percent);
+            p->StatsPercent = qint32(RoundHalfToEven(percent));
     }
 }
 

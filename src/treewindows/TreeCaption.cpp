@@ -13,6 +13,8 @@
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeViewModel.h"
 
+#include <QFileInfo>
+
 QString AnalysisTypeText(int AOperation)
 {
     switch (AOperation) {
@@ -101,6 +103,11 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
     const int op = info->InitialUsrOperation;
     L.AssignData(QStringLiteral("GeneDupsCitation"), QStringLiteral("Zmasek_Eddy_2001"));
     L.AssignData(QStringLiteral("HasBranchLengths"), TrueFalse(T && T->GetIsBranchLength()));
+    // The bootstrap tab's consensus is described as itself, not as the tree searched for.
+    const bool consensus = T && T == &M.BootTree() && T->TreeIndex() == 0;
+    L.AssignData(QStringLiteral("ShowingBootstrapConsensus"), TrueFalse(consensus));
+    if (consensus)
+        L.AssignData(QStringLiteral("ConsensusCutoff"), QString::number(T->ConsensusValue()));
     if (const TMLTreeAnalyzer *ml = M.MLAnalyzer()) {
         L.AssignData(QStringLiteral("LogLikelihoodCE"), FormatFixed(ml->GetLogLikelihood(), 2));
         TModelInfo model;
@@ -161,8 +168,11 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
         if (trees->DoesContain(ttInferTree))
             L.AssignData(QStringLiteral("InitialTree"),
                          trees->InitialTreeCaption(info->isAminoAcid()));
-        else
+        else {
             L.AssignData(QStringLiteral("AnalyzeUserTree"), QStringLiteral("True"));
+            L.AssignData(QStringLiteral("UserTreeFileName"),
+                         QFileInfo(info->UserTreeFile).fileName());
+        }
     }
 }
 

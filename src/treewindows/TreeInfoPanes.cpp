@@ -54,6 +54,9 @@ QString BranchStatisticText(double AStats, double AMaxStats)
     const auto whole = static_cast<long long>(std::trunc(AStats + 1e-12));
     if (AMaxStats > 1 && std::fabs(AStats - std::round(AStats)) < 1e-12)
         return QString::number(whole) + QStringLiteral(" / ") + Fixed(AMaxStats, 18, 0);
+    // Supports given as fractions read as the percentages drawn on the tree.
+    if (AMaxStats == 1)
+        return QString::number(RoundHalfToEven(AStats * 100)) + QStringLiteral(" %");
     QString text = QString::number(whole);
     if (AMaxStats == 100)
         text += QStringLiteral(" %");
@@ -138,8 +141,17 @@ TInfoRows TreeInfoRows(TTreeViewModel &AModel)
         rows.Add(QStringLiteral("Tree #"),
                  t == 0 ? QStringLiteral("Consensus") : QString::number(t));
     }
-    if (T->GetIsBranchLength())
+    // A timetree's lengths are relative times: its SBL is the length of the
+    // tree it was dated from, and its own sum is named for what it is.
+    TTreeBox &ori = AModel.OriTree();
+    if (T == &AModel.TimedTree() && ori.TreeReady() && ori.GetIsBranchLength()) {
+        rows.Add(QStringLiteral("SBL"), Fixed(ori.GetSumOfBranchLengths(ori.TreeIndex()), 18, 8));
+        if (T->GetIsBranchLength())
+            rows.Add(QStringLiteral("Sum of relative times"),
+                     Fixed(T->GetSumOfBranchLengths(t), 18, 8));
+    } else if (T->GetIsBranchLength()) {
         rows.Add(QStringLiteral("SBL"), Fixed(T->GetSumOfBranchLengths(t), 18, 8));
+    }
     if (T->GetIsStats() && T->GetCondensed()) {
         if (t != 0)
             rows.Add(QStringLiteral("Condensed value"), QString::number(T->GetCondenseValue()));
@@ -252,7 +264,9 @@ TInfoRows RateInfoRows(TTreeViewModel &AModel)
     TInfoRows rows;
     TTreeBox *T = AModel.Tree();
     const TMLTreeAnalyzer *ml = AModel.MLAnalyzer();
-    if (!T || !ml || !T->NodeFocused || !AModel.HasAncestralStates() || !ml->GetModel())
+    // The probabilities belong to the site, not to a node: they show whether
+    // or not a node is focused.
+    if (!T || !ml || !AModel.HasAncestralStates() || !ml->GetModel())
         return rows;
     const TGammaRateVariationModel &model = *ml->GetModel();
     if (!model.UseInvar && model.NoOfRates <= 1)
@@ -354,7 +368,8 @@ TInfoPagesShown InfoPagesShown(TTreeViewModel &AModel)
         shown.General = shown.General || !line.trimmed().isEmpty();
     shown.CharStates = AModel.HasAncestralStates();
     const TMLTreeAnalyzer *ml = AModel.MLAnalyzer();
-    shown.Rates = shown.CharStates && ml && ml->GetModel() && ml->GetModel()->NoOfRates > 1;
+    // A page that would stay empty is not shown.
+    shown.Rates = shown.CharStates && ml && !RateInfoRows(AModel).Names.isEmpty();
     return shown;
 }
 

@@ -1478,8 +1478,15 @@ TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs
         B.ShowImage = true;
         B.Image = image;
         B.ImageIsJpeg = false;
-        if (exportPicture)
-            R.ExportPicture = image;
+    }
+    // Export writes the picture the cluster shows, new or loaded before, and
+    // says so when there is none rather than doing nothing.
+    if (exportPicture) {
+        if (B.HasImage())
+            R.ExportPicture = B.Image;
+        else
+            R.Messages << QStringLiteral(
+                "This subtree has no picture to export. Choose a picture file first.");
     }
     if (clear)
         B.ClearImage();

@@ -202,7 +202,7 @@ struct TPageReplyResult
     // Tab renames of the cut-off reply: old text to new text.
     std::vector<std::pair<QString, QString>> TabRenames;
     bool TreeNumberChanged = false;
-    // The subtree page's new picture, when the user asked to export it.
+    // The subtree's picture, when the user asked to export it.
     QImage ExportPicture;
 };
 

@@ -874,6 +874,9 @@ TEST_F(MainWindow, TrayButtonsBringTheirWindowsBack)
     QList<QToolButton *> buttons = Window->TrayToolbar(false)->findChildren<QToolButton *>();
     ASSERT_EQ(buttons.size(), 1) << "announced twice, shown once";
     EXPECT_EQ(buttons[0]->toolTip(), "VX: Text Editor");
+    // A window titled after it announced itself (a result, a numbered title) is named so.
+    editor->setWindowTitle("VX: Text Editor [2]");
+    EXPECT_EQ(buttons[0]->toolTip(), "VX: Text Editor [2]");
     editor->showMinimized();
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_FALSE(editor->isMinimized());

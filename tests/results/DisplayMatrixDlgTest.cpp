@@ -117,6 +117,25 @@ TEST(DisplayMatrixDlg, TwoTaxaHideTheNativeExportAndTheAverages)
     EXPECT_EQ(three->windowTitle(), "VX: Distance Explorer");
 }
 
+// Two results of one kind on one data file, titled alike as the launchers
+// title them, are told apart when shown (and so are their tray buttons).
+TEST(DisplayMatrixDlg, LikeTitlesAreNumberedWhenShown)
+{
+    const QString title = QStringLiteral("VX: Pairwise Distances (D1clean.fasta)");
+    QStringList shown;
+    std::vector<std::unique_ptr<TDisplayMatrixDlg>> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto window = std::make_unique<TDisplayMatrixDlg>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->SetDisplayMatrix(UniformMatrix(3, 0.5));
+        window->setWindowTitle(title);
+        window->show();
+        shown << window->windowTitle();
+        windows.push_back(std::move(window));
+    }
+    EXPECT_EQ(shown, (QStringList{title, title + " [2]", title + " [3]"}));
+}
+
 TEST(DisplayMatrixDlg, StartPrecisionFollowsTheSmallestValue)
 {
     const struct

@@ -218,7 +218,8 @@ TEST(TreeBoxSwitching, SetStatsWithAndWithoutAScale)
         double MaxStats;
         double Stats;
         int Percent;
-    } cases[] = {{0.0, 45.5, 45}, {0.0, -1.0, -1}, {200.0, 45.5, 22}, {200.0, -1.0, -1}};
+    } cases[] = {
+        {0.0, 45.5, 46}, {0.0, 45.4, 45}, {0.0, -1.0, -1}, {200.0, 45.5, 23}, {200.0, -1.0, -1}};
     for (const auto &c : cases) {
         box.MaxStats = c.MaxStats;
         TNode *p = box.Node[box.NoOfOTUs() + 1];
@@ -226,6 +227,19 @@ TEST(TreeBoxSwitching, SetStatsWithAndWithoutAScale)
         box.SetStats();
         EXPECT_EQ(p->StatsPercent, c.Percent) << c.MaxStats << " " << c.Stats;
     }
+}
+
+TEST(TreeBoxSwitching, SupportFractionsOfANewickAreDrawnAsRoundedPercentages)
+{
+    TTreeBox box;
+    LoadList(box, "((A,B)0.7385,(C,D)0.9077,(E,F)0.125);", false);
+    box.ShowStats = true;
+    QStringList drawn;
+    for (const auto &label : box.NodeValueLabels(TTreeCustomControl::nvStatistics))
+        drawn << label.Text;
+    drawn.sort();
+    // 0.125 is 12.5 %: a tie goes to the even neighbour.
+    EXPECT_EQ(drawn, (QStringList{"12", "74", "91"}));
 }
 
 TEST(TreeBoxSession, WrittenReadAndWrittenAgainGivesTheSameBytes)

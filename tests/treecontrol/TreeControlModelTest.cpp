@@ -99,8 +99,9 @@ TEST(TreeControlModel, StatisticsBecomePercentages)
         double MaxStats, Stats;
         int Percent;
     };
-    const Case cases[] = {
-        {100, 95.0, 95}, {100, -1.0, -1}, {0, 0.9999999999995, 1}, {1000, 500, 50}, {0, 49.9, 49}};
+    const Case cases[] = {{100, 95.0, 95}, {100, -1.0, -1}, {0, 0.9999999999995, 1},
+                          {1000, 500, 50}, {0, 49.9, 50},   {0, 49.4, 49},
+                          {1, 0.7385, 74}, {1, 0.9077, 91}};
     for (const Case &c : cases) {
         TTreeCustomControl T;
         LoadNewick(T, Five, true);

@@ -9,6 +9,7 @@
 #include "divtime/CalibrationsValidator.h"
 #include "divtime/ReltimeComputer.h"
 #include "treewindows/TreeDatree.h"
+#include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QMap>
@@ -458,6 +459,13 @@ TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
         EXPECT_NEAR(ori.TreeListView()->Items(0)->SBL(), analysed->SBL(), 1e-9);
         EXPECT_EQ(ori.TreeListView()->ValueName, c.ML ? QStringLiteral("LogL") : QString());
         EXPECT_TRUE(ori.HasOutgroup());
+
+        // The Information window's SBL is that tree's length; the timetree's
+        // own sum is named for the relative times it adds up.
+        const TInfoRows rows = TreeInfoRows(m);
+        EXPECT_NEAR(rows.ValueOf(QStringLiteral("SBL")).toDouble(), analysed->SBL(), 1e-6);
+        EXPECT_NEAR(rows.ValueOf(QStringLiteral("Sum of relative times")).toDouble(),
+                    T.TreeListView()->Items(0)->SBL(), 1e-6);
     }
 }
 

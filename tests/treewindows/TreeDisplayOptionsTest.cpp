@@ -7,6 +7,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/DisplayStyles.h"
+#include "foundation/VexaFormat.h"
 #include "results/LegendGenerator.h"
 #include "treewindows/TreeCaption.h"
 #include "treewindows/TreeDisplayActions.h"
@@ -747,6 +748,93 @@ TEST(TreeCaption, VariablesOfEachResultKind)
     EXPECT_EQ(AnalysisTypeText(dtdoPairwiseDist), QString());
 }
 
+// The caption describes the tree shown: the bootstrap tab's consensus as the
+// consensus of the replicates that were run, a likelihood analysis of a given
+// tree as that tree with the log likelihood the analyzer computed for it.
+TEST(TreeCaption, DescribesTheTreeShownAsTheAnalysisRanIt)
+{
+    ScopedConfigFolder config;
+    enum TShown
+    {
+        Original,
+        Consensus
+    };
+    const struct
+    {
+        const char *Kind;
+        TShown Shown;
+        QStringList Contains, Lacks;
+    } cases[] = {
+        {"nj-boot",
+         Original,
+         {"Neighbor-Joining tree</p>", "bootstrap test (4 replicates)"},
+         {"consensus"}},
+        {"nj-boot",
+         Consensus,
+         {"Bootstrap consensus tree</p>", "bootstrap consensus of the trees of 4 replicates",
+          "fewer than 50% of them are collapsed"},
+         {"Neighbor-Joining tree", "drawn to scale"}},
+        {"ml-boot",
+         Consensus,
+         {"Bootstrap consensus tree</p>", "bootstrap consensus of the trees of 2 replicates"},
+         {"Maximum Likelihood tree", "highest log likelihood", "drawn to scale"}},
+        {"ml-boot", Original, {"Maximum Likelihood tree</p>", "highest log likelihood"}, {}},
+        {"ml-user",
+         Original,
+         {"The tree was given by the user (given.nwk)", "its log likelihood is "},
+         {"highest log likelihood", "Initial tree"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + (c.Shown == Consensus ? " consensus" : " original"));
+        const QString kind = QLatin1String(c.Kind);
+        TTreeViewModel M;
+        if (kind == QLatin1String("nj-boot")) {
+            auto info = DistanceRecord(true);
+            info->MyTreePack->SetBootReps(4);
+            M.SetAnalysisInfo(std::move(info), true);
+        } else {
+            auto info = LikelihoodRecord();
+            info->MyDistPack = std::make_unique<TDistPack>();
+            info->MyDistPack->AddType(gdOneNuc);
+            info->MyDistPack->AddType(gdHKY);
+            if (kind == QLatin1String("ml-user")) {
+                info->InitialUsrOperation = dtdoMLComputeUserTreeBLens;
+                info->MyTreePack = std::make_unique<TTreePack>();
+                info->MyTreePack->AddType(ttML);
+                info->UserTreeFile = QStringLiteral("/trees/given.nwk");
+            } else {
+                // Two replicates that found the likelihood tree itself.
+                const QString tree = ReadText(QStringLiteral("likelihood/ml_tree.nwk"))
+                                         .simplified()
+                                         .remove(QLatin1Char(' '));
+                const QStringList names = info->MyOriTreeList()->OTUNames;
+                auto replicates = ListOf(tree + tree, &names);
+                auto partitions = std::make_unique<TPartitionList>(replicates->NoOfOTUs(), 0);
+                partitions->AddTreeList(*replicates, false);
+                for (int i = 0; i < replicates->NoOfOTUs(); ++i)
+                    partitions->SetOTUName(i, replicates->OTUName(i));
+                info->MyTreePack->AddType(ttBootstrap);
+                info->MyTreePack->SetBootReps(2);
+                info->MyBootPartitions = std::move(partitions);
+            }
+            M.SetAnalysisInfo(std::move(info), true);
+        }
+        if (c.Shown == Consensus)
+            M.SetCurrentTree(&M.BootTree());
+        TLegendGenerator legend;
+        QString html;
+        ASSERT_TRUE(MakeTreeCaption(M, {}, legend, html));
+        for (const QString &text : c.Contains)
+            EXPECT_TRUE(html.contains(text)) << text.toStdString() << "\n" << html.toStdString();
+        for (const QString &text : c.Lacks)
+            EXPECT_FALSE(html.contains(text)) << text.toStdString();
+        if (kind == QLatin1String("ml-user"))
+            EXPECT_TRUE(html.contains(QStringLiteral("its log likelihood is ") +
+                                      FormatFixed(M.MLAnalyzer()->GetLogLikelihood(), 2) +
+                                      QLatin1Char('.')));
+    }
+}
+
 // ---- Rooting
 // ----------------------------------------------------------------------------------------------
 
@@ -973,7 +1061,15 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
     ASSERT_TRUE(again.Run(SubtreePagePreset(T, temp.path())));
     EXPECT_EQ(again.Element(QStringLiteral("subtree_options_name_caption")).Value, evil);
 
-    // Clear pressed with a new picture leaves none; export without a picture saves nothing.
+    // Export on a later opening writes the picture the cluster already has.
+    const TPageReplyResult loadedBefore = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
+        temp.path());
+    EXPECT_EQ(loadedBefore.ExportPicture.size(), QSize(3, 2));
+    EXPECT_TRUE(loadedBefore.Messages.isEmpty());
+
+    // Clear pressed with a new picture leaves none; export without a picture
+    // saves nothing and says why.
     const TPageReplyResult cleared =
         SubtreeOptionsReply(M,
                             PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()),
@@ -985,6 +1081,9 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
         M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
         temp.path());
     EXPECT_TRUE(none.ExportPicture.isNull());
+    EXPECT_EQ(none.Messages, QStringList{QStringLiteral(
+                                 "This subtree has no picture to export. Choose a picture file "
+                                 "first.")});
     Q_UNUSED(cleared);
 }
 

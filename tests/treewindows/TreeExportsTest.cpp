@@ -2,6 +2,7 @@
 // (tests/data/treewindows/exports/check_exports.sh), the node table against
 // ape's edge matrix (exports/make_reference.R), group names, the dated-tree
 // titles, taxon pictures, and image files that cannot be written.
+#include "FixedAnswers.h"
 #include "RecordingMessageSink.h"
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
@@ -500,6 +501,40 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
     find->close();
 }
 
+// A typed name of a file that is there already replaces it only when the
+// user says so; a new name asks nothing.
+TEST(TreeExportDialogs, ImageExportAsksBeforeReplacingAFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("tree.png"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier picture");
+    }
+    const struct
+    {
+        const char *Typed;
+        TQuestionAnswer Answer;
+        int Asked;
+        QDialog::DialogCode Result;
+    } cases[] = {
+        {"tree", TQuestionAnswer::No, 1, QDialog::Rejected},
+        {"tree.png", TQuestionAnswer::Yes, 1, QDialog::Accepted},
+        {"other", TQuestionAnswer::No, 0, QDialog::Accepted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TFixedAnswers answers(c.Answer);
+        TImageExportForm image;
+        image.ChooseFormat(iefPNG);
+        image.SetFileName(dir.filePath(QLatin1String(c.Typed)));
+        image.ExportClick();
+        EXPECT_EQ(answers.Asked.size(), c.Asked);
+        EXPECT_EQ(image.result(), int(c.Result));
+    }
+}
+
 TEST(TreeExportDialogs, ImagesThatCannotBeWrittenLoseNothing)
 {
     RecordingMessageSink sink;
@@ -532,6 +567,26 @@ TEST(TreeExportDialogs, ImagesThatCannotBeWrittenLoseNothing)
     EXPECT_EQ(f.readAll(), written);
     EXPECT_TRUE(form->SaveTreeImage(dir.filePath(QStringLiteral("tree.pdf")), iefPDF));
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("tree.pdf"))).size(), 0);
+
+    // Through Save as Image File: the size refuses a bitmap while the dialog
+    // is still open, before anything is drawn, naming only what the dialog
+    // offers instead; PDF then goes on.
+    form->RunSideDialog = [&](QDialog &ADialog) {
+        auto &image = static_cast<TImageExportForm &>(ADialog);
+        image.SetFileName(dir.filePath(QStringLiteral("big")));
+        sink.shown.clear();
+        image.ExportClick();
+        EXPECT_EQ(image.result(), int(QDialog::Rejected));
+        EXPECT_EQ(sink.shown, QStringList{ImageTooLargeMessage()});
+        EXPECT_TRUE(ImageTooLargeMessage().contains(QLatin1String("PDF")));
+        EXPECT_FALSE(ImageTooLargeMessage().contains(QLatin1String("SVG")));
+        image.ChooseFormat(iefPDF);
+        image.ExportClick();
+        return image.result();
+    };
+    form->ActionExportImageExecute();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("big.pdf"))).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("big.png"))));
 }
 
 TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)

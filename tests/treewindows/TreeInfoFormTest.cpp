@@ -166,6 +166,35 @@ TEST(TreeInfoForm, GeneralPageShowsTheAnalysisLinesOrIsHidden)
     }
 }
 
+// The Rates page of a likelihood tree shows the site's rate probabilities
+// whenever the model has rate classes, with or without a focused node; a
+// model without them leaves the page hidden, never shown empty.
+TEST(TreeInfoForm, RatesPageIsFilledOrHidden)
+{
+    for (const bool gamma : {true, false}) {
+        SCOPED_TRACE(gamma ? "+G+I, 4 categories" : "uniform rates");
+        TTreeViewForm explorer;
+        explorer.setAttribute(Qt::WA_DeleteOnClose, false);
+        explorer.AskToSaveOnClose = false;
+        explorer.SetAnalysisInfo(LikelihoodRecord(gamma));
+        TTreeInfoForm *form = explorer.InfoForm();
+        explorer.Action(QStringLiteral("ActionInfo"))->setChecked(true);
+        explorer.UpdateNodeInfo();
+        const QStringList names = Column(*form->Grid(TTreeInfoForm::RatesPage), 0);
+        EXPECT_EQ(form->PageVisible(TTreeInfoForm::RatesPage), gamma);
+        if (gamma) {
+            // One row for the invariable class and one per rate category.
+            ASSERT_EQ(names.size(), 5) << names.join(u',').toStdString();
+            EXPECT_EQ(names[0], QStringLiteral("Prob(invariable)"));
+            EXPECT_TRUE(names[1].startsWith(QStringLiteral("Prob(rate=")));
+            explorer.Model().OriTree().FocusOnNode(explorer.Model().OriTree().NoOfOTUs() + 2);
+            explorer.UpdateNodeInfo();
+            EXPECT_EQ(Column(*form->Grid(TTreeInfoForm::RatesPage), 0), names);
+        }
+        explorer.close();
+    }
+}
+
 // A page that is hidden while shown gives way to the Tree page; the Tree page stays.
 TEST(TreeInfoForm, HidingTheShownPageShowsTheTreePage)
 {

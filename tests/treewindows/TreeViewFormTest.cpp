@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -107,9 +108,6 @@ TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
     delete guard.data();
 }
 
-// A shown explorer's title names the open data, or else the file its trees
-// came from, by file name alone; a likelihood record holds no file name, so
-// the data open in the main window stand for it.
 // A found taxon is marked at once, without another redraw of the tree.
 TEST(TreeViewForm, FindTaxonMarksTheFoundNameAtOnce)
 {
@@ -142,25 +140,59 @@ TEST(TreeViewForm, FindTaxonMarksTheFoundNameAtOnce)
     delete guard.data();
 }
 
+// A result's title names the kind of analysis and its data by file name
+// alone; a likelihood record holds no file name, so the data open in the main
+// window stand for it. A gene-duplication result names its gene tree's file.
 TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
 {
     const struct
     {
-        const char *Record, *Active, *Title;
+        TDistTreeDlgOption Operation;
+        const char *Record, *TreeFile, *Active, *Title;
     } cases[] = {
-        {"/data/simulated40.vex", "", "VX: Tree Explorer: (simulated40.vex)"},
-        {"", "/data/open.fasta", "VX: Tree Explorer: (open.fasta)"},
+        {dtdoMLTree, "/data/simulated40.vex", "", "",
+         "VX: Tree Explorer: Maximum Likelihood (simulated40.vex)"},
+        {dtdoMLTree, "", "", "/data/open.fasta",
+         "VX: Tree Explorer: Maximum Likelihood (open.fasta)"},
+        {dtdoGeneDupInference, "", "/trees/genes.nwk", "",
+         "VX: Tree Explorer: Gene Duplications (genes.nwk)"},
+        {dtdoGeneDupInference, "/data/open.fasta", "/trees/genes.nwk", "/data/open.fasta",
+         "VX: Tree Explorer: Gene Duplications (genes.nwk)"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
         SetActiveDataFileName(QLatin1String(c.Active));
         TTreeViewForm form;
         form.AskToSaveOnClose = false;
         auto info = LikelihoodRecord();
+        info->InitialUsrOperation = c.Operation;
         info->DataFilename = QLatin1String(c.Record);
+        info->UserTreeFile = QLatin1String(c.TreeFile);
         form.SetAnalysisInfo(std::move(info));
         EXPECT_EQ(form.windowTitle(), QLatin1String(c.Title));
     }
     SetActiveDataFileName(QString());
+}
+
+// Results of one kind on one data set are told apart by their titles (and so
+// by their buttons' tips in the main window): the second and third get a number.
+TEST(TreeViewForm, TitlesOfLikeResultsAreNumbered)
+{
+    std::vector<std::unique_ptr<TTreeViewForm>> forms;
+    QStringList titles;
+    for (int i = 0; i < 3; ++i) {
+        auto form = std::make_unique<TTreeViewForm>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->AskToSaveOnClose = false;
+        form->SetAnalysisInfo(NJ40Record());
+        titles << form->windowTitle();
+        forms.push_back(std::move(form));
+    }
+    EXPECT_EQ(titles, (QStringList{"VX: Tree Explorer: Neighbor Joining (simulated40.vex)",
+                                   "VX: Tree Explorer: Neighbor Joining (simulated40.vex) [2]",
+                                   "VX: Tree Explorer: Neighbor Joining (simulated40.vex) [3]"}));
+    for (auto &form : forms)
+        form->close();
 }
 
 TEST(TreeViewForm, TitleOfAnOpenedTreeFileOrSessionHoldsNoFolder)
@@ -181,7 +213,10 @@ TEST(TreeViewForm, TitleOfAnOpenedTreeFileOrSessionHoldsNoFolder)
     } cases[] = {
         {DataPath(QStringLiteral("treewindows/nj40.nwk")), "", "VX: Tree Explorer: (nj40.nwk)"},
         {session, "", "VX: Tree Explorer: (tree1.vts)"},
-        {session, "/data/open.fasta", "VX: Tree Explorer: (open.fasta)"},
+        // Open data do not rename the trees of a file.
+        {session, "/data/open.fasta", "VX: Tree Explorer: (tree1.vts)"},
+        {DataPath(QStringLiteral("treewindows/nj40.nwk")), "/data/D1clean.fasta",
+         "VX: Tree Explorer: (nj40.nwk)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.File.toStdString());
@@ -343,6 +378,43 @@ TEST(TreeViewForm, ClosingRightAfterASaveDoesNotAskAgain)
     }
 }
 
+// Trees read from a file and left as they were close without a question:
+// the file holds them. A change makes closing ask.
+TEST(TreeViewForm, ClosingAnUnchangedTreeFileAsksNothing)
+{
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("nj40.vtsx"));
+    {
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        form.SetAnalysisInfo(NJ40Record());
+        ASSERT_TRUE(form.SaveSession(session));
+        form.hide();
+    }
+    for (const QString &file : {session, DataPath(QStringLiteral("treewindows/nj40.nwk"))})
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + (changed ? " changed" : "")).toStdString());
+            TTreeViewForm *form = TTreeExplorerWindows::OpenTreeFile(file);
+            ASSERT_NE(form, nullptr);
+            QPointer<TTreeViewForm> guard(form);
+            form->setAttribute(Qt::WA_DeleteOnClose, false);
+            int asked = 0;
+            form->AskSaveOnClose = [&] {
+                ++asked;
+                return 1;
+            };
+            QCoreApplication::processEvents();
+            if (changed) {
+                TTreeBox &T = form->Model().OriTree();
+                T.FocusOnNode(T.NoOfOTUs() + 3);
+                T.FlipCluster();
+            }
+            EXPECT_TRUE(form->close());
+            EXPECT_EQ(asked, changed ? 1 : 0);
+            delete guard.data();
+        }
+}
+
 // Taxon names that crowd each other (a large name font) are all drawn unless
 // Hide Overlapping Taxa is checked: the trees follow the menu's check, also
 // in a session read into a shown window.
@@ -431,6 +503,31 @@ TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
         form.SiteNumberBox()->setValue(7);
         EXPECT_EQ(form.Model().OriTree().SiteIndex(), 6);
     }
+}
+
+// Alt and a menu's underlined letter opens that menu: Alt+S is Search, and
+// no two menus of the bar share a letter.
+TEST(TreeViewForm, EachMenuOpensWithItsOwnAltKey)
+{
+    TTreeViewForm form;
+    ASSERT_TRUE(ShowSixTaxa(form));
+    form.activateWindow();
+    QMap<QChar, QString> letters;
+    for (QAction *a : form.menuBar()->actions()) {
+        const QString title = a->text();
+        const qsizetype amp = title.indexOf(u'&');
+        ASSERT_GE(amp, 0) << title.toStdString();
+        const QChar letter = title.at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter))
+            << title.toStdString() << " and " << letters.value(letter).toStdString();
+        letters.insert(letter, a->menu()->objectName());
+    }
+    EXPECT_EQ(letters.value(u's'), QStringLiteral("SearchMenu"));
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->objectName(), QStringLiteral("SearchMenu"));
+    popup->close();
 }
 
 TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)

@@ -236,11 +236,8 @@ TEST(TreeInfoPanes, BranchStatisticTexts)
     {
         double Stats, Max;
         const char *Text;
-    } cases[] = {{87, 100, "87 / 100"},
-                 {87.5, 100, "87 %"},
-                 {0.95, 1, "0"},
-                 {12, 50, "12 / 50"},
-                 {3.25, 0, "3"}};
+    } cases[] = {{87, 100, "87 / 100"}, {87.5, 100, "87 %"}, {0.95, 1, "95 %"},
+                 {0.7385, 1, "74 %"},   {12, 50, "12 / 50"}, {3.25, 0, "3"}};
     for (const auto &c : cases)
         EXPECT_EQ(BranchStatisticText(c.Stats, c.Max).toStdString(), c.Text)
             << c.Stats << " of " << c.Max;

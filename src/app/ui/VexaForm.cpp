@@ -1321,8 +1321,12 @@ void TVexaForm::AddTrayButton(QObject *AWindow, int /*AImage*/, bool ADataTray)
     auto *button = new QToolButton(ADataTray ? FDataTray : FPinupsTray);
     button->setIcon(QIcon(TrayPicture(TWindowTray::TrayCaptionOf(AWindow))));
     button->setIconSize(QSize(61, 40));
-    if (auto *widget = qobject_cast<QWidget *>(AWindow))
+    if (auto *widget = qobject_cast<QWidget *>(AWindow)) {
         button->setToolTip(PlainToolTip(widget->windowTitle()));
+        // Results are titled after they announce themselves, and numbered when shown.
+        connect(widget, &QWidget::windowTitleChanged, button,
+                [button](const QString &ATitle) { button->setToolTip(PlainToolTip(ATitle)); });
+    }
     connect(button, &QToolButton::clicked, this, [this, AWindow] { TrayButtonClick(AWindow); });
     auto *row = static_cast<QHBoxLayout *>((ADataTray ? FDataTray : FPinupsTray)->layout());
     row->insertWidget(row->count() - 1, button); // after the buttons already there

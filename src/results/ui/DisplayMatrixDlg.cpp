@@ -11,6 +11,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/WindowTitles.h"
 #include "results/DisplayMatrix.h"
 #include "results/DisplayMatrixExport.h"
 #include "results/LegendGenerator.h"
@@ -497,6 +498,9 @@ void TDisplayMatrixDlg::SetExportFormats(int AFlags)
 
 void TDisplayMatrixDlg::showEvent(QShowEvent *AEvent)
 {
+    // Two results of one kind on one data file are told apart by a number.
+    if (!AEvent->spontaneous())
+        setWindowTitle(DistinctWindowTitle(*this, windowTitle()));
     QMainWindow::showEvent(AEvent);
     if (!FVisualSettings)
         SetVisualSettings(std::make_unique<TVS_DisplayMatrix>());

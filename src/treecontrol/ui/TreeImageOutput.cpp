@@ -44,7 +44,7 @@ QString ImageTooLargeMessage()
 {
     return QStringLiteral("The picture of this tree is too large for a bitmap (at most 32,767 "
                           "pixels a side and 2 GB). "
-                          "Save it as PDF or SVG instead, which draw it without a bitmap.");
+                          "Save it as PDF instead, which draws it without a bitmap.");
 }
 
 QImage::Format GetImagePixelFormat(int AWidth, int AHeight)

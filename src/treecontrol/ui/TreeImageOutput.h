@@ -23,6 +23,7 @@ class TTreeCustomControl;
 QImage::Format GetImagePixelFormat(int AWidth, int AHeight);
 // Bits per pixel of that choice (32, 24, 16, 8), for messages and tests.
 int BitsPerPixel(QImage::Format AFormat);
+// Says so, and names what the image export offers instead: PDF.
 QString ImageTooLargeMessage();
 
 // Where the pages of a full-size print show the picture: one rectangle per

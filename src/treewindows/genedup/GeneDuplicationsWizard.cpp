@@ -189,6 +189,8 @@ bool TGeneDuplicationsWizard::LoadGeneTree()
             throw EVexaError(QStringLiteral("The specified gene tree file does not exist"));
         auto info = std::make_unique<TAnalysisInfo>();
         info->DataFilename = FPorts.ActiveDataFileName();
+        // Without data open the gene tree's file is what the result names.
+        info->UserTreeFile = file;
         info->EnsureGeneDupsInfo();
         TProcessPack request;
         request.AddProcessType(ppInferGeneDups);

@@ -1,6 +1,7 @@
 #include "treewindows/ui/ImageExportForm.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/UserQuestions.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -152,8 +153,11 @@ void TImageExportForm::BrowseClick()
     }
     const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(),
                                                       QLatin1String(filters[format]));
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         FFileName->setText(name);
+        // The save dialog has asked about replacing this one.
+        FConfirmedName = name;
+    }
 }
 
 void TImageExportForm::ExportClick()
@@ -165,6 +169,11 @@ void TImageExportForm::ExportClick()
         MessageSink().ShowError(e.message(), 0);
         return;
     }
+    if (FormatProblem)
+        if (const QString problem = FormatProblem(format); !problem.isEmpty()) {
+            MessageSink().ShowError(problem, 0);
+            return;
+        }
     const QString name = FFileName->text().trimmed();
     const QFileInfo info(name);
     // A blank name, or one without a folder, has no place to be saved in.
@@ -172,6 +181,13 @@ void TImageExportForm::ExportClick()
         MessageSink().ShowError(QStringLiteral("The specified save location does not exist"), 0);
         return;
     }
-    FFileName->setText(WithExtension(name, FormatExtension(format)));
+    const QString target = WithExtension(name, FormatExtension(format));
+    FFileName->setText(target);
+    // A name typed in (or changed after Browse asked) replaces nothing unasked.
+    if (target != FConfirmedName && QFileInfo::exists(target) &&
+        UserQuestions().AskYesNo(
+            QStringLiteral("The specified file already exists. Do you want to overwrite it?")) !=
+            TQuestionAnswer::Yes)
+        return;
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QRadioButton;
@@ -28,14 +29,19 @@ public:
     void ChooseFormat(int AFormat);
     void SetFileName(const QString &AName);
     // OK when the file's folder exists (the name then has the format's
-    // extension); otherwise the message and the window stays.
+    // extension) and, when the file is there already, the user agrees to
+    // replace it; otherwise the message and the window stays.
     void ExportClick();
     // The extension of a format code, with its dot.
     static QString FormatExtension(int AFormat);
+    // Why the picture cannot be made in a format (empty when it can): Export
+    // then shows it and the window stays, so another format can be chosen.
+    std::function<QString(int AFormat)> FormatProblem;
 
 private:
     void FormatChanged();
     void BrowseClick();
     QRadioButton *FBmp, *FPdf, *FPng, *FTif;
     QLineEdit *FFileName;
+    QString FConfirmedName;
 };

@@ -17,11 +17,13 @@
 #include "treewindows/TreeActionStates.h"
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeInfoPanes.h"
+#include "treewindows/TreeWindowTitle.h"
 #include "treewindows/ui/SubtreeDlg.h"
 #include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/TreeResizeDrag.h"
 
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/WindowTitles.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -70,11 +72,6 @@ namespace {
 // The tree explorer's topic in the help.
 constexpr int TreeExplorerHelpContext = 5500;
 
-QString FileNamePart(const QString &APath)
-{
-    return QFileInfo(APath).fileName();
-}
-
 } // namespace
 
 TTreeViewForm::TTreeViewForm(QWidget *AParent)
@@ -122,26 +119,14 @@ TTreeViewForm::~TTreeViewForm()
 
 void TTreeViewForm::SetTitle(const QString &AText)
 {
-    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": ") + AText);
+    FTitleText = AText;
+    ApplyTitle();
 }
 
-void TTreeViewForm::SetShownTitle()
+void TTreeViewForm::ApplyTitle()
 {
-    // A shown explorer names its data by file name alone: a full path crowds
-    // the title bar and the window list.
-    QString name = GetActiveDataFileName();
-    if (name.isEmpty())
-        name = FShownFile;
-    if (!name.isEmpty())
-        SetTitle(QStringLiteral("Tree Explorer: (") + FileNamePart(name) + QStringLiteral(")"));
-}
-
-void TTreeViewForm::SetFileTitle(const QString &AFile, const QString &AText)
-{
-    FShownFile = AFile;
-    SetTitle(AText);
-    if (isVisible())
-        SetShownTitle();
+    setWindowTitle(
+        DistinctWindowTitle(*this, WindowCaptionPrefix() + QStringLiteral(": ") + FTitleText));
 }
 
 // ---- Building the window ---------------------------------------------------------------
@@ -232,7 +217,7 @@ void TTreeViewForm::CreateMenus()
                "ActionExportDatreeNexus", "ActionExportAnalysisSummary", nullptr});
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    QMenu *search = menuBar()->addMenu(QStringLiteral("S&earch"));
+    QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
     search->setObjectName(QStringLiteral("SearchMenu"));
     add(search, {"ActionFindTaxaName", "GoToNodeBranch1"});
     QMenu *image = menuBar()->addMenu(QStringLiteral("&Image"));
@@ -537,17 +522,15 @@ void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
 void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
 {
     // Likelihood records carry no file name: their data are the data open now.
-    QString dataFile = AInfo ? AInfo->DataFilename : QString();
-    if (dataFile.isEmpty())
-        dataFile = GetActiveDataFileName();
+    const QString title = AInfo ? ResultWindowTitle(*AInfo, GetActiveDataFileName())
+                                : QStringLiteral("Tree Explorer");
     FModel->SetAnalysisInfo(std::move(AInfo), !GetActiveDataFileName().isEmpty());
     if (!FRegistered) {
         NotifyWindowOpened(this);
         FRegistered = true;
     }
-    FShownFile = dataFile;
     if (!FModel->WizardMode) {
-        SetTitle(QStringLiteral("TreeExplorer (") + dataFile + QStringLiteral(")"));
+        SetTitle(title);
         SetupTreeTabs();
         FitTreeOnIntake();
         RefreshCurrentTree();
@@ -620,8 +603,7 @@ bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QStr
     bool done = false;
     try {
         FModel->DisplayTreeList(std::move(AList));
-        SetFileTitle(AName,
-                     QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
+        SetTitle(FileWindowTitle(AName));
         SetupTreeTabs();
         FCaption->setVisible(false);
         FIsBusy = false;
@@ -647,8 +629,7 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
     try {
         done = FModel->ImportNewick(AFileName, AFlag);
         if (done) {
-            SetFileTitle(AFileName,
-                         QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
+            SetTitle(FileWindowTitle(AFileName));
             SetupTreeTabs();
             FCaption->setVisible(false);
             if (!FRegistered) {
@@ -672,6 +653,7 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
         RefreshCurrentTree();
         FitWindowToTree();
         FitTreeToWindow(true);
+        MarkUnchangedOnShow();
     }
     return done;
 }
@@ -739,6 +721,23 @@ bool TTreeViewForm::SessionUnsaved()
     }
 }
 
+void TTreeViewForm::MarkUnchangedOnShow()
+{
+    FUnchangedOnShow = true;
+    if (isVisible())
+        MarkUnchanged();
+}
+
+void TTreeViewForm::MarkUnchanged()
+{
+    FUnchangedOnShow = false;
+    try {
+        FSavedSessionDigest = QCryptographicHash::hash(SessionBytes(), QCryptographicHash::Sha256);
+    } catch (const std::exception &) {
+        FSavedSessionDigest.clear();
+    }
+}
+
 bool TTreeViewForm::SaveSession(const QString &AFileName)
 {
     try {
@@ -801,7 +800,7 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
         return false;
     }
     AdoptModel(std::move(model));
-    SetFileTitle(AFileName, AFileName);
+    SetTitle(FileWindowTitle(AFileName));
     SetupTreeTabs();
     if (FModel->AnalysisInfo())
         UpdateCaption();
@@ -813,6 +812,7 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
     }
     FitWindowToTree();
     RefreshCurrentTree();
+    MarkUnchangedOnShow();
     return true;
 }
 
@@ -1269,8 +1269,15 @@ void TTreeViewForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
     FClosing = false;
+    // Numbered among the explorers shown by now.
     if (!AEvent->spontaneous())
-        SetShownTitle();
+        ApplyTitle();
+    // What the file holds is what the window shows once it has laid itself out.
+    if (FUnchangedOnShow)
+        QTimer::singleShot(0, this, [this] {
+            if (FUnchangedOnShow)
+                MarkUnchanged();
+        });
     // The trees hide overlapping names only when the menu says so.
     SetHideOverlappingTaxa(*FModel,
                            Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());

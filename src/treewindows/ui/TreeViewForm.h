@@ -150,6 +150,10 @@ public:
     void FitRadialTree(TTreeBox &ATree, TTreeControlView &AView);
     QByteArray SessionBytes();
     bool SessionUnsaved();
+    // The trees just read from a file are what it holds: closing asks only
+    // after a change. Taken when the window has shown and laid itself out.
+    void MarkUnchangedOnShow();
+    void MarkUnchanged();
     void TreeSearched(TTreeControlView &AView);
     void CentreOnNode(TTreeControlView &AView, const TNode &ANode);
     bool IsBusy() const { return FIsBusy; }
@@ -400,10 +404,9 @@ private:
     void UpdateTreeNumberControls();
     void PrepareOptionsDialog();
     void RestoreAfterOptionsDialog();
+    // The title is the prefix and AText, numbered when another explorer has it.
     void SetTitle(const QString &AText);
-    void SetShownTitle();
-    // The trees now come from AFile: AText names them until the window shows.
-    void SetFileTitle(const QString &AFile, const QString &AText);
+    void ApplyTitle();
     bool ReportsRedrawProgress(const TTreeControlView &AView) const;
     void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
 
@@ -435,10 +438,11 @@ private:
     int FRedrawPercent = 0;
     // Digest of the session last written to a file (empty before the first save).
     QByteArray FSavedSessionDigest;
+    bool FUnchangedOnShow = false;
     bool FRedrawPercentQueued = false;
     bool FRegistered = false;
     // The file the shown trees came from, named in the title when no data are open.
-    QString FShownFile;
+    QString FTitleText;
     bool FTabsChanging = false;
     TFindDlg *FFindDlg = nullptr;
     // The subtree page's picture file lives here, away from other programs.

@@ -306,7 +306,7 @@ void TTreeViewForm::CreateDisplayMenus()
                 AMenu->addAction(Named(FActions, n));
         }
     };
-    QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
+    QMenu *subtree = menuBar()->addMenu(QStringLiteral("Sub&tree"));
     subtree->setObjectName(QStringLiteral("SubtreeMenu"));
     add(subtree, {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
                   "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup",
@@ -349,7 +349,7 @@ void TTreeViewForm::CreateDisplayMenus()
     QMenu *states = view->addMenu(QStringLiteral("Ancestral &States"));
     add(states, {"ActionAncStateShowAll", "ActionAncStateShowMost", "ActionAncStateHideAmbiguous",
                  "ActionAncStateShowNone", nullptr, "ActionAncStateExtended"});
-    QMenu *caption = menuBar()->addMenu(QStringLiteral("&Caption"));
+    QMenu *caption = menuBar()->addMenu(QStringLiteral("Ca&ption"));
     caption->setObjectName(QStringLiteral("CaptionMenu"));
     add(caption, {"CaptionCopyToClipboardAction", "CaptionSaveToTextAction", "CaptionPrintAction",
                   nullptr, "CaptionShowInNewWindowAction", "CaptionDockInTEAction",

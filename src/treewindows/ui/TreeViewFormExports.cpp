@@ -17,6 +17,7 @@
 #include "results/AnalysisSummary.h"
 #include "results/ui/WriteOutputDlg.h"
 #include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeImageOutput.h"
 #include "treewindows/TreeAncStateExports.h"
 #include "treewindows/TreeExports.h"
 #include "treewindows/ui/FindDlg.h"
@@ -317,6 +318,21 @@ void TTreeViewForm::ActionExportImageExecute()
 {
     TImageExportForm form(this);
     form.ChooseFormat(iefPNG);
+    // A bitmap too large to be made is refused from the tree's size before
+    // anything is drawn; PDF draws any size.
+    if (TTreeControlView *v = CurrentView()) {
+        const QSize canvas = v->DrawState().Canvas;
+        form.FormatProblem = [canvas](int AFormat) {
+            if (AFormat == iefPDF)
+                return QString();
+            try {
+                GetImagePixelFormat(canvas.width(), canvas.height());
+            } catch (const EVexaError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+    }
     if (RunDialog(form) != QDialog::Accepted)
         return;
     int format = iefOther;
