@@ -534,6 +534,16 @@ void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
     FModel->SetParsimInfo(std::move(AInfo), std::move(ASeqs));
 }
 
+QString TTreeViewForm::ExportDataFileName() const
+{
+    return DataFileName.isEmpty() ? GetActiveDataFileName() : DataFileName;
+}
+
+QString TTreeViewForm::DataFileNameOnly() const
+{
+    return QFileInfo(ExportDataFileName()).completeBaseName();
+}
+
 void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
 {
     // Likelihood records carry no file name: their data are the data open now.
@@ -546,6 +556,8 @@ void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
         FRegistered = true;
     }
     FShownFile = dataFile;
+    if (DataFileName.isEmpty())
+        DataFileName = dataFile;
     if (!FModel->WizardMode) {
         SetTitle(QStringLiteral("TreeExplorer (") + dataFile + QStringLiteral(")"));
         SetupTreeTabs();
