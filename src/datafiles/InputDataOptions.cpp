@@ -3,6 +3,9 @@
 #include "datafiles/DataFileInfo.h"
 #include "datafiles/LexSeq.h"
 
+#include <QFile>
+#include <QTextStream>
+
 QString TInputDataOptions::ValidateSymbols(TSnTokenCode ADataType, const QString &AGap,
                                            const QString &AMissing, const QString &AIdentical)
 {
@@ -75,9 +78,73 @@ QStringList TInputDataOptions::ReplyArgs() const
     return args;
 }
 
-THtmlOptionsPageRequest InputDataOptionsPageRequest()
+namespace {
+
+// Counts residue letters of sequence lines (not of name lines) until
+// AMaxLetters; false once enough were seen.
+class TResidueTally
+{
+public:
+    explicit TResidueTally(int AMaxLetters) : FMax(AMaxLetters) {}
+    bool Add(const QString &ALine)
+    {
+        if (ALine.startsWith(QLatin1Char('>')) || ALine.startsWith(QLatin1Char(';')))
+            return true;
+        for (const QChar c : ALine) {
+            if (!c.isLetter())
+                continue;
+            ++FLetters;
+            if (QStringLiteral("ACGTUNRYKMSWBDHVacgtunrykmswbdhv").contains(c))
+                ++FNucleotides;
+            if (FLetters >= FMax)
+                return false;
+        }
+        return true;
+    }
+    TSnTokenCode Guess() const
+    {
+        if (FLetters == 0)
+            return snNoToken;
+        return FNucleotides * 10 >= FLetters * 9 ? snNucleotide : snProtein;
+    }
+
+private:
+    int FMax;
+    qint64 FLetters = 0, FNucleotides = 0;
+};
+
+} // namespace
+
+TSnTokenCode GuessFastaFileDataType(const QString &AFileName, int AMaxLetters)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return snNoToken;
+    TResidueTally tally(AMaxLetters);
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line))
+        if (!tally.Add(line))
+            break;
+    return tally.Guess();
+}
+
+THtmlOptionsPageRequest InputDataOptionsPageRequest(TSnTokenCode ADataType)
 {
     THtmlOptionsPageRequest request;
+    switch (ADataType) {
+    case snNucleotide:
+        request.Script = QStringLiteral("vexaSelectTab('nucleotide_sequence_li');");
+        break;
+    case snProtein:
+        request.Script = QStringLiteral("vexaSelectTab('protein_sequence_li');");
+        break;
+    case snDistance:
+        request.Script = QStringLiteral("vexaSelectTab('pairwise_distance_li');");
+        break;
+    default:
+        break;
+    }
     request.Page = QLatin1String(InputDataOptionsPage::PageFile);
     request.DomProcedure = QLatin1String(InputDataOptionsPage::TaskName);
     request.Caption = QLatin1String(InputDataOptionsPage::Caption);

@@ -19,7 +19,16 @@ inline constexpr int Width = 385;
 inline constexpr int Height = 220;
 } // namespace InputDataOptionsPage
 
-THtmlOptionsPageRequest InputDataOptionsPageRequest();
+// The page opened on the tab of ADataType (snNucleotide, snProtein or
+// snDistance); any other value leaves the page's own first tab.
+THtmlOptionsPageRequest InputDataOptionsPageRequest(TSnTokenCode ADataType = snNoToken);
+
+// The kind of sequences a FASTA file most likely holds: protein when fewer
+// than nine in ten of its residue letters are nucleotide codes (A, C, G, T,
+// U and the ambiguity letters; proteins show about two in three), else
+// nucleotide; snNoToken when it shows no residue or cannot be read. Only the
+// first AMaxLetters letters are looked at.
+TSnTokenCode GuessFastaFileDataType(const QString &AFileName, int AMaxLetters = 100000);
 
 // The choices of the input-data dialog and its checks, apart from the window
 // so that they run without a screen.

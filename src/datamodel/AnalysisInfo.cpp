@@ -636,6 +636,33 @@ QString TAnalysisInfo::DistHeteroPatternCaption() const
     return QString();
 }
 
+QString TAnalysisInfo::DistVariantCaption() const
+{
+    if (!MyDistPack || !MyDistPack->DoesContain(gdOneNuc))
+        return QString();
+    const TDistPack &pack = *MyDistPack;
+    if (pack.DoesContain(gdLogDet))
+        return QStringLiteral(
+            "The LogDet distance was computed as d = \u2212(b/3)[ln det F \u2212 "
+            "\u00BD ln(det \u03A0\u2081 det \u03A0\u2082)], where F is the matrix of the "
+            "relative frequencies of the site pairs of two sequences, \u03A0\u2081 and "
+            "\u03A0\u2082 are the diagonal matrices of their base frequencies, and b = 1 "
+            "\u2212 \u03A3\u03C0\u00B2 over the mean base frequencies \u03C0 of the pair: the "
+            "paralinear distance with its factor 1/4 replaced by b/3, so that it counts "
+            "substitutions per site; the two agree when the four bases are equally frequent.");
+    QString what;
+    if (pack.DoesContain(gdTamuraNei) || pack.DoesContain(gdTajimaNei))
+        what = QStringLiteral("The base frequencies were");
+    else if (pack.DoesContain(gdTamura))
+        what = QStringLiteral("The G+C content was");
+    else
+        return QString();
+    return what + (pack.DoesContain(gdHetero)
+                       ? QStringLiteral(" estimated for each sequence of a pair separately.")
+                       : QStringLiteral(" estimated separately for each pair of sequences, "
+                                        "from the two sequences compared."));
+}
+
 QString TAnalysisInfo::DisparityInfoCaption() const
 {
     if (!MyDistPack)
@@ -833,6 +860,7 @@ const TRecordProperty RecordProperties[] = {
     RO("DistUnitCaption", r.DistUnitCaption()),
     RO("DistGammaParaCaption", r.DistGammaParaCaption()),
     RO("DistHeteroPatternCaption", r.DistHeteroPatternCaption()),
+    RO("DistVariantCaption", r.DistVariantCaption()),
     RO("DisparityInfoCaption", r.DisparityInfoCaption()),
     RO("DistModelName", r.DistModelName()),
     RO("UserTreeFile", r.UserTreeFile),

@@ -210,6 +210,10 @@ public:
     QString DistUnitCaption() const;
     QString DistGammaParaCaption() const;
     QString DistHeteroPatternCaption() const;
+    // Which variant of a distance was computed, where the method's name does
+    // not tell: the pair-wise base frequencies of the frequency-based models
+    // and the scaling of LogDet. Empty for every other method.
+    QString DistVariantCaption() const;
     QString DisparityInfoCaption() const;
     QString DistModelName() const;
     // No variance method is chosen in the dialog yet.

@@ -581,6 +581,17 @@ QString TTreePack::HeuristicMethod() const
     return QString();
 }
 
+QString TTreePack::MLHeuristicMethod() const
+{
+    if (!DoesContain(ttML) || !DoesContain(ttInferTree))
+        return QString();
+    if (DoesContain(ttSPRFast))
+        return QString(AnalysisChoice::SPRFastSearch);
+    if (DoesContain(ttSPRExtensive))
+        return QString(AnalysisChoice::SPRExtensiveSearch);
+    return QString(AnalysisChoice::NNISearch);
+}
+
 QString TTreePack::MPSearchName() const
 {
     for (TTreeType t : FTypes) {
@@ -692,6 +703,7 @@ const TPublishedProperty<TTreePack> TreeProperties[] = {
     {"TestAttributes", [](const TTreePack &p) { return QVariant(p.TestAttributes()); }},
     {"MPInitialTreesMethod", [](const TTreePack &p) { return QVariant(p.MPInitialTreesMethod()); }},
     {"MPSearchName", [](const TTreePack &p) { return QVariant(p.MPSearchName()); }},
+    {"MLHeuristicMethod", [](const TTreePack &p) { return QVariant(p.MLHeuristicMethod()); }},
 };
 
 } // namespace

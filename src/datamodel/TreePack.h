@@ -141,6 +141,10 @@ public:
     QString TestAttributes() const;
     QString MPInitialTreesMethod() const;
     QString MPSearchName() const;
+    // The rearrangements an ML search ran with, in the options page's words
+    // (the search level follows the SPR flags, NNI otherwise); empty when no
+    // ML tree was searched for.
+    QString MLHeuristicMethod() const;
     // The figure-legend sentence on the initial trees of an ML search.
     QString InitialTreeCaption(bool AIsAminoAcid) const;
 

@@ -434,6 +434,8 @@ bool TAnalysisPrefModel::ChangeRow(const QString &AName, const QString &AValue)
         remembered->SetValueFromString(row->GetValueString());
     else
         RememberSetting(*row);
+    if (AName == QLatin1String(AnalysisOption::UserTreeFile))
+        FLastUserTreeFile = row->GetValueString();
     UpdateDependentSettings(AName);
     return true;
 }

@@ -230,6 +230,9 @@ private:
     // shown before: one family's choices never start or erase another's.
     TRows FRemembered;
     std::map<int, TRows> FRememberedOfFamilies;
+    // The tree file chosen last, by an analysis of any family: an ancestral
+    // or clock analysis by parsimony offers the tree its likelihood run used.
+    QString FLastUserTreeFile;
     int FRememberedFamily = -1;
     TDistPack FDistPack;
     TTreePack FTreePack;

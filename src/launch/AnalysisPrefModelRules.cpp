@@ -35,8 +35,10 @@ void TAnalysisPrefModel::UpdateTreeToUseRows()
     const QString userTree = S(O::UserTreeFile);
     const QString keep = S(O::KeepUserTreeBLens);
     auto rememberedFile = [&] {
-        const QString file = RememberedValue(userTree);
-        return FileExists(file) ? file : QString();
+        for (const QString &file : {FLastUserTreeFile, RememberedValue(userTree)})
+            if (FileExists(file))
+                return file;
+        return QString();
     };
     if (k == dtdoSelectionZTest) {
         Restore(S(O::Scope));

@@ -89,6 +89,25 @@ QString TrueFalse(bool AValue)
     return AValue ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+// The length and indices of the parsimony tree shown, and how many equally
+// parsimonious trees the search found.
+void AssignParsimonyCaptionVariables(const TTreeViewModel &M, const TTreePack &ATrees,
+                                     TLegendGenerator &L)
+{
+    TTreeViewModel::TParsimonyFacts facts;
+    if (!ATrees.DoesContain(ttMP) || !M.IsOriTree(M.Tree()) || !M.OriTreeParsimonyFacts(facts))
+        return;
+    L.AssignData(QStringLiteral("TreeLength"), FormatFixed(facts.TreeLength, 0));
+    if (ATrees.DoesContain(ttInferTree)) {
+        L.AssignData(QStringLiteral("NoOfMPTrees"), QString::number(facts.NoOfTrees));
+        L.AssignData(QStringLiteral("MPTreeIndex"), QString::number(facts.TreeNumber));
+    }
+    static const char *const Names[6] = {"CI",     "RI",     "CompositeIndex",
+                                         "InfoCI", "InfoRI", "InfoCompositeIndex"};
+    for (int i = 0; i < 6; ++i)
+        L.AssignData(QString::fromLatin1(Names[i]), FormatFixed(facts.Indices[size_t(i)], 6));
+}
+
 } // namespace
 
 void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts &AFacts,
@@ -164,6 +183,8 @@ void AssignTreeCaptionVariables(const TTreeViewModel &M, const TTreeCaptionFacts
         else if (dist && dist->DoesContain(gdPropDist))
             L.AssignData(QStringLiteral("FullModelName"), QStringLiteral("p-distance"));
     }
+    if (trees)
+        AssignParsimonyCaptionVariables(M, *trees, L);
     if (trees && trees->DoesContain(ttML)) {
         if (trees->DoesContain(ttInferTree))
             L.AssignData(QStringLiteral("InitialTree"),

@@ -3,6 +3,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
+#include "datamodel/TreePack.h"
 #include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
@@ -188,6 +189,15 @@ TInfoRows TreeInfoRows(TTreeViewModel &AModel)
             if (T->FreqDecimals == 0)
                 text += QStringLiteral("/ ") + Fixed(T->TotalFrequency(), 18, 0);
             rows.Add(T->FreqName, text);
+        }
+        // The indices the result's information lines give, for the tree shown.
+        TTreeViewModel::TParsimonyFacts facts;
+        const TAnalysisInfo *info = AModel.AnalysisInfo();
+        if (info && info->MyTreePack && info->MyTreePack->DoesContain(ttMP) &&
+            AModel.IsOriTree(T) && AModel.OriTreeParsimonyFacts(facts)) {
+            static const char *const Names[6] = {"CI", "RI", "RC", "iCI", "iRI", "iRC"};
+            for (int i = 0; i < 6; ++i)
+                rows.Add(QString::fromLatin1(Names[i]), Fixed(facts.Indices[size_t(i)], 12, 6));
         }
     }
     if (T->IsGeneDups) {

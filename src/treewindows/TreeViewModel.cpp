@@ -188,6 +188,7 @@ void TTreeViewModel::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
     FParsimInfo = std::move(AInfo);
     FParsimSeqs = std::move(ASeqs);
     FParsimSeqsView = nullptr;
+    FParsimonyFacts.clear();
     if (!FParsimInfo)
         return;
     if (!FParsimSeqs.empty()) {
@@ -196,8 +197,34 @@ void TTreeViewModel::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
     }
 }
 
+bool TTreeViewModel::OriTreeParsimonyFacts(TParsimonyFacts &AFacts) const
+{
+    TTreeBox &T = *FOriTree;
+    // A consensus (tree number 0) is no parsimony tree of its own.
+    const int t = T.TreeIndex();
+    if (!FParsimInfo || !FParsimSeqsView || !T.TreeReady() || T.NoOfOTUs() < 2 || t < 1)
+        return false;
+    AFacts.TreeNumber = t;
+    AFacts.NoOfTrees = T.NoOfTrees();
+    if (auto it = FParsimonyFacts.find(t); it != FParsimonyFacts.end()) {
+        AFacts.TreeLength = it->second.TreeLength;
+        AFacts.Indices = it->second.Indices;
+        return true;
+    }
+    // The length of the topology shown, whatever value the list carries.
+    TTreeData tree(T.NoOfOTUs(), T.GetIsBranchLength(), T.GetIsSE(), T.GetIsStats());
+    T.GetTreeData(tree);
+    FParsimInfo->SetTreeData(tree);
+    AFacts.TreeLength = FParsimInfo->ComputeTreeLength();
+    double *v = AFacts.Indices.data();
+    FParsimInfo->ComputeTreeIndices(v[0], v[1], v[2], v[3], v[4], v[5]);
+    FParsimonyFacts[t] = AFacts;
+    return true;
+}
+
 void TTreeViewModel::ClearTrees()
 {
+    FParsimonyFacts.clear();
     TreesAssigned = false;
     HasBootTree = false;
     HasTimedTree = false;

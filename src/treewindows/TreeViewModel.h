@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -103,6 +105,18 @@ public:
     // the model (those of the analysis record handed over next).
     void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
                        std::vector<QByteArray> ASeqs = {});
+    // The parsimony statistics of the tree OriTree shows now: its number in
+    // the list, the list's size, its Fitch length and CI, RI and RC over all
+    // sites, then over the parsimony-informative sites (worked out once per
+    // tree number). False without parsimony information or a drawn list tree.
+    struct TParsimonyFacts
+    {
+        int TreeNumber = 0;
+        int NoOfTrees = 0;
+        double TreeLength = 0.0;
+        std::array<double, 6> Indices{};
+    };
+    bool OriTreeParsimonyFacts(TParsimonyFacts &AFacts) const;
 
     // ---- Result intake -------------------------------------------------------------
     // A finished analysis. The model owns the record from the call on, with
@@ -222,6 +236,7 @@ private:
     std::unique_ptr<TComputeParsimInfo> FParsimInfo;
     std::vector<QByteArray> FParsimSeqs;
     const std::vector<QByteArray> *FParsimSeqsView = nullptr;
+    mutable std::map<int, TParsimonyFacts> FParsimonyFacts;
     std::unique_ptr<TReltimeComputer> FReltimeComputer;
     std::unique_ptr<TCalibrations> FCalibrations;
     std::shared_ptr<TDoubleMatrix> FDistMatrix;

@@ -164,7 +164,9 @@ TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
          ""},
         {"ExportDataAction", TDataState::None, "",
          "Nothing to export, as no data sets are active."},
-        {"ExploreDataAction", TDataState::None, "", ""},
+        {"ExploreDataAction", TDataState::None, "",
+         "There is no active data to explore. Open a data file first (Data > Open A "
+         "File/Session...)."},
         {"ExploreDataAction", TDataState::Prototyper, "", ""},
         {"CloseDataAction", TDataState::None, "", ""},
         {"SelectGeneticCodeAction", TDataState::None, "", ""},
@@ -431,6 +433,29 @@ TEST_F(MainWindowActions, TheMenuBarHasItsOwnOpenItemAndTheWebTools)
     EXPECT_TRUE(help->actions().contains(Window->Action("DatreeWebsiteAction")));
     EXPECT_EQ(Window->Action("ConcatenateFilesAction")->toolTip(),
               "Concatenate a set of sequence alignments into one super-alignment");
+}
+
+TEST_F(MainWindowActions, InThePrototypeModeTheBarsDataMenuSaysHowToReachData)
+{
+    auto barMenu = [this](const QString &AText) -> QMenu * {
+        for (QAction *item : Window->menuBar()->actions())
+            if (item->text() == AText)
+                return item->menu();
+        return nullptr;
+    };
+    ASSERT_TRUE(IsPrototyper);
+    QMenu *data = barMenu(QStringLiteral("&Data"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->menuAction()->isEnabled()) << "a disabled menu opens without a word";
+    ASSERT_EQ(data->actions().size(), 1);
+    EXPECT_EQ(data->actions()[0]->text(),
+              "Data menu not available in PROTOTYPE mode. To unlock this feature, click the "
+              "ANALYZE button");
+    EXPECT_FALSE(data->actions()[0]->isEnabled());
+    ToAnalysisMode();
+    data = barMenu(QStringLiteral("&Data"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->actions().contains(Window->Action("DataOpenAFileAction")));
 }
 
 TEST(WebToolsManager, TicksInstallAndUninstallAndTheDescriptions)

@@ -942,8 +942,9 @@ TEST_F(MainWindow, ExportWithoutDataAndExploringDistancesSaySo)
     Window->Action("ExportDataAction")->trigger();
     ASSERT_EQ(Sink.shown.size(), 1);
     EXPECT_TRUE(Sink.shown.last().contains("Nothing to export, as no data sets are active."));
-    Window->Action("ExploreDataAction")->trigger(); // no data: nothing
-    EXPECT_EQ(Sink.shown.size(), 1);
+    Window->Action("ExploreDataAction")->trigger();
+    ASSERT_EQ(Sink.shown.size(), 2);
+    EXPECT_TRUE(Sink.shown.last().startsWith("There is no active data to explore."));
 }
 
 // A folder of two native alignments joined on the worker thread becomes the active data.

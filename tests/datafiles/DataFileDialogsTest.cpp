@@ -1,6 +1,9 @@
 #include "OpenDataTestSupport.h"
 
+#include "datafiles/DataFileInfo.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/InputDataOptions.h"
+#include "datafiles/ui/DataFileDialogs.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datafiles/ui/SelectGeneticCodeDlg.h"
 
@@ -48,6 +51,60 @@ TEST_F(OpenDataTest, InputDataDialogStaysOpenOnABadSymbol)
     dialog.MissingSymEdit->setText("N");
     dialog.OkBtnClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Keeps the page request instead of opening a browser page.
+class TRecordedOptionsPages : public IHtmlOptionsPages
+{
+public:
+    TRecordedOptionsPages() : FPrevious(SetHtmlOptionsPages(this)) {}
+    ~TRecordedOptionsPages() override { SetHtmlOptionsPages(FPrevious); }
+    QStringList Scripts;
+    bool OpenOptionsPage(const THtmlOptionsPageRequest &ARequest, QObject *,
+                         std::function<void(const QStringList &)>) override
+    {
+        Scripts << ARequest.Script;
+        return true;
+    }
+
+private:
+    IHtmlOptionsPages *FPrevious;
+};
+
+TEST_F(OpenDataTest, AFastaFileOpensTheInputDataOptionsOnTheTabOfItsResidues)
+{
+    const struct
+    {
+        const char *File;
+        TSnTokenCode Guess;
+        const char *Script;
+    } cases[] = {
+        {"opendata/ape_protein.fas", snProtein, "vexaSelectTab('protein_sequence_li');"},
+        {"opendata/biopython_protein.fasta", snProtein, "vexaSelectTab('protein_sequence_li');"},
+        {"opendata/ape_dna.fas", snNucleotide, "vexaSelectTab('nucleotide_sequence_li');"},
+        {"opendata/emboss_dna.fas", snNucleotide, "vexaSelectTab('nucleotide_sequence_li');"},
+    };
+    TDataFileDialogs dialogs;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString file = DataPath(QString::fromLatin1(c.File));
+        EXPECT_EQ(GuessFastaFileDataType(file), c.Guess);
+        TRecordedOptionsPages pages;
+        ASSERT_TRUE(dialogs.ShowInputDataOptions(std::make_shared<TDataFileInfo>(file)));
+        EXPECT_EQ(pages.Scripts, QStringList{QString::fromLatin1(c.Script)});
+    }
+    // Nothing to go by: the page opens on its own first tab.
+    EXPECT_EQ(GuessFastaFileDataType(Dir.filePath(QStringLiteral("missing.fas"))), snNoToken);
+    EXPECT_EQ(GuessFastaFileDataType(WriteFile(QStringLiteral("names.fas"), ">a\n>b\n")),
+              snNoToken);
+    EXPECT_TRUE(InputDataOptionsPageRequest().Script.isEmpty());
+    // Ambiguity codes and gaps in DNA do not make it protein; a protein rich in A, C, G and T
+    // stays protein.
+    EXPECT_EQ(
+        GuessFastaFileDataType(WriteFile(QStringLiteral("n.fas"), ">a\nACGTNNRY--ACGTACGTAC\n")),
+        snNucleotide);
+    EXPECT_EQ(GuessFastaFileDataType(WriteFile(QStringLiteral("p.fas"), ">a\nMACGTLKWEACGT\n")),
+              snProtein);
 }
 
 TEST(SelectGeneticCodeDlg, ShowsAndChangesTheChoice)

@@ -208,6 +208,7 @@ TEST(AnalysisInfoProperties, EveryPublishedNameInDeclarationOrder)
                                   "DistUnitCaption",
                                   "DistGammaParaCaption",
                                   "DistHeteroPatternCaption",
+                                  "DistVariantCaption",
                                   "DisparityInfoCaption",
                                   "DistModelName",
                                   "UserTreeFile",
@@ -230,7 +231,7 @@ TEST(AnalysisInfoProperties, EveryPublishedNameInDeclarationOrder)
                                   "MaxRateRatio",
                                   "MyGpNames",
                                   "GroupInfo"};
-    ASSERT_EQ(expected.size(), 74);
+    ASSERT_EQ(expected.size(), 75);
     EXPECT_EQ(TAnalysisInfo::PublishedPropertyNames(), expected);
 
     // Every one can be read on an empty record, none fails a caption.

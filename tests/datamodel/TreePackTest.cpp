@@ -422,7 +422,7 @@ TEST(TreePack, PublishedPropertiesByName)
     const TTreePack pack = PackFrom(
         dtdoMPTree, {"MP Search Method=Tree-Bisection-Reconnection (TBR)",
                      "Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
-    EXPECT_EQ(TTreePack::PublishedPropertyNames().size(), 27);
+    EXPECT_EQ(TTreePack::PublishedPropertyNames().size(), 28);
     for (const QString &name : TTreePack::PublishedPropertyNames())
         EXPECT_TRUE(pack.PublishedProperty(name).has_value()) << name.toStdString();
     EXPECT_EQ(pack.PublishedProperty("TreeMethodCitation")->toString(), "Eck_Dayhoff_1966");

@@ -660,6 +660,34 @@ TEST(AnalysisPrefRows, OkRefusesAMissingTreeFile)
     EXPECT_EQ(model.Accept().toStdString(), "");
 }
 
+TEST(AnalysisPrefRows, TheTreeFileChosenLastIsOfferedToEveryUserTreeAnalysis)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("ml.nwk"));
+    const QString second = dir.filePath(QStringLiteral("later.nwk"));
+    for (const QString &name : {first, second}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("((a,b),c,d);\n");
+    }
+    TAnalysisPrefModel model;
+    // The likelihood ancestral states take a tree file...
+    OpenPrefs(model, dtdoMLInferAncSeq, TPrefData::Nucleotide);
+    ASSERT_TRUE(model.ChangeRow("Tree to Use", "Use tree from file"));
+    ASSERT_TRUE(model.ChangeRow("User Tree File", first));
+    // ...and the parsimony ones, of another family of choices, offer the same file.
+    OpenPrefs(model, dtdoMPInferAncSeq, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "User Tree File"), "User Tree File | " + first + " | rw");
+    ASSERT_TRUE(model.ChangeRow("User Tree File", second));
+    // Back with the likelihood analysis, the file chosen last comes with it.
+    OpenPrefs(model, dtdoMLInferAncSeq, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "User Tree File"), "User Tree File | " + second + " | rw");
+    // A file that has gone since is not offered.
+    ASSERT_TRUE(QFile::remove(second));
+    OpenPrefs(model, dtdoMPInferAncSeq, TPrefData::Nucleotide);
+    EXPECT_NE(RowTextOf(model, "User Tree File"), "User Tree File | " + second + " | rw");
+}
+
 TEST(AnalysisPrefRows, QueriesAnswerFromTheRowsAndPanels)
 {
     TAnalysisPrefModel model;

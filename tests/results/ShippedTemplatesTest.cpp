@@ -65,6 +65,11 @@ const char *const Variables[][2] = {
     {"CI", "0.61"},
     {"RI", "0.72"},
     {"CompositeIndex", "0.44"},
+    {"InfoCI", "0.55"},
+    {"InfoRI", "0.66"},
+    {"InfoCompositeIndex", "0.36"},
+    {"NoOfMPTrees", "3"},
+    {"MPTreeIndex", "2"},
     {"LogLikelihoodCE", "-1234.57"},
     {"InitialTree", "Initial tree(s) for the heuristic search were obtained "
                     "automatically by applying the Maximum Parsimony method."},
@@ -186,6 +191,18 @@ QString Render(const QString &ATemplate, RecordingMessageSink &AShown)
     return html;
 }
 
+// A distance analysis of 4 sequences and 100 sites with the options ATypes.
+std::unique_ptr<TAnalysisInfo> DistanceRecord(const std::vector<TDistType> &ATypes)
+{
+    auto record = std::make_unique<TAnalysisInfo>();
+    record->NoOfSeqs = 4;
+    record->NoOfSites = 100;
+    record->MyDistPack = std::make_unique<TDistPack>();
+    for (TDistType t : ATypes)
+        record->MyDistPack->AddType(t);
+    return record;
+}
+
 // The caption of a loaded template for ARecord and its distance options,
 // the trees made by neighbor-joining.
 QString CaptionFor(TLegendGenerator &AGenerator, const TAnalysisInfo &ARecord)
@@ -300,18 +317,13 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
             RecordingMessageSink shown;
             TLegendGenerator generator;
             ASSERT_TRUE(generator.LoadTemplate(QString::fromUtf8(name)));
-            TAnalysisInfo record;
-            record.NoOfSeqs = 4;
-            record.NoOfSites = 100;
-            record.MyDistPack = std::make_unique<TDistPack>();
+            const auto record = DistanceRecord(c.Types);
             TDistPack pack;
-            for (TDistType t : c.Types) {
+            for (TDistType t : c.Types)
                 pack.AddType(t);
-                record.MyDistPack->AddType(t);
-            }
             TTreePack trees;
             trees.AddType(ttNJ);
-            generator.BindData(record);
+            generator.BindData(*record);
             generator.BindData(pack);
             generator.BindData(trees);
             QString html;
@@ -321,6 +333,48 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
             EXPECT_TRUE(html.contains(phrase)) << name << ": " << c.Method;
             for (const char *prefix : {"Nucleotide:", "Amino:", "Codon:"})
                 EXPECT_FALSE(html.contains(QString::fromUtf8(prefix))) << name << ": " << c.Method;
+        }
+    }
+}
+
+TEST(ShippedTemplatesTest, CaptionsSayWhichDistanceVariantWasComputed)
+{
+    // The engine takes the frequency-based models' base composition from the
+    // pair compared and scales LogDet by (1 - sum of squared mean frequencies) / 3.
+    const QString logDet = QStringLiteral("d = \u2212(b/3)[ln det F");
+    const QString perPair =
+        QStringLiteral("estimated separately for each pair of sequences, from the two "
+                       "sequences compared.");
+    const QString perSequence = QStringLiteral("estimated for each sequence of a pair separately.");
+    struct TCase
+    {
+        std::vector<TDistType> Types;
+        QString Says;
+    };
+    const TCase cases[] = {
+        {{gdOneNuc, gdLogDet}, logDet},
+        {{gdOneNuc, gdTamuraNei, gdGamma}, QStringLiteral("The base frequencies were ") + perPair},
+        {{gdOneNuc, gdTamuraNei, gdHetero},
+         QStringLiteral("The base frequencies were ") + perSequence},
+        {{gdOneNuc, gdTajimaNei}, QStringLiteral("The base frequencies were ") + perPair},
+        {{gdOneNuc, gdTamura, gdGamma}, QStringLiteral("The G+C content was ") + perPair},
+        {{gdOneNuc, gdKimura2para}, QString()},
+        {{gdAmino, gdPoisson}, QString()},
+    };
+    for (const char *name : {"Default_tree.htm", "Distance_Matrix.htm"}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(name);
+            TTemplateFolder folder;
+            RecordingMessageSink shown;
+            TLegendGenerator generator;
+            ASSERT_TRUE(generator.LoadTemplate(QString::fromUtf8(name)));
+            const QString html = CaptionFor(generator, *DistanceRecord(c.Types));
+            if (c.Says.isEmpty()) {
+                for (const QString &phrase : {logDet, perPair, perSequence})
+                    EXPECT_FALSE(html.contains(phrase)) << html.toStdString();
+            } else {
+                EXPECT_TRUE(html.contains(c.Says)) << html.toStdString();
+            }
         }
     }
 }

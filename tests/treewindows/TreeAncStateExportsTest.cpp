@@ -7,6 +7,7 @@
 
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
+#include "foundation/VexaWindowInfo.h"
 #include "treecontrol/TreeBox.h"
 #include "treewindows/TreeAncStateExports.h"
 #include "treewindows/ui/TreeViewForm.h"
@@ -703,4 +704,48 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
         EXPECT_EQ(title, QStringLiteral("Most Probable Sequences"));
         EXPECT_EQ(lines, saved);
     }
+}
+
+TEST(TreeAncStateExports, ProposedNamesStartWithTheDataOfTheResult)
+{
+    // The window opened by an analysis is given no file name: a parsimony
+    // record names its data, a likelihood record leaves it to the open data.
+    const struct
+    {
+        bool Parsimony;
+        const char *RecordFile, *ActiveFile, *Action, *Expected;
+    } cases[] = {
+        {true, "/data/sample.vex", "", "ActionAncStateExportAllSites", "sample_ancestral_states"},
+        {false, "", "/data/primates.fas", "ActionActStateExportMostProbableSequence",
+         "primates-Most-probable-seqs"},
+        {false, "", "/data/primates.fas", "ActionActStateExportChangesList",
+         "primates-changes-list"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expected);
+        SetActiveDataFileName(QLatin1String(c.ActiveFile));
+        auto form = std::make_unique<TTreeViewForm>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->AskToSaveOnClose = false;
+        std::unique_ptr<TAnalysisInfo> info;
+        if (c.Parsimony) {
+            TParsimonyResult R = ParsimonyResult();
+            form->SetParsimInfo(std::move(R.Parsim), std::move(R.Rows));
+            info = std::move(R.Info);
+        } else {
+            info = LikelihoodRecord();
+        }
+        info->DataFilename = QLatin1String(c.RecordFile);
+        form->SetAnalysisInfo(std::move(info));
+        form->ActionAncStateMode(QLatin1String(c.Parsimony ? "all" : "most"));
+        QCoreApplication::processEvents();
+        QString proposed;
+        form->AskOutputFormat = [&](QString &AFileName, bool) {
+            proposed = AFileName;
+            return EXNoChoice;
+        };
+        form->Action(QLatin1String(c.Action))->trigger();
+        EXPECT_EQ(proposed, QLatin1String(c.Expected));
+    }
+    SetActiveDataFileName(QString());
 }

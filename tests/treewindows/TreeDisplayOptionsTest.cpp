@@ -12,6 +12,7 @@
 #include "treewindows/TreeCaption.h"
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeEditTools.h"
+#include "treewindows/TreeInfoPanes.h"
 #include "treewindows/TreeOptionPages.h"
 
 #include <QFileInfo>
@@ -715,6 +716,10 @@ TEST(TreeCaption, VariablesOfEachResultKind)
         {"ml", "and the Hasegawa-Kishino-Yano (1985) model", "the  model"},
         {"ml", "The tree with the highest log likelihood (-", "()"},
         {"ml", "Initial tree(s) for the heuristic search were obtained", "TreeUsedString"},
+        // The rearrangements the search ran with.
+        {"ml", "rearranged the trees by Nearest-Neighbor-Interchange (NNI).", "SPR"},
+        {"ml+spr", "rearranged the trees by Subtree-Pruning-Regrafting - Fast (SPR level 3).",
+         "NNI"},
     };
     for (const auto &c : cases) {
         TTreeViewModel M;
@@ -723,6 +728,8 @@ TEST(TreeCaption, VariablesOfEachResultKind)
             TakeDistanceResult(M, false);
         } else {
             TakeLikelihoodResult(M, kind == QLatin1String("ml+g+i"));
+            if (kind == QLatin1String("ml+spr"))
+                M.AnalysisInfo()->MyTreePack->AddType(ttSPRFast);
             M.AnalysisInfo()->MyDistPack = std::make_unique<TDistPack>();
             M.AnalysisInfo()->MyDistPack->AddType(gdOneNuc);
             M.AnalysisInfo()->MyDistPack->AddType(gdHKY);
@@ -833,6 +840,42 @@ TEST(TreeCaption, DescribesTheTreeShownAsTheAnalysisRanIt)
                                       FormatFixed(M.MLAnalyzer()->GetLogLikelihood(), 2) +
                                       QLatin1Char('.')));
     }
+}
+
+TEST(TreeCaption, ParsimonyLengthAndIndicesAreThoseOfPhangorn)
+{
+    ScopedConfigFolder config;
+    std::map<QString, double> expected;
+    for (const QStringList &r :
+         ReadReferenceTable(QStringLiteral("treewindows/pars_indices.ref"), 2))
+        expected[r[0]] = r[1].toDouble();
+    ASSERT_EQ(expected.size(), 7u);
+    TTreeViewModel M;
+    TakeParsimonyResult(M);
+    ASSERT_TRUE(M.IsOriTree(M.Tree()));
+    TLegendGenerator legend;
+    QString html;
+    ASSERT_TRUE(MakeTreeCaption(M, {}, legend, html));
+    const QRegularExpression sentence(QStringLiteral(
+        "The most parsimonious tree with length = (\\d+) is shown\\.\\s+The consistency index is "
+        "([0-9.]+) \\(([0-9.]+)\\), the retention index is ([0-9.]+) \\(([0-9.]+)\\), and the "
+        "composite index is ([0-9.]+) \\(([0-9.]+)\\) for all sites and parsimony-informative "
+        "sites"));
+    const QRegularExpressionMatch m = sentence.match(QString(html).replace(u'\n', u' '));
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_EQ(m.captured(1).toDouble(), expected["length"]);
+    const char *const order[] = {"ci", "ici", "ri", "iri", "rc", "irc"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(m.captured(i + 2).toDouble(), expected[QLatin1String(order[i])], 5e-7)
+            << order[i];
+
+    // The information page gives the same for the tree shown.
+    const TInfoRows rows = TreeInfoRows(M);
+    EXPECT_NEAR(rows.ValueOf(QStringLiteral("CI")).toDouble(), expected["ci"], 5e-7);
+    EXPECT_NEAR(rows.ValueOf(QStringLiteral("RI")).toDouble(), expected["ri"], 5e-7);
+    EXPECT_NEAR(rows.ValueOf(QStringLiteral("RC")).toDouble(), expected["rc"], 5e-7);
+    EXPECT_NEAR(rows.ValueOf(QStringLiteral("iCI")).toDouble(), expected["ici"], 5e-7);
+    EXPECT_LE(rows.Count(), 11);
 }
 
 // ---- Rooting

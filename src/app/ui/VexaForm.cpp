@@ -349,8 +349,13 @@ void TVexaForm::RunExplorerCommand(const QString &APrefix, bool (IDataExplorerWi
 
 void TVexaForm::ExploreDataActionExecute()
 {
-    if (IsPrototyper || !FState->HasActiveData())
+    if (IsPrototyper)
         return;
+    if (!FState->HasActiveData()) {
+        ShowMessage(QStringLiteral("There is no active data to explore. Open a data file first "
+                                   "(Data > Open A File/Session...)."));
+        return;
+    }
     RunExplorerCommand(
         QStringLiteral("Oh no! An error occurred when displaying the active data set: "),
         &IDataExplorerWindows::ShowDataExplorer,
@@ -519,14 +524,20 @@ void TVexaForm::CreateMainMenu()
     FBarMenus.clear();
     bar->setObjectName(QStringLiteral("TBd3MainMenu"));
     QMenu *data = bar->addMenu(QStringLiteral("&Data"));
-    // The bar has its own open and genetic-code items (enabled by other rules, with other error
-    // texts).
-    for (QAction *item : Popup(TMainPopup::Data)->actions()) {
-        if (item == FActions.value(QStringLiteral("OpenFileAction")))
-            item = FActions.value(QStringLiteral("DataOpenAFileAction"));
-        else if (item == FActions.value(QStringLiteral("SelectGeneticCodeAction")))
-            item = FActions.value(QStringLiteral("DataSelectGeneticCodeAction"));
-        data->addAction(item);
+    if (IsPrototyper) {
+        // Prototyping works on a template: the menu says so and how to reach real data, where an
+        // empty or disabled menu would leave the user guessing.
+        data->addAction(PrototypeDataMenuText())->setEnabled(false);
+    } else {
+        // The bar has its own open and genetic-code items (enabled by other rules, with other
+        // error texts).
+        for (QAction *item : Popup(TMainPopup::Data)->actions()) {
+            if (item == FActions.value(QStringLiteral("OpenFileAction")))
+                item = FActions.value(QStringLiteral("DataOpenAFileAction"));
+            else if (item == FActions.value(QStringLiteral("SelectGeneticCodeAction")))
+                item = FActions.value(QStringLiteral("DataSelectGeneticCodeAction"));
+            data->addAction(item);
+        }
     }
     QMenu *analysis = bar->addMenu(QStringLiteral("Anal&ysis"));
     for (TMainPopup popup :
@@ -542,8 +553,6 @@ void TVexaForm::CreateMainMenu()
     help->addSeparator();
     help->addActions(Popup(TMainPopup::Links)->actions());
     help->addMenu(Popup(TMainPopup::WebTools));
-    if (IsPrototyper)
-        data->setEnabled(false);
     FBarMenus = {data, analysis, align, help};
     ApplyMenuStyle(bar);
 }
@@ -812,15 +821,19 @@ void TVexaForm::TogglePopup(QMenu *APopup, const QPoint &AWindowPoint)
         APopup->popup(mapToGlobal(AWindowPoint));
 }
 
+QString TVexaForm::PrototypeDataMenuText()
+{
+    return QStringLiteral("Data menu not available in PROTOTYPE mode. To unlock this feature, "
+                          "click the ANALYZE button");
+}
+
 void TVexaForm::ToolbarImageClick(int AIndex)
 {
     if (IsPrototyper && (AIndex == 1 || AIndex == 11)) {
         HidePopupMenus();
         ShowMessage(
             AIndex == 1
-                ? QStringLiteral(
-                      "Data menu not available in PROTOTYPE mode. To unlock this feature, "
-                      "click the ANALYZE button")
+                ? PrototypeDataMenuText()
                 : QStringLiteral(
                       "Mutation Diagnosis utility is not available in PROTOTYPE mode. Click "
                       "the ANALYZE button to unlock this feature"));

@@ -109,6 +109,8 @@ public:
 
     // Handlers.
     void ToolbarImageClick(int AIndex);
+    // What the Data menu says in the prototyper mode (toolbar message and menu-bar item).
+    static QString PrototypeDataMenuText();
     void BottomPopupClick(TMainPopup APopup, QWidget *AButton);
     void HidePopupMenus();
     void ArrangeToolbarImages();

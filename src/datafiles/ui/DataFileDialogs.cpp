@@ -26,10 +26,14 @@ bool TDataFileDialogs::ExecuteInputDataOptions(TDataFileInfo &AInfo)
 
 bool TDataFileDialogs::ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo)
 {
+    // A FASTA file says nothing of its kind; its residues tell which tab to open on.
+    const TSnTokenCode guess = AInfo && AInfo->FileKind() == dfkFasta
+                                   ? GuessFastaFileDataType(AInfo->FileName)
+                                   : snNoToken;
     // The page answers later; without the browser the dialog asks once the opener has returned.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
         FPending.reset();
-        return pages->OpenOptionsPage(InputDataOptionsPageRequest(), this,
+        return pages->OpenOptionsPage(InputDataOptionsPageRequest(guess), this,
                                       [AInfo](const QStringList &AReply) {
                                           if (AInfo->ResumeOnReply())
                                               AInfo->InputDataOptionsReply(AReply);
@@ -37,11 +41,16 @@ bool TDataFileDialogs::ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo
     }
     // A later question replaces one not yet answered.
     FPending = std::move(AInfo);
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, guess] {
         std::shared_ptr<TDataFileInfo> info = std::move(FPending);
         if (!info)
             return;
         TInputDataOptionsDlg dialog(FParent);
+        if (guess != snNoToken) {
+            TInputDataOptions options = dialog.Options();
+            options.DataType = guess;
+            dialog.SetOptions(options);
+        }
         if (dialog.exec() == QDialog::Accepted && info->ResumeOnReply())
             info->InputDataOptionsReply(dialog.Options().ReplyArgs());
     });

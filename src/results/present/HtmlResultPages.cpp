@@ -369,10 +369,19 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
                              QString::number(without.NoOfParams));
         generator.AssignData(QStringLiteral("NoOfSeqs"), QString::number(analyzer.GetNoOfSeqs()));
         generator.AssignData(QStringLiteral("MolClockTest"), info.MolecularClockTest);
-        generator.AssignData(QStringLiteral("InvarWClock"), info.InvarWithClock);
-        generator.AssignData(QStringLiteral("InvarWoClock"), info.InvarWithoutClock);
-        generator.AssignData(QStringLiteral("GammaWClock"), info.GammaWithClock);
-        generator.AssignData(QStringLiteral("GammaWoClock"), info.GammaWithoutClock);
+        // A fit without invariant sites or gamma rates has no such parameter,
+        // as the model table shows.
+        auto parameter = [](const TModelInfo &AModel, const char *AMark, const QString &AValue) {
+            return AModel.FullName.contains(QLatin1String(AMark)) ? AValue : QStringLiteral("n/a");
+        };
+        generator.AssignData(QStringLiteral("InvarWClock"),
+                             parameter(with, "+I", info.InvarWithClock));
+        generator.AssignData(QStringLiteral("InvarWoClock"),
+                             parameter(without, "+I", info.InvarWithoutClock));
+        generator.AssignData(QStringLiteral("GammaWClock"),
+                             parameter(with, "+G", info.GammaWithClock));
+        generator.AssignData(QStringLiteral("GammaWoClock"),
+                             parameter(without, "+G", info.GammaWithoutClock));
         generator.AssignData(QStringLiteral("FullModelName"), info.FullModelName);
         generator.AssignData(QStringLiteral("DegreesOfFreedom"), info.DegreesOfFreedom);
         // The likelihood-ratio statistic, the one the p-value was computed from.

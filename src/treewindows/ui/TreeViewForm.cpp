@@ -519,9 +519,22 @@ void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo,
     FModel->SetParsimInfo(std::move(AInfo), std::move(ASeqs));
 }
 
+QString TTreeViewForm::ExportDataFileName() const
+{
+    return DataFileName.isEmpty() ? GetActiveDataFileName() : DataFileName;
+}
+
+QString TTreeViewForm::DataFileNameOnly() const
+{
+    return QFileInfo(ExportDataFileName()).completeBaseName();
+}
+
 void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
 {
     // Likelihood records carry no file name: their data are the data open now.
+    QString dataFile = AInfo ? AInfo->DataFilename : QString();
+    if (dataFile.isEmpty())
+        dataFile = GetActiveDataFileName();
     const QString title = AInfo ? ResultWindowTitle(*AInfo, GetActiveDataFileName())
                                 : QStringLiteral("Tree Explorer");
     FModel->SetAnalysisInfo(std::move(AInfo), !GetActiveDataFileName().isEmpty());
@@ -529,6 +542,9 @@ void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
         NotifyWindowOpened(this);
         FRegistered = true;
     }
+    FShownFile = dataFile;
+    if (DataFileName.isEmpty())
+        DataFileName = dataFile;
     if (!FModel->WizardMode) {
         SetTitle(title);
         SetupTreeTabs();

@@ -227,8 +227,14 @@ public:
     void OpenLines(const QStringList &ALines, const QString &ATitle);
     std::function<QString(const QString &)> AskSaveFileName;
     TFindDlg *FindDialog() const { return FFindDlg; }
-    // The data file the main window has open, for export titles.
+    // The data file of the shown result (the record's, else the one the main
+    // window had open when the result came), for export titles and names.
     QString DataFileName;
+    // DataFileName, or the main window's data file when the window has none.
+    QString ExportDataFileName() const;
+    // The name that export files are proposed under: ExportDataFileName
+    // without folder and extension.
+    QString DataFileNameOnly() const;
     // Caption actions.
     void CaptionCopyToClipboardActionExecute();
     void CaptionSaveToTextActionExecute();

@@ -164,7 +164,7 @@ void TTreeViewForm::ActionActStateExportChangesListExecute()
     if (!T.Root || (!ml && !proc))
         return;
     const int sites = T.MaxSiteIndex() + 1;
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-changes-list");
+    QString file = DataFileNameOnly() + QStringLiteral("-changes-list");
     const int kind = AskAncStateOutput(
         file, MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes()), EXXlsxDisplay);
     if (kind == EXNone)
@@ -222,8 +222,8 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceCurrentNodeExecute()
     }
     const int m = T->FocusedIndex;
     const int sites = T->MaxSiteIndex() + 1;
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-node(") +
-                   QString::number(m) + QStringLiteral(")-Most-probable-seqs");
+    QString file = DataFileNameOnly() + QStringLiteral("-node(") + QString::number(m) +
+                   QStringLiteral(")-Most-probable-seqs");
     const int kind = AskAncStateOutput(file, false, EXXlsxDisplay);
     if (kind == EXNone)
         return;
@@ -262,7 +262,7 @@ void TTreeViewForm::ActionAncStateExportAllSitesExecute()
     TComputeParsimInfo *parsim = FModel->ParsimInfo();
     if (!T.Root || !parsim)
         return;
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("_ancestral_states");
+    QString file = DataFileNameOnly() + QStringLiteral("_ancestral_states");
     const int kind = AskAncStateOutput(file, false, EXXlsxDisplay);
     if (kind == EXNone)
         return;
@@ -274,7 +274,7 @@ void TTreeViewForm::ActionAncStateExportAllSitesExecute()
         std::unique_ptr<TAncStatesExportHeader> header = T.CreateAncStatesExportHeader();
         TParsimonyAncestralStatesExporter exporter(parsim, header.get(), T.NoOfOTUs(),
                                                    T.GetNoOfNodes());
-        exporter.DataFileName = DataFileName;
+        exporter.DataFileName = ExportDataFileName();
         exporter.OpenStringsInTextEditor =
             [this](const QStringList &ALines, const QString &ATitle) { OpenLines(ALines, ATitle); };
         exporter.OpenDocument = [](const QString &AFileName) { OpenDocumentFile(AFileName); };
@@ -301,7 +301,7 @@ void TTreeViewForm::ActionAncStateExportPredictLivingSequenceExecute()
                           ? shown->FocusedIndex
                           : 1;
     const int sites = T.MaxSiteIndex() + 1;
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-living-seqs");
+    QString file = DataFileNameOnly() + QStringLiteral("-living-seqs");
     const int kind = AskAncStateOutput(file, false, EXXlsxDisplay);
     if (kind == EXNone)
         return;

@@ -64,7 +64,7 @@ std::unique_ptr<TAnalysisInfo> TTreeViewForm::DatreeRecord() const
     std::unique_ptr<TTreeList> list = ShownTreeList(*FModel);
     info->MyTaxaNames = std::make_unique<QStringList>(list->OTUNames);
     info->NoOfSeqs = list->NoOfOTUs();
-    info->DataFilename = DataFileName;
+    info->DataFilename = ExportDataFileName();
     info->SetMyOriTreeList(std::move(list));
     return info;
 }

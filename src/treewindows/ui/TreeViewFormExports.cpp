@@ -270,7 +270,7 @@ void TTreeViewForm::ActionExportDatreeNexusExecute()
         ShowError(QLatin1String(ClockExportFailedMessage));
         return;
     }
-    OpenLines(*info->DivTimeNexusExport, DatreeNexusTitle(DataFileName));
+    OpenLines(*info->DivTimeNexusExport, DatreeNexusTitle(ExportDataFileName()));
 }
 
 void TTreeViewForm::ActionExportAnalysisSummaryExecute()
@@ -393,8 +393,7 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
         return;
     const int sites = T.MaxSiteIndex() + 1;
     const QStringList names = AncStateNodeNames(T);
-    QString file =
-        QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-Most-probable-seqs");
+    QString file = DataFileNameOnly() + QStringLiteral("-Most-probable-seqs");
     const bool removeXls = MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes());
     const int kind = AskAncStateOutput(file, removeXls, EXXlsxDisplay);
     if (kind == EXNone)
@@ -435,8 +434,8 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
         return;
     const int site = T->SiteIndex() + 1;
     const int n = T->NoOfOTUs();
-    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-site(") +
-                   QString::number(site) + QStringLiteral(")-ancestral-states");
+    QString file = DataFileNameOnly() + QStringLiteral("-site(") + QString::number(site) +
+                   QStringLiteral(")-ancestral-states");
     const int kind = AskAncStateOutput(file, false, EXTextDisplay);
     if (kind == EXNone)
         return;

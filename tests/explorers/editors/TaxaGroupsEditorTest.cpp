@@ -440,3 +440,41 @@ TEST_F(TTaxaFixture, TheOutgroupSheetChoosesTheOutgroupAndSavingStoresTheOrder)
     // Display positions are the rows of the tree, the root being 0.
     EXPECT_EQ(Positions, (std::map<int, int>{{0, 2}, {1, 3}, {3, 5}, {4, 6}, {5, 9}, {2, 8}}));
 }
+
+TEST_F(TTaxaFixture, TheCountAndTheOutgroupFollowChangesMadeElsewhere)
+{
+    // Taxa joining the group shown change the count under the tree at once.
+    Select("outgroup");
+    EXPECT_EQ(Dlg->NoOfGpTaxaPanel->text(), QStringLiteral("1 taxon in the group"));
+    Dlg->ShowOutgroupTaxaSheet();
+    Dlg->AvailableOutgroupTaxaLb->setCurrentRow(0); // Gorilla
+    Dlg->AddTaxaToOutgroupBtnClick();
+    ASSERT_EQ(Dlg->GroupTreeView->currentItem(), Node("outgroup"));
+    EXPECT_EQ(Dlg->NoOfGpTaxaPanel->text(), QStringLiteral("2 taxa in the group"));
+    Dlg->TaxaInOutgroupLb->setCurrentRow(0);
+    Dlg->RemoveTaxaFromOutgroupBtnClick();
+    Select("outgroup");
+    EXPECT_EQ(Dlg->NoOfGpTaxaPanel->text(), QStringLiteral("1 taxon in the group"));
+
+    // An analysis's outgroup dialog rewrites the records (as the divergence-time
+    // wizard does): the editor shows the new outgroup on both sheets when it opens.
+    for (const char *name : {"Homo sapiens", "Pan", "Gorilla"}) {
+        Otu(name)->IsOutgroup = true;
+        Otu(name)->GroupName = QStringLiteral("outgroup");
+    }
+    Otu("Gallus")->IsOutgroup = false;
+    Otu("Gallus")->GroupName.clear();
+    Dlg->ShowTaxaGroupsTab();
+    Dlg->show();
+    EXPECT_EQ(Node("Homo sapiens")->parent(), Node("outgroup"));
+    EXPECT_EQ(Node("Gallus")->parent(), Dlg->Root());
+    EXPECT_EQ(Node("outgroup")->childCount(), 3);
+    Select("outgroup");
+    EXPECT_EQ(Dlg->NoOfGpTaxaPanel->text(), QStringLiteral("3 taxa in the group"));
+    EXPECT_EQ(ListTexts(Dlg->TaxaInOutgroupLb),
+              (QStringList{QStringLiteral("Homo sapiens"), QStringLiteral("Pan"),
+                           QStringLiteral("Gorilla")}));
+    EXPECT_EQ(ListTexts(Dlg->AvailableOutgroupTaxaLb), QStringList{QStringLiteral("Gallus")});
+    EXPECT_EQ(ListTexts(Dlg->TaxaList), QStringList{QStringLiteral("Gallus")});
+    Dlg->hide();
+}

@@ -346,6 +346,27 @@ TEST(CorrTestPageTest, MLAndBranchLengthVariants)
     }
 }
 
+namespace {
+
+// A clock test of 16 taxa: the fits without and with the clock, their
+// log-likelihoods, P and 14 degrees of freedom.
+TAnalysisRecordPtr ClockTestRecord(const TModelInfo &AFit)
+{
+    auto info = NucleotideRecord(false, false);
+    TMLTreeAnalyzer &analyzer = AnalyzerOf(*info);
+    analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(AFit));
+    analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(AFit));
+    info->SetMyOriTreeList(std::make_unique<TTreeList>());
+    info->MyOriTreeList()->Add(std::make_unique<TTreeData>(16, true, false, false));
+    info->LogLikelihoodWithoutClock = QStringLiteral("-1234.500");
+    info->LogLikelihoodWithClock = QStringLiteral("-1250.125");
+    info->MolecularClockTest = QStringLiteral("1.000E-003");
+    info->DegreesOfFreedom = QStringLiteral("14");
+    return info;
+}
+
+} // namespace
+
 TEST(ClockTestPageTest, ParametersWithTheClockAreThoseWithoutLessTheDegreesOfFreedom)
 {
     // 16 taxa; an outgroup of one taxon leaves 14 degrees of freedom, one of
@@ -358,17 +379,9 @@ TEST(ClockTestPageTest, ParametersWithTheClockAreThoseWithoutLessTheDegreesOfFre
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Df);
         ScopedConfigFolder config;
-        auto info = NucleotideRecord(false, false);
-        TMLTreeAnalyzer &analyzer = AnalyzerOf(*info);
         TModelInfo fit;
         fit.NoOfParams = 33;
-        analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(fit));
-        analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(fit));
-        info->SetMyOriTreeList(std::make_unique<TTreeList>());
-        info->MyOriTreeList()->Add(std::make_unique<TTreeData>(16, true, false, false));
-        info->LogLikelihoodWithoutClock = QStringLiteral("-1234.500");
-        info->LogLikelihoodWithClock = QStringLiteral("-1250.125");
-        info->MolecularClockTest = QStringLiteral("1.000E-003");
+        auto info = ClockTestRecord(fit);
         info->DegreesOfFreedom = QLatin1String(c.Df);
         TRecordedPages pages;
         RecordingMessageSink shown;
@@ -383,17 +396,9 @@ TEST(ClockTestPageTest, ParametersWithTheClockAreThoseWithoutLessTheDegreesOfFre
 TEST(ClockTestPageTest, StatisticAndParameterCounts)
 {
     ScopedConfigFolder config;
-    auto info = NucleotideRecord(false, false);
-    TMLTreeAnalyzer &analyzer = AnalyzerOf(*info);
-    TModelInfo without, with;
-    without.NoOfParams = 33;
-    with.NoOfParams = 33;
-    analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(without));
-    analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(with));
-    info->SetMyOriTreeList(std::make_unique<TTreeList>());
-    info->MyOriTreeList()->Add(std::make_unique<TTreeData>(16, true, false, false));
-    info->LogLikelihoodWithoutClock = QStringLiteral("-1234.500");
-    info->LogLikelihoodWithClock = QStringLiteral("-1250.125");
+    TModelInfo fit;
+    fit.NoOfParams = 33;
+    auto info = ClockTestRecord(fit);
     info->MolecularClockTest = QStringLiteral("rejected");
     info->DegreesOfFreedom = QStringLiteral("14");
     info->FullModelName = Hostile;
@@ -409,6 +414,45 @@ TEST(ClockTestPageTest, StatisticAndParameterCounts)
     EXPECT_TRUE(html.contains(QStringLiteral("<td>33</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;")));
+}
+
+TEST(ClockTestPageTest, ParametersAModelLacksReadNotApplicableAndTheClockIsTheIngroups)
+{
+    // The fits' own parameter texts (as the clock test writes them), shown
+    // only where the model has the parameter.
+    const struct
+    {
+        const char *Suffix;
+        const char *WithClockCells;
+        const char *WithoutClockCells;
+    } cases[] = {
+        {"", "<td>n/a</td><td>n/a</td></tr>", "<td>n/a</td><td>n/a</td></tr>"},
+        {" (+G)", "<td>0.512</td><td>n/a</td></tr>", "<td>0.61</td><td>n/a</td></tr>"},
+        {" (+G+I)", "<td>0.512</td><td>0.25</td></tr>", "<td>0.61</td><td>0.31</td></tr>"},
+        {" (+I)", "<td>n/a</td><td>0.25</td></tr>", "<td>n/a</td><td>0.31</td></tr>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Suffix);
+        ScopedConfigFolder config;
+        TModelInfo fit;
+        fit.NoOfParams = 33;
+        fit.FullName = QStringLiteral("Hasegawa-Kishino-Yano model") + QLatin1String(c.Suffix);
+        auto info = ClockTestRecord(fit);
+        info->GammaWithClock = QStringLiteral("0.512");
+        info->InvarWithClock = QStringLiteral("0.25");
+        info->GammaWithoutClock = QStringLiteral("0.61");
+        info->InvarWithoutClock = QStringLiteral("0.31");
+        TRecordedPages pages;
+        RecordingMessageSink shown;
+        ShowMLClockTestResult(std::move(info));
+        ASSERT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
+        const QString html = QString(pages.Pages[0].Html).remove(QLatin1Char('\n'));
+        EXPECT_TRUE(html.contains(QLatin1String(c.WithClockCells))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QLatin1String(c.WithoutClockCells)));
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("equal evolutionary rate throughout the ingroup")));
+        EXPECT_FALSE(html.contains(QStringLiteral("throughout the tree")));
+    }
 }
 
 TEST(ResultPagesFaultTest, EmptyOrFailedResultsAndMissingTemplatesGiveAMessage)

@@ -333,6 +333,11 @@ TTaxaGpsDlg::TTaxaGpsDlg(TAllOtuInfo *ATaxa, QWidget *AParent) : QDialog(AParent
     GroupTreeView->addTopLevelItem(FRoot);
     connect(GroupTreeView, &QTreeWidget::currentItemChanged, this,
             [this] { GroupTreeViewChange(); });
+    // The count under the tree follows taxa moving into or out of the group shown.
+    connect(GroupTreeView->model(), &QAbstractItemModel::rowsInserted, this,
+            [this] { GroupTreeViewChange(); });
+    connect(GroupTreeView->model(), &QAbstractItemModel::rowsRemoved, this,
+            [this] { GroupTreeViewChange(); });
 
     OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
         ::OpenStringsInTextEditor(ALines, ATitle, true);
@@ -1165,8 +1170,31 @@ void TTaxaGpsDlg::SaveDisplayOrder()
     }
 }
 
+bool TTaxaGpsDlg::TreeShowsTheGroupsOfTheTaxa() const
+{
+    int taxa = 0;
+    for (QTreeWidgetItemIterator it(GroupTreeView); *it; ++it) {
+        const TOtuInfo *otu = OtuOf(*it);
+        if (!otu || !IsTaxonNode(*it))
+            continue;
+        ++taxa;
+        const QTreeWidgetItem *parent = (*it)->parent();
+        const QString group = parent == FRoot ? QString() : parent->text(0);
+        if (group != otu->GroupName)
+            return false;
+    }
+    return !FTaxa || taxa == FTaxa->NoOfOtus();
+}
+
 void TTaxaGpsDlg::SyncTreeWithTaxa()
 {
+    // Other windows (an analysis's outgroup choice) change the groups in the
+    // records: the tree and the lists are rebuilt from them then.
+    if (IsInitialized && !TreeShowsTheGroupsOfTheTaxa()) {
+        FillGroupTree(false);
+        return;
+    }
+    FillOutgroupLists();
     for (QTreeWidgetItemIterator it(GroupTreeView); *it; ++it) {
         TOtuInfo *otu = OtuOf(*it);
         if (!otu || !IsTaxonNode(*it))

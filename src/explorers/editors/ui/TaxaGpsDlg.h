@@ -149,6 +149,8 @@ private:
     void ReleaseGroupTaxa(QTreeWidgetItem *AGroup);
     void AddToOutgroupList(TOtuInfo *AOtu);
     void RemoveFromOutgroupList(TOtuInfo *AOtu);
+    // Every taxon record has a node, under the group the record names.
+    bool TreeShowsTheGroupsOfTheTaxa() const;
     void SyncTreeWithTaxa();
     void SaveDisplayOrder();
     void SetChanged();
