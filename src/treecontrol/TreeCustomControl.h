@@ -162,7 +162,11 @@ public:
     // ---- Taxon search and marked-node stepping (TreeCustomControlSearch.cpp) -------------
     // Highlights the taxa whose names contain or begin with AText and focuses
     // the one drawn highest, going on below the focused taxon unless ARestart.
+    // A taxon inside a compressed cluster is shown by its cluster: the
+    // cluster is focused and NameFocusedIndex keeps the taxon found.
     void FindOTUs(const QString &AText, bool AContains, bool AMarkMatches, bool ARestart);
+    // The outermost compressed cluster that holds node AIndex, or nullptr.
+    const TNode *CompressedClusterOf(int AIndex) const;
     bool FocusNextMarkedNode(int &AOrdinal, int &ANodeIndex, bool ABackward, bool AGeneDup);
     int CountMarkedUpToFocus(bool AGeneDup) const;
     int GetMaxOTUNameWidth() const;
@@ -409,6 +413,13 @@ private:
     void BracketColumns();
     void CompressedCorners(TNode *ANode, double ACornerRadius1, double ACornerRadius2,
                            double AOriginX, double AOriginY);
+    // The longest path from a compressed node down to one of its own taxa,
+    // the length of its triangle.
+    double CladeDepth(const TNode *ANode) const;
+    // Half the height of a compressed node's triangle at its far edge: one
+    // group-member step per taxon, but never so flat that a clade of a few
+    // taxa shows as a line.
+    int CompressedHalfHeight(const TNode *ANode) const;
 
     int FTreeWidth = 400;
     int FPixelsPerOTU = 78;

@@ -203,7 +203,7 @@ void TTreeCustomControl::TraditionalXPass()
         if (p->Compressed) {
             int edge = p->X;
             if (!TopologyOnlyNow)
-                edge = linear ? Round(MaxHeight * XScale) : Round(p->Height * XScale) + p->X;
+                edge = linear ? Round(MaxHeight * XScale) : Round(CladeDepth(p) * XScale) + p->X;
             p->Des1->X = p->Des2->X = edge;
             continue;
         }
@@ -265,8 +265,8 @@ void TTreeCustomControl::RectangularYPass()
                 const int h = p->ClusterHeight;
                 p->Y = (h + FPixelsPerGroupMember) / 2 + t;
                 t += h + FPixelsPerGroupMember;
-                p->Des1->Y = p->Y - FPixelsPerGroupMember * p->Size / 2;
-                p->Des2->Y = p->Y + FPixelsPerGroupMember * p->Size / 2;
+                p->Des1->Y = p->Y - CompressedHalfHeight(p);
+                p->Des2->Y = p->Y + CompressedHalfHeight(p);
             }
         } else {
             auto chainEnd = [&](TNode *d, std::vector<TNode *> &ends) {
@@ -309,8 +309,8 @@ void TTreeCustomControl::CentredYPass()
             } else {
                 p->Y = t + p->ClusterHeight / 2;
                 t += p->ClusterHeight;
-                p->Des1->Y = p->Y - FPixelsPerGroupMember * p->Size / 2;
-                p->Des2->Y = p->Y + FPixelsPerGroupMember * p->Size / 2;
+                p->Des1->Y = p->Y - CompressedHalfHeight(p);
+                p->Des2->Y = p->Y + CompressedHalfHeight(p);
             }
             continue;
         }
@@ -454,7 +454,7 @@ void TTreeCustomControl::LeafWidths(bool ALinearized)
 void TTreeCustomControl::CompressedCorners(TNode *ANode, double ARadius1, double ARadius2,
                                            double AOriginX, double AOriginY)
 {
-    const double w = FPixelsPerGroupMember * ANode->Size * 0.5;
+    const double w = CompressedHalfHeight(ANode);
     const double across = ANode->Angle + Pi / 2;
     const double ca = std::cos(ANode->Angle);
     const double sa = std::sin(ANode->Angle);
@@ -463,6 +463,30 @@ void TTreeCustomControl::CompressedCorners(TNode *ANode, double ARadius1, double
     ANode->Des2->X = int(AOriginX) - Round(w * std::cos(across)) + Round(ca * ARadius2);
     ANode->Des2->Y = int(AOriginY) - Round(sa * ARadius2) + Round(w * std::sin(across));
     ANode->Des1->Angle = ANode->Des2->Angle = ANode->Angle;
+}
+
+double TTreeCustomControl::CladeDepth(const TNode *ANode) const
+{
+    // The node's Height counts from the deepest taxon of the whole tree,
+    // which a shallow clade does not reach.
+    double deepest = 0.0;
+    std::vector<std::pair<const TNode *, double>> stack{{ANode, 0.0}};
+    while (!stack.empty()) {
+        const auto [p, depth] = stack.back();
+        stack.pop_back();
+        if (p->IsOTU) {
+            deepest = std::max(deepest, depth);
+            continue;
+        }
+        for (const TNode *d : {p->Des1, p->Des2})
+            stack.push_back({d, depth + std::max(0.0, d->BranchLength)});
+    }
+    return deepest;
+}
+
+int TTreeCustomControl::CompressedHalfHeight(const TNode *ANode) const
+{
+    return std::max(FPixelsPerGroupMember * ANode->Size, 3 * FPixelsPerOTU / 4) / 2;
 }
 
 void TTreeCustomControl::CircleLayout()
@@ -503,7 +527,7 @@ void TTreeCustomControl::CircleLayout()
         if (p->Compressed && !p->IsOTU) {
             double farEdge = R4;
             if (!TopologyOnlyNow && !linear)
-                farEdge = p->Height * XScale + p->Radius;
+                farEdge = CladeDepth(p) * XScale + p->Radius;
             p->Des1->Radius = p->Des2->Radius = farEdge;
         }
     }
@@ -562,7 +586,7 @@ void TTreeCustomControl::RadiationLayout()
         if (p->IsOTU) {
             p->Radius = p->NameWidth / XScale + own;
         } else if (p->Compressed) {
-            p->Radius = p->Height + own;
+            p->Radius = CladeDepth(p) + own;
             if (p->ClusterHeight < FPixelsPerOTU)
                 p->Radius += p->NameWidth / XScale;
         } else {
@@ -606,7 +630,7 @@ void TTreeCustomControl::RadiationLayout()
     for (TNode *d : {d1, d2}) {
         double dist = d->BranchLength * XScale;
         if (d->Compressed && !d->IsOTU)
-            dist = (d->BranchLength + d->Height) * XScale;
+            dist = (d->BranchLength + CladeDepth(d)) * XScale;
         d->X = Round(std::cos(d->Angle) * dist);
         d->Y = -Round(std::sin(d->Angle) * dist);
     }
@@ -644,7 +668,7 @@ void TTreeCustomControl::RadiationLayout()
     for (int i = FNoOfOTUs + 1; i <= GetNoOfNodes(); ++i) {
         TNode *p = Node[i];
         if (p->Compressed && !p->Hidden) {
-            const double farEdge = p->Height * XScale;
+            const double farEdge = CladeDepth(p) * XScale;
             CompressedCorners(p, farEdge, farEdge, p->X, p->Y);
         }
     }

@@ -14,6 +14,11 @@ void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMa
     int start = 1;
     if (NodeFocused && FocusedIndex < n && !ARestart)
         start = FocusedIndex + 1;
+    // After a taxon found inside a compressed cluster the search goes on
+    // below that taxon, not below the cluster.
+    else if (NodeFocused && FocusedIndex > n && !ARestart && NameFocusedIndex >= 1 &&
+             NameFocusedIndex < n && CompressedClusterOf(NameFocusedIndex))
+        start = NameFocusedIndex + 1;
     if (ARestart)
         for (int i = 1; i <= n; ++i) {
             Node[i]->Highlighted = false;
@@ -23,6 +28,7 @@ void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMa
     if (!AText.isEmpty()) {
         const QString upper = AText.toUpper();
         TNode *best = nullptr;
+        const TNode *bestShown = nullptr;
         for (int i = start; i <= n; ++i) {
             TNode *p = Node[i];
             const bool match =
@@ -31,11 +37,16 @@ void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMa
                 continue;
             p->Highlighted = true;
             p->HighlightColor = 0x00FF00;
-            if (!best || p->Y < best->Y)
+            // A hidden taxon is where its cluster is drawn.
+            const TNode *cluster = CompressedClusterOf(i);
+            const TNode *shown = cluster ? cluster : p;
+            if (!best || shown->Y < bestShown->Y) {
                 best = p;
+                bestShown = shown;
+            }
         }
         if (best) {
-            FocusOnNode(best->Index);
+            FocusOnNode(bestShown->Index);
             NameFocusedIndex = best->Index;
         } else if (start == 1) {
             if (OnMessage)
@@ -48,6 +59,17 @@ void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMa
     }
     if (OnSearch)
         OnSearch();
+}
+
+const TNode *TTreeCustomControl::CompressedClusterOf(int AIndex) const
+{
+    if (!Node.InRange(AIndex))
+        return nullptr;
+    const TNode *cluster = nullptr;
+    for (const TNode *p = Node[AIndex]->Anc; p; p = p->Anc)
+        if (p->Compressed)
+            cluster = p;
+    return cluster;
 }
 
 int TTreeCustomControl::CountMarkedUpToFocus(bool AGeneDup) const

@@ -5,6 +5,7 @@
 #include "divtime/ReltimeComputer.h"
 #include "foundation/KeywordConsts.h"
 #include "foundation/VexaFormat.h"
+#include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeViewModel.h"
 
 namespace {
@@ -108,12 +109,14 @@ public:
              std::optional<bool> AChecked = std::nullopt)
     {
         const QString name = QLatin1String(AName);
-        States.push_back({name, AVisible, AEnabled, AChecked});
+        States.push_back({name, AVisible, AEnabled, AChecked, std::nullopt});
         if (AEnabled)
             F.Enabled[name] = *AEnabled;
         if (AChecked)
             F.Checked[name] = *AChecked;
     }
+    // The tip of the action set last.
+    void Tip(const QString &AText) { States.back().Tip = AText; }
     bool Enabled(const char *AName) const { return F.Enabled.value(QLatin1String(AName), false); }
     bool Checked(const char *AName) const { return F.Checked.value(QLatin1String(AName), false); }
     std::vector<TTreeActionState> States;
@@ -132,6 +135,20 @@ QStringList TreeActionNames()
     for (const char *n : ActionNames)
         names << QLatin1String(n);
     return names;
+}
+
+QString RootingRefusal(const TTreeViewModel &M)
+{
+    const TTreeBox *T = M.Tree();
+    if (!T)
+        return QString();
+    if (T->isLinearized)
+        return QStringLiteral("The root stays where it is: this tree is drawn from node heights "
+                              "(a clock, UPGMA or timetree), which hold for this root only.");
+    if (T->isRooted && !M.RootingMode)
+        return QStringLiteral("The root stays where it is: the tree came rooted (a rooted tree "
+                              "file, or an analysis that roots its tree).");
+    return QString();
 }
 
 std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M,
@@ -212,15 +229,19 @@ std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M,
     r.Set("ActionSubtreeOption", !rooting,
           !rooting && editing && focused && T->NodeInfo.NodeType() != 6);
     r.Set("ActionRootOnBranch", editing, (!T->isRooted || rooting) && !T->isLinearized);
+    const QString refusal = RootingRefusal(M);
+    r.Tip(refusal.isEmpty() ? QStringLiteral("Click a branch to place the root on it") : refusal);
     r.Set("ActionRootByOutgroup", editing,
           T->HasOutgroup() && !T->isRooted && !isTimed && !rooting);
     const bool midpoint = blen && r.Enabled("ActionRootOnBranch") && !rooting;
     r.Set("ActionRootOnMidpoint", editing, midpoint,
           midpoint ? std::optional<bool>() : std::optional<bool>(false));
+    r.Tip(refusal.isEmpty() ? QStringLiteral("Root the tree at the midpoint of its longest path")
+                            : refusal);
     r.Set("ActionBalancedTree", none, !rooting && editing);
     r.Set("ActionInputOrderTree", none, !rooting && editing);
     r.Set("ActionDisplaySeparately", !rooting, !rooting && editing);
-    r.Set("ActionAutoSize", none, true);
+    r.Set("ActionAutoSize", none, true, IsFitted(M));
     r.Set("ActionTopology", !rooting,
           (blen || bool(T->BLenFunc) || (T->ForceLinearized && T->HasDistanceMatrix())) &&
               !radiation && !isBoot && !condensed && !rooting && !consensusTab,

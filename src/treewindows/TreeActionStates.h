@@ -35,6 +35,9 @@ struct TTreeActionState
 {
     QString Name;
     std::optional<bool> Visible, Enabled, Checked;
+    // The action's tool tip and status-bar tip: why it is grey, where a
+    // reason applies.
+    std::optional<QString> Tip;
 };
 
 // Every action the rules know, by name.
@@ -44,6 +47,10 @@ QStringList TreeActionNames();
 // AFacts.AncStateModeAction takes the newly found display action.
 std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &AModel,
                                                       TTreeActionFacts &AFacts);
+
+// Why the root of the shown tree cannot be placed on a branch or at the
+// midpoint, or an empty text when it can.
+QString RootingRefusal(const TTreeViewModel &AModel);
 
 // The status line of the shown tree (panel 0).
 QString TreeStatusText(const TTreeViewModel &AModel, const QString &ASelectedTab);

@@ -93,17 +93,83 @@ QString PositionText(TBranchInfoPosition APosition)
 
 } // namespace
 
+TTreeSizing SizingOf(const TTreeBox &ATree)
+{
+    return {ATree.PixelsPerOTU(), ATree.StoredTreeWidth(), ATree.BLenScale(), ATree.Radius};
+}
+
+void ApplySizing(TTreeBox &ATree, const TTreeSizing &ASizing)
+{
+    ATree.SetPixelsPerOTU(ASizing.PixelsPerOTU);
+    ATree.SetTreeWidth(ASizing.TreeWidth);
+    if (ATree.GetIsBranchLength() && ASizing.BLenScale > 0.0)
+        ATree.SetBLenScale(ASizing.BLenScale);
+    ATree.Radius = ASizing.Radius;
+    ATree.SetAttrIndex();
+}
+
+namespace {
+
+std::pair<const TTreeBox *, int> SizingKey(const TTreeBox &ATree)
+{
+    return {&ATree, int(ATree.TreeStyle())};
+}
+
+void ChangeStyleKeepingSizes(TTreeViewModel &M, TTreeBox &ATree, TTreeStyle AStyle)
+{
+    if (ATree.TreeStyle() == AStyle)
+        return;
+    M.StyleSizing[SizingKey(ATree)] = SizingOf(ATree);
+    ATree.SetTreeStyle(AStyle);
+    const auto back = M.StyleSizing.find(SizingKey(ATree));
+    if (back != M.StyleSizing.end())
+        ApplySizing(ATree, back->second);
+}
+
+} // namespace
+
+bool IsFitted(const TTreeViewModel &M)
+{
+    const TTreeBox *T = M.Tree();
+    return T && M.SizingBeforeFit.count(SizingKey(*T)) > 0;
+}
+
+void RememberSizeBeforeFit(TTreeViewModel &M)
+{
+    if (TTreeBox *T = M.Tree())
+        M.SizingBeforeFit.emplace(SizingKey(*T), SizingOf(*T));
+}
+
+bool RestoreSizeBeforeFit(TTreeViewModel &M)
+{
+    TTreeBox *T = M.Tree();
+    if (!T)
+        return false;
+    const auto it = M.SizingBeforeFit.find(SizingKey(*T));
+    if (it == M.SizingBeforeFit.end())
+        return false;
+    ApplySizing(*T, it->second);
+    M.SizingBeforeFit.erase(it);
+    return true;
+}
+
+void ForgetFit(TTreeViewModel &M)
+{
+    if (TTreeBox *T = M.Tree())
+        M.SizingBeforeFit.erase(SizingKey(*T));
+}
+
 bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle,
                           std::optional<TBranchStyle> ABranchStyle)
 {
     TTreeBox *T = M.Tree();
     if (!T || (AStyle == tsRadiation && !T->GetIsBranchLength()))
         return false;
-    T->SetTreeStyle(AStyle);
+    ChangeStyleKeepingSizes(M, *T, AStyle);
     if (ABranchStyle)
         T->SetBranchStyle(*ABranchStyle);
     if (TTreeBox *other = OtherOfOriAndBoot(M)) {
-        other->SetTreeStyle(T->TreeStyle());
+        ChangeStyleKeepingSizes(M, *other, T->TreeStyle());
         if (ABranchStyle)
             other->SetBranchStyle(*ABranchStyle);
     }

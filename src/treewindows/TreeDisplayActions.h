@@ -24,9 +24,32 @@ void ForEachShownBox(TTreeViewModel &M, const std::function<void(TTreeBox &)> &A
 // ---- Styles ------------------------------------------------------------------------------
 // Sets the shown tree's style (and branch style for the traditional styles);
 // the other of OriTree and BootTree follows when there is a bootstrap tree.
+// Each box keeps the size it had in the style it leaves and takes back the
+// size it had in the style it returns to.
 // False, changing nothing, for Radiation on a tree without branch lengths.
 bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle,
                           std::optional<TBranchStyle> ABranchStyle);
+
+// ---- Sizes --------------------------------------------------------------------------------
+// How big a tree is drawn: its rows, its width (or branch-length scale) and
+// its radius in the circle style.
+struct TTreeSizing
+{
+    int PixelsPerOTU = 0;
+    int TreeWidth = 0;
+    double BLenScale = 0.0;
+    int Radius = 0;
+};
+TTreeSizing SizingOf(const TTreeBox &ATree);
+void ApplySizing(TTreeBox &ATree, const TTreeSizing &ASizing);
+// Fit to the window as a switch: before the window fits the shown tree its
+// size in the present style is remembered; switched off, that size comes
+// back (false when the tree was not fitted). A size the user sets himself
+// ends the fit.
+bool IsFitted(const TTreeViewModel &M);
+void RememberSizeBeforeFit(TTreeViewModel &M);
+bool RestoreSizeBeforeFit(TTreeViewModel &M);
+void ForgetFit(TTreeViewModel &M);
 
 // ---- Show/hide switches --------------------------------------------------------------------
 // Each flips one switch of the shown tree and returns its new state.

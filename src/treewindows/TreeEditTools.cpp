@@ -42,15 +42,13 @@ int ToolCursorNumber(TTreeTool ATool)
     }
 }
 
-TToolStep ChooseTool(TTreeToolState &S, TTreeTool ATool, bool ATargetFocused)
+TToolStep ChooseTool(TTreeToolState &S, TTreeTool ATool)
 {
     if (ATool == TTreeTool::Point) {
         S.CurTool = TTreeTool::Point;
         S.Cursor = 0;
         return TToolStep::BackToPointer;
     }
-    if (ATargetFocused)
-        return TToolStep::Perform;
     if (S.Cursor == ToolCursorNumber(ATool)) {
         S.CurTool = TTreeTool::Point;
         S.Cursor = 0;
@@ -309,6 +307,21 @@ TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount)
     else
         R.Node = int(n);
     return R;
+}
+
+QString FoundInClusterText(const TTreeCustomControl &ATree, int ATaxon)
+{
+    const TNode *cluster = ATree.CompressedClusterOf(ATaxon);
+    if (!cluster)
+        return QString();
+    const QString caption = ATree.GetNodeAttrib(cluster)->Caption.trimmed();
+    const QString where = caption.isEmpty()
+                              ? QStringLiteral("a compressed subtree")
+                              : QStringLiteral("the compressed subtree \"%1\"").arg(caption);
+    return QStringLiteral("\"%1\" is inside %2 (node %3); expand it with Compress/Expand "
+                          "Subtree to see the taxon.")
+        .arg(ATree.Node[ATaxon]->Name, where)
+        .arg(cluster->Index);
 }
 
 QString AddCalibrationRefusal(const TTreeBox &T, int ACalibrationType)

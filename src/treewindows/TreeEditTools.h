@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class TTreeBox;
+class TTreeCustomControl;
 class TTreeViewModel;
 
 // The explorer's mouse tools and rooting commands, apart from any window.
@@ -36,17 +37,17 @@ struct TTreeToolState
     int ChosenRootNode = 0;
 };
 
-// What a tool chosen from a menu or clicked with does.
+// What choosing a tool from a menu or a tool bar does.
 enum class TToolStep
 {
-    Perform,
     BackToPointer,
     Armed
 };
-// The tool pattern: with its target focused the tool is performed; with
-// nothing focused it becomes the current tool (or, chosen again, gives way
-// to the pointer). AState's tool and cursor follow.
-TToolStep ChooseTool(TTreeToolState &AState, TTreeTool ATool, bool ATargetFocused);
+// A chosen tool becomes the current tool (or, chosen again, gives way to the
+// pointer); it acts on what the next click on the tree lands on, never on
+// what happened to be focused before (a found taxon, an earlier click).
+// AState's tool and cursor follow.
+TToolStep ChooseTool(TTreeToolState &AState, TTreeTool ATool);
 // After a tool was performed: the pointer cursor again when the pointer is
 // the current tool; any other current tool stays for the next click.
 void AfterToolPerformed(TTreeToolState &AState);
@@ -101,6 +102,10 @@ struct TGoToNodeAnswer
 };
 TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount);
 QString GoToNodePrompt(int ANodeCount);
+
+// Where a taxon found inside a compressed cluster of ATree is, for the
+// status bar: the cluster's caption and node number, and how to open it.
+QString FoundInClusterText(const TTreeCustomControl &ATree, int ATaxon);
 
 // The refusal of a new calibration on the focused node of ATree (type 0:
 // internal-node constraints, 1: sample times), or an empty text.

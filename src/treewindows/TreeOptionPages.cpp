@@ -1144,12 +1144,16 @@ TPageReplyResult TreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     switch (T.TreeStyle()) {
     case tsTraditional: {
         const bool topology = T.ShowTopologyOnly() || !T.GetIsBranchLength();
-        const int value = topology ? a.Int(2) : a.Int(1);
+        const int width = a.Int(2);
         const int separation = a.Int(0);
-        if (topology)
-            T.SetTreeWidth(value);
-        else
-            T.SetBLenScale(value / f);
+        // Both the tree width and the pixels per branch-length unit size a
+        // tree with lengths: the one the user changed is applied, the scale
+        // when both were.
+        const bool scaleChanged = a.Int(1) != int(std::lround(T.BLenScale() * f));
+        if (!topology && scaleChanged)
+            T.SetBLenScale(a.Int(1) / f);
+        else if (topology || width != T.TreeWidth())
+            T.SetTreeWidth(width);
         T.SetPixelsPerOTU(separation);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/VexaMatrix.h"
 #include "treecontrol/TreeBox.h"
+#include "treewindows/TreeDisplayActions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -220,6 +221,10 @@ public:
     bool RootOnMidpointChecked = false, BalancedTreeChecked = false, InputOrderTreeChecked = false;
     // The tree numbers of the two list boxes (kept in sessions).
     std::int32_t OriTreeIndex = 1, BootTreeIndex = 1;
+    // How big each box was drawn in each tree style it left, and before a
+    // fit to the window, by box and style: a style chosen again, or Fit
+    // switched off, brings that size back.
+    std::map<std::pair<const TTreeBox *, int>, TTreeSizing> StyleSizing, SizingBeforeFit;
     QString SessionFileName;
 
 private:

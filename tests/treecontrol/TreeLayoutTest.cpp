@@ -2,6 +2,8 @@
 // test and the node value labels.
 #include "TreeControlTestSupport.h"
 
+#include "treecontrol/ui/TreeDisplayOps.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -258,12 +260,64 @@ TEST(TreeLayout, CompressedDeepCladeTakesOnlyItsOwnRow)
         // The triangle: its far edge right of the node, as tall as its members.
         EXPECT_GT(abcd->Des1->X, abcd->X);
         EXPECT_EQ(abcd->Des1->X, abcd->Des2->X);
-        EXPECT_EQ(abcd->Des2->Y - abcd->Des1->Y, 2 * (ppg * 4 / 2));
+        EXPECT_EQ(abcd->Des2->Y - abcd->Des1->Y, 2 * (std::max(ppg * 4, 3 * ppo / 4) / 2));
+        EXPECT_LE(abcd->Des2->Y - abcd->Des1->Y, abcd->ClusterHeight);
         // It starts at the top and the next row follows right below it.
         EXPECT_GE(abcd->Des1->Y, 0);
         EXPECT_LT(abcd->Des1->Y, abcd->ClusterHeight);
         EXPECT_LE(e->Y - abcd->Des2->Y, ppo + ppg);
         EXPECT_EQ(T.GetTreeHeightLevels(), 4);
+    }
+}
+
+// A compressed clade is a triangle as long as the clade is deep (its own
+// deepest taxon, not the tree's) and, at every size, at least three
+// quarters of a row tall but never taller than the room its row takes.
+TEST(TreeLayout, CompressedCladeTriangleKeepsToItsOwnDepthAndRow)
+{
+    // Clade depths: (A,B) 3, (D,E) 2, (C,(D,E)) 3; the tree is 8 deep.
+    const QString tree = QStringLiteral("(((A:1,B:3):1,F:1):1,(C:1,(D:1,E:2):1):5);");
+    const struct
+    {
+        const char *Taxon1, *Taxon2;
+        double Depth;
+        int Size;
+    } clades[] = {{"A", "B", 3.0, 2}, {"D", "E", 2.0, 2}, {"C", "E", 3.0, 3}};
+    for (const TTreeStyle style : {tsTraditional, tsCircle}) {
+        for (const auto &c : clades) {
+            for (const int perMember : {2, 40}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2-%3 %4")
+                                 .arg(int(style))
+                                 .arg(QLatin1String(c.Taxon1), QLatin1String(c.Taxon2))
+                                 .arg(perMember)
+                                 .toStdString());
+                TTreeCustomControl T;
+                LoadNewick(T, tree, true);
+                T.SetPixelsPerOTU(24);
+                T.SetPixelsPerGroupMember(perMember);
+                T.SetTreeStyle(style);
+                const int node =
+                    GetMRCAOfNames(T, QLatin1String(c.Taxon1), QLatin1String(c.Taxon2));
+                ASSERT_GT(node, T.NoOfOTUs());
+                CompressCluster(T, node);
+                T.SetClusterHeights(T.Root);
+                T.CalcPosition();
+                const TNode *p = T.Node[node];
+                ASSERT_EQ(p->Size, c.Size);
+                if (style == tsTraditional) {
+                    EXPECT_EQ(p->Des1->X - p->X, int(std::lround(c.Depth * T.XScale)));
+                    const int tall = p->Des2->Y - p->Des1->Y;
+                    EXPECT_GE(tall, std::min(perMember * c.Size, p->ClusterHeight) - 1);
+                    EXPECT_GE(tall, 3 * 24 / 4 - 1);
+                    EXPECT_LE(tall, p->ClusterHeight);
+                } else {
+                    EXPECT_NEAR(p->Des1->Radius - p->Radius, c.Depth * T.XScale, 1e-9);
+                    const double across = std::hypot(double(p->Des1->X - p->Des2->X),
+                                                     double(p->Des1->Y - p->Des2->Y));
+                    EXPECT_GE(across, 3 * 24 / 4 - 2);
+                }
+            }
+        }
     }
 }
 

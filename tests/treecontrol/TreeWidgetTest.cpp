@@ -402,6 +402,52 @@ TEST(TreeWidgetKeys, ArrowKeysWalkTheTree)
     }
 }
 
+// Home and End scroll to the top and the bottom of a canvas larger than the
+// window, with Ctrl also to its left and right ends, whether or not a node
+// is focused (End does not walk the tree; Home then also focuses the root).
+TEST(TreeWidgetKeys, HomeAndEndScrollToTheEnds)
+{
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        TTreeCustomControl tree;
+        LoadCaterpillar(tree, 200);
+        tree.SetTreeWidth(2000);
+        TTreeControlView view(tree);
+        ShowView(view, 300);
+        const int bottom = view.CanvasHeight() - view.viewport()->height();
+        const int right = view.CanvasWidth() - view.viewport()->width();
+        ASSERT_GT(bottom, 0);
+        ASSERT_GT(right, 0);
+        view.ScrollTo(right / 2, bottom / 2);
+        if (focused)
+            tree.FocusOnNode(tree.Root->Des1->Index);
+        const struct
+        {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Left, Top;
+        } steps[] = {
+            {Qt::Key_End, {}, right / 2, bottom},
+            {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+            {Qt::Key_End, Qt::ControlModifier, right, bottom},
+            {Qt::Key_Home, {}, right, 0},
+        };
+        for (const auto &step : steps) {
+            QTest::keyClick(&view, step.Key, step.Modifiers);
+            if (focused && step.Key == Qt::Key_Home && !step.Modifiers) {
+                // With a focus Home walks to the root and brings it into view.
+                EXPECT_TRUE(tree.IsRootFocused());
+                EXPECT_TRUE(
+                    QRect(QPoint(view.CanvasLeft(), view.CanvasTop()), view.viewport()->size())
+                        .contains(tree.CanvasPoint(tree.Root)));
+                continue;
+            }
+            EXPECT_EQ(view.CanvasLeft(), step.Left) << step.Key << " " << int(step.Modifiers);
+            EXPECT_EQ(view.CanvasTop(), step.Top) << step.Key << " " << int(step.Modifiers);
+        }
+    }
+}
+
 TEST(TreeWidgetEditing, NamesAreEditedInPlace)
 {
     TRecordingSink sink;
@@ -795,6 +841,70 @@ TEST(TreeWidgetLabels, BranchLengthAndNodeLabelPlaces)
             EXPECT_LT(label.x() - tree.LeftMargin, n->X) << i; // left of its node
         }
     }
+}
+
+// The branch-length labels of a 40-taxon tree in the default fonts, rows
+// squeezed as a window fit squeezes them: no label is drawn over a taxon
+// name or over another label (with overlapping texts hidden, the default).
+TEST(TreeWidgetLabels, BranchLengthLabelsCoverNoNameAndNoOtherLabel)
+{
+    QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/treewindows/nj40.nwk"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    TTreeCustomControl tree;
+    LoadNewick(tree, QString::fromUtf8(file.readAll()).trimmed(), true);
+    tree.ShowStats = false;
+    tree.SetPixelsPerOTU(18);
+    const QImage plain = Render(tree);
+    tree.SetShowBLen(true);
+    const QImage labelled = Render(tree);
+    ASSERT_EQ(plain.size(), labelled.size());
+    auto ink = [&](const QRect &ABox, const QRect &AOutside = QRect()) {
+        int count = 0;
+        const QRect box = ABox.intersected(labelled.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (!AOutside.contains(x, y) && labelled.pixel(x, y) != plain.pixel(x, y))
+                    ++count;
+        return count;
+    };
+
+    // Names: the inner part of each taxon's line of text.
+    const QFontMetrics names(ToQFont(tree.OTU_Font), &labelled);
+    for (int i = 1; i <= tree.NoOfOTUs(); ++i) {
+        const QPoint at = tree.CanvasPoint(tree.Node[i]);
+        const QRect name(
+            at.x() + 2 * tree.GetLineWidth(tree.Node[i]) + names.horizontalAdvance(' '),
+            at.y() - names.ascent() / 2 + 2, tree.Node[i]->NameWidth - 4, names.ascent() - 4);
+        EXPECT_EQ(ink(name), 0) << tree.Node[i]->Name.toStdString();
+    }
+
+    // Labels: where each would stand; of two places that meet, one stays empty.
+    QImage scratch(10, 10, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    TTreePainter painter(tree, state, p);
+    const QFontMetrics digits(ToQFont(tree.BLensFont), &labelled);
+    std::vector<QRect> places;
+    for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
+        const TNode *n = tree.Node[i];
+        if (n == tree.Root || n->Hidden)
+            continue;
+        const QString text = QString::number(n->BranchLength, 'f', tree.BLenDecimals);
+        const QPoint at = painter.GetBLenLabelPosition(n, text);
+        places.emplace_back(at.x(), at.y(), digits.horizontalAdvance(text), digits.ascent());
+    }
+    int drawn = 0;
+    for (size_t a = 0; a < places.size(); ++a) {
+        drawn += ink(places[a]) > 0;
+        for (size_t b = a + 1; b < places.size(); ++b) {
+            if (places[a].intersects(places[b])) {
+                EXPECT_FALSE(ink(places[a], places[b]) > 0 && ink(places[b], places[a]) > 0)
+                    << a << " " << b;
+            }
+        }
+    }
+    // Most branches keep their label.
+    EXPECT_GT(drawn, int(places.size()) / 2);
 }
 
 TEST(TreeWidgetDisplayOps, HighlightCompressAndLookUps)

@@ -130,6 +130,18 @@ TEST(TreeOptionPages, TreePageRepliesByStyle)
          false,
          -1,
          0},
+        // A typed width with the scale left as it was sizes the tree.
+        {"traditional width",
+         tsTraditional,
+         false,
+         {{0, "30"}, {2, "999"}},
+         30,
+         0,
+         300,
+         20,
+         false,
+         0,
+         999},
         {"traditional topology",
          tsTraditional,
          true,
@@ -983,11 +995,16 @@ TEST(TreeRooting, ChoicesThatAreNoBranchAreRefused)
 TEST(TreeEditTools, ToolPatternAndRootingModeMarks)
 {
     TTreeToolState S;
-    EXPECT_EQ(ChooseTool(S, TTreeTool::Flip, false), TToolStep::Armed);
+    EXPECT_EQ(ChooseTool(S, TTreeTool::Flip), TToolStep::Armed);
     EXPECT_EQ(S.Cursor, 3);
-    EXPECT_EQ(ChooseTool(S, TTreeTool::Flip, false), TToolStep::BackToPointer);
+    EXPECT_EQ(ChooseTool(S, TTreeTool::Flip), TToolStep::BackToPointer);
     EXPECT_EQ(S.Cursor, 0);
-    EXPECT_EQ(ChooseTool(S, TTreeTool::Swap, true), TToolStep::Perform);
+    // Another tool chosen while one is armed takes its place.
+    EXPECT_EQ(ChooseTool(S, TTreeTool::Swap), TToolStep::Armed);
+    EXPECT_EQ(ChooseTool(S, TTreeTool::RootOnBranch), TToolStep::Armed);
+    EXPECT_EQ(S.CurTool, TTreeTool::RootOnBranch);
+    EXPECT_EQ(S.Cursor, 4);
+    EXPECT_EQ(ChooseTool(S, TTreeTool::Point), TToolStep::BackToPointer);
 
     // Flip on a focused branch flips the cluster below it.
     TTreeViewModel M;

@@ -8,6 +8,7 @@
 
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
+#include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/TreeOptionsDialog.h"
 #include "treewindows/ui/TreeViewForm.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <tuple>
 
 using namespace twtest;
 
@@ -247,8 +249,15 @@ TEST(TreeViewDisplay, MidpointOnOpeningThenTheRootToolOnABranch)
 
     const int c = T.FindOTUByName(QStringLiteral("C"));
     ASSERT_FALSE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
-    T.FocusOnBranch(c);
+    form->resize(900, 700);
+    form->show();
+    QCoreApplication::processEvents();
     form->Action(QStringLiteral("ActionRootOnBranch"))->trigger();
+    TTreeControlView &view = *form->CurrentView();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      DrawnBranchPoint(T, view.DrawState(), c) -
+                          QPoint(view.CanvasLeft(), view.CanvasTop()));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
     EXPECT_FALSE(form->Model().RootOnMidpointChecked);
     EXPECT_FALSE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
@@ -299,6 +308,148 @@ TEST(TreeViewDisplay, TheRootToolRootsOnAClickedBranch)
         EXPECT_FALSE(form->Model().RootOnMidpointChecked);
         EXPECT_FALSE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
     }
+}
+
+// Every mouse tool acts on the branch the click lands on, never on a taxon
+// found before or focused by an earlier pointer click.
+TEST(TreeViewDisplay, EveryToolActsOnTheClickedBranchNotAnEarlierFocus)
+{
+    const QString nj40 = ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed();
+    const struct
+    {
+        TTreeTool Tool;
+        const char *Action;
+    } tools[] = {{TTreeTool::RootOnBranch, "ActionRootOnBranch"},
+                 {TTreeTool::Flip, "ActionFlip"},
+                 {TTreeTool::Swap, "ActionSwap"},
+                 {TTreeTool::Compress, "ActionCompress"},
+                 {TTreeTool::DisplaySeparately, "ActionDisplaySeparately"}};
+    for (const auto &tool : tools) {
+        for (const bool found : {true, false}) {
+            SCOPED_TRACE(std::string(tool.Action) + (found ? " after Find" : " after a click"));
+            auto form = std::make_unique<TTreeViewForm>();
+            form->setAttribute(Qt::WA_DeleteOnClose, false);
+            form->AskToSaveOnClose = false;
+            form->RunOptionsDialog = [](TTreeOptionsDialog &) {
+                return std::optional<QStringList>();
+            };
+            ASSERT_TRUE(form->DisplayTreeList(ListOf(nj40), QStringLiteral("nj40.nwk")));
+            form->resize(1200, 900);
+            form->show();
+            QCoreApplication::processEvents();
+            TTreeBox &T = *form->Model().Tree();
+            TTreeControlView &view = *form->CurrentView();
+            auto click = [&](int ANode) {
+                QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                                  DrawnBranchPoint(T, view.DrawState(), ANode) -
+                                      QPoint(view.CanvasLeft(), view.CanvasTop()));
+                QCoreApplication::processEvents();
+            };
+            const int t12 = T.FindOTUByName(QStringLiteral("Taxon 12"));
+            const int t22 = T.FindOTUByName(QStringLiteral("Taxon 22"));
+            ASSERT_GT(t12, 0);
+            ASSERT_GT(t22, 0);
+            // The cluster tools work on the clade just above Taxon 22.
+            const TNode *clade = T.Node[t22]->Anc;
+            ASSERT_NE(clade, T.Root);
+            const int target = tool.Tool == TTreeTool::RootOnBranch ? t22 : clade->Index;
+            const QStringList cladeTips = TipsBelow(clade);
+            const TNode *first = clade->Des1;
+
+            if (found) {
+                form->ActionFindTaxaNameExecute();
+                auto *find = form->findChild<TFindDlg *>();
+                ASSERT_TRUE(find);
+                find->Search(QStringLiteral("Taxon 12"));
+                find->hide();
+            } else {
+                click(t12);
+            }
+            ASSERT_EQ(T.FocusedIndex, t12);
+            const QByteArray before = SessionOf(form->Model());
+            form->Action(QLatin1String(tool.Action))->trigger();
+            EXPECT_EQ(form->ToolState().CurTool, tool.Tool);
+            EXPECT_EQ(SessionOf(form->Model()), before) << "the tool acted when it was chosen";
+            EXPECT_TRUE(form->findChildren<TTreeViewForm *>().isEmpty());
+
+            click(target);
+            switch (tool.Tool) {
+            case TTreeTool::RootOnBranch:
+                EXPECT_TRUE(T.Root->Des1 == T.Node[t22] || T.Root->Des2 == T.Node[t22]);
+                break;
+            case TTreeTool::Flip:
+            case TTreeTool::Swap:
+                EXPECT_NE(clade->Des1, first);
+                break;
+            case TTreeTool::Compress:
+                EXPECT_TRUE(clade->Compressed);
+                break;
+            default: {
+                const auto windows = form->findChildren<TTreeViewForm *>();
+                ASSERT_EQ(windows.size(), 1);
+                QStringList tips;
+                const TTreeBox &sub = *windows[0]->Model().Tree();
+                for (int i = 1; i <= sub.NoOfOTUs(); ++i)
+                    tips << sub.Node[i]->Name;
+                tips.sort();
+                EXPECT_EQ(tips, cladeTips);
+                windows[0]->AskToSaveOnClose = false;
+                delete windows[0];
+            }
+            }
+        }
+    }
+}
+
+// The size of a tree comes back: Fit switched off gives back the rows and
+// width from before the fit, and a style chosen again has the size it had,
+// so a trip through the radial styles (fitted there) ends in the same
+// rectangular tree.
+TEST(TreeViewDisplay, FitOffAndStylesRoundTripGiveTheSizeBack)
+{
+    auto form = std::make_unique<TTreeViewForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->AskToSaveOnClose = false;
+    ASSERT_TRUE(
+        form->DisplayTreeList(ListOf(ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed()),
+                              QStringLiteral("nj40.nwk")));
+    form->resize(1100, 560);
+    form->show();
+    QCoreApplication::processEvents();
+    TTreeBox &T = *form->Model().Tree();
+    auto size = [&] { return std::tuple(T.PixelsPerOTU(), T.StoredTreeWidth(), T.Radius); };
+    const auto opened = size();
+    QAction *fit = form->Action(QStringLiteral("ActionAutoSize"));
+    fit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fit->isChecked());
+    EXPECT_NE(size(), opened);
+    fit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fit->isChecked());
+    EXPECT_EQ(size(), opened);
+
+    for (const char *style : {"ActionRadial", "ActionCircular"}) {
+        form->Action(QLatin1String(style))->trigger();
+        QCoreApplication::processEvents();
+        form->TreeActionListUpdate(true);
+        EXPECT_FALSE(fit->isChecked()) << style;
+        fit->trigger();
+        QCoreApplication::processEvents();
+    }
+    const auto circle = size();
+    form->Action(QStringLiteral("ActionRectangular"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(size(), opened);
+    const int wide = form->CurrentView()->DrawState().Canvas.width();
+    form->Action(QStringLiteral("ActionCircular"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(size(), circle);
+    form->TreeActionListUpdate(true);
+    EXPECT_TRUE(fit->isChecked());
+    form->Action(QStringLiteral("ActionRectangular"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->CurrentView()->DrawState().Canvas.width(), wide);
 }
 
 TEST(TreeViewDisplay, CaptionPanelActions)

@@ -4,6 +4,7 @@
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
+#include "treewindows/TreeEditTools.h"
 #include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 #include "treewindows/ui/TreeInfoForm.h"
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -134,6 +136,59 @@ TEST(TreeViewForm, FindTaxonMarksTheFoundNameAtOnce)
         for (int x = 0; x < after.width() && !green; ++x)
             green = after.pixelColor(x, y) == QColor(0, 255, 0);
     EXPECT_TRUE(green);
+    find->hide();
+    form->close();
+    QCoreApplication::processEvents();
+    delete guard.data();
+}
+
+// A taxon found inside a compressed cluster is shown by its cluster, which
+// is focused and brought into view, and the status bar says where the
+// taxon is; searching again goes on below it.
+TEST(TreeViewForm, FindTaxonInsideACompressedClusterShowsTheCluster)
+{
+    auto *form = new TTreeViewForm;
+    QPointer<TTreeViewForm> guard(form);
+    form->AskToSaveOnClose = false;
+    ASSERT_TRUE(
+        form->DisplayTreeList(ListOf(ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed()),
+                              QStringLiteral("nj40.nwk")));
+    form->resize(1000, 300);
+    form->show();
+    QCoreApplication::processEvents();
+    TTreeBox &T = *form->Model().Tree();
+    const int t12 = T.FindOTUByName(QStringLiteral("Taxon 12"));
+    ASSERT_GT(t12, 0);
+    const TNode *cluster = T.Node[t12]->Anc;
+    ASSERT_NE(cluster, T.Root);
+    T.FocusOnNode(cluster->Index);
+    CompressFocusedCluster(form->Model());
+    T.ClearFocus();
+    form->RefreshCurrentTree();
+    form->CurrentView()->ScrollTo(0, 0);
+    ASSERT_TRUE(T.Node[t12]->Hidden);
+
+    form->ActionFindTaxaNameExecute();
+    auto *find = form->findChild<TFindDlg *>();
+    ASSERT_TRUE(find);
+    find->Search(QStringLiteral("Taxon 12"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(T.NodeFocused);
+    EXPECT_EQ(T.FocusedIndex, cluster->Index);
+    EXPECT_EQ(T.NameFocusedIndex, t12);
+    const QString said = form->statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(QLatin1String("Taxon 12")) &&
+                said.contains(QLatin1String("compressed")) &&
+                said.contains(QString::number(cluster->Index)))
+        << said.toStdString();
+    TTreeControlView &view = *form->CurrentView();
+    EXPECT_TRUE(QRect(QPoint(view.CanvasLeft(), view.CanvasTop()), view.viewport()->size())
+                    .contains(T.CanvasPoint(cluster)));
+    // "Taxon 1" finds a taxon, then goes on below it.
+    find->Search(QStringLiteral("Taxon 1"));
+    const int first = T.NameFocusedIndex;
+    find->Search(QStringLiteral("Taxon 1"));
+    EXPECT_NE(T.NameFocusedIndex, first);
     find->hide();
     form->close();
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 using namespace twtest;
 
@@ -198,6 +199,55 @@ TEST(TreeActionRules, MidpointRootingIsUncheckedWhenItCannotBeUsed)
     ComputeTreeActionStates(M, facts);
     EXPECT_FALSE(facts.Enabled.value(QStringLiteral("ActionRootOnMidpoint")));
     EXPECT_FALSE(facts.Checked.value(QStringLiteral("ActionRootOnMidpoint")));
+}
+
+// Root on a branch and at the midpoint stay grey on a tree that came rooted
+// or is drawn from node heights; their tips then say why, and otherwise say
+// what the action does.
+TEST(TreeActionRules, GreyRootingActionsSayWhy)
+{
+    const struct
+    {
+        const char *Source;
+        bool Rooted, Linearized, RootingMode, Enabled;
+        const char *Tip;
+    } rows[] = {
+        {"unrooted tree", false, false, false, true, "Click a branch"},
+        {"rooted tree file", true, false, false, false, "the tree came rooted"},
+        {"clock tree", true, true, false, false, "drawn from node heights"},
+        {"rooting for a wizard", true, false, true, true, "Click a branch"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Source);
+        TTreeViewModel M;
+        auto list = ListOf(QStringLiteral("((A:1,B:1):1,(C:1.5,D:0.5):1);"));
+        list->isRooted = row.Rooted;
+        M.DisplayTreeList(std::move(list));
+        M.Tree()->SetIsRooted(row.Rooted);
+        M.Tree()->SetIsLinearized(row.Linearized);
+        M.RootingMode = row.RootingMode;
+        TTreeActionFacts facts;
+        const std::vector<TTreeActionState> states = ComputeTreeActionStates(M, facts);
+        const auto it = std::find_if(states.begin(), states.end(), [](const TTreeActionState &s) {
+            return s.Name == QLatin1String("ActionRootOnBranch");
+        });
+        ASSERT_NE(it, states.end());
+        EXPECT_EQ(it->Enabled.value_or(!row.Enabled), row.Enabled);
+        ASSERT_TRUE(it->Tip);
+        EXPECT_TRUE(it->Tip->contains(QLatin1String(row.Tip))) << it->Tip->toStdString();
+        EXPECT_EQ(RootingRefusal(M).isEmpty(), row.Enabled);
+        if (!row.RootingMode) {
+            const auto mid =
+                std::find_if(states.begin(), states.end(), [](const TTreeActionState &s) {
+                    return s.Name == QLatin1String("ActionRootOnMidpoint");
+                });
+            ASSERT_NE(mid, states.end());
+            EXPECT_EQ(*mid->Enabled, row.Enabled);
+            if (!row.Enabled) {
+                EXPECT_EQ(*mid->Tip, RootingRefusal(M));
+            }
+        }
+    }
 }
 
 TEST(TreeStatusLine, TextsOfTheShownTree)

@@ -184,14 +184,26 @@ void TTreeControlView::keyPressEvent(QKeyEvent *AEvent)
     const bool focused = FTree.NodeFocused || FTree.BranchFocused;
     const bool modified =
         AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (!focused || modified) {
+    const int key = AEvent->key();
+    const bool walks = key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Right ||
+                       key == Qt::Key_Up || key == Qt::Key_Down;
+    // Only the keys that walk the focus stay with it; End, the page keys and
+    // every key with a modifier scroll.
+    if (!focused || modified || !walks) {
         TEmfScrollbox::keyPressEvent(AEvent);
         return;
     }
-    switch (AEvent->key()) {
-    case Qt::Key_Home:
+    switch (key) {
+    case Qt::Key_Home: {
         MoveFocusByKey(FTree, fkHome);
+        // The root is brought into view.
+        const QPoint root = FTree.CanvasPoint(FTree.Root);
+        const QRect shown(QPoint(CanvasLeft(), CanvasTop()), viewport()->size());
+        if (!shown.contains(root))
+            ScrollTo(std::max(0, root.x() - viewport()->width() / 2),
+                     std::max(0, root.y() - viewport()->height() / 2));
         break;
+    }
     case Qt::Key_Left:
         MoveFocusByKey(FTree, fkLeft);
         break;

@@ -117,6 +117,7 @@ void TTreePainter::DrawTree(const QRect &AClearRect)
     }
     FLastNameBottom = -1000000;
     FLastNameRect = QRect();
+    FTextBoxes.clear();
     P.fillRect(AClearRect, ToQColor(T.OpenBrush.Color));
     P.setRenderHint(QPainter::Antialiasing, false);
     P.setRenderHint(QPainter::TextAntialiasing, true);
@@ -502,7 +503,36 @@ void TTreePainter::DrawOTUName(const TNode *p)
         P.setPen(ToQColor(colour));
         TextAt(x, y, text);
     }
+    // The box of the letters above the line, as labels keep it too.
+    if (T.TreeStyle() == tsTraditional)
+        AddTextBox(QRect(x, y + 1, TextW(p->MappedName.isEmpty() ? text : p->MappedName + text),
+                         FMetrics->ascent()));
     FLastNameBottom = y + fh;
+}
+
+namespace {
+
+constexpr int TextBand = 32;
+
+} // namespace
+
+void TTreePainter::AddTextBox(const QRect &ABox)
+{
+    for (int band = ABox.top() / TextBand; band <= ABox.bottom() / TextBand; ++band)
+        FTextBoxes[band].push_back(ABox);
+}
+
+bool TTreePainter::OverlapsText(const QRect &ABox) const
+{
+    for (int band = ABox.top() / TextBand; band <= ABox.bottom() / TextBand; ++band) {
+        const auto it = FTextBoxes.find(band);
+        if (it == FTextBoxes.end())
+            continue;
+        for (const QRect &r : it->second)
+            if (r.intersects(ABox))
+                return true;
+    }
+    return false;
 }
 
 void TTreePainter::DrawRotatedOTUName(const TNode *p)
@@ -883,8 +913,16 @@ void TTreePainter::DrawBranchLengths()
                 continue;
         }
         const QString text = FloatToStrFixed(value, 15, T.BLenDecimals);
-        P.setPen(ToQColor(p->BranchLength < 0 ? clBlue : T.BLensFont.Color));
         const QPoint at = GetBLenLabelPosition(p, text);
+        // A label that would cover a name or another label is left out, as
+        // overlapping names are.
+        if (T.HideOverlappingTaxa) {
+            const QRect box(at.x(), at.y() + 1, TextW(text), FMetrics->ascent());
+            if (OverlapsText(box))
+                continue;
+            AddTextBox(box);
+        }
+        P.setPen(ToQColor(p->BranchLength < 0 ? clBlue : T.BLensFont.Color));
         TextAt(at.x(), at.y(), text);
     }
 }

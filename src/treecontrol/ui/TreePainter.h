@@ -8,6 +8,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -113,4 +114,9 @@ private:
     std::vector<const TNode *> FOrder, FByIndex;
     // While FindOverlappingNames runs names are placed, not drawn.
     bool FPlacingNames = false;
+    // The boxes of the names and branch-length labels drawn so far, by band
+    // of canvas rows, so that a label is not drawn over them.
+    std::unordered_map<int, std::vector<QRect>> FTextBoxes;
+    void AddTextBox(const QRect &ABox);
+    bool OverlapsText(const QRect &ABox) const;
 };

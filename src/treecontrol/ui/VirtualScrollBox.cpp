@@ -294,6 +294,23 @@ void TEmfScrollbox::keyPressEvent(QKeyEvent *AEvent)
             return;
         }
     }
+    // Home and End go to the top and the bottom of the canvas; with Ctrl
+    // also to its left and right end.
+    const bool ctrl = AEvent->modifiers() & Qt::ControlModifier;
+    const int right = CanvasWidth() - viewport()->width();
+    const int bottom = CanvasHeight() - viewport()->height();
+    switch (AEvent->key()) {
+    case Qt::Key_Home:
+        ScrollTo(ctrl ? 0 : CanvasLeft(), 0);
+        AEvent->accept();
+        return;
+    case Qt::Key_End:
+        ScrollTo(ctrl ? right : CanvasLeft(), bottom);
+        AEvent->accept();
+        return;
+    default:
+        break;
+    }
     QAbstractScrollArea::keyPressEvent(AEvent);
 }
 

@@ -478,8 +478,16 @@ void TTreeViewForm::TreeSearched(TTreeControlView &AView)
 {
     AView.InvalidateImage();
     const TTreeCustomControl &tree = AView.Tree();
-    if (tree.NodeFocused && tree.FocusedIndex >= 1 && tree.FocusedIndex <= tree.NoOfOTUs())
-        CentreOnNode(AView, *tree.Node[tree.FocusedIndex]);
+    if (!tree.NodeFocused || !tree.Node.InRange(tree.FocusedIndex))
+        return;
+    const TNode &shown = *tree.Node[tree.FocusedIndex];
+    CentreOnNode(AView, shown);
+    // A taxon inside a compressed cluster is not drawn: the cluster is shown
+    // in its place and the status bar tells where the taxon is.
+    if (shown.IsOTU || !tree.Node.InRange(tree.NameFocusedIndex))
+        return;
+    if (tree.CompressedClusterOf(tree.NameFocusedIndex) == &shown)
+        statusBar()->showMessage(FoundInClusterText(tree, tree.NameFocusedIndex), 15000);
 }
 
 void TTreeViewForm::CentreOnNode(TTreeControlView &AView, const TNode &ANode)
@@ -680,6 +688,9 @@ TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
     if (!T || !(T->NodeFocused || T->BranchFocused) || T->FocusedIndex <= T->NoOfOTUs() ||
         T->IsRootFocused())
         return nullptr;
+    // A clicked branch stands for the clade below it.
+    if (T->BranchFocused)
+        T->FocusOnNode(T->FocusedIndex);
     auto *form = new TTreeViewForm(this);
     form->setWindowFlag(Qt::Window);
     TTreeViewModel &m = form->Model();
@@ -1218,6 +1229,10 @@ void TTreeViewForm::TreeActionListUpdate(bool AForce)
                 a->setCheckable(true);
             const QSignalBlocker block(a);
             a->setChecked(*s.Checked);
+        }
+        if (s.Tip && a->toolTip() != *s.Tip) {
+            a->setToolTip(*s.Tip);
+            a->setStatusTip(*s.Tip);
         }
     }
 }

@@ -205,10 +205,22 @@ void TTreeViewForm::CreateDisplayActions()
             AfterDisplayChange(false);
         },
         true);
-    on("ActionAutoSize", QStringLiteral("&Auto Size"), [this] {
-        if (TTreeBox *t = FModel->Tree())
-            AutoSizeTree(*t, true);
-    });
+    on(
+        "ActionAutoSize", QStringLiteral("&Auto Size"),
+        [this] {
+            TTreeBox *t = FModel->Tree();
+            if (!t)
+                return;
+            // The check follows the shown tree, which may have changed since.
+            if (!IsFitted(*FModel)) {
+                RememberSizeBeforeFit(*FModel);
+                AutoSizeTree(*t, true);
+            } else if (RestoreSizeBeforeFit(*FModel)) {
+                RefreshCurrentTree();
+            }
+            TreeActionListUpdate(true);
+        },
+        true);
     on(
         "ActionCondensed", QStringLiteral("Con&densed Tree"), [this] { ActionCondensedExecute(); },
         true);
@@ -577,6 +589,8 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
         switch (APage) {
         case TTreeOptionPage::Tree:
             r = TreeOptionsReply(*FModel, AReply);
+            // The size typed on the page is the tree's own from now on.
+            ForgetFit(*FModel);
             break;
         case TTreeOptionPage::Branches:
             r = BranchOptionsReply(*FModel, AReply);
@@ -688,11 +702,7 @@ void TTreeViewForm::ActionConsensusExecute()
 
 void TTreeViewForm::ChooseTool(TTreeTool ATool)
 {
-    TTreeBox *T = FModel->Tree();
-    const bool focused = T && ToolTargetFocused(*T, ATool);
-    const TToolStep step = ::ChooseTool(FTools, ATool, focused);
-    if (step == TToolStep::Perform)
-        PerformTool(ATool);
+    ::ChooseTool(FTools, ATool);
     const char *names[] = {"ActionPoint",    "ActionFlip",         "ActionSwap",
                            "ActionCompress", "ActionRootOnBranch", "ActionDisplaySeparately"};
     Named(FActions, names[int(FTools.CurTool)])->setChecked(true);
