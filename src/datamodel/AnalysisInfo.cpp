@@ -17,6 +17,7 @@
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QFile>
 #include <QSet>
@@ -1175,12 +1176,22 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     if (IsPrototyper && !IsSessionTest)
         return false;
 
+    // The run starts now; the user may have spent minutes in the options.
+    StartTime = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
     const QStringList chosen = prefs->GetAnalysisPrefsChosen();
-    if (MyProgress)
+    if (MyProgress) {
+        MyProgress->MarkStartTime();
         MyProgress->AddAnalysisOptionsFromStrings(nullptr, chosen);
-    if (FAnalysisSummary)
+    }
+    if (FAnalysisSummary) {
+        const TSnTokenCode type = !facts              ? snDistance
+                                  : !facts->IsNuc()   ? snProtein
+                                  : facts->IsCoding() ? snCoding
+                                                      : snNucleotide;
+        FAnalysisSummary->StartRun(type, GetActiveDataFileName());
         for (const QString &line : chosen)
             FAnalysisSummary->AddSetting(line);
+    }
 
     if (AOperation == dtdoSelectionZTest && haveTaxa &&
         prefs->DistPack().DoesContain(gdWithinGroupMean))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/OtuInfo.h"
+#include "foundation/KeywordConsts.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaConsts.h"
 
@@ -114,6 +115,9 @@ class IAnalysisSummary
 public:
     virtual ~IAnalysisSummary() = default;
     virtual void AddSetting(const QString &AText) = 0;
+    // The options were taken and the run starts now, on data of ADataType
+    // read from ADataFileName.
+    virtual void StartRun(TSnTokenCode ADataType, const QString &ADataFileName) = 0;
 };
 // How a new record makes its summary. The result subsystem installs it at
 // start-up; without one a record has no summary. Returns the previous one.

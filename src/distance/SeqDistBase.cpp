@@ -305,7 +305,9 @@ void TSeqDistBase::RaiseUserStop() const
 
 void TSeqDistBase::ReportProgress(int APercent)
 {
-    FPercent = std::clamp(APercent, 0, 100);
+    // Quiet steps still look at the window, for Stop, but keep the percent.
+    if (!FQuietSteps)
+        FPercent = std::clamp(APercent, 0, 100);
     if (FRuntimeProgress && FRuntimeProgress->Progress(FPercent))
         FStopAnswered = true;
 }
@@ -581,7 +583,7 @@ void TSeqDistBase::RunRows(const std::function<void(int ARow)> &AJob, bool AProg
 
 void TSeqDistBase::ReportStatus(const QString &AValue)
 {
-    if (FShowProgress && FRuntimeProgress)
+    if (FShowProgress && FRuntimeProgress && !FQuietSteps)
         FRuntimeProgress->SetStatus(QStringLiteral("Status"), AValue);
 }
 
@@ -713,7 +715,12 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
             FFreqTableLength = scanned;
             TPassProgress poll;
             poll.Kind = TPassProgress::Poll;
-            onePass(false, poll);
+            {
+                // A replicate's own steps (an estimate's "Finalizing" at 97 %)
+                // are not the run's: the bar and status follow the replicates.
+                const TQuietSteps quiet(*this);
+                onePass(false, poll);
+            }
             if (AByMatrix) {
                 const double params[6] = {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG};
                 for (int p = 0; p < 6; ++p) {
@@ -761,7 +768,15 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
     finalProgress.Kind = TPassProgress::Units;
     FProgressStep = std::max(1.0, PairIndex(n, 0) / 100.0);
     FProgressCount = 0.0;
-    onePass(true, finalProgress);
+    if (FOptions.VarType == gdBootstrapVar) {
+        // The bar has reached the last replicate; the estimate on the data
+        // itself does not start it again.
+        ReportStatus(QStringLiteral("Computing distances"));
+        const TQuietSteps quiet(*this);
+        onePass(true, finalProgress);
+    } else {
+        onePass(true, finalProgress);
+    }
     StoreMeans(values);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IDistProgress;
@@ -192,6 +193,23 @@ protected:
     void ReportStatus(const QString &AValue);
     void ReportPercent(int APercent);
     bool IsAbortOnFailure() const { return FAbortOnFailure; }
+    // While one lives, the steps of a computation report neither status nor
+    // percent of their own (a bootstrap replicate within the whole run).
+    class TQuietSteps
+    {
+    public:
+        explicit TQuietSteps(TSeqDistBase &AEngine)
+            : FEngine(AEngine), FWas(std::exchange(AEngine.FQuietSteps, true))
+        {
+        }
+        ~TQuietSteps() { FEngine.FQuietSteps = FWas; }
+        TQuietSteps(const TQuietSteps &) = delete;
+        TQuietSteps &operator=(const TQuietSteps &) = delete;
+
+    private:
+        TSeqDistBase &FEngine;
+        bool FWas;
+    };
 
     // Estimates of an all-pairs estimation, set by ComputeDistanceMatrix.
     double Fk1 = 0.0, Fk2 = 0.0, FPiA = 0.0, FPiG = 0.0, FPiC = 0.0, FPiT = 0.0, FPiR = 0.0,
@@ -231,6 +249,7 @@ private:
     std::vector<int> FGpSize;
     bool FAbortOnFailure = true;
     bool FShowProgress = true;
+    bool FQuietSteps = false;
     std::vector<int> FFreqTable;
     int FFreqTableLength = 0;
     int FNoOfThreads = 0;

@@ -79,6 +79,8 @@ const QString SaveFailedText =
 
 } // namespace
 
+static_assert(TExcelWrite::MaxWideRowCells == TWorkbook::MaxColumns);
+
 TExcelWrite::TExcelWrite(QObject *AOwner, const QString &ASheetName)
     : FBook(std::make_unique<TWorkbook>()), FOwner(AOwner)
 {
@@ -96,8 +98,8 @@ bool TExcelWrite::Store(const QVariant &AValue, TColorWord AFontColor, TColorWor
     const QString text = ValueText(AValue);
     if (text.isEmpty() && !AKeepEmpty)
         return true;
-    if (FCells.size() >= size_t(MaxRowCells))
-        throw EVexaError(QStringLiteral("A table row holds at most 256 cells."),
+    if (FCells.size() >= size_t(MaxWideRowCells))
+        throw EVexaError(QStringLiteral("A table row holds at most %1 cells.").arg(MaxWideRowCells),
                          ErrorCodeUnexpected);
     TBufferedCell cell;
     cell.Value = (IsIntegerValue(AValue) || IsFloatValue(AValue)) ? AValue : QVariant(text);
@@ -142,16 +144,20 @@ void TExcelWrite::EnsureSheet(int ASheet)
 
 void TExcelWrite::GrowWidest(int ACol, int ALength)
 {
-    if (ACol >= 0 && ACol < MaxRowCells)
-        FWidest[size_t(ACol)] = std::max(FWidest[size_t(ACol)], ALength);
+    if (ACol < 0 || ACol >= MaxWideRowCells)
+        return;
+    if (int(FWidest.size()) <= ACol)
+        FWidest.resize(size_t(ACol) + 1, 0);
+    FWidest[size_t(ACol)] = std::max(FWidest[size_t(ACol)], ALength);
 }
 
 void TExcelWrite::UpdateSheetWidths(int ASheet)
 {
     TSheetState &state = FSheets[size_t(ASheet)];
-    for (int c = 0; c < MaxRowCells; ++c)
-        if (FWidest[size_t(c)] > 0 && !state.Fixed[size_t(c)])
-            state.Widths[size_t(c)] = std::max(FWidest[size_t(c)], 2);
+    state.Grow(int(FWidest.size()));
+    for (size_t c = 0; c < FWidest.size(); ++c)
+        if (FWidest[c] > 0 && !state.Fixed[c])
+            state.Widths[c] = std::max(FWidest[c], 2);
 }
 
 void TExcelWrite::WriteLine(int ASheet, char AStartColumn, const QString &ANumberFormat,
@@ -397,9 +403,10 @@ void TExcelWrite::WrapTextInRow(int ASheet, int ARow, int ACount)
 
 void TExcelWrite::SetColumnWidth(int ASheet, int ACol, int AWidth)
 {
-    if (!FIsSpreadsheetOutput || ACol < 0 || ACol >= MaxRowCells)
+    if (!FIsSpreadsheetOutput || ACol < 0 || ACol >= MaxWideRowCells)
         return;
     EnsureSheet(ASheet);
+    FSheets[size_t(ASheet)].Grow(ACol + 1);
     FSheets[size_t(ASheet)].Widths[size_t(ACol)] = AWidth;
     FSheets[size_t(ASheet)].Fixed[size_t(ACol)] = true;
 }
@@ -425,12 +432,13 @@ void TExcelWrite::SetBackgroundColor(int ASheet, int ARow, int ACol, TColorWord 
 
 int TExcelWrite::WidestText(int ACol) const
 {
-    return ACol >= 0 && ACol < MaxRowCells ? FWidest[size_t(ACol)] : 0;
+    return ACol >= 0 && ACol < int(FWidest.size()) ? FWidest[size_t(ACol)] : 0;
 }
 
 double TExcelWrite::ColumnWidth(int ASheet, int ACol) const
 {
-    if (ASheet < 0 || size_t(ASheet) >= FSheets.size() || ACol < 0 || ACol >= MaxRowCells)
+    if (ASheet < 0 || size_t(ASheet) >= FSheets.size() || ACol < 0 ||
+        ACol >= int(FSheets[size_t(ASheet)].Widths.size()))
         return -1.0;
     return FSheets[size_t(ASheet)].Widths[size_t(ACol)];
 }
@@ -438,10 +446,10 @@ double TExcelWrite::ColumnWidth(int ASheet, int ACol) const
 void TExcelWrite::ApplyColumnWidths()
 {
     for (size_t s = 0; s < FSheets.size(); ++s)
-        for (int c = 0; c < MaxRowCells; ++c) {
-            const double w = FSheets[s].Widths[size_t(c)];
+        for (size_t c = 0; c < FSheets[s].Widths.size(); ++c) {
+            const double w = FSheets[s].Widths[c];
             if (w > 0)
-                FBook->Sheet(int(s)).SetColumnWidth(c, w);
+                FBook->Sheet(int(s)).SetColumnWidth(int(c), w);
         }
 }
 

@@ -37,7 +37,10 @@ struct TExcelRect
 class TExcelWrite
 {
 public:
+    // The cells of a row of an .xls sheet; .xlsx and .ods rows and CSV take
+    // up to MaxWideRowCells.
     static constexpr int MaxRowCells = 256;
+    static constexpr int MaxWideRowCells = 16384;
     static constexpr int MaxSheets = 201;
 
     TExcelWrite(QObject *AOwner, const QString &ASheetName);
@@ -51,7 +54,8 @@ public:
 
     // ---- Row buffer -------------------------------------------------------
     // The value is an integer, a floating-point number or a string. A value
-    // whose text is empty is not stored. A 257th cell raises EVexaError.
+    // whose text is empty is not stored. A cell beyond MaxWideRowCells raises
+    // EVexaError; saving as .xls refuses rows beyond MaxRowCells.
     bool Add(const QVariant &AValue, TColorWord AFontColor = ExcelNoColor,
              TColorWord ABackColor = ExcelNoColor, std::uint8_t ARotation = 0);
     // Also counts ADecimals + 2 toward the column's width.
@@ -131,9 +135,16 @@ private:
     struct TSheetState
     {
         int Row = 1;
-        std::array<double, MaxRowCells> Widths{};
-        std::array<bool, MaxRowCells> Fixed{};
-        TSheetState() { Widths.fill(-1.0); }
+        // Per column, grown as columns are used; -1 for no width.
+        std::vector<double> Widths;
+        std::vector<bool> Fixed;
+        void Grow(int AColumns)
+        {
+            if (int(Widths.size()) < AColumns) {
+                Widths.resize(size_t(AColumns), -1.0);
+                Fixed.resize(size_t(AColumns), false);
+            }
+        }
     };
 
     bool Store(const QVariant &AValue, TColorWord AFontColor, TColorWord ABackColor,
@@ -148,7 +159,7 @@ private:
     std::unique_ptr<TWorkbook> FBook;
     std::vector<TSheetState> FSheets;
     std::vector<TBufferedCell> FCells;
-    std::array<int, MaxRowCells> FWidest{};
+    std::vector<int> FWidest;
     bool FIsSpreadsheetOutput = false;
     bool FAutoFit = true;
     TOutputFileKind FSaveFormat = ofkXlsx;

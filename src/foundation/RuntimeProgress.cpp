@@ -128,11 +128,16 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
     FLastMessages = FLastRedraw;
     if (AFactory)
         FView.reset(AFactory(*this, AOwner).release());
+    MarkStartTime();
+}
+
+void TRuntimeProgress::MarkStartTime()
+{
     const QLocale locale = QLocale::system();
-    AddRunStatusInfo(QStringLiteral("Start time"),
-                     locale.toString(QDate::currentDate(), QLocale::ShortFormat) +
-                         QLatin1Char(' ') +
-                         locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+    UpdateRunStatusInfo(QStringLiteral("Start time"),
+                        locale.toString(QDate::currentDate(), QLocale::ShortFormat) +
+                            QLatin1Char(' ') +
+                            locale.toString(QTime::currentTime(), QLocale::ShortFormat));
 }
 
 TRuntimeProgress::~TRuntimeProgress()
@@ -308,11 +313,8 @@ void TRuntimeProgress::UpdateRunStatusInfo(const QString &AName, const QString &
         AddRunStatusInfo(AName, AValue);
         return;
     }
-    if (FRunStatus[row].second == AValue)
+    if (!SetRunStatusValue(row, AValue))
         return;
-    FRunStatus[row].second = AValue;
-    if (FView)
-        FView->StatusRowChanged(row, false);
     // Holds back a percent update that follows at once.
     const qint64 now = FClock();
     if (now - FLastRedraw > RedrawIntervalMs)
@@ -389,9 +391,23 @@ bool TRuntimeProgress::ProgressAndStatusCheckCancel(int APercent, const QString 
     const bool stopped = GetStopped();
     if (AcceptPercent(APercent, false))
         MoveGauge(FPercent);
-    AddRunStatusInfo(AName, AValue);
+    // The row follows its stage ("Searching NJ Tree" from 0% to 100%).
+    if (const int row = FindRunStatus(AName); row < 0)
+        AddRunStatusInfo(AName, AValue);
+    else
+        SetRunStatusValue(row, AValue);
     Refresh();
     return stopped;
+}
+
+bool TRuntimeProgress::SetRunStatusValue(int ARow, const QString &AValue)
+{
+    if (FRunStatus[ARow].second == AValue)
+        return false;
+    FRunStatus[ARow].second = AValue;
+    if (FView)
+        FView->StatusRowChanged(ARow, false);
+    return true;
 }
 
 bool TRuntimeProgress::AddCommandLineOutputCheckCancel(const QString &ALine)
@@ -453,6 +469,8 @@ void TRuntimeProgress::StopBitBtnClick()
         }
         if (answer == TQuestionAnswer::Yes)
             FThread->KeepCompletedReplicates();
+        else
+            FThread->DeclineCompletedReplicates();
     } else {
         const TQuestionAnswer answer =
             UserQuestions().AskYesNo(QStringLiteral("Do you want to abort the process?"));

@@ -130,6 +130,9 @@ public:
 
     void SetCaption(const QString &ACaption);
     QString Caption() const { return FCaption; }
+    // The "Start time" row becomes now: the run starts when its options are
+    // taken, not when the object was made before them.
+    void MarkStartTime();
     void SetDataFileName(const QString &AName) { FDataFileName = AName; }
     QString DataFileName() const { return FDataFileName; }
     void SetDataTitle(const QString &ATitle) { FDataTitle = ATitle; }
@@ -209,6 +212,8 @@ public:
 
 private:
     int FindRunStatus(const QString &AName) const;
+    // False when the row holds AValue already.
+    bool SetRunStatusValue(int ARow, const QString &AValue);
     // Steps shared by the throttled percent updates; true when APercent was stored.
     bool AcceptPercent(int APercent, bool ASetRedrawTime);
     void MoveGauge(int APosition);

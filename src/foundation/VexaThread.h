@@ -91,6 +91,10 @@ public:
     // terminator then counts the analysis as that many replicates.
     virtual int CompletedReplicates() const { return -1; }
     virtual void KeepCompletedReplicates() {}
+    // The user was offered the completed replicates and declined them: the
+    // run is abandoned, and its end says so.
+    void DeclineCompletedReplicates() { FDeclinedReplicates.store(true); }
+    bool DeclinedCompletedReplicates() const { return FDeclinedReplicates.load(); }
     // From this many completed replicates on, Stop offers to keep them.
     static constexpr int MinRepsToOfferKeeping = 50;
     // Threads that carry a cancelled flag of their own set it here.
@@ -109,6 +113,7 @@ private:
     void WatchParent();
 
     std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FDeclinedReplicates{false};
     mutable std::mutex FGateMutex;
     std::condition_variable FGateChanged;
     bool FPaused = false;

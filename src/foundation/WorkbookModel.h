@@ -136,8 +136,9 @@ private:
 class TWorkbook
 {
 public:
-    // Limits of the oldest format the workbook is written in.
-    static constexpr int MaxColumns = 256;
+    // The widest sheet of the formats the workbook is written in (.xlsx,
+    // .ods); the .xls writer's caller refuses sheets beyond its 256 columns.
+    static constexpr int MaxColumns = 16384;
     static constexpr int MaxSheetNameLength = 31;
 
     TWorkbook();

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int MaxRows = 65536;
+constexpr int MaxColumns = 256;
 constexpr int MaxRecordData = 8224;
 constexpr int MaxTextLength = 32767;
 constexpr int FirstCellXf = 16; // 0-14 style records, 15 the default cell format
@@ -255,6 +256,14 @@ QByteArray WorkbookAsXlsBytes(const TWorkbook &ABook)
                     "rows per sheet. Please save it as XLSX or ODS instead.")
                     .arg(ABook.Sheet(s).Name())
                     .arg(ABook.Sheet(s).RowCount()),
+                ErrorCodeNone);
+        else if (ABook.Sheet(s).ColumnCount() > MaxColumns)
+            throw EVexaError(
+                QStringLiteral("The sheet \"%1\" has %2 columns, but the XLS format holds at most "
+                               "%3 columns per sheet. Please save it as XLSX, ODS or CSV instead.")
+                    .arg(ABook.Sheet(s).Name())
+                    .arg(ABook.Sheet(s).ColumnCount())
+                    .arg(MaxColumns),
                 ErrorCodeNone);
 
     TPalette palette;

@@ -178,20 +178,54 @@ int ChoiceFamily(TDistTreeDlgOption AKind)
 
 } // namespace
 
+namespace {
+
+// The rows whose choices belong to the kind of data: a protein model chosen
+// in between must not take the place of the nucleotide one.
+bool IsModelRow(const TAnalysisSetting &ARow)
+{
+    const QString name = ARow.GetName();
+    for (QLatin1String model :
+         {O::SubstitutionsType, O::ModelMethod, O::SubstitutionsToInclude, O::FixedTsTvRatio,
+          O::RatesAmongSites, O::GammaParameter, O::NoOfGammaCategories, O::PatternAmongLineages})
+        if (name == model)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int TAnalysisPrefModel::DataKindOfChoices() const
+{
+    return FIsAmino ? 2 : FIsNucleotide ? 1 : 0;
+}
+
 void TAnalysisPrefModel::TakeRememberedRowsOfKind()
 {
     const int family = ChoiceFamily(AnalysisKind);
-    if (family == FRememberedFamily)
+    const int data = DataKindOfChoices();
+    if (family == FRememberedFamily && data == FRememberedData)
         return;
-    if (FRememberedFamily >= 0)
-        FRememberedOfFamilies[FRememberedFamily] = std::move(FRemembered);
+    if (FRememberedFamily >= 0) {
+        TRows &models = FModelRowsOfData[{FRememberedFamily, FRememberedData}];
+        models.clear();
+        TRows others;
+        for (auto &row : FRemembered)
+            (IsModelRow(*row) ? models : others).push_back(std::move(row));
+        FRememberedOfFamilies[FRememberedFamily] = std::move(others);
+    }
     FRemembered.clear();
-    const auto kept = FRememberedOfFamilies.find(family);
-    if (kept != FRememberedOfFamilies.end()) {
+    if (const auto kept = FRememberedOfFamilies.find(family); kept != FRememberedOfFamilies.end()) {
         FRemembered = std::move(kept->second);
         FRememberedOfFamilies.erase(kept);
     }
+    if (const auto kept = FModelRowsOfData.find({family, data}); kept != FModelRowsOfData.end()) {
+        for (auto &row : kept->second)
+            FRemembered.push_back(std::move(row));
+        FModelRowsOfData.erase(kept);
+    }
     FRememberedFamily = family;
+    FRememberedData = data;
 }
 
 void TAnalysisPrefModel::RememberAllSettings()
@@ -329,8 +363,8 @@ TAnalysisSetting *TAnalysisPrefModel::AddPickListSetting(const QString &AName,
     if (remembered && remembered->GetPickListString() == row->GetPickListString() &&
         row->GetPickListItems().contains(remembered->GetValueString()))
         row->SetValue(remembered->GetValueString());
-    else if (remembered)
-        ForgetRememberedSetting(AName);
+    // A memory of another list stays: an update pass may give the row that
+    // list again and restore the choice (the variance methods do).
     return AddSetting(std::move(row));
 }
 

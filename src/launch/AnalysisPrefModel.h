@@ -170,8 +170,10 @@ private:
     void ReplacePickList(const QString &AName, const QString &APickList);
     void ReplaceWithString(const QString &AName, const QString &AValue);
     void RememberSetting(const TAnalysisSetting &ARow);
-    // Makes the remembered rows those of AnalysisKind's family.
+    // Makes the remembered rows those of AnalysisKind's family, with the
+    // model rows of the kind of data now open.
     void TakeRememberedRowsOfKind();
+    int DataKindOfChoices() const;
     void Restore(const QString &AName);
     void SetFlags(const QString &AName, bool AReadOnly, bool AApplicable);
     QString Value(const QString &AName) const;
@@ -234,6 +236,9 @@ private:
     // or clock analysis by parsimony offers the tree its likelihood run used.
     QString FLastUserTreeFile;
     int FRememberedFamily = -1;
+    // The model rows by family and kind of data, put away while another is shown.
+    std::map<std::pair<int, int>, TRows> FModelRowsOfData;
+    int FRememberedData = -1;
     TDistPack FDistPack;
     TTreePack FTreePack;
 };

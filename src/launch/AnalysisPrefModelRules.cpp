@@ -325,7 +325,9 @@ void TAnalysisPrefModel::UpdateBootRepsForTests()
         const bool off = test == C::None || test == C::AnalyticalMethod || variance == C::None;
         SetFlags(boot, off, !off);
     }
-    if (SettingExists(S(R::NumberOfThreads)) &&
+    // A likelihood search uses its threads with or without a test of the
+    // tree; the distance and parsimony trees use them only for the replicates.
+    if (!IsMLKind(AnalysisKind) && SettingExists(S(R::NumberOfThreads)) &&
         FindSetting(S(R::NumberOfThreads))->GetSettingType() == stInteger) {
         const bool off = test == C::None;
         SetFlags(S(R::NumberOfThreads), off || Environment.LogicalProcessors < 2,

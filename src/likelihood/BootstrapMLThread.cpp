@@ -56,9 +56,19 @@ std::vector<std::mt19937> NewResampleGenerators(std::vector<TRan1Generator> &ARe
 void TBootstrapMLThread::ConnectAnalyzer()
 {
     SavedOnProgress = Analyzer->OnProgress;
-    Analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
+    Analyzer->OnProgress = [this](int P, const QString &S) {
+        const bool share = FSearchingAnalysedData.load() && P != MLProgressAskOnly;
+        return AnalyzerProgress(share ? int(std::trunc(P / (NoOfBootReps + 1.0))) : P, S);
+    };
     Analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     Analyzer->StopFlag = &TerminationFlag();
+}
+
+int TBootstrapMLThread::PercentOfRun(int ADone) const
+{
+    // The search on the analysed data counts as one more replicate: the bar
+    // runs once from 0 to 100 through the whole analysis and never falls back.
+    return int(std::trunc((ADone + 1.0) / (NoOfBootReps + 1.0) * 100.0));
 }
 
 void TBootstrapMLThread::ForgetAnalyzer()
@@ -151,9 +161,14 @@ void TBootstrapMLThread::Search()
 
     // The tree of the analysed data.
     A.LastError.clear();
-    if (A.HasInitialTree()) {
+    FSearchingAnalysedData.store(true);
+    bool made = true;
+    if (A.HasInitialTree())
         A.Optimize();
-    } else if (!A.SearchMLTree(true)) {
+    else
+        made = A.SearchMLTree(true);
+    FSearchingAnalysedData.store(false);
+    if (!made) {
         if (Terminated() || A.IsCanceled)
             RaiseUserStopped();
         if (!A.LastError.isEmpty())
@@ -174,7 +189,7 @@ void TBootstrapMLThread::Search()
     SetRunStatus(A.StartTime.msecsTo(A.EndTime) > 20000 ? QStringLiteral("Operation")
                                                         : QStringLiteral("Status"),
                  StatusText);
-    OnProgress(0);
+    OnProgress(PercentOfRun(0));
     const int savedLevel = A.SearchLevel;
     const int savedMaxIter = A.MaxIter;
     const double savedDelta = A.Delta;
@@ -224,8 +239,7 @@ void TBootstrapMLThread::Search()
                 SetCanceled(true);
                 break;
             }
-            AnalyzerProgress(int(std::trunc(double(i + 1) / NoOfBootReps * 100.0)),
-                             QStringLiteral("Bootstrapping Tree..."));
+            AnalyzerProgress(PercentOfRun(i + 1), QStringLiteral("Bootstrapping Tree..."));
             if (OnReplicateDone)
                 OnReplicateDone(i);
         }

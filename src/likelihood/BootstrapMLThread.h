@@ -71,8 +71,12 @@ private:
     void DisconnectAnalyzer();
     // Status row of a replicate search.
     bool ReplicateSearchProgress(int APercent, const QString &AStatus);
+    // The bar's percent once ADone replicates are done.
+    int PercentOfRun(int ADone) const;
 
     std::atomic<int> FCurrentRep{0};
+    // The analysed data's search is under way; its percent is its share of the run.
+    std::atomic<bool> FSearchingAnalysedData{false};
     // Guards the partition list and the count against Stop's reading.
     mutable std::mutex FCountLock;
     std::atomic<int> FCompleted{0};

@@ -63,9 +63,28 @@ QDateTime TAnalysisSummary::ZeroTime()
 
 void TAnalysisSummary::AddSetting(const QString &AText)
 {
+    // The options step hands over the lines of the chosen options, whose
+    // values hold dashes of their own ("Default - NJ/BioNJ").
+    const QString chosenSeparator = QStringLiteral("  = ");
+    const qsizetype at = AText.indexOf(chosenSeparator);
+    if (at >= 0) {
+        const QString name = TrimBlanks(AText.left(at));
+        const QString value = TrimBlanks(AText.mid(at + chosenSeparator.size()));
+        const bool heading = !value.isEmpty() && value.count(u'=') == value.size();
+        if (!name.isEmpty() && !heading)
+            FSettings << name + u'=' + value;
+        return;
+    }
     const QStringList pieces = SplitToNewStringList(AText, u'-', true);
     if (pieces.size() == 2)
         FSettings << TrimBlanks(pieces[0]) + u'=' + TrimBlanks(pieces[1]);
+}
+
+void TAnalysisSummary::StartRun(TSnTokenCode ADataType, const QString &ADataFileName)
+{
+    StartTime = QDateTime::currentDateTime();
+    DataType = ADataType;
+    DataFileName = ADataFileName;
 }
 
 void TAnalysisSummary::AddAnalysisInfo(const TAnalysisInfo &AInfo)

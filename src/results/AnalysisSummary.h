@@ -22,8 +22,11 @@ public:
     TAnalysisSummary(const TAnalysisSummary &) = delete;
     TAnalysisSummary &operator=(const TAnalysisSummary &) = delete;
 
-    // "name - value": adds "name=value"; any other text adds nothing.
+    // A line of the chosen options ("name  = value") or "name - value" adds
+    // "name=value"; a section heading or any other text adds nothing.
     void AddSetting(const QString &AText) override;
+    // Start time now, the data type and the data file.
+    void StartRun(TSnTokenCode ADataType, const QString &ADataFileName) override;
     // End time, taxa and sites, and the branch-length sum of the record's first tree.
     void AddAnalysisInfo(const TAnalysisInfo &AInfo);
     void AddParsimonyInfo(const QString &AName, const QString &AValue);

@@ -148,14 +148,20 @@ std::unique_ptr<TExcelWrite> NewBook(const TDistExportOptions &AOptions, const Q
 
 void CheckRowFits(const TDistExportOptions &AOptions, long long ACells)
 {
-    if (AOptions.IsSpreadsheetFormat() && ACells > TExcelWrite::MaxRowCells)
+    if (!AOptions.IsSpreadsheetFormat())
+        return;
+    // Only the .xls format has the short row.
+    const bool xls = AOptions.OutputFormat == ofkXls;
+    const int most = xls ? TExcelWrite::MaxRowCells : TExcelWrite::MaxWideRowCells;
+    if (ACells > most)
         RaiseErrorMessage(
             ErrorCodeNone,
-            QStringLiteral(
-                "A spreadsheet row holds at most %1 cells, and this matrix needs %2 in a row. "
-                "Export it as a list of pairs, or as text.")
-                .arg(TExcelWrite::MaxRowCells)
-                .arg(ACells),
+            QStringLiteral("A%1 row holds at most %2 cells, and this matrix needs %3 "
+                           "in a row. Export it as a list of pairs, or as %4.")
+                .arg(xls ? QStringLiteral("n .xls") : QStringLiteral(" spreadsheet"))
+                .arg(most)
+                .arg(ACells)
+                .arg(xls ? QStringLiteral(".xlsx, .ods, CSV or text") : QStringLiteral("text")),
             true);
 }
 

@@ -15,9 +15,12 @@
 #include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -863,10 +866,17 @@ namespace {
 // Collects the settings the options step hands to every new record's summary.
 QStringList GSummarySettings;
 
+// And the start of the run as the summary was told it: data type and file.
+QStringList GSummaryStarts;
+
 class TRecordingSummary : public IAnalysisSummary
 {
 public:
     void AddSetting(const QString &AText) override { GSummarySettings << AText; }
+    void StartRun(TSnTokenCode ADataType, const QString &ADataFileName) override
+    {
+        GSummaryStarts << QString::number(int(ADataType)) + u' ' + ADataFileName;
+    }
 };
 
 std::unique_ptr<IAnalysisSummary> MakeRecordingSummary()
@@ -891,5 +901,43 @@ TEST(AnalysisInfoSummary, RecordOwnsItsSummaryAndReceivesTheChosenSettings)
         ASSERT_TRUE(record.GetAnalysisOptions(dtdoNJTree));
         EXPECT_EQ(GSummarySettings, prefs.GetAnalysisPrefsChosen());
     }
+    SetAnalysisSummaryFactory(previous);
+}
+
+TEST(AnalysisInfoSummary, TheRunStartsWhenItsOptionsAreTaken)
+{
+    const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(&MakeRecordingSummary);
+    const QString previousFile = GetActiveDataFileName();
+    SetActiveDataFileName(QStringLiteral("/data/primates.vex"));
+    struct Case
+    {
+        bool Nuc, Coding;
+        TSnTokenCode Type;
+    };
+    for (const Case &c : {Case{true, false, snNucleotide}, Case{true, true, snCoding},
+                          Case{false, false, snProtein}}) {
+        GSummaryStarts.clear();
+        TTestFacts facts;
+        facts.Nuc = c.Nuc;
+        facts.Coding = c.Coding;
+        TTestPrefs prefs;
+        prefs.Dist.AddType(gdOneNuc);
+        TAnalysisInfo record;
+        TRuntimeProgress progress;
+        record.MyProgress = &progress;
+        // As if the options page had been open since long before.
+        record.StartTime = 0.0;
+        progress.UpdateRunStatusInfo(QStringLiteral("Start time"), QStringLiteral("long ago"));
+        ASSERT_TRUE(record.GetAnalysisOptions(dtdoNJTree));
+        record.MyProgress = nullptr;
+        EXPECT_EQ(GSummaryStarts, QStringList{QString::number(int(c.Type)) +
+                                              QStringLiteral(" /data/primates.vex")});
+        const double now = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+        EXPECT_NEAR(record.StartTime, now, 60.0 / 86400.0);
+        ASSERT_GE(progress.RunStatusCount(), 1);
+        EXPECT_EQ(progress.RunStatusName(0).toStdString(), "Start time");
+        EXPECT_NE(progress.RunStatusValue(0).toStdString(), "long ago");
+    }
+    SetActiveDataFileName(previousFile);
     SetAnalysisSummaryFactory(previous);
 }

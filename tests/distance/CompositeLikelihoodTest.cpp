@@ -9,6 +9,7 @@
 #include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -309,6 +310,51 @@ TEST(CompositeLikelihood, ReportsItsStepsAndStops)
     std::atomic<bool> stop{true};
     engine.SetStopButton(&stop);
     EXPECT_THROW(engine.ComputeDistancesSE(), EVexaStopped);
+}
+
+struct TRecordedSteps : IDistProgress
+{
+    QStringList Rows; // "name: value"
+    std::vector<int> Percents;
+    void SetStatus(const QString &AName, const QString &AValue) override
+    {
+        Rows << AName + QStringLiteral(": ") + AValue;
+    }
+    bool Progress(int APercent) override
+    {
+        Percents.push_back(APercent);
+        return false;
+    }
+};
+
+TEST(CompositeLikelihood, ABootstrapShowsItsReplicatesNotTheStepsOfEach)
+{
+    const TTestAlignment data = ReadTestAlignment(QStringLiteral("mcl_simulated.fasta"));
+    TDoubleMatrix d = NewDistMatrix(static_cast<int>(data.Codes.size()), false);
+    TDoubleMatrix v = NewDistMatrix(static_cast<int>(data.Codes.size()), false);
+    TNucDist engine;
+    TDistOptions options = Mcl(gdMCL, gdNone, 1.0);
+    options.VarType = gdBootstrapVar;
+    options.BootReps = 20;
+    options.RandSeed = 7;
+    engine.SetDistOptions(options);
+    engine.SetSequences(&data.Codes);
+    engine.SetNoOfSites(static_cast<int>(data.Codes[0].size()));
+    engine.SetDistMatrix(&d);
+    engine.SetVarMatrix(&v);
+    TRecordedSteps steps;
+    engine.SetRuntimeProgress(&steps);
+    engine.ComputeDistancesSE();
+    const qsizetype first = steps.Rows.indexOf(QStringLiteral("Bootstrap Rep #: 1/20"));
+    const qsizetype last = steps.Rows.indexOf(QStringLiteral("Bootstrap Rep #: 20/20"));
+    ASSERT_GE(first, 0) << steps.Rows.join(u'\n').toStdString();
+    ASSERT_GT(last, first);
+    for (qsizetype k = first; k <= last; ++k)
+        EXPECT_TRUE(steps.Rows[k].startsWith(QStringLiteral("Bootstrap Rep #"))) << k;
+    // The bar follows the replicates: it never falls back.
+    ASSERT_FALSE(steps.Percents.empty());
+    EXPECT_TRUE(std::is_sorted(steps.Percents.begin(), steps.Percents.end()))
+        << ::testing::PrintToString(steps.Percents) << steps.Rows.join(u'|').toStdString();
 }
 
 } // namespace

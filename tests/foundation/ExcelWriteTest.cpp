@@ -162,12 +162,32 @@ TEST(ExcelWriteTest, OutputOffStoresNothing)
     EXPECT_EQ(w.GetCurrentRow(), 1);
 }
 
-TEST(ExcelWriteTest, A257thCellRaises)
+TEST(ExcelWriteTest, ACellBeyondTheWidestRowRaises)
 {
     auto w = NewWriter();
-    for (int i = 0; i < TExcelWrite::MaxRowCells; ++i)
+    for (int i = 0; i < TExcelWrite::MaxWideRowCells; ++i)
         ASSERT_TRUE(w->Add(i));
     EXPECT_THROW(w->Add(1), EVexaError);
+}
+
+TEST(ExcelWriteTest, OnlyTheXlsFormatRefusesARowBeyond256Cells)
+{
+    auto w = NewWriter();
+    for (int i = 0; i < TExcelWrite::MaxRowCells + 1; ++i)
+        ASSERT_TRUE(w->Add(i));
+    w->WriteLine();
+    QTemporaryDir dir;
+    EXPECT_FALSE(w->SaveFile(dir.filePath("t.xls"), ofkXls, false));
+    EXPECT_TRUE(w->LastError().contains(QStringLiteral("at most 256 columns per sheet")))
+        << w->LastError().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("t.xls")));
+    for (TOutputFileKind kind : {ofkXlsx, ofkOds, ofkCsv}) {
+        EXPECT_TRUE(w->SaveFile(dir.filePath("t"), kind, false)) << w->LastError().toStdString();
+        EXPECT_TRUE(QFile::exists(TExcelWrite::FileNameForKind(dir.filePath("t"), kind)));
+    }
+    QString csv;
+    w->GetCsvText(csv);
+    EXPECT_EQ(csv.trimmed().count(u','), TExcelWrite::MaxRowCells);
 }
 
 TEST(ExcelWriteTest, LastCellPositionAndRowMerge)

@@ -9,12 +9,15 @@
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "foundation/ui/PleaseWaitDlg.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -25,9 +28,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -617,4 +625,50 @@ TEST(MessageDialogs, EveryBoxShowsItsTextAsPlainText)
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(shown, hostile);
     }
+}
+
+// ---- the wheel over a choice ---------------------------------------------------
+
+TEST(WheelScrollsPage, TheWheelOverAGuardedBoxScrollsItsPageAndChangesNoValue)
+{
+    QScrollArea page;
+    page.resize(200, 120);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Uniform Rates"), QStringLiteral("Gamma Distributed (G)")});
+    auto *spin = new QSpinBox;
+    spin->setRange(1, 100);
+    spin->setValue(50);
+    auto *real = new QDoubleSpinBox;
+    real->setValue(1.5);
+    for (QWidget *w : std::initializer_list<QWidget *>{combo, spin, real})
+        layout->addWidget(w);
+    layout->addSpacing(600);
+    page.setWidget(content);
+    TWheelScrollsPage::Guard(content);
+    page.show();
+    QApplication::processEvents();
+    const auto text = [](QWidget *w) {
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            return c->currentText();
+        return static_cast<QAbstractSpinBox *>(w)->text();
+    };
+    for (QWidget *box : std::initializer_list<QWidget *>{combo, spin, real}) {
+        page.verticalScrollBar()->setValue(0);
+        const QString before = text(box);
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(text(box), before) << box->metaObject()->className();
+        EXPECT_GT(page.verticalScrollBar()->value(), 0) << box->metaObject()->className();
+    }
+    // An unguarded box keeps the usual wheel.
+    QComboBox plain;
+    plain.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plain, &wheel);
+    EXPECT_EQ(plain.currentText().toStdString(), "b");
 }

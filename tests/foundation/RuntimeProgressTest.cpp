@@ -158,9 +158,9 @@ TEST(RuntimeProgressThrottle, PercentAndStatusReadsTheFlagFirstAndLeavesTheRedra
     EXPECT_EQ(h.progress->LastRedraw(), 5000)
         << "set by the Refresh that follows, not by the percent step";
     h.progress->SetStopped(false);
-    EXPECT_FALSE(
-        h.progress->ProgressAndStatusCheckCancel(31, "Status", "ignored for a listed row"));
-    EXPECT_EQ(h.progress->RunStatusInfo("Status"), "falling");
+    EXPECT_FALSE(h.progress->ProgressAndStatusCheckCancel(31, "Status", " 31%"));
+    EXPECT_EQ(h.progress->RunStatusInfo("Status"), " 31%")
+        << "a listed row follows its stage, or it stays at its first percent";
     EXPECT_EQ(h.progress->Percent(), 30) << "within 150 ms";
 }
 

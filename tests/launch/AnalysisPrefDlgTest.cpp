@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -321,6 +323,77 @@ TEST(AnalysisPrefDlg, AnEditorHidesTheTextOfTheSettingBeneathIt)
             ++editors;
         }
         EXPECT_GT(editors, 0);
+        dlg.hide();
+    }
+}
+
+namespace {
+
+QString EditorValue(QWidget *AEditor)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(AEditor))
+        return combo->currentText();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(AEditor))
+        return spin->text();
+    return QString();
+}
+
+// One notch of the wheel, down, over the middle of AWidget.
+void WheelDownOver(QWidget *AWidget)
+{
+    const QPointF at(AWidget->width() / 2.0, AWidget->height() / 2.0);
+    QWheelEvent wheel(at, AWidget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(AWidget, &wheel);
+}
+
+} // namespace
+
+TEST(AnalysisPrefDlg, TheWheelOverAChoiceScrollsThePageAndChangesNothing)
+{
+    TNucleotideFacts facts;
+    for (TDistTreeDlgOption kind : {dtdoPairwiseDist, dtdoNJTree, dtdoMPTree, dtdoMLTree,
+                                    dtdoMLModelTest, dtdoTajimaNeutralityTest, dtdoRelTimeML}) {
+        TAnalysisPrefDlg dlg;
+        dlg.OnEnvironment = SetFourProcessors;
+        dlg.SetIsNuc(true);
+        dlg.SetIsCoding(true);
+        dlg.SetOperation(kind, nullptr);
+        dlg.Activate();
+        // Short enough that the page scrolls.
+        dlg.resize(520, 220);
+        dlg.show();
+        QApplication::processEvents();
+        QTableWidget *grid = dlg.Grid();
+        const QStringList before = dlg.Model().StoreSettingsToOptions();
+        int boxes = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QWidget *editor = grid->cellWidget(r, 1);
+            QList<QWidget *> targets;
+            if (qobject_cast<QComboBox *>(editor) || qobject_cast<QAbstractSpinBox *>(editor))
+                targets << editor;
+            else if (editor)
+                for (auto *spin : editor->findChildren<QAbstractSpinBox *>())
+                    targets << spin;
+            for (QWidget *target : targets) {
+                grid->scrollToTop();
+                grid->scrollToItem(grid->item(r, 0));
+                QApplication::processEvents();
+                const QString shown = EditorValue(target);
+                const int scrolled = grid->verticalScrollBar()->value();
+                WheelDownOver(target);
+                QApplication::processEvents();
+                const std::string where =
+                    std::to_string(int(kind)) + ": " + grid->item(r, 0)->text().toStdString();
+                EXPECT_EQ(EditorValue(target), shown) << where;
+                if (scrolled < grid->verticalScrollBar()->maximum()) {
+                    EXPECT_GT(grid->verticalScrollBar()->value(), scrolled) << where;
+                }
+                ++boxes;
+            }
+        }
+        EXPECT_GT(boxes, 1) << int(kind);
+        EXPECT_EQ(dlg.Model().StoreSettingsToOptions(), before) << int(kind);
         dlg.hide();
     }
 }

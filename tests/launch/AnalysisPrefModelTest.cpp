@@ -542,6 +542,51 @@ TEST(AnalysisPrefRows, EachFamilyOfAnalysesKeepsItsOwnChoices)
     EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | p-distance | rw");
 }
 
+TEST(AnalysisPrefRows, EachKindOfDataKeepsItsOwnModelChoices)
+{
+    // Protein data in between must not turn the nucleotide choices back to
+    // their defaults while the test of phylogeny stays.
+    TAnalysisPrefModel model;
+    OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
+    ASSERT_TRUE(model.ChangeRow("Model/Method", "General Time Reversible model"));
+    ASSERT_TRUE(
+        model.ChangeRow("Rates among Sites", "Gamma Distributed With Invariant Sites (G+I)"));
+    ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
+    ASSERT_EQ(model.Accept().toStdString(), "");
+    OpenPrefs(model, dtdoMLTree, TPrefData::Amino);
+    ASSERT_TRUE(model.ChangeRow("Model/Method", "WAG model"));
+    ASSERT_TRUE(model.ChangeRow("Rates among Sites", "Uniform Rates"));
+    ASSERT_EQ(model.Accept().toStdString(), "");
+    OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(),
+              "Model/Method | General Time Reversible model | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(),
+              "Rates among Sites | Gamma Distributed With Invariant Sites (G+I) | rw");
+    EXPECT_EQ(RowTextOf(model, "Test of Phylogeny").toStdString(),
+              "Test of Phylogeny | Bootstrap method | rw");
+    OpenPrefs(model, dtdoMLTree, TPrefData::Amino);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | WAG model | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(),
+              "Rates among Sites | Uniform Rates | rw");
+}
+
+TEST(AnalysisPrefRows, TheVarianceMethodStaysAfterARun)
+{
+    TAnalysisPrefModel model;
+    OpenPrefs(model, dtdoPairwiseDist, TPrefData::Nucleotide);
+    ASSERT_TRUE(model.ChangeRow("Variance Estimation Method", "Bootstrap method"));
+    ASSERT_TRUE(model.ChangeRow("No. of Bootstrap Replications", "100"));
+    ASSERT_EQ(model.Accept().toStdString(), "");
+    for (int showing = 0; showing < 2; ++showing) {
+        OpenPrefs(model, dtdoPairwiseDist, TPrefData::Nucleotide);
+        EXPECT_EQ(RowTextOf(model, "Variance Estimation Method").toStdString(),
+                  "Variance Estimation Method | Bootstrap method | rw");
+        EXPECT_EQ(RowTextOf(model, "No. of Bootstrap Replications").toStdString(),
+                  "No. of Bootstrap Replications | 100 | rw");
+        ASSERT_EQ(model.Accept().toStdString(), "");
+    }
+}
+
 TEST(AnalysisPrefRows, RememberedRowsThatNoLongerApplyAreDropped)
 {
     TAnalysisPrefModel model;
@@ -642,6 +687,42 @@ TEST(AnalysisPrefRows, NumberOfThreadsFollowsTheMachineAndRunningAnalyses)
         EXPECT_EQ(RowTextOf(model, "Number of Threads").toStdString(), c.Row);
         EXPECT_EQ(model.GetNumThreads(), c.Threads);
         EXPECT_FALSE(model.ChangeRow("Number of Threads", "2") && c.Threads == 1);
+    }
+}
+
+TEST(AnalysisPrefRows, TheThreadsChosenStayWhateverTheTestOfPhylogeny)
+{
+    struct Case
+    {
+        const char *Title;
+        TDistTreeDlgOption Kind;
+        const char *WithoutTest; // the row after "None"
+        int ThreadsWithoutTest;
+    };
+    // The likelihood search itself runs on the threads; a distance or
+    // parsimony tree uses them only for its replicates.
+    const Case cases[] = {
+        {"ML tree", dtdoMLTree, "Number of Threads | 2 | rw", 2},
+        {"NJ tree", dtdoNJTree, "Number of Threads | Not Applicable | ro,na", 1},
+        {"MP tree", dtdoMPTree, "Number of Threads | Not Applicable | ro,na", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TAnalysisPrefModel model;
+        OpenPrefs(model, c.Kind, TPrefData::Nucleotide);
+        ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
+        ASSERT_TRUE(model.ChangeRow("Number of Threads", "2"));
+        ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "None"));
+        EXPECT_EQ(RowTextOf(model, "Number of Threads").toStdString(), c.WithoutTest);
+        EXPECT_EQ(model.GetNumThreads(), c.ThreadsWithoutTest);
+        ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
+        EXPECT_EQ(RowTextOf(model, "Number of Threads").toStdString(),
+                  "Number of Threads | 2 | rw");
+        // The next showing starts from the choice too.
+        ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "None"));
+        ASSERT_EQ(model.Accept().toStdString(), "");
+        OpenPrefs(model, c.Kind, TPrefData::Nucleotide);
+        EXPECT_EQ(model.GetNumThreads(), c.ThreadsWithoutTest);
     }
 }
 

@@ -205,7 +205,8 @@ TEST(MLBootstrapThread, ReplicatesFillThePartitionListAndTheAnalysedTreeComesBac
     ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
     EXPECT_FALSE(thread.Canceled());
     EXPECT_EQ(thread.CompletedReplicates(), 3);
-    EXPECT_EQ(percents, (std::vector<int>{33, 66, 100}));
+    // The search on the analysed data took the first quarter of the bar.
+    EXPECT_EQ(percents, (std::vector<int>{50, 75, 100}));
     EXPECT_EQ(weightSums, (std::vector<int>{300, 300, 300}));
     for (int u : unsampled)
         EXPECT_GT(u, 0);

@@ -73,7 +73,7 @@ TEST(AnalysisSummaryTest, KeyLinesPadTheKeyToFortyAndNumbersToEight)
     EXPECT_TRUE(lines.contains(u'\t' + QString(40, u'x') + QStringLiteral("= w")));
 }
 
-TEST(AnalysisSummaryTest, SettingsTakeOnlyOneDashBetweenTwoWords)
+TEST(AnalysisSummaryTest, SettingsTakeTheChosenOptionsOrOneDashBetweenTwoWords)
 {
     struct Case
     {
@@ -88,6 +88,14 @@ TEST(AnalysisSummaryTest, SettingsTakeOnlyOneDashBetweenTwoWords)
         {"- value", nullptr},
         {"name -", nullptr},
         {"a -- b", "a=b"},
+        // The lines of the chosen options, dashes in their values and all.
+        {"     Initial Tree for ML                  = Make initial tree automatically (Default - "
+         "NJ/BioNJ)",
+         "Initial Tree for ML=Make initial tree automatically (Default - NJ/BioNJ)"},
+        {"  Model/Method                  = Tamura-Nei model", "Model/Method=Tamura-Nei model"},
+        {"  No. of Bootstrap Replications  = 100", "No. of Bootstrap Replications=100"},
+        {"  Substitution Model             = ====================", nullptr},
+        {"Analysis ====================", nullptr},
     };
     for (const Case &c : cases) {
         TAnalysisSummary summary;
@@ -130,6 +138,18 @@ TEST(AnalysisSummaryTest, CaptionHeadingOnceAndModelHeadingsWithClock)
         QStringLiteral("; second"),
         QStringLiteral("; third")};
     EXPECT_EQ(lines.mid(lines.size() - tail.size()), tail);
+}
+
+TEST(AnalysisSummaryTest, TheRunsStartGivesItsTimeDataTypeAndFile)
+{
+    TAnalysisSummary summary;
+    // Made when the options page opened, long before the run.
+    summary.StartTime = QDateTime::currentDateTime().addSecs(-3600);
+    summary.StartRun(snProtein, QStringLiteral("/data/globins.fas"));
+    EXPECT_LE(std::abs(summary.StartTime.secsTo(QDateTime::currentDateTime())), 60);
+    const QStringList lines = ShownLines(summary);
+    EXPECT_TRUE(lines.contains(Key("Data Type", "amino acid")));
+    EXPECT_TRUE(lines.contains(Key("Data File", "/data/globins.fas")));
 }
 
 TEST(AnalysisSummaryTest, RecordGivesTaxaSitesAndTheFirstTreesLength)

@@ -340,21 +340,40 @@ TEST(DisplayMatrixExport, WorkbooksReadBackByIndependentReaders)
         GTEST_SKIP() << "neither python3-openpyxl nor python3-odf is installed";
 }
 
-TEST(DisplayMatrixExport, WideMatricesGoToWorkbooksAsPairs)
+TEST(DisplayMatrixExport, WideMatricesGoToXlsOnlyAsPairs)
 {
     auto data = UniformMatrix(300, 0.1);
     QTemporaryDir dir;
     EXPECT_EQ(ErrorMessageOf([&] {
-                  Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)")),
+                  Export(*data, Reply(QStringLiteral("Excel Workbook (.xls all versions)")),
                          dir.filePath("w"));
               }),
-              "A spreadsheet row holds at most 256 cells, and this matrix needs 301 in a row. "
-              "Export it as a list "
-              "of pairs, or as text.");
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("w.xlsx"))));
-    Export(*data, Reply(QStringLiteral("Excel Workbook (.xlsx 2007+)"), QStringLiteral("column")),
+              "An .xls row holds at most 256 cells, and this matrix needs 301 in a row. "
+              "Export it as a list of pairs, or as .xlsx, .ods, CSV or text.");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("w.xls"))));
+    Export(*data,
+           Reply(QStringLiteral("Excel Workbook (.xls all versions)"), QStringLiteral("column")),
            dir.filePath("w"));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("w.xlsx"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("w.xls"))));
+    // The other formats take the whole row.
+    const struct
+    {
+        const char *Format;
+        const char *File; // empty: the lines come back
+    } wide[] = {
+        {"Excel Workbook (.xlsx 2007+)", "w.xlsx"},
+        {"Open/Libre Office Workbook (.ods)", "w.ods"},
+        {"CSV (Comma Separated Values)", ""},
+    };
+    for (const auto &c : wide) {
+        const QStringList lines = Export(*data, Reply(QLatin1String(c.Format)), dir.filePath("w"));
+        if (*c.File) {
+            EXPECT_TRUE(QFile::exists(dir.filePath(QLatin1String(c.File)))) << c.Format;
+        } else {
+            ASSERT_GE(lines.size(), 301) << c.Format;
+            EXPECT_EQ(lines.last().count(u','), 300) << lines.last().left(80).toStdString();
+        }
+    }
 }
 
 TEST(DisplayMatrixExport, RepliesOfTheOptionsPage)

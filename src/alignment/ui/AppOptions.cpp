@@ -7,6 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"
+#include "foundation/ui/WheelScrollsPage.h"
 #include "launch/AnalysisOptionsFile.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ public:
         TAnalysisSetting *s = SettingAt(AIndex);
         if (!s)
             return nullptr;
+        // The wheel over an open editor scrolls the grid; it changes no value.
         switch (s->GetSettingType()) {
         case stInteger: {
             auto *i = static_cast<TIntegerAnalysisSetting *>(s);
@@ -70,6 +72,7 @@ public:
             e->setObjectName(QStringLiteral("IntegerSpinEdit"));
             e->setRange(i->GetMin(), i->GetMax());
             e->setSingleStep(i->GetIncrement());
+            TWheelScrollsPage::Guard(e);
             return e;
         }
         case stFloat: {
@@ -79,6 +82,7 @@ public:
             e->setDecimals(f->GetPrecision());
             e->setRange(f->GetMin(), f->GetMax());
             e->setSingleStep(f->GetIncrement());
+            TWheelScrollsPage::Guard(e);
             return e;
         }
         case stPicklist: {
@@ -87,6 +91,7 @@ public:
             e->setObjectName(QStringLiteral("FPicklistComboBx"));
             e->addItems(p->GetPickListItems());
             e->setToolTip(p->GetDescription());
+            TWheelScrollsPage::Guard(e);
             return e;
         }
         default:

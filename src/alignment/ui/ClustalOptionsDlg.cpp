@@ -1,6 +1,7 @@
 #include "alignment/ui/ClustalOptionsDlg.h"
 
 #include "datafiles/GeneticCodeChoice.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,8 @@ TClustalOptionsDlg::TClustalOptionsDlg(TClustalOptionsPage APage, const QStringL
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 QStringList TClustalOptionsDlg::Values() const

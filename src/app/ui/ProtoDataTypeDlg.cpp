@@ -4,6 +4,7 @@
 #include "app/ui/Bd3MenuStyle.h"
 #include "app/ui/PictureImages.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,6 +82,8 @@ TProtoDataTypeDlg::TProtoDataTypeDlg(QWidget *AParent) : QDialog(AParent)
     row->addStretch();
     layout->addLayout(row);
     connect(FImage1, &TPictureButton::Clicked, this, &QDialog::accept);
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 void DrawColoredMenuItem(QPainter &APainter, const QRect &ARect, bool ASelected, bool AChecked,

@@ -1,6 +1,7 @@
 #include "explorers/ui/SeqExportOptionsDlg.h"
 
 #include "datafiles/ExportSeqDataThread.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,8 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent,
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 QStringList TSeqExportOptionsDlg::Reply() const

@@ -190,6 +190,8 @@ void TParsimThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
                 } else {
                     ResultPresenters().ShowMPTreesInExplorer(std::move(FInfo));
                 }
+            } else if (bootstrap) {
+                ShowBootstrapAbandoned(ASender);
             }
         }
     } catch (const std::exception &e) {

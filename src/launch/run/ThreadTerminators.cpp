@@ -109,6 +109,17 @@ void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted
         AInfo.MyTreePack->SetBootReps(ACompleted);
 }
 
+void TThreadTerminator::ShowBootstrapAbandoned(const TTreeSearchThread &AThread)
+{
+    // A user who asked to abort, or a stop without a question, needs no word.
+    if (!AThread.DeclinedCompletedReplicates())
+        return;
+    MessageSink().ShowInformation(
+        QStringLiteral("Bootstrap abandoned"),
+        QStringLiteral("The bootstrap analysis was stopped and abandoned: its completed "
+                       "replicates were not kept, so no tree is shown."));
+}
+
 void TThreadTerminator::KeepUntilEnd(std::unique_ptr<QObject> AObject)
 {
     FKeep.push_back(std::move(AObject));
@@ -170,8 +181,11 @@ void TMLThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
             return;
         }
         if (ASender.Canceled()) {
-            if (!thread->KeepsResultAfterStop())
+            if (!thread->KeepsResultAfterStop()) {
+                if (info->MyTreePack && info->MyTreePack->DoesContain(ttBootstrap))
+                    ShowBootstrapAbandoned(ASender);
                 return; // the thread has taken its analyzer out of the record
+            }
             CountKeptReplicates(*info, thread->CompletedReplicates());
         }
         auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
@@ -245,8 +259,11 @@ void TTreeThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
             return;
         }
         // A stopped bootstrap shows its completed replicates when asked to.
-        if (ASender.Canceled() && !(bootstrap && ASender.KeepCompletedReps()))
+        if (ASender.Canceled() && !(bootstrap && ASender.KeepCompletedReps())) {
+            if (bootstrap)
+                ShowBootstrapAbandoned(ASender);
             return;
+        }
         if (ASender.Canceled())
             CountKeptReplicates(*info, ASender.CompletedReplicates());
         TRuntimeProgress *progress = info->MyProgress;

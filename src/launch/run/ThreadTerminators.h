@@ -42,6 +42,9 @@ protected:
     // A stopped bootstrap whose completed replicates are kept counts as that
     // many replicates, so captions and summaries do not claim the ones never run.
     static void CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted);
+    // A stopped bootstrap whose user declined to keep its replicates ends
+    // with no window; this says so, or the user is left looking for a result.
+    static void ShowBootstrapAbandoned(const TTreeSearchThread &AThread);
 
     TAnalysisRecordPtr FInfo;
     TRunMarkerHold FMarker;

@@ -4,6 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/WheelScrollsPage.h"
 #include "launch/AnalysisOptionsFile.h"
 #include "launch/AnalysisPrefTexts.h"
 
@@ -201,6 +202,7 @@ void TAnalysisPrefDlg::ShowRows()
             // them.
             editor->setBackgroundRole(QPalette::Base);
             editor->setAutoFillBackground(true);
+            TWheelScrollsPage::Guard(editor);
             FGrid->setCellWidget(r, 1, editor);
         }
     }

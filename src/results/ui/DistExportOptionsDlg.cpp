@@ -1,5 +1,6 @@
 #include "results/ui/DistExportOptionsDlg.h"
 
+#include "foundation/ui/WheelScrollsPage.h"
 #include "results/DisplayMatrix.h"
 #include "results/DisplayMatrixExport.h"
 
@@ -76,6 +77,8 @@ TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AF
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 QStringList TDistExportOptionsDlg::Reply() const

@@ -1,5 +1,6 @@
 #include "results/ui/WriteOutputDlg.h"
 
+#include "foundation/ui/WheelScrollsPage.h"
 #include "results/WriteOutputChoice.h"
 
 #include "foundation/ErrorMessages.h"
@@ -162,6 +163,8 @@ TWriteOutputDlg::TWriteOutputDlg(QWidget *AParent)
     connect(HelpButton, &QPushButton::clicked, this,
             [this] { emit helpRequested(HelpContext, QString::fromLatin1(HelpKeyword)); });
     ShowChoice();
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 TWriteOutputDlg::~TWriteOutputDlg() = default;

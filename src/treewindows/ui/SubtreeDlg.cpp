@@ -4,6 +4,7 @@
 #include "foundation/ImageFile.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -204,6 +205,8 @@ TSubtreeDlg::TSubtreeDlg(QWidget *AParent) : QDialog(AParent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ShowPicture();
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 TSubtreeDlg::~TSubtreeDlg() = default;

@@ -2,6 +2,7 @@
 
 #include "foundation/DisplayStyles.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -89,6 +90,8 @@ TTreeOptionsDialog::TTreeOptionsDialog(TTreeOptionPage APage, const QString &APr
     setObjectName(QStringLiteral("TreeOptionsDialog"));
     Build();
     resize(std::max(info.Width, 380), std::max(info.Height, 160));
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 TTreeOptionsDialog::~TTreeOptionsDialog() = default;

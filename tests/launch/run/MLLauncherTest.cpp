@@ -288,14 +288,18 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, offered, "", mlKept},
         {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, "", mpKept},
         {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, offered, mpKept, mpKept},
+        {"parsimony, refused when offered", mp, offer, TQuestionAnswer::No, offered, "", mpKept},
         {"neighbor joining, a few replicates", nj, 2, TQuestionAnswer::Yes, abort, "", njKept},
         {"neighbor joining, kept when offered", nj, offer, TQuestionAnswer::Yes, offered, njKept,
+         njKept},
+        {"neighbor joining, refused when offered", nj, offer, TQuestionAnswer::No, offered, "",
          njKept},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Presenters.Calls.clear();
         User.Asked.clear();
+        User.Shown.clear();
         User.Answers = {c.Answer};
         // In the order a user takes: the threads row of a parsimony
         // bootstrap opens only once the bootstrap is chosen.
@@ -322,9 +326,16 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
             EXPECT_GE(asked.section(QLatin1Char(' '), 0, 0).toInt(), offer) << asked.toStdString();
         else
             EXPECT_TRUE(asked.contains(QLatin1String(c.Question))) << asked.toStdString();
-        EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
         const char *presenter =
             overtaken && c.Answer == TQuestionAnswer::Yes ? c.Kept : c.Presenter;
+        // Declining the offer to keep them abandons the run, and says so.
+        if (asked.contains(QLatin1String(offered)) && !*presenter)
+            EXPECT_EQ(User.Shown,
+                      QStringList{QStringLiteral(
+                          "The bootstrap analysis was stopped and abandoned: its completed "
+                          "replicates were not kept, so no tree is shown.")});
+        else
+            EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
         EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(presenter));
         if (Presenters.Calls.empty())
             continue;

@@ -4,6 +4,7 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/WheelScrollsPage.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 
@@ -63,6 +64,8 @@ TCalibrationDlg::TCalibrationDlg(QWidget *AParent)
                                             QStringLiteral("Text Files (*.txt);;All Files (*)"));
     };
     SetCalibrationType(0);
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 TCalibrationDlg::~TCalibrationDlg()

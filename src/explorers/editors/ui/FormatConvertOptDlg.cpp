@@ -3,6 +3,7 @@
 #include "app/HelpFiles.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/WheelScrollsPage.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -56,6 +57,8 @@ TFormatConvertOptDlg::TFormatConvertOptDlg(QWidget *AParent) : QDialog(AParent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TFormatConvertOptDlg::HelpBtnClick);
     FileNameEdit->setText(QStringLiteral("*.*"));
+    // The wheel scrolls; a choice changes only when picked.
+    TWheelScrollsPage::Guard(this);
 }
 
 QString TFormatConvertOptDlg::InputFileName() const
