@@ -289,11 +289,8 @@ void TVexaForm::DeveloperActionExecute()
 {
     HidePopupMenus();
     RunReporting(ErrorPrefix, [this] {
-        if (!FState->EnsureDataForWizard())
-            return;
-        ShowMessage(QStringLiteral(
-            "The codon-selection wizard that this action opens is not part of this version of "
-            "VEXA yet."));
+        const QString name = QStringLiteral("DeveloperAction");
+        FAnalysisActions->Execute(name, FActions.value(name)->text());
     });
 }
 
