@@ -454,6 +454,8 @@ void TVexaForm::CreatePopupMenus()
     for (int i = 0; i < MainPopupCount; ++i) {
         auto *menu = new TBd3PopupMenu(MainPopupTitle(TMainPopup(i)), this);
         menu->setObjectName(QStringLiteral("Popup") + QString::number(i));
+        // An item's hint shows when the pointer rests on it: the status bar is hidden.
+        menu->setToolTipsVisible(true);
         FPopups[size_t(i)] = menu;
         connect(menu, &QMenu::aboutToHide, this,
                 [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
