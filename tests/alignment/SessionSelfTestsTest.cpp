@@ -29,6 +29,10 @@ void KeepLogLine(QtMsgType, const QMessageLogContext &, const QString &ALine)
     LogLines() << ALine;
 }
 
+const char *const AlignmentPassed = "VEXA: alignment session self-test passed";
+const char *const DataPassed = "VEXA: data session self-test passed";
+const char *const TreePassed = "VEXA: tree session self-test passed";
+
 class SessionSelfTests : public MainWindow
 {
 protected:
@@ -57,6 +61,12 @@ protected:
                 delete explorer;
             }
         IsSessionTest = false;
+        if (Logged(TreePassed)) {
+            // The tree window asked the program to end, which ends every event
+            // loop started from then on; a loop of the application's own clears that.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         MainWindow::TearDown();
     }
     // Runs the tests; the message they stopped with, empty when none did.
@@ -82,10 +92,6 @@ protected:
     QByteArray PreviousTemp;
     QtMessageHandler PreviousHandler = nullptr;
 };
-
-const char *const AlignmentPassed = "VEXA: alignment session self-test passed";
-const char *const DataPassed = "VEXA: data session self-test passed";
-const char *const TreePassed = "VEXA: tree session self-test passed";
 
 } // namespace
 
