@@ -4,6 +4,7 @@
 #include "alignment/MuscleLink.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/RuntimeProgress.h"
 #include "launch/run/SarvikLauncher.h"
 
 #include <QSaveFile>
@@ -249,16 +250,19 @@ void InstallQueryAligner()
         case TPlacementAlignment::ClustalW:
         default:
             return AlignQueryPairs(A.QueryName, A.Query, A.ReferenceNames, A.References,
-                                   A.IsNucleotide);
+                                   A.IsNucleotide, A.Settings, A.ReportStatus);
         }
     });
 }
 
-std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
-                                               const QStringList &AReferenceNames,
-                                               const QStringList &AReferences, bool AIsNucleotide,
-                                               const QStringList &AClustalSettings)
+std::unique_ptr<TSequenceList>
+AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
+                const QStringList &AReferenceNames, const QStringList &AReferences,
+                bool AIsNucleotide, const QStringList &AClustalSettings,
+                const std::function<void(const QString &, const QString &)> &AReportStatus)
 {
+    const std::function<void(const QString &, const QString &)> report =
+        AReportStatus ? AReportStatus : IgnoreStatusUpdate;
     const QString query = Ungapped(AQuery);
     if (query.isEmpty())
         throw EVexaError(
@@ -273,12 +277,15 @@ std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const 
                 QStringLiteral(
                     "The reference sequence %1 holds no residues to align with the query.")
                     .arg(name));
+        report(QStringLiteral("status"),
+               QStringLiteral("ClustalW aligning pair: ") + QString::number(k + 1));
         TClustalWThread aligner;
         aligner.IsDNA = AIsNucleotide;
         aligner.PairwiseThreads = 1;
         // Gaps of the inputs are dropped whatever the options say: the
         // query and the references come from different alignments.
         ReadClustalOptionsFromKeyList(aligner, AClustalSettings);
+        // The data, not the options, say whether these are nucleotides.
         aligner.IsDNA = AIsNucleotide;
         aligner.SetSequences({query, reference});
         aligner.SetSequenceNames({AQueryName, name});

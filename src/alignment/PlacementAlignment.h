@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TSequenceList;
@@ -13,10 +14,13 @@ class TSequenceList;
 // reason and the reference's name.
 // AClustalSettings: "key=value" lines of the request's aligner options
 // (ReadClustalOptionsFromKeyList); none keeps the aligner's defaults.
-std::unique_ptr<TSequenceList> AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
-                                               const QStringList &AReferenceNames,
-                                               const QStringList &AReferences, bool AIsNucleotide,
-                                               const QStringList &AClustalSettings = {});
+// AReportStatus hears "status" and "ClustalW aligning pair: " with the
+// pair's number, from 1, before each pair.
+std::unique_ptr<TSequenceList>
+AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
+                const QStringList &AReferenceNames, const QStringList &AReferences,
+                bool AIsNucleotide, const QStringList &AClustalSettings = {},
+                const std::function<void(const QString &, const QString &)> &AReportStatus = {});
 
 // The same pairs aligned by the outside aligner MUSCLE, one run per pair.
 // A missing or failing aligner raises with its message.

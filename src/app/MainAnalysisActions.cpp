@@ -469,6 +469,10 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
                 "close the current data set to run this analysis."));
         else
             datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
+    } else if (AName == QLatin1String("DeveloperAction")) {
+        // The codon-selection wizard without the coding-data check.
+        if (FState.EnsureDataForWizard())
+            datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
     } else if (AName == QLatin1String("GeneDupsAction")) {
         ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
         // The wizard reads its own trees: data not wanted for it stays open.

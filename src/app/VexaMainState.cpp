@@ -187,6 +187,9 @@ bool TVexaMainState::EnsureDataForAnalysis()
             SelectPrototyperDataType(0);
         return true;
     }
+    // The self-tests run on their own: the data they opened is the one to use.
+    if (HasActiveData() && IsSessionTest)
+        return true;
     if (HasActiveData()) {
         bool remembered = false;
         QString value;

@@ -140,6 +140,14 @@ public:
     virtual bool EditSequencerFiles() = 0;
     // The explorer's open-session dialog; false when nothing was opened.
     virtual bool OpenAlignmentSession() { return false; }
+    // The session self-test: ADataFile read into the explorer without showing
+    // it, written as the session ASessionFile and opened from there again.
+    // A failing step raises EVexaError; false when there is no explorer.
+    virtual bool TestAlignmentSession(const QString & /*ADataFile*/,
+                                      const QString & /*ASessionFile*/)
+    {
+        return false;
+    }
     // The MUSCLE (or ClustalW) options window for AType, saving its choices
     // as an analysis-options file; false when no such window exists.
     virtual bool SaveAlignerOptions(bool /*AMuscle*/, TSnTokenCode /*AType*/) { return false; }

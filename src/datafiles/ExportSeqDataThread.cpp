@@ -23,23 +23,18 @@ constexpr std::array<const char *, 10> FormatNames{
 
 } // namespace
 
-QString SeqExportFormatName(TSeqExportOptions::TFormat AFormat)
+QString SeqExportFormatName(TExportFormat AFormat)
 {
     return std::size_t(AFormat) < FormatNames.size() ? QLatin1String(FormatNames[AFormat])
                                                      : QString();
 }
 
-TSeqExportOptions::TFormat SeqExportFormatFromName(const QString &AName)
+TExportFormat SeqExportFormatFromName(const QString &AName)
 {
     for (std::size_t i = 0; i < FormatNames.size(); ++i)
         if (AName.compare(QLatin1String(FormatNames[i]), Qt::CaseInsensitive) == 0)
-            return TSeqExportOptions::TFormat(i);
+            return TExportFormat(i);
     throw EVexaError(QStringLiteral("Invalid export format: ") + AName);
-}
-
-void SetExportFormat(TSeqExportOptions &AOptions, TSeqExportOptions::TFormat AFormat)
-{
-    AOptions.Format = AFormat;
 }
 
 TExportSeqDataThread::TExportSeqDataThread(TD_InputSeqData &ASeqData,
@@ -49,7 +44,7 @@ TExportSeqDataThread::TExportSeqDataThread(TD_InputSeqData &ASeqData,
     : TVexaThread(AParent), FSeqData(ASeqData), FOptions(std::move(AOptions)), FFileName(AFileName),
       FLines(ALines)
 {
-    if (FOptions->IsSpreadsheet())
+    if (FOptions->IsSpreadsheetFormat())
         FExcelWrite = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Sequence Data"));
     FSeqData.OnProgress = [this](int APercent, const QString &AStatus) {
         return UpdateProgress(APercent, AStatus);
@@ -77,7 +72,7 @@ bool TExportSeqDataThread::UpdateProgress(int APercent, const QString &AStatus)
 void TExportSeqDataThread::Execute()
 {
     // A workbook is saved later, in the main thread, by whoever started us.
-    FOptions->SaveWorkbook = false;
+    FOptions->SaveWorkbookInExport = false;
     try {
         FIsSuccess = FSeqData.ExportSequenceData(*FOptions, FFileName, FLines, FExcelWrite.get());
     } catch (const EVexaError &E) {

@@ -12,12 +12,10 @@ class TD_InputSeqData;
 class TExcelWrite;
 
 // The export formats by the names the export page gives them.
-QString SeqExportFormatName(TSeqExportOptions::TFormat AFormat);
+QString SeqExportFormatName(TExportFormat AFormat);
 // AName compared without regard to case with those names; any other name
 // raises "Invalid export format: " and the name.
-TSeqExportOptions::TFormat SeqExportFormatFromName(const QString &AName);
-// Sets the format of AOptions; its format flags follow from it.
-void SetExportFormat(TSeqExportOptions &AOptions, TSeqExportOptions::TFormat AFormat);
+TExportFormat SeqExportFormatFromName(const QString &AName);
 
 // Runs one sequence-data export off the main thread. The options are taken
 // over; the data set, the file name and the caller's lines are not owned and

@@ -106,7 +106,7 @@ public:
     {
         if (FExported.empty())
             CheckSites();
-        if (O.Format == TSeqExportOptions::Text || (O.IsSpreadsheet() && !FSheet))
+        if (O.ExportFormat == efText || (O.IsSpreadsheetFormat() && !FSheet))
             throw EVexaError(QStringLiteral("Sequence data can be exported as native, NEXUS, "
                                             "PHYLIP, FASTA or spreadsheet files only."));
         if (FSheet)
@@ -117,7 +117,7 @@ public:
         FLineLength = std::max(1, O.SitesPerLine);
         if (O.CodonMode)
             FLineLength = std::max(3, FLineLength / 3 * 3);
-        FInterleaved = O.Interleaved;
+        FInterleaved = O.IsInterleaved;
         // A table is read row by row: it holds each sequence whole on one
         // row, with no blanks among the sites (a workbook wraps only at its
         // last column).
@@ -126,8 +126,7 @@ public:
         // A table row holds the name, the group and at most this many sites;
         // longer sequences take the blocked layout.
         const int rowSites = TExcelWrite::MaxRowCells - 1 - (FGroupColumn ? 1 : 0);
-        FOneRowPerTaxon = (Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) &&
-                          FNoOfExported <= rowSites;
+        FOneRowPerTaxon = (Is(efCsv) || Is(efXlsx)) && FNoOfExported <= rowSites;
         if (FOneRowPerTaxon) {
             FInterleaved = false;
             FLineLength = std::max(1, FNoOfExported);
@@ -136,18 +135,18 @@ public:
             const int group = O.CodonMode ? 3 : 10;
             FLineLength = std::min(FLineLength, (rowSites * group + 1) / (group + 1));
         }
-        if (FNoOfExported < FLineLength && O.Format != TSeqExportOptions::Native && !FSheet)
+        if (FNoOfExported < FLineLength && O.ExportFormat != efVexa && !FSheet)
             FInterleaved = false;
-        if (O.Format == TSeqExportOptions::Native && ExportedSitesSpanDomains())
+        if (O.ExportFormat == efVexa && ExportedSitesSpanDomains())
             FInterleaved = true;
         // Sequential NEXUS and PHYLIP allow one row per taxon, so only the
         // native and interleaved layouts break at domains.
-        FDomainAware = (FSheet && !FOneRowPerTaxon) || O.Format == TSeqExportOptions::Native ||
-                       (FInterleaved && O.Format != TSeqExportOptions::Fasta);
+        FDomainAware = (FSheet && !FOneRowPerTaxon) || O.ExportFormat == efVexa ||
+                       (FInterleaved && O.ExportFormat != efFasta);
         // FASTA and PHYLIP have no way to name an identical symbol, so their
         // readers would take it for a residue.
-        FIdentical = VS.UseIdenticalSymbol && O.Format != TSeqExportOptions::Fasta &&
-                     O.Format != TSeqExportOptions::Phylip && !FRows.empty();
+        FIdentical = VS.UseIdenticalSymbol && O.ExportFormat != efFasta &&
+                     O.ExportFormat != efPhylip && !FRows.empty();
         FSiteDigits = int(Num(FLastExported + 1).size());
         PrepareNames();
         WriteHeader();
@@ -167,7 +166,7 @@ private:
         LabelLine
     };
 
-    bool Is(TSeqExportOptions::TFormat AFormat) const { return O.Format == AFormat; }
+    bool Is(TExportFormat AFormat) const { return O.ExportFormat == AFormat; }
     void Out(const QString &ALine) { FLines.append(ALine); }
 
     bool PassesSiteChoice(int ASite) const
@@ -175,18 +174,18 @@ private:
         if (!D.IsSiteIncluded(ASite))
             return false;
         if (O.IsNucData && O.IsCodingData && !D.IsTranslatedView()) {
-            if ((!O.IncludeFirstPos && D.HasSiteAttribute(ASite, saFirstPos)) ||
-                (!O.IncludeSecondPos && D.HasSiteAttribute(ASite, saSecondPos)) ||
-                (!O.IncludeThirdPos && D.HasSiteAttribute(ASite, saThirdPos)) ||
-                (!O.IncludeNonCoding && D.HasSiteAttribute(ASite, saNonCoding)))
+            if ((O.ExcludeFirstPositions && D.HasSiteAttribute(ASite, saFirstPos)) ||
+                (O.ExcludeSecondPositions && D.HasSiteAttribute(ASite, saSecondPos)) ||
+                (O.ExcludeThirdPositions && D.HasSiteAttribute(ASite, saThirdPos)) ||
+                (O.ExcludeNoncodingSites && D.HasSiteAttribute(ASite, saNonCoding)))
                 return false;
         }
-        if (O.ExcludeGaps && D.HasSiteAttribute(ASite, saGap))
+        if (O.ExcludeGapSites && D.HasSiteAttribute(ASite, saGap))
             return false;
-        if (O.ExcludeMissingAndAmbiguous && D.HasSiteAttribute(ASite, saMissing))
+        if (O.ExcludeMissingSites && D.HasSiteAttribute(ASite, saMissing))
             return false;
-        if (O.IncludeHighlighted != O.IncludeUnhighlighted &&
-            VS.IsSiteHighlighted(D, ASite) != O.IncludeHighlighted)
+        if (O.IncludeHighlightedSites != O.IncludeUnhighlightedSites &&
+            VS.IsSiteHighlighted(D, ASite) != O.IncludeHighlightedSites)
             return false;
         return true;
     }
@@ -229,7 +228,7 @@ private:
     {
         QString name =
             O.AnonymousNames ? QStringLiteral("TX") + Num(ARow) : D.GetDispTaxaName(ARow);
-        const bool native = Is(TSeqExportOptions::Native);
+        const bool native = Is(efVexa);
         const QString group =
             native || (FSheet && VS.DispGroupNames) ? D.GetDispTaxaGroupName(ARow) : QString();
         const QString species =
@@ -257,7 +256,7 @@ private:
             longest = std::max(longest, int(names.back().size()));
         }
         FCut.assign(names.size(), false);
-        if (Is(TSeqExportOptions::Phylip)) {
+        if (Is(efPhylip)) {
             for (const QString &n : names)
                 for (QChar c : n)
                     if (c.unicode() >= 128)
@@ -273,7 +272,7 @@ private:
             CutNames(names, std::min(longest, NexusNameLimit));
             FWidth = 0;
             for (QString &n : names) {
-                if (Is(TSeqExportOptions::NexusTaxaAndCharacters))
+                if (Is(efNexusPaup4))
                     for (QChar &c : n)
                         if (NexusTaxaBlockReplacedChars.contains(c))
                             c = QLatin1Char('_');
@@ -285,7 +284,7 @@ private:
             }
             FCut.assign(names.size(), false);
         } else {
-            FWidth = Is(TSeqExportOptions::Fasta) ? longest + 1 : longest;
+            FWidth = Is(efFasta) ? longest + 1 : longest;
         }
         FNames = names;
     }
@@ -306,7 +305,7 @@ private:
     QString PaddedName(int AIndex) const
     {
         const QString &n = FNames[AIndex];
-        if (FCut[std::size_t(AIndex)] || Is(TSeqExportOptions::Phylip))
+        if (FCut[std::size_t(AIndex)] || Is(efPhylip))
             return n + Blanks(FWidth - int(n.size())) + QLatin1Char(' ');
         return n + Blanks(FWidth - int(n.size()));
     }
@@ -327,8 +326,8 @@ private:
     {
         const QString n = Num(qsizetype(FRows.size()));
         const QString s = Num(FNoOfExported);
-        switch (O.Format) {
-        case TSeqExportOptions::Native: {
+        switch (O.ExportFormat) {
+        case efVexa: {
             Out(QStringLiteral("#VEXA"));
             Out(QStringLiteral("!Title ") + O.Title + QLatin1Char(';'));
             if (!O.Description.isEmpty())
@@ -347,14 +346,14 @@ private:
             Out(QString());
             break;
         }
-        case TSeqExportOptions::NexusTaxaAndCharacters:
-        case TSeqExportOptions::NexusDataBlock:
+        case efNexusPaup4:
+        case efNexusPaup3:
             Out(QStringLiteral("#NEXUS"));
             Out(QStringLiteral("[ Title ") + NexusCommentText(O.Title) + QLatin1Char(']'));
             if (!O.Description.isEmpty())
                 Out(QStringLiteral("[Description ") + NexusCommentText(O.Description) +
                     QLatin1Char(']'));
-            if (Is(TSeqExportOptions::NexusDataBlock)) {
+            if (Is(efNexusPaup3)) {
                 Out(QStringLiteral("begin data;"));
                 Out(QStringLiteral("   dimensions ntax=") + n + QStringLiteral(" nchar=") + s +
                     QLatin1Char(';'));
@@ -372,7 +371,7 @@ private:
             Out(FormatLine());
             Out(QStringLiteral("   matrix"));
             break;
-        case TSeqExportOptions::Phylip:
+        case efPhylip:
             Out(n + QLatin1Char(' ') + s);
             break;
         default:
@@ -449,7 +448,7 @@ private:
     // The domain line wrapped as the format shows it; nothing in formats without domain lines.
     void OutDomainLine(const QString &ALine)
     {
-        if (Is(TSeqExportOptions::Native))
+        if (Is(efVexa))
             Out(ALine);
         else if (O.IsNexus())
             Out(QLatin1Char('[') + ALine + QLatin1Char(']'));
@@ -471,7 +470,7 @@ private:
         if (!ADomain.GeneName.isEmpty())
             line += QStringLiteral(" Gene=") + ADomain.GeneName;
         // A native file keeps what is coding, or it reopens as non-coding data.
-        if (ADomain.IsCoding && (O.CodonMode || Is(TSeqExportOptions::Native)))
+        if (ADomain.IsCoding && (O.CodonMode || Is(efVexa)))
             line += QStringLiteral(" property=Coding CodonStart=") + Num(ADomain.CodonStart + 1);
         return line + QLatin1Char(';');
     }
@@ -501,10 +500,8 @@ private:
         const TDomainInfo *domain = DomainOf(first);
         // PHYLIP readers differ on blanks among the sites: none there.
         const bool thirdPosBlanks =
-            O.CodonMode && !O.IsNexus() && !Is(TSeqExportOptions::Phylip) && !FOneRowPerTaxon;
-        const int group = FOneRowPerTaxon                             ? 0
-                          : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize
-                                                                      : 0;
+            O.CodonMode && !O.IsNexus() && !Is(efPhylip) && !FOneRowPerTaxon;
+        const int group = FOneRowPerTaxon ? 0 : (Is(efVexa) || FSheet) ? FGroupSize : 0;
         int taken = 0;
         int inGroup = 0;
         int s = first;
@@ -571,9 +568,9 @@ private:
     {
         FBuffer.reserve(std::size_t(D.NoOfSites) * 2 + 1);
         TDomainInfo *open = nullptr;
-        const QString prefix = Is(TSeqExportOptions::Native)  ? QStringLiteral("#")
-                               : Is(TSeqExportOptions::Fasta) ? QStringLiteral(">")
-                                                              : QString();
+        const QString prefix = Is(efVexa)    ? QStringLiteral("#")
+                               : Is(efFasta) ? QStringLiteral(">")
+                                             : QString();
         bool firstBlock = true;
         for (int b = NextExported(0); b >= 0;) {
             TDomainInfo *domain = DomainOf(b);
@@ -594,8 +591,7 @@ private:
             if (FSheet) {
                 if (!FOneRowPerTaxon)
                     FSheet->IncRow(0);
-            } else if (!Is(TSeqExportOptions::Fasta) &&
-                       !(Is(TSeqExportOptions::Phylip) && firstBlock))
+            } else if (!Is(efFasta) && !(Is(efPhylip) && firstBlock))
                 Out(QString());
             if (domain && domain != open) {
                 open = domain;
@@ -607,18 +603,17 @@ private:
             int next = b;
             const int rows = int(FRows.size());
             for (int k = 0; k < rows; ++k) {
-                if (k == 0 && O.SiteNumbersAboveSites && FInterleaved &&
-                    !Is(TSeqExportOptions::Phylip))
+                if (k == 0 && O.SiteNumbersForEachSite && FInterleaved && !Is(efPhylip))
                     WriteSiteNumberHeader(b);
                 QString line = prefix;
                 // Later blocks name no taxon; their sites stand under the first block's.
-                if (FInterleaved && Is(TSeqExportOptions::Phylip) && !firstBlock)
+                if (FInterleaved && Is(efPhylip) && !firstBlock)
                     line += Blanks(PhylipNameWidth + 1);
                 else
                     line += PaddedName(k);
                 int last = b;
                 if (FInterleaved) {
-                    if (Is(TSeqExportOptions::Native) || O.IsNexus())
+                    if (Is(efVexa) || O.IsNexus())
                         line += QLatin1Char(' ');
                     next = BuildLine(b, TaxonLine, k, last);
                     if (FSheet) {
@@ -627,14 +622,14 @@ private:
                         continue;
                     }
                     line += BufferText();
-                    if (O.SiteNumbersAtLineEnd && !Is(TSeqExportOptions::Phylip))
+                    if (O.SiteNumbersAtLineEnd && !Is(efPhylip))
                         line += QStringLiteral(" [") + IntToStrWidth(last + 1, FSiteDigits) +
                                 QLatin1Char(']');
                     Out(line);
                     continue;
                 }
                 // Sequential PHYLIP readers expect the first sites on the name's line.
-                const bool sitesOnNameLine = Is(TSeqExportOptions::Phylip);
+                const bool sitesOnNameLine = Is(efPhylip);
                 if (!sitesOnNameLine && !FSheet)
                     Out(line);
                 int s = b;
@@ -659,7 +654,7 @@ private:
             }
             if (FInterleaved)
                 ReportProgress(next);
-            if ((Is(TSeqExportOptions::Native) || FSheet) && D.NoOfLabels() > 0) {
+            if ((Is(efVexa) || FSheet) && D.NoOfLabels() > 0) {
                 int last = 0;
                 BuildLine(b, LabelLine, 0, last);
                 if (FSheet)
@@ -707,7 +702,7 @@ bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions,
     // The gap and missing-data choices read the summary members.
     if (!SiteAttrs.empty())
         UpdateSiteAttributes();
-    if (!AOptions.IsSpreadsheet()) {
+    if (!AOptions.IsSpreadsheetFormat()) {
         const QStringList lines = TSeqDataExporter(*this, AOptions, nullptr).Run();
         WriteTextFileLines(AFileName, lines);
         return QFileInfo::exists(AFileName);
@@ -721,12 +716,12 @@ bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions,
     }
     AWriter->SetIsSpreadsheetOutput(true);
     TSeqDataExporter(*this, AOptions, AWriter).Run();
-    if (!AOptions.SaveWorkbook)
+    if (!AOptions.SaveWorkbookInExport)
         return true;
-    const TOutputFileKind kind = AOptions.Format == TSeqExportOptions::Xls    ? ofkXls
-                                 : AOptions.Format == TSeqExportOptions::Xlsx ? ofkXlsx
-                                 : AOptions.Format == TSeqExportOptions::Ods  ? ofkOds
-                                                                              : ofkCsv;
+    const TOutputFileKind kind = AOptions.ExportFormat == efXls    ? ofkXls
+                                 : AOptions.ExportFormat == efXlsx ? ofkXlsx
+                                 : AOptions.ExportFormat == efOds  ? ofkOds
+                                                                   : ofkCsv;
     return AWriter->SaveFile(AFileName, kind, true);
 }
 

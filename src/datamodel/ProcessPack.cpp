@@ -103,6 +103,7 @@ void TProcessPack::Assign(const TProcessPack &ASource)
     CalibrationFileName = ASource.CalibrationFileName;
     TreeFileName = ASource.TreeFileName;
     GroupFileName = ASource.GroupFileName;
+    Settings = ASource.Settings;
 }
 
 QString TProcessPack::DefaultResultFileName(const QString &ADataFileName) const

@@ -4,6 +4,7 @@
 #include "foundation/ProcessTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -83,6 +84,9 @@ public:
     QString CalibrationFileName;
     QString TreeFileName;
     QString GroupFileName;
+    // "key=value" lines that go with the request (a sequence placement's
+    // aligner options); keys are compared ignoring case.
+    QStringList Settings;
 
     // A proposed name for the result file; only the file-name part of
     // ADataFileName is used, so a path never leaks into the name.

@@ -3,45 +3,63 @@
 #include <QString>
 #include <cstdint>
 
+// The formats of a sequence-data export, in the order of their names.
+// NEXUS comes in two layouts: separate taxa and characters blocks (PAUP 4)
+// or one data block (PAUP 3 and MacClade).
+enum TExportFormat : std::uint8_t
+{
+    efNexusPaup4 = 0,
+    efNexusPaup3 = 1,
+    efVexa = 2,
+    efFasta = 3,
+    efPhylip = 4,
+    efXls = 5,
+    efXlsx = 6,
+    efOds = 7,
+    efCsv = 8,
+    efText = 9,
+};
+
 // What a sequence-data export writes; the explorer's export dialog fills it.
 class TSeqExportOptions
 {
 public:
-    // NEXUS comes in two layouts: separate taxa and characters blocks, or one data block.
-    enum TFormat : std::uint8_t
-    {
-        NexusTaxaAndCharacters = 0,
-        NexusDataBlock = 1,
-        Native = 2,
-        Fasta = 3,
-        Phylip = 4,
-        Xls = 5,
-        Xlsx = 6,
-        Ods = 7,
-        Csv = 8,
-        Text = 9,
-    };
-    TFormat Format = Native;
+    // Change the format only here, so that exactly its flag is set (none for text).
+    void SetExportFormat(TExportFormat AFormat);
+    TExportFormat ExportFormat = efVexa;
+
     bool IsNucData = true;
     bool IsCodingData = false;
-    bool IncludeFirstPos = true;
-    bool IncludeSecondPos = true;
-    bool IncludeThirdPos = true;
-    bool IncludeNonCoding = true;
-    bool ExcludeMissingAndAmbiguous = false;
-    bool ExcludeGaps = false;
-    bool IncludeHighlighted = false;
-    bool IncludeUnhighlighted = false;
-    bool Interleaved = false;
+    bool ExcludeFirstPositions = false;
+    bool ExcludeSecondPositions = false;
+    bool ExcludeThirdPositions = false;
+    bool ExcludeNoncodingSites = false;
+    // Sites with missing or ambiguous data, and sites with alignment gaps.
+    bool ExcludeMissingSites = false;
+    bool ExcludeGapSites = false;
     bool SiteNumbersAtLineEnd = false;
-    bool SiteNumbersAboveSites = false;
+    bool SiteNumbersForEachSite = false;
+    bool IsInterleaved = true;
+    // Both on, or both off, take every site.
+    bool IncludeHighlightedSites = true;
+    bool IncludeUnhighlightedSites = true;
+    bool IsNexusPaup4 = false;
+    bool IsNexusPaup3 = false;
+    bool IsVexa = true;
+    bool IsPhylip = false;
+    bool IsXls = false;
+    bool IsXlsx = false;
+    bool IsOds = false;
+    bool IsCsv = false;
+    bool IsFasta = false;
     bool CodonMode = false;
     bool AnonymousNames = false;
     std::int32_t SitesPerLine = 80;
     QString Title;
     QString Description;
-    bool SaveWorkbook = true;
+    // False leaves a spreadsheet's workbook to the caller to save.
+    bool SaveWorkbookInExport = true;
 
-    bool IsNexus() const { return Format == NexusTaxaAndCharacters || Format == NexusDataBlock; }
-    bool IsSpreadsheet() const { return Format >= Xls && Format <= Csv; }
+    bool IsNexus() const { return ExportFormat == efNexusPaup4 || ExportFormat == efNexusPaup3; }
+    bool IsSpreadsheetFormat() const { return ExportFormat >= efXls && ExportFormat <= efCsv; }
 };

@@ -123,9 +123,11 @@ THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APrese
     lines << sel("seqdata_export_description") + QStringLiteral(".val(") +
                  JsTextLiteral(description) + QStringLiteral(");");
     bool known = false;
-    for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
-        known = known || SeqExportFormatName(TSeqExportOptions::TFormat(f))
-                                 .compare(APresets.Format, Qt::CaseInsensitive) == 0;
+    for (int f = efNexusPaup4; f <= efCsv; ++f)
+        known =
+            known ||
+            SeqExportFormatName(TExportFormat(f)).compare(APresets.Format, Qt::CaseInsensitive) ==
+                0;
     if (known)
         lines << sel("seqdata_export_format") + QStringLiteral(".val(") +
                      JsTextLiteral(SeqExportFormatName(SeqExportFormatFromName(APresets.Format))) +
@@ -160,34 +162,34 @@ std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &
     TSeqExportOptions &o = *options;
     o.Title = AReply[0];
     o.Description = AReply[1];
-    SetExportFormat(o, SeqExportFormatFromName(AReply[2]));
+    o.SetExportFormat(SeqExportFormatFromName(AReply[2]));
     bool ok = false;
     o.SitesPerLine = AReply[3].trimmed().toInt(&ok);
     // The writers need at least one site on a line.
     if (!ok || o.SitesPerLine < 1)
         throw EVexaError(QStringLiteral("'%1' is not a valid integer value").arg(AReply[3]));
-    o.Interleaved = ReplyBoolean(AReply[4]) && o.Format != TSeqExportOptions::Fasta;
-    if (o.Format == TSeqExportOptions::Xls || o.Format == TSeqExportOptions::Xlsx)
-        o.Interleaved = true;
-    o.SiteNumbersAboveSites = AReply[5] == QLatin1String("for Each Site");
+    o.IsInterleaved = ReplyBoolean(AReply[4]) && o.ExportFormat != efFasta;
+    if (o.ExportFormat == efXls || o.ExportFormat == efXlsx)
+        o.IsInterleaved = true;
+    o.SiteNumbersForEachSite = AReply[5] == QLatin1String("for Each Site");
     o.SiteNumbersAtLineEnd = AReply[5] == QLatin1String("At The End Of Line");
-    o.IncludeFirstPos = ReplyBoolean(AReply[6]);
-    o.IncludeSecondPos = ReplyBoolean(AReply[7]);
-    o.IncludeThirdPos = ReplyBoolean(AReply[8]);
-    o.IncludeNonCoding = ReplyBoolean(AReply[9]);
+    o.ExcludeFirstPositions = !ReplyBoolean(AReply[6]);
+    o.ExcludeSecondPositions = !ReplyBoolean(AReply[7]);
+    o.ExcludeThirdPositions = !ReplyBoolean(AReply[8]);
+    o.ExcludeNoncodingSites = !ReplyBoolean(AReply[9]);
     const auto same = [](const QString &A, const char *B) {
         return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0;
     };
     if (same(AReply[10], "Exclude Sites With Missing/Ambiguous Data And Gaps")) {
-        o.ExcludeMissingAndAmbiguous = true;
-        o.ExcludeGaps = true;
+        o.ExcludeMissingSites = true;
+        o.ExcludeGapSites = true;
     } else if (same(AReply[10], "Exclude Sites With Missing/Ambiguous Data Only")) {
-        o.ExcludeMissingAndAmbiguous = true;
+        o.ExcludeMissingSites = true;
     } else if (same(AReply[10], "Exclude Sites With Alignment Gaps Only")) {
-        o.ExcludeGaps = true;
+        o.ExcludeGapSites = true;
     }
-    o.IncludeHighlighted = !same(AReply[11], "Only Un-highlighted Sites");
-    o.IncludeUnhighlighted = !same(AReply[11], "Only Highlighted Sites");
+    o.IncludeHighlightedSites = !same(AReply[11], "Only Un-highlighted Sites");
+    o.IncludeUnhighlightedSites = !same(AReply[11], "Only Highlighted Sites");
     o.IsNucData = AIsNucData;
     o.IsCodingData = AIsNucData && AChooseBases;
     return options;

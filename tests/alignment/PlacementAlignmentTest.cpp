@@ -1,6 +1,7 @@
 #include "alignment/PlacementAlignment.h"
 #include "alignment/ClustalWThread.h"
 #include "alignment/MuscleLink.h"
+#include "launch/run/SarvikLauncher.h"
 
 #include "ErrorMessageOf.h"
 
@@ -133,4 +134,46 @@ TEST(PlacementAlignment, TheBuiltInAlignersOptionsComeFromTheRequestsKeys)
     EXPECT_FALSE(ErrorMessageOf([&] {
                      ReadClustalOptionsFromKeyList(aligner, {"TransitionWeightNEdit=half"});
                  }).contains("<no error>"));
+}
+
+namespace {
+// The aligner the placement uses, as the program installs it.
+TPlacementAligner InstalledQueryAligner()
+{
+    InstallQueryAligner();
+    TPlacementAligner installed = SetPlacementAligner({});
+    return installed;
+}
+} // namespace
+
+TEST(PlacementAlignment, TheClustalWPathTakesTheRequestsOptionsAndReportsEachPair)
+{
+    const TPlacementAligner aligner = InstalledQueryAligner();
+    ASSERT_TRUE(aligner);
+    TPlacementAlignment a;
+    a.Method = TPlacementAlignment::ClustalW;
+    a.QueryName = QStringLiteral("q");
+    // The first reference lacks AA in the middle and has AA more near the end.
+    a.Query = QStringLiteral("AACCGGTTAACCGGTTAACC");
+    a.ReferenceNames = {"r0", "r1"};
+    a.References = {QStringLiteral("AACCGGTTCCGGTTAAAACC"), QStringLiteral("AACCGGTTAACCGGTTAACC")};
+    QStringList said;
+    a.ReportStatus = [&said](const QString &AName, const QString &AValue) {
+        said << AName + QLatin1Char('|') + AValue;
+    };
+    const auto gapped = aligner(a);
+    ASSERT_EQ(gapped->Count(), 4);
+    EXPECT_EQ(said, (QStringList{"status|ClustalW aligning pair: 1",
+                                 "status|ClustalW aligning pair: 2"}));
+    // Gaps that cost more than any mismatch leave the equal lengths as they are.
+    a.Settings = {"DNAPWGapOpeningPenalty=100", "DNAPWGapExtensionPenalty=100",
+                  "DNAMAGapOpeningPenalty=100", "DNAMAGapExtensionPenalty=100"};
+    const auto ungapped = aligner(a);
+    ASSERT_EQ(ungapped->Count(), 4);
+    EXPECT_TRUE(gapped->Items(0)->SeqData().contains('-'))
+        << gapped->Items(0)->SeqData().toStdString();
+    EXPECT_EQ(ungapped->Items(0)->SeqData(), a.Query);
+    EXPECT_EQ(ungapped->Items(1)->SeqData(), a.References[0]);
+    a.Settings = {"TransitionWeightNEdit=half"};
+    EXPECT_TRUE(ErrorMessageOf([&] { aligner(a); }).contains("half"));
 }

@@ -32,9 +32,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <map>
@@ -328,4 +330,41 @@ TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun
     EXPECT_GE(t03, 20.0 - 1e-9);
     EXPECT_LE(t03, 30.0 + 1e-9);
     EXPECT_LE(wizardTimes.at(QStringLiteral("T0,T1,T2,T3,T4,T5")), 45.0 + 1e-9);
+}
+
+// The developer's shortcut, in no menu, opens the wizard in its codon-selection
+// mode on the open coding data.
+TEST_F(MainWindowDatreeWizard, DeveloperActionOpensTheCodonSelectionWizard)
+{
+    ToAnalysisMode();
+    QTemporaryDir dir;
+    const QString coding = dir.filePath(QStringLiteral("coding4.vex"));
+    {
+        QFile file(coding);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#vexa\n!Format DataType=DNA indel=- CodeTable=Standard;\n"
+                   "!Gene=g Property=Coding CodonStart=1;\n"
+                   "#A ATGAAACCCGGG\n#B ATGAAGCCAGGG\n#C ATGAGACCTGGA\n#D ATGCGACCTGGC\n");
+    }
+    Window->State().OpenFileByExtension(coding, ".vex", 0);
+    ASSERT_TRUE(WaitUntil([&] { return Window->State().IsCodingNucleotideData(); }))
+        << Sink.shown.join('\n').toStdString();
+    QAction *developer = Window->Action(QStringLiteral("DeveloperAction"));
+    ASSERT_NE(developer, nullptr);
+    EXPECT_EQ(developer->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    QString title, header;
+    SetDatreeWizardWindowHook([&](TDatreeWizardWindowPorts &, TDatreeWizardForm &AForm) {
+        QTimer::singleShot(0, &AForm, [&, form = &AForm] {
+            title = form->windowTitle();
+            header = form->HeaderText();
+            Keep(*form, QStringLiteral("developer_codon_selection"));
+            form->reject();
+        });
+    });
+    Questions.Answers = {TQuestionAnswer::Yes}; // the open alignment is the one to use
+    developer->trigger();
+    EXPECT_EQ(title, QStringLiteral("Codon-by-Codon Selection (Datamonkey)"))
+        << Sink.shown.join('\n').toStdString();
+    EXPECT_EQ(header, title);
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
 }

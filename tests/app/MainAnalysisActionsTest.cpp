@@ -717,6 +717,11 @@ TEST_F(MainAnalysisActions, WizardActionsRefuseAsTheirWizardsWouldOrSayTheWizard
         EXPECT_EQ(Outcome(c.Action), c.Shown) << c.Action << " running " << c.Running;
         EXPECT_TRUE(Ports.DialogStart.isEmpty()) << c.Action << " opens no file";
     }
+    // The developer's shortcut, in no menu, goes to the wizard without the coding check.
+    Open(TKind::Nucleotide);
+    RunMarkers().SetMultithreadedCalcIsRunning(false);
+    EXPECT_EQ(Outcome("DeveloperAction", QStringLiteral("Developer Action")),
+              WizardNotBuiltMessage("codon-selection wizard"));
     EXPECT_EQ(WizardRunGuardText(),
               "A multi-threaded calculation is running in VEXA but only one multi-threaded "
               "calculation may be run at a time");

@@ -458,6 +458,37 @@ TEST_F(MainWindowActions, InThePrototypeModeTheBarsDataMenuSaysHowToReachData)
     EXPECT_TRUE(data->actions().contains(Window->Action("DataOpenAFileAction")));
 }
 
+// The hint is the tool tip and the status text; an action without one shows
+// its caption, without the accelerator mark, and no status text.
+TEST_F(MainWindowActions, AnalysisActionsShowTheirHintsInTheirPopups)
+{
+    const struct
+    {
+        const char *Action;
+        TMainPopup Popup;
+        const char *Hint;
+    } cases[] = {
+        {"ConstructUPGMATreeAction", TMainPopup::Phylogeny, "Construct and test a UPGMA tree."},
+        {"AncestralSeqsMPAction", TMainPopup::Ancestors, "Infer ancestral sequences."},
+        {"GammaParameterMLAction", TMainPopup::Rates, "Estimate a gamma parameter for site rates,"},
+        {"TajimaRateTestAction", TMainPopup::Clocks, "Perform Tajima's relative rate test."},
+        {"NucleotideCompAction", TMainPopup::Models, "Compute the composition of a nucleotide."},
+        {"ComputeDatreeMLAction", TMainPopup::Clocks, "Compute a datree."},
+        {"EvolutionaryProbsAction", TMainPopup::Clocks, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Action);
+        QAction *action = Window->Action(QLatin1String(c.Action));
+        ASSERT_NE(action, nullptr);
+        const QString hint = QLatin1String(c.Hint);
+        EXPECT_EQ(action->toolTip(), hint.isEmpty() ? action->text().remove('&') : hint);
+        EXPECT_EQ(action->statusTip(), hint);
+        QMenu *popup = Window->Popup(c.Popup);
+        EXPECT_TRUE(popup->actions().contains(action));
+        EXPECT_TRUE(popup->toolTipsVisible());
+    }
+}
+
 TEST(WebToolsManager, TicksInstallAndUninstallAndTheDescriptions)
 {
     TThirdPartyForm form;

@@ -179,12 +179,20 @@ TEST_F(ProgramRun, AFileWithSessionTestOpensAndEnds)
     EXPECT_TRUE(log.contains("ape_dna_sequential.nex")) << log.toStdString();
 }
 
-TEST_F(ProgramRun, SessionTestsRunTheDataSessionRoundTripAndStayOpen)
+// The alignment and data sessions, then a likelihood tree whose window
+// writes and reads its session and ends the program.
+TEST_F(ProgramRun, SessionTestsRunAllThreeRoundTripsAndTheTreeWindowEndsTheProgram)
 {
     QByteArray log;
     QProcess &run = Start({"session_test"});
+    EXPECT_TRUE(WaitForLog(run, log, "VEXA: alignment session self-test passed"))
+        << log.toStdString();
     EXPECT_TRUE(WaitForLog(run, log, "VEXA: data session self-test passed")) << log.toStdString();
-    EXPECT_EQ(run.state(), QProcess::Running) << "the self-tests do not end the program";
+    EXPECT_TRUE(WaitForLog(run, log, "VEXA: tree session self-test passed", 300000))
+        << log.toStdString();
+    ASSERT_TRUE(run.waitForFinished(30000)) << log.toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_FALSE(log.contains("VEXA message:")) << log.toStdString();
 }
 
 // The program works in the documents folder: a file named relative to the

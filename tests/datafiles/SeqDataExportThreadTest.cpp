@@ -18,19 +18,19 @@ TEST(SeqExportOptionsTest, FormatsByName)
     const struct
     {
         const char *name;
-        TSeqExportOptions::TFormat format;
+        TExportFormat format;
     } cases[] = {
-        {"fasta", TSeqExportOptions::Fasta},
-        {"FASTA", TSeqExportOptions::Fasta},
-        {"Nexus (PAUP 4.0)", TSeqExportOptions::NexusTaxaAndCharacters},
-        {"nexus (paup 3.0/macclade)", TSeqExportOptions::NexusDataBlock},
-        {"VEXA", TSeqExportOptions::Native},
-        {"Phylip 3.0", TSeqExportOptions::Phylip},
-        {"Excel Workbook (.xls all versions)", TSeqExportOptions::Xls},
-        {"Excel Workbook (.xlsx 2007+)", TSeqExportOptions::Xlsx},
-        {"Open/Libre Office Workbook (.ods)", TSeqExportOptions::Ods},
-        {"CSV (Comma Separated Values)", TSeqExportOptions::Csv},
-        {"Text", TSeqExportOptions::Text},
+        {"fasta", efFasta},
+        {"FASTA", efFasta},
+        {"Nexus (PAUP 4.0)", efNexusPaup4},
+        {"nexus (paup 3.0/macclade)", efNexusPaup3},
+        {"VEXA", efVexa},
+        {"Phylip 3.0", efPhylip},
+        {"Excel Workbook (.xls all versions)", efXls},
+        {"Excel Workbook (.xlsx 2007+)", efXlsx},
+        {"Open/Libre Office Workbook (.ods)", efOds},
+        {"CSV (Comma Separated Values)", efCsv},
+        {"Text", efText},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(SeqExportFormatFromName(QString::fromUtf8(c.name)), c.format) << c.name;
@@ -42,11 +42,36 @@ TEST(SeqExportOptionsTest, FormatsByName)
     } catch (const EVexaError &E) {
         EXPECT_EQ(E.message(), QStringLiteral("Invalid export format: Nexus"));
     }
+}
+
+// The format flags: the native one on a new record, then only the chosen
+// format's (none for text); choosing the current format changes nothing.
+TEST(SeqExportOptionsTest, OneFormatFlagFollowsTheFormat)
+{
+    const auto flags = [](const TSeqExportOptions &O) {
+        const bool all[] = {O.IsNexusPaup4, O.IsNexusPaup3, O.IsVexa, O.IsFasta, O.IsPhylip,
+                            O.IsXls,        O.IsXlsx,       O.IsOds,  O.IsCsv};
+        QString set;
+        for (bool b : all)
+            set += b ? QLatin1Char('1') : QLatin1Char('0');
+        return set;
+    };
     TSeqExportOptions options;
-    SetExportFormat(options, TSeqExportOptions::Ods);
-    SetExportFormat(options, TSeqExportOptions::Xlsx);
-    EXPECT_EQ(options.Format, TSeqExportOptions::Xlsx);
-    EXPECT_TRUE(options.IsSpreadsheet());
+    EXPECT_EQ(options.ExportFormat, efVexa);
+    EXPECT_EQ(flags(options), "001000000");
+    EXPECT_TRUE(options.IsInterleaved);
+    EXPECT_TRUE(options.IncludeHighlightedSites && options.IncludeUnhighlightedSites);
+    options.SetExportFormat(efOds);
+    options.SetExportFormat(efXlsx);
+    EXPECT_EQ(options.ExportFormat, efXlsx);
+    EXPECT_EQ(flags(options), "000000100");
+    EXPECT_TRUE(options.IsSpreadsheetFormat());
+    options.IsFasta = true; // only a change of format resets the flags
+    options.SetExportFormat(efXlsx);
+    EXPECT_EQ(flags(options), "000100100");
+    options.SetExportFormat(efText);
+    EXPECT_EQ(flags(options), "000000000");
+    EXPECT_FALSE(options.IsSpreadsheetFormat());
 }
 
 class ExportThreadTest : public ::testing::Test
@@ -58,10 +83,10 @@ protected:
                                                 .Build();
     QTemporaryDir Dir;
 
-    std::unique_ptr<TSeqExportOptions> Options(TSeqExportOptions::TFormat AFormat)
+    std::unique_ptr<TSeqExportOptions> Options(TExportFormat AFormat)
     {
         auto options = std::make_unique<TSeqExportOptions>();
-        options->Format = AFormat;
+        options->SetExportFormat(AFormat);
         return options;
     }
 };
@@ -71,7 +96,7 @@ TEST_F(ExportThreadTest, WritesTextAndLeavesWorkbooksToTheCaller)
     const QString fasta = Dir.filePath(QStringLiteral("out.fas"));
     QStringList lines;
     {
-        TExportSeqDataThread thread(*Data, Options(TSeqExportOptions::Fasta), fasta, lines);
+        TExportSeqDataThread thread(*Data, Options(efFasta), fasta, lines);
         EXPECT_EQ(thread.ExcelWrite(), nullptr);
         thread.Start();
         thread.wait();
@@ -83,12 +108,12 @@ TEST_F(ExportThreadTest, WritesTextAndLeavesWorkbooksToTheCaller)
     EXPECT_FALSE(Data->OnProgress);
 
     const QString csv = Dir.filePath(QStringLiteral("out.csv"));
-    TExportSeqDataThread sheet(*Data, Options(TSeqExportOptions::Csv), csv, lines);
+    TExportSeqDataThread sheet(*Data, Options(efCsv), csv, lines);
     ASSERT_NE(sheet.ExcelWrite(), nullptr);
     sheet.Start();
     sheet.wait();
     EXPECT_TRUE(sheet.IsSuccess());
-    EXPECT_FALSE(sheet.Options().SaveWorkbook);
+    EXPECT_FALSE(sheet.Options().SaveWorkbookInExport);
     EXPECT_FALSE(QFile::exists(csv));
 }
 
@@ -101,7 +126,7 @@ TEST_F(ExportThreadTest, StopEndsWithTheMessageAndKeepsTheOldFile)
         f.write("earlier");
     }
     QStringList lines;
-    TExportSeqDataThread thread(*Data, Options(TSeqExportOptions::Fasta), target, lines);
+    TExportSeqDataThread thread(*Data, Options(efFasta), target, lines);
     thread.SetOnProgress([](int) { return true; });
     thread.Start();
     thread.wait();

@@ -15,7 +15,7 @@
 
 namespace {
 
-using TFormat = TSeqExportOptions::TFormat;
+using TFormat = TExportFormat;
 
 QString Text(const char *AText)
 {
@@ -45,8 +45,8 @@ QStringList ExportLines(TD_InputSeqData &AData, const TSeqExportOptions &AOption
 TSeqExportOptions Options(TFormat AFormat, bool AInterleaved = false, int ASitesPerLine = 80)
 {
     TSeqExportOptions o;
-    o.Format = AFormat;
-    o.Interleaved = AInterleaved;
+    o.SetExportFormat(AFormat);
+    o.IsInterleaved = AInterleaved;
     o.SitesPerLine = ASitesPerLine;
     o.Title = QStringLiteral("t");
     return o;
@@ -98,7 +98,7 @@ std::vector<TFixtureCase> FixtureCases()
 {
     return {
         {"seq_fasta.fas",
-         TSeqExportOptions::Fasta,
+         efFasta,
          false,
          false,
          false,
@@ -110,21 +110,21 @@ std::vector<TFixtureCase> FixtureCases()
         // and relaxed ones and iqtree2; the identical symbol shown still
         // gives every residue.
         {"seq_phylip.phy",
-         TSeqExportOptions::Phylip,
+         efPhylip,
          false,
          true,
          false,
          2,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
         {"seq_phylip_interleaved.phy",
-         TSeqExportOptions::Phylip,
+         efPhylip,
          true,
          true,
          true,
          4,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
         {"seq_nexus4.nex",
-         TSeqExportOptions::NexusTaxaAndCharacters,
+         efNexusPaup4,
          false,
          false,
          false,
@@ -132,7 +132,7 @@ std::vector<TFixtureCase> FixtureCases()
          {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"),
           "Rattus_norvegicus_strain_alpha_o", "Rattus_norvegicus_strain_alpha_2"}},
         {"seq_nexus3_interleaved.nex",
-         TSeqExportOptions::NexusDataBlock,
+         efNexusPaup3,
          true,
          false,
          false,
@@ -210,12 +210,10 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
         bool Interleaved;
     };
     const TCase cases[] = {
-        {"NEXUS, 100 sites over lines of 80", 100, false, TSeqExportOptions::NexusDataBlock, true,
-         true},
-        {"NEXUS, 60 sites: shorter than a line", 60, false, TSeqExportOptions::NexusDataBlock, true,
-         false},
-        {"native, one domain, not asked", 60, false, TSeqExportOptions::Native, false, false},
-        {"native, two domains, not asked", 60, true, TSeqExportOptions::Native, false, true},
+        {"NEXUS, 100 sites over lines of 80", 100, false, efNexusPaup3, true, true},
+        {"NEXUS, 60 sites: shorter than a line", 60, false, efNexusPaup3, true, false},
+        {"native, one domain, not asked", 60, false, efVexa, false, false},
+        {"native, two domains, not asked", 60, true, efVexa, false, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.What);
@@ -227,13 +225,12 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
         auto d = b.Build();
         const QStringList lines = ExportLines(*d, Options(c.Format, c.Asked));
         // Interleaved rows carry the name and the sites on one line.
-        const QString first =
-            c.Format == TSeqExportOptions::Native ? QStringLiteral("#a ") : QStringLiteral("a ");
+        const QString first = c.Format == efVexa ? QStringLiteral("#a ") : QStringLiteral("a ");
         const bool nameWithSites = std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
             return l.startsWith(first) && l.contains(QLatin1Char('A'));
         });
         EXPECT_EQ(nameWithSites, c.Interleaved) << lines.join('\n').toStdString();
-        if (c.Format == TSeqExportOptions::NexusDataBlock) {
+        if (c.Format == efNexusPaup3) {
             EXPECT_EQ(lines.join('\n').contains("interleave=yes"), c.Interleaved);
         }
     }
@@ -285,8 +282,7 @@ TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
         if (c.TwoDomains)
             b.Domain("d1", 0, 11, false).Domain("d2", 12, 24, false);
         auto d = b.Build();
-        QStringList lines =
-            ExportLines(*d, Options(TSeqExportOptions::Phylip, c.Interleaved, c.SitesPerLine));
+        QStringList lines = ExportLines(*d, Options(efPhylip, c.Interleaved, c.SitesPerLine));
         for (QString &l : lines)
             if (l.endsWith(QLatin1Char('\r')))
                 l.chop(1);
@@ -304,14 +300,14 @@ TEST(SeqDataExportTest, NamesAreCutPaddedAndCleanedPerFormat)
     };
     const TCase cases[] = {
         // Ten columns and a blank, for strict and relaxed readers both.
-        {TSeqExportOptions::Phylip, "abcdefghijkl", "abcdefghij ACGT"},
-        {TSeqExportOptions::Phylip, "abcd", "abcd       ACGT"},
-        {TSeqExportOptions::Phylip, "abcdefghij", "abcdefghij ACGT"},
-        {TSeqExportOptions::NexusTaxaAndCharacters, "a(b)", "a_b_"},
-        {TSeqExportOptions::NexusTaxaAndCharacters, "a-b", "'a-b'"},
-        {TSeqExportOptions::NexusDataBlock, "a(b)", "'a(b)'"},
-        {TSeqExportOptions::NexusDataBlock, "it's", "'it''s'"},
-        {TSeqExportOptions::Fasta, "  x  y ", ">x__y "},
+        {efPhylip, "abcdefghijkl", "abcdefghij ACGT"},
+        {efPhylip, "abcd", "abcd       ACGT"},
+        {efPhylip, "abcdefghij", "abcdefghij ACGT"},
+        {efNexusPaup4, "a(b)", "a_b_"},
+        {efNexusPaup4, "a-b", "'a-b'"},
+        {efNexusPaup3, "a(b)", "'a(b)'"},
+        {efNexusPaup3, "it's", "'it''s'"},
+        {efFasta, "  x  y ", ">x__y "},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
@@ -332,12 +328,12 @@ TEST(SeqDataExportTest, IdenticalSymbolsExceptWhereTheReferenceHasNoBase)
                  .Taxon("same", "AC-?GT")
                  .Taxon("diff", "AT-?Gt")
                  .Build(&vs);
-    QStringList lines = ExportLines(*d, Options(TSeqExportOptions::NexusDataBlock));
+    QStringList lines = ExportLines(*d, Options(efNexusPaup3));
     lines = lines.mid(lines.indexOf("   matrix") + 1);
     EXPECT_EQ(lines.mid(0, 7),
               (QStringList{"", "ref ", "AC-?GT", "same", "..-?..", "diff", ".T-?.t"}));
     // FASTA readers know no identical symbol.
-    EXPECT_TRUE(ExportLines(*d, Options(TSeqExportOptions::Fasta)).contains("AC-?GT"));
+    EXPECT_TRUE(ExportLines(*d, Options(efFasta)).contains("AC-?GT"));
 }
 
 TEST(SeqDataExportTest, NativeLinesStopAtDomainBoundaries)
@@ -347,7 +343,7 @@ TEST(SeqDataExportTest, NativeLinesStopAtDomainBoundaries)
                  .Domain("first gene", 0, 4, false)
                  .Domain("second", 5, 16, false, 0, "G2")
                  .Build();
-    const QStringList lines = ExportLines(*d, Options(TSeqExportOptions::Native, true));
+    const QStringList lines = ExportLines(*d, Options(efVexa, true));
     const QStringList expected{"#VEXA",
                                "!Title t;",
                                "!Format",
@@ -374,7 +370,7 @@ TEST(SeqDataExportTest, NativeFileKeepsCodingDomainsOutsideCodonMode)
                  .Domain("cds", 0, 9, true, 1, "g1")
                  .Domain("utr", 10, 11, false)
                  .Build();
-    TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
+    TSeqExportOptions o = Options(efVexa, true);
     o.IsCodingData = true;
     const QStringList native = ExportLines(*d, o);
     EXPECT_TRUE(native.contains("!Domain=cds Gene=g1 property=Coding CodonStart=2;"))
@@ -389,7 +385,7 @@ TEST(SeqDataExportTest, CodonModeGroupsByCodonsAndNamesTheCodeTable)
                  .Domain("g", 0, 14, true)
                  .Build();
     d->CodeTableName = QStringLiteral("Standard code");
-    TSeqExportOptions o = Options(TSeqExportOptions::Native, false, 8);
+    TSeqExportOptions o = Options(efVexa, false, 8);
     o.CodonMode = true;
     o.IsCodingData = true;
     const QStringList lines = ExportLines(*d, o);
@@ -409,10 +405,10 @@ TEST(SeqDataExportTest, SiteChoiceDropsExcludedPositionsAndGaps)
                  .Taxon("b", "ATGAAACCC")
                  .Domain("g", 0, 8, true)
                  .Build();
-    TSeqExportOptions o = Options(TSeqExportOptions::Fasta);
+    TSeqExportOptions o = Options(efFasta);
     o.IsCodingData = true;
-    o.IncludeThirdPos = false;
-    o.ExcludeGaps = true;
+    o.ExcludeThirdPositions = true;
+    o.ExcludeGapSites = true;
     EXPECT_EQ(ExportLines(*d, o), (QStringList{">a ", "ATACC", ">b ", "ATACC"}));
 }
 
@@ -439,8 +435,8 @@ TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
     const std::vector<TCase> cases{
         {"no site passes the choice",
          [&](TD_InputSeqData &d, QStringList &l) {
-             TSeqExportOptions o = Options(TSeqExportOptions::Fasta);
-             o.IncludeHighlighted = true; // nothing is highlighted
+             TSeqExportOptions o = Options(efFasta);
+             o.IncludeUnhighlightedSites = false; // and nothing is highlighted
              return ErrorMessageOf([&] { d.ExportSequenceData(o, path, l); });
          },
          "Error: There are 0 selected sites in the currently chosen data subset.\r\nIf there is "
@@ -454,16 +450,15 @@ TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
                  EXPECT_EQ(s, "Exporting...");
                  return ++calls == 2;
              };
-             const QString m = ErrorMessageOf(
-                 [&] { d.ExportSequenceData(Options(TSeqExportOptions::Fasta), path, l); });
+             const QString m =
+                 ErrorMessageOf([&] { d.ExportSequenceData(Options(efFasta), path, l); });
              EXPECT_EQ(calls, 2);
              return m;
          },
          "Aborting sequence data export"},
         {"a name PHYLIP cannot hold",
          [&](TD_InputSeqData &d, QStringList &l) {
-             return ErrorMessageOf(
-                 [&] { d.ExportSequenceData(Options(TSeqExportOptions::Phylip), path, l); });
+             return ErrorMessageOf([&] { d.ExportSequenceData(Options(efPhylip), path, l); });
          },
          Text("The taxon name \"Mus_müller\" holds letters beyond plain ASCII, which PHYLIP "
               "readers count "
@@ -519,8 +514,8 @@ TEST(SeqDataExportTest, SiteNumbersAboveSitesAndAtLineEnds)
                  .Taxon("a", "AAAAAAAAAAAA")
                  .Taxon("b", "CCCCCCCCCCCC")
                  .Build();
-    TSeqExportOptions o = Options(TSeqExportOptions::NexusDataBlock, true, 5);
-    o.SiteNumbersAboveSites = true;
+    TSeqExportOptions o = Options(efNexusPaup3, true, 5);
+    o.SiteNumbersForEachSite = true;
     o.SiteNumbersAtLineEnd = true;
     QStringList lines = ExportLines(*d, o);
     lines = lines.mid(lines.indexOf("   matrix") + 1);
@@ -543,7 +538,7 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     QTemporaryDir dir;
     const QString path = dir.filePath("out.csv");
     QStringList lines{"stale"};
-    ASSERT_TRUE(d->ExportSequenceData(Options(TSeqExportOptions::Csv, false, 15), path, lines));
+    ASSERT_TRUE(d->ExportSequenceData(Options(efCsv, false, 15), path, lines));
     EXPECT_TRUE(lines.isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -556,8 +551,8 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
 
     // A caller that saves the workbook itself gets it filled and no file.
     TExcelWrite book(nullptr, QStringLiteral("mine"));
-    TSeqExportOptions o = Options(TSeqExportOptions::Xlsx);
-    o.SaveWorkbook = false;
+    TSeqExportOptions o = Options(efXlsx);
+    o.SaveWorkbookInExport = false;
     const QString unsaved = dir.filePath("unsaved.xlsx");
     EXPECT_TRUE(d->ExportSequenceData(o, unsaved, lines, &book));
     EXPECT_FALSE(QFile::exists(unsaved));
@@ -582,16 +577,15 @@ TEST(SeqDataExportTest, LongSequencesFillTableRowsWithoutOverflowing)
         bool Interleaved;
         int SitesPerLine;
     } cases[] = {
-        {TSeqExportOptions::Csv, true, 80},   {TSeqExportOptions::Csv, false, 80},
-        {TSeqExportOptions::Xlsx, true, 80},  {TSeqExportOptions::Xlsx, true, 5000},
-        {TSeqExportOptions::Xls, true, 1000}, {TSeqExportOptions::Ods, true, 300},
+        {efCsv, true, 80},    {efCsv, false, 80},  {efXlsx, true, 80},
+        {efXlsx, true, 5000}, {efXls, true, 1000}, {efOds, true, 300},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "format " << int(c.Format) << " line " << c.SitesPerLine);
         TExcelWrite book(nullptr, QStringLiteral("Sequence Data"));
         TSeqExportOptions o = Options(c.Format, c.Interleaved, c.SitesPerLine);
-        o.SaveWorkbook = false;
+        o.SaveWorkbookInExport = false;
         QStringList lines;
         bool done = false;
         EXPECT_EQ(ErrorMessageOf([&] {
@@ -626,7 +620,7 @@ TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)
                  .Build();
     d->DomainMarks->SetSiteLabel(1, QLatin1Char('x'));
     d->DomainMarks->SetSiteLabel(3, QLatin1Char('y'));
-    TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
+    TSeqExportOptions o = Options(efVexa, true);
     const QStringList named = ExportLines(*d, o);
     // An unlabelled site shows "_"; the labels sit under the sites.
     EXPECT_EQ(named.mid(named.size() - 3),

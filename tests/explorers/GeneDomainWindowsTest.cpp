@@ -480,7 +480,7 @@ TEST(GeneDomainFiles, EditedGenesAndDomainsAreWrittenAndReadBack)
         EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
 
         TSeqExportOptions options;
-        options.Format = TSeqExportOptions::Native;
+        options.SetExportFormat(efVexa);
         options.IsCodingData = true;
         options.CodonMode = true;
         QStringList lines;

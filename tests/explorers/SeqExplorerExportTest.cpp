@@ -129,49 +129,48 @@ TEST(SeqExplorerExport, TheReplyBecomesTheOptions)
     } cases[] = {
         {"the page's values", -1, "",
          [](const TSeqExportOptions &o) {
-             return o.Format == TSeqExportOptions::Phylip && o.SitesPerLine == 60 &&
-                    o.Interleaved && o.Title == "t" && !o.SiteNumbersAboveSites &&
-                    !o.SiteNumbersAtLineEnd && o.IncludeFirstPos && o.IncludeNonCoding &&
-                    !o.ExcludeGaps && !o.ExcludeMissingAndAmbiguous && o.IncludeHighlighted &&
-                    o.IncludeUnhighlighted;
+             return o.ExportFormat == efPhylip && o.IsPhylip && !o.IsVexa && o.SitesPerLine == 60 &&
+                    o.IsInterleaved && o.Title == "t" && !o.SiteNumbersForEachSite &&
+                    !o.SiteNumbersAtLineEnd && !o.ExcludeFirstPositions &&
+                    !o.ExcludeNoncodingSites && !o.ExcludeGapSites && !o.ExcludeMissingSites &&
+                    o.IncludeHighlightedSites && o.IncludeUnhighlightedSites;
          }},
         {"format names ignore case", 2, "NEXUS (paup 3.0/macclade)",
-         [](const TSeqExportOptions &o) { return o.Format == TSeqExportOptions::NexusDataBlock; }},
+         [](const TSeqExportOptions &o) { return o.ExportFormat == efNexusPaup3; }},
         {"FASTA is never interleaved", 2, "Fasta",
-         [](const TSeqExportOptions &o) { return !o.Interleaved; }},
+         [](const TSeqExportOptions &o) { return !o.IsInterleaved; }},
         {"XLSX always is", 2, "Excel Workbook (.xlsx 2007+)",
-         [](const TSeqExportOptions &o) {
-             return o.Format == TSeqExportOptions::Xlsx && o.Interleaved;
-         }},
+         [](const TSeqExportOptions &o) { return o.ExportFormat == efXlsx && o.IsInterleaved; }},
         {"site numbers above each site", 5, "for Each Site",
          [](const TSeqExportOptions &o) {
-             return o.SiteNumbersAboveSites && !o.SiteNumbersAtLineEnd;
+             return o.SiteNumbersForEachSite && !o.SiteNumbersAtLineEnd;
          }},
         {"site numbers at line ends", 5, "At The End Of Line",
          [](const TSeqExportOptions &o) {
-             return o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites;
+             return o.SiteNumbersAtLineEnd && !o.SiteNumbersForEachSite;
          }},
         {"site numbers compared exactly", 5, "at the end of line",
          [](const TSeqExportOptions &o) {
-             return !o.SiteNumbersAtLineEnd && !o.SiteNumbersAboveSites;
+             return !o.SiteNumbersAtLineEnd && !o.SiteNumbersForEachSite;
          }},
         {"an unticked position is left out", 7, "false",
          [](const TSeqExportOptions &o) {
-             return o.IncludeFirstPos && !o.IncludeSecondPos && o.IncludeThirdPos;
+             return !o.ExcludeFirstPositions && o.ExcludeSecondPositions &&
+                    !o.ExcludeThirdPositions;
          }},
         {"missing data and gaps", 10, "exclude sites with missing/ambiguous data and gaps",
-         [](const TSeqExportOptions &o) { return o.ExcludeMissingAndAmbiguous && o.ExcludeGaps; }},
+         [](const TSeqExportOptions &o) { return o.ExcludeMissingSites && o.ExcludeGapSites; }},
         {"missing data only", 10, "Exclude Sites With Missing/Ambiguous Data Only",
-         [](const TSeqExportOptions &o) { return o.ExcludeMissingAndAmbiguous && !o.ExcludeGaps; }},
+         [](const TSeqExportOptions &o) { return o.ExcludeMissingSites && !o.ExcludeGapSites; }},
         {"gaps only", 10, "Exclude Sites With Alignment Gaps Only",
-         [](const TSeqExportOptions &o) { return !o.ExcludeMissingAndAmbiguous && o.ExcludeGaps; }},
+         [](const TSeqExportOptions &o) { return !o.ExcludeMissingSites && o.ExcludeGapSites; }},
         {"highlighted sites only", 11, "Only Highlighted Sites",
          [](const TSeqExportOptions &o) {
-             return o.IncludeHighlighted && !o.IncludeUnhighlighted;
+             return o.IncludeHighlightedSites && !o.IncludeUnhighlightedSites;
          }},
         {"unhighlighted sites only", 11, "only un-highlighted sites",
          [](const TSeqExportOptions &o) {
-             return !o.IncludeHighlighted && o.IncludeUnhighlighted;
+             return !o.IncludeHighlightedSites && o.IncludeUnhighlightedSites;
          }},
     };
     for (const auto &c : cases) {
@@ -245,8 +244,8 @@ TEST(SeqExplorerExport, ThePageIsPresetByTheButtonAndTheData)
     ASSERT_EQ(reply.size(), SeqExplorerFiles::SeqExportReplyCount);
     EXPECT_EQ(reply[1], "two lines and \"quotes\"");
     const auto options = SeqExportOptionsFromReply(reply, false, false);
-    EXPECT_EQ(options->Format, TSeqExportOptions::Fasta);
-    EXPECT_TRUE(options->IncludeHighlighted && options->IncludeUnhighlighted);
+    EXPECT_EQ(options->ExportFormat, efFasta);
+    EXPECT_TRUE(options->IncludeHighlightedSites && options->IncludeUnhighlightedSites);
 }
 
 TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
@@ -278,7 +277,7 @@ TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
         EXPECT_EQ(name, "awkward" + SeqExplorerFiles::ExportFileExtension(
                                         SeqExportOptionsFromReply(Reply(QLatin1String(c.Format)),
                                                                   true, false)
-                                            ->Format));
+                                            ->ExportFormat));
         const QByteArray fixture = Fixture(c.Fixture);
         ASSERT_FALSE(fixture.isEmpty());
         EXPECT_EQ(f.Written(name), fixture);
@@ -392,10 +391,11 @@ TEST(SeqExplorerExport, BadAnswersAndPlacesAreToldAndLeaveFilesAlone)
     // A place that cannot be written: the message, and no file anywhere.
     for (const char *format : {"Fasta", "Excel Workbook (.xlsx 2007+)"}) {
         SCOPED_TRACE(format);
-        f.Target = f.Dir.filePath(
-            QStringLiteral("missing/folder/awkward") +
-            SeqExplorerFiles::ExportFileExtension(
-                SeqExportOptionsFromReply(Reply(QLatin1String(format)), true, false)->Format));
+        f.Target =
+            f.Dir.filePath(QStringLiteral("missing/folder/awkward") +
+                           SeqExplorerFiles::ExportFileExtension(
+                               SeqExportOptionsFromReply(Reply(QLatin1String(format)), true, false)
+                                   ->ExportFormat));
         ASSERT_TRUE(f.Export(Reply(QLatin1String(format))));
         ASSERT_EQ(f.Sink.shown.size(), 1);
         EXPECT_TRUE(

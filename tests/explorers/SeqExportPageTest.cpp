@@ -51,8 +51,8 @@ TEST(SeqExportPage, AnswersAsItsDialog)
                   !c.ChooseBases);
         // The page offers exactly the formats the export writes.
         QStringList writable;
-        for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
-            writable << SeqExportFormatName(TSeqExportOptions::TFormat(f));
+        for (int f = efNexusPaup4; f <= efCsv; ++f)
+            writable << SeqExportFormatName(TExportFormat(f));
         EXPECT_EQ(
             RunPageScript(
                 shared->Chromium1->page(),

@@ -1,10 +1,12 @@
 #include "alignment/ui/AlignmentWindows.h"
 
+#include "alignment/AlignGrid.h"
 #include "alignment/ui/AlignEditMainForm.h"
 #include "alignment/ui/AlignmentDataTypeDlg.h"
 #include "alignment/ui/ApplinkOptionsManager.h"
 #include "alignment/ui/TraceEditForm.h"
 #include "datafiles/DataOpenHooks.h"
+#include "foundation/ErrorMessages.h"
 #include "foundation/HtmlOptionsPages.h"
 
 namespace {
@@ -59,6 +61,22 @@ public:
         return Shown(form);
     }
     bool EditSequencerFiles() override { return Shown(NewTraceEditor()); }
+    bool TestAlignmentSession(const QString &ADataFile, const QString &ASessionFile) override
+    {
+        const auto fail = [](const QString &AWhat) {
+            throw EVexaError(QStringLiteral("session test failed - the alignment session ") +
+                             AWhat);
+        };
+        TAlignEditMainForm *form = GetAlignEditMainForm(false);
+        if (!form->LoadNativeDataFile(ADataFile, true) || form->DnaGrid().IsEmpty())
+            fail(QStringLiteral("data could not be read"));
+        const int sequences = form->DnaGrid().NoOfSeqs();
+        if (!form->SaveSession(ASessionFile))
+            fail(QStringLiteral("could not be written"));
+        if (!::OpenAlignmentFile(ASessionFile) || form->DnaGrid().NoOfSeqs() != sequences)
+            fail(QStringLiteral("could not be read back"));
+        return true;
+    }
     bool SaveAlignerOptions(bool AMuscle, TSnTokenCode AType) override
     {
         // One manager serves the main window's actions for the whole run.

@@ -290,11 +290,8 @@ void TVexaForm::DeveloperActionExecute()
 {
     HidePopupMenus();
     RunReporting(ErrorPrefix, [this] {
-        if (!FState->EnsureDataForWizard())
-            return;
-        ShowMessage(QStringLiteral(
-            "The codon-selection wizard that this action opens is not part of this version of "
-            "VEXA yet."));
+        const QString name = QStringLiteral("DeveloperAction");
+        FAnalysisActions->Execute(name, FActions.value(name)->text());
     });
 }
 
@@ -466,6 +463,8 @@ void TVexaForm::CreatePopupMenus()
     for (int i = 0; i < MainPopupCount; ++i) {
         auto *menu = new TBd3PopupMenu(MainPopupTitle(TMainPopup(i)), this);
         menu->setObjectName(QStringLiteral("Popup") + QString::number(i));
+        // An item's hint shows when the pointer rests on it: the status bar is hidden.
+        menu->setToolTipsVisible(true);
         FPopups[size_t(i)] = menu;
         connect(menu, &QMenu::aboutToHide, this,
                 [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
@@ -1182,36 +1181,78 @@ void TVexaForm::ProcessCommandLine()
     }
 }
 
+namespace {
+
+// The example every self-test reads.
+QString SessionTestExample()
+{
+    const QString example =
+        QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
+    if (!QFileInfo(example).isFile())
+        throw EVexaError(QStringLiteral("session test failed - input data file not found"));
+    return example;
+}
+
+// A temporary file name of its own with AExtension; the file goes with the object.
+struct TSessionTestFile
+{
+    explicit TSessionTestFile(const QString &AExtension)
+    {
+        const QFileInfo free(NextAvailableFileName(
+            QDir(GetTempFolder()).filePath(QStringLiteral("vexa_session_test.vex"))));
+        File = free.path() + QLatin1Char('/') + free.completeBaseName() + AExtension;
+    }
+    ~TSessionTestFile() { QFile::remove(File); }
+    QString File;
+};
+
+} // namespace
+
 void TVexaForm::RunSessionTests()
 {
     IsSessionTest = true;
-    const QString example =
-        QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
-    if (!QFileInfo::exists(example))
-        throw EVexaError(QStringLiteral("session test failed - input data file not found"));
-    // The data session: the example written as a session and read back.
-    QString session = NextAvailableFileName(
-        QDir(GetTempFolder()).filePath(QStringLiteral("vexa_session_test.vex")));
-    session = QFileInfo(session).path() + QLatin1Char('/') + QFileInfo(session).completeBaseName() +
-              QStringLiteral(".vdsx");
-    struct TRemove
-    {
-        QString File;
-        ~TRemove() { QFile::remove(File); }
-    } removeAtEnd{session};
+    TestAlignmentSession();
+    TestDataSession();
+    TestMLTreeSession();
+}
+
+void TVexaForm::TestAlignmentSession()
+{
+    const QString example = SessionTestExample();
+    const TSessionTestFile session(QStringLiteral(".vasx"));
+    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+    if (!windows || !windows->TestAlignmentSession(example, session.File))
+        throw EVexaError(
+            QStringLiteral("session test failed - there is no alignment explorer to test"));
+    qInfo().noquote() << "VEXA: alignment session self-test passed";
+}
+
+void TVexaForm::TestDataSession()
+{
+    const QString example = SessionTestExample();
+    const TSessionTestFile session(QStringLiteral(".vdsx"));
+    // The explorer's load named its file as the active data: nothing to keep.
+    FState->FreeActiveData();
     FState->OpenCommandLineFile(example);
     if (!D_InputSeqData ||
-        !D_InputSeqData->SaveSession(session, FState->DataTitle(), FState->DataDescription()))
+        !D_InputSeqData->SaveSession(session.File, FState->DataTitle(), FState->DataDescription()))
         throw EVexaError(
             QStringLiteral("session test failed - the data session could not be written"));
-    if (!::OpenDataFile(session, true))
+    if (!::OpenDataFile(session.File, true))
         throw EVexaError(
             QStringLiteral("session test failed - the data session could not be read"));
     FState->FreeActiveData();
     qInfo().noquote() << "VEXA: data session self-test passed";
-    ShowMessage(QStringLiteral(
-        "The data session self-test passed. The alignment session and maximum likelihood tree "
-        "self-tests need windows that are not part of this version of VEXA yet."));
+}
+
+void TVexaForm::TestMLTreeSession()
+{
+    const QString example = SessionTestExample();
+    if (!::OpenDataFile(example, true) || !D_InputSeqData)
+        throw EVexaError(QStringLiteral("session test failed - the example could not be opened"));
+    // The tree window of the result writes and reads its session, then ends the program.
+    const QString name = QStringLiteral("ConstructMLTreeAction");
+    FAnalysisActions->Execute(name, FActions.value(name)->text());
 }
 
 void TVexaForm::ShowHelpContext(int AHelpContext)

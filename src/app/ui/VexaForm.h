@@ -131,8 +131,13 @@ public:
     void DisplayHelpContentsActionExecute();
     // Ctrl+Shift+D: the codon-selection wizard, once the data question is answered.
     void DeveloperActionExecute();
-    // The self-tests of "session_test"; raise EVexaError when one fails.
+    // The three self-tests of "session_test", in order; a failing one raises
+    // EVexaError and stops the others. The last ends the program once its
+    // tree window has written and read its session.
     void RunSessionTests();
+    void TestAlignmentSession();
+    void TestDataSession();
+    void TestMLTreeSession();
     void AddToRecentlyUsedFiles(const QString &AFileName) override;
     // The data actions that the data explorer carries out.
     void ExploreDataActionExecute();

@@ -906,7 +906,7 @@ void TV_SeqDataExplorer::ProcessExportOptions(const QStringList &AReply)
         QString fileName = GetActiveDataFileName();
         if (fileName.trimmed().isEmpty())
             fileName = QStringLiteral("sequence_data");
-        if (!AskExportFileName(options->Format, fileName))
+        if (!AskExportFileName(options->ExportFormat, fileName))
             return;
         FData.UpdateSiteAttributes();
         StartSeqDataExport(std::move(options), fileName);
@@ -959,7 +959,7 @@ void TV_SeqDataExplorer::OnSeqDataExportDone()
         FExportProgress->Hide();
         FExportProgress.reset();
     }
-    const int format = thread->Options().Format;
+    const int format = thread->Options().ExportFormat;
     const QString fileName = thread->FileName();
     try {
         if (!thread->IsSuccess()) {
@@ -970,13 +970,13 @@ void TV_SeqDataExplorer::OnSeqDataExportDone()
         }
         if (TExcelWrite *sheet = thread->ExcelWrite()) {
             const TOutputFileKind kinds[] = {ofkXls, ofkXlsx, ofkOds, ofkCsv};
-            sheet->SaveFile(fileName, kinds[format - TSeqExportOptions::Xls], true);
+            sheet->SaveFile(fileName, kinds[format - efXls], true);
         }
         if (!QFileInfo::exists(fileName))
             throw EVexaError(QStringLiteral("Failed to generate sequence data export file"));
         if (!AskViewExportResult || !AskViewExportResult())
             return;
-        if (format >= TSeqExportOptions::Xls && format <= TSeqExportOptions::Ods) {
+        if (format >= efXls && format <= efOds) {
             if (OpenDocument)
                 OpenDocument(fileName);
         } else if (OpenFileInTextEditor) {

@@ -44,10 +44,10 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent,
     form->addRow(QStringLiteral("Description"), DescriptionEdit);
     FormatBox = new QComboBox(this);
     FormatBox->setObjectName(QStringLiteral("seqdata_export_format"));
-    for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
-        FormatBox->addItem(SeqExportFormatName(TSeqExportOptions::TFormat(f)));
+    for (int f = efNexusPaup4; f <= efCsv; ++f)
+        FormatBox->addItem(SeqExportFormatName(TExportFormat(f)));
     const int preset = FormatBox->findText(APresets.Format, Qt::MatchFixedString);
-    FormatBox->setCurrentIndex(preset >= 0 ? preset : TSeqExportOptions::Native);
+    FormatBox->setCurrentIndex(preset >= 0 ? preset : efVexa);
     form->addRow(QStringLiteral("Format"), FormatBox);
     SitesPerLineBox = new QSpinBox(this);
     SitesPerLineBox->setObjectName(QStringLiteral("sites_per_line"));
@@ -99,8 +99,7 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent,
         SitesToIncludeBox->hide();
     // FASTA is never interleaved, XLS and XLSX always are.
     const auto follow = [this](int AFormat) {
-        const bool fixed = AFormat == TSeqExportOptions::Fasta ||
-                           AFormat == TSeqExportOptions::Xls || AFormat == TSeqExportOptions::Xlsx;
+        const bool fixed = AFormat == efFasta || AFormat == efXls || AFormat == efXlsx;
         InterleavedBox->setEnabled(!fixed);
     };
     connect(FormatBox, &QComboBox::currentIndexChanged, this, follow);

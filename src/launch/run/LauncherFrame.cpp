@@ -88,8 +88,8 @@ void PrepareMLData(TAnalysisInfo &AInfo)
     TD_InputSeqData &data = OpenSequenceData();
     TSeqDataSiteSource source(data);
     const std::vector<TOtuInfo *> taxa = UsedTaxa(AInfo);
-    const QStringList lines =
-        PrepareDataForMLAnalysis(source, SequencesOf(data, taxa), PrepRequest(AInfo), nullptr);
+    const QStringList lines = PrepareDataForMLAnalysis(
+        source, SequencesOf(data, taxa), PrepRequest(AInfo), &TD_InputSeqData::HasEnoughDataForML);
     AInfo.MyMLSeqs = std::make_unique<QStringList>(lines);
     AInfo.NoOfSeqs = int(lines.size());
     AInfo.NoOfSites = lines.isEmpty() ? 0 : int(lines.first().size());

@@ -54,6 +54,11 @@ std::unique_ptr<TSequenceList> AlignQuery(TSarvikAnalysisInfo &AInfo, const TPro
     a.IsNucleotide = !AInfo.isAminoAcid();
     a.QueryName = AInfo.SarvikTargetName;
     a.Query = AInfo.SarvikTargetSequence.trimmed();
+    if (const TProcessPack *pack = AInfo.MyProcessPack())
+        a.Settings = pack->Settings;
+    a.ReportStatus = [&AInfo](const QString &, const QString &AValue) {
+        ShowRunStatus(AInfo, AValue);
+    };
     for (std::size_t i = 0; i < taxa.size(); ++i) {
         a.ReferenceNames << taxa[i]->Name;
         a.References << QString::fromLatin1(seqs[i].data(), seqs[i].size());

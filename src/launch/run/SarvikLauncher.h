@@ -26,6 +26,10 @@ struct TPlacementAlignment
     bool IsNucleotide = true;
     QString QueryName, Query;
     QStringList ReferenceNames, References;
+    // The request's "key=value" settings: the ClustalW options.
+    QStringList Settings;
+    // Where the aligner reports its progress (a name and a text).
+    std::function<void(const QString &AName, const QString &AValue)> ReportStatus;
 };
 // Answers with the pairs aligned, query first: sequences 2k and 2k + 1 are
 // the query and reference k. Failures are raised. The aligners register

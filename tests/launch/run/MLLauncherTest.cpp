@@ -230,6 +230,25 @@ TEST_F(MLLaunch, TooFewTaxaAreRefusedWithTheirMessages)
     }
 }
 
+// No site holds three sequences' worth of data: the data check refuses the
+// data with its own words and no run starts.
+TEST_F(MLLaunch, DataTooSparseForLikelihoodAreRefusedBeforeAnyRun)
+{
+    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+    builder.Taxon("T1", "ACGTAC------").Taxon("T2", "ACGTAA------");
+    builder.Taxon("T3", "------GTACGT").Taxon("T4", "------GTTCGT");
+    TOpenSeqData sparse(builder.Build());
+    Prefs.Choices.push_back(
+        {QStringLiteral("Gaps/Missing Data Treatment"), QStringLiteral("Use all sites")});
+    ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_EQ(User.Shown, QStringList{"insufficient data available for ML analysis. Please "
+                                      "validate your sequence data"})
+        << Prefs.AcceptMessage.toStdString();
+    EXPECT_TRUE(Presenters.Calls.empty());
+    EXPECT_TRUE(MarkersClear());
+}
+
 TEST_F(MLLaunch, WithoutSequenceDataNothingStarts)
 {
     Data.reset();

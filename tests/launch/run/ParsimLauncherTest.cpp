@@ -3,6 +3,7 @@
 #include "ErrorMessageOf.h"
 
 #include "datamodel/TreePack.h"
+#include "foundation/VexaRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,9 @@ TEST_F(ParsimLaunch, BranchAndBoundFindsTheTreeLengthAndCIOfPhangorn)
 // tree only through its length.
 TEST_F(ParsimLaunch, EverySearchReachesPhangornsOptimumAndItsIndices)
 {
+    // The random additions draw from the program's generator: from its first
+    // state, as in a fresh run, whatever tests ran before.
+    SetRan1Seed(1);
     double ci = 0, ri = 0;
     for (const QStringList &row : ReadReferenceTable("parsimony/lengths.tsv", 8))
         if (row[0] == "dna12" && row[2] == "533") {

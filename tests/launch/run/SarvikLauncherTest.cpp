@@ -90,6 +90,7 @@ protected:
     std::unique_ptr<TSequenceList> Align(const TPlacementAlignment &A)
     {
         ++Alignments;
+        Asked = A;
         auto pairs = std::make_unique<TSequenceList>();
         for (qsizetype k = 0; k < A.References.size() - DropPairs; ++k) {
             auto query = std::make_unique<TSequence>();
@@ -124,6 +125,7 @@ protected:
     QString PreviousFile;
     TPlacementAligner PreviousAligner;
     int Alignments = 0;
+    TPlacementAlignment Asked;
     int DropPairs = 0;
     bool GappedQuery = false;
 };
@@ -186,4 +188,17 @@ TEST_F(SarvikLaunch, AQueryThatCannotBePlacedIsToldAndNothingRuns)
         EXPECT_EQ(TThreadTerminator::LiveCount(), 0) << c.Name;
         EXPECT_TRUE(Windows.Alive.empty()) << c.Name;
     }
+}
+
+// The aligner gets the request's settings, which hold the ClustalW options,
+// and reports through the run's progress.
+TEST_F(SarvikLaunch, TheAlignerGetsTheRequestsSettings)
+{
+    Request.Settings = {QStringLiteral("DNAPWGapOpeningPenalty=12.5"),
+                        QStringLiteral("ProteinWeightMatrix=PAM")};
+    Launch();
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    EXPECT_EQ(Asked.Method, TPlacementAlignment::ClustalW);
+    EXPECT_EQ(Asked.Settings, Request.Settings);
+    EXPECT_TRUE(Asked.ReportStatus);
 }

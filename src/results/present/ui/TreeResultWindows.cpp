@@ -23,6 +23,7 @@
 #include <QSpinBox>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -261,6 +262,7 @@ bool TestTreeSessionRoundTrip(TTreeViewForm &AWindow)
         throw EVexaError(QStringLiteral("tree session (SAVE) file test failed"));
     if (!AWindow.RetrieveSession(end.File))
         throw EVexaError(QStringLiteral("tree session (LOAD) file test failed"));
+    qInfo().noquote() << "VEXA: tree session self-test passed";
     return true;
 }
 
