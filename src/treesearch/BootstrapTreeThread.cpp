@@ -141,6 +141,9 @@ void TBootstrapCustomTreeThread::Execute()
 void TBootstrapCustomTreeThread::BuildRealTree()
 {
     TreeComputer->ComputeTree();
+    // The tree's row ends at its last throttled report otherwise.
+    if (Relay() && ShowProgress)
+        DoOnProgressComplete();
     if (TreeList)
         Tree = TreeList->Items(0);
     OriTree = Tree->Clone();
@@ -354,10 +357,11 @@ void TBootstrapCustomTreeThread::ReportBootProgress()
     {
         std::lock_guard lock(CriticalSection);
         percent = FBootProgress;
-        row = QStringLiteral("%1/%2 [%3 remaining]")
-                  .arg(FRepsDone)
-                  .arg(NoOfReps)
-                  .arg(TimeRemaining());
+        // No estimate is made in the first seconds; an empty "[ remaining]"
+        // would look like a fault.
+        row = QStringLiteral("%1/%2").arg(FRepsDone).arg(NoOfReps);
+        if (!TimeRemaining().isEmpty())
+            row += QStringLiteral(" [%1 remaining]").arg(TimeRemaining());
     }
     // The row is set, not only added: it counts the replicates as they go.
     const bool stop = Relay()->ReportPercent(percent);

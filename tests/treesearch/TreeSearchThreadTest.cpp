@@ -581,10 +581,15 @@ TEST(BootstrapTreeThread, TheReplicateRowFollowsTheReplicates)
     while (!thread.wait(1))
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #"))
-                    .startsWith(QStringLiteral("2000/2000 [")))
-        << StatusValue(progress, QStringLiteral("Bootstrap Rep #")).toStdString();
+    const QString row = StatusValue(progress, QStringLiteral("Bootstrap Rep #"));
+    // The remaining time shows once estimated (after a few seconds), never empty.
+    EXPECT_TRUE(row == QStringLiteral("2000/2000") ||
+                row.startsWith(QStringLiteral("2000/2000 [0:")))
+        << row.toStdString();
+    EXPECT_FALSE(row.contains(QStringLiteral("[ remaining]")));
     EXPECT_EQ(progress.Percent(), 100);
+    // The tree of the real data ran to its end before the replicates.
+    EXPECT_EQ(StatusValue(progress, QStringLiteral("Searching NJ Tree")).toStdString(), "100%");
 }
 
 TEST(BootstrapTreeThread, WorkerCountAndEmptyRuns)
