@@ -645,7 +645,10 @@ void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
              << QPoint(n.x() - Round(lw * std::sin(a)), n.y() - Round(lw * std::cos(a)));
     }
     poly << T.CanvasPoint(p->Des1) << T.CanvasPoint(p->Des2);
+    // Smoothed, or the long slanted edges of the triangle show as steps.
+    P.setRenderHint(QPainter::Antialiasing, true);
     P.drawPolygon(poly);
+    P.setRenderHint(QPainter::Antialiasing, false);
     P.setBrush(Qt::NoBrush);
 }
 
