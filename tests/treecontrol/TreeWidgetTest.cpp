@@ -853,6 +853,7 @@ TEST(TreeWidgetLabels, BranchLengthLabelsCoverNoNameAndNoOtherLabel)
     TTreeCustomControl tree;
     LoadNewick(tree, QString::fromUtf8(file.readAll()).trimmed(), true);
     tree.ShowStats = false;
+    tree.HideOverlappingTaxa = false; // as the explorer opens a tree
     tree.SetPixelsPerOTU(18);
     const QImage plain = Render(tree);
     tree.SetShowBLen(true);

@@ -645,7 +645,10 @@ void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
              << QPoint(n.x() - Round(lw * std::sin(a)), n.y() - Round(lw * std::cos(a)));
     }
     poly << T.CanvasPoint(p->Des1) << T.CanvasPoint(p->Des2);
+    // Smoothed, or the long slanted edges of the triangle show as steps.
+    P.setRenderHint(QPainter::Antialiasing, true);
     P.drawPolygon(poly);
+    P.setRenderHint(QPainter::Antialiasing, false);
     P.setBrush(Qt::NoBrush);
 }
 
@@ -914,14 +917,12 @@ void TTreePainter::DrawBranchLengths()
         }
         const QString text = FloatToStrFixed(value, 15, T.BLenDecimals);
         const QPoint at = GetBLenLabelPosition(p, text);
-        // A label that would cover a name or another label is left out, as
-        // overlapping names are.
-        if (T.HideOverlappingTaxa) {
-            const QRect box(at.x(), at.y() + 1, TextW(text), FMetrics->ascent());
-            if (OverlapsText(box))
-                continue;
-            AddTextBox(box);
-        }
+        // A label that would cover a name or another label is left out:
+        // unlike a name, it can be read in the branch's info instead.
+        const QRect box(at.x(), at.y() + 1, TextW(text), FMetrics->ascent());
+        if (OverlapsText(box))
+            continue;
+        AddTextBox(box);
         P.setPen(ToQColor(p->BranchLength < 0 ? clBlue : T.BLensFont.Color));
         TextAt(at.x(), at.y(), text);
     }
