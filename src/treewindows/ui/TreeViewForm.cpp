@@ -550,7 +550,6 @@ void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
         NotifyWindowOpened(this);
         FRegistered = true;
     }
-    FShownFile = dataFile;
     if (DataFileName.isEmpty())
         DataFileName = dataFile;
     if (!FModel->WizardMode) {
