@@ -37,6 +37,10 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
 {
     double leftSum = 0, rightSum = 0;
     int leftCount = 0, rightCount = 0;
+    auto meanDifference = [&] {
+        return (leftCount > 0 ? leftSum / leftCount : 0.0) -
+               (rightCount > 0 ? rightSum / rightCount : 0.0);
+    };
     D = 0;
     if (p == FRoot) {
         const int rootLeft = FNodes[size_t(FRoot)].Left;
@@ -58,6 +62,8 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
             }
             D = std::max(D, sum);
         }
+        d = meanDifference();
+        return;
     } else {
         // The path from p to the root with its cumulative lengths.
         std::vector<int> path;
@@ -72,9 +78,11 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
                     return int(k);
             return -1;
         };
+        std::vector<double> rightDistances, leftDistances;
         for (int leaf = 0; leaf < FN; ++leaf) {
             if (leaf == p) {
                 ++rightCount;
+                rightDistances.push_back(0.0);
                 continue;
             }
             double sum = 0;
@@ -90,16 +98,21 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
             if (k == 0) {
                 rightSum += sum;
                 ++rightCount;
+                rightDistances.push_back(sum);
             } else {
                 leftSum += sum + cum[size_t(k - 1)];
                 ++leftCount;
+                leftDistances.push_back(sum + cum[size_t(k - 1)]);
             }
-            D = std::max(D, sum);
         }
+        d = meanDifference();
+        // The depth is the farthest leaf from where the new root would sit.
+        const double rootAbove = std::clamp(d / 2, 0.0, std::max(0.0, FNodes[size_t(p)].Length));
+        for (double r : rightDistances)
+            D = std::max(D, r + rootAbove);
+        for (double l : leftDistances)
+            D = std::max(D, l - rootAbove);
     }
-    const double meanLeft = leftCount > 0 ? leftSum / leftCount : 0.0;
-    const double meanRight = rightCount > 0 ? rightSum / rightCount : 0.0;
-    d = meanLeft - meanRight;
 }
 
 void TClustalGuideTree::Reroot()

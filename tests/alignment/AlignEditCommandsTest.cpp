@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -86,6 +87,8 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
                              : w.Form->ActionFindPrevious)
             ->trigger();
         EXPECT_EQ(proposed.size(), c.Command == Find ? 1 : 0);
+        // The "Site #" box follows the cursor.
+        EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), g.GetSiteIndex(true));
         if (c.Seq < 0) {
             EXPECT_EQ(w.Messages.shown, QStringList{QString::fromLatin1(c.Message)});
             EXPECT_EQ(g.Col(), startCol);

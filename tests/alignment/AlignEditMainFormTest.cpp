@@ -393,6 +393,30 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
     EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
 }
 
+// A new alignment nobody typed into holds nothing to save: closing it, or
+// opening another file over it, asks nothing. A typed residue is asked about.
+TEST(AlignEditMainForm, AFreshEmptyAlignmentClosesWithoutAskingToSaveIt)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    w.Form->ChooseDataType = [] { return 0; };
+    w.Form->ActionNewFileExecute();
+    ASSERT_EQ(w.Form->DnaGrid().NoOfSeqs(), 1);
+    w.Questions.Asked.clear();
+    EXPECT_TRUE(w.Form->ActionCloseExecute());
+    EXPECT_EQ(w.Questions.Asked, QStringList());
+    w.Form->ActionNewFileExecute();
+    w.Questions.Asked.clear();
+    EXPECT_TRUE(
+        w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+    EXPECT_EQ(w.Questions.Asked, QStringList());
+    w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+    w.Questions.Answer = TQuestionAnswer::No;
+    EXPECT_TRUE(w.Form->ActionCloseExecute());
+    EXPECT_EQ(w.Questions.Asked,
+              QStringList{QStringLiteral("Save the current alignment session to file?")});
+}
+
 // The window as a person sees it, both pages, kept with the test output.
 TEST(AlignEditMainForm, WindowScreenshots)
 {

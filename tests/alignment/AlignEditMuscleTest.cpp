@@ -254,6 +254,18 @@ TEST(AlignEditMuscle, RowsComeBackInSelectionOrderWhateverOrderTheAlignerUses)
     EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"AAAA", "CCCC", "GGGG"}));
 }
 
+// The aligner answers in upper case; the rows keep the case they had, and a
+// gap it puts in moves nothing else.
+TEST(AlignEditMuscle, AlignedRowsKeepTheLetterCaseOfTheGrid)
+{
+    FakeAligner fake("tr acgt ACGT < \"$IN\" | sed 's/^ACGTAC/ACG-TAC/; s/^ACGT\\r/ACGT---\\r/' "
+                     "> \"$OUT\"\nprintf 'Finished\\n' > \"$LOG\"\n");
+    TMuscleFixture f;
+    f.Load(">a\nacgTac\n>b\nACGTAC\n>c\nacgt\n");
+    ASSERT_TRUE(f.Run()) << f.Messages.shown.join('\n').toStdString();
+    EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"acg-Tac", "ACG-TAC", "acgt---"}));
+}
+
 TEST(AlignEditMuscle, FailuresSayWhatWentWrongAndLeaveTheAlignmentAlone)
 {
     const struct
@@ -382,6 +394,18 @@ TEST(AlignEditMuscle, ACodonRunAlignsTheTranslationAndPutsTheCodonsBack)
     EXPECT_EQ(args.value(seqtype + 1), "Protein");
     EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"ATGAAAGTT", "ATG---GTC"}));
     EXPECT_TRUE(f.Messages.shown.isEmpty()) << f.Messages.shown.join('\n').toStdString();
+}
+
+// Codons without gaps leave nothing to remove: the run asks nothing.
+TEST(AlignEditMuscle, ACodonRunOnDataWithoutGapsAsksNothing)
+{
+    FakeAligner fake(Identity);
+    TMuscleFixture f;
+    f.Options = QStringList{"Genetic Code Table=Standard"};
+    f.Load(">a\nATGAAAGTT\n>b\nATGAAAGTC\n");
+    ASSERT_TRUE(f.Run(true)) << f.Messages.shown.join('\n').toStdString();
+    EXPECT_TRUE(f.Questions.Asked.isEmpty()) << f.Questions.Asked.join('\n').toStdString();
+    EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"ATGAAAGTT", "ATGAAAGTC"}));
 }
 
 TEST(AlignEditMuscle, AStopCodonInsideATranslationCanEndTheCodonRun)

@@ -560,12 +560,13 @@ TEST(AlignSessionFile, TheMainWindowOpensSessionsInTheExplorer)
 }
 
 // The NEXUS export keeps an extension the user typed and adds ".nexus" to
-// a name without one.
+// a name without one. The window's title keeps naming its own file.
 TEST(AlignExports, TheNexusExportKeepsATypedExtension)
 {
     TWindowFixture w;
     QTemporaryDir dir;
     LoadCodingAlignment(w, dir);
+    const QString title = w.Form->windowTitle();
     const struct
     {
         const char *Typed, *Written;
@@ -579,6 +580,7 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
             return dir.filePath(QLatin1String(c.Typed));
         };
         w.Form->ActionExportPaupExecute();
+        EXPECT_EQ(w.Form->windowTitle(), title);
         const QString written = dir.filePath(QLatin1String(c.Written));
         EXPECT_TRUE(QFileInfo::exists(written));
         EXPECT_TRUE(ReadAll(written).startsWith("#NEXUS"));

@@ -392,6 +392,57 @@ TEST(ApplinkOptionsManager, TheMuscleWindowSaysWhichClusteringIsUsed)
     EXPECT_EQ(notes, QStringList{QString()});
 }
 
+// A choice accepted with OK is where the next showing starts, for each
+// aligner; a cancelled edit is not. The window is titled after its aligner.
+TEST(ApplinkOptionsManager, TheNextShowingStartsFromTheChoicesLastAccepted)
+{
+    ScopedConfigFolder folders;
+    const struct
+    {
+        TApplinkOptionsManager::TAligner Aligner;
+        TSnTokenCode Type;
+        const char *Setting;
+        const char *Title;
+    } cases[] = {
+        {TApplinkOptionsManager::Muscle, snNucleotide, "Cluster Method (Iterations 1,2)",
+         "MUSCLE Options"},
+        {TApplinkOptionsManager::Clustal, snProtein, "ProteinWeightMatrix", "ClustalW Options"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TApplinkOptionsManager manager;
+        manager.DataType = c.Type;
+        QStringList shown; // the setting's value at each showing
+        int pick = -1, answer = TAppOptions::ResultOk;
+        manager.ShowModal = [&](TAppOptions &AWindow) {
+            EXPECT_EQ(AWindow.windowTitle(), QString::fromLatin1(c.Title));
+            auto *setting = dynamic_cast<TPickListAnalysisSetting *>(
+                AWindow.Model.FindSetting(QString::fromLatin1(c.Setting)));
+            EXPECT_NE(setting, nullptr);
+            if (!setting)
+                return int(TAppOptions::ResultCancel);
+            shown << setting->GetDisplayValue();
+            if (pick >= 0)
+                setting->SetItemIndex(pick);
+            return answer;
+        };
+        auto show = [&] {
+            return c.Aligner == TApplinkOptionsManager::Muscle ? manager.ShowMuscleOptions()
+                                                               : manager.ShowClustalOptions();
+        };
+        pick = 1;
+        show(); // accepted
+        pick = 2;
+        answer = TAppOptions::ResultCancel;
+        show(); // cancelled
+        pick = -1;
+        show();
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_NE(shown[0], shown[1]);
+        EXPECT_EQ(shown[2], shown[1]);
+    }
+}
+
 // An editable setting's value has a box in the grid-line colour; boxes of
 // editable settings one under the other share a line. The current row has
 // red edges above and below, and they follow the selection.

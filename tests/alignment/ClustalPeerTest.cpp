@@ -415,9 +415,9 @@ TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
 // All three sets with indels beside clustalw 2.1, with its defaults and with
 // options under which the two programs' rules agree (the identity matrix for
 // protein; the (1,6) matrix with transitions scored as mismatches for DNA;
-// tests/data/clustalw/make_indel_references.py). Not every step agrees yet:
-// where the guide tree's root and the order of the two groups in a step
-// differ, ties go the other way. The figures are floors, the reached ones.
+// tests/data/clustalw/make_indel_references.py). The guide tree's root
+// decides the order of the steps; on the DNA set under those options every
+// row is clustalw's. The figures are floors, the reached ones.
 TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
 {
     const struct
@@ -428,9 +428,9 @@ TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
         int MinRows;
         int MinColumns; // of clustalw's columns, reproduced
     } cases[] = {
-        {"protein_deletions", false, false, 30, 600}, {"protein_indels", false, false, 0, 608},
+        {"protein_deletions", false, false, 30, 600}, {"protein_indels", false, false, 0, 699},
         {"dna_indels", true, false, 0, 759},          {"protein_deletions", false, true, 30, 600},
-        {"protein_indels", false, true, 0, 691},      {"dna_indels", true, true, 3, 767},
+        {"protein_indels", false, true, 0, 691},      {"dna_indels", true, true, 20, 773},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (c.Coinciding ? " coinciding" : " default"));

@@ -1021,9 +1021,19 @@ bool TAlignEditMainForm::ActionCloseExecute()
     return true;
 }
 
+bool TAlignEditMainForm::HasUnsavedResidues()
+{
+    if (!DnaGrid().IsModified)
+        return false;
+    for (int i = 0; i < DnaGrid().NoOfSeqs(); ++i)
+        if (!DnaGrid().SeqText(i).isEmpty())
+            return true;
+    return false;
+}
+
 bool TAlignEditMainForm::ConfirmCloseAlignment()
 {
-    if (DnaGrid().IsModified) {
+    if (HasUnsavedResidues()) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QStringLiteral("Save the current alignment session to file?"));
         if (answer == TQuestionAnswer::Cancel)
@@ -1054,7 +1064,7 @@ void TAlignEditMainForm::ClearAlignment()
 void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
 {
     LoadingData = true;
-    if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
+    if (HasUnsavedResidues()) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QStringLiteral("Closing Alignment Explorer. Would you like to save the current "
                            "alignment session to file?"));
@@ -1232,7 +1242,7 @@ void TAlignEditMainForm::ActionNewFileExecute()
     if (!DnaGrid().IsEmpty() && UserQuestions().AskYesNo(QStringLiteral(
                                     "Are you creating a new data set?")) != TQuestionAnswer::Yes)
         return;
-    if (DnaGrid().IsModified) {
+    if (HasUnsavedResidues()) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QStringLiteral("Save the current alignment session to file (recommended)?"));
         if (answer == TQuestionAnswer::Cancel)
@@ -1269,7 +1279,7 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
                             "alignment or wait for it to finish"));
         return;
     }
-    if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
+    if (HasUnsavedResidues()) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QStringLiteral("Save the current alignment session to file?"));
         if (answer == TQuestionAnswer::Cancel)

@@ -312,6 +312,8 @@ public:
     // The question of ActionCloseExecute alone (false: keep the alignment),
     // and the emptying that follows it.
     bool ConfirmCloseAlignment();
+    // True when the DNA page holds unsaved residues: only then is saving asked.
+    bool HasUnsavedResidues();
     void ClearAlignment();
     void ActionGeneticCodeExecute();
     void ActionAddSeqExecute();

@@ -397,6 +397,7 @@ void TAlignEditMainForm::ActionFindExecute()
     }
     CurrentGridView()->Refresh();
     UpdateActions();
+    UpdateStatus();
 }
 
 // The rows after (or before) the current one are searched from their first
@@ -424,6 +425,7 @@ void TAlignEditMainForm::FindAgain(bool ABackward)
     }
     CurrentGridView()->Refresh();
     UpdateActions();
+    UpdateStatus();
 }
 
 void TAlignEditMainForm::ActionFindNextExecute()

@@ -230,14 +230,9 @@ void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExte
     const QString name = ANexus && !QFileInfo(chosen).suffix().isEmpty()
                              ? chosen
                              : WithExtension(chosen, AExtension);
-    if (!Guarded([&] {
-            ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name);
-        }))
-        return;
-    if (onDna)
-        setWindowTitle(VexaCaption(QStringLiteral("Alignment Explorer (") +
-                                   (ANexus ? name : QFileInfo(name).fileName()) +
-                                   QLatin1Char(')')));
+    // The window goes on showing its own file: an exported copy is not it.
+    Guarded(
+        [&] { ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name); });
 }
 
 void TAlignEditMainForm::ActionExportFASTAExecute()

@@ -35,6 +35,26 @@ bool IsGap(QChar AChar)
     return AChar == QLatin1Char('-');
 }
 
+// MUSCLE writes its residues in upper case; each residue of the aligned row
+// takes the case it had in the grid.
+QString InCaseOf(const QString &AOriginal, const QString &AAligned)
+{
+    QString out = AAligned;
+    qsizetype next = 0;
+    for (QChar &c : out) {
+        if (IsGap(c))
+            continue;
+        while (next < AOriginal.size() && IsGap(AOriginal[next]))
+            ++next;
+        if (next == AOriginal.size())
+            break;
+        const QChar was = AOriginal[next++];
+        if (was.toUpper() == c.toUpper())
+            c = was;
+    }
+    return out;
+}
+
 } // namespace
 
 TAlignEditMuscleCommand::TAlignEditMuscleCommand(TAlignEditMainForm &AForm)
@@ -102,9 +122,15 @@ QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna,
 
 bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSequenceList &AProtein)
 {
+    FCodonDna = std::make_unique<TSequenceList>();
+    FGrid->GetSelectedSequences(*FCodonDna);
+    // Data without gaps leave nothing to ask about.
+    bool hasGaps = false;
+    for (int i = 0; i < FCodonDna->Count() && !hasGaps; ++i)
+        hasGaps = FCodonDna->Items(i)->SeqData().contains(QLatin1Char('-'));
     const bool removeGaps =
-        UserQuestions().AskYesNo(QStringLiteral(
-            "Would you like to remove gaps before alignment?")) == TQuestionAnswer::Yes;
+        hasGaps && UserQuestions().AskYesNo(QStringLiteral(
+                       "Would you like to remove gaps before alignment?")) == TQuestionAnswer::Yes;
     QString codeName;
     for (qsizetype i = 0; i < ASettings.size(); ++i)
         if (ASettings[i].startsWith(QLatin1String("Genetic Code Table="))) {
@@ -118,8 +144,6 @@ bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSeq
     code.SetCodeTableName(codeName);
     FGrid->CodeTableName = code.GetCodeTableName();
     FGrid->CodeTable = code.GetCodeTable();
-    FCodonDna = std::make_unique<TSequenceList>();
-    FGrid->GetSelectedSequences(*FCodonDna);
     for (int i = 0; i < FCodonDna->Count(); ++i) {
         TSequence &dna = *FCodonDna->Items(i);
         if (removeGaps)
@@ -290,6 +314,9 @@ void TAlignEditMuscleCommand::MuscleThreadTerminated()
             QStringList rows =
                 ReadMuscleResult(FLink->OutputFile, FLink->ReplacedResidues,
                                  *FLink->SelectedSequences, FLink->IsDNA && !codons, dropped);
+            if (!codons)
+                for (int i = 0; i < rows.size() && i < FLink->SelectedSequences->Count(); ++i)
+                    rows[i] = InCaseOf(FLink->SelectedSequences->Items(i)->SeqData(), rows[i]);
             if (codons) {
                 qsizetype width = 0;
                 for (int i = 0; i < rows.size(); ++i) {

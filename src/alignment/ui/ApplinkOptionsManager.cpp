@@ -92,6 +92,15 @@ void TApplinkOptionsManager::Setup(TAligner AAligner)
         throw EVexaError(MissingMessage(AAligner) + DefaultFile);
     FOptions->LoadSettingsFromJson(QFileInfo::exists(SavedFile) ? SavedFile : DefaultFile,
                                    DataType);
+    const auto accepted = FAccepted.find({int(AAligner), int(DataType)});
+    if (accepted != FAccepted.end()) {
+        for (const auto &[name, value] : accepted->second)
+            if (TAnalysisSetting *setting = FOptions->Model.FindSetting(name))
+                setting->SetValueFromString(value);
+        FOptions->RefreshGrid();
+    }
+    FOptions->setWindowTitle(AAligner == Muscle ? QStringLiteral("MUSCLE Options")
+                                                : QStringLiteral("ClustalW Options"));
     FOptions->AutoSizeWindow();
     FOptions->ResetCallback = [this, AAligner](TSnTokenCode AType) {
         RestoreDefaults(AAligner, AType);
@@ -105,6 +114,12 @@ int TApplinkOptionsManager::Show(TAligner AAligner)
     do
         result = ShowModal(*FOptions);
     while (result == TAppOptions::ResultRestoreDefaults);
+    if (result == TAppOptions::ResultOk) {
+        auto &accepted = FAccepted[{int(AAligner), int(DataType)}];
+        accepted.clear();
+        for (const auto &setting : FOptions->Model.Settings)
+            accepted.emplace_back(setting->GetName(), setting->GetValueString());
+    }
     return result;
 }
 

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 class TAppOptions;
@@ -69,4 +72,7 @@ private:
     static QString MissingMessage(TAligner AAligner);
 
     std::unique_ptr<TAppOptions> FOptions;
+    // The values last accepted with OK, by aligner and data type: the next
+    // showing starts from them.
+    std::map<std::pair<int, int>, std::vector<std::pair<QString, QString>>> FAccepted;
 };
