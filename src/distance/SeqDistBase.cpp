@@ -704,6 +704,9 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
         std::array<double, 6> paramSum{}, paramSumSq{};
         FProgressStep = B / 100.0;
         FProgressCount = 0.0;
+        if (AByMatrix && FRuntimeProgress)
+            FRuntimeProgress->SetStatus(QStringLiteral("Status"),
+                                        QStringLiteral("Computing Distances SE"));
         for (int r = 0; r < B; ++r) {
             if (StopRequested())
                 RaiseUserStop();

@@ -349,6 +349,11 @@ TEST(CompositeLikelihood, ABootstrapShowsItsReplicatesNotTheStepsOfEach)
     const qsizetype last = steps.Rows.indexOf(QStringLiteral("Bootstrap Rep #: 20/20"));
     ASSERT_GE(first, 0) << steps.Rows.join(u'\n').toStdString();
     ASSERT_GT(last, first);
+    // The status row says what the replicates compute before the first of them.
+    const qsizetype named =
+        steps.Rows.lastIndexOf(QStringLiteral("Status: Computing Distances SE"));
+    EXPECT_GE(named, 0) << steps.Rows.join(u'\n').toStdString();
+    EXPECT_LT(named, first);
     for (qsizetype k = first; k <= last; ++k)
         EXPECT_TRUE(steps.Rows[k].startsWith(QStringLiteral("Bootstrap Rep #"))) << k;
     // The bar follows the replicates: it never falls back.
