@@ -3,6 +3,7 @@
 // stale and missing answers, and text that tries to leave its literal.
 #include "browser/ui/HtmlOptionsDialog.h"
 #include "WebPageTestSupport.h"
+#include "app/HelpFiles.h"
 #include "app/WebDialogFiles.h"
 #include "browser/FormReading.h"
 #include "browser/OptionPageFiles.h"
@@ -701,4 +702,26 @@ TEST_F(HtmlOptionsDialog, AFileWithoutItsDataTypeAsksThroughTheInputDataPage)
     EXPECT_FALSE(shared->isVisible());
     SetHtmlOptionsPages(previous);
     DestroySharedHtmlOptionsDialog();
+}
+
+// F1 and the Help button both open the topic of the page's help context,
+// also while the page itself has the keyboard.
+TEST_F(HtmlOptionsDialog, F1AndTheHelpButtonOpenThePagesTopic)
+{
+    QStringList topics;
+    SetHelpTopicHandler([&](const QString &ATopic) { topics << ATopic; });
+    ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                     QLatin1String(DistMatrixExportPage::TaskName)));
+    Dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
+    const QString expected = MapHelpContextToTopic(3003);
+    QTest::keyClick(Dialog.get(), Qt::Key_F1);
+    Dialog->Chromium1->setFocus();
+    QWidget *page =
+        Dialog->Chromium1->focusProxy() ? Dialog->Chromium1->focusProxy() : Dialog->Chromium1;
+    QTest::keyClick(page, Qt::Key_F1);
+    QTest::mouseClick(Dialog->HelpButtonImg, Qt::LeftButton);
+    SetHelpTopicHandler(nullptr);
+    EXPECT_EQ(topics, QStringList({expected, expected, expected}));
+    EXPECT_EQ(expected, QStringLiteral("Export_Data_(Sequence_Data_Explorer).htm"));
 }

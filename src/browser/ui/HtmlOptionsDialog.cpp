@@ -262,6 +262,14 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     connect(submit, &QAction::triggered, this, &THtmlOptionsDialog::ExecuteJavascript);
     addAction(submit);
 
+    // F1 anywhere in the window, the page included, opens the page's topic.
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("FormHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &THtmlOptionsDialog::HelpButtonImgClick);
+    addAction(help);
+
     FReplyTimer = new QTimer(this);
     FReplyTimer->setSingleShot(true);
     connect(FReplyTimer, &QTimer::timeout, this, [this] {
