@@ -91,6 +91,8 @@ public:
     TVS_DisplayMatrix *VisualSettings() const { return FVisualSettings; }
     // The run's option lines; "[fsBold]" marks a heading line.
     void SetAnalysisOptions(const QStringList &ALines);
+    // ALine without its first heading marker, wherever the marker stands.
+    static QString WithoutBoldMarker(const QString &ALine);
     // gdPairwise only: n taxa with empty names and groups.
     void SetNoOfTaxa(int ANoOfTaxa);
     void SetTaxonName(int AIndex, const QString &AName);

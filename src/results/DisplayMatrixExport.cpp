@@ -165,15 +165,6 @@ void CheckRowFits(const TDistExportOptions &AOptions, long long ACells)
             true);
 }
 
-QString WithoutBoldMarker(const QString &ALine)
-{
-    QString line = ALine;
-    const int at = int(line.indexOf(QStringLiteral("[fsBold]")));
-    if (at >= 0)
-        line.remove(at, 8);
-    return line;
-}
-
 } // namespace
 
 // ---- Options page -----------------------------------------------------------
@@ -270,6 +261,15 @@ void SaveExportLines(const QStringList &ALines, const QString &AFileName)
 }
 
 // ---- TD_DisplayMatrix exports ---------------------------------------------------
+
+QString TD_DisplayMatrix::WithoutBoldMarker(const QString &ALine)
+{
+    QString line = ALine;
+    const int at = int(line.indexOf(QStringLiteral("[fsBold]")));
+    if (at >= 0)
+        line.remove(at, 8);
+    return line;
+}
 
 int TD_DisplayMatrix::LongestRowName(const QStringList &ANames)
 {

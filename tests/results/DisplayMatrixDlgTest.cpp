@@ -319,6 +319,32 @@ TEST(DisplayMatrixDlg, InvalidPairListAsksForMore)
     EXPECT_EQ(sink.shown, QStringList{"No invalid distances detected"});
 }
 
+TEST(DisplayMatrixDlg, DescriptionDropsTheHeadingMarkerWhereverItStands)
+{
+    const struct
+    {
+        QString Line;
+        QString Shown;
+    } cases[] = {
+        {"Analysis[fsBold]", "Analysis"},
+        {"[fsBold]Analysis", "Analysis"},
+        {"  Data Subset to Use[fsBold]  ", "Data Subset to Use"},
+        {"  Gaps/Missing Data Treatment = Pairwise deletion",
+         "  Gaps/Missing Data Treatment = Pairwise deletion"},
+    };
+    QStringList lines, shown;
+    for (const auto &c : cases) {
+        lines << c.Line;
+        shown << c.Shown;
+    }
+    auto data = UniformMatrix(3, 0.1);
+    data->SetAnalysisOptions(lines);
+    TWindow w(std::move(data));
+    w->ShowDescriptionItemClick();
+    EXPECT_EQ(w.EditorTitle, "Analysis options");
+    EXPECT_EQ(w.EditorLines, shown);
+}
+
 TEST(DisplayMatrixDlg, ExportRoad)
 {
     auto data = PairwiseMatrix({"A", "B c", "D"}, {{}, {0.12}, {1.5, 0.25}});

@@ -950,11 +950,11 @@ void TDisplayMatrixDlg::ShowDescriptionItemClick()
     if (!FDisplayMatrix)
         return;
     QStringList &lines = FDisplayMatrix->AnalysisOptions();
+    // The marker may stand before or after the heading, and blanks around the
+    // line must not cut into the heading's own text.
     for (QString &line : lines)
-        if (line.contains(QStringLiteral("[fsBold"))) {
-            const int length = int(line.size());
-            line = line.trimmed().left(std::max(0, length - 8));
-        }
+        if (line.contains(QStringLiteral("[fsBold")))
+            line = TD_DisplayMatrix::WithoutBoldMarker(line).trimmed();
     OpenStringsInTextEditor(lines, QStringLiteral("Analysis options"));
 }
 
