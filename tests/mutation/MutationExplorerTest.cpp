@@ -121,6 +121,14 @@ TEST_F(MutationExplorer, AGeneSearchFillsTheGeneTable)
     EXPECT_EQ(Window->CountText(), "Displaying 2 result(s)");
     EXPECT_EQ(Server->RequestLines("GET "),
               QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
+
+    // A term too short clears the table, and the page counts what it shows.
+    Search("BRC");
+    EXPECT_TRUE(Window->GeneEntries().empty());
+    EXPECT_EQ(Window->GeneSearchDrawGrid->rowCount(), 0);
+    Window->PageControl->setCurrentWidget(Window->PredictionDataPage);
+    Window->PageControl->setCurrentWidget(Window->GeneSearchPage);
+    EXPECT_EQ(Window->CountText(), "Displaying 0 query result(s)");
 }
 
 TEST_F(MutationExplorer, SearchTermsAndFailuresAreReportedAndTheTermKept)

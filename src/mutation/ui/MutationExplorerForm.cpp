@@ -438,8 +438,10 @@ void TMutationExplorerForm::SearchBtnClick()
     try {
         request = BuildSearchUrl(Edit1->text());
     } catch (const EVexaError &E) {
-        if (!Edit1->text().trimmed().isEmpty())
+        if (!Edit1->text().trimmed().isEmpty()) {
+            FGeneEntries.clear();
             GeneSearchDrawGrid->setRowCount(0);
+        }
         ShowMessage(E.message());
         SetStatus(QStringLiteral("Idle"));
         return;
