@@ -518,6 +518,9 @@ TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)
     EXPECT_FALSE(Window->ToolBar1->isVisible());
     Window->ShowToolbarAction->trigger();
     EXPECT_TRUE(Window->ToolBar1->isVisible());
+    // The help and the sequence data explorer are a click away as well.
+    for (QAction *action : {Window->HelpAction, Window->ShowSDEAction})
+        EXPECT_TRUE(Window->ToolBar1->actions().contains(action)) << action->text().toStdString();
 }
 
 TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)
