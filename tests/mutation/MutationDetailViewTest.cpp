@@ -6,6 +6,10 @@
 #include "../app/MainStateTestSupport.h"
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"
+#include "explorers/SeqGridModel.h"
+#include "explorers/ui/SeqDataExplorer.h"
+#include "explorers/ui/SeqDataExplorerWindows.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
@@ -117,6 +121,50 @@ TEST_F(MutationDetailView, AGeneFromTheSearchOpensWithoutALookup)
     EXPECT_THROW(view.LoadGeneAlignment(QStringLiteral("../NM_1"), QStringLiteral("NP_1")),
                  EVexaError);
     EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
+}
+
+// The sequence data explorer opens at the record's amino-acid site; a gene
+// picked in the search opens at its first site, whatever record was shown.
+TEST_F(MutationDetailView, TheExplorerOpensAtTheSiteOfInterest)
+{
+    UseService("gene");
+    // The open data and the hook go before the explorer windows do.
+    struct TExplorers
+    {
+        TVexaMainState &State;
+        TSeqDataExplorerWindows Windows;
+        explicit TExplorers(TVexaMainState &AState) : State(AState) { Windows.Install(); }
+        ~TExplorers()
+        {
+            State.FreeActiveData();
+            TDataOpenHooks hooks = DataOpenHooks();
+            hooks.Explorers = nullptr;
+            SetDataOpenHooks(hooks);
+        }
+    } explorers(*State);
+    TMutationDiagnosis record = Record;
+    record.AaPosition = 5;
+    struct TCase
+    {
+        const char *Name;
+        bool FromSearch;
+        int Site;
+    } cases[] = {{"a record", false, 5}, {"a gene from the search", true, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        State->FreeActiveData();
+        TMutationDetailViewForm view;
+        view.ShowDiagnosis(&record);
+        if (c.FromSearch)
+            view.LoadGeneAlignment(QStringLiteral("NM_000546"), QStringLiteral("NP_000537"));
+        else
+            view.GetAlignmentActionExecute();
+        Downloaded(view);
+        TV_SeqDataExplorer *explorer = explorers.Windows.SeqDataExplorer();
+        ASSERT_NE(explorer, nullptr) << Ports.Messages.join('\n').toStdString();
+        EXPECT_EQ(explorer->windowTitle(), "Sequence Data Explorer: NP_000537/NM_000546");
+        EXPECT_EQ(explorer->Model().SiteOfColumn(explorer->Grid()->CurrentCol()) + 1, c.Site);
+    }
 }
 
 TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)

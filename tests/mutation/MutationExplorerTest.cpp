@@ -121,6 +121,14 @@ TEST_F(MutationExplorer, AGeneSearchFillsTheGeneTable)
     EXPECT_EQ(Window->CountText(), "Displaying 2 result(s)");
     EXPECT_EQ(Server->RequestLines("GET "),
               QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
+
+    // A term too short clears the table, and the page counts what it shows.
+    Search("BRC");
+    EXPECT_TRUE(Window->GeneEntries().empty());
+    EXPECT_EQ(Window->GeneSearchDrawGrid->rowCount(), 0);
+    Window->PageControl->setCurrentWidget(Window->PredictionDataPage);
+    Window->PageControl->setCurrentWidget(Window->GeneSearchPage);
+    EXPECT_EQ(Window->CountText(), "Displaying 0 query result(s)");
 }
 
 TEST_F(MutationExplorer, SearchTermsAndFailuresAreReportedAndTheTermKept)
@@ -510,6 +518,9 @@ TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)
     EXPECT_FALSE(Window->ToolBar1->isVisible());
     Window->ShowToolbarAction->trigger();
     EXPECT_TRUE(Window->ToolBar1->isVisible());
+    // The help and the sequence data explorer are a click away as well.
+    for (QAction *action : {Window->HelpAction, Window->ShowSDEAction})
+        EXPECT_TRUE(Window->ToolBar1->actions().contains(action)) << action->text().toStdString();
 }
 
 TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)

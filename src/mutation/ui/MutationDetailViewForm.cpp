@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 std::function<void(const QString &, const QString &)> &AnalysisRunner()
@@ -225,7 +227,7 @@ void TMutationDetailViewForm::GetAlignmentActionExecute()
 }
 
 bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString &ANmid,
-                                            const QString &ANpid, bool AShow)
+                                            const QString &ANpid, bool AShow, int ASite)
 {
     // The reader may still hold the file once the call returns; it goes with this window.
     FDownloaded << AFile;
@@ -245,7 +247,7 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString 
         // The explorer's Diagnose menu asks about the sites of this alignment.
         if (auto *explorer = qobject_cast<TV_SeqDataExplorer *>(window)) {
             explorer->SetDiagnosisIds(ANmid, ANpid);
-            explorer->GoToSite(FAaPosition);
+            explorer->GoToSite(std::max(ASite, 1));
             explorer->ProcessMutationDataFile = [](const QString &AFileName) {
                 QWidget *owner = dynamic_cast<QWidget *>(DataOpenHooks().MainWindow);
                 TMutationExplorerForm *mutations = EnsureMutationExplorerForm(owner);
@@ -286,7 +288,7 @@ void TMutationDetailViewForm::LoadAlignment(bool AShow, const QString &AFailureP
         }
     }
     StartDownload(CheckedMrnaAccession(FNmid), true,
-                  {FNpid, AShow, AFailurePrefix, std::move(AThen)});
+                  {FNpid, AShow, AFailurePrefix, std::move(AThen), FAaPosition});
 }
 
 void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QString &ANpid,
@@ -295,7 +297,8 @@ void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QStr
     const QString nmid = CheckedMrnaAccession(ANmid);
     FNmid = ANmid;
     FNpid = ANpid;
-    StartDownload(nmid, false, {ANpid, true, AFailurePrefix, {}});
+    // A gene chosen in the search has no site of interest yet: its alignment opens at the start.
+    StartDownload(nmid, false, {ANpid, true, AFailurePrefix, {}, 1});
 }
 
 QString TMutationDetailViewForm::DownloadFolder()
@@ -373,7 +376,8 @@ void TMutationDetailViewForm::DownloadEnded()
         return;
     case O::Downloaded:
         try {
-            OpenAlignment(done->FileName, done->FetchedNmid, request.Npid, request.Show);
+            OpenAlignment(done->FileName, done->FetchedNmid, request.Npid, request.Show,
+                          request.Site);
         } catch (const EVexaError &E) {
             Tell(request.FailurePrefix + E.message());
             return;

@@ -77,6 +77,7 @@ private:
         bool Show = true;
         QString FailurePrefix;
         std::function<void()> Then;
+        int Site = 1; // where the sequence data explorer stands once it is open
     };
     // Loads the record's alignment (not again while the same one is open),
     // then runs AThen unless the load failed or was stopped.
@@ -85,8 +86,8 @@ private:
     void DownloadEnded();
     // Opens the downloaded alignment of ANmid as the active data; false when
     // the user kept the open data.
-    bool OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid,
-                       bool AShow);
+    bool OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid, bool AShow,
+                       int ASite);
     void RunAncestral(QAction *AAction, const QString &AMainAction);
     void UpdateAlignmentActions();
     void Redraw();

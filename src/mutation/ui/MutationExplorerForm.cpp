@@ -287,9 +287,9 @@ void TMutationExplorerForm::CreateMenus()
     ToolBar1->addSeparator();
     ToolBar1->addActions({FindAction, FindNextAction});
     ToolBar1->addSeparator();
-    ToolBar1->addActions({GeneSearchAction});
+    ToolBar1->addActions({GeneSearchAction, HelpAction});
     ToolBar1->addSeparator();
-    ToolBar1->addActions({ToggleDetailsOnTopAction, ShowDetailViewAction});
+    ToolBar1->addActions({ToggleDetailsOnTopAction, ShowDetailViewAction, ShowSDEAction});
     // The check mark starts off while the toolbar shows, so the first use leaves it shown.
     connect(ShowToolbarAction, &QAction::toggled, ToolBar1, &QWidget::setVisible);
     connect(ShowToolbarAction, &QAction::triggered, this, [this](bool AChecked) {
@@ -438,8 +438,10 @@ void TMutationExplorerForm::SearchBtnClick()
     try {
         request = BuildSearchUrl(Edit1->text());
     } catch (const EVexaError &E) {
-        if (!Edit1->text().trimmed().isEmpty())
+        if (!Edit1->text().trimmed().isEmpty()) {
+            FGeneEntries.clear();
             GeneSearchDrawGrid->setRowCount(0);
+        }
         ShowMessage(E.message());
         SetStatus(QStringLiteral("Idle"));
         return;
