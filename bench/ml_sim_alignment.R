@@ -4,16 +4,24 @@
 # rate classes of 0.2, 0.6, 1.2 and 2.0; with ALPHA into the four
 # categories of a discrete gamma of that shape; with ALPHA "none" every
 # site has rate 1. The seed is the number of taxa, so every script that
-# asks for the same case gets the same data.
-#   Rscript bench/ml_sim_alignment.R OUT TAXA SITES [ALPHA|none]
+# asks for the same case gets the same data. BRANCHES "exp" draws the tree
+# unrooted with exponential branch lengths of mean 0.05, many short and a
+# few long as in trees of real data; otherwise (or "uniform") the tree is
+# rooted with lengths drawn evenly from 0.005-0.08.
+#   Rscript bench/ml_sim_alignment.R OUT TAXA SITES [ALPHA|none|"" [BRANCHES]]
 suppressMessages(library(phangorn))
 args <- commandArgs(trailingOnly = TRUE)
 out <- args[1]
 taxa <- as.integer(args[2])
 sites <- as.integer(args[3])
 alpha <- if (length(args) >= 4) args[4] else ""
+branches <- if (length(args) >= 5) args[5] else "uniform"
 set.seed(taxa)
-tree <- rtree(taxa, br = function(n) runif(n, 0.005, 0.08))
+tree <- if (branches == "exp") {
+  rtree(taxa, rooted = FALSE, br = function(n) rexp(n, rate = 1 / 0.05))
+} else {
+  rtree(taxa, br = function(n) runif(n, 0.005, 0.08))
+}
 tree$tip.label <- paste0("T", formatC(1:taxa, width = nchar(taxa), flag = "0"))
 q <- c(1.2, 4, 0.7, 0.9, 3.2, 1)
 bf <- c(0.3, 0.2, 0.25, 0.25)

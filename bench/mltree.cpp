@@ -20,8 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -115,6 +118,14 @@ void MLEvaluateInStretch(benchmark::State &AState)
 }
 BENCHMARK(MLEvaluateInStretch)->Unit(benchmark::kMillisecond);
 
+double LengthSum(const TMLTree &ATree)
+{
+    double lengths = 0.0;
+    for (int i = 0; i < 2 * ATree.NoOfOTUs - 1; ++i)
+        lengths += ATree.Node[i]->BLen;
+    return lengths;
+}
+
 void MLOptimize(benchmark::State &AState)
 {
     const TBenchData &d = Data();
@@ -148,9 +159,7 @@ void MLOptimize(benchmark::State &AState)
         tree.Initialize(true);
         tree.Optimize({}, QString());
         logL = tree.LogL;
-        lengths = 0.0;
-        for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i)
-            lengths += tree.Node[i]->BLen;
+        lengths = LengthSum(tree);
     }
     AState.counters["LogL"] = logL;
     // Equal to the last bit at any thread count when the lengths are.
@@ -163,8 +172,32 @@ void MLOptimize(benchmark::State &AState)
 }
 BENCHMARK(MLOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The whole user-tree analysis: the analyzer's initial branch lengths, its
-// first likelihood and the optimisation.
+// The rounds of an optimisation, told apart by the likelihood tree's progress
+// reports: every branch-length optimisation opens with a report at 2 % and
+// closes with one at 100 %, every round of its own reports once between.
+struct TRoundTally
+{
+    int Rounds = 0, Batches = 0, Passes = 0, ParamRounds = 0;
+    void Report(int APercent, const QString &AStatus)
+    {
+        if (AStatus == QLatin1String("Optimizing branch lengths")) {
+            if (APercent == 2)
+                ++Rounds;
+            else if (APercent != 100)
+                ++Batches;
+        } else if (AStatus == QLatin1String("Finalizing branch length optimization"))
+            ++Passes;
+        else if (AStatus == QLatin1String("Optimizing parameters"))
+            ++ParamRounds;
+    }
+};
+
+// The whole user-tree analysis as the analyse thread drives it: the
+// analyzer's Initialize (initial branch lengths, the first likelihood), then
+// its Optimize, with both progress events installed. The counters give the
+// rounds of the optimisation: full rounds (branch lengths, then model
+// parameters), parallel branch-length batches, finalizing passes and
+// rounds of the GTR rates.
 void MLAnalyzerOptimize(benchmark::State &AState)
 {
     const TBenchData &d = Data();
@@ -173,13 +206,51 @@ void MLAnalyzerOptimize(benchmark::State &AState)
         return;
     }
     double logL = 0;
+    double lengths = 0;
+    double initSeconds = 0;
+    TRoundTally tally;
+    int smallGains = 0;
     for (auto _ : AState) {
+        tally = {};
+        const auto start = std::chrono::steady_clock::now();
         TMLTreeAnalyzer analyzer(d.Seqs, d.Tree->Clone(), NewModel(d.Seqs));
         analyzer.SetNoOfThreads(BenchThreads());
+        // The log likelihood as each full round starts, and at the end.
+        std::vector<double> roundLogL;
+        analyzer.CheckCancel = [&](int APercent, const QString &AStatus) {
+            tally.Report(APercent, AStatus);
+            if (APercent == 2 && AStatus == QLatin1String("Optimizing branch lengths"))
+                roundLogL.push_back(analyzer.GetLogLikelihood());
+            return false;
+        };
+        analyzer.OnProgress = [](int, const QString &) { return false; };
+        analyzer.Initialize();
+        initSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         analyzer.Optimize();
         logL = analyzer.GetLogLikelihood();
+        lengths = LengthSum(*analyzer.GetMLTree());
+        roundLogL.push_back(logL);
+        // Rounds that gained less than 0.01, the tolerance a peer stops at.
+        smallGains = 0;
+        for (std::size_t r = 1; r < roundLogL.size(); ++r)
+            if (std::fabs(roundLogL[r] - roundLogL[r - 1]) < 0.01)
+                ++smallGains;
+        if (qEnvironmentVariableIsSet("VEXA_BENCH_ML_TRACE"))
+            for (std::size_t r = 0; r < roundLogL.size(); ++r)
+                std::fprintf(stderr, "%s %zu lnL %.6f\n", r == 0 ? "start" : "after round", r,
+                             roundLogL[r]);
     }
     AState.counters["LogL"] = logL;
+    AState.counters["LengthSum"] = lengths;
+    AState.counters["InitializeSeconds"] = initSeconds;
+    AState.counters["Rounds"] = tally.Rounds;
+    AState.counters["RoundsGainingUnder0.01"] = smallGains;
+    // Each pass's report at 100 % and each rate optimisation's closing one
+    // are not rounds.
+    AState.counters["BLenBatches"] = tally.Batches;
+    AState.counters["FinalizePasses"] = tally.Passes - tally.Rounds;
+    AState.counters["ParamRounds"] = tally.ParamRounds - tally.Rounds;
 }
 BENCHMARK(MLAnalyzerOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
 

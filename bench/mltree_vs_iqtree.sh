@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
 # The likelihood engine beside iqtree2: branch lengths and GTR+G4 parameters
-# optimised on the true tree of simulated alignments (bench/ml_sim_alignment.R,
-# GTR on an ape rtree), `iqtree2 -te TREE -m GTR+G4 -nt N` against
-# bench_mltree's MLOptimize on the same files, both timed as whole processes
-# (wall time by the clock, maximum resident set size by /usr/bin/time), on one thread and
-# on THREADS (8 unless given). The cases:
-#   500 taxa x 3,000 sites, gamma shape 0.6;  200 x 10,000, shape 0.6;
-#   1,000 x 1,000 without rate variation;      40 x 2,000, shape 0.6.
-# The four runs of a case (iqtree2 and ours, one thread and THREADS) go in
-# turn REPS times (3 unless given) and the fastest of each is kept, so that
-# a drift in the machine's speed falls on all of them; peak memory is the
-# largest of the runs. For each case the script prints the times, the log
-# likelihoods, whether ours is the same to the last bit on both thread
+# optimised on a fixed tree, `iqtree2 -te TREE -m GTR+G4 -nt N` against
+# bench_mltree on the same files, both timed as whole processes (wall time
+# by the clock, maximum resident set size by /usr/bin/time), on one thread
+# and on THREADS (8 unless given). Ours is timed twice: the likelihood
+# tree's Optimize alone (MLOptimize) and the user-tree analysis a user runs,
+# the analyzer's Initialize then Optimize (MLAnalyzerOptimize). The cases:
+#   simulated on their true tree (bench/ml_sim_alignment.R, GTR on an ape
+#   rtree with lengths drawn evenly from 0.005-0.08):
+#     500x3000: 500 taxa x 3,000 sites, gamma shape 0.6;  200x10000: shape 0.6;
+#     1000x1000: without rate variation;                   40x2000: shape 0.6;
+#   the same three first ones on unrooted trees with exponential branch
+#   lengths of mean 0.05, as real trees have: 500x3000exp, 200x10000exp,
+#   1000x1000exp;
+#   real: the nucleotide alignments Debian's packages ship (iqtree's
+#   examples, PAML's data, FastTree's test alignment; whichever package is
+#   missing is skipped), each on the tree iqtree2's own ML search finds.
+# The six runs of a case (iqtree2 and ours twice, one thread and THREADS) go
+# in turn REPS times (3 unless given) and the fastest of each is kept, so
+# that a drift in the machine's speed falls on all of them; peak memory is
+# the largest of the runs. For each case the script prints the times, the
+# log likelihoods, whether ours is the same to the last bit on both thread
 # counts, the most likelihood blocks ours held at once, the ratios (targets
 # on an idle machine in brackets) and the load before and after.
 #   cmake --build build --target bench_mltree
-#   REPS=3 [CASES="500x3000 40x2000"] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
+#   REPS=3 [CASES="500x3000exp real"] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
 # DETAILS=1 adds, per case on one thread, the time at which ours first
-# reports a log likelihood within 0.01 of iqtree2's, the user-tree analysis
-# through the analyzer, and one likelihood evaluation (ours from the
+# reports a log likelihood within 0.01 of iqtree2's and one likelihood
+# evaluation (ours from the
 # benchmark; iqtree2 has no evaluation-only mode, so its figure is a whole
 # -blfix run with every parameter fixed at its own estimates).
 set -euo pipefail
@@ -59,11 +68,10 @@ timed() { # work name command...
 json() { # file field
   python3 -c 'import json,sys; print(repr(json.load(open(sys.argv[1]))["benchmarks"][0][sys.argv[2]]))' "$1" "$2"
 }
-run_case() { # taxa sites alpha
-  local taxa=$1 sites=$2 alpha=$3 t
-  local work="$top_work/${taxa}x${sites}"
-  mkdir -p "$work"
-  Rscript "$top/bench/ml_sim_alignment.R" "$work" "$taxa" "$sites" "$alpha" >/dev/null
+lnl_of() { sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$1"; }
+# Times one case whose WORK holds aln.fasta and tree.nwk; TITLE heads it.
+time_case() { # work title
+  local work=$1 title=$2 t
   export VEXA_BENCH_ML_FASTA="$work/aln.fasta" VEXA_BENCH_ML_TREE="$work/tree.nwk"
   local before
   before=$(load)
@@ -71,35 +79,88 @@ run_case() { # taxa sites alpha
     for t in 1 "$threads"; do
       timed "$work" "iq$t" iqtree2 -s "$work/aln.fasta" -te "$work/tree.nwk" -m GTR+G4 -nt "$t" -pre "$work/iq$t" -redo
       VEXA_BENCH_ML_THREADS="$t" timed "$work" "vx$t" "$bench" --benchmark_filter='^MLOptimize/' --benchmark_format=json
+      VEXA_BENCH_ML_THREADS="$t" timed "$work" "va$t" "$bench" --benchmark_filter='^MLAnalyzerOptimize' --benchmark_format=json
     done
   done
-  local shape="shape $alpha"
-  [ "$alpha" = none ] && shape="no rate variation"
-  echo "== $taxa taxa x $sites sites, $shape: GTR+G4 on the true tree, fastest of $reps (load $before -> $(load))"
+  echo "== $title: GTR+G4 on a fixed tree, fastest of $reps (load $before -> $(load))"
   local iq_lnl
-  iq_lnl=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq1.iqtree")
+  iq_lnl=$(lnl_of "$work/iq1.iqtree")
   for t in 1 "$threads"; do
-    printf 'iqtree2 %2s thread(s) %8.3f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
-      $(($(cat "$work/iq$t.kb") / 1024)) "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq$t.iqtree")"
-    printf 'VEXA    %2s thread(s) %8.3f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
+    printf 'iqtree2        %2s thread(s) %8.3f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
+      $(($(cat "$work/iq$t.kb") / 1024)) "$(lnl_of "$work/iq$t.iqtree")"
+    printf 'VEXA tree      %2s thread(s) %8.3f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
       "$(cat "$work/vx$t.s")" $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" \
       "$(json "$work/vx$t.best" LengthSum)" "$(json "$work/vx$t.best" BlockPeakMB)"
+    printf 'VEXA analyzer  %2s thread(s) %8.3f s  peak %5d MB  lnL %s  length sum %s  Initialize %.3f s\n' "$t" \
+      "$(cat "$work/va$t.s")" $(($(cat "$work/va$t.kb") / 1024)) "$(json "$work/va$t.best" LogL)" \
+      "$(json "$work/va$t.best" LengthSum)" "$(json "$work/va$t.best" InitializeSeconds)"
   done
-  local same=no
-  [ "$(json "$work/vx1.best" LogL) $(json "$work/vx1.best" LengthSum)" = \
-    "$(json "$work/vx$threads.best" LogL) $(json "$work/vx$threads.best" LengthSum)" ] && same=yes
-  echo "VEXA bit-identical on 1 and $threads threads: $same"
-  echo "lnL VEXA - iqtree2 (1 thread): $(awk -v a="$(json "$work/vx1.best" LogL)" -v b="$iq_lnl" 'BEGIN { printf "%.4f", a - b }')"
-  local s1 s8 q1 q8 m1 m8 qm8
+  local v same
+  for v in vx va; do
+    same=no
+    [ "$(json "$work/${v}1.best" LogL) $(json "$work/${v}1.best" LengthSum)" = \
+      "$(json "$work/$v$threads.best" LogL) $(json "$work/$v$threads.best" LengthSum)" ] && same=yes
+    echo "VEXA $([ $v = vx ] && echo tree || echo analyzer) bit-identical on 1 and $threads threads: $same"
+  done
+  echo "lnL VEXA - iqtree2 (1 thread): tree $(awk -v a="$(json "$work/vx1.best" LogL)" -v b="$iq_lnl" 'BEGIN { printf "%.4f", a - b }')," \
+    "analyzer $(awk -v a="$(json "$work/va1.best" LogL)" -v b="$iq_lnl" 'BEGIN { printf "%.4f", a - b }')"
+  local s1 s8 a1 a8 q1 q8 m1 m8 qm8
   s1=$(cat "$work/vx1.s") s8=$(cat "$work/vx$threads.s") q1=$(cat "$work/iq1.s") q8=$(cat "$work/iq$threads.s")
+  a1=$(cat "$work/va1.s") a8=$(cat "$work/va$threads.s")
   m1=$(cat "$work/vx1.kb") m8=$(cat "$work/vx$threads.kb") qm8=$(cat "$work/iq$threads.kb")
-  echo "1 thread:   iqtree2 / VEXA $(ratio "$q1" "$s1")  $(verdict "$(ratio "$q1" "$s1")" 1.0)"
-  echo "$threads threads:  iqtree2 / VEXA $(ratio "$q8" "$s8")  $(verdict "$(ratio "$q8" "$s8")" 1.0)"
-  echo "VEXA $threads vs 1 thread: $(ratio "$s1" "$s8")x;  iqtree2 $threads vs 1: $(ratio "$q1" "$q8")x"
+  echo "1 thread:   iqtree2 / VEXA analyzer $(ratio "$q1" "$a1")  $(verdict "$(ratio "$q1" "$a1")" 1.0);  iqtree2 / VEXA tree $(ratio "$q1" "$s1")"
+  echo "$threads threads:  iqtree2 / VEXA analyzer $(ratio "$q8" "$a8")  $(verdict "$(ratio "$q8" "$a8")" 1.0);  iqtree2 / VEXA tree $(ratio "$q8" "$s8")"
+  echo "VEXA analyzer $threads vs 1 thread: $(ratio "$a1" "$a8")x;  tree: $(ratio "$s1" "$s8")x;  iqtree2 $threads vs 1: $(ratio "$q1" "$q8")x"
   echo "peak memory at $threads threads, iqtree2 / VEXA: $(ratio "$qm8" "$m8")  $(verdict "$(ratio "$qm8" "$m8")" 1.0)"
   echo "peak memory, VEXA 1 thread / $threads threads: $(ratio "$m1" "$m8")  $(verdict "$(ratio "$m1" "$m8")" 0.8)"
   [ "${DETAILS:-0}" = 1 ] && details "$work" "$iq_lnl"
   return 0
+}
+run_case() { # taxa sites alpha [branches]
+  local taxa=$1 sites=$2 alpha=$3 branches=${4:-uniform}
+  local work="$top_work/${taxa}x${sites}$branches"
+  mkdir -p "$work"
+  Rscript "$top/bench/ml_sim_alignment.R" "$work" "$taxa" "$sites" "$alpha" "$branches" >/dev/null
+  local shape="shape $alpha" lengths="lengths 0.005-0.08"
+  [ "$alpha" = none ] && shape="no rate variation"
+  [ "$branches" = exp ] && lengths="unrooted, exponential lengths of mean 0.05"
+  time_case "$work" "$taxa taxa x $sites sites, $shape, true tree ($lengths)"
+}
+# The nucleotide alignments the installed packages ship, one a line.
+real_alignments() {
+  local pkg
+  for pkg in iqtree paml fasttree; do
+    dpkg -L "$pkg" 2>/dev/null | grep -Ei '/(examples?|data|tests?)/[^/]*\.(phy|phylip|nuc|aln|fa|fasta|fas|nex|nexus)(\.gz)?$' || true
+  done
+}
+run_real() {
+  local file n=0 work name
+  while read -r file; do
+    [ -f "$file" ] || continue
+    n=$((n + 1))
+    name=$(basename "$file")
+    work="$top_work/real$n"
+    mkdir -p "$work"
+    local src="$file"
+    case "$file" in
+      *.gz) gzip -dc "$file" >"$work/src"; src="$work/src" ;;
+    esac
+    if ! Rscript "$top/bench/ml_real_alignment.R" "$src" "$work/aln.fasta" 2>/dev/null; then
+      echo "(skipped $file: not a nucleotide alignment)"
+      continue
+    fi
+    # The tree iqtree2 finds itself, as a user would bring it.
+    iqtree2 -s "$work/aln.fasta" -m GTR+G4 -nt 1 -seed 1 -pre "$work/ml" -redo >/dev/null 2>&1 || {
+      echo "(skipped $file: iqtree2 found no tree)"
+      continue
+    }
+    cp "$work/ml.treefile" "$work/tree.nwk"
+    local dims
+    dims=$(awk '/^>/ { n++; next } n == 1 { s += length($0) } END { printf "%d x %d", n, s }' "$work/aln.fasta")
+    [ "$n" = 1 ] || echo
+    time_case "$work" "$name ($dims, real) on its iqtree2 ML tree"
+  done < <(real_alignments)
+  [ "$n" -gt 0 ] || echo "(no real alignments: install iqtree, paml or fasttree)"
 }
 details() { # work iqtree2-lnL
   local work=$1 iq_lnl=$2
@@ -114,23 +175,17 @@ details() { # work iqtree2-lnL
   iqe_s=$(cat "$work/time")
   "$bench" --benchmark_filter='^MLEvaluate$' --benchmark_format=json >"$work/eval.json"
   VEXA_BENCH_ML_TARGET_LNL="$iq_lnl" "$bench" --benchmark_filter='^MLOptimize/' --benchmark_format=json >"$work/opt.json"
-  "$bench" --benchmark_filter='^MLAnalyzerOptimize' --benchmark_format=json >"$work/analyzer.json"
   local q1
   q1=$(cat "$work/iq1.s")
   printf 'to iqtree2 lnL  VEXA    %8.2f s  (first progress report within 0.01 of it; -1: never)\n' \
     "$(json "$work/opt.json" SecondsToTarget)"
   echo "time ratio to the same lnL, iqtree2 / VEXA: $(ratio "$q1" "$(json "$work/opt.json" SecondsToTarget)")"
-  local an_s
-  an_s=$(awk -v ms="$(json "$work/analyzer.json" real_time)" 'BEGIN { print ms / 1000 }')
-  printf 'user-tree analysis VEXA %6.2f s  lnL %.4f  (initial branch lengths, then the optimisation)\n' "$an_s" \
-    "$(json "$work/analyzer.json" LogL)"
-  echo "user-tree analysis time ratio iqtree2 / VEXA: $(ratio "$q1" "$an_s")"
   printf 'evaluation    VEXA    %8.2f ms (one pass: matrices and conditional likelihoods)\n' \
     "$(json "$work/eval.json" real_time)"
   printf 'evaluation    iqtree2 %8.2f s  (whole -blfix run with fixed parameters)\n' "$iqe_s"
 }
 # CASES (all unless set) picks some of them by name, e.g. CASES="500x3000 40x2000".
-cases="${CASES:-500x3000 200x10000 1000x1000 40x2000}"
+cases="${CASES:-500x3000 200x10000 1000x1000 40x2000 500x3000exp 200x10000exp 1000x1000exp real}"
 first=1
 for c in $cases; do
   [ "$first" = 1 ] || echo
@@ -140,6 +195,13 @@ for c in $cases; do
     200x10000) run_case 200 10000 0.6 ;;
     1000x1000) run_case 1000 1000 none ;;
     40x2000) run_case 40 2000 0.6 ;;
-    *) echo "unknown case $c (500x3000, 200x10000, 1000x1000, 40x2000)" >&2; exit 1 ;;
+    500x3000exp) run_case 500 3000 0.6 exp ;;
+    200x10000exp) run_case 200 10000 0.6 exp ;;
+    1000x1000exp) run_case 1000 1000 none exp ;;
+    real) run_real ;;
+    *)
+      echo "unknown case $c (500x3000, 200x10000, 1000x1000, 40x2000, the same with exp, real)" >&2
+      exit 1
+      ;;
   esac
 done

@@ -302,6 +302,10 @@ public:
     int NoOfThreads = 1;
     int MaxIter = 20;
     double Delta = 0.0001;
+    // When above Delta, the full rounds of Optimize (branch lengths, then
+    // the model) stop once a round gains less than it; the rounds within
+    // each step still run to Delta.
+    double RoundTolerance = 0.0;
     bool Initialized = false;
     bool Canceled = false;
     bool QuietProgress = false;

@@ -803,7 +803,7 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
             }
         }
         ++r;
-        if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
+        if (std::fabs(LogL - Lold) < std::max(Delta, RoundTolerance) || r == MaxIter)
             break;
     }
     // Nothing holds on to the freed upper blocks at rest.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -179,6 +180,36 @@ TEST(MLTreeAnalyzerTest, AnalysesAUserTreeAndCopies)
     analyzer.reset();
     copy.Optimize();
     EXPECT_GE(copy.GetLogLikelihood(), optimised - 1e-6);
+}
+
+// A user tree's optimisation ends with the first full round that gains less
+// than 0.01, as the peer's does, and reaches what rounds run to the
+// analyzer's own threshold reach, within that.
+TEST(MLTreeAnalyzerTest, UserTreeRoundsEndOnceTheGainIsSmall)
+{
+    auto analyzer = SmallAnalyzer(true);
+    // The log likelihood as each full round starts (the branch lengths'
+    // opening report), then at the end.
+    std::vector<double> atRound;
+    analyzer->CheckCancel = [&](int APercent, const QString &AStatus) {
+        if (APercent == 2 && AStatus == QLatin1String("Optimizing branch lengths"))
+            atRound.push_back(analyzer->GetLogLikelihood());
+        return false;
+    };
+    analyzer->Initialize();
+    analyzer->Optimize();
+    atRound.push_back(analyzer->GetLogLikelihood());
+    ASSERT_GE(atRound.size(), 3u);
+    for (std::size_t r = 1; r + 1 < atRound.size(); ++r)
+        EXPECT_GE(atRound[r] - atRound[r - 1], 0.01) << "round " << r;
+    EXPECT_LT(std::fabs(atRound.back() - atRound[atRound.size() - 2]), 0.01);
+
+    auto full = SmallAnalyzer(true);
+    full->Initialize();
+    full->GetMLTree()->Optimize({}, QString());
+    EXPECT_GE(analyzer->GetLogLikelihood(), full->GetLogLikelihood() - 0.01);
+    // The tolerance is the user-tree analysis's alone.
+    EXPECT_EQ(analyzer->GetMLTree()->RoundTolerance, 0.0);
 }
 
 // Support values on a user tree fix no branch: the tree with and without
