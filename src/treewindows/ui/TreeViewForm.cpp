@@ -64,6 +64,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -114,10 +115,8 @@ TTreeViewForm::~TTreeViewForm()
     if (FRegistered)
         NotifyWindowClosed(this);
     // The views observe the model's boxes: they go first.
-    for (TTreeControlView *&view : FViews) {
-        delete view;
-        view = nullptr;
-    }
+    for (TTreeControlView *&view : FViews)
+        DeleteView(view);
 }
 
 void TTreeViewForm::SetTitle(const QString &AText)
@@ -487,6 +486,14 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
     ConnectViewTools(AView);
 }
 
+// A view's canvas tells this window nothing while the view is taken apart.
+void TTreeViewForm::DeleteView(TTreeControlView *&AView)
+{
+    TTreeControlView *view = std::exchange(AView, nullptr);
+    view->viewport()->removeEventFilter(this);
+    delete view;
+}
+
 // The marks of a search are part of the drawn picture; a found taxon is
 // brought into view.
 void TTreeViewForm::TreeSearched(TTreeControlView &AView)
@@ -822,7 +829,7 @@ void TTreeViewForm::AdoptModel(std::unique_ptr<TTreeViewModel> AModel)
     TTreeBox *boxes[3] = {&AModel->OriTree(), &AModel->BootTree(), &AModel->TimedTree()};
     for (int i = 0; i < 3; ++i) {
         FStack->removeWidget(FViews[i]);
-        delete FViews[i];
+        DeleteView(FViews[i]);
         FViews[i] = new TTreeControlView(*boxes[i], FStack);
         ConnectView(*FViews[i]);
         FStack->insertWidget(i, FViews[i]);
