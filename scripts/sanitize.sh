@@ -17,6 +17,7 @@ export VEXA_CMAKE_ARGS="-DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCH=OFF
 web='^(HtmlOptionsDialog|BrowserWindowPages|TreeOptionPages|TreeDisplayOptions|HelpWindow|WebImport|WebImportFromPages|ClustalOptionsPage|AlignEditWelcomePage|SeqExportPage|AppOptions)\.|_on_xvfb$'
 targets=()
 leave_out='_NOT_BUILT$'
+web_tests=yes
 if [[ "${1:-}" == "--engines" ]]; then
   shift
   for suite in foundation datamodel datafiles distance treesearch divtime likelihood fuzz_replay; do
@@ -24,6 +25,7 @@ if [[ "${1:-}" == "--engines" ]]; then
   done
   # The programs left unbuilt stand in the test list as <program>_NOT_BUILT.
   leave_out='_NOT_BUILT$|_on_xvfb$'
+  web_tests=no
 fi
 "$top/scripts/build.sh" "${targets[@]}"
 checks="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
@@ -38,6 +40,8 @@ ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
 # Closing a page, WebEngine deletes objects of its own with the size of
 # another type (new-delete-type-mismatch inside libQt6WebEngineCore): those
 # tests run without that one check.
-ASAN_OPTIONS="$checks:new_delete_type_mismatch=0" run_tests "$@" -R "$web" -E "$leave_out" ||
-  status=1
+if [[ "$web_tests" == yes ]]; then
+  ASAN_OPTIONS="$checks:new_delete_type_mismatch=0" run_tests "$@" -R "$web" -E "$leave_out" ||
+    status=1
+fi
 exit "$status"
