@@ -3,15 +3,17 @@
 # passed to `cmake --build`, e.g. `--target vexax`. VEXA_BUILD_TYPE=RelWithDebInfo
 # builds with debug information; VEXA_UNITY=ON compiles the sources in batches,
 # which takes a fraction of the time from scratch but more for small changes.
+# VEXA_CMAKE_ARGS adds options to the configure step (e.g. "-DVEXA_SANITIZE=address").
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEXA_BUILD_DIR:-$top/build}"
 unity="${VEXA_UNITY:-OFF}"
 jobs="${VEXA_JOBS:-$(nproc)}"
+read -ra options <<<"${VEXA_CMAKE_ARGS:-}"
 "$top/scripts/install-deps.sh"
 configure() {
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VEXA_BUILD_TYPE:-Release}" \
-    -DCMAKE_UNITY_BUILD="$unity" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
+    -DCMAKE_UNITY_BUILD="$unity" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${options[@]}" >/dev/null
 }
 configure
 if [ "$unity" != ON ]; then

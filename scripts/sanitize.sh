@@ -1,16 +1,47 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer into build-sanitize/ (or $VEXA_SANITIZE_DIR) and runs every
-# test there. Any finding fails the run.
-#   scripts/sanitize.sh [ctest arguments, e.g. -R NativeSeq]
+# Builds with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
+# into build-sanitize/ (or $VEXA_SANITIZE_DIR), in batches unless VEXA_UNITY=OFF,
+# and runs the tests there. Any finding fails the run.
+#   scripts/sanitize.sh [ctest arguments, e.g. -R NativeSeq]   every test
+#   scripts/sanitize.sh --engines [ctest arguments]            the tests of the
+#       engines and the file readers only, which build in a fraction of the time
+# The tests that show web pages run apart, after the others (a -R given here
+# does not narrow them).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${VEXA_SANITIZE_DIR:-$top/build-sanitize}"
-"$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${VEXA_JOBS:-$(nproc)}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export VEXA_BUILD_DIR="${VEXA_SANITIZE_DIR:-$top/build-sanitize}"
+export VEXA_UNITY="${VEXA_UNITY:-ON}"
+export VEXA_BUILD_TYPE="${VEXA_BUILD_TYPE:-RelWithDebInfo}"
+export VEXA_CMAKE_ARGS="-DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCH=OFF"
+# Suites and programs that start Qt WebEngine.
+web='^(HtmlOptionsDialog|BrowserWindowPages|TreeOptionPages|TreeDisplayOptions|HelpWindow|WebImport|WebImportFromPages|ClustalOptionsPage|AlignEditWelcomePage|SeqExportPage|AppOptions)\.|_on_xvfb$'
+targets=()
+leave_out='_NOT_BUILT$'
+web_tests=yes
+if [[ "${1:-}" == "--engines" ]]; then
+  shift
+  for suite in foundation datamodel datafiles distance treesearch divtime likelihood fuzz_replay; do
+    targets+=(--target "vexa_${suite}_tests")
+  done
+  # The programs left unbuilt stand in the test list as <program>_NOT_BUILT.
+  leave_out='_NOT_BUILT$|_on_xvfb$'
+  web_tests=no
+fi
+"$top/scripts/build.sh" "${targets[@]}"
+checks="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 1800 "$@"
+run_tests() {
+  ctest --test-dir "$VEXA_BUILD_DIR" --output-on-failure -j "${VEXA_JOBS:-$(nproc)}" \
+    --timeout 1800 "$@"
+}
+status=0
+ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
+# Closing a page, WebEngine deletes objects of its own with the size of
+# another type (new-delete-type-mismatch inside libQt6WebEngineCore): those
+# tests run without that one check.
+if [[ "$web_tests" == yes ]]; then
+  ASAN_OPTIONS="$checks:new_delete_type_mismatch=0" run_tests "$@" -R "$web" -E "$leave_out" ||
+    status=1
+fi
+exit "$status"

@@ -14,6 +14,7 @@
 #include "results/DisplayMatrix.h"
 #include "results/ui/DisplayMatrixDlg.h"
 
+#include "QueueMouseEvent.h"
 #include "RecordingMessageSink.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -358,6 +360,26 @@ TEST(DistDataExplorer, SessionNamesGetTheExtensionAndReopenWithTheSameTaxa)
     ASSERT_NE(reopened.Explorer, nullptr) << sink.shown.join('\n').toStdString();
     EXPECT_EQ(D_InputDistData->OtuInfos->GetNoOfSelOtus(), 11);
     EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+}
+
+// The data closed in the middle of a drag of the name column, with more of
+// the drag queued: the explorer goes without touching its half-destroyed grid.
+TEST(DistDataExplorer, ClosingTheDataInTheMiddleOfANameColumnDrag)
+{
+    TOpenedDistFile open;
+    ASSERT_NE(open.Explorer, nullptr);
+    QPointer<TV_DistDataExplorer> explorer = open.Explorer;
+    QHeaderView *rows = explorer->Grid()->verticalHeader();
+    QWidget *area = rows->viewport();
+    const int edge = rows->width();
+    QTest::mouseMove(area, QPoint(edge - 2, 10));
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 2, 10));
+    QueueMouseEvent(*area, QEvent::MouseMove, QPoint(edge + 40, 10));
+    QueueMouseEvent(*area, QEvent::MouseButtonRelease, QPoint(edge + 40, 10));
+    QueueMouseEvent(*explorer->Grid()->viewport(), QEvent::MouseMove, QPoint(5, 5));
+    CloseActiveData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(explorer.isNull());
 }
 
 TEST(DistDataExplorer, Screenshot)

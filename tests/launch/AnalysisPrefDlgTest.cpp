@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -65,18 +66,24 @@ void Pick(TAnalysisPrefDlg &ADlg, const QString &AName, const QString &AValue)
     emit combo->textActivated(AValue);
 }
 
+using TSteps = std::shared_ptr<const std::vector<std::function<void()>>>;
+
+// Runs the steps from AIndex on, one a timer tick. Each tick holds the steps
+// only until it has run, so none outlives the last.
+void RunStepsFrom(const TSteps &ASteps, std::size_t AIndex)
+{
+    if (AIndex >= ASteps->size())
+        return;
+    QTimer::singleShot(10, [ASteps, AIndex] {
+        (*ASteps)[AIndex]();
+        RunStepsFrom(ASteps, AIndex + 1);
+    });
+}
+
 // Runs ASteps one after another while the dialog's own event loop runs.
 void WhileShown(std::vector<std::function<void()>> ASteps)
 {
-    auto steps = std::make_shared<std::vector<std::function<void()>>>(std::move(ASteps));
-    auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [steps, next](std::size_t AIndex) {
-        if (AIndex >= steps->size())
-            return;
-        (*steps)[AIndex]();
-        QTimer::singleShot(10, [next, AIndex] { (*next)(AIndex + 1); });
-    };
-    QTimer::singleShot(10, [next] { (*next)(0); });
+    RunStepsFrom(std::make_shared<const std::vector<std::function<void()>>>(std::move(ASteps)), 0);
 }
 
 void SetFourProcessors(TAnalysisPrefEnvironment &AEnv)

@@ -3,6 +3,7 @@
 // row moves, group-mean windows, the invalid-pair list and the export road.
 #include "DisplayMatrixTestSupport.h"
 
+#include "QueueMouseEvent.h"
 #include "ResultsTestSupport.h"
 
 #include "foundation/ui/MessageDialogs.h"
@@ -471,4 +472,22 @@ TEST(DisplayMatrixDlg, HelpOpensThePageOfTheWindow)
     SetHelpContextHandler(nullptr);
     // 3545 is the topic File_Menu_in_Distance_Matrix_Explorer.htm.
     EXPECT_EQ(opened, (std::vector<int>{3545, 3545, 3545}));
+}
+
+// The window closed in the middle of a drag of the name column, with more of
+// the drag queued, goes without touching its half-destroyed grid.
+TEST(DisplayMatrixDlg, ClosingInTheMiddleOfANameColumnDrag)
+{
+    TWindow w(UniformMatrix(4, 0.1));
+    QHeaderView *rows = w->Grid()->verticalHeader();
+    QWidget *area = rows->viewport();
+    const int edge = rows->width();
+    QTest::mouseMove(area, QPoint(edge - 2, 10));
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 2, 10));
+    QueueMouseEvent(*area, QEvent::MouseMove, QPoint(edge + 40, 10));
+    QueueMouseEvent(*area, QEvent::MouseButtonRelease, QPoint(edge + 40, 10));
+    QueueMouseEvent(*w->Grid()->viewport(), QEvent::MouseMove, QPoint(5, 5));
+    ASSERT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.Window.isNull());
 }

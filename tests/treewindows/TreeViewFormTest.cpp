@@ -1,3 +1,4 @@
+#include "QueueMouseEvent.h"
 #include "RecordingMessageSink.h"
 #include "TreeViewTestSupport.h"
 
@@ -701,4 +702,22 @@ TEST(TreeViewForm, ManualResizeTakesOneDragOnTheTree)
     send(QEvent::MouseMove, {260, 40});
     send(QEvent::MouseButtonRelease, {260, 40});
     EXPECT_EQ(T.PixelsPerOTU(), spacing + 10);
+}
+
+// The window closed in the middle of a resize drag, with more of the drag
+// queued, goes without touching its half-destroyed views.
+TEST(TreeViewForm, ClosingInTheMiddleOfAResizeDrag)
+{
+    auto *form = new TTreeViewForm;
+    QPointer<TTreeViewForm> guard(form);
+    ASSERT_TRUE(ShowSixTaxa(*form));
+    QWidget *canvas = form->CurrentView()->viewport();
+    form->Action(QStringLiteral("ActionResize"))->trigger();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    QueueMouseEvent(*canvas, QEvent::MouseMove, QPoint(230, 140));
+    QueueMouseEvent(*canvas, QEvent::MouseButtonRelease, QPoint(230, 140));
+    ASSERT_TRUE(form->IsResizeMode());
+    ASSERT_TRUE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }

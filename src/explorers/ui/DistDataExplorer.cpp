@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 const QColor Navy(0x00, 0x00, 0x80);
@@ -231,9 +233,11 @@ TV_DistDataExplorer::~TV_DistDataExplorer()
 {
     if (FInTray)
         NotifyWindowClosed(this);
-    // The grid's model refers to the data: let the view go first.
-    delete DataGrid;
-    DataGrid = nullptr;
+    // The grid's model refers to the data: let the view go first. Its name
+    // column tells this window nothing while it is taken apart.
+    QTableView *grid = std::exchange(DataGrid, nullptr);
+    grid->verticalHeader()->viewport()->removeEventFilter(this);
+    delete grid;
 }
 
 QAction *TV_DistDataExplorer::AddAction(const char *AName, const QString &ACaption,

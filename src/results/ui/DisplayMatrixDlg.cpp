@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 bool TDisplayMatrixDlg::ShowPairNamesDefault = false;
 bool TDisplayMatrixDlg::ShowGroupNamesDefault = false;
@@ -251,9 +252,11 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
 TDisplayMatrixDlg::~TDisplayMatrixDlg()
 {
     NotifyWindowClosed(this);
-    // The grid's model refers to the data object: let the view go first.
-    delete DataGrid;
-    DataGrid = nullptr;
+    // The grid's model refers to the data object: let the view go first. Its
+    // name column tells this window nothing while it is taken apart.
+    QTableView *grid = std::exchange(DataGrid, nullptr);
+    grid->verticalHeader()->viewport()->removeEventFilter(this);
+    delete grid;
 }
 
 QAction *TDisplayMatrixDlg::NewAction(const QString &AName, const QString &ACaption,

@@ -66,6 +66,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -111,10 +112,8 @@ TTreeViewForm::~TTreeViewForm()
     if (FRegistered)
         NotifyWindowClosed(this);
     // The views observe the model's boxes: they go first.
-    for (TTreeControlView *&view : FViews) {
-        delete view;
-        view = nullptr;
-    }
+    for (TTreeControlView *&view : FViews)
+        DeleteView(view);
 }
 
 void TTreeViewForm::SetTitle(const QString &AText)
@@ -470,6 +469,14 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
     // Every view the window makes, also those of a session read later, runs
     // the current tool on a click.
     ConnectViewTools(AView);
+}
+
+// A view's canvas tells this window nothing while the view is taken apart.
+void TTreeViewForm::DeleteView(TTreeControlView *&AView)
+{
+    TTreeControlView *view = std::exchange(AView, nullptr);
+    view->viewport()->removeEventFilter(this);
+    delete view;
 }
 
 // The marks of a search are part of the drawn picture; a found taxon is
@@ -848,7 +855,7 @@ void TTreeViewForm::AdoptModel(std::unique_ptr<TTreeViewModel> AModel)
     TTreeBox *boxes[3] = {&AModel->OriTree(), &AModel->BootTree(), &AModel->TimedTree()};
     for (int i = 0; i < 3; ++i) {
         FStack->removeWidget(FViews[i]);
-        delete FViews[i];
+        DeleteView(FViews[i]);
         FViews[i] = new TTreeControlView(*boxes[i], FStack);
         ConnectView(*FViews[i]);
         FStack->insertWidget(i, FViews[i]);

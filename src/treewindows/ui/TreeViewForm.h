@@ -386,6 +386,7 @@ private:
     void CreateToolPanels();
     void UpdateToolPanels();
     void ConnectView(TTreeControlView &AView);
+    void DeleteView(TTreeControlView *&AView);
     void AdoptModel(std::unique_ptr<TTreeViewModel> AModel);
     void ShowError(const QString &AMessage);
     void CreateDisplayActions();
