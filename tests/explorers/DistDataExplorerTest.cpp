@@ -369,14 +369,7 @@ TEST(DistDataExplorer, ClosingTheDataInTheMiddleOfANameColumnDrag)
     TOpenedDistFile open;
     ASSERT_NE(open.Explorer, nullptr);
     QPointer<TV_DistDataExplorer> explorer = open.Explorer;
-    QHeaderView *rows = explorer->Grid()->verticalHeader();
-    QWidget *area = rows->viewport();
-    const int edge = rows->width();
-    QTest::mouseMove(area, QPoint(edge - 2, 10));
-    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 2, 10));
-    QueueMouseEvent(*area, QEvent::MouseMove, QPoint(edge + 40, 10));
-    QueueMouseEvent(*area, QEvent::MouseButtonRelease, QPoint(edge + 40, 10));
-    QueueMouseEvent(*explorer->Grid()->viewport(), QEvent::MouseMove, QPoint(5, 5));
+    StartNameColumnDragWithTheRestQueued(*explorer->Grid());
     CloseActiveData();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(explorer.isNull());

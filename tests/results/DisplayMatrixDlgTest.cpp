@@ -479,14 +479,7 @@ TEST(DisplayMatrixDlg, HelpOpensThePageOfTheWindow)
 TEST(DisplayMatrixDlg, ClosingInTheMiddleOfANameColumnDrag)
 {
     TWindow w(UniformMatrix(4, 0.1));
-    QHeaderView *rows = w->Grid()->verticalHeader();
-    QWidget *area = rows->viewport();
-    const int edge = rows->width();
-    QTest::mouseMove(area, QPoint(edge - 2, 10));
-    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 2, 10));
-    QueueMouseEvent(*area, QEvent::MouseMove, QPoint(edge + 40, 10));
-    QueueMouseEvent(*area, QEvent::MouseButtonRelease, QPoint(edge + 40, 10));
-    QueueMouseEvent(*w->Grid()->viewport(), QEvent::MouseMove, QPoint(5, 5));
+    StartNameColumnDragWithTheRestQueued(*w->Grid());
     ASSERT_TRUE(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.Window.isNull());
