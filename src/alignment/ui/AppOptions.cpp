@@ -349,7 +349,12 @@ TAppOptions::TAppOptions(QWidget *AParent) : QDialog(AParent)
     ShowFailure = [this](const QString &AMessage) { MessageSink().ShowError(AMessage, 0); };
 }
 
-TAppOptions::~TAppOptions() = default;
+TAppOptions::~TAppOptions()
+{
+    // An open cell editor commits its value when the grid goes; the grid must go
+    // while the settings it writes into are still here.
+    delete OptionsGrid;
+}
 
 bool TAppOptions::LoadSettingsFromJson(const QString &AFileName, TSnTokenCode ADataType)
 {
