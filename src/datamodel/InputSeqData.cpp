@@ -483,7 +483,10 @@ void TD_InputSeqData::TranslateBuffers()
                                   o->TranslatedData);
         wait.StepsDone((i + 1) * codons);
     }
+    // The amino-acid members are read from these buffers: new letters (another
+    // genetic code, other codons) make them and their summary out of date.
     DirtyFlags &= std::uint8_t(~dfTranslation);
+    DirtyFlags |= dfAminoVariability | dfSummary;
 }
 
 bool TD_InputSeqData::Translate()

@@ -561,6 +561,44 @@ TEST(TD_InputSeqData, NewCodeTableRetranslates)
     EXPECT_EQ(d->GetCodeTable(), mito);
 }
 
+TEST(TD_InputSeqData, NewCodeTableRecountsTheAminoAcidSites)
+{
+    // ATA, ATT, ATC: three isoleucines under the standard code, but ATA is a
+    // methionine under the mitochondrial one.
+    TVS_SeqDataExplorer vs;
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                 .Taxon("a", "ATAAAA")
+                 .Taxon("b", "ATTAAA")
+                 .Taxon("c", "ATCAAG")
+                 .Domain("g", 0, 5, true)
+                 .Build(&vs);
+    QString mito = QString::fromLatin1(StandardCodeTableText);
+    mito[34] = 'M'; // ATA
+    for (const bool translatedFirst : {true, false}) {
+        SCOPED_TRACE(translatedFirst ? "code changed in the translated view"
+                                     : "code changed before translating again");
+        d->SetCodeTable(QString::fromLatin1(StandardCodeTableText));
+        vs.UpdateCodeTable(*d, nullptr);
+        d->Translate();
+        d->UpdateSiteAttributes();
+        ASSERT_TRUE(d->HasSiteAttribute(0, saAminoConserved));
+        EXPECT_EQ(d->AttrCounts[saConserved], 2);
+        if (!translatedFirst)
+            d->Untranslate();
+        d->SetCodeTable(mito);
+        vs.UpdateCodeTable(*d, nullptr);
+        if (!translatedFirst)
+            d->Translate();
+        d->UpdateSiteAttributes();
+        EXPECT_FALSE(d->HasSiteAttribute(0, saAminoConserved));
+        EXPECT_TRUE(d->HasSiteAttribute(0, saAminoVariable));
+        EXPECT_TRUE(d->HasSiteAttribute(0, saVariable));
+        EXPECT_EQ(d->AttrCounts[saConserved], 1);
+        EXPECT_EQ(d->AttrCounts[saVariable], 1);
+        d->Untranslate();
+    }
+}
+
 TEST(TD_InputSeqData, DisplayOrderFollowsTheTaxaFilters)
 {
     TVS_SeqDataExplorer vs;
