@@ -1,6 +1,7 @@
 #include "datamodel/ProcessPack.h"
 
 #include "datamodel/ActiveDataInfo.h"
+#include "datamodel/InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
@@ -315,11 +316,16 @@ void TProcessPack::PerformAnalysis() const
         case ppOverallMean:
             if (seq)
                 TheLaunchers().ProcessDistanceCommands(dtdoOverallMean, *this);
-            else if (dist)
-                MessageSink().ShowInformation(
-                    QStringLiteral("Information"),
-                    QStringLiteral("The overall average is ") +
-                        FloatToStrFixed(ActiveDataInfo().GetOverallMean(), 14, 10));
+            else if (dist) {
+                // No pair of selected taxa with a distance gives no mean at all,
+                // as the distance explorer says it; its marker is no number.
+                const double mean = ActiveDataInfo().GetOverallMean();
+                MessageSink().ShowInformation(QStringLiteral("Information"),
+                                              QStringLiteral("The overall average is ") +
+                                                  (IsMissingDistance(mean)
+                                                       ? QStringLiteral("n/c")
+                                                       : FloatToStrFixed(mean, 14, 10)));
+            }
             return;
         case ppAvgInSubPops:
             return seqDistance(dtdoAvgDiversityWithinSubPops);

@@ -1,4 +1,5 @@
 #include "datamodel/ProcessPack.h"
+#include "datamodel/InputDistData.h"
 
 #include "AnalysisTestSupport.h"
 #include "foundation/ProgramFlags.h"
@@ -284,15 +285,27 @@ TEST(ProcessPackDispatch, FirstTypesThatNameNoAnalysisAreReportedAsBugs)
 
 TEST(ProcessPackDispatch, OverallMeanOfDistanceDataIsShownWithoutALauncher)
 {
-    TTestDataInfo data;
-    Open(data, DistData);
-    data.OverallMean = 0.123456789012345;
-    TRecordingLaunchers launchers;
-    TRecordingSink sink;
-    Request({ppDistEst, ppOverallMean}).PerformAnalysis();
-    EXPECT_TRUE(launchers.Calls.isEmpty());
-    ASSERT_EQ(sink.Shown.size(), 1u);
-    EXPECT_EQ(sink.Shown[0], "The overall average is 0.1234567890");
+    const struct
+    {
+        double Mean;
+        const char *Shown;
+    } cases[] = {
+        {0.123456789012345, "The overall average is 0.1234567890"},
+        // No pair of selected taxa has a distance: the data set's marker for
+        // a missing mean is not an average.
+        {MissingDistanceValue, "The overall average is n/c"},
+    };
+    for (const auto &c : cases) {
+        TTestDataInfo data;
+        Open(data, DistData);
+        data.OverallMean = c.Mean;
+        TRecordingLaunchers launchers;
+        TRecordingSink sink;
+        Request({ppDistEst, ppOverallMean}).PerformAnalysis();
+        EXPECT_TRUE(launchers.Calls.isEmpty());
+        ASSERT_EQ(sink.Shown.size(), 1u);
+        EXPECT_EQ(sink.Shown[0], c.Shown);
+    }
 }
 
 TEST(ProcessPackDispatch, SequencePlacementSwitchesTheModeOnEvenWhenRefused)
