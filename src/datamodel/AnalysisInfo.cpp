@@ -15,6 +15,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/UsageStatistics.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaWindowInfo.h"
@@ -1179,6 +1180,11 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     // The run starts now; the user may have spent minutes in the options.
     StartTime = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
     const QStringList chosen = prefs->GetAnalysisPrefsChosen();
+    // Counted only when the user allowed it; counting never stops an analysis.
+    try {
+        TUsageStatistics().AddAnalysisOptions(chosen);
+    } catch (...) {
+    }
     if (MyProgress) {
         MyProgress->MarkStartTime();
         MyProgress->AddAnalysisOptionsFromStrings(nullptr, chosen);

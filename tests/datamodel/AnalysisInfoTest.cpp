@@ -16,7 +16,10 @@
 #include "datamodel/TreePack.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/TextFileIO.h"
+#include "foundation/UsageStatistics.h"
 #include "foundation/VexaWindowInfo.h"
+#include "foundation/YesNoSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -940,4 +943,35 @@ TEST(AnalysisInfoSummary, TheRunStartsWhenItsOptionsAreTaken)
     }
     SetActiveDataFileName(previousFile);
     SetAnalysisSummaryFactory(previous);
+}
+
+TEST(AnalysisInfoOptions, TheChosenOptionsAreCountedWhenTheUserAllowsIt)
+{
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray usage = TYesNoSettings::UsageDataText.toUtf8();
+        file.write("[settings]\n" + usage + "=True\n\n[checked]\n" + usage + "=True\n");
+    }
+    LoadYesNoSettings(settingsFile);
+    ASSERT_TRUE(UsageDataCollectionAllowed());
+    const QString countsFile = TUsageStatistics().FileName();
+    QFile::remove(countsFile);
+    {
+        TTestFacts facts;
+        TTestPrefs prefs;
+        prefs.Dist.AddType(gdOneNuc);
+        TAnalysisInfo record;
+        ASSERT_TRUE(record.GetAnalysisOptions(dtdoNJTree));
+        const QString key = TUsageStatistics::OptionLineToKey(prefs.GetAnalysisPrefsChosen()[0]);
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_TRUE(QFile::exists(countsFile)) << "the options were not counted";
+        EXPECT_TRUE(ReadTextFileLines(countsFile).contains(key + QStringLiteral("=1")));
+    }
+    QFile::remove(countsFile);
+    // Back to settings kept in memory only, with nothing allowed.
+    LoadYesNoSettings(QString());
+    EXPECT_FALSE(UsageDataCollectionAllowed());
 }
