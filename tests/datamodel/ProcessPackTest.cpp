@@ -251,6 +251,12 @@ QString Outcome(const TProcessPack &ARequest, TRecordingLaunchers &ALaunchers)
 
 TEST(ProcessPackDispatch, EachRequestReachesItsLauncherOrIsRefused)
 {
+    // A placement request switches the program into placement mode; later tests must not inherit
+    // it.
+    struct TModeScope
+    {
+        ~TModeScope() { IsSarvikMode = false; }
+    } placementMode;
     for (const TRoute &route : Routes) {
         TTestDataInfo data;
         Open(data, route.Data);
