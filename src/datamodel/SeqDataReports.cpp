@@ -37,9 +37,10 @@ void RunReport(TD_InputSeqData &AData, bool ATranslated, const QString &AHighlig
     TPleaseWait wait;
     wait.SetCaption(VexaCaption(QStringLiteral("Statistics")));
     wait.SetAction(AAction);
-    wait.Show();
     AData.UpdateSiteAttributes();
-    const TStatsInput input = StatsInputFromDataSet(AData, ATranslated, AHighlightSummary);
+    // The report shows the window once it knows there is work enough for a percent.
+    TStatsInput input = StatsInputFromDataSet(AData, ATranslated, AHighlightSummary);
+    input.Wait = &wait;
     TStatsReport report;
     ABuild(input, report);
     wait.SetAction(QStringLiteral("Editor starting up..."));

@@ -3,6 +3,7 @@
 #include "datamodel/Codons.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 
@@ -104,6 +105,38 @@ void StartWriter(const TStatsInput &I, TStatsReport &R, const QString &ASheetTit
     R.Writer->SetIsSpreadsheetOutput(IsWorkbookFileKind(I.OutputForm));
     R.Writer->AddWorksheet(QStringLiteral("Info"));
 }
+
+// The wait window's percent done during one phase of a report: every
+// hundredth part of the work is one percent, and the window is shown only
+// when the work has a hundredth part at all.
+class TReportProgress
+{
+public:
+    TReportProgress(TPleaseWait *AWait, qint64 AWork, const QString &AAction = QString())
+        : FWait(AWait), FHundredth(AWork / 100)
+    {
+        if (!FWait)
+            return;
+        if (!AAction.isEmpty())
+            FWait->SetAction(AAction);
+        if (FHundredth > 0)
+            FWait->Show();
+    }
+    void Step(qint64 ACount)
+    {
+        if (!FWait || FHundredth <= 0)
+            return;
+        FSteps += ACount;
+        FWait->SetPercentDone(int(FSteps / FHundredth));
+    }
+
+private:
+    TPleaseWait *FWait;
+    qint64 FHundredth;
+    qint64 FSteps = 0;
+};
+
+const QString PreparingResultsText = QStringLiteral("Preparing to display results");
 
 // The domain list in the order the domains are first met; -1 is "no domain".
 struct TDomainList
@@ -210,7 +243,10 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
     const int nSites = I.NoOfSites();
     TDomainList domains;
     std::vector<std::vector<TNucGroups>> counts; // per domain slot, per used taxon
+    TReportProgress counting(I.Wait, qint64(nSites) * qint64(used.size()));
     for (int s = 0; s < nSites; ++s) {
+        // A skipped site counts as processed for all taxa.
+        counting.Step(qint64(used.size()));
         int d = -1;
         int pos = 0;
         if (!CountedNucleotideSite(I, s, d, pos))
@@ -226,6 +262,8 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
         }
     }
 
+    TReportProgress output(I.Wait, qint64(domains.Order.size()) * qint64(used.size()),
+                           PreparingResultsText);
     CompositionHeader(I, R, QStringLiteral("Nucleotide Frequencies"));
     W.Add(QStringLiteral("Nucleotide Frequencies"));
     W.WriteLine(1);
@@ -281,6 +319,7 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
         if (coding)
             for (size_t k = 0; k < 12; ++k)
                 overallPos[k] += avg[k];
+        output.Step(qint64(used.size()));
     }
     if (domains.Order.size() > 1) {
         // The section over all domains is a part of the text only.
@@ -350,7 +389,10 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
     TDomainList domains;
     std::vector<std::vector<TAminoCounts>> counts;
     const QByteArray valid(AminoLetters);
+    TReportProgress counting(I.Wait, qint64(nSites) * qint64(used.size()));
     for (int s = 0; s < nSites; ++s) {
+        // A skipped site counts as processed for all taxa.
+        counting.Step(qint64(used.size()));
         if (SiteSkipped(I, s))
             continue;
         const size_t slot = domains.SlotOf(I.SiteDomain[size_t(s)]);
@@ -363,6 +405,8 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
         }
     }
 
+    TReportProgress output(I.Wait, qint64(domains.Order.size()) * qint64(used.size()),
+                           PreparingResultsText);
     CompositionHeader(I, R, QStringLiteral("Amino acid Frequencies"));
     W.WriteFirstColumnCell(QStringLiteral("Amino acid Frequencies"), 1);
     W.WriteKeyValueRow(QStringLiteral("Sites Used:"), SitesUsedText(I), 1);
@@ -402,6 +446,7 @@ void BuildAminoAcidCompositionReport(const TStatsInput &I, TStatsReport &R)
         }
         for (size_t k = 0; k < overall.size(); ++k)
             overall[k] += avg[k];
+        output.Step(qint64(used.size()));
     }
     if (domains.Order.size() > 1) {
         AminoHeader(R, NW, T, false);
@@ -498,7 +543,9 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
                          ErrorCodeNone);
     TDomainList domains;
     std::vector<std::array<double, 64>> counts;
+    TReportProgress counting(I.Wait, qint64(I.Codons.size()) * qint64(used.size()));
     for (const std::array<int, 3> &codon : I.Codons) {
+        counting.Step(qint64(used.size()));
         const int d = I.SiteDomain[size_t(codon[0])];
         if (d >= 0 && !I.Domains[size_t(d)].IsUsed)
             continue;
@@ -519,6 +566,7 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
         }
     }
 
+    TReportProgress output(I.Wait, qint64(domains.Order.size()), PreparingResultsText);
     StartWriter(I, R, QStringLiteral("Codon Usage"));
     TExcelWrite &W = *R.Writer;
     const int n = int(used.size());
@@ -561,6 +609,7 @@ void BuildCodonUsageReport(const TStatsInput &I, TStatsReport &R)
             overall[k] += values[k];
         }
         CodonTable(values, I.CodeTable, CW, R);
+        output.Step(1);
     }
     if (domains.Order.size() > 1) {
         R.Lines << QString() << QStringLiteral("Codon Usage over all Domains");
@@ -648,11 +697,14 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
     const int nSites = I.NoOfSites();
     TDomainList domains;
     std::vector<std::array<double, 48>> counts;
+    TReportProgress counting(I.Wait, qint64(nSites) * qint64(n));
     for (int s = 0; s < nSites; ++s) {
         int d = -1;
         int pos = 0;
         if (!CountedNucleotideSite(I, s, d, pos))
             continue;
+        // One step for each taxon from the second one on at each site taken.
+        counting.Step(qint64(n - 1));
         const bool coding = pos > 0;
         const size_t slot = domains.SlotOf(d);
         if (slot >= counts.size())
@@ -670,6 +722,7 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
         }
     }
 
+    TReportProgress output(I.Wait, qint64(domains.Order.size()), PreparingResultsText);
     const QString fileName = QFileInfo(I.DataFileName).fileName();
     R.Lines << QString() << QStringLiteral("Data Filename: ") + fileName
             << QStringLiteral("Data Title: ") + I.DataTitle
@@ -764,6 +817,7 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
                 W.WriteLine(0, 'A');
             }
         }
+        output.Step(1);
     }
     R.Lines << QString() << QString();
 }

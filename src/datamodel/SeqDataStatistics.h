@@ -11,6 +11,7 @@
 #include <vector>
 
 class TExcelWrite;
+class TPleaseWait;
 
 // What the statistics reports read of the sequence data set and its explorer
 // state, as plain data, so that the data set fills it once and the reports
@@ -48,6 +49,9 @@ struct TStatsInput
     QString CodeTableName;
     // text, xls, xlsx, ods or csv.
     TOutputFileKind OutputForm = ofkText;
+    // The report's wait window, told each phase and its percent done; none in
+    // the reports' own tests.
+    TPleaseWait *Wait = nullptr;
 
     int NoOfSites() const { return int(SiteDomain.size()); }
     bool AnyCodingSite() const;

@@ -16,6 +16,7 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 #include "SeqDataBuilder.h"
+#include "WaitTestSupport.h"
 
 namespace {
 
@@ -84,18 +85,7 @@ private:
     std::size_t FIndex;
 };
 
-class ScopedWaitLog
-{
-public:
-    ScopedWaitLog()
-    {
-        SetPleaseWaitViewFactory([this](TPleaseWait &AWait, QObject *) {
-            return std::make_unique<TRecordingWait>(Log, AWait);
-        });
-    }
-    ~ScopedWaitLog() { SetPleaseWaitViewFactory(nullptr); }
-    TWaitLog Log;
-};
+using ScopedWaitLog = TWaitViewScope<TWaitLog, TRecordingWait>;
 
 } // namespace
 

@@ -1,16 +1,61 @@
 #include "datamodel/SeqDataReports.h"
 
 #include "SeqDataBuilder.h"
+#include "WaitTestSupport.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SeqDataStatistics.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/VexaConsts.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
+
+// Every wait window the code opens, each as its list of events.
+struct TWaitWindows
+{
+    std::vector<QStringList> Windows;
+    // The events of the window that showed AAction first.
+    QStringList Of(const QString &AAction) const
+    {
+        for (const QStringList &events : Windows)
+            if (events.contains(QStringLiteral("action ") + AAction))
+                return events;
+        return {};
+    }
+};
+
+class TRecordingWaitView : public IPleaseWaitView
+{
+public:
+    TRecordingWaitView(TWaitWindows &ALog, TPleaseWait &AWait) : FLog(ALog), FWait(AWait)
+    {
+        FLog.Windows.emplace_back();
+        FIndex = FLog.Windows.size() - 1;
+    }
+    void ShowWindow() override
+    {
+        Events() << QStringLiteral("show %1 %2").arg(FWait.Action()).arg(FWait.PercentDone());
+    }
+    void HideWindow() override { Events() << QStringLiteral("hide %1").arg(FWait.PercentDone()); }
+    void SetCaption(const QString &) override {}
+    void SetAction(const QString &AText) override { Events() << QStringLiteral("action ") + AText; }
+    void SetCancelShown(bool) override {}
+    void ProcessMessages() override {}
+
+private:
+    QStringList &Events() { return FLog.Windows[FIndex]; }
+    TWaitWindows &FLog;
+    TPleaseWait &FWait;
+    std::size_t FIndex;
+};
+
+using TWaitWindowsScope = TWaitViewScope<TWaitWindows, TRecordingWaitView>;
+
 const QString Standard =
     QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
-}
+} // namespace
 
 // The data set's taxa, domains and codon positions reach the reports.
 TEST(SeqDataReportsTest, DataSetFeedsTheReports)
@@ -71,4 +116,52 @@ TEST(SeqDataReportsTest, TranslatedSitesKeepTheirDomains)
     const TStatsInput nuc = StatsInputFromDataSet(*data, false, QString());
     EXPECT_EQ(nuc.SiteDomain[17], 1);
     EXPECT_EQ(nuc.SiteDomain[3], 0);
+}
+
+// The report's wait window counts its work in percent, goes on to the output
+// phase, and does not appear at all for less than a hundred steps of work.
+TEST(SeqDataReportsTest, WaitWindowFollowsTheReportsPhases)
+{
+    const QString composition = QStringLiteral("Computing base frequencies...");
+    const QString pairs = QStringLiteral("Computing nucleotide pair frequencies...");
+    struct Case
+    {
+        int Sites;
+        bool PairReport;
+        QStringList Events;
+    } cases[] = {
+        // 100 sites x 2 taxa: one percent for every 2 steps.
+        {100,
+         false,
+         {"action " + composition, "show " + composition + " 0",
+          "action Preparing to display results", "action Editor starting up...", "hide 100"}},
+        // Pairs: one step per site for the second taxon only, so half the work.
+        {100,
+         true,
+         {"action " + pairs, "show " + pairs + " 0", "action Preparing to display results",
+          "action Editor starting up...", "hide 50"}},
+        // 11 sites x 2 taxa is no percent: the window is never shown.
+        {11,
+         false,
+         {"action " + composition, "action Preparing to display results",
+          "action Editor starting up...", "hide 0"}},
+    };
+    for (const Case &c : cases) {
+        TVS_SeqDataExplorer view;
+        view.StatsInText = true;
+        auto data = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                        .Taxon(QStringLiteral("alpha"), QByteArray(c.Sites, 'A'))
+                        .Taxon(QStringLiteral("beta"), QByteArray(c.Sites, 'G'))
+                        .Build(&view);
+        data->UpdateSiteAttributes();
+        TWaitWindowsScope waits;
+        QStringList lines;
+        if (c.PairReport)
+            NucPairFrequencyReport(*data, lines, QString(), false);
+        else
+            NucCompositionReport(*data, lines, QString());
+        EXPECT_FALSE(lines.isEmpty());
+        EXPECT_EQ(waits.Log.Of(c.PairReport ? pairs : composition), c.Events)
+            << c.Sites << " sites, pair report " << c.PairReport;
+    }
 }
