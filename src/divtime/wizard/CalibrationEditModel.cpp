@@ -308,8 +308,12 @@ void TCalibrationEditModel::SetName(int AIndex, const QString &AText)
 void TCalibrationEditModel::SetMrcaLabel(int AIndex, const QString &AText)
 {
     TCalibrationTime &c = At(AIndex);
-    if (AText != c.GetMRCAName())
-        c.MRCAName = AText;
+    if (AText == c.GetMRCAName())
+        return;
+    // The label names the calibrated node, which is still found from its
+    // taxa: it is not a label the tree must already hold.
+    c.NodeName = AText;
+    c.MRCAName.clear();
 }
 
 void TCalibrationEditModel::SetMinTime(int AIndex, const QString &AText)
