@@ -180,8 +180,8 @@ TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
     }
 }
 
-// HELP and F1 open the help page of the wizard's analysis.
-TEST(DatreeWizardForm, HelpAndF1OpenThePageOfTheWizard)
+// HELP, F1 and Ctrl+H open the help page of the wizard's analysis.
+TEST(DatreeWizardForm, HelpF1AndCtrlHOpenThePageOfTheWizard)
 {
     const std::pair<TDistTreeDlgOption, int> cases[] = {{dtdoRelTimeML, 3093},
                                                         {dtdoMLCodonOmega, 2588}};
@@ -197,8 +197,9 @@ TEST(DatreeWizardForm, HelpAndF1OpenThePageOfTheWizard)
         run.Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(run.Form.get()));
         QTest::keyClick(run.Form.get(), Qt::Key_F1);
+        QTest::keyClick(run.Form.get(), Qt::Key_H, Qt::ControlModifier);
         SetHelpContextHandler(nullptr);
-        EXPECT_EQ(opened, (std::vector<int>{context, context}));
+        EXPECT_EQ(opened, (std::vector<int>{context, context, context}));
     }
 }
 
@@ -366,6 +367,24 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
         EXPECT_TRUE(messages[0].startsWith(c.Message)) << messages[0].toStdString();
         EXPECT_EQ(accepted, 0);
     }
+}
+
+// F1 and the Help menu's Ctrl+H open the calibration editor's page of the help.
+TEST(CalibrationDlg, F1AndCtrlHOpenTheEditorsHelpPage)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&](int AContext) { opened.push_back(AContext); });
+    TCalibrationDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    QTest::keyClick(&dlg, Qt::Key_H, Qt::ControlModifier);
+    SetHelpContextHandler(nullptr);
+    EXPECT_EQ(opened, (std::vector<int>{3095, 3095}));
+    QAction *help = dlg.Action(QStringLiteral("HelpAction"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Display help for using this dialog"));
 }
 
 TEST(CalibrationDlg, ImportsAFileAndShowsItsCalibrations)

@@ -4,6 +4,7 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -33,6 +34,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const int CalibrationEditorHelpContext = 3095;
 
 QLabel *Caption(const QString &AText)
 {
@@ -139,6 +142,12 @@ void TCalibrationDlg::BuildWindow()
     calibration->addAction(add);
     calibration->addAction(atNode);
     calibration->addAction(remove);
+    QAction *help = action(
+        "HelpAction", QStringLiteral("&Help"), QStringLiteral("Display help for using this dialog"),
+        QKeySequence(QStringLiteral("Ctrl+H")), &TCalibrationDlg::HelpActionExecute);
+    menuBar()->addAction(help);
+    addAction(action("FormHelpAction", QStringLiteral("Help"), QString(),
+                     QKeySequence::HelpContents, &TCalibrationDlg::HelpActionExecute));
 
     auto *tools = addToolBar(QStringLiteral("Calibrations"));
     tools->addAction(load);
@@ -644,6 +653,11 @@ void TCalibrationDlg::CloseActionExecute()
     FHandedOver = true;
     if (const auto closed = OnEditorClosed)
         closed();
+}
+
+void TCalibrationDlg::HelpActionExecute()
+{
+    OpenHelpContext(CalibrationEditorHelpContext);
 }
 
 void TCalibrationDlg::closeEvent(QCloseEvent *AEvent)
