@@ -109,6 +109,17 @@ struct TFormRun
     }
 };
 
+// The record of the seven-taxon tree with F and G as outgroup, its
+// calibrations checked by the real validator.
+void SetUpCalibratedRecord(TAnalysisInfo &AInfo)
+{
+    RegisterCalibrationsValidator();
+    auto list = std::make_unique<TTreeList>();
+    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
+    list->SetOutgroupMembers({"F", "G"});
+    AInfo.SetMyOriTreeList(std::move(list));
+}
+
 } // namespace
 
 TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
@@ -317,12 +328,8 @@ TEST(DatreeWizardForm, FinishedCalibrationsMoveTheWizardOnAndQuitComesBack)
 
 TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
 {
-    RegisterCalibrationsValidator();
     TAnalysisInfo info;
-    auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
-    list->SetOutgroupMembers({"F", "G"});
-    info.SetMyOriTreeList(std::move(list));
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
     struct
     {
         const char *Name;
@@ -369,6 +376,42 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
     }
 }
 
+// Export checks every checked calibration, not only the one shown: a file
+// the editor writes can be read back.
+TEST(CalibrationDlg, ExportRefusesACheckedCalibrationThatIsNotShown)
+{
+    TAnalysisInfo info;
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
+    TCalibrationDlg dlg;
+    QStringList messages, exported;
+    dlg.ShowMessage = [&](const QString &T) { messages << T; };
+    dlg.OpenStringsInTextEditor = [&](const QStringList &L, const QString &) { exported = L; };
+    dlg.SetDialogMode(1);
+    dlg.SetAnalysisInfo(&info);
+    dlg.show();
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("B");
+    dlg.DivergenceTimeEdit()->setText("10");
+    dlg.MaxDivTimeEdit()->setText("5");
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("E");
+    dlg.DivergenceTimeEdit()->setText("20");
+    ASSERT_EQ(dlg.CurrentList()->currentRow(), 1);
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_TRUE(exported.isEmpty()) << exported.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("If providing Max and Min Divergence Time")))
+        << messages[0].toStdString();
+    // The calibration at fault is shown.
+    EXPECT_EQ(dlg.CurrentList()->currentRow(), 0);
+    EXPECT_EQ(dlg.MaxDivTimeEdit()->text(), QStringLiteral("5.00"));
+
+    // Once mended, both are exported.
+    dlg.MaxDivTimeEdit()->setText("50");
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_EQ(exported.size(), 2);
+}
+
 // F1 and the Help menu's Ctrl+H open the calibration editor's page of the help.
 TEST(CalibrationDlg, F1AndCtrlHOpenTheEditorsHelpPage)
 {
@@ -389,12 +432,8 @@ TEST(CalibrationDlg, F1AndCtrlHOpenTheEditorsHelpPage)
 
 TEST(CalibrationDlg, ImportsAFileAndShowsItsCalibrations)
 {
-    RegisterCalibrationsValidator();
     TAnalysisInfo info;
-    auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
-    list->SetOutgroupMembers({"F", "G"});
-    info.SetMyOriTreeList(std::move(list));
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
     QTemporaryDir dir;
     const QString file = dir.filePath("cal.txt");
     {

@@ -591,17 +591,26 @@ QWidget *TCalibrationDlg::FieldFor(TCalibrationField AField) const
 void TCalibrationDlg::ExportCalibrationDataActionExecute()
 {
     try {
+        // The shown calibration and every checked one must pass, so that the
+        // file reads back.
         const int i = CurrentIndex();
-        if (i >= 0) {
-            const TCalibrationCheck check = ValidateCalibrationFields(
-                FModel.CalibrationType(), FModel.Fields(i),
-                FModel.CurrentYear > 0 ? FModel.CurrentYear : QDate::currentDate().year());
-            if (!check.Ok()) {
-                ShowMessage(check.Message);
-                if (QWidget *w = FieldFor(check.Field))
-                    w->setFocus();
-                return;
+        TCalibrationCheck check;
+        if (i >= 0)
+            check = ValidateCalibrationFields(FModel.CalibrationType(), FModel.Fields(i),
+                                              FModel.CurrentYear > 0 ? FModel.CurrentYear
+                                                                     : QDate::currentDate().year());
+        int at = i;
+        if (check.Ok())
+            check.Message = FModel.CheckSelected(at, check.Field);
+        if (!check.Ok()) {
+            if (at >= 0 && at != i)
+                ShowDetails(at);
+            ShowMessage(check.Message);
+            if (QWidget *w = FieldFor(check.Field)) {
+                w->setEnabled(true);
+                w->setFocus();
             }
+            return;
         }
         if (OpenStringsInTextEditor)
             OpenStringsInTextEditor(FModel.ExportLines(false),
