@@ -412,6 +412,26 @@ TEST(CalibrationDlg, ExportRefusesACheckedCalibrationThatIsNotShown)
     EXPECT_EQ(exported.size(), 2);
 }
 
+// With the last calibration deleted there is nothing to choose taxa for.
+TEST(CalibrationDlg, DeletingTheLastCalibrationClearsAndDisablesTheTaxonChoices)
+{
+    TAnalysisInfo info;
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
+    TCalibrationDlg dlg;
+    dlg.AskOkCancel = [](const QString &) { return true; };
+    dlg.SetAnalysisInfo(&info);
+    dlg.show();
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("B");
+    ASSERT_TRUE(dlg.TaxonAComboBox()->isEnabled());
+    dlg.RemoveCalibration();
+    EXPECT_EQ(dlg.CurrentList()->count(), 0);
+    for (QComboBox *box : {dlg.TaxonAComboBox(), dlg.TaxonBComboBox()}) {
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_FALSE(box->isEnabled());
+    }
+}
+
 // F1 and the Help menu's Ctrl+H open the calibration editor's page of the help.
 TEST(CalibrationDlg, F1AndCtrlHOpenTheEditorsHelpPage)
 {

@@ -422,8 +422,15 @@ void TCalibrationDlg::RefreshCalibrationList()
     if (FModel.Count() > 0)
         ShowDetails(0);
     else {
+        // Nothing left to edit: no details and no taxa to choose.
+        FUpdating = true;
         for (QLineEdit *e : {FName, FMrca, FMin, FMax, FSampleName, FSample})
             e->clear();
+        for (QComboBox *box : {FTaxonA, FTaxonB, FSampleTaxon}) {
+            box->setCurrentIndex(-1);
+            box->setEnabled(false);
+        }
+        FUpdating = false;
         UpdateActionStates();
     }
     UpdateMarks();
