@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,26 @@ void SetUpCalibratedRecord(TAnalysisInfo &AInfo)
     list->SetOutgroupMembers({"F", "G"});
     AInfo.SetMyOriTreeList(std::move(list));
 }
+
+// An editor over that record whose messages and exports the test keeps.
+struct TEditorRun
+{
+    TAnalysisInfo Info;
+    TCalibrationDlg Dlg;
+    QStringList Messages, Exported;
+
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(Info));
+        Dlg.ShowMessage = [this](const QString &T) { Messages << T; };
+        Dlg.OpenStringsInTextEditor = [this](const QStringList &L, const QString &) {
+            Exported = L;
+        };
+        Dlg.SetDialogMode(1);
+        Dlg.SetAnalysisInfo(&Info);
+        Dlg.show();
+    }
+};
 
 } // namespace
 
@@ -380,15 +401,10 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
 // the editor writes can be read back.
 TEST(CalibrationDlg, ExportRefusesACheckedCalibrationThatIsNotShown)
 {
-    TAnalysisInfo info;
-    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
-    TCalibrationDlg dlg;
-    QStringList messages, exported;
-    dlg.ShowMessage = [&](const QString &T) { messages << T; };
-    dlg.OpenStringsInTextEditor = [&](const QStringList &L, const QString &) { exported = L; };
-    dlg.SetDialogMode(1);
-    dlg.SetAnalysisInfo(&info);
-    dlg.show();
+    TEditorRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    TCalibrationDlg &dlg = run.Dlg;
+    QStringList &messages = run.Messages, &exported = run.Exported;
     dlg.NewCalibration();
     dlg.TaxonBComboBox()->setCurrentText("B");
     dlg.DivergenceTimeEdit()->setText("10");
@@ -410,6 +426,27 @@ TEST(CalibrationDlg, ExportRefusesACheckedCalibrationThatIsNotShown)
     dlg.MaxDivTimeEdit()->setText("50");
     dlg.ExportCalibrationDataActionExecute();
     EXPECT_EQ(exported.size(), 2);
+}
+
+// A label typed into the editor before the taxa still names the node found
+// from them, and the export gives it as the MRCA.
+TEST(CalibrationDlg, MrcaLabelTypedFirstNamesTheNodeInTheExport)
+{
+    TEditorRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    TCalibrationDlg &dlg = run.Dlg;
+    QStringList &messages = run.Messages, &exported = run.Exported;
+    dlg.NewCalibration();
+    dlg.MrcaNameEdit()->setText("Ingroup");
+    dlg.TaxonBComboBox()->setCurrentText("E");
+    dlg.DivergenceTimeEdit()->setText("30");
+    dlg.MaxDivTimeEdit()->setText("40");
+    EXPECT_EQ(dlg.statusBar()->currentMessage().toStdString(), "");
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_TRUE(exported[0].startsWith(QStringLiteral("!MRCA='Ingroup' TaxonA='A' TaxonB='E'")))
+        << exported[0].toStdString();
 }
 
 // With the last calibration deleted there is nothing to choose taxa for.
