@@ -308,8 +308,12 @@ void TCalibrationEditModel::SetName(int AIndex, const QString &AText)
 void TCalibrationEditModel::SetMrcaLabel(int AIndex, const QString &AText)
 {
     TCalibrationTime &c = At(AIndex);
-    if (AText != c.GetMRCAName())
-        c.MRCAName = AText;
+    if (AText == c.GetMRCAName())
+        return;
+    // The label names the calibrated node, which is still found from its
+    // taxa: it is not a label the tree must already hold.
+    c.NodeName = AText;
+    c.MRCAName.clear();
 }
 
 void TCalibrationEditModel::SetMinTime(int AIndex, const QString &AText)
@@ -337,14 +341,10 @@ void TCalibrationEditModel::SetSampleTime(int AIndex, const QString &AText)
         At(AIndex).MinTime = At(AIndex).MaxTime = value;
 }
 
-QString TCalibrationEditModel::Finish(int &AIndex, TCalibrationField &AField)
+QString TCalibrationEditModel::CheckSelected(int &AIndex, TCalibrationField &AField) const
 {
     AIndex = -1;
     AField = TCalibrationField::None;
-    if (Count() == 0)
-        return QStringLiteral(
-            "Please create at least one calibration constraint or close this window to abort the "
-            "operation");
     const int year = CurrentYear > 0 ? CurrentYear : QDate::currentDate().year();
     for (int i = 0; i < Count(); ++i) {
         if (!At(i).IsSelected)
@@ -355,9 +355,23 @@ QString TCalibrationEditModel::Finish(int &AIndex, TCalibrationField &AField)
             AField = check.Field;
             return check.Message;
         }
-        if (FKind == 1)
-            At(i).NodeName.clear();
     }
+    return QString();
+}
+
+QString TCalibrationEditModel::Finish(int &AIndex, TCalibrationField &AField)
+{
+    AIndex = -1;
+    AField = TCalibrationField::None;
+    if (Count() == 0)
+        return QStringLiteral(
+            "Please create at least one calibration constraint or close this window to abort the "
+            "operation");
+    if (const QString problem = CheckSelected(AIndex, AField); !problem.isEmpty())
+        return problem;
+    for (int i = 0; i < Count(); ++i)
+        if (FKind == 1 && At(i).IsSelected)
+            At(i).NodeName.clear();
     for (int i = 0; i < Count(); ++i) {
         if (!FNeedsResolve[size_t(i)])
             continue;

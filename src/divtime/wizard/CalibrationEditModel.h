@@ -95,6 +95,9 @@ public:
     void SetMaxTime(int AIndex, const QString &AText);
     void SetSampleTime(int AIndex, const QString &AText);
 
+    // The field checks of every checked calibration, in list order: empty
+    // when all pass, else the first message with AIndex/AField at fault.
+    QString CheckSelected(int &AIndex, TCalibrationField &AField) const;
     // Finished: empty when the calibrations were accepted, else the message
     // to show, with AIndex/AField the calibration and edit at fault (-1/None
     // when none is).

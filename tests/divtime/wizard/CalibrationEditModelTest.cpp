@@ -289,6 +289,49 @@ TEST(CalibrationEditor, ExportedFileReadsBackWithEqualValues)
     }
 }
 
+// The MRCA node label names the calibrated node: it may be typed before the
+// taxa are chosen, and it is what the exported line gives as the MRCA.
+TEST(CalibrationEditor, MrcaLabelNamesTheNodeWhenTypedBeforeOrAfterTheTaxa)
+{
+    RegisterCalibrationsValidator();
+    for (bool labelFirst : {true, false}) {
+        SCOPED_TRACE(labelFirst ? "label first" : "taxa first");
+        TEditorFixture f(0);
+        const int i = f.Model.NewCalibration();
+        if (labelFirst)
+            f.Model.SetMrcaLabel(i, QStringLiteral("Ingroup"));
+        ASSERT_NO_THROW(f.Model.SetTaxonB(i, QStringLiteral("E")));
+        if (!labelFirst)
+            f.Model.SetMrcaLabel(i, QStringLiteral("Ingroup"));
+        f.Model.SetMinTime(i, QStringLiteral("30"));
+        f.Model.SetMaxTime(i, QStringLiteral("40"));
+        EXPECT_GE(f.Model.At(i).NodeId, 0);
+        EXPECT_EQ(f.Model.Fields(i).MrcaLabel, QStringLiteral("Ingroup"));
+        int index = -2;
+        TCalibrationField field = TCalibrationField::None;
+        EXPECT_EQ(f.Model.Finish(index, field).toStdString(), "");
+        EXPECT_EQ(f.Model.At(i).GetMRCAName(), QStringLiteral("Ingroup"));
+        const QStringList lines = f.Model.ExportLines(false);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("!MRCA='Ingroup' TaxonA='A' TaxonB='E'")))
+            << lines[0].toStdString();
+
+        // Read back, the label is the one shown again.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("labelled.txt"));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+            QTextStream(&out) << lines.join(QLatin1Char('\n')) << '\n';
+        }
+        TEditorFixture again(0);
+        const QStringList messages = again.Model.Import(file);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(again.Model.Count(), 1);
+        EXPECT_EQ(again.Model.Fields(0).MrcaLabel, QStringLiteral("Ingroup"));
+    }
+}
+
 TEST(CalibrationEditor, ImportStopsAtAnUnknownTaxonBeforeAppending)
 {
     TEditorFixture f(0);

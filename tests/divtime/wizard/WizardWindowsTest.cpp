@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,37 @@ struct TFormRun
     }
 };
 
+// The record of the seven-taxon tree with F and G as outgroup, its
+// calibrations checked by the real validator.
+void SetUpCalibratedRecord(TAnalysisInfo &AInfo)
+{
+    RegisterCalibrationsValidator();
+    auto list = std::make_unique<TTreeList>();
+    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
+    list->SetOutgroupMembers({"F", "G"});
+    AInfo.SetMyOriTreeList(std::move(list));
+}
+
+// An editor over that record whose messages and exports the test keeps.
+struct TEditorRun
+{
+    TAnalysisInfo Info;
+    TCalibrationDlg Dlg;
+    QStringList Messages, Exported;
+
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(Info));
+        Dlg.ShowMessage = [this](const QString &T) { Messages << T; };
+        Dlg.OpenStringsInTextEditor = [this](const QStringList &L, const QString &) {
+            Exported = L;
+        };
+        Dlg.SetDialogMode(1);
+        Dlg.SetAnalysisInfo(&Info);
+        Dlg.show();
+    }
+};
+
 } // namespace
 
 TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
@@ -180,8 +212,8 @@ TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
     }
 }
 
-// HELP and F1 open the help page of the wizard's analysis.
-TEST(DatreeWizardForm, HelpAndF1OpenThePageOfTheWizard)
+// HELP, F1 and Ctrl+H open the help page of the wizard's analysis.
+TEST(DatreeWizardForm, HelpF1AndCtrlHOpenThePageOfTheWizard)
 {
     const std::pair<TDistTreeDlgOption, int> cases[] = {{dtdoRelTimeML, 3093},
                                                         {dtdoMLCodonOmega, 2588}};
@@ -197,8 +229,9 @@ TEST(DatreeWizardForm, HelpAndF1OpenThePageOfTheWizard)
         run.Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(run.Form.get()));
         QTest::keyClick(run.Form.get(), Qt::Key_F1);
+        QTest::keyClick(run.Form.get(), Qt::Key_H, Qt::ControlModifier);
         SetHelpContextHandler(nullptr);
-        EXPECT_EQ(opened, (std::vector<int>{context, context}));
+        EXPECT_EQ(opened, (std::vector<int>{context, context, context}));
     }
 }
 
@@ -316,12 +349,8 @@ TEST(DatreeWizardForm, FinishedCalibrationsMoveTheWizardOnAndQuitComesBack)
 
 TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
 {
-    RegisterCalibrationsValidator();
     TAnalysisInfo info;
-    auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
-    list->SetOutgroupMembers({"F", "G"});
-    info.SetMyOriTreeList(std::move(list));
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
     struct
     {
         const char *Name;
@@ -368,14 +397,100 @@ TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
     }
 }
 
+// Export checks every checked calibration, not only the one shown: a file
+// the editor writes can be read back.
+TEST(CalibrationDlg, ExportRefusesACheckedCalibrationThatIsNotShown)
+{
+    TEditorRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    TCalibrationDlg &dlg = run.Dlg;
+    QStringList &messages = run.Messages, &exported = run.Exported;
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("B");
+    dlg.DivergenceTimeEdit()->setText("10");
+    dlg.MaxDivTimeEdit()->setText("5");
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("E");
+    dlg.DivergenceTimeEdit()->setText("20");
+    ASSERT_EQ(dlg.CurrentList()->currentRow(), 1);
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_TRUE(exported.isEmpty()) << exported.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("If providing Max and Min Divergence Time")))
+        << messages[0].toStdString();
+    // The calibration at fault is shown.
+    EXPECT_EQ(dlg.CurrentList()->currentRow(), 0);
+    EXPECT_EQ(dlg.MaxDivTimeEdit()->text(), QStringLiteral("5.00"));
+
+    // Once mended, both are exported.
+    dlg.MaxDivTimeEdit()->setText("50");
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_EQ(exported.size(), 2);
+}
+
+// A label typed into the editor before the taxa still names the node found
+// from them, and the export gives it as the MRCA.
+TEST(CalibrationDlg, MrcaLabelTypedFirstNamesTheNodeInTheExport)
+{
+    TEditorRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Open());
+    TCalibrationDlg &dlg = run.Dlg;
+    QStringList &messages = run.Messages, &exported = run.Exported;
+    dlg.NewCalibration();
+    dlg.MrcaNameEdit()->setText("Ingroup");
+    dlg.TaxonBComboBox()->setCurrentText("E");
+    dlg.DivergenceTimeEdit()->setText("30");
+    dlg.MaxDivTimeEdit()->setText("40");
+    EXPECT_EQ(dlg.statusBar()->currentMessage().toStdString(), "");
+    dlg.ExportCalibrationDataActionExecute();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_TRUE(exported[0].startsWith(QStringLiteral("!MRCA='Ingroup' TaxonA='A' TaxonB='E'")))
+        << exported[0].toStdString();
+}
+
+// With the last calibration deleted there is nothing to choose taxa for.
+TEST(CalibrationDlg, DeletingTheLastCalibrationClearsAndDisablesTheTaxonChoices)
+{
+    TAnalysisInfo info;
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
+    TCalibrationDlg dlg;
+    dlg.AskOkCancel = [](const QString &) { return true; };
+    dlg.SetAnalysisInfo(&info);
+    dlg.show();
+    dlg.NewCalibration();
+    dlg.TaxonBComboBox()->setCurrentText("B");
+    ASSERT_TRUE(dlg.TaxonAComboBox()->isEnabled());
+    dlg.RemoveCalibration();
+    EXPECT_EQ(dlg.CurrentList()->count(), 0);
+    for (QComboBox *box : {dlg.TaxonAComboBox(), dlg.TaxonBComboBox()}) {
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_FALSE(box->isEnabled());
+    }
+}
+
+// F1 and the Help menu's Ctrl+H open the calibration editor's page of the help.
+TEST(CalibrationDlg, F1AndCtrlHOpenTheEditorsHelpPage)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&](int AContext) { opened.push_back(AContext); });
+    TCalibrationDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    QTest::keyClick(&dlg, Qt::Key_H, Qt::ControlModifier);
+    SetHelpContextHandler(nullptr);
+    EXPECT_EQ(opened, (std::vector<int>{3095, 3095}));
+    QAction *help = dlg.Action(QStringLiteral("HelpAction"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Display help for using this dialog"));
+}
+
 TEST(CalibrationDlg, ImportsAFileAndShowsItsCalibrations)
 {
-    RegisterCalibrationsValidator();
     TAnalysisInfo info;
-    auto list = std::make_unique<TTreeList>();
-    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
-    list->SetOutgroupMembers({"F", "G"});
-    info.SetMyOriTreeList(std::move(list));
+    ASSERT_NO_FATAL_FAILURE(SetUpCalibratedRecord(info));
     QTemporaryDir dir;
     const QString file = dir.filePath("cal.txt");
     {

@@ -4,6 +4,7 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -33,6 +34,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const int CalibrationEditorHelpContext = 3095;
 
 QLabel *Caption(const QString &AText)
 {
@@ -139,6 +142,12 @@ void TCalibrationDlg::BuildWindow()
     calibration->addAction(add);
     calibration->addAction(atNode);
     calibration->addAction(remove);
+    QAction *help = action(
+        "HelpAction", QStringLiteral("&Help"), QStringLiteral("Display help for using this dialog"),
+        QKeySequence(QStringLiteral("Ctrl+H")), &TCalibrationDlg::HelpActionExecute);
+    menuBar()->addAction(help);
+    addAction(action("FormHelpAction", QStringLiteral("Help"), QString(),
+                     QKeySequence::HelpContents, &TCalibrationDlg::HelpActionExecute));
 
     auto *tools = addToolBar(QStringLiteral("Calibrations"));
     tools->addAction(load);
@@ -413,8 +422,15 @@ void TCalibrationDlg::RefreshCalibrationList()
     if (FModel.Count() > 0)
         ShowDetails(0);
     else {
+        // Nothing left to edit: no details and no taxa to choose.
+        FUpdating = true;
         for (QLineEdit *e : {FName, FMrca, FMin, FMax, FSampleName, FSample})
             e->clear();
+        for (QComboBox *box : {FTaxonA, FTaxonB, FSampleTaxon}) {
+            box->setCurrentIndex(-1);
+            box->setEnabled(false);
+        }
+        FUpdating = false;
         UpdateActionStates();
     }
     UpdateMarks();
@@ -582,17 +598,26 @@ QWidget *TCalibrationDlg::FieldFor(TCalibrationField AField) const
 void TCalibrationDlg::ExportCalibrationDataActionExecute()
 {
     try {
+        // The shown calibration and every checked one must pass, so that the
+        // file reads back.
         const int i = CurrentIndex();
-        if (i >= 0) {
-            const TCalibrationCheck check = ValidateCalibrationFields(
-                FModel.CalibrationType(), FModel.Fields(i),
-                FModel.CurrentYear > 0 ? FModel.CurrentYear : QDate::currentDate().year());
-            if (!check.Ok()) {
-                ShowMessage(check.Message);
-                if (QWidget *w = FieldFor(check.Field))
-                    w->setFocus();
-                return;
+        TCalibrationCheck check;
+        if (i >= 0)
+            check = ValidateCalibrationFields(FModel.CalibrationType(), FModel.Fields(i),
+                                              FModel.CurrentYear > 0 ? FModel.CurrentYear
+                                                                     : QDate::currentDate().year());
+        int at = i;
+        if (check.Ok())
+            check.Message = FModel.CheckSelected(at, check.Field);
+        if (!check.Ok()) {
+            if (at >= 0 && at != i)
+                ShowDetails(at);
+            ShowMessage(check.Message);
+            if (QWidget *w = FieldFor(check.Field)) {
+                w->setEnabled(true);
+                w->setFocus();
             }
+            return;
         }
         if (OpenStringsInTextEditor)
             OpenStringsInTextEditor(FModel.ExportLines(false),
@@ -644,6 +669,11 @@ void TCalibrationDlg::CloseActionExecute()
     FHandedOver = true;
     if (const auto closed = OnEditorClosed)
         closed();
+}
+
+void TCalibrationDlg::HelpActionExecute()
+{
+    OpenHelpContext(CalibrationEditorHelpContext);
 }
 
 void TCalibrationDlg::closeEvent(QCloseEvent *AEvent)

@@ -65,6 +65,8 @@ public:
     void ExportCalibrationDataActionExecute();
     void CreateDatreeActionExecute();
     void CloseActionExecute();
+    // F1 and Ctrl+H: the editor's page of the help.
+    void HelpActionExecute();
     void ShowDetails(int AIndex);
 
     // For the view and the tests.

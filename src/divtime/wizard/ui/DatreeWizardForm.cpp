@@ -218,7 +218,7 @@ void TDatreeWizardForm::BuildWindow()
             &TDatreeWizardForm::QuitActionExecute);
     connect(FButtons.value(QStringLiteral("ResetLabel")), &QPushButton::clicked, this,
             &TDatreeWizardForm::ResetActionExecute);
-    // HELP and F1 open the wizard's page of the help; a caller may route them elsewhere.
+    // HELP, F1 and Ctrl+H open the wizard's page of the help; a caller may route them elsewhere.
     OnHelp = [](int AContext) { OpenHelpContext(AContext); };
     const auto help = [this] {
         if (OnHelp)
@@ -227,7 +227,8 @@ void TDatreeWizardForm::BuildWindow()
     connect(FButtons.value(QStringLiteral("HelpLabel")), &QPushButton::clicked, this, help);
     auto *helpKey = new QAction(this);
     helpKey->setObjectName(QStringLiteral("HelpAction"));
-    helpKey->setShortcut(QKeySequence::HelpContents);
+    helpKey->setShortcuts(
+        {QKeySequence(QKeySequence::HelpContents), QKeySequence(QStringLiteral("Ctrl+H"))});
     addAction(helpKey);
     connect(helpKey, &QAction::triggered, this, help);
     launchBox->addLayout(links);
