@@ -7,6 +7,7 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/ProteinModels.h"
 
+#include <algorithm>
 #include <functional>
 
 std::unique_ptr<TGammaRateVariationModel> CopyModel(const TGammaRateVariationModel *AModel)
@@ -85,6 +86,38 @@ TMaker MakerOf(TDistType ACode)
     }
 }
 
+// Whether the character tells anything of the state: a definite state, or
+// for nucleotides an ambiguity code narrower than N.
+bool CarriesData(QChar AChar, bool AAminoAcid)
+{
+    if (AAminoAcid)
+        return AminoAcidStateIndex(AChar) >= 0;
+    static const QString partial = QStringLiteral("RYMKWSBVDH");
+    return NucleotideStateIndex(AChar) >= 0 || partial.contains(AChar.toUpper());
+}
+
+// The likelihood is flat along the branch of a sequence that holds nothing
+// but gaps and missing data: the branch drifts without bound and the log
+// likelihood goes with it. Such data are refused, naming the taxon.
+void RefuseSequencesWithoutData(const TAnalysisInfo &AInfo, const QStringList &ASeqs,
+                                bool AAminoAcid)
+{
+    for (qsizetype i = 0; i < ASeqs.size(); ++i) {
+        const QString &seq = ASeqs[i];
+        if (std::any_of(seq.begin(), seq.end(),
+                        [&](QChar c) { return CarriesData(c, AAminoAcid); }))
+            continue;
+        const QString name = AInfo.MyTaxaNames && i < AInfo.MyTaxaNames->size()
+                                 ? AInfo.MyTaxaNames->at(i)
+                                 : QStringLiteral("sequence %1").arg(i + 1);
+        throw EVexaError(QStringLiteral("The sequence of %1 has no %2 at any site, only gaps or "
+                                        "missing data, so no likelihood tree can place it. Leave "
+                                        "it out of the analysis.")
+                             .arg(name, AAminoAcid ? QStringLiteral("amino acid")
+                                                   : QStringLiteral("nucleotide")));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TGammaRateVariationModel> CreateSubstitutionModel(TAnalysisInfo &AInfo,
@@ -120,6 +153,9 @@ std::unique_ptr<TGammaRateVariationModel> CreateSubstitutionModel(TAnalysisInfo 
         throw;
     }
     model->OnProgress = previous;
+    if (AInfo.MyMLSeqs)
+        RefuseSequencesWithoutData(AInfo, *AInfo.MyMLSeqs,
+                                   model->SeqDataType == SeqDataTypeAminoAcid);
     model->NoOfThreads = AInfo.NumThreads;
     return model;
 }

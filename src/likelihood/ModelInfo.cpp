@@ -2,6 +2,8 @@
 
 #include "foundation/VexaFormat.h"
 
+#include <cmath>
+
 namespace {
 
 QString Line(const QString &ALabel, const QString &AValue)
@@ -19,6 +21,13 @@ QString PositiveValueOrNA(double AValue)
     return AValue > 0 ? Value(AValue) : QStringLiteral("n/a");
 }
 
+// AICc is NaN exactly when its small-sample correction is undefined (no
+// more coded characters than parameters plus one): a fact, not a fault.
+QString AICcValue(double AValue)
+{
+    return std::isnan(AValue) ? QStringLiteral("n/a") : Value(AValue);
+}
+
 } // namespace
 
 QStringList ModelInfoToStrings(const TModelInfo &AInfo)
@@ -27,7 +36,7 @@ QStringList ModelInfoToStrings(const TModelInfo &AInfo)
     lines << Line(QStringLiteral("Model"), AInfo.FullName);
     lines << Line(QStringLiteral("Num of params"), IntToStrWidth(AInfo.NoOfParams, 8));
     lines << Line(QStringLiteral("Num of rates"), IntToStrWidth(AInfo.NoOfRates, 8));
-    lines << Line(QStringLiteral("AICc"), Value(AInfo.AICc));
+    lines << Line(QStringLiteral("AICc"), AICcValue(AInfo.AICc));
     lines << Line(QStringLiteral("BIC"), Value(AInfo.BIC));
     lines << Line(QStringLiteral("LnL"), Value(AInfo.LnL));
     lines << Line(QStringLiteral("Invar"), PositiveValueOrNA(AInfo.Invar));

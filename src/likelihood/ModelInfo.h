@@ -35,9 +35,9 @@ public:
 };
 
 // The record as text lines: each a label padded to 40 characters, "= " and
-// the value ("n/a" for an Invar or Gamma not above 0; "Ts/Tv" for DNA only).
-// A NaN AICc, BIC, LnL or (DNA) Ts/Tv raises "A calculated value is NAN
-// (Not a Number)".
+// the value ("n/a" for an Invar or Gamma not above 0 and for an undefined,
+// NaN, AICc; "Ts/Tv" for DNA only). A NaN BIC, LnL or (DNA) Ts/Tv raises
+// "A calculated value is NAN (Not a Number)".
 QStringList ModelInfoToStrings(const TModelInfo &AInfo);
 
 // The size of one node object of the likelihood tree, the fixed part of a

@@ -55,14 +55,21 @@ TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
         bool StopBeforeStart;
         bool StopDuringRun;
         const char *Message;
+        int BlankSeq = -1; // this sequence made all gaps and N
     } cases[] = {
         {"stopped before it starts", MLUserTree(), true, false, ""},
         {"stopped while optimising", MLUserTree(), false, true, ""},
         {"a tree of other taxa", QStringLiteral("((a,b),(c,d));"), false, false, "user tree"},
+        {"a taxon without data", MLUserTree(), false, false, "has no nucleotide at any site", 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         auto info = MLRunInfo(gdHKY, c.Tree, false);
+        if (c.BlankSeq >= 0) {
+            QString &seq = (*info->MyMLSeqs)[c.BlankSeq];
+            for (qsizetype k = 0; k < seq.size(); ++k)
+                seq[k] = k % 2 ? QLatin1Char('N') : QLatin1Char('-');
+        }
         TRuntimeProgress progress;
         progress.SetAnalysisInfo(info.get());
         TMLTreeAnalyzeThread thread(nullptr);
@@ -79,6 +86,8 @@ TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
         EXPECT_EQ(thread.GetAnalyzer(), nullptr);
         EXPECT_TRUE(thread.ExceptionMessage().contains(QLatin1String(c.Message)))
             << thread.ExceptionMessage().toStdString();
+        if (c.BlankSeq >= 0)
+            EXPECT_TRUE(thread.ExceptionMessage().contains(info->MyTaxaNames->at(c.BlankSeq)));
         EXPECT_EQ(thread.ExceptionName,
                   *c.Message ? QLatin1String("HandledException") : QLatin1String("none"));
     }

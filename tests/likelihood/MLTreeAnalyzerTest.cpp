@@ -85,6 +85,30 @@ TEST(MLTreeAnalyzerTest, ModelRecordCountsParametersAndCriteria)
     }
 }
 
+// A rich model on a tiny alignment leaves the small-sample correction
+// undefined; the result summary still has its lines, AICc among them.
+TEST(MLTreeAnalyzerTest, SummaryOfAFitWithoutRoomForTheAICcCorrection)
+{
+    const QStringList names = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                               QStringLiteral("D")};
+    const QStringList seqs = {QStringLiteral("ACGT"), QStringLiteral("ACGA"),
+                              QStringLiteral("ATGA"), QStringLiteral("GTCA")};
+    auto model = std::make_unique<TGTRModel>(0.0, true, 4);
+    model->SetParamsFromSeqs(seqs);
+    TMLTreeAnalyzer analyzer(seqs, ReadTestNewick(QStringLiteral("((A,B),(C,D));"), names),
+                             std::move(model));
+    analyzer.SetNoOfThreads(1);
+    analyzer.Optimize();
+    TModelInfo info;
+    analyzer.GetModelInfo(info);
+    ASSERT_EQ(info.NoOfParams, 15); // 8 + 5 branches + shape + invariant share; 16 characters
+    ASSERT_TRUE(std::isnan(info.AICc));
+    const QStringList lines = ModelInfoToStrings(info);
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[3], QStringLiteral("AICc").leftJustified(40) + QStringLiteral("= n/a"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("BIC"))) << lines[4].toStdString();
+}
+
 TEST(MLTreeAnalyzerTest, RateMatrixIsNormalisedWhateverTheRate)
 {
     for (const double kappa : {1.0, 7.5}) {

@@ -60,8 +60,8 @@ TEST(ModelInfoTest, TextLines)
 
 TEST(ModelInfoTest, NaNValuesRaise)
 {
-    double TModelInfo::*fields[] = {&TModelInfo::AICc, &TModelInfo::BIC, &TModelInfo::LnL,
-                                    &TModelInfo::TsTv};
+    // An undefined AICc (NaN) is printed as "n/a", not raised.
+    double TModelInfo::*fields[] = {&TModelInfo::BIC, &TModelInfo::LnL, &TModelInfo::TsTv};
     for (double TModelInfo::*field : fields) {
         TModelInfo info = GtrRecord();
         info.*field = std::numeric_limits<double>::quiet_NaN();
@@ -72,6 +72,9 @@ TEST(ModelInfoTest, NaNValuesRaise)
             EXPECT_EQ(e.message(), QStringLiteral("A calculated value is NAN (Not a Number)"));
         }
     }
+    TModelInfo undefined = GtrRecord();
+    undefined.AICc = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(ModelInfoToStrings(undefined)[3], Label("AICc") + QStringLiteral("n/a"));
     TModelInfo protein = GtrRecord();
     protein.DataType = QStringLiteral("Protein");
     protein.TsTv = std::numeric_limits<double>::quiet_NaN();

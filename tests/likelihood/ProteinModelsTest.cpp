@@ -573,3 +573,42 @@ TEST(ModelFactoryTest, OpenModelChoiceAndUnknownCodes)
     auto info = FactoryInfo({gdAmino, gdLG}, {QStringLiteral("ARN"), QStringLiteral("AR#")}, 4);
     EXPECT_THROW((void)CreateSubstitutionModel(*info, {}), EVexaError);
 }
+
+// A sequence without one coded character leaves its branch free to drift
+// without bound (to 1e18 and past, with log likelihoods to match): the
+// factory refuses the data, naming the taxon.
+TEST(ModelFactoryTest, ASequenceWithoutDataIsRefusedByName)
+{
+    const struct
+    {
+        const char *Name;
+        bool Nucleotide;
+        QStringList Seqs;
+        const char *Message; // empty: accepted
+    } cases[] = {
+        {"gaps and N",
+         true,
+         {"ACGTAC", "ACGTTC", "-N?-NN", "ACCTAG"},
+         "The sequence of taxon_3 has no nucleotide"},
+        {"ambiguity codes only", true, {"ACGTAC", "ACGTTC", "RYRYKM", "ACCTAG"}, ""},
+        {"unknown amino acids",
+         false,
+         {"ARNDCQ", "ARNECQ", "ARNDCL", "XX-?BZ"},
+         "The sequence of taxon_4 has no amino acid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto info = FactoryInfo({c.Nucleotide ? gdOneNuc : gdAmino, c.Nucleotide ? gdHKY : gdLGPi},
+                                c.Seqs, 4);
+        info->MyTaxaNames = std::make_unique<QStringList>();
+        for (int i = 1; i <= 4; ++i)
+            *info->MyTaxaNames << QStringLiteral("taxon_%1").arg(i);
+        try {
+            (void)CreateSubstitutionModel(*info, {});
+            EXPECT_STREQ(c.Message, "") << "accepted";
+        } catch (const EVexaError &E) {
+            EXPECT_TRUE(*c.Message && E.message().startsWith(QLatin1String(c.Message)))
+                << E.message().toStdString();
+        }
+    }
+}
