@@ -172,11 +172,13 @@ bool TMainDataActions::Execute(const QString &AName)
     };
     for (const auto &a : alignerOptions)
         if (AName == QLatin1String(a.Name)) {
-            Run(QStringLiteral("Oh no! An error has occurred: "), [this, &a, &AName] {
-                IAlignmentWindows *windows = DataOpenHooks().Alignment;
-                if (!windows || !windows->SaveAlignerOptions(a.Muscle, a.Type))
-                    NotBuilt(AName);
-            });
+            Run(QStringLiteral("Oh no! An error occurred and the requested operation could not "
+                               "be completed: "),
+                [this, &a, &AName] {
+                    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+                    if (!windows || !windows->SaveAlignerOptions(a.Muscle, a.Type))
+                        NotBuilt(AName);
+                });
             return true;
         }
     if (AName == QLatin1String("EditTreeAction")) {
