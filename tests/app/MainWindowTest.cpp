@@ -540,6 +540,18 @@ TEST(ColoredMenuItems, BackgroundCheckMarkDividerAndCaption)
             markDrawn |= image.pixelColor(x, y) != SchemeColor(0x8000000F) &&
                          image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0);
     EXPECT_TRUE(markDrawn) << "the check mark at the left";
+
+    // A half pixel goes to the even row: in a row 9 pixels high the divider is row 4.
+    QImage odd(120, 9, QImage::Format_ARGB32);
+    odd.fill(Qt::black);
+    {
+        QPainter painter(&odd);
+        DrawColoredMenuItem(painter, odd.rect(), false, false, "-", "");
+    }
+    EXPECT_EQ(odd.pixelColor(60, 4), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(odd.pixelColor(60, 5), header);
+    EXPECT_EQ(odd.pixelColor(117, 4), QColor(0xC0, 0xC0, 0xC0)) << "up to right - 2";
+    EXPECT_EQ(odd.pixelColor(118, 4), header);
 }
 
 TEST(MenuStyle, RowsInTheSchemeAndTheShortcutColumn)
