@@ -827,6 +827,28 @@ TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
         Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
 }
 
+TEST_F(MainWindow, TheCloseDataButtonFirstHidesAShownOptionsPage)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    // The program's shared options window (made by the browser library).
+    QWidget options;
+    options.setObjectName(QStringLiteral("HtmlOptionsDialog"));
+    options.show();
+    Window->State().SetExplorerChangeFlags(false, true);
+    Questions.Asked.clear();
+    Questions.Answers = {TQuestionAnswer::Cancel};
+    Window->CloseDataBtn()->click();
+    EXPECT_EQ(Questions.Asked.size(), 1);
+    EXPECT_FALSE(options.isVisible()) << "hidden before the question, kept hidden on Cancel";
+    EXPECT_TRUE(Window->State().HasActiveData());
+    options.show();
+    Questions.Answers = {TQuestionAnswer::No};
+    Window->CloseDataBtn()->click();
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_FALSE(Window->State().HasActiveData());
+}
+
 TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
 {
     // The alignment explorer's question sits above this library: the program

@@ -13,6 +13,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -285,6 +286,11 @@ void TMainDataActions::CloseDataActionExecute()
 void TMainDataActions::CloseDataBtnClick()
 {
     Run(ErrorPrefix, [this] {
+        // The program's one options window (its page may belong to the data
+        // about to close) goes away before the close question.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("HtmlOptionsDialog") && window->isVisible())
+                window->hide();
         FForm.HidePopupMenus();
         CloseDataActionExecute();
     });
