@@ -576,10 +576,13 @@ TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirData
         bool EditSequencerFiles() override { return false; }
         bool SaveAlignerOptions(bool AMuscle, TSnTokenCode AType) override
         {
+            if (Fails)
+                throw EVexaError(QStringLiteral("the options file cannot be written"));
             Saved << QStringLiteral("%1 %2").arg(AMuscle ? "muscle" : "clustal").arg(int(AType));
             return true;
         }
         QStringList Saved;
+        bool Fails = false;
     } windows;
     const TDataOpenHooks previous = DataOpenHooks();
     TDataOpenHooks hooks = previous;
@@ -608,6 +611,10 @@ TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirData
             << c.Action;
     }
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    windows.Fails = true;
+    EXPECT_TRUE(Window->DataActions().Execute(QStringLiteral("AlignDnaClustalAction")));
+    EXPECT_EQ(LastMessage(), "Oh no! An error occurred and the requested operation could not be "
+                             "completed: the options file cannot be written");
     SetDataOpenHooks(previous);
 }
 

@@ -540,6 +540,18 @@ TEST(ColoredMenuItems, BackgroundCheckMarkDividerAndCaption)
             markDrawn |= image.pixelColor(x, y) != SchemeColor(0x8000000F) &&
                          image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0);
     EXPECT_TRUE(markDrawn) << "the check mark at the left";
+
+    // A half pixel goes to the even row: in a row 9 pixels high the divider is row 4.
+    QImage odd(120, 9, QImage::Format_ARGB32);
+    odd.fill(Qt::black);
+    {
+        QPainter painter(&odd);
+        DrawColoredMenuItem(painter, odd.rect(), false, false, "-", "");
+    }
+    EXPECT_EQ(odd.pixelColor(60, 4), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(odd.pixelColor(60, 5), header);
+    EXPECT_EQ(odd.pixelColor(117, 4), QColor(0xC0, 0xC0, 0xC0)) << "up to right - 2";
+    EXPECT_EQ(odd.pixelColor(118, 4), header);
 }
 
 TEST(MenuStyle, RowsInTheSchemeAndTheShortcutColumn)
@@ -813,6 +825,28 @@ TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
     ASSERT_EQ(Questions.Asked.size(), 1);
     EXPECT_TRUE(
         Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
+}
+
+TEST_F(MainWindow, TheCloseDataButtonFirstHidesAShownOptionsPage)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    // The program's shared options window (made by the browser library).
+    QWidget options;
+    options.setObjectName(QStringLiteral("HtmlOptionsDialog"));
+    options.show();
+    Window->State().SetExplorerChangeFlags(false, true);
+    Questions.Asked.clear();
+    Questions.Answers = {TQuestionAnswer::Cancel};
+    Window->CloseDataBtn()->click();
+    EXPECT_EQ(Questions.Asked.size(), 1);
+    EXPECT_FALSE(options.isVisible()) << "hidden before the question, kept hidden on Cancel";
+    EXPECT_TRUE(Window->State().HasActiveData());
+    options.show();
+    Questions.Answers = {TQuestionAnswer::No};
+    Window->CloseDataBtn()->click();
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_FALSE(Window->State().HasActiveData());
 }
 
 TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)

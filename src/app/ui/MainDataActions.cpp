@@ -13,6 +13,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -172,11 +173,13 @@ bool TMainDataActions::Execute(const QString &AName)
     };
     for (const auto &a : alignerOptions)
         if (AName == QLatin1String(a.Name)) {
-            Run(QStringLiteral("Oh no! An error has occurred: "), [this, &a, &AName] {
-                IAlignmentWindows *windows = DataOpenHooks().Alignment;
-                if (!windows || !windows->SaveAlignerOptions(a.Muscle, a.Type))
-                    NotBuilt(AName);
-            });
+            Run(QStringLiteral("Oh no! An error occurred and the requested operation could not "
+                               "be completed: "),
+                [this, &a, &AName] {
+                    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+                    if (!windows || !windows->SaveAlignerOptions(a.Muscle, a.Type))
+                        NotBuilt(AName);
+                });
             return true;
         }
     if (AName == QLatin1String("EditTreeAction")) {
@@ -283,6 +286,11 @@ void TMainDataActions::CloseDataActionExecute()
 void TMainDataActions::CloseDataBtnClick()
 {
     Run(ErrorPrefix, [this] {
+        // The program's one options window (its page may belong to the data
+        // about to close) goes away before the close question.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("HtmlOptionsDialog") && window->isVisible())
+                window->hide();
         FForm.HidePopupMenus();
         CloseDataActionExecute();
     });

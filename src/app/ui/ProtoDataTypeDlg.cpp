@@ -3,6 +3,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/ui/Bd3MenuStyle.h"
 #include "app/ui/PictureImages.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/WheelScrollsPage.h"
 
@@ -97,15 +98,16 @@ void DrawColoredMenuItem(QPainter &APainter, const QRect &ARect, bool ASelected,
         SchemeColor(ASelected ? scheme.ActiveItemFontColor : scheme.HeaderFontColor);
     if (AChecked) {
         const QPixmap mark = TBd3MenuStyle::CheckMark(font);
-        APainter.drawPixmap(ARect.left() + 2,
-                            ARect.top() + qRound((ARect.height() - mark.height()) * 0.5), mark);
+        APainter.drawPixmap(
+            ARect.left() + 2,
+            ARect.top() + int(RoundHalfToEven((ARect.height() - mark.height()) * 0.5)), mark);
     }
     QString text = ACaption.trimmed();
     if (text.isEmpty())
         text = AActionCaption;
     if (text == QLatin1String("-")) {
         APainter.setPen(SchemeColor(0x00C0C0C0));
-        const int y = ARect.top() + qRound(ARect.height() * 0.5);
+        const int y = ARect.top() + int(RoundHalfToEven(ARect.height() * 0.5));
         APainter.drawLine(ARect.left() + 2, y, ARect.right() - 2, y);
     } else if (!text.isEmpty()) {
         APainter.setPen(font);

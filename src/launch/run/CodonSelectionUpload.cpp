@@ -10,6 +10,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/TextFileIO.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaWindowInfo.h"
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/run/AnalysisLaunchers.h"
@@ -79,6 +80,43 @@ void SetCodonSelectionServerAddress(const QString &AAddress)
 {
     QMutexLocker lock(&SettingMutex);
     ServerAddress = AAddress;
+}
+
+namespace {
+
+bool IsLoopbackHost(const QString &AHost)
+{
+    const QString host = AHost.toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+           QRegularExpression(QStringLiteral("^127\\.[0-9]+\\.[0-9]+\\.[0-9]+$"))
+               .match(host)
+               .hasMatch();
+}
+
+} // namespace
+
+void CheckCodonServerAddress(const QString &AServer)
+{
+    const QUrl url(AServer, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool safe = url.isValid() && !url.host().isEmpty() &&
+                      (scheme == QLatin1String("https") ||
+                       (scheme == QLatin1String("http") && IsLoopbackHost(url.host())));
+    if (!safe)
+        throw EVexaError(QStringLiteral("Sequence data are sent only to an https address (or to "
+                                        "this computer); the codon-selection server address is ") +
+                         AServer + QStringLiteral("."));
+}
+
+QString CodonUploadConsentQuestion(const QString &AServer, int ANoOfSeqs, int ANoOfSites)
+{
+    const QUrl url(AServer, QUrl::StrictMode);
+    return QStringLiteral("The codon-by-codon selection analysis is done by a web server outside "
+                          "this program. The %1 sequences (%2 sites) of the analysis will be sent "
+                          "to %3 (%4).\n\nDo you want to send them?")
+        .arg(ANoOfSeqs)
+        .arg(ANoOfSites)
+        .arg(url.host(), AServer);
 }
 
 QString CodonUploadFileName(const QString &AFolder)
@@ -166,6 +204,7 @@ QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileNam
                                  const QStringList &ANexusLines, int AGeneticCode,
                                  const THttpGetLimits &ALimits)
 {
+    CheckCodonServerAddress(AServer);
     const TUploadFileGuard guard(AFileName);
     WriteTextFileLines(AFileName, ANexusLines);
     QFile file(AFileName);
@@ -277,6 +316,15 @@ void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcess
                 "At least three sequences are needed for calculating codon-by-codon selection."));
             return;
         }
+        // The sequences leave the computer only with the user's consent, and
+        // only over https (or to this computer).
+        const QString server = CodonSelectionServerAddress();
+        CheckCodonServerAddress(server);
+        if (UserQuestions().AskYesNo(CodonUploadConsentQuestion(
+                server, info.NoOfSeqs, info.NoOfSites)) != TQuestionAnswer::Yes) {
+            progress.Hide();
+            return;
+        }
         const QString fileName = CodonUploadFileName(GetTempFolder());
         const int code =
             info.MyDistPack ? UploadGeneticCodeIndex(info.MyDistPack->GeneticCode()) : 0;
@@ -284,8 +332,8 @@ void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcess
                                      QStringLiteral("Sending the data to the server"));
         progress.Refresh();
         const QString address = UploadCodonSelectionFile(
-            CodonSelectionServerAddress(), fileName,
-            CodonUploadNexus(names, sites.Rows, info.NoOfSites), code, CodonUploadLimits());
+            server, fileName, CodonUploadNexus(names, sites.Rows, info.NoOfSites), code,
+            CodonUploadLimits());
         OpenResultPage(address);
         progress.Hide();
     } catch (const EVexaError &e) {

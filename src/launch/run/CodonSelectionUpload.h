@@ -17,6 +17,14 @@
 QString CodonSelectionServerAddress();
 void SetCodonSelectionServerAddress(const QString &AAddress);
 
+// Raises EVexaError unless AServer is an https address, or an http address of
+// this computer (a loopback host): sequence data never travel in the clear.
+void CheckCodonServerAddress(const QString &AServer);
+
+// The question that asks the user's consent before the sequences are sent;
+// it names the server's host and address.
+QString CodonUploadConsentQuestion(const QString &AServer, int ANoOfSeqs, int ANoOfSites);
+
 // "HyPhyNexus.nex" in AFolder, or "HyPhyNexus<i>.nex" with the first i that
 // names no file when that one exists.
 QString CodonUploadFileName(const QString &AFolder);
@@ -40,9 +48,9 @@ QString CodonResultAddress(const QString &AServer, const QString &AAnswer);
 // How long the post may take: the server answers once the file is in.
 THttpGetLimits CodonUploadLimits();
 
-// Writes ANexusLines to AFileName, posts the file to AServer and returns the
-// result page. The file is removed afterwards, whatever the outcome; every
-// failure (file, network, server, answer) raises EVexaError.
+// Checks AServer (CheckCodonServerAddress), writes ANexusLines to AFileName,
+// posts the file to AServer and returns the result page. The file is removed afterwards, whatever
+// the outcome; every failure (file, network, server, answer) raises EVexaError.
 QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName,
                                  const QStringList &ANexusLines, int AGeneticCode,
                                  const THttpGetLimits &ALimits);
@@ -59,5 +67,5 @@ QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteA
 
 // ProcessHyPhySelectionCommands (AnalysisLaunchers.h) runs the codon-by-codon
 // selection analysis of the open coding data: options, the coding sites of
-// the used taxa, the upload and the result page. Every failure is reported
+// the used taxa, the user's consent, the upload and the result page. Every failure is reported
 // there; the upload file never outlives the call.

@@ -232,7 +232,10 @@ void LaunchMETreeThread(TAnalysisRecordPtr AInfo, bool AShowProgress)
     FirstTree(info, false);
     auto *thread = new TMETreeSearchThread(info.MyOriTreeList(), &info.MyD);
     thread->SetIsNJInitialTree(true);
-    thread->SetSearchLevel(info.MyTreePack->MaxTrees());
+    // The options keep the chosen "ME Search Level" as the search factor
+    // (and one tree to retain); without a choice the number of trees leads.
+    const double chosen = info.MyTreePack->SearchFactor();
+    thread->SetSearchLevel(chosen >= 1.0 ? int(chosen) : info.MyTreePack->MaxTrees());
     StartTreeThread(thread, std::move(AInfo), AShowProgress);
 }
 

@@ -2,6 +2,7 @@
 
 #include "../../datamodel/SeqDataBuilder.h"
 #include "ErrorMessageOf.h"
+#include "FixedAnswers.h"
 #include "LaunchTestSupport.h"
 #include "LocalHttpServer.h"
 
@@ -176,6 +177,24 @@ TEST_F(CodonServer, AServerThatIsDownIsReported)
     EXPECT_FALSE(QFileInfo::exists(FileName));
 }
 
+TEST_F(CodonServer, SequencesAreSentOnlyOverHttpsOrToThisComputer)
+{
+    for (const char *address :
+         {"http://codon.example/slac", "ftp://127.0.0.1/slac", "slac", "http:///slac"}) {
+        const QString message = ErrorMessageOf([&] { Upload(QString::fromLatin1(address)); });
+        EXPECT_TRUE(message.startsWith("Sequence data are sent only to an https address"))
+            << address << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(address))) << address;
+        EXPECT_FALSE(QFileInfo::exists(FileName)) << address;
+    }
+    EXPECT_TRUE(Logged().isEmpty());
+    for (const char *address : {"https://codon.example/slac", "http://127.0.0.1:8080/slac",
+                                "http://localhost/slac", "http://[::1]:80/slac"})
+        EXPECT_EQ(ErrorMessageOf([&] { CheckCodonServerAddress(QString::fromLatin1(address)); }),
+                  "<no error>")
+            << address;
+}
+
 TEST_F(CodonServer, AFileThatCannotBeWrittenIsReportedBeforeAnyPost)
 {
     FileName = Dir.path() + "/no/such/folder/HyPhyNexus.nex";
@@ -230,6 +249,7 @@ protected:
 
     TLaunchTestPrefs Prefs;
     TLaunchMessages Messages;
+    TFixedAnswers Consent;
     QStringList Opened;
 
 private:
@@ -250,6 +270,36 @@ TEST_F(CodonLauncher, UploadsTheUsedCodingSequencesAndOpensTheResultPage)
     EXPECT_EQ(logged[2], "FIELD gencodeid=0");
     EXPECT_TRUE(logged[3].startsWith("FILE files HyPhyNexus.nex ")) << logged[3].toStdString();
     EXPECT_TRUE(FilesLeft().isEmpty()) << FilesLeft().join(' ').toStdString();
+    ASSERT_EQ(Consent.Asked.size(), 1);
+    EXPECT_TRUE(Consent.Asked[0].contains("4 sequences")) << Consent.Asked[0].toStdString();
+    EXPECT_TRUE(Consent.Asked[0].contains("127.0.0.1 (" + Server->Base("ok") + "/slac)"))
+        << Consent.Asked[0].toStdString();
+}
+
+TEST_F(CodonLauncher, NothingIsSentWithoutTheUsersConsent)
+{
+    const TOpenSeqData data(CodingData(4));
+    Consent.Answer = TQuestionAnswer::No;
+    Launch("ok");
+    EXPECT_EQ(Consent.Asked.size(), 1);
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    EXPECT_TRUE(Logged().isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(FilesLeft().isEmpty()) << FilesLeft().join(' ').toStdString();
+}
+
+TEST_F(CodonLauncher, APlainHttpServerElsewhereIsRefusedBeforeAnyQuestion)
+{
+    const TOpenSeqData data(CodingData(4));
+    SetCodonSelectionServerAddress(QStringLiteral("http://codon.example/slac"));
+    ProcessHyPhySelectionCommands(dtdoMLCodonOmega, TProcessPack());
+    ASSERT_EQ(Messages.Shown.size(), 1);
+    EXPECT_TRUE(Messages.Shown[0].startsWith(
+        "Oh no! An error has occurred: Sequence data are sent only to an https address"))
+        << Messages.Shown[0].toStdString();
+    EXPECT_TRUE(Consent.Asked.isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(FilesLeft().isEmpty());
 }
 
 TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
@@ -271,6 +321,7 @@ TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
     EXPECT_TRUE(Logged().isEmpty());
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(FilesLeft().isEmpty());
+    EXPECT_TRUE(Consent.Asked.isEmpty());
 }
 
 TEST_F(CodonLauncher, AFailedPostIsReportedAndLeavesNoFile)

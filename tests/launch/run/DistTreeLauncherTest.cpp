@@ -140,6 +140,33 @@ TEST_F(DistTreeLaunch, EveryTreeMethodReachesTheTreeExplorer)
     }
 }
 
+// Taxa equally far from each other: every tree has the same length, so a
+// search that keeps more than one tree keeps as many as it may.
+TEST_F(DistTreeLaunch, TheChosenMESearchLevelReachesTheSearch)
+{
+    std::vector<std::pair<QString, QByteArray>> taxa;
+    for (int t = 0; t < 6; ++t) {
+        QByteArray seq(24, 'A');
+        seq[2 * t] = seq[2 * t + 1] = 'G';
+        taxa.emplace_back(QStringLiteral("taxon%1").arg(t + 1), seq);
+    }
+    for (int level : {1, 2}) {
+        Prefs.Tree = TTreePack();
+        Trees({ttME});
+        // What the options give for the "ME Search Level" row.
+        Prefs.Tree.SetSearchFactor(level);
+        Prefs.Tree.SetMaxTrees(1);
+        Presenters.Calls.clear();
+        Messages.Shown.clear();
+        OpenSequences(taxa);
+        Launch(dtdoMETree);
+        ASSERT_TRUE(Messages.Shown.isEmpty())
+            << level << ": " << Messages.Shown.join('\n').toStdString();
+        ASSERT_EQ(Presenters.Calls.size(), 1u) << level;
+        EXPECT_EQ(Result().MyOriTreeList()->NoOfTrees(), level) << "search level " << level;
+    }
+}
+
 TEST_F(DistTreeLaunch, BadInputIsRefusedWithItsMessageAndNothingRuns)
 {
     const std::vector<std::pair<QString, QByteArray>> three = {
