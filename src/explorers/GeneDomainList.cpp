@@ -225,6 +225,7 @@ TDomainInfo *TGeneDomainList::InsertDomain(std::unique_ptr<TDomainInfo> ARecord,
     FList.insert(FList.begin() + at, r);
     Mark(*r);
     CountIndependentSites();
+    SetChanged();
     return r;
 }
 

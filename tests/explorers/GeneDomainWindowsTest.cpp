@@ -341,6 +341,39 @@ TEST(GeneDomainExplorer, DiagnosisWritesANewQueryFileEachTime)
     EXPECT_TRUE(QFileInfo(handed[0]).fileName().startsWith("aln42_1_"));
 }
 
+// Every change made in the organizer reaches the explorer when it closes, so
+// the statistics follow and closing the data offers to save the session.
+TEST(GeneDomainExplorer, EveryOrganizerChangeReachesTheExplorer)
+{
+    const std::vector<std::pair<const char *, std::function<void(TGeneDomainDlg &)>>> cases{
+        {"independent sites switched off",
+         [](TGeneDomainDlg &ADialog) { ADialog.ClickIcon(ADialog.List().Count()); }},
+        {"a gene inserted", [](TGeneDomainDlg &ADialog) { ADialog.InsertGeneAction->trigger(); }},
+        {"a domain inserted",
+         [](TGeneDomainDlg &ADialog) { ADialog.InsertDomainAction->trigger(); }},
+        {"a site labelled",
+         [](TGeneDomainDlg &ADialog) {
+             ADialog.GoToSite(4);
+             ADialog.TypeLabel(QLatin1Char('x'));
+         }},
+    };
+    for (const auto &[what, change] : cases) {
+        SCOPED_TRACE(what);
+        TExplorerWindowFixture f(ThreeDomains(), false);
+        TV_SeqDataExplorer &w = *f.Window;
+        ASSERT_FALSE(w.DataChanged);
+        w.ExecGeneDomainDlg = [&](TGeneDomainDlg &ADialog) {
+            change(ADialog);
+            return true;
+        };
+        f.Data->DirtyFlags = 0;
+        w.Action("ActionEditGenesDomains")->trigger();
+        EXPECT_TRUE(w.DataChanged);
+        EXPECT_NE(f.Data->DirtyFlags & dfSummary, 0) << "the statistics are recomputed";
+        EXPECT_FALSE(f.Data->DomainMarks->IsDirty);
+    }
+}
+
 TEST(GeneDomainDialog, GridRowsColumnsAndRefusals)
 {
     TExplorerWindowFixture f(ThreeDomains(), false);

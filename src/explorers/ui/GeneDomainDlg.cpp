@@ -471,8 +471,10 @@ void TGeneDomainDlg::ClickIcon(int ARow)
 {
     TDomainInfo *r = RecordAt(ARow);
     if (!r) {
-        if (ARow == FList.Count() && FData.DomainMarks)
+        if (ARow == FList.Count() && FData.DomainMarks) {
             FData.DomainMarks->IndependentSitesUsed = !FData.DomainMarks->IndependentSitesUsed;
+            FData.DomainMarks->IsDirty = true;
+        }
     } else {
         FList.ToggleUsed(*r);
     }
@@ -543,8 +545,6 @@ void TGeneDomainDlg::AddRecord(bool AGene, bool AInsert)
     auto record = AGene ? FList.NewGene() : FList.NewDomain(nullptr);
     const int at = AInsert ? FList.InsertionIndex(SelectedRow()) : -1;
     TDomainInfo *r = FList.InsertDomain(std::move(record), at);
-    if (!AInsert && FData.DomainMarks)
-        FData.DomainMarks->IsDirty = true;
     RefreshGrid();
     SelectRow(FList.IndexOf(r));
 }
@@ -618,6 +618,7 @@ void TGeneDomainDlg::TypeLabel(QChar AChar)
     if (FData.DomainMarks->RawLabel(FCurrentSite) == c.toLatin1())
         return;
     FData.DomainMarks->SetSiteLabel(FCurrentSite, c);
+    FData.DomainMarks->IsDirty = true;
     SeqGrid->viewport()->update();
 }
 
