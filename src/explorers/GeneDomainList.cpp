@@ -502,11 +502,18 @@ QStringList DiagnosisQueryLines(const QString &AGeneId, int ASite, const QString
 
 QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignmentId, int ASite)
 {
+    // The id comes from the database service: only its plain characters make
+    // up the name, so no id can lead the file out of the folder.
+    QString id = AAlignmentId;
+    for (QChar &c : id)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') &&
+            c != QLatin1Char('-') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
     const QDir dir(AFolder);
     for (int k = 1;; ++k) {
         const QString name =
-            dir.filePath(AAlignmentId + QLatin1Char('_') + QString::number(ASite) +
-                         QLatin1Char('_') + QString::number(k) + QStringLiteral("_result.xml"));
+            dir.filePath(id + QLatin1Char('_') + QString::number(ASite) + QLatin1Char('_') +
+                         QString::number(k) + QStringLiteral("_result.xml"));
         if (!QFileInfo::exists(name))
             return name;
     }

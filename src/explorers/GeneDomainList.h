@@ -118,5 +118,6 @@ QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited
 // The mutation query for a site: twenty lines for "All", else one. AChoice
 // is a menu caption ("All", "A (Alanine)", ...).
 QStringList DiagnosisQueryLines(const QString &AGeneId, int ASite, const QString &AChoice);
-// A file name in AFolder that is not yet taken: <id>_<site>_<n>_result.xml.
+// A file name in AFolder that is not yet taken: <id>_<site>_<n>_result.xml,
+// the id's characters other than letters, digits, '_', '-' and '.' as '_'.
 QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignmentId, int ASite);

@@ -109,7 +109,31 @@ TInfoRows NodeInfoRows(TTreeViewModel &AModel)
         rows.Add(QStringLiteral("Branch"), QStringLiteral("Node ") + QString::number(b.AncIndex()) +
                                                QStringLiteral(" to ") + QString::number(b.Index()));
         const int d = T->BLenDecimals;
-        if (T->GetIsBranchLength() && T->IsTreeDataReady(T->TreeIndex())) {
+        // A divergence-time tree tells the rate of each lineage; the root
+        // branch shows its length in rate units beside it.
+        const TAnalysisInfo *info = AModel.AnalysisInfo();
+        const bool mlTimes = AModel.MLAnalyzer() && T->isLinearized;
+        const bool blenTimes = !mlTimes && info &&
+                               (info->InitialUsrOperation == dtdoRelTimeBLens ||
+                                info->InitialUsrOperation == dtdoRelTimeLS);
+        const TRelDatreeNode *node =
+            reltime && (mlTimes || blenTimes) ? reltime->GetNode(T->FocusedIndex - 1) : nullptr;
+        if (node) {
+            const double rate = node->rate();
+            const double scaled = b.BLen() * rate;
+            rows.Add(QStringLiteral("Local clock rate"), Safe(rate, d));
+            QString text = mlTimes ? Fixed(b.Length(), 15, d) : Safe(b.Length(), d);
+            if (rootBranch)
+                text += QStringLiteral("(") + (mlTimes ? Fixed(scaled, 15, d) : Safe(scaled, d)) +
+                        QStringLiteral(")");
+            if (T->GetIsSE() && !mlTimes)
+                text += QStringLiteral(" +- ") + Safe(1.96 * b.SE(), d) + QStringLiteral(" (95%)");
+            rows.Add(QStringLiteral("Branch length"), text);
+            if (T->GetIsSE() && mlTimes) {
+                rows.Add(QStringLiteral("CI Lower Bound"), Safe(scaled - 1.96 * b.SE(), d));
+                rows.Add(QStringLiteral("CI Upper Bound"), Safe(scaled + 1.96 * b.SE(), d));
+            }
+        } else if (T->GetIsBranchLength() && T->IsTreeDataReady(T->TreeIndex())) {
             QString text = Fixed(b.Length(), 15, d);
             if (rootBranch)
                 text += QStringLiteral("(") + Fixed(b.BLen(), 15, d) + QStringLiteral(")");

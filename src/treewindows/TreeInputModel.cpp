@@ -41,6 +41,15 @@ QString AsciiLower(const QString &AName)
     return s;
 }
 
+// The key two names match by: without punctuation and letter case; a name of
+// no plain letters or digits (Greek, say) is compared whole, ignoring case,
+// so such names do not all meet at the empty key.
+QString MatchKey(const QString &AName)
+{
+    const QString stripped = Stripped(AName);
+    return stripped.isEmpty() ? AName.toLower() : AsciiLower(stripped);
+}
+
 } // namespace
 
 // ---- Names ---------------------------------------------------------------------
@@ -283,13 +292,13 @@ void TTreeInputModel::AutoMatchTaxaNames()
     // found before anything changes, so a duplicate leaves the map alone.
     QHash<QString, QList<int>> treeKeys;
     for (size_t g = 0; g < FTreeNameMap.size(); ++g)
-        treeKeys[AsciiLower(Stripped(FTreeNameMap[g].first))].append(int(g));
+        treeKeys[MatchKey(FTreeNameMap[g].first)].append(int(g));
     std::vector<TNamePair> dataMap = FDataNameMap;
     std::vector<TNamePair> treeMap = FTreeNameMap;
     std::vector<std::pair<int, QString>> taxonNames;
     for (size_t i = 0; i < dataMap.size(); ++i) {
         const QString &D = dataMap[i].first;
-        const auto found = treeKeys.constFind(AsciiLower(Stripped(D)));
+        const auto found = treeKeys.constFind(MatchKey(D));
         if (found == treeKeys.constEnd())
             continue;
         const QList<int> &matches = found.value();

@@ -13,12 +13,15 @@
 #include "explorers/ui/GeneDomainDlg.h"
 #include "explorers/ui/GeneDomainPropertiesDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/UserQuestions.h"
 #include "launch/run/MLLauncher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -372,6 +375,23 @@ TEST(GeneDomainExplorer, EveryOrganizerChangeReachesTheExplorer)
         EXPECT_NE(f.Data->DirtyFlags & dfSummary, 0) << "the statistics are recomputed";
         EXPECT_FALSE(f.Data->DomainMarks->IsDirty);
     }
+}
+
+// The alignment id comes from the database service; a path in it must not
+// place the query file outside the temporary folder.
+TEST(GeneDomainExplorer, DiagnosisQueryFileStaysInTheTemporaryFolder)
+{
+    TExplorerWindowFixture f(ThreeDomains(), false);
+    TV_SeqDataExplorer &w = *f.Window;
+    QStringList handed;
+    w.ProcessMutationDataFile = [&](const QString &AFile) { handed << AFile; };
+    w.SetDiagnosisIds(QStringLiteral("../../aln/7"), QStringLiteral("TP53"));
+    w.DiagnoseMenu()->actions().at(2)->trigger();
+    ASSERT_EQ(handed.size(), 1) << f.Sink.shown.join('\n').toStdString();
+    const QFileInfo file(handed[0]);
+    EXPECT_EQ(file.absoluteDir(), QDir(GetTempFolder()));
+    EXPECT_EQ(file.fileName(), ".._.._aln_7_1_1_result.xml");
+    QFile::remove(handed[0]);
 }
 
 TEST(GeneDomainDialog, GridRowsColumnsAndRefusals)

@@ -3,11 +3,15 @@
 
 #include "explorers/SeqExplorerSearch.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +200,62 @@ TEST(SeqExplorerSearch, BarSearchesMovesTheCellAndKeepsTheMotifHistory)
     EXPECT_FALSE(w.SearchPanel()->isVisible());
     EXPECT_EQ(f.Action("ActionHighlightConserved")->shortcut().toString(), "C");
     EXPECT_EQ(f.Action("ActionTranslate")->shortcut().toString(), "T");
+}
+
+// Nucleotide and amino-acid motifs are offered each in their own view.
+TEST(SeqExplorerSearch, TranslatingSwapsTheMotifHistory)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Coding)
+                                 .Taxon(QStringLiteral("a"), "ATGAAACCCGGG")
+                                 .Taxon(QStringLiteral("b"), "ATGAAACCCGGA")
+                                 .Domain(QStringLiteral("gene"), 0, 11, true));
+    TV_SeqDataExplorer &w = *f.Window;
+    f.Action("ActionShowFind")->trigger();
+    w.SearchBox()->setEditText("AAACCC");
+    w.SearchBtnClick();
+    ASSERT_EQ(w.SearchBox()->count(), 1) << f.Sink.shown.join('\n').toStdString();
+    w.ActionHideFind();
+    f.Action("ActionTranslate")->trigger();
+    ASSERT_TRUE(f.Data->IsTranslatedView());
+    EXPECT_EQ(w.SearchBox()->count(), 0);
+    EXPECT_EQ(w.SearchBox()->currentText(), "Search for a Motif");
+    f.Action("ActionShowFind")->trigger();
+    w.SearchBox()->setEditText("KP");
+    w.SearchBtnClick();
+    ASSERT_EQ(w.SearchBox()->count(), 1) << f.Sink.shown.join('\n').toStdString();
+    w.ActionHideFind();
+    f.Action("ActionTranslate")->trigger();
+    ASSERT_FALSE(f.Data->IsTranslatedView());
+    ASSERT_EQ(w.SearchBox()->count(), 1);
+    EXPECT_EQ(w.SearchBox()->itemText(0), "AAACCC");
+    EXPECT_EQ(w.SearchBox()->currentText(), "AAACCC");
+}
+
+TEST(SeqExplorerSearch, StoredMotifHitsAreExportedAsText)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("alpha"), "TTACGTTT")
+                                 .Taxon(QStringLiteral("beta"), "ACGTTTTT"));
+    ASSERT_TRUE(f.Data->MatchMotifAt(QStringLiteral("ACG"), 0, 2, 0, true));
+    ASSERT_TRUE(f.Data->MatchMotifAt(QStringLiteral("ACG"), 1, 0, 0, true));
+    QTemporaryDir dir;
+    QString offered;
+    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+        offered = AFileName;
+        AFileName = dir.filePath(QFileInfo(AFileName).fileName());
+        return true;
+    };
+    SetActiveDataFileName(QStringLiteral("/data/primates.vex"));
+    f.Action("ActionExportSearchResults")->trigger();
+    SetActiveDataFileName(QString());
+    EXPECT_EQ(QFileInfo(offered).fileName(), "primates-Search-Results.txt");
+    QFile out(dir.filePath(QStringLiteral("primates-Search-Results.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << f.Sink.shown.join('\n').toStdString();
+    const QStringList lines = QString::fromUtf8(out.readAll()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0].trimmed(), "Search Results:");
+    EXPECT_TRUE(lines[2].startsWith("alpha")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("beta")) << lines[3].toStdString();
 }
 
 TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)

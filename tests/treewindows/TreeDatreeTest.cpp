@@ -13,6 +13,7 @@
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -467,6 +468,41 @@ TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
         EXPECT_NEAR(rows.ValueOf(QStringLiteral("Sum of relative times")).toDouble(),
                     T.TreeListView()->Items(0)->SBL(), 1e-6);
     }
+}
+
+TEST_F(ExplorerDatree, ABranchOfTheDatreeShowsItsLocalClockRate)
+{
+    for (const bool ml : {false, true}) {
+        SCOPED_TRACE(ml ? "likelihood" : "branch lengths");
+        TTreeViewModel m;
+        m.SetAnalysisInfo(ml ? MLReltimeRecord() : BLenReltimeRecord(nullptr), true);
+        TTreeBox &T = m.TimedTree();
+        ASSERT_EQ(m.Tree(), &T);
+        const TReltimeComputer &rt = m.ReltimeComputer();
+        ASSERT_FALSE(rt.IsEmpty());
+        const double step = std::pow(10.0, -T.BLenDecimals);
+        QSet<QString> rates;
+        for (int i = 1; i < T.GetNoOfNodes(); ++i) {
+            T.FocusOnBranch(i);
+            ASSERT_TRUE(T.BranchFocused);
+            const TInfoRows rows = NodeInfoRows(m);
+            const QString rate = rows.ValueOf(QStringLiteral("Local clock rate"));
+            ASSERT_FALSE(rate.isEmpty()) << "branch " << i;
+            EXPECT_NEAR(rate.toDouble(), rt.GetNode(i - 1)->rate(), step) << "branch " << i;
+            // The length leads; a root branch's scaled length and the
+            // standard error follow it.
+            const QString length = rows.ValueOf(QStringLiteral("Branch length"));
+            EXPECT_NEAR(length.section('(', 0, 0).section(' ', 0, 0).toDouble(),
+                        T.BranchInfo.Length(), step)
+                << length.toStdString() << " on branch " << i;
+            rates << rate;
+        }
+        // Lineages evolve at different rates here, so a wrong node would show.
+        EXPECT_GT(rates.size(), 2);
+    }
+    // A tree without times has no rates to tell.
+    M.OriTree().FocusOnBranch(1);
+    EXPECT_TRUE(NodeInfoRows(M).ValueOf(QStringLiteral("Local clock rate")).isEmpty());
 }
 
 TEST_F(ExplorerDatree, AnOutgroupCladeIsDrawnAtItsOwnTimeAndTheRootAboveIt)

@@ -86,6 +86,12 @@ TEST(TreeInputModel, AutomaticMatchingTable)
          {},
          {},
          "Duplicate names found: ab"},
+        {"names with no plain letters or digits compared whole",
+         {"α", "Β", "γ"},
+         "((Α,β),γ);",
+         {"α=Α", "Β=β", "γ=γ"},
+         {"Α>α", "β>Β", "γ>γ"},
+         nullptr},
         {"one data name for two taxa",
          {"A", "B1"},
          "((A,B_1),B.1);",
@@ -97,7 +103,7 @@ TEST(TreeInputModel, AutomaticMatchingTable)
         SCOPED_TRACE(c.Name);
         TTreeInputModel model;
         model.SetActiveDataNames(c.Data);
-        const QString error = ErrorMessageOf([&] { model.ReadNewick(QLatin1String(c.Tree)); });
+        const QString error = ErrorMessageOf([&] { model.ReadNewick(QString::fromUtf8(c.Tree)); });
         if (c.Error) {
             EXPECT_EQ(error, QLatin1String(c.Error));
             // Nothing of the refused tree is kept.

@@ -356,6 +356,33 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
     }
 }
 
+TEST(TreeViewForm, DatreeOfAnEditedUserTreeIsRefused)
+{
+    auto &opener = TTreeViewForm::DatreeWizardOpener();
+    const auto saved = opener;
+    int opened = 0;
+    opener = [&opened](TTreeViewForm &, TAnalysisInfo &) {
+        ++opened;
+        return TTreeViewForm::TDatreeWizardHooks{};
+    };
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    auto info = NJ40Record();
+    info->UserTreeEdited = true;
+    form.SetAnalysisInfo(std::move(info));
+    form.Model().OriTree().SetIsOutgroupMember(1, true);
+    RecordingMessageSink sink;
+    form.ActionReltimeExecute();
+    opener = saved;
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_TRUE(sink.shown[0].contains(
+        QStringLiteral("The datree analysis is not supported when the sequence alignment and "
+                       "user tree are not perfectly resolved")))
+        << sink.shown[0].toStdString();
+    EXPECT_TRUE(form.Model().NoActiveData);
+}
+
 TEST(TreeViewForm, FailedSaveKeepsTheEarlierFile)
 {
     QTemporaryDir dir;

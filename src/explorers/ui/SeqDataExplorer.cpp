@@ -286,8 +286,9 @@ void TV_SeqDataExplorer::CreateActions()
     on(AddAction("ActionExportData", "&Export Data...", "Ctrl+Alt+S", false,
                  "Export the current data to a preferred format"),
        [this] { ActionExportDataExecute(); });
-    later(AddAction("ActionExportSearchResults", "E&xport Search Results", "", false,
-                    "Export search results"));
+    on(AddAction("ActionExportSearchResults", "E&xport Search Results", "", false,
+                 "Export search results"),
+       [this] { ActionExportSearchResultsExecute(); });
     on(AddAction("ActionTranslate", "&Translate Sequences", "T", true, "Translate Sequences"),
        [this] { ActionTranslateExecute(); });
     on(AddAction("ActionSelectCodeTable", "Se&lect Code Table...", "", false,
@@ -1077,6 +1078,7 @@ void TV_SeqDataExplorer::ActionTranslateExecute()
     int col = FGrid->CurrentCol() < 0 ? FModel->VisibleNameColumns() : FGrid->CurrentCol();
     const int row = FGrid->CurrentRow() < 1 ? 1 : FGrid->CurrentRow();
     QString message;
+    const bool wasTranslated = FData.IsTranslatedView();
     if (!FModel->SetTranslated(action->isChecked(), col, message)) {
         action->setChecked(false);
         FState.IsTranslated = false;
@@ -1086,6 +1088,8 @@ void TV_SeqDataExplorer::ActionTranslateExecute()
     }
     action->setToolTip(FData.IsTranslatedView() ? QStringLiteral("Display nucleotides")
                                                 : QStringLiteral("Translate Sequences"));
+    if (FData.IsTranslatedView() != wasTranslated)
+        SwapMotifHistory();
     FGrid->UpdateScrollBars();
     FGrid->SetCurrentCell(col, row);
     FState.SetStatusText(0, QStringLiteral("%1/%2")

@@ -77,6 +77,7 @@ public:
     void SearchBtnClick();
     void FindNameOrGroup(bool AGroup, int ADirection);
     void StartMotifSearch();
+    void ActionExportSearchResultsExecute();
     // Forward from display row AFromRow at site AFromSite; moves the current cell.
     bool SearchNextSingleMotif(const QString &AMotif, int AFromRow, int AFromSite);
     bool SearchPrevSingleMotif(const QString &AMotif);
@@ -207,6 +208,7 @@ private:
     void NameChanged(bool ALayout);
     void ConnectSearchActions();
     void ResetSearchButtons(bool AFound);
+    void SwapMotifHistory();
     void SetSearchType(int AIndex);
     void ShowMotifHit(int ARow, int ASite, int AMotifLength);
     // The current cell as a display row and a site (both from 0).
@@ -239,6 +241,9 @@ private:
     QPushButton *FSearchBtn = nullptr;
     QPushButton *FFindPrevBtn = nullptr;
     QPushButton *FFindNextBtn = nullptr;
+    // The motifs searched for in the other residues (amino acids while
+    // nucleotides are shown, and back).
+    QStringList FOtherMotifHistory;
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;
     // The last highlight command, applied again after the taxa change.

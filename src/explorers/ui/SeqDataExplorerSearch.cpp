@@ -8,11 +8,15 @@
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,6 +280,45 @@ void TV_SeqDataExplorer::StartMotifSearch()
         FSearchBox->setCurrentIndex(0);
     }
     RedrawGrid();
+}
+
+// The motif hits the data set keeps, as a text table.
+void TV_SeqDataExplorer::ActionExportSearchResultsExecute()
+{
+    QString fileName = QFileInfo(GetActiveDataFileName()).completeBaseName() +
+                       QStringLiteral("-Search-Results.txt");
+    try {
+        if (!AskExportFileName(9, fileName))
+            return;
+        TPleaseWait wait(this);
+        wait.SetAction(QStringLiteral("Exporting Search Results..."));
+        wait.SetPercentDone(0);
+        wait.Show();
+        QStringList lines;
+        FData.WriteSearchResults(lines, fileName, EXTextDisplay);
+        wait.SetPercentDone(100);
+        WriteTextFileLines(fileName, lines);
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+    }
+}
+
+// Motifs of nucleotides and of amino acids are kept apart: the box offers
+// those of the residues now shown.
+void TV_SeqDataExplorer::SwapMotifHistory()
+{
+    QStringList shown;
+    for (int i = 0; i < FSearchBox->count(); ++i)
+        shown << FSearchBox->itemText(i);
+    {
+        const QSignalBlocker blocker(FSearchBox);
+        FSearchBox->clear();
+        FSearchBox->addItems(FOtherMotifHistory);
+    }
+    FOtherMotifHistory = shown;
+    FSearchBox->setEditText(FSearchBox->count() > 0 ? FSearchBox->itemText(0)
+                                                    : QStringLiteral("Search for a Motif"));
+    ResetSearchButtons(false);
 }
 
 void TV_SeqDataExplorer::ShowMotifHit(int ARow, int ASite, int AMotifLength)

@@ -86,6 +86,14 @@ void TTreeViewForm::ActionReltimeExecute()
             "The datree analysis is not supported once taxa names have been edited"));
         return;
     }
+    // A user tree that had to be edited to fit the alignment does not carry
+    // the branch lengths the times would be computed from.
+    if (FModel->AnalysisInfo() && FModel->AnalysisInfo()->UserTreeEdited) {
+        ShowError(QStringLiteral("The datree analysis is not supported when the sequence "
+                                 "alignment and user tree are not perfectly resolved"));
+        FModel->NoActiveData = true;
+        return;
+    }
     if (!DatreeWizardOpener()) {
         ShowError(
             QStringLiteral("The divergence-time wizard is not part of this version of VEXA yet."));
