@@ -184,6 +184,39 @@ TEST(AlignEditMainForm, OpeningAFileThatFailsKeepsTheAlignmentShown)
     EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(other.fas)")));
 }
 
+// Answering No to the save question of Open and then opening nothing, or a
+// file that cannot be read, keeps the changed alignment unsaved under its
+// own session name, so that closing still asks to save it.
+TEST(AlignEditMainForm, AnOpenThatReadsNothingKeepsTheChangesUnsaved)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("good.fas"), ">a\nACGT\n>b\nAC-T\n")));
+    const QString session = w.Form->CurrentFile;
+    const QString bad = WriteFile(dir, QStringLiteral("twice.fas"), ">a\nACGT\n>a\nACGA\n");
+    const struct
+    {
+        const char *Name;
+        QString Chosen;
+    } cases[] = {{"open dialog cancelled", QString()}, {"unreadable file", bad}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        w.Form->DnaGrid().InsertText(0, 2, QStringLiteral("-"));
+        const QString before = Snapshot(w.Form->DnaGrid());
+        w.Questions.Answer = TQuestionAnswer::No;
+        w.Form->ChooseOpenFile = [&c](const QString &) { return c.Chosen; };
+        w.Form->ActionOpenFileExecute(nullptr);
+        EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+        EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+        EXPECT_EQ(w.Form->CurrentFile, session);
+        w.Questions.Asked.clear();
+        w.Questions.Answer = TQuestionAnswer::Cancel;
+        EXPECT_FALSE(w.Form->close());
+        EXPECT_EQ(w.Questions.Asked.size(), 1);
+    }
+}
+
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)
 {
     struct TCase

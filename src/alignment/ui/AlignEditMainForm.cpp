@@ -1287,8 +1287,6 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
         if (answer == TQuestionAnswer::Yes &&
             !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
             return;
-        // The answer was given: the open below must not ask again.
-        DnaGrid().IsModified = false;
     }
     const QString filter = ASender == OpenAlignmentSessionItem ? SessionFilter()
                            : ASender == ImportFromFileItem
@@ -1297,9 +1295,18 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
     const QString name = ChooseOpenFile ? ChooseOpenFile(filter) : QString();
     if (name.isEmpty())
         return;
+    // The save question has been answered: the open below must not ask again.
+    // When the file cannot be read the alignment stays, still unsaved and
+    // with its own session name.
+    const bool modified = DnaGrid().IsModified;
+    const QString session = CurrentFile;
+    DnaGrid().IsModified = false;
     CurrentFile = WithSessionExtension(name);
     AddRecentFile(name);
-    OpenAlignmentFile(name);
+    if (!OpenAlignmentFile(name) && !DnaGrid().IsEmpty()) {
+        DnaGrid().IsModified = modified;
+        CurrentFile = session;
+    }
 }
 
 void TAlignEditMainForm::ActionAddFromFileExecute()
