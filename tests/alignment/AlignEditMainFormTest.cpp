@@ -328,6 +328,33 @@ TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
     EXPECT_EQ(toSeq, 1);
 }
 
+// The Data menu's translate command goes to the translated page and back,
+// and leaves the DNA as it was; protein data have nothing to translate.
+TEST(AlignEditMainForm, TheTranslateCommandGoesToTheTranslationAndBack)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("c.fas"), ">a\nATGAAACCC\n>b\nATGAAGCCC\n")));
+    w.Form->UpdateActions();
+    ASSERT_TRUE(w.Form->ActionTranslate->isEnabled());
+    const QString before = Snapshot(w.Form->DnaGrid());
+    w.Form->ActionTranslate->trigger();
+    EXPECT_EQ(w.Form->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(Texts(w.Form->ProteinGrid()), (QStringList{"MKP", "MKP"}));
+    w.Form->UpdateActions();
+    EXPECT_TRUE(w.Form->ActionTranslate->isEnabled());
+    w.Form->ActionTranslate->trigger();
+    EXPECT_EQ(w.Form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+
+    w.Questions.Answer = TQuestionAnswer::No;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("p.fas"), ">p\nMKVLWQE\n>q\nMKVLFQE\n")));
+    w.Form->UpdateActions();
+    EXPECT_FALSE(w.Form->ActionTranslate->isEnabled());
+}
+
 // The cursor at the end of a row stays on the same codon through the
 // translated page and back, and both views show it.
 TEST(AlignEditMainForm, PageChangesKeepTheCursorInView)

@@ -468,17 +468,20 @@ void TAlignEditMainForm::CreateActions()
                               [this] { ActionExportPaupExecute(); });
     DataMenu->addSeparator();
     QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
-    DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
+    DNAMenuItem =
+        action(type, QStringLiteral("&DNA Sequences"), {}, [this] { DNAMenuItemClick(); });
     ProteinMenuItem =
-        action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
+        action(type, QStringLiteral("&Protein Sequences"), {}, [this] { ProteinMenuItemClick(); });
     DNAMenuItem->setCheckable(true);
     ProteinMenuItem->setCheckable(true);
     ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {},
                                [this] { ActionGeneticCodeExecute(); });
+    ActionTranslate = action(DataMenu, QStringLiteral("&Translate/Untranslate"), {},
+                             [this] { ActionTranslateExecute(); });
     DataMenu->addSeparator();
     ActionClose =
         action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
-    ActionQuit = action(DataMenu, QStringLiteral("E&xit Aln Explorer"), {}, [this] { close(); });
+    ActionQuit = action(DataMenu, QStringLiteral("&Quit"), {}, [this] { close(); });
 
     EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
     ActionUndo = action(EditMenu, QStringLiteral("&Undo"), QKeySequence::Undo, [this] {
@@ -614,6 +617,7 @@ void TAlignEditMainForm::UpdateActions()
     DNAMenuItem->setChecked(DnaGrid().IsDNA());
     ProteinMenuItem->setChecked(!DnaGrid().IsDNA());
     ActionGeneticCode->setEnabled(onDna && DnaGrid().IsProteinCoding());
+    ActionTranslate->setEnabled(hasData && DnaGrid().IsProteinCoding());
     ActionUndo->setEnabled(grid.CanUndo());
     ActionCopy->setEnabled(hasData && grid.CanCopy());
     ActionCut->setEnabled(hasData && grid.CanCut() && onDna);

@@ -76,6 +76,7 @@ public:
     QAction *ActionSelectAll = nullptr;
     QAction *ActionAddSeq = nullptr;
     QAction *ActionGeneticCode = nullptr;
+    QAction *ActionTranslate = nullptr;
     QAction *ActionAnalyze = nullptr;
     QAction *ActionSaveSession = nullptr;
     QMenu *SaveFileItem = nullptr;
@@ -283,6 +284,8 @@ public:
     void ToggleToolbar(QToolBar *ABar, QAction *AItem);
     void ActionEditEnabledExecute();
     void ActionDataTypeExecute();
+    // Goes to the translated page, or back to the DNA page.
+    void ActionTranslateExecute();
     // 0 switches the conserved-site highlighting off.
     void SetFrequencyLevel(int APercent);
     void ToggleColumn(int AIndex);
