@@ -439,9 +439,11 @@ void TAlignEditMainForm::CreateActions()
     ActionNewFile =
         action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),
                [this] { ActionNewFileExecute(); });
+    ActionNewFile->setToolTip(QStringLiteral("Create a new blank sequence alignment"));
     QMenu *open = DataMenu->addMenu(QStringLiteral("&Open"));
     ActionOpenFile = action(open, QStringLiteral("&Open"), QKeySequence::Open,
                             [this] { ActionOpenFileExecute(); });
+    ActionOpenFile->setToolTip(QStringLiteral("Open VEXA/FASTA formatted file"));
     OpenAlignmentSessionItem = action(open, QStringLiteral("&Saved Alignment Session"), {},
                                       [this] { ActionOpenFileExecute(OpenAlignmentSessionItem); });
     ImportFromFileItem = action(open, QStringLiteral("&Retrieve Sequences From File"), {},
@@ -451,6 +453,8 @@ void TAlignEditMainForm::CreateActions()
     ActionAddFromFile =
         action(DataMenu, QStringLiteral("&Insert Sequence From File"),
                QKeySequence(QStringLiteral("Ctrl+I")), [this] { ActionAddFromFileExecute(); });
+    ActionAddFromFile->setToolTip(
+        QStringLiteral("Insert sequences from VEXA/FASTA/Text/Sequencer files"));
     DataMenu->addSeparator();
     ActionAnalyze = action(DataMenu, QStringLiteral("Phylogenetic &Analysis"), {},
                            [this] { ActionAnalyzeExecute(); });
