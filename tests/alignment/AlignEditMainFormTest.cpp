@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -215,6 +218,32 @@ TEST(AlignEditMainForm, AnOpenThatReadsNothingKeepsTheChangesUnsaved)
         EXPECT_FALSE(w.Form->close());
         EXPECT_EQ(w.Questions.Asked.size(), 1);
     }
+}
+
+// Dropping files: keeping the changed alignment at the save question is the
+// user's answer, not a file that could not be read, so no error follows and
+// each dropped file asks in turn.
+TEST(AlignEditMainForm, ADropTheUserDeclinesAtTheSaveQuestionReportsNoError)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("good.fas"), ">a\nACGT\n>b\nAC-T\n")));
+    w.Form->DnaGrid().InsertText(0, 2, QStringLiteral("-"));
+    const QString before = Snapshot(w.Form->DnaGrid());
+    const QString other = WriteFile(dir, QStringLiteral("other.fas"), ">x\nGGGG\n>y\nGGGA\n");
+    const QString third = WriteFile(dir, QStringLiteral("third.fas"), ">p\nTTTT\n>q\nTTTA\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other), QUrl::fromLocalFile(third)});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    w.Questions.Asked.clear();
+    w.Questions.Answer = TQuestionAnswer::Cancel;
+    w.Messages.shown.clear();
+    static_cast<QObject *>(w.Form)->event(&drop);
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+    EXPECT_EQ(w.Questions.Asked.size(), 2);
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+    EXPECT_TRUE(w.Form->DnaGrid().IsModified);
 }
 
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)

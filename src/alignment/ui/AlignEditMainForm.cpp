@@ -1103,18 +1103,23 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
         return false;
     }
     OpenedFromOutside = true;
+    FOpenKeptAlignment = false;
     const QString ext = ExtensionOf(AFileName);
     const bool sequenceFile = !IsAlignmentSessionFile(AFileName) && ext != QLatin1String(".vex") &&
                               ext != QLatin1String(".vdsx") && ext != QLatin1String(".blast");
     if (sequenceFile) {
         // The alignment shown stays until the new file has been read.
-        if (!ConfirmCloseAlignment())
+        if (!ConfirmCloseAlignment()) {
+            FOpenKeptAlignment = true;
             return false;
+        }
     } else {
         ActionCloseExecute();
         // The user kept the alignment: the file was not opened.
-        if (!DnaGrid().IsEmpty())
+        if (!DnaGrid().IsEmpty()) {
+            FOpenKeptAlignment = true;
             return false;
+        }
     }
     if (IsAlignmentSessionFile(AFileName))
         LoadSession(AFileName);
@@ -1534,6 +1539,9 @@ void TAlignEditMainForm::dropEvent(QDropEvent *AEvent)
             return;
         }
         if (!OpenAlignmentFile(name)) {
+            // Keeping the alignment was the user's answer, not a failure.
+            if (FOpenKeptAlignment)
+                continue;
             TellError(QStringLiteral("The file could not be retrieved in Alignment Explorer."));
             return;
         }

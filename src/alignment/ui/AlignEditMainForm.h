@@ -344,6 +344,9 @@ protected:
 private:
     int FActivePage = 0;
     bool FChangingPage = false;
+    // The last OpenAlignmentFile stopped because the user kept the alignment
+    // shown at the save question.
+    bool FOpenKeptAlignment = false;
     std::unique_ptr<TRecentlyUsedFilesList> RecentFiles;
 
     void CreateActions();
