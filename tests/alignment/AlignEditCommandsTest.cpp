@@ -265,6 +265,23 @@ TEST(AlignEditCommands, ToolbarItemsShowAndHideTheirBars)
     }
 }
 
+// The toolbar buttons' hints say what they do and which keys or files they take.
+TEST(AlignEditCommands, ToolbarHintsNameKeysAndFiles)
+{
+    TWindowFixture w;
+    const std::pair<QAction *, const char *> hints[] = {
+        {w.Form->ActionNewFile, "Create a new blank sequence alignment"},
+        {w.Form->ActionOpenFile, "Open VEXA/FASTA formatted file"},
+        {w.Form->ActionAddFromFile, "Insert sequences from VEXA/FASTA/Text/Sequencer files"},
+        {w.Form->ActionSaveSession, "Save the alignment to a VEXA session file"},
+        {w.Form->ActionMarkSite, "Mark or unmark a site (Ctrl + mouse click)"},
+        {w.Form->ActionMoveLeft, "Move selected block left (Ctrl + left arrow)"},
+        {w.Form->ActionMoveRight, "Move selected block right (Ctrl + right arrow)"},
+    };
+    for (const auto &[action, hint] : hints)
+        EXPECT_EQ(action->toolTip(), QString::fromLatin1(hint));
+}
+
 TEST(AlignEditCommands, CaptionNamesTheAligner)
 {
     TWindowFixture w;

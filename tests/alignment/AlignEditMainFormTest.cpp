@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -184,6 +187,65 @@ TEST(AlignEditMainForm, OpeningAFileThatFailsKeepsTheAlignmentShown)
     EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(other.fas)")));
 }
 
+// Answering No to the save question of Open and then opening nothing, or a
+// file that cannot be read, keeps the changed alignment unsaved under its
+// own session name, so that closing still asks to save it.
+TEST(AlignEditMainForm, AnOpenThatReadsNothingKeepsTheChangesUnsaved)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("good.fas"), ">a\nACGT\n>b\nAC-T\n")));
+    const QString session = w.Form->CurrentFile;
+    const QString bad = WriteFile(dir, QStringLiteral("twice.fas"), ">a\nACGT\n>a\nACGA\n");
+    const struct
+    {
+        const char *Name;
+        QString Chosen;
+    } cases[] = {{"open dialog cancelled", QString()}, {"unreadable file", bad}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        w.Form->DnaGrid().InsertText(0, 2, QStringLiteral("-"));
+        const QString before = Snapshot(w.Form->DnaGrid());
+        w.Questions.Answer = TQuestionAnswer::No;
+        w.Form->ChooseOpenFile = [&c](const QString &) { return c.Chosen; };
+        w.Form->ActionOpenFileExecute(nullptr);
+        EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+        EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+        EXPECT_EQ(w.Form->CurrentFile, session);
+        w.Questions.Asked.clear();
+        w.Questions.Answer = TQuestionAnswer::Cancel;
+        EXPECT_FALSE(w.Form->close());
+        EXPECT_EQ(w.Questions.Asked.size(), 1);
+    }
+}
+
+// Dropping files: keeping the changed alignment at the save question is the
+// user's answer, not a file that could not be read, so no error follows and
+// each dropped file asks in turn.
+TEST(AlignEditMainForm, ADropTheUserDeclinesAtTheSaveQuestionReportsNoError)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("good.fas"), ">a\nACGT\n>b\nAC-T\n")));
+    w.Form->DnaGrid().InsertText(0, 2, QStringLiteral("-"));
+    const QString before = Snapshot(w.Form->DnaGrid());
+    const QString other = WriteFile(dir, QStringLiteral("other.fas"), ">x\nGGGG\n>y\nGGGA\n");
+    const QString third = WriteFile(dir, QStringLiteral("third.fas"), ">p\nTTTT\n>q\nTTTA\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other), QUrl::fromLocalFile(third)});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    w.Questions.Asked.clear();
+    w.Questions.Answer = TQuestionAnswer::Cancel;
+    w.Messages.shown.clear();
+    static_cast<QObject *>(w.Form)->event(&drop);
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+    EXPECT_EQ(w.Questions.Asked.size(), 2);
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+    EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+}
+
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)
 {
     struct TCase
@@ -293,6 +355,33 @@ TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
     EXPECT_EQ(toSite, 15);
     EXPECT_EQ(fromSeq, 0);
     EXPECT_EQ(toSeq, 1);
+}
+
+// The Data menu's translate command goes to the translated page and back,
+// and leaves the DNA as it was; protein data have nothing to translate.
+TEST(AlignEditMainForm, TheTranslateCommandGoesToTheTranslationAndBack)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("c.fas"), ">a\nATGAAACCC\n>b\nATGAAGCCC\n")));
+    w.Form->UpdateActions();
+    ASSERT_TRUE(w.Form->ActionTranslate->isEnabled());
+    const QString before = Snapshot(w.Form->DnaGrid());
+    w.Form->ActionTranslate->trigger();
+    EXPECT_EQ(w.Form->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(Texts(w.Form->ProteinGrid()), (QStringList{"MKP", "MKP"}));
+    w.Form->UpdateActions();
+    EXPECT_TRUE(w.Form->ActionTranslate->isEnabled());
+    w.Form->ActionTranslate->trigger();
+    EXPECT_EQ(w.Form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+
+    w.Questions.Answer = TQuestionAnswer::No;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("p.fas"), ">p\nMKVLWQE\n>q\nMKVLFQE\n")));
+    w.Form->UpdateActions();
+    EXPECT_FALSE(w.Form->ActionTranslate->isEnabled());
 }
 
 // The cursor at the end of a row stays on the same codon through the

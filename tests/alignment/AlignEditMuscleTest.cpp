@@ -408,6 +408,25 @@ TEST(AlignEditMuscle, ACodonRunOnDataWithoutGapsAsksNothing)
     EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"ATGAAAGTT", "ATGAAAGTC"}));
 }
 
+// Removing the gaps of a codon run can leave a sequence with nothing to
+// translate: the run stops and names it.
+TEST(AlignEditMuscle, ACodonRunStopsOnASequenceThatIsOnlyGaps)
+{
+    FakeAligner fake(Identity);
+    TMuscleFixture f;
+    f.Options = QStringList{"Genetic Code Table=Standard"};
+    f.Load(">a\nATGAAAGTT\n>b\n---------\n>c\nATG---GTC\n");
+    f.Questions.Answers = {TQuestionAnswer::Yes}; // remove gaps first
+    EXPECT_FALSE(f.Run(true));
+    EXPECT_EQ(
+        f.Messages.shown,
+        QStringList{"Oh no! An error occurred when doing MUSCLE sequence alignment: Could not "
+                    "remove gaps.  Sequence #2 contains only gaps."});
+    EXPECT_TRUE(f.Form->isEnabled());
+    EXPECT_FALSE(f.Form->AlignmentRunning);
+    EXPECT_EQ(Texts(f.Form->DnaGrid()), (QStringList{"ATGAAAGTT", "---------", "ATG---GTC"}));
+}
+
 TEST(AlignEditMuscle, AStopCodonInsideATranslationCanEndTheCodonRun)
 {
     FakeAligner fake(Identity);

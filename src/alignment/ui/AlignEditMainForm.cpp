@@ -439,9 +439,11 @@ void TAlignEditMainForm::CreateActions()
     ActionNewFile =
         action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),
                [this] { ActionNewFileExecute(); });
+    ActionNewFile->setToolTip(QStringLiteral("Create a new blank sequence alignment"));
     QMenu *open = DataMenu->addMenu(QStringLiteral("&Open"));
     ActionOpenFile = action(open, QStringLiteral("&Open"), QKeySequence::Open,
                             [this] { ActionOpenFileExecute(); });
+    ActionOpenFile->setToolTip(QStringLiteral("Open VEXA/FASTA formatted file"));
     OpenAlignmentSessionItem = action(open, QStringLiteral("&Saved Alignment Session"), {},
                                       [this] { ActionOpenFileExecute(OpenAlignmentSessionItem); });
     ImportFromFileItem = action(open, QStringLiteral("&Retrieve Sequences From File"), {},
@@ -451,6 +453,8 @@ void TAlignEditMainForm::CreateActions()
     ActionAddFromFile =
         action(DataMenu, QStringLiteral("&Insert Sequence From File"),
                QKeySequence(QStringLiteral("Ctrl+I")), [this] { ActionAddFromFileExecute(); });
+    ActionAddFromFile->setToolTip(
+        QStringLiteral("Insert sequences from VEXA/FASTA/Text/Sequencer files"));
     DataMenu->addSeparator();
     ActionAnalyze = action(DataMenu, QStringLiteral("Phylogenetic &Analysis"), {},
                            [this] { ActionAnalyzeExecute(); });
@@ -468,17 +472,20 @@ void TAlignEditMainForm::CreateActions()
                               [this] { ActionExportPaupExecute(); });
     DataMenu->addSeparator();
     QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
-    DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
+    DNAMenuItem =
+        action(type, QStringLiteral("&DNA Sequences"), {}, [this] { DNAMenuItemClick(); });
     ProteinMenuItem =
-        action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
+        action(type, QStringLiteral("&Protein Sequences"), {}, [this] { ProteinMenuItemClick(); });
     DNAMenuItem->setCheckable(true);
     ProteinMenuItem->setCheckable(true);
     ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {},
                                [this] { ActionGeneticCodeExecute(); });
+    ActionTranslate = action(DataMenu, QStringLiteral("&Translate/Untranslate"), {},
+                             [this] { ActionTranslateExecute(); });
     DataMenu->addSeparator();
     ActionClose =
         action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
-    ActionQuit = action(DataMenu, QStringLiteral("E&xit Aln Explorer"), {}, [this] { close(); });
+    ActionQuit = action(DataMenu, QStringLiteral("&Quit"), {}, [this] { close(); });
 
     EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
     ActionUndo = action(EditMenu, QStringLiteral("&Undo"), QKeySequence::Undo, [this] {
@@ -614,6 +621,7 @@ void TAlignEditMainForm::UpdateActions()
     DNAMenuItem->setChecked(DnaGrid().IsDNA());
     ProteinMenuItem->setChecked(!DnaGrid().IsDNA());
     ActionGeneticCode->setEnabled(onDna && DnaGrid().IsProteinCoding());
+    ActionTranslate->setEnabled(hasData && DnaGrid().IsProteinCoding());
     ActionUndo->setEnabled(grid.CanUndo());
     ActionCopy->setEnabled(hasData && grid.CanCopy());
     ActionCut->setEnabled(hasData && grid.CanCut() && onDna);
@@ -1095,18 +1103,23 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
         return false;
     }
     OpenedFromOutside = true;
+    FOpenKeptAlignment = false;
     const QString ext = ExtensionOf(AFileName);
     const bool sequenceFile = !IsAlignmentSessionFile(AFileName) && ext != QLatin1String(".vex") &&
                               ext != QLatin1String(".vdsx") && ext != QLatin1String(".blast");
     if (sequenceFile) {
         // The alignment shown stays until the new file has been read.
-        if (!ConfirmCloseAlignment())
+        if (!ConfirmCloseAlignment()) {
+            FOpenKeptAlignment = true;
             return false;
+        }
     } else {
         ActionCloseExecute();
         // The user kept the alignment: the file was not opened.
-        if (!DnaGrid().IsEmpty())
+        if (!DnaGrid().IsEmpty()) {
+            FOpenKeptAlignment = true;
             return false;
+        }
     }
     if (IsAlignmentSessionFile(AFileName))
         LoadSession(AFileName);
@@ -1287,8 +1300,6 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
         if (answer == TQuestionAnswer::Yes &&
             !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
             return;
-        // The answer was given: the open below must not ask again.
-        DnaGrid().IsModified = false;
     }
     const QString filter = ASender == OpenAlignmentSessionItem ? SessionFilter()
                            : ASender == ImportFromFileItem
@@ -1297,9 +1308,18 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
     const QString name = ChooseOpenFile ? ChooseOpenFile(filter) : QString();
     if (name.isEmpty())
         return;
+    // The save question has been answered: the open below must not ask again.
+    // When the file cannot be read the alignment stays, still unsaved and
+    // with its own session name.
+    const bool modified = DnaGrid().IsModified;
+    const QString session = CurrentFile;
+    DnaGrid().IsModified = false;
     CurrentFile = WithSessionExtension(name);
     AddRecentFile(name);
-    OpenAlignmentFile(name);
+    if (!OpenAlignmentFile(name) && !DnaGrid().IsEmpty()) {
+        DnaGrid().IsModified = modified;
+        CurrentFile = session;
+    }
 }
 
 void TAlignEditMainForm::ActionAddFromFileExecute()
@@ -1519,6 +1539,9 @@ void TAlignEditMainForm::dropEvent(QDropEvent *AEvent)
             return;
         }
         if (!OpenAlignmentFile(name)) {
+            // Keeping the alignment was the user's answer, not a failure.
+            if (FOpenKeptAlignment)
+                continue;
             TellError(QStringLiteral("The file could not be retrieved in Alignment Explorer."));
             return;
         }

@@ -76,6 +76,7 @@ public:
     QAction *ActionSelectAll = nullptr;
     QAction *ActionAddSeq = nullptr;
     QAction *ActionGeneticCode = nullptr;
+    QAction *ActionTranslate = nullptr;
     QAction *ActionAnalyze = nullptr;
     QAction *ActionSaveSession = nullptr;
     QMenu *SaveFileItem = nullptr;
@@ -283,6 +284,8 @@ public:
     void ToggleToolbar(QToolBar *ABar, QAction *AItem);
     void ActionEditEnabledExecute();
     void ActionDataTypeExecute();
+    // Goes to the translated page, or back to the DNA page.
+    void ActionTranslateExecute();
     // 0 switches the conserved-site highlighting off.
     void SetFrequencyLevel(int APercent);
     void ToggleColumn(int AIndex);
@@ -341,6 +344,9 @@ protected:
 private:
     int FActivePage = 0;
     bool FChangingPage = false;
+    // The last OpenAlignmentFile stopped because the user kept the alignment
+    // shown at the save question.
+    bool FOpenKeptAlignment = false;
     std::unique_ptr<TRecentlyUsedFilesList> RecentFiles;
 
     void CreateActions();

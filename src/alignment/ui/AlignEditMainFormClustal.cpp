@@ -229,12 +229,8 @@ bool TAlignEditMainForm::PrepareClustalCodons(QStringList &AProtein)
     QStringList dnaTexts;
     for (int i = 0; i < block.Count(); ++i) {
         QString text = block.Items(i)->SeqData();
-        if (ClustalW->ResetGaps) {
-            text.remove(QLatin1Char('-'));
-            if (text.isEmpty())
-                throw EVexaError(QStringLiteral("Could not remove gaps.  Sequence #") +
-                                 QString::number(i + 1) + QStringLiteral(" contains only gaps."));
-        }
+        if (ClustalW->ResetGaps)
+            text = TAlignEditMuscleCommand::WithoutCodonGaps(text, i + 1);
         TSequence codons;
         codons.SetSeqData(text);
         codons.CodeTable = dna.CodeTable;

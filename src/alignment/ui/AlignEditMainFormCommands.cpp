@@ -344,6 +344,12 @@ void TAlignEditMainForm::ActionDataTypeExecute()
     UpdateActions();
 }
 
+void TAlignEditMainForm::ActionTranslateExecute()
+{
+    // The page change asks its questions and translates or untranslates.
+    PageControl1->setCurrentIndex(FActivePage == 0 ? 1 : 0);
+}
+
 void TAlignEditMainForm::ToggleToolbar(QToolBar *ABar, QAction *AItem)
 {
     ABar->setVisible(!ABar->isVisible());

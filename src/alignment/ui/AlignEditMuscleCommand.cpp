@@ -120,6 +120,15 @@ QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna,
     return out + ADna.mid(whole);
 }
 
+QString TAlignEditMuscleCommand::WithoutCodonGaps(const QString &ADna, int ANumber)
+{
+    const QString text = QString(ADna).remove(QLatin1Char('-'));
+    if (text.isEmpty())
+        throw EVexaError(QStringLiteral("Could not remove gaps.  Sequence #") +
+                         QString::number(ANumber) + QStringLiteral(" contains only gaps."));
+    return text;
+}
+
 bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSequenceList &AProtein)
 {
     FCodonDna = std::make_unique<TSequenceList>();
@@ -147,7 +156,7 @@ bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSeq
     for (int i = 0; i < FCodonDna->Count(); ++i) {
         TSequence &dna = *FCodonDna->Items(i);
         if (removeGaps)
-            dna.SetSeqData(QString(dna.SeqData()).remove(QLatin1Char('-')));
+            dna.SetSeqData(WithoutCodonGaps(dna.SeqData(), i + 1));
         auto protein = std::make_unique<TSequence>();
         protein->SeqName = dna.SeqName;
         protein->SetSeqData(dna.SeqData());

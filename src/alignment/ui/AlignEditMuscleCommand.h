@@ -53,6 +53,9 @@ public:
     // The codons of ADna in the places of the aligned translation's residues
     // ("---" for its gaps); bases of an incomplete last codon go at the end.
     static QString CodonsForAlignedProtein(const QString &ADna, const QString &AAlignedProtein);
+    // ADna without its gaps before a codon run; throws, naming the sequence
+    // by ANumber (from 1), when nothing but gaps is left.
+    static QString WithoutCodonGaps(const QString &ADna, int ANumber);
 
 signals:
     // The run has ended and its result (if any) is in the grid.
