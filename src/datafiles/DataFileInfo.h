@@ -45,7 +45,10 @@ TDataFileKind DataFileKindOf(const QString &AFileName);
 bool ExtensionInList(const QString &AExtension, const char *APatternList);
 
 // The extension lists the opener and the kinds share.
-inline constexpr const char *FastaExtensionList = "*.fas;*.fst;*.fta;*.fsa;*.fasta;*.fsta;*.faa";
+// ".fa" ends the list: it is the commonest FASTA name, and lists compared
+// entry by entry must hold it whole.
+inline constexpr const char *FastaExtensionList =
+    "*.fas;*.fst;*.fta;*.fsa;*.fasta;*.fsta;*.faa;*.fa";
 inline constexpr const char *NexusExtensionList = "*.nexus;*.nex;*.nexorg";
 
 // Raised where an opener stops because a window now asks the user and its

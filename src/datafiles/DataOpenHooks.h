@@ -109,6 +109,9 @@ public:
     virtual bool ShowTextEditor(bool) { return false; }
     // The editor's conversion of a file to the native format; false when there is no editor.
     virtual bool ShowFormatConverter() { return false; }
+    // Asks, as Save does for a page without a file, where to keep the page
+    // opened last, proposing its title as the name.
+    virtual void SaveOpenedPage() {}
 };
 
 // The tree explorer, which opens tree session files.

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -491,4 +493,37 @@ TEST(AppOptions, EditableValuesAreBoxedAndTheCurrentRowIsEdgedRed)
     QCoreApplication::processEvents();
     EXPECT_NE(pixel(3, 0, true), QColor(Qt::red)) << "the red edges follow the selection";
     EXPECT_EQ(pixel(4, 0, true), QColor(Qt::red));
+}
+
+// Every option set opens tall enough to show all its rows and its note
+// without scrolling, where the screen has room for them.
+TEST(ApplinkOptionsManager, TheWindowOpensShowingEveryRowOfTheSet)
+{
+    ScopedConfigFolder folders;
+    for (const auto aligner : {TApplinkOptionsManager::Muscle, TApplinkOptionsManager::Clustal})
+        for (const TSnTokenCode type : {snNucleotide, snCoding, snProtein}) {
+            SCOPED_TRACE(int(aligner) * 10 + int(type));
+            TApplinkOptionsManager manager;
+            manager.DataType = type;
+            manager.ShowModal = [&](TAppOptions &AWindow) {
+                AWindow.show();
+                QCoreApplication::processEvents();
+                QTableWidget *grid = AWindow.OptionsGrid;
+                const int rows = grid->rowCount();
+                EXPECT_GT(rows, 5);
+                if (AWindow.height() >= AWindow.screen()->availableGeometry().height())
+                    return int(TAppOptions::ResultCancel);
+                EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+                const QRect last = grid->visualRect(grid->model()->index(rows - 1, 0));
+                EXPECT_LE(last.bottom(), grid->viewport()->height());
+                if (!AWindow.NoteLabel->isHidden()) {
+                    EXPECT_GE(AWindow.NoteLabel->height(),
+                              AWindow.NoteLabel->heightForWidth(AWindow.NoteLabel->width()));
+                }
+                AWindow.hide();
+                return int(TAppOptions::ResultCancel);
+            };
+            aligner == TApplinkOptionsManager::Muscle ? manager.ShowMuscleOptions()
+                                                      : manager.ShowClustalOptions();
+        }
 }

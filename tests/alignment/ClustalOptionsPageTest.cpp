@@ -101,6 +101,24 @@ TEST(ClustalOptionsPage, AnswersAsItsDialogForTheSameOptions)
     DestroySharedHtmlOptionsDialog();
 }
 
+// Each page opens in the size the aligner gives it with every option, down
+// to "Gaps and Guide Tree", in view.
+TEST(ClustalOptionsPage, EveryOptionIsInViewWithoutScrolling)
+{
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
+    ScopedConfigFolder config;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    for (const TClustalOptionsPage page :
+         {TClustalOptionsPage::DNA, TClustalOptionsPage::Protein, TClustalOptionsPage::Codons}) {
+        TCustomClustalW clustal;
+        const auto fits = OptionsPageFitsItsWindow(ClustalOptionsPageRequest(
+            page, ClustalOptionsPresetScript(clustal, page, QStringLiteral("Standard"))));
+        ASSERT_TRUE(fits.has_value()) << PageName(page);
+        EXPECT_TRUE(*fits) << PageName(page);
+    }
+    DestroySharedHtmlOptionsDialog();
+}
+
 TEST(ClustalOptionsPage, RefusesPenaltiesOutsideTheirRange)
 {
     ASSERT_TRUE(EmbeddedBrowserPrepared);

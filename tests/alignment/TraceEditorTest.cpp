@@ -671,6 +671,26 @@ TEST(TraceEditorWindow, TrackBarsZoomAroundTheViewCentre)
     EXPECT_EQ(e.horizontalScrollBar()->value() * e.ScrollStep(), e.ScrollPos());
 }
 
+// The zoom slider stays in sight at every width down to the smallest window,
+// where the tool bar's buttons no longer all fit.
+TEST(TraceEditorWindow, TheZoomSliderIsInSightAtTheSmallestWidth)
+{
+    TWindow w;
+    ASSERT_TRUE(w.Form->OpenFile(TraceFixture("plain.ab1")));
+    w.Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form));
+    for (const int width : {w.Form->minimumWidth(), 900, 1200}) {
+        SCOPED_TRACE(width);
+        w.Form->resize(width, w.Form->minimumHeight());
+        QCoreApplication::processEvents();
+        QSlider *slider = w.Form->HorzTrackBar();
+        ASSERT_TRUE(slider->isVisible());
+        const QRect inWindow(slider->mapTo(w.Form, QPoint(0, 0)), slider->size());
+        EXPECT_TRUE(w.Form->rect().contains(inWindow)) << "slider at " << inWindow.x();
+        EXPECT_GE(slider->width(), slider->minimumWidth());
+    }
+}
+
 TEST(TraceEditorWindow, SavesExportsAndClosesWithoutLosingEdits)
 {
     TWindow w;

@@ -34,7 +34,8 @@ TEST(MainFileRoutes, ExtensionsReachTheirWindows)
         {".fas", 2, TFileRoute::AskAlignOrAnalyze},
         {".fasta", 0, TFileRoute::OpenAsData},
         {".faa", 1, TFileRoute::AlignmentExplorer},
-        {".aln", 2, TFileRoute::TextEditor}, // no question
+        {".fa", 2, TFileRoute::AskAlignOrAnalyze}, // the commonest FASTA name of all
+        {".aln", 2, TFileRoute::TextEditor},       // no question
         {".phylip2", 2, TFileRoute::TextEditor},
         {".msf", 2, TFileRoute::TextEditor},
         {".txt", 2, TFileRoute::TextEditor},
@@ -72,6 +73,7 @@ TEST(MainFileRoutes, CommandLineFilesByLowerCasedExtension)
         {"/d/A.VDSX", TCommandLineRoute::OpenAsData},
         {"/d/a.nex", TCommandLineRoute::OpenAsData},
         {"/d/a.Fasta", TCommandLineRoute::AlignmentExplorer},
+        {"/d/a.fa", TCommandLineRoute::AlignmentExplorer},
         {"/d/a.nwk", TCommandLineRoute::NewickTree},
         {"/d/a.vtsx", TCommandLineRoute::TreeExplorer},
         {"/d/a.vas", TCommandLineRoute::AlignmentExplorer},

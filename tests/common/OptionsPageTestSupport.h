@@ -48,6 +48,31 @@ inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageReques
     return answer;
 }
 
+// Whether the page ARequest opens shows its whole form in the window size its
+// opener asks for, with nothing to scroll to; the page is cancelled after.
+inline std::optional<bool> OptionsPageFitsItsWindow(const THtmlOptionsPageRequest &ARequest)
+{
+    THtmlOptionsPagesService service;
+    THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
+    bool loaded = false;
+    auto connection =
+        QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+    QObject context;
+    const bool opened = service.OpenOptionsPage(ARequest, &context, [](const QStringList &) {});
+    if (opened)
+        WaitUntilTrue([&] { return loaded; });
+    QObject::disconnect(connection);
+    if (!opened || !loaded)
+        return std::nullopt;
+    const QVariant fits = RunPageScript(
+        shared->Chromium1->page(),
+        QStringLiteral(
+            "var e = document.scrollingElement; window.innerHeight > 0 && "
+            "e.scrollHeight <= window.innerHeight && e.scrollWidth <= window.innerWidth"));
+    shared->CancelButtonImgClick();
+    return fits.toBool();
+}
+
 // The error texts the page shows next to its fields.
 inline QString OptionsPageErrors()
 {

@@ -595,13 +595,16 @@ TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
     auto form = OpenWindow(Fixture("rooted12.nwk"));
     QStringList lines;
     QString title;
+    QStringList saved; // the titles of the texts the save dialog was asked for
     form->OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
         lines = ALines;
         title = ATitle;
     };
+    form->SaveOpenedText = [&] { saved << title; };
     form->Action(QStringLiteral("ActionExportTreeTabular"))->trigger();
     EXPECT_EQ(title, QStringLiteral("Export Table"));
     EXPECT_EQ(lines.size(), 12);
+    EXPECT_TRUE(saved.isEmpty()) << "a table is looked at first";
     // The Newick page as the user leaves it: the text of the tree as checked by the peers.
     form->RunOptionsDialog = [](TTreeOptionsDialog &ADialog) {
         return std::optional<QStringList>(ADialog.Reply());
@@ -614,6 +617,8 @@ TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
     lines.clear();
     form->ActionExportAllTreesExecute();
     EXPECT_EQ(lines, QStringList{Fixture("rooted12_lengths.nwk")});
+    // Each Newick export asks at once where to save it.
+    EXPECT_EQ(saved, QStringList(2, QLatin1String(NewickExportTitle)));
 
     // Without an editor the lines go to a file; a folder that cannot be
     // written is reported and the earlier file stays.

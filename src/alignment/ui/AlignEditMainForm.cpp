@@ -117,7 +117,7 @@ bool ExtensionIn(const QString &AExtension, const char *APatterns)
 }
 
 const char *const ImportFilterEntries[] = {
-    "FASTA (*.fas;*.fst;*.fta;*.fsa;*.fasta;*.fsta;*.faa)",
+    "FASTA (*.fas;*.fst;*.fta;*.fsa;*.fasta;*.fsta;*.faa;*.fa)",
     "PAUP/MacClade (*.nexus;*.nex;*.nexorg)",
     "VEXA (*.vex;*.vdsx;*.vexa)",
     "CLUSTAL (*.aln)",

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -449,11 +450,23 @@ void TAppOptions::AutoSizeWindow()
         valueWidth =
             qMax(valueWidth, OptionsGrid->fontMetrics().horizontalAdvance(s->GetDisplayValue()));
     OptionsGrid->setColumnWidth(1, qMax(200, valueWidth + 10));
-    const int rowHeight = OptionsGrid->verticalHeader()->defaultSectionSize();
-    const int height = rowHeight * (OptionsGrid->rowCount() + 1) + OkBtn->sizeHint().height() + 40;
-    resize(qMax(minimumSizeHint().width(),
-                OptionsGrid->columnWidth(0) + OptionsGrid->columnWidth(1) + 40),
-           qMin(height, 900));
+    const int width = qMax(minimumSizeHint().width(),
+                           OptionsGrid->columnWidth(0) + OptionsGrid->columnWidth(1) + 40);
+    // Rows are measured as the grid lays them out (their fonts differ), so
+    // every row of the set is in sight without scrolling when the screen allows.
+    int gridHeight =
+        OptionsGrid->horizontalHeader()->sizeHint().height() + 2 * OptionsGrid->frameWidth() + 2;
+    for (int r = 0; r < OptionsGrid->rowCount(); ++r)
+        gridHeight += OptionsGrid->rowHeight(r);
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    int height =
+        margins.top() + gridHeight + spacing + OkBtn->sizeHint().height() + margins.bottom();
+    if (!NoteLabel->isHidden())
+        height += NoteLabel->heightForWidth(width - margins.left() - margins.right()) + spacing;
+    const QScreen *screen = this->screen();
+    const int room = screen ? screen->availableGeometry().height() - 60 : 900;
+    resize(width, qMin(height, room));
 }
 
 void TAppOptions::HelpActionExecute()

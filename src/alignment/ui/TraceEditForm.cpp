@@ -76,8 +76,18 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
     resize(665, 246);
 
     auto *central = new QWidget(this);
-    auto *row = new QHBoxLayout(central);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The tool bar shares its line with the zoom slider and gives way to it:
+    // buttons that do not fit move to the bar's extension menu, the slider
+    // stays in sight at the smallest window size.
+    FToolPanel = new QHBoxLayout;
+    FToolPanel->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(FToolPanel);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row, 1);
     FTraceEdit = new TTraceEdit(central);
     FTraceEdit->setObjectName(QStringLiteral("TraceEdit"));
     FTraceEdit->EditEnabled = true;
@@ -320,7 +330,7 @@ void TTraceEditForm::CreateMenus()
 
 void TTraceEditForm::CreateToolBar()
 {
-    FToolBar = addToolBar(QStringLiteral("ToolBar"));
+    FToolBar = new QToolBar(QStringLiteral("ToolBar"), centralWidget());
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
     FToolBar->setMovable(false);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -336,14 +346,16 @@ void TTraceEditForm::CreateToolBar()
     Action(QStringLiteral("ActionFindInFile"))
         ->setIconText(QStringLiteral("Open New File and Find"));
     Action(QStringLiteral("ActionBLAST"))->setIconText(QStringLiteral("BLAST"));
-    FHorzTrackBar = new QSlider(Qt::Horizontal, FToolBar);
+    FHorzTrackBar = new QSlider(Qt::Horizontal, centralWidget());
     FHorzTrackBar->setObjectName(QStringLiteral("HorzTrackBar"));
     FHorzTrackBar->setRange(1, 10);
     FHorzTrackBar->setValue(4);
     FHorzTrackBar->setMinimumWidth(123);
     FHorzTrackBar->setMaximumWidth(151);
     FHorzTrackBar->setToolTip(QStringLiteral("Control wave length"));
-    FToolBar->addWidget(FHorzTrackBar);
+    FToolPanel->addWidget(FToolBar, 1);
+    FToolPanel->addWidget(FHorzTrackBar);
+    FToolPanel->addStretch(0);
 }
 
 void TTraceEditForm::ActionUpdate()

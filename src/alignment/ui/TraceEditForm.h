@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QHBoxLayout;
 class QMenu;
 class QPagedPaintDevice;
 class QPrinter;
@@ -103,6 +104,7 @@ private:
     QSlider *FHorzTrackBar = nullptr;
     QSlider *FVertTrackBar = nullptr;
     QToolBar *FToolBar = nullptr;
+    QHBoxLayout *FToolPanel = nullptr;
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;
     QString FOpenFolder;

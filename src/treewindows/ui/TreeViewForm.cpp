@@ -82,11 +82,16 @@ TTreeViewForm::TTreeViewForm(QWidget *AParent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Exports go to the program's text editor where one is installed, and to a
     // file the user names otherwise.
-    if (DataOpenHooks().TextEditor)
+    if (DataOpenHooks().TextEditor) {
         OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
             if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
                 editor->OpenStringsInTextEditor(ALines, ATitle);
         };
+        SaveOpenedText = [] {
+            if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
+                editor->SaveOpenedPage();
+        };
+    }
     CreateActions();
     CreateToolPanels();
     CreateTreeViews();

@@ -225,6 +225,7 @@ public:
     // Lines of an export: into the text editor when there is one, else into
     // a file the user names (AskSaveFileName answers for tests: empty cancels).
     void OpenLines(const QStringList &ALines, const QString &ATitle);
+    void OpenNewickExport(const QStringList &ALines);
     std::function<QString(const QString &)> AskSaveFileName;
     TFindDlg *FindDialog() const { return FFindDlg; }
     // The data file of the shown result (the record's, else the one the main
@@ -254,6 +255,8 @@ public:
         AskText;
     // Opens lines in the text editor (the main window sets it).
     std::function<void(const QStringList &, const QString &)> OpenStringsInTextEditor;
+    // Asks where to save the text just opened in the editor (the main window sets it).
+    std::function<void()> SaveOpenedText;
     // Closing a window with results asks whether to save them first (off for
     // the program's self-tests and the window tests).
     bool AskToSaveOnClose = true;

@@ -152,7 +152,7 @@ void TTreeViewForm::ActionExportCurrentTreeExecute()
                           ShowError(NewickErrorPrefix + e.message());
                           return;
                       }
-                      OpenLines({text}, QLatin1String(NewickExportTitle));
+                      OpenNewickExport({text});
                   });
 }
 
@@ -167,8 +167,16 @@ void TTreeViewForm::ActionExportAllTreesExecute()
     form.SetOptions(options);
     if (RunDialog(form) != TNewickExportOptionsForm::ResultExport)
         return;
-    const QStringList lines = T->GetAllNewickTrees(form.GetOptions());
-    OpenLines(lines, QLatin1String(NewickExportTitle));
+    OpenNewickExport(T->GetAllNewickTrees(form.GetOptions()));
+}
+
+void TTreeViewForm::OpenNewickExport(const QStringList &ALines)
+{
+    OpenLines(ALines, QLatin1String(NewickExportTitle));
+    // A Newick export is a file to be: the save dialog follows the editor at
+    // once, so that a name typed next goes there and not into the tree text.
+    if (OpenStringsInTextEditor && SaveOpenedText)
+        SaveOpenedText();
 }
 
 // ---- Tables

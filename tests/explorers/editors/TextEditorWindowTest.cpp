@@ -121,6 +121,35 @@ TEST_F(TEditorFixture, TheDataOpenersShowAFaultyFileThroughTheRegisteredEditor)
     SetDataOpenHooks(hooks);
 }
 
+// A text handed over to be saved asks for its file at once, with its title
+// as the name; cancelling keeps the page as it was.
+TEST_F(TEditorFixture, AnOpenedTextToBeSavedAsksForItsFileAtOnce)
+{
+    InstallTextEditor();
+    ITextEditorWindow *hook = DataOpenHooks().TextEditor;
+    ASSERT_NE(hook, nullptr);
+    QStringList proposed;
+    SetSaveFileDialog([&](QWidget *, const QString &AProposed, const QString &) {
+        proposed << AProposed;
+        return SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
+    });
+    const QStringList tree{QStringLiteral("((a:1,b:2):1,c:3);")};
+    hook->OpenStringsInTextEditor(tree, QStringLiteral("Newick Export.nwk"));
+    hook->SaveOpenedPage(); // cancelled
+    TEditorForm *editor = TextEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ActivePageForm()->Lines(), tree);
+    EXPECT_TRUE(editor->ActivePageForm()->FileName.isEmpty());
+    SaveAnswers << Path("mine.nwk");
+    hook->SaveOpenedPage();
+    EXPECT_EQ(proposed, QStringList(2, QStringLiteral("Newick Export.nwk")));
+    EXPECT_EQ(ReadFileBytes(Path("mine.nwk")).trimmed(), tree[0].toUtf8());
+    EXPECT_EQ(editor->ActivePageForm()->FileName, Path("mine.nwk"));
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.TextEditor = nullptr;
+    SetDataOpenHooks(hooks);
+}
+
 TEST_F(TEditorFixture, AFileThatIsNotTextIsRefusedAndNeverSavedOver)
 {
     const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);

@@ -114,6 +114,11 @@ public:
         ::ShowFormatConverter();
         return true;
     }
+    void SaveOpenedPage() override
+    {
+        if (TEditorForm *editor = TextEditorWindow())
+            editor->Action(QStringLiteral("SaveAction"))->trigger();
+    }
 };
 
 } // namespace
