@@ -762,6 +762,30 @@ TEST(InteriorBranchTest, StopAfterManyReplicatesOnlyOffersToAbort)
     EXPECT_EQ(list.MaxStats, -1.0);
 }
 
+// Without replicates there are no standard errors to give: the run is
+// refused instead of showing every branch with confidence 0.
+TEST(InteriorBranchTest, ARunWithoutReplicatesIsRefusedAndWritesNothing)
+{
+    TBootData data(Boot16Letters());
+    data.ComputeRealDistances();
+    for (const int reps : {0, -1}) {
+        TTreeList list;
+        list.Add(std::make_unique<TTreeData>(data.n, true, true, true));
+        TRuntimeProgress progress;
+        TFixedReplicatesTest thread(&list, &data.D);
+        thread.SetDistComputer(&data.Engine);
+        thread.NoOfReps = reps;
+        thread.TreeMethod = 1;
+        thread.SetProgressDlg(&progress);
+        RunToEnd(thread);
+        EXPECT_NE(thread.ReturnValue(), 0) << reps;
+        EXPECT_EQ(thread.ExceptionMessage().toStdString(),
+                  "The interior-branch test needs at least one bootstrap replicate.")
+            << reps;
+        EXPECT_EQ(list.MaxStats, -1.0) << reps;
+    }
+}
+
 TEST(InteriorBranchTest, BranchStatisticsEdgeCases)
 {
     struct TCase
