@@ -669,8 +669,9 @@ void ResultFileNameForDisplay(QString &AFileName, TExportType AExportType)
             AFileName = chosen;
             return;
         }
-        if (UserQuestions().AskYesNo(QStringLiteral(
-                "The selected filename already exists. Overwrite it?")) == TQuestionAnswer::Yes) {
+        if (UserQuestions().AskYesNoCaptioned(
+                QStringLiteral("The selected filename already exists. Overwrite it?"),
+                QStringLiteral("Confirm Overwrite")) == TQuestionAnswer::Yes) {
             AFileName = chosen;
             return;
         }

@@ -18,6 +18,13 @@ public:
     virtual ~IUserQuestions() = default;
     virtual TQuestionAnswer AskYesNo(const QString &AMessage) = 0;
     virtual TQuestionAnswer AskYesNoCancel(const QString &AMessage) = 0;
+    // A Yes/No question under its own caption; answerers that show no
+    // caption may leave it to AskYesNo.
+    virtual TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption)
+    {
+        (void)ACaption;
+        return AskYesNo(AMessage);
+    }
     // A question with a check box ("do not ask again"); AChecked is both the
     // box's first state and its final one.
     virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,

@@ -460,6 +460,11 @@ TBootstrapUserTreeDistThread::~TBootstrapUserTreeDistThread()
 
 void TBootstrapUserTreeDistThread::BuildRealTree()
 {
+    // Refused before the tree is built: without replicates every branch
+    // would show confidence 0.
+    if (NoOfReps < 1)
+        throw EVexaError(
+            QStringLiteral("The interior-branch test needs at least one bootstrap replicate."));
     // The tree to test is the list's own (TreeMethod 0), or rebuilt from
     // the real distances; a minimum-evolution start would replace a user
     // tree that is to be tested as it is.
@@ -541,7 +546,7 @@ void TBootstrapUserTreeDistThread::RunReplicates()
         ReportBootProgress();
     }
     const int m = int(lengths.size());
-    if (NoOfReps > 0 && m == 0)
+    if (m == 0)
         throw EVexaError(QStringLiteral("No bootstrap replicate could be computed: ") +
                          ReplicateFailureMessage());
 

@@ -205,6 +205,8 @@ public:
     // ACount replicates.
     static void BranchStatistics(double ALength, double AVariance, double AMeanSq, int ACount,
                                  double &ASE, double &AConfidence);
+    // A stopped test shows nothing, so its replicates are not offered for keeping.
+    int CompletedReplicates() const override { return -1; }
 
 protected:
     void BuildRealTree() override;

@@ -1,8 +1,11 @@
 #include "FoundationTestHelpers.h"
+#include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/VexaThread.h"
 #include "foundation/ui/GridColumnResizer.h"
 #include "foundation/ui/MessageDialogs.h"
@@ -590,6 +593,41 @@ TEST(MessageDialogs, WarningsOfferHelpOnlyForAPositiveContext)
     AnswerNextBox([&](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
     yes = UserQuestions().AskYesNo("Continue?") == TQuestionAnswer::Yes;
     EXPECT_TRUE(yes);
+}
+
+// Saving a result over a file that is there asks first, under its own caption;
+// No shows the file dialog again.
+TEST(MessageDialogs, SavingOverAnExistingFileAsksUnderItsOwnCaption)
+{
+    InstalledBoxes boxes;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("result.xls"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList captions, texts;
+    int offered = 0;
+    // Each showing of the file dialog arms the answer to the question that follows.
+    SetResultFileChooser([&](QString &AFileName, const QString &, const QString &) {
+        const QMessageBox::StandardButton button =
+            ++offered == 1 ? QMessageBox::No : QMessageBox::Yes;
+        AnswerNextBox([&, button](QMessageBox *box) {
+            captions << box->windowTitle();
+            texts << box->text();
+            box->button(button)->click();
+        });
+        AFileName = existing;
+        return true;
+    });
+    QString name;
+    ResultFileNameForDisplay(name, EXNoChoice);
+    SetResultFileChooser(nullptr);
+    EXPECT_EQ(name, existing);
+    EXPECT_EQ(offered, 2);
+    const QString caption = VexaCaption(QStringLiteral("Confirm Overwrite"));
+    EXPECT_EQ(captions.join(QLatin1Char('|')), caption + QLatin1Char('|') + caption);
+    EXPECT_EQ(texts.value(0), "The selected filename already exists. Overwrite it?");
 }
 
 // A file name or a server reply with markup in it is shown as it stands.

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -703,6 +704,86 @@ TEST(InteriorBranchTest, AgreesWithAnIndependentComputation)
     EXPECT_TRUE(stopped.Canceled());
     EXPECT_EQ(stopped.ReturnValue(), 1);
     EXPECT_EQ(stoppedList.MaxStats, -1.0);
+}
+
+namespace {
+
+// Waits at replicate HoldAt until released, so that Stop comes at a known count.
+class THeldReplicatesTest : public TFixedReplicatesTest
+{
+public:
+    using TFixedReplicatesTest::TFixedReplicatesTest;
+    int HoldAt = -1;
+    std::promise<void> Reached, Release;
+
+protected:
+    void DrawReplicateCounts(int ARep, std::vector<int> &ACounts) override
+    {
+        if (ARep == HoldAt) {
+            Reached.set_value();
+            Release.get_future().wait();
+        }
+        TFixedReplicatesTest::DrawReplicateCounts(ARep, ACounts);
+    }
+};
+
+} // namespace
+
+// The test has no partial result to show, so Stop offers no keeping of the
+// replicates done, however many: it asks whether to abort.
+TEST(InteriorBranchTest, StopAfterManyReplicatesOnlyOffersToAbort)
+{
+    TBootData data(Boot16Letters());
+    data.ComputeRealDistances();
+    TTreeList list;
+    list.Add(std::make_unique<TTreeData>(data.n, true, true, true));
+    TRuntimeProgress progress;
+    THeldReplicatesTest thread(&list, &data.D);
+    thread.SetDistComputer(&data.Engine);
+    thread.NoOfReps = 200;
+    thread.TreeMethod = 1;
+    thread.HoldAt = 120;
+    thread.FreeOnTerminate = false;
+    thread.SetProgressDlg(&progress);
+    progress.SetThread(&thread);
+    TStopQuestions questions(thread);
+    questions.Answer = TQuestionAnswer::Yes;
+    std::future<void> reached = thread.Reached.get_future();
+    thread.Start();
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    progress.StopBitBtnClick();
+    thread.Release.set_value();
+    ASSERT_TRUE(thread.wait(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions.Asked.join(QLatin1Char('|')).toStdString(),
+              "Do you want to abort the process?");
+    EXPECT_TRUE(thread.Canceled());
+    EXPECT_FALSE(thread.KeepCompletedReps());
+    EXPECT_EQ(list.MaxStats, -1.0);
+}
+
+// Without replicates there are no standard errors to give: the run is
+// refused instead of showing every branch with confidence 0.
+TEST(InteriorBranchTest, ARunWithoutReplicatesIsRefusedAndWritesNothing)
+{
+    TBootData data(Boot16Letters());
+    data.ComputeRealDistances();
+    for (const int reps : {0, -1}) {
+        TTreeList list;
+        list.Add(std::make_unique<TTreeData>(data.n, true, true, true));
+        TRuntimeProgress progress;
+        TFixedReplicatesTest thread(&list, &data.D);
+        thread.SetDistComputer(&data.Engine);
+        thread.NoOfReps = reps;
+        thread.TreeMethod = 1;
+        thread.SetProgressDlg(&progress);
+        RunToEnd(thread);
+        EXPECT_NE(thread.ReturnValue(), 0) << reps;
+        EXPECT_EQ(thread.ExceptionMessage().toStdString(),
+                  "The interior-branch test needs at least one bootstrap replicate.")
+            << reps;
+        EXPECT_EQ(list.MaxStats, -1.0) << reps;
+    }
 }
 
 TEST(InteriorBranchTest, BranchStatisticsEdgeCases)

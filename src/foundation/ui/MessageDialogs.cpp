@@ -120,7 +120,12 @@ void TMessageBoxSink::ShowInformation(const QString &ACaption, const QString &AM
 
 TQuestionAnswer TMessageBoxSink::AskYesNo(const QString &AMessage)
 {
-    QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
+    return AskYesNoCaptioned(AMessage, QStringLiteral("Confirm"));
+}
+
+TQuestionAnswer TMessageBoxSink::AskYesNoCaptioned(const QString &AMessage, const QString &ACaption)
+{
+    QMessageBox box(QMessageBox::Question, VexaCaption(ACaption), AMessage,
                     QMessageBox::Yes | QMessageBox::No, ActiveWindow());
     PlainText(box);
     return ToAnswer(box.exec());
