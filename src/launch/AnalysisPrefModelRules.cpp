@@ -125,7 +125,12 @@ void TAnalysisPrefModel::UpdateTaxaTriplet()
 void TAnalysisPrefModel::UpdateTestOfPhylogeny()
 {
     const QString test = Value(S(O::TestOfPhylogeny));
-    if (test == C::BootstrapMethod)
+    // An interior-branch test chosen from the list refits the tree on its
+    // replicates, so it needs their number as the bootstrap does (left as it
+    // was, a test chosen after "None" would run on none).
+    const bool chosenInteriorTest =
+        test == C::InteriorBranchTest && AnalysisKind != dtdoOLSInteriorBranchTest;
+    if (test == C::BootstrapMethod || chosenInteriorTest)
         SetFlags(S(O::NoOfBootReps), false, true);
     else if (test == C::None)
         SetFlags(S(O::NoOfBootReps), true, false);
