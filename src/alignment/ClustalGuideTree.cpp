@@ -78,11 +78,9 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
                     return int(k);
             return -1;
         };
-        std::vector<double> rightDistances, leftDistances;
         for (int leaf = 0; leaf < FN; ++leaf) {
             if (leaf == p) {
                 ++rightCount;
-                rightDistances.push_back(0.0);
                 continue;
             }
             double sum = 0;
@@ -95,23 +93,17 @@ void TClustalGuideTree::Difference(int p, double &d, double &D) const
                     break;
                 v = FNodes[size_t(v)].Parent;
             }
+            // The depth counts only the walk up to the path, on either side.
+            D = std::max(D, sum);
             if (k == 0) {
                 rightSum += sum;
                 ++rightCount;
-                rightDistances.push_back(sum);
             } else {
                 leftSum += sum + cum[size_t(k - 1)];
                 ++leftCount;
-                leftDistances.push_back(sum + cum[size_t(k - 1)]);
             }
         }
         d = meanDifference();
-        // The depth is the farthest leaf from where the new root would sit.
-        const double rootAbove = std::clamp(d / 2, 0.0, std::max(0.0, FNodes[size_t(p)].Length));
-        for (double r : rightDistances)
-            D = std::max(D, r + rootAbove);
-        for (double l : leftDistances)
-            D = std::max(D, l - rootAbove);
     }
 }
 

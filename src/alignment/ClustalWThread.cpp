@@ -224,6 +224,17 @@ void TClustalWThread::MakeGuideTreeFromDistances()
         for (int j = 0; j < FN; ++j)
             D[size_t(i)][size_t(j)] = FDist[size_t(i) * size_t(FN) + size_t(j)];
     MakeNJTree(*FGuideTree, D);
+    // The tree is unrooted: its last three clusters meet at one node. The
+    // root goes there, with the pair joined last below it on a branch of
+    // length 0 and the third cluster on the whole branch to it; the depths
+    // by which the multiple stage chooses its root are measured in this shape.
+    const TNodeInfo &top = FGuideTree->NodeArray(FN - 2);
+    const int pair = 2 * FN - 3;
+    if (top.des1 == pair || top.des2 == pair) {
+        const int third = top.des1 == pair ? top.des2 : top.des1;
+        FGuideTree->SetBLen(third, FGuideTree->BLen(third) + FGuideTree->BLen(pair));
+        FGuideTree->SetBLen(pair, 0.0);
+    }
 }
 
 TClustalProfileOptions TClustalWThread::ProfileOptions() const

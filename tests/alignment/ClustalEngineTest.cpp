@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -231,6 +232,44 @@ TEST(ClustalGuideTree, RerootsOnTheBalancingBranch)
     EXPECT_DOUBLE_EQ(tree.TreeDistance(0, 1), 2.0);
     EXPECT_DOUBLE_EQ(tree.TreeDistance(0, 2), 5.0);
     EXPECT_EQ(tree.Groups(), (std::vector<std::vector<int>>{{1, 2, 0}, {1, 1, 2}}));
+}
+
+// Unrooted four-leaf trees in the shape the neighbor-joining tree is handed
+// over in: the two loose leaves joined on a branch of length 0 at the root,
+// the cherry on the whole inner branch. The group sizes are those clustalw
+// 2.1 printed when given each tree as its guide tree: a root on a leaf's
+// branch adds that leaf last (2, 3, 4), a root on the inner branch joins
+// the two cherries (2, 2, 4).
+TEST(ClustalGuideTree, RootsFourLeafTreesWhereClustalwDoes)
+{
+    const struct
+    {
+        int Loose1, Loose2, Cherry1, Cherry2;
+        double Length[4]; // of leaves 0..3
+        double Inner;
+        std::vector<int> Sizes;
+    } cases[] = {
+        {0, 1, 2, 3, {0.02, 0.2, 0.3, 0.04}, 0.2, {2, 3, 4}},
+        {0, 1, 2, 3, {0.05, 0.4, 0.2, 0.1}, 0.2, {2, 3, 4}},
+        {0, 3, 1, 2, {0.1, 0.3, 0.1, 0.25}, 0.05, {2, 3, 4}},
+        {0, 1, 2, 3, {0.1, 0.12, 0.1, 0.15}, 0.3, {2, 2, 4}},
+    };
+    for (const auto &c : cases) {
+        TTreeData tree(4, true, false, false);
+        tree.NodeArray(0) = {c.Cherry1, c.Cherry2};
+        tree.NodeArray(1) = {c.Loose1, c.Loose2};
+        tree.NodeArray(2) = {5, 4};
+        for (int k = 0; k < 4; ++k)
+            tree.SetBLen(k, c.Length[k]);
+        tree.SetBLen(4, c.Inner);
+        tree.SetBLen(5, 0);
+        std::vector<int> sizes;
+        for (const auto &group : TClustalGuideTree(tree).Groups())
+            sizes.push_back(
+                int(std::count_if(group.begin(), group.end(), [](int g) { return g > 0; })));
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, c.Sizes) << "leaf 0 at " << c.Length[0];
+    }
 }
 
 TEST(ClustalGuideTree, TwoSequencesAndTreesWithoutLengths)

@@ -417,7 +417,13 @@ TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
 // protein; the (1,6) matrix with transitions scored as mismatches for DNA;
 // tests/data/clustalw/make_indel_references.py). The guide tree's root
 // decides the order of the steps; on the DNA set under those options every
-// row is clustalw's. The figures are floors, the reached ones.
+// row is clustalw's. The figures are floors, the reached ones. What keeps the
+// rest from clustalw's: the sequence weights sum to about 100, where
+// clustalw's step scores show a finer scale (summing to 1000, every row of
+// protein_indels is clustalw's under both option sets); and this pairwise
+// stage scores transitions with the transition weight, which clustalw's
+// leaves out (without it, dna_indels keeps 771 of clustalw's 773 columns at
+// the defaults).
 TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
 {
     const struct
