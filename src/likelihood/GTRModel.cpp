@@ -127,6 +127,7 @@ void TGTRModel::ComputeEigenSystem()
         for (int i = 0; i < 4 && i < static_cast<int>(values.size()); ++i)
             EigenValues[i] = values[i].Re;
     }
+    ZeroStationaryEigenvalue(EigenValues.data(), 4);
     (void)InvertMatrix(EigenVectors, 0, 3, InvEigenVectors);
 }
 

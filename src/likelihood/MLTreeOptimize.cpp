@@ -92,7 +92,7 @@ constexpr double MaxParamTolerance = 0.1;
 double NewtonTarget(double c, double AD1, double AD2)
 {
     if (!(AD2 < 0.0))
-        return AD1 > 0.0 ? 2.0 * c : c / 2.0;
+        return AD1 > 0.0 ? std::min(2.0 * c, MaxBranchLength) : c / 2.0;
     return GuardedNewtonTarget(c, AD1 / AD2);
 }
 
@@ -247,7 +247,9 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
         double n1 = 0.0, n2 = 0.0;
         // A single step reads no slope or curvature at its end.
         const double Lnext = EvaluateSpectral(next, B, n1, n2, {}, AFull || held);
-        if (!(Lnext >= L))
+        // A doubled length must gain strictly: on a branch without
+        // information the likelihood stays level and the length ran on.
+        if (!(Lnext >= L) || (Lnext == L && next == 2.0 * c))
             break;
         const double move = std::fabs(next - c);
         moved = true;

@@ -353,6 +353,21 @@ int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations, double 
     return status;
 }
 
+void ZeroStationaryEigenvalue(double *AValues, int N)
+{
+    if (N <= 0)
+        return;
+    int top = 0;
+    double scale = 0.0;
+    for (int k = 0; k < N; ++k) {
+        if (AValues[k] > AValues[top])
+            top = k;
+        scale = std::max(scale, std::fabs(AValues[k]));
+    }
+    if (std::fabs(AValues[top]) < 1e-12 * scale)
+        AValues[top] = 0.0;
+}
+
 void SwapDoubles(double &A, double &B)
 {
     std::swap(A, B);

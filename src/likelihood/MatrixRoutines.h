@@ -73,6 +73,12 @@ void SwapColumns(int J, int K, TDoubleMatrix &M, int First, int Last);
 [[nodiscard]] int JacobiEigen(TDoubleMatrix &A, int First, int Last, int MaxRotations,
                               double Tolerance, TDoubleMatrix &V, std::vector<double> &D);
 
+// The largest of the N eigenvalues of a rate matrix becomes exactly 0 when
+// it is 0 but for rounding (within 1e-12 of the largest magnitude): the
+// stationary state's term then stays exp(0 t) = 1 on however long a branch,
+// instead of growing without bound from a value just above 0.
+void ZeroStationaryEigenvalue(double *AValues, int N);
+
 // The balancing step of EigenRealGeneral: isolates eigenvalues by row and
 // column exchanges, then scales rows and columns Low..High by powers of two.
 // Scale[i] holds the factor of position i in Low..High, and for the other

@@ -161,6 +161,7 @@ void TProteinMatrixModel::ComputeEigenSystem()
                 .arg(GetDescription()));
     for (int k = 0; k < N; ++k)
         EigenValues[k] = values[k].Re;
+    ZeroStationaryEigenvalue(EigenValues.data(), N);
     if (InvertMatrix(EigenVectors, 0, N - 1, InvEigenVectors) != 0)
         throw EVexaError(
             QStringLiteral("The eigenvectors of the %1 rate matrix cannot be inverted.")

@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/SystemServices.h"
+#include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
 #include "likelihood/ProteinModels.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -353,6 +356,90 @@ TEST(MLTreeAnalyzerTest, ProteinInitialTreesByEveryMethod)
         ASSERT_TRUE(analyzer.OptimizeInitialTree(false));
         EXPECT_TRUE(std::isfinite(analyzer.GetLogLikelihood()));
         EXPECT_LT(analyzer.GetLogLikelihood(), 0.0);
+    }
+}
+
+// A taxon whose coded sites a bootstrap replicate did not draw tells
+// nothing about its branch: the branch stops at the longest length a
+// branch takes instead of doubling without end (where the matrices of an
+// eigenvalue meant to be 0 blew up, to a positive log likelihood with
+// Poisson+F), and the log likelihood is that of the tree with the branch at
+// that length.
+TEST(MLTreeAnalyzerTest, ABranchWithoutInformationStopsAtTheLongestLength)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Fasta;
+        std::function<std::unique_ptr<TGammaRateVariationModel>()> Model;
+    } cases[] = {
+        {"LG+F", "modeltest/mt_protein.fasta",
+         [] { return std::make_unique<TLGModel>(0.0, false, true, 1); }},
+        {"Poisson+F", "modeltest/mt_protein.fasta",
+         [] { return std::make_unique<TPoissonModel>(0.0, false, true, 1); }},
+        {"HKY", "likelihood/ml_alignment.fasta",
+         [] { return std::make_unique<THKYModel>(0.0, false, 1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList seqs = ReadTestFasta(QString::fromLatin1(c.Fasta)).Seqs;
+        // The last taxon is coded at its first two sites only, and the
+        // replicate drew neither of them.
+        const int n = int(seqs.size());
+        const int sites = int(seqs[0].size());
+        seqs[n - 1] = seqs[n - 1].left(2) + QString(sites - 2, QLatin1Char('-'));
+        TSiteWeights weights(std::size_t(sites) + 1, 1);
+        weights[0] = weights[1] = weights[2] = 0;
+        TMLTreeAnalyzer analyzer(seqs, nullptr, c.Model());
+        TGammaRateVariationModel &model = *analyzer.GetModel();
+        model.SiteWeights = &weights;
+        model.SetParamsFromSeqs(seqs);
+        analyzer.SetNoOfThreads(1);
+        analyzer.InitialTreeMethod = 0;
+        analyzer.SearchLevel = 1;
+        ASSERT_TRUE(analyzer.SearchMLTree(true));
+        const double logL = analyzer.GetLogLikelihood();
+        EXPECT_LT(logL, 0.0);
+        TTreeData tree(n, true, false, false);
+        analyzer.GetTreeData(tree);
+        for (int v = 0; v < 2 * n - 2; ++v)
+            EXPECT_TRUE(tree.BLen(v) >= 0.0 && tree.BLen(v) <= 10.0)
+                << "branch " << v << ": " << tree.BLen(v);
+        tree.SetBLen(n - 1, 10.0);
+        TMLTree atLongest(seqs, tree, model);
+        EXPECT_NEAR(atLongest.Initialize(false), logL, 1e-6);
+    }
+}
+
+// A branch whose likelihood keeps rising towards an infinite length ends
+// at the same longest length iqtree2 gives it, with iqtree2's likelihood
+// (saturated_taxon.tsv).
+TEST(MLTreeAnalyzerTest, ASaturatedBranchEndsAtTheLongestLengthAsIqTreeDoes)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/saturated_taxon.fasta"));
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/saturated_taxon.tsv"), 3);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE(row[0].toStdString());
+        std::unique_ptr<TGammaRateVariationModel> model;
+        if (row[0] == QLatin1String("LG+F"))
+            model = std::make_unique<TLGModel>(0.0, false, true, 1);
+        else
+            model = std::make_unique<TPoissonModel>(0.0, false, true, 1);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        TMLTreeAnalyzer analyzer(
+            alignment.Seqs,
+            ReadTestNewickFile(QStringLiteral("likelihood/saturated_taxon.nwk"), alignment.Names),
+            std::move(model));
+        analyzer.SetNoOfThreads(1);
+        analyzer.Initialize();
+        analyzer.Optimize();
+        EXPECT_NEAR(analyzer.GetLogLikelihood(), row[1].toDouble(), 0.01);
+        TTreeData tree(int(alignment.Seqs.size()), true, false, false);
+        analyzer.GetTreeData(tree);
+        const int taxon = int(alignment.Names.indexOf(QStringLiteral("P10")));
+        EXPECT_NEAR(tree.BLen(taxon), row[2].toDouble(), 1e-4);
     }
 }
 

@@ -209,6 +209,29 @@ TEST(ProteinModelTest, RateMatricesAndTransitionProbabilities)
     EXPECT_NEAR(P[2][9], 0.05 * (1.0 - std::exp(-20.0 * 0.7 / 19.0)), 1e-14);
 }
 
+// However long the branch, P(t) ends at the frequencies and stays there,
+// with the data's frequencies too: the stationary eigenvalue is exactly 0,
+// not the rounding just above it that let a branch the optimiser had run
+// out to 1e15 and beyond blow its matrix up.
+TEST(ProteinModelTest, EndlessBranchesEndAtTheFrequencies)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    for (const auto &[name, maker] : ProteinModels())
+        for (const bool dataFreq : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (dataFreq ? "+F" : ""));
+            auto model = maker(0.0, false, dataFreq, 1);
+            model->SetParamsFromSeqs(alignment.Seqs);
+            TDoubleMatrix P = Matrix();
+            for (const double t : {1e3, 1e15, 1e19}) {
+                model->ComputeProbMatrix(P, t);
+                for (int i = 0; i < N; ++i)
+                    for (int j = 0; j < N; ++j)
+                        EXPECT_NEAR(P[i][j], model->Freq[j], 1e-12) << t;
+            }
+        }
+}
+
 TEST(ProteinModelTest, TablesAgreeWithThePublishedEntries)
 {
     // Exchangeabilities printed with the models, to the digits printed.
