@@ -195,7 +195,7 @@ void THKYModel::SetFrequencies(double AFreqA, double AFreqT, double AFreqC, doub
 void THKYModel::ComputeFreqsFromSeqs(const QStringList &ASeqs)
 {
     double f[4];
-    CountBaseFrequencies(ASeqs, SiteWeights, NoOfCodedChars, f);
+    CountBaseFrequencies(ASeqs, SiteWeights, f);
     SetFrequencies(f[A], f[T], f[C], f[G]);
 }
 
@@ -549,7 +549,7 @@ void TTN93Model::SetParamsFromSeqs(const QStringList &ASeqs)
     if (NoOfRates > 1 && Gamma < 1e-11)
         EstimateGammaFromSeqs(ASeqs, order);
     double f[4];
-    CountBaseFrequencies(ASeqs, SiteWeights, NoOfCodedChars, f);
+    CountBaseFrequencies(ASeqs, SiteWeights, f);
     SetFrequencies(f[A], f[T], f[C], f[G]);
     const std::vector<TDoubleMatrix> pairs = NeighbourPairCounts(ASeqs, SiteWeights, order);
     const TStartingRateSums sums = StartingRateSums(pairs, Freq.data(), 1e-12);

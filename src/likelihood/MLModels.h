@@ -19,8 +19,8 @@ public:
     THKYModel(double AGamma, bool AUseInvar, int ANoOfRates);
 
     std::unique_ptr<TGammaRateVariationModel> Clone() const override;
-    // Frequencies counted over the coded characters (ambiguity codes count in
-    // the total, so the four may add up to less than 1).
+    // Frequencies counted over the coded characters, ambiguity codes shared
+    // among their bases.
     virtual void ComputeFreqsFromSeqs(const QStringList &ASeqs);
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;

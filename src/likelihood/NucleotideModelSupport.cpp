@@ -1,9 +1,11 @@
 #include "likelihood/NucleotideModelSupport.h"
 
+#include "foundation/ResidueCodes.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MatrixRoutines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -28,24 +30,73 @@ bool IsTransition(int i, int j)
     return (i == A && j == G) || (i == G && j == A) || (i == T && j == C) || (i == C && j == T);
 }
 
-void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars,
-                          double AFreq[4])
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, double AFreq[4])
 {
-    for (int k = 0; k < 4; ++k)
-        AFreq[k] = 0.0;
+    // Weighted counts of the four bases, and of the ambiguity codes by the
+    // set of bases each allows (bit k for state k).
+    double definite[4] = {0.0, 0.0, 0.0, 0.0};
+    std::array<double, 16> ambiguous{};
+    bool anyAmbiguous = false;
     const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
     for (int s = 1; s <= sites; ++s) {
         const int w = NucleotideSiteWeight(AWeights, s);
         if (w == 0)
             continue;
         for (const QString &seq : ASeqs) {
-            const int state = NucleotideStateIndex(seq[s - 1]);
-            if (state >= 0)
-                AFreq[state] += w;
+            const QChar c = seq[s - 1];
+            const int state = NucleotideStateIndex(c);
+            if (state >= 0) {
+                definite[state] += w;
+                continue;
+            }
+            // N, gaps and unknown characters say nothing of the composition.
+            const std::uint8_t bits = NucleotideCharToBitCode(c);
+            if (bits != NucBitMissing && bits != 15) {
+                ambiguous[bits] += w;
+                anyAmbiguous = true;
+            }
         }
     }
+    double total = 0.0;
+    for (const double n : definite)
+        total += n;
+    for (const double n : ambiguous)
+        total += n;
     for (int k = 0; k < 4; ++k)
-        AFreq[k] /= ACodedChars;
+        AFreq[k] = definite[k] / total;
+    if (!anyAmbiguous)
+        return;
+    // An ambiguity code is one base of unknown identity: its weight is shared
+    // among the bases it allows in proportion to their frequencies, repeated
+    // until the shares settle (the most likely composition given the codes).
+    // Left out, or split evenly, the codes would bias the composition.
+    double p[4] = {0.25, 0.25, 0.25, 0.25};
+    for (int round = 0; round < 1000; ++round) {
+        double next[4] = {definite[0], definite[1], definite[2], definite[3]};
+        for (int bits = 1; bits < 16; ++bits) {
+            if (ambiguous[bits] == 0.0)
+                continue;
+            double allowed = 0.0;
+            for (int k = 0; k < 4; ++k)
+                if (bits & (1 << k))
+                    allowed += p[k];
+            if (!(allowed > 0.0))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                if (bits & (1 << k))
+                    next[k] += ambiguous[bits] * p[k] / allowed;
+        }
+        double change = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            next[k] /= total;
+            change = std::max(change, std::fabs(next[k] - p[k]));
+            p[k] = next[k];
+        }
+        if (change < 1e-15)
+            break;
+    }
+    for (int k = 0; k < 4; ++k)
+        AFreq[k] = p[k];
 }
 
 std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs,

@@ -16,10 +16,10 @@ class TMLTree;
 // The weight of site s (1-based) under AWeights (1 without weights).
 int NucleotideSiteWeight(const TSiteWeights *AWeights, int s);
 
-// Weighted counts of A, T, C, G over every sequence, divided by
-// ACodedChars (not renormalised).
-void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars,
-                          double AFreq[4]);
+// The frequencies of A, T, C, G over every sequence (weighted sites),
+// summing to 1: ambiguity codes count as their bases in proportion to the
+// frequencies; N, gaps and unknown characters do not count.
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, double AFreq[4]);
 
 // One 4 x 4 count matrix per neighbouring pair of the chain AOrder (a
 // ring): F[x][y] = weighted sites where the sequence at position o has x

@@ -62,6 +62,41 @@ TEST(MLOptimizePeerTest, OptimisedLikelihoodReachesIqTreeAndPhyml)
     }
 }
 
+// Ambiguity codes among the bases (tests/data/likelihood/
+// make_ambiguous_references.sh): each is one base of unknown identity, so
+// the frequencies still sum to 1 and are iqtree2's to its four printed
+// decimals, and the optimum on the fixed topology is iqtree2's.
+TEST(MLOptimizePeerTest, AmbiguityCodesKeepTheFrequenciesOfIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_ambiguous.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/ml_ambiguous_lnl.tsv"), 4);
+    ASSERT_EQ(rows.size(), 6u);
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
+        const bool gammaInvar = row[1] == QLatin1String("1");
+        auto model = NewModel(row[0], gammaInvar, gammaInvar ? 4 : 1);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        const QStringList peer = row[2].split(QLatin1Char(' '));
+        ASSERT_EQ(peer.size(), 4);
+        // Ours A T C G, the peer's A C G T.
+        const int state[4] = {0, 2, 3, 1};
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(model->GetFreq(state[k]), peer[k].toDouble(), 0.5e-4 + 1e-12) << "base "
+                                                                                      << "ACGT"[k];
+            sum += model->GetFreq(state[k]);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12);
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        EXPECT_GE(tree.LogL, row[3].toDouble() - 0.01);
+        EXPECT_LE(tree.LogL, row[3].toDouble() + 0.05);
+    }
+}
+
 // Parameters started far from their optimum still reach it: a Newton step
 // of more than three standard errors moves as far as that instead of not
 // at all, and a step where the likelihood curves upwards follows the slope.
