@@ -800,10 +800,15 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
         const double Lold = LogL;
         OptimizeBLens(ACancel, p, QString());
         const double gain = std::fabs(LogL - Lold);
-        Model->Delta = std::isfinite(gain)
-                           ? std::clamp(gain * ParamToleranceShare, tolerance.Delta,
-                                        std::max(tolerance.Delta, MaxParamTolerance))
-                           : tolerance.Delta;
+        // Rounds that end at RoundTolerance take the model's rounds no
+        // further than the branch lengths' passes.
+        const double least =
+            RoundTolerance > Delta
+                ? std::max(tolerance.Delta, RoundTolerance * RoundPassToleranceShare)
+                : tolerance.Delta;
+        Model->Delta = std::isfinite(gain) ? std::clamp(gain * ParamToleranceShare, least,
+                                                        std::max(least, MaxParamTolerance))
+                                           : least;
         OptimizeParams();
         Model->Delta = tolerance.Delta;
         if (ACancel) {
