@@ -130,7 +130,9 @@ run_case() { # taxa sites alpha [branches]
 real_alignments() {
   local pkg
   for pkg in iqtree paml fasttree; do
-    dpkg -L "$pkg" 2>/dev/null | grep -Ei '/(examples?|data|tests?)/[^/]*\.(phy|phylip|nuc|aln|fa|fasta|fas|nex|nexus)(\.gz)?$' || true
+    # FastTree's test alignment lies in its doc folder, as test.fasta.gz.
+    dpkg -L "$pkg" 2>/dev/null |
+      grep -Ei '/((examples?|data|tests?)/[^/]*|test)\.(phy|phylip|nuc|aln|fa|fasta|fas|nex|nexus)(\.gz)?$' || true
   done
 }
 run_real() {

@@ -259,6 +259,11 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             if (SubstRate[k] < 0.0)
                 SubstRate[k] = 0.0;
             ATree.LogL = evaluate(SubstRate);
+            for (int b = 0; b < MaxParamStepHalvings && Lc > ATree.LogL && s != 0.0; ++b) {
+                s /= 2.0;
+                SubstRate[k] = kept - s;
+                ATree.LogL = evaluate(SubstRate);
+            }
             NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k],
                           ATree.LogL);
             if (Lc > ATree.LogL) {

@@ -206,14 +206,18 @@ public:
     // likelihood; AL is the current one and ADelta the relative step.
     double OptimizeBLenAtAnc(TMLTreeNode &ANode, double AL, double ADelta);
     double OptimizeBLenAtNode(TMLTreeNode &ANode, double AL, double ADelta);
-    bool FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus);
+    // Passes stepping one branch after another to the full Newton optimum,
+    // until a pass gains less than ATolerance (0: Delta) or after MaxIter.
+    bool FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus,
+                       double ATolerance = 0.0);
     // One batch of parallel iterations: in each, every branch but the root's
     // first gets one step against the same tree, on NoOfThreads workers with
     // their own model copies; the new lengths are applied together and the
     // iteration is undone when the log likelihood fell. Ends when an
-    // iteration changes it by less than Delta, or after MaxIter. The result
-    // does not depend on the number of threads.
-    void IterateBlens();
+    // iteration changes it by less than Delta, after MaxIter or after
+    // AMaxPasses (0: no such limit). The result does not depend on the
+    // number of threads.
+    void IterateBlens(int AMaxPasses = 0);
     void OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus);
     bool Optimize(const TMLProgressEvent &ACancel, const QString &AStatus);
 
@@ -303,8 +307,10 @@ public:
     int MaxIter = 20;
     double Delta = 0.0001;
     // When above Delta, the full rounds of Optimize (branch lengths, then
-    // the model) stop once a round gains less than it; the rounds within
-    // each step still run to Delta.
+    // the model) stop once a round gains less than it, and each round's
+    // branch lengths take one parallel pass, then passes one branch after
+    // another until a pass gains less than a tenth of it; the model's
+    // rounds still run to its own Delta.
     double RoundTolerance = 0.0;
     bool Initialized = false;
     bool Canceled = false;

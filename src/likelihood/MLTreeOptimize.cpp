@@ -85,6 +85,12 @@ constexpr int MaxWalkBlockShare = 5;
 // of what the round's branch lengths gained, at most MaxParamTolerance.
 constexpr double ParamToleranceShare = 0.01;
 constexpr double MaxParamTolerance = 0.1;
+// With a round tolerance, the passes of a round's branch lengths that step
+// one branch after another end once a pass gains less than this share of
+// it. A parallel pass moves every branch against the same tree, so its
+// gains fall off slowly where branches pull on each other: a few dozen
+// passes per round to the same likelihood that a few of these reach.
+constexpr double RoundPassToleranceShare = 0.1;
 
 // The guarded Newton target from c with log-likelihood slope AD1 and
 // curvature AD2: at most double or half the length, 0 only from the
@@ -498,8 +504,9 @@ void TMLTree::BranchPass(int ARound, double ADelta)
 }
 
 bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent,
-                            const QString &AStatus)
+                            const QString &AStatus, double ATolerance)
 {
+    const double tolerance = ATolerance > 0.0 ? ATolerance : Delta;
     bool result = true;
     const double perPass = (100.0 - AStartPercent) / MaxIter;
     double delta = 0.001;
@@ -518,14 +525,14 @@ bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent,
         }
         DoProgress(Nearest(double(r) / MaxIter * 100.0),
                    QStringLiteral("Finalizing branch length optimization"));
-        if (diff < Delta || r == MaxIter)
+        if (diff < tolerance || r == MaxIter)
             break;
     }
     DoProgress(100, QStringLiteral("Finalizing branch length optimization"));
     return result;
 }
 
-void TMLTree::IterateBlens()
+void TMLTree::IterateBlens(int AMaxPasses)
 {
     if (!Initialized)
         Initialize(false);
@@ -734,7 +741,7 @@ void TMLTree::IterateBlens()
         if (LogL < Lold)
             apply(oldBLen, oldVar);
         ++r;
-        if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
+        if (std::fabs(LogL - Lold) < Delta || r == MaxIter || r == AMaxPasses)
             break;
     }
     // The walks' blocks serve the passes after them.
@@ -751,19 +758,23 @@ void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const
         Initialize(false);
     const QString status = QStringLiteral("Optimizing branch lengths");
     DoProgress(2, status);
+    // Within rounds that end at RoundTolerance one parallel pass brings the
+    // lengths near, and the passes one branch after another take them on.
+    const bool inRounds = RoundTolerance > Delta;
     int r = 0;
     while (true) {
         const double Lold = LogL;
-        IterateBlens();
+        IterateBlens(inRounds ? 1 : 0);
         if (ACancel && ACancel(APercent, AStatus))
             break;
         ++r;
         DoProgress(Nearest(double(r) / MaxIter * 100.0), status);
-        if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
+        if (inRounds || std::fabs(LogL - Lold) < Delta || r == MaxIter)
             break;
     }
     DoProgress(100, status);
-    FinalizeBLens({}, 0, QString());
+    FinalizeBLens({}, 0, QString(),
+                  inRounds ? std::max(Delta, RoundTolerance * RoundPassToleranceShare) : 0.0);
     ReleaseUpperBlocks();
 }
 
@@ -791,10 +802,15 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
         const double Lold = LogL;
         OptimizeBLens(ACancel, p, QString());
         const double gain = std::fabs(LogL - Lold);
-        Model->Delta = std::isfinite(gain)
-                           ? std::clamp(gain * ParamToleranceShare, tolerance.Delta,
-                                        std::max(tolerance.Delta, MaxParamTolerance))
-                           : tolerance.Delta;
+        // Rounds that end at RoundTolerance take the model's rounds no
+        // further than the branch lengths' passes.
+        const double least =
+            RoundTolerance > Delta
+                ? std::max(tolerance.Delta, RoundTolerance * RoundPassToleranceShare)
+                : tolerance.Delta;
+        Model->Delta = std::isfinite(gain) ? std::clamp(gain * ParamToleranceShare, least,
+                                                        std::max(least, MaxParamTolerance))
+                                           : least;
         OptimizeParams();
         Model->Delta = tolerance.Delta;
         if (ACancel) {

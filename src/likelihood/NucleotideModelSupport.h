@@ -65,6 +65,12 @@ inline double SlopeFromCurvature(double AL0, double ALp, double h, double ACurva
     return (ALp - AL0) / h - ACurvature * h / 2.0;
 }
 
+// A Newton step on a model parameter that lowers the likelihood is halved
+// up to this many times before the parameter is left where it was: the
+// step cut at a bound, or taken from a curvature of the round before, often
+// overshoots, and a parameter refused its step every round never moves.
+constexpr int MaxParamStepHalvings = 3;
+
 // One guarded Newton step on a model parameter on a tree, the tree's LogL
 // at the current value being its centre. AParameter is the model's own
 // field, from which the tree's matrices are recomputed at every trial value.

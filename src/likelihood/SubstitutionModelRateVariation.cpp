@@ -18,6 +18,11 @@ constexpr double MaxGamma = 10000.0;
 // shape, goes several times as far.
 constexpr double FarGamma = 10.0;
 constexpr double MaxShapeFactor = 4.0;
+// A Newton step on the shape is held to one standard error down and three
+// up, but to no less than this share of the shape: on many sites the
+// standard error is a hundredth of the shape, and a start a fifth away took
+// twenty rounds of such steps to close.
+constexpr double MinShapeMoveShare = 0.5;
 
 // Refreshes every branch matrix and returns the tree's log likelihood.
 double Evaluate(TMLTree &ATree)
@@ -95,9 +100,9 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
     else if (kept == 0.0 && L0 < Lm && step > 0.0)
         step = -a0 / 100.0;
     if (step < 0.0)
-        step = std::max(step, -s);
+        step = std::max(step, -std::max(s, a0 * MinShapeMoveShare));
     else
-        step = std::min(step, 3.0 * s);
+        step = std::min(step, std::max(3.0 * s, a0 * MinShapeMoveShare));
     const double target = std::clamp(a0 + step, MinGamma, MaxGamma);
     // Far up and climbing, the step on 1/alpha goes first; when it does not
     // raise the likelihood, the step on alpha follows.
@@ -122,6 +127,11 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
     Gamma = target;
     UpdateRates();
     ATree.LogL = Evaluate(ATree);
+    for (int b = 0; b < MaxParamStepHalvings && L0 > ATree.LogL && Gamma != a0; ++b) {
+        Gamma = a0 + (Gamma - a0) / 2.0;
+        UpdateRates();
+        ATree.LogL = Evaluate(ATree);
+    }
     NoteCurvature(0, kept < 0.0 ? NAN : g2, a0, h, L0, Lp, Gamma, ATree.LogL);
     if (L0 > ATree.LogL) {
         Gamma = a0;

@@ -99,38 +99,43 @@ TEST(MLOptimizePeerTest, AmbiguityCodesKeepTheFrequenciesOfIqTree)
 
 // Parameters started far from their optimum still reach it: a Newton step
 // of more than three standard errors moves as far as that instead of not
-// at all, and a step where the likelihood curves upwards follows the slope.
+// at all, a step where the likelihood curves upwards follows the slope, a
+// GTR rate whose step would cross 0 and lose is halved instead of refused
+// round after round, and a gamma shape far off moves by more than its
+// standard error a round.
 TEST(MLOptimizePeerTest, ParametersStartedFarAwayReachIqTree)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
     ASSERT_TRUE(data);
-    std::map<QString, double> peer;
+    // The peer's optimum by model and whether it has +G4+I.
+    std::map<std::pair<QString, bool>, double> peer;
     for (const QStringList &row :
          ReadReferenceTable(QStringLiteral("likelihood/ml_optimised_lnl.tsv"), 4))
-        if (row[1] == QLatin1String("0"))
-            peer[row[0]] = row[2].toDouble();
+        peer[{row[0], row[1] == QLatin1String("1")}] = row[2].toDouble();
     struct TCase
     {
         const char *Model;
         std::vector<std::pair<const char *, double>> Start;
+        bool GammaInvar = false;
     };
     const TCase cases[] = {
-        {"K2P", {{"Kappa", 2.0}}},
-        {"K2P", {{"Kappa", 60.0}}},
-        {"HKY", {{"Kappa", 0.05}}},
-        {"TN93", {{"Kappa1", 40.0}, {"Kappa2", 0.1}}},
+        {"K2P", {{"Kappa", 2.0}}},        {"K2P", {{"Kappa", 60.0}}},
+        {"HKY", {{"Kappa", 0.05}}},       {"TN93", {{"Kappa1", 40.0}, {"Kappa2", 0.1}}},
+        {"GTR", {{"RateAT", 1.0}}},       {"GTR", {{"RateTG", 1.0}}},
+        {"GTR", {{"Gamma", 20.0}}, true}, {"GTR", {{"Gamma", 0.08}}, true},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Model + (" from " + std::to_string(c.Start[0].second)));
-        auto model = NewModel(QString::fromLatin1(c.Model), false, 1);
+        SCOPED_TRACE(c.Model + (" " + std::string(c.Start[0].first) + " from " +
+                                std::to_string(c.Start[0].second)));
+        auto model = NewModel(QString::fromLatin1(c.Model), c.GammaInvar, c.GammaInvar ? 4 : 1);
         model->SetParamsFromSeqs(alignment.Seqs);
         for (const auto &[name, value] : c.Start)
             model->SetParameter(QString::fromLatin1(name), value);
         TMLTree tree(alignment.Seqs, *data, *model);
-        tree.Initialize(true);
+        tree.Initialize(false);
         ASSERT_TRUE(tree.Optimize({}, QString()));
-        EXPECT_GE(tree.LogL, peer.at(QString::fromLatin1(c.Model)) - 0.01);
+        EXPECT_GE(tree.LogL, peer.at({QString::fromLatin1(c.Model), c.GammaInvar}) - 0.01);
     }
 }
 

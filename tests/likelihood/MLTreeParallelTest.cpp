@@ -392,16 +392,27 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
             }
         }
     }
-    // A whole optimisation gives the same tree on one and on four threads.
-    std::vector<double> logL;
-    for (const int threads : {1, 4}) {
-        auto model = hky.Clone();
-        TMLTree tree(dna.Seqs, *dnaData, *model);
-        tree.NoOfThreads = threads;
-        ASSERT_TRUE(tree.Optimize({}, QString()));
-        logL.push_back(tree.LogL);
+    // A whole optimisation gives the same tree on one and on four threads,
+    // in full rounds and in those of a user-tree analysis (one parallel pass
+    // a round, the rest one branch after another).
+    for (const double rounds : {0.0, 0.01}) {
+        SCOPED_TRACE(rounds);
+        std::vector<double> logL, lengths;
+        for (const int threads : {1, 4}) {
+            auto model = hky.Clone();
+            TMLTree tree(dna.Seqs, *dnaData, *model);
+            tree.NoOfThreads = threads;
+            tree.RoundTolerance = rounds;
+            ASSERT_TRUE(tree.Optimize({}, QString()));
+            logL.push_back(tree.LogL);
+            double sum = 0.0;
+            for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i)
+                sum += tree.Node[i]->BLen;
+            lengths.push_back(sum);
+        }
+        EXPECT_EQ(logL[0], logL[1]);
+        EXPECT_EQ(lengths[0], lengths[1]);
     }
-    EXPECT_EQ(logL[0], logL[1]);
     // Two taxa, shorter apart than their distance: only the root's second
     // branch moves.
     const QStringList two = {dna.Seqs[0], dna.Seqs[1]};
