@@ -451,7 +451,7 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          "characters, the first sequence \"a\" has 4.",
          "On line: 5", ""},
         // A file of another encoding is named as such, not only as binary.
-        {WriteFile("utf16.fas", QByteArray("\xff\xfe>\0a\0\n\0A\0C\0\n\0", 16)),
+        {WriteFile("utf16.fas", QByteArray("\xff\xfe>\0a\0\n\0A\0C\0\n\0", 14)),
          {},
          "The file ",
          "is written in UTF-16",

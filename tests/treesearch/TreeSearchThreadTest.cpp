@@ -543,6 +543,13 @@ TEST(BootstrapTreeThread, StopAtRandomMomentsNeverHangsAndKeepsTheCountAsked)
             std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs(random));
         while (std::chrono::steady_clock::now() < until)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        // Stop offers to keep the replicates only from a few on: the last
+        // press waits for them, however slow the build, so that it is the
+        // question whose count the run keeps.
+        if (press + 1 == presses)
+            while (thread.isRunning() &&
+                   thread.CompletedReplicates() < TVexaThread::MinRepsToOfferKeeping)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         ASSERT_TRUE(thread.isRunning()) << "press " << press;
         questions.Answer = press + 1 < presses ? TQuestionAnswer::Cancel : TQuestionAnswer::Yes;
         progress.StopBitBtnClick();
