@@ -13,6 +13,22 @@
 
 #include <optional>
 
+// Opens ARequest in the shared options dialog and waits until the page has
+// loaded; false when it did not open or load.
+inline bool OpenOptionsPageAndWait(THtmlOptionsPagesService &AService,
+                                   const THtmlOptionsPageRequest &ARequest, QObject *AContext,
+                                   std::function<void(const QStringList &)> AOnReply)
+{
+    bool loaded = false;
+    auto connection = QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded,
+                                       [&](bool) { loaded = true; });
+    const bool opened = AService.OpenOptionsPage(ARequest, AContext, std::move(AOnReply));
+    if (opened)
+        WaitUntilTrue([&] { return loaded; });
+    QObject::disconnect(connection);
+    return opened && loaded;
+}
+
 // The reply to ARequest after AUserScript ran on the page; none when the
 // page did not open or did not answer (an invalid form answers nothing).
 // With AReadyScript, OK waits until that expression is true on the page (for
@@ -24,17 +40,10 @@ inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageReques
 {
     THtmlOptionsPagesService service;
     THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
-    bool loaded = false;
-    auto connection =
-        QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
     QObject context;
     std::optional<QStringList> answer;
-    const bool opened = service.OpenOptionsPage(
-        ARequest, &context, [&](const QStringList &AReply) { answer = AReply; });
-    if (opened)
-        WaitUntilTrue([&] { return loaded; });
-    QObject::disconnect(connection);
-    if (!opened || !loaded)
+    if (!OpenOptionsPageAndWait(service, ARequest, &context,
+                                [&](const QStringList &AReply) { answer = AReply; }))
         return std::nullopt;
     if (!AUserScript.isEmpty())
         RunPageScript(shared->Chromium1->page(), AUserScript);
@@ -54,15 +63,8 @@ inline std::optional<bool> OptionsPageFitsItsWindow(const THtmlOptionsPageReques
 {
     THtmlOptionsPagesService service;
     THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
-    bool loaded = false;
-    auto connection =
-        QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
     QObject context;
-    const bool opened = service.OpenOptionsPage(ARequest, &context, [](const QStringList &) {});
-    if (opened)
-        WaitUntilTrue([&] { return loaded; });
-    QObject::disconnect(connection);
-    if (!opened || !loaded)
+    if (!OpenOptionsPageAndWait(service, ARequest, &context, [](const QStringList &) {}))
         return std::nullopt;
     const QVariant fits = RunPageScript(
         shared->Chromium1->page(),
