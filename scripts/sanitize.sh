@@ -40,8 +40,15 @@ ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
 # Closing a page, WebEngine deletes objects of its own with the size of
 # another type (new-delete-type-mismatch inside libQt6WebEngineCore): those
 # tests run without that one check.
+# On Xvfb, Mesa's GLX unloads its software driver when the display closes,
+# before the leak check; the blocks the driver keeps from its own data then
+# look leaked, from a module no report can name. Those programs keep the
+# driver loaded to the end (preloaded, so the sanitizer runtime comes second).
+web_checks="$checks:new_delete_type_mismatch=0"
+mesa_driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
 if [[ "$web_tests" == yes ]]; then
-  ASAN_OPTIONS="$checks:new_delete_type_mismatch=0" run_tests "$@" -R "$web" -E "$leave_out" ||
-    status=1
+  ASAN_OPTIONS="$web_checks" run_tests "$@" -R "$web" -E "$leave_out|_on_xvfb\$" || status=1
+  ASAN_OPTIONS="$web_checks:verify_asan_link_order=0" LD_PRELOAD="$mesa_driver" \
+    run_tests "$@" -R '_on_xvfb$' -E "$leave_out" || status=1
 fi
 exit "$status"
