@@ -31,9 +31,30 @@ fi
 checks="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
+# LeakSanitizer's own tracer now and then crashes while it stops a process's
+# threads at exit ("LeakSanitizer has encountered a fatal error"): the test
+# itself passed and nothing was found. When every failure of a run is that
+# crash and nothing else was reported, the failed tests run once more; any
+# other failure, or a second one, stands.
 run_tests() {
+  local out="$VEXA_BUILD_DIR/ctest-output.txt"
+  set +e
   ctest --test-dir "$VEXA_BUILD_DIR" --output-on-failure -j "${VEXA_JOBS:-$(nproc)}" \
-    --timeout 1800 "$@"
+    --timeout 1800 "$@" 2>&1 | tee "$out"
+  local status=${PIPESTATUS[0]}
+  set -e
+  [[ $status -eq 0 ]] && return 0
+  local failed="$VEXA_BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
+  local crashes
+  crashes=$(grep -c "LeakSanitizer has encountered a fatal error" "$out" || true)
+  if [[ -s "$failed" && "$crashes" -eq "$(grep -c . "$failed")" ]] &&
+     ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error" "$out"; then
+    echo "Running again the tests whose only failure was the leak checker's own crash:" >&2
+    cut -d: -f2 "$failed" >&2
+    ctest --test-dir "$VEXA_BUILD_DIR" --output-on-failure --timeout 1800 --rerun-failed
+    return
+  fi
+  return 1
 }
 status=0
 ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
