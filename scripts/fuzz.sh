@@ -32,7 +32,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build" -j "${VEXA_JOBS:-$(nproc)}" --target "fuzz_$reader"
 mkdir -p "$build/corpus/$reader" "$build/artifacts/$reader"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
+cat "$top/scripts/lsan-suppressions.txt" "$top/scripts/lsan-suppressions-fuzz.txt" >"$build/lsan-suppressions.txt"
+export LSAN_OPTIONS="suppressions=$build/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 exec "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
