@@ -58,8 +58,14 @@ run_tests() {
   fi
   return 1
 }
+# libjpeg, which Qt's image plugins load and unload again at exit, keeps a
+# thread-local block that then is gone when the leak checker's tracer reads
+# it (the tracer crashes). Preloaded, the library stays to the end and its
+# block is part of the program's own.
+jpeg="$(ls /usr/lib/*/libjpeg.so.62 /lib/*/libjpeg.so.62 2>/dev/null | head -n 1 || true)"
+checks="$checks:verify_asan_link_order=0"
 status=0
-ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
+ASAN_OPTIONS="$checks" LD_PRELOAD="$jpeg" run_tests -E "$web|$leave_out" "$@" || status=1
 # Closing a page, WebEngine deletes objects of its own with the size of
 # another type (new-delete-type-mismatch inside libQt6WebEngineCore): those
 # tests run without that one check.
@@ -70,8 +76,8 @@ ASAN_OPTIONS="$checks" run_tests -E "$web|$leave_out" "$@" || status=1
 web_checks="$checks:new_delete_type_mismatch=0"
 mesa_driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
 if [[ "$web_tests" == yes ]]; then
-  ASAN_OPTIONS="$web_checks" run_tests "$@" -R "$web" -E "$leave_out|_on_xvfb\$" || status=1
-  ASAN_OPTIONS="$web_checks:verify_asan_link_order=0" LD_PRELOAD="$mesa_driver" \
+  ASAN_OPTIONS="$web_checks" LD_PRELOAD="$jpeg" run_tests "$@" -R "$web" -E "$leave_out|_on_xvfb\$" || status=1
+  ASAN_OPTIONS="$web_checks" LD_PRELOAD="$mesa_driver $jpeg" \
     run_tests "$@" -R '_on_xvfb$' -E "$leave_out" || status=1
 fi
 exit "$status"
