@@ -77,6 +77,9 @@ public:
 
 private:
     bool ApplySwap(TSwapData &ARecord);
+    // Has the next iteration visit again every node near what ARecord,
+    // applied, changed.
+    void MarkForRevisit(const TSwapData &ARecord);
     void Refresh();
     void PrepareWorkers();
 
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<TWorkerTeam> FTeam;
     std::vector<std::unique_ptr<TMLTreeSearchOnNodeThread>> FWorkers;
     std::vector<std::unique_ptr<std::atomic<bool>>> FStable;
+    // Nodes the next iteration visits whatever their last visit found.
+    std::vector<char> FRevisit;
     QElapsedTimer FLastReport;
     bool FReported = false;
 };
