@@ -15,12 +15,15 @@ class TWorkerTeam;
 
 // The maximum-likelihood heuristic search on an analyzer: the analyzer makes
 // and optimises the initial tree, then each iteration has NoOfThreads
-// workers visit every node once (nodes handed out one at a time, taxa
-// first), collects the improving rearrangements they recorded, applies the
-// compatible ones in order of gain and refreshes the likelihoods. The
-// iterations end when one changes nothing or gains less than Delta, or after
-// MaxIter; a last optimisation of branch lengths and parameters follows
-// unless the model carries site weights (a bootstrap replicate).
+// workers visit the nodes once each (handed out one at a time, taxa first),
+// collects the improving rearrangements they recorded, applies the
+// compatible ones in order of gain and refreshes the likelihoods. The first
+// iteration visits every node, the later ones only the nodes near what the
+// last one changed and those whose last visit found a gain; records gaining
+// less than a thousandth are not applied. The iterations end when one
+// changes nothing or gains less than Delta, or after MaxIter; a last
+// optimisation of branch lengths and parameters follows unless the model
+// carries site weights (a bootstrap replicate).
 //
 // No iteration lowers the log likelihood: when the records applied together
 // lower it, the tree goes back to its state before the iteration and only
