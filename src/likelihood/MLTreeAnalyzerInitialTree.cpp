@@ -10,8 +10,6 @@
 #include "treesearch/MPTree.h"
 #include "treesearch/OLSTree.h"
 
-#include <memory>
-
 namespace {
 
 // The model that measures the distances of the initial tree.
@@ -60,62 +58,34 @@ void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
         EstimateMissingDistances(D, n);
     CheckAbort();
 
-    if (AMethod == 0) {
+    if (AMethod == 0 || (AMethod == 4 && K >= 2000)) {
         MakeNJTree(*InitTree, D, ties);
     } else if (AMethod == 1 || (AMethod == 4 && K < 500)) {
         MakeBIONJTree(*InitTree, D, ties);
     } else if (AMethod == 2) {
         MakeNJMETree(*InitTree, D, ties);
     } else {
-        // From 500 covered sites the likeliest of the candidates under the
-        // distance model, each with its lengths fitted to the distances: NJ,
-        // BIONJ below 2000 sites, and the parsimony tree, whose start left
-        // the search on higher optima of large alignments than the distance
-        // trees (whose distances know no rate variation) did. Candidates
-        // that far apart need no optimised lengths to be told apart.
-        std::unique_ptr<TMLTree> L;
-        double best = 0.0;
-        bool any = false;
-        const auto consider = [&](TTreeData &ACandidate) {
-            FitBranchLengthsToDistances(ACandidate, D);
-            for (int v = 0; v < 2 * n - 2; ++v)
-                if (ACandidate.BLen(v) < 0.0)
-                    ACandidate.SetBLen(v, 0.0);
-            if (!L) {
-                L = std::make_unique<TMLTree>(Seqs, ACandidate, *distModel);
-                L->NoOfThreads = std::max(1, NoOfThreads);
-                if (CheckCancel)
-                    L->OnProgress = CheckCancel;
-            } else {
-                L->InitTree(ACandidate);
-            }
-            L->Initialize(false);
-            CheckAbort();
-            // Ties and NaN keep the earlier candidate.
-            if (!any || L->LogL > best) {
-                any = true;
-                best = L->LogL;
-                return true;
-            }
-            return false;
-        };
+        // Between 500 and 2000 covered sites the likelier of NJ and BIONJ.
         TTreeData T1(n, true, false, false);
         MakeNJTree(T1, D, ties);
-        consider(T1);
-        TTreeData kept(n, true, false, false);
-        kept.Assign(T1);
-        if (K < 2000) {
-            TTreeData T2(n, true, false, false);
-            MakeBIONJTree(T2, D, ties);
-            if (consider(T2))
-                kept.Assign(T2);
-        }
-        MakeInitialMPTree();
-        TTreeData T3(n, true, false, false);
-        T3.Assign(*InitTree);
-        if (consider(T3))
-            kept.Assign(T3);
-        InitTree->Assign(kept);
+        TMLTree L(Seqs, T1, *distModel);
+        L.NoOfThreads = std::max(1, NoOfThreads);
+        L.Initialize(false);
+        if (CheckCancel)
+            L.OnProgress = CheckCancel;
+        L.OptimizeBLens({}, 0, QString());
+        const double L1 = L.LogL;
+        L.GetTreeData(T1);
+
+        TTreeData T2(n, true, false, false);
+        MakeBIONJTree(T2, D, ties);
+        L.InitTree(T2);
+        L.Initialize(false);
+        L.OptimizeBLens({}, 0, QString());
+        const double L2 = L.LogL;
+        L.GetTreeData(T2);
+        // Ties and NaN keep the NJ tree.
+        InitTree->Assign(L2 > L1 ? T2 : T1);
     }
 }
 

@@ -96,7 +96,6 @@ void TMLTreeSearch::PrepareWorkers()
             w, *FTree, FAnalyzer.SearchLevel, FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
             FAnalyzer.MaxIter));
     const int count = 2 * FTree->NoOfOTUs - 1;
-    FRevisit.assign(count, 1);
     if (int(FStable.size()) != count) {
         FStable.clear();
         for (int i = 0; i < count; ++i)
@@ -117,14 +116,9 @@ int TMLTreeSearch::Iterate()
     std::vector<TMLTreeNode *> visit;
     for (int i = 0; i < count; ++i) {
         TMLTreeNode *v = tree.Node[i].get();
-        // A node whose last visit found nothing and near which nothing has
-        // changed since would find nothing again: the tree elsewhere reaches
-        // its trials only through the blocks of the local tree's boundary,
-        // and what they gain there hardly moves.
-        if (v != tree.Root && v != tree.Root->Des1 && (FRevisit[i] || !FStable[i]->load()))
+        if (v != tree.Root && v != tree.Root->Des1)
             visit.push_back(v);
     }
-    std::fill(FRevisit.begin(), FRevisit.end(), 0);
     std::vector<TSwapList> perNode(count);
     FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
         TMLTreeNode &v = *visit[AItem];
@@ -265,40 +259,7 @@ int TMLTreeSearch::ApplySwaps(TSwapList &ASwaps)
     }
     for (int i = 0; i < 2 * n - 1; ++i)
         tree.Node[i]->UpToDate = true;
-    for (const auto &record : ASwaps)
-        if (record->Applied)
-            MarkForRevisit(*record);
     return applied;
-}
-
-void TMLTreeSearch::MarkForRevisit(const TSwapData &ARecord)
-{
-    TMLTree &tree = *FTree;
-    const int count = 2 * tree.NoOfOTUs - 1;
-    if (int(FRevisit.size()) != count)
-        FRevisit.assign(count, 1);
-    // Every node whose visits reach a changed node: a visit of level k
-    // reads the branches up to k + 2 steps away, one more where the walk
-    // passes the root.
-    const int reach = std::max(1, FAnalyzer.SearchLevel) + 3;
-    std::vector<std::pair<TMLTreeNode *, int>> pending;
-    for (int i = 0; i <= ARecord.LastIndex; ++i)
-        pending.emplace_back(tree.Node[ARecord.NodeIndex[i]].get(), 0);
-    if (ARecord.FarIndex >= 0)
-        pending.emplace_back(tree.Node[ARecord.FarIndex].get(), 0);
-    std::vector<int> seen(count, -1);
-    while (!pending.empty()) {
-        auto [v, d] = pending.back();
-        pending.pop_back();
-        if (!v || seen[v->Index] >= reach - d)
-            continue;
-        seen[v->Index] = reach - d;
-        FRevisit[v->Index] = 1;
-        if (d == reach)
-            continue;
-        for (TMLTreeNode *w : {v->Anc, v->Des1, v->Des2})
-            pending.emplace_back(w, d + 1);
-    }
 }
 
 bool TMLTreeSearch::Search()

@@ -15,12 +15,10 @@ class TWorkerTeam;
 
 // The maximum-likelihood heuristic search on an analyzer: the analyzer makes
 // and optimises the initial tree, then each iteration has NoOfThreads
-// workers visit the nodes once each (handed out one at a time, taxa first),
-// collects the improving rearrangements they recorded, applies the
-// compatible ones in order of gain and refreshes the likelihoods. The first
-// iteration visits every node, the later ones only the nodes near what the
-// last one changed and those whose last visit found a gain; records gaining
-// less than a thousandth are not applied. The iterations end when one
+// workers visit every node once (nodes handed out one at a time, taxa
+// first), collects the improving rearrangements they recorded, applies the
+// compatible ones in order of gain and refreshes the likelihoods; records
+// gaining less than a thousandth are not applied. The iterations end when one
 // changes nothing or gains less than Delta, or after MaxIter; a last
 // optimisation of branch lengths and parameters follows unless the model
 // carries site weights (a bootstrap replicate).
@@ -80,9 +78,6 @@ public:
 
 private:
     bool ApplySwap(TSwapData &ARecord);
-    // Has the next iteration visit again every node near what ARecord,
-    // applied, changed.
-    void MarkForRevisit(const TSwapData &ARecord);
     void Refresh();
     void PrepareWorkers();
 
@@ -92,8 +87,6 @@ private:
     std::unique_ptr<TWorkerTeam> FTeam;
     std::vector<std::unique_ptr<TMLTreeSearchOnNodeThread>> FWorkers;
     std::vector<std::unique_ptr<std::atomic<bool>>> FStable;
-    // Nodes the next iteration visits whatever their last visit found.
-    std::vector<char> FRevisit;
     QElapsedTimer FLastReport;
     bool FReported = false;
 };
