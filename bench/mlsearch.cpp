@@ -1,9 +1,13 @@
-// The whole ML heuristic search under GTR+G4 on one alignment, from the
-// analyzer's own BIONJ start tree (the start phyml takes too), to the end
+// The whole ML heuristic search under GTR+G4 on one alignment, from one of
+// the analyzer's own start trees (BIONJ, the start phyml takes too, unless
+// VEXA_BENCH_ML_INITIAL says otherwise), to the end
 // of its last optimisation of branch lengths and parameters. The aligned
 // FASTA comes from VEXA_BENCH_ML_FASTA; VEXA_BENCH_ML_LEVEL sets the search
-// level (1 NNI, 3 fast SPR, 5 extensive SPR; 3 when unset). One benchmark
-// per thread count: 1 and the processor count. bench/mlsearch_vs_peers.sh
+// level (1 NNI, 3 fast SPR, 5 extensive SPR; 3 when unset) and
+// VEXA_BENCH_ML_INITIAL the initial-tree method (0 NJ, 1 BIONJ, 3 MP, 4 the
+// program's default, automatic; 1 when unset). One benchmark
+// per thread count: 1 and the processor count, or only the count in
+// VEXA_BENCH_ML_THREADS. bench/mlsearch_vs_peers.sh
 // makes the alignment and runs the peers on it; with VEXA_BENCH_ML_OUT set
 // the final tree of each run is written there (Newick, suffixed with the
 // thread count), so that one program can score every program's topology.
@@ -78,7 +82,8 @@ void MLSearch(benchmark::State &AState)
         auto model = std::make_unique<TGTRModel>(0.0, false, 4);
         model->SetParamsFromSeqs(d.Seqs);
         TMLTreeAnalyzer analyzer(d.Seqs, nullptr, std::move(model));
-        analyzer.InitialTreeMethod = 1;
+        const QByteArray initial = qgetenv("VEXA_BENCH_ML_INITIAL");
+        analyzer.InitialTreeMethod = initial.isEmpty() ? 1 : initial.toInt();
         analyzer.SearchLevel = level.isEmpty() ? 3 : level.toInt();
         analyzer.SetNoOfThreads(int(AState.range(0)));
         if (!analyzer.SearchMLTree(true)) {
@@ -94,11 +99,18 @@ void MLSearch(benchmark::State &AState)
     AState.counters["LogL"] = logL;
     AState.counters["Iterations"] = iterations;
 }
-BENCHMARK(MLSearch)
-    ->Arg(1)
-    ->Arg(QThread::idealThreadCount())
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+void ThreadCounts(benchmark::internal::Benchmark *ABench)
+{
+    const int asked = qEnvironmentVariableIntValue("VEXA_BENCH_ML_THREADS");
+    if (asked > 0) {
+        ABench->Arg(asked);
+        return;
+    }
+    ABench->Arg(1);
+    if (QThread::idealThreadCount() > 1)
+        ABench->Arg(QThread::idealThreadCount());
+}
+
+BENCHMARK(MLSearch)->Apply(ThreadCounts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

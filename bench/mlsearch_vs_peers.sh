@@ -13,6 +13,18 @@
 # phyml time / ours for each round.
 #   cmake --build build --target bench_mlsearch
 #   nice bench/mlsearch_vs_peers.sh [path/to/bench_mlsearch]
+#
+# With --iqtree-fast first, instead: the NNI search with the program's
+# default initial tree beside iqtree2 -m GTR+G4 -fast on 500 taxa x 3,000
+# sites (bench/ml_sim_alignment.R, GTR+G a = 0.6, exponential and uniform
+# branch lengths), on one thread (the first core of VEXA_BENCH_CORES) and on
+# as many threads as VEXA_BENCH_CORES (default 8-15) lists, pinned there.
+# Prints per run wall and user seconds, peak memory, the program's own lnL
+# and the load average before the run; then per case and thread count
+# iqtree2's wall time over ours, the lnL difference and whether our trees
+# on both thread counts are the same. VEXA_BENCH_ML_CASES picks the branch
+# length kinds (default "exp uniform").
+#   nice bench/mlsearch_vs_peers.sh --iqtree-fast [path/to/bench_mlsearch]
 # VEXA_BENCH_ML_LEVEL sets our search level (3, fast SPR, when unset); each
 # peer run gets VEXA_PEER_TIMEOUT seconds (default 1800). Debian's phyml
 # command starts one MPI process per core, which only helps bootstrapping
@@ -20,6 +32,75 @@
 # run instead (PHYMLMPI=no).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+iqtree_fast() {
+  local bench="${1:-${VEXA_BUILD_DIR:-$top/build}/bench/bench_mlsearch}"
+  local cores="${VEXA_BENCH_CORES:-8-15}" first many
+  first="${cores%%[-,]*}"
+  many=$(taskset -c "$cores" nproc)
+  for tool in iqtree2 Rscript python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+  done
+  [[ -x "$bench" ]] || { echo "build the benchmark first: cmake --build build --target bench_mlsearch" >&2; exit 1; }
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  : > "$work/rows.tsv"
+  # measure CASE THREADS PROGRAM LNL_COMMAND command...: one row.
+  measure() {
+    local kase="$1" threads="$2" name="$3" lnl_cmd="$4" load; shift 4
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
+    if /usr/bin/time -f '%e %U %M' -o "$work/time" "$@" > "$work/out" 2> "$work/err"; then
+      read -r wall user kb < <(tail -1 "$work/time")
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kase" "$threads" "$name" "$wall" "$user" \
+        "$((kb / 1024))" "$(eval "$lnl_cmd")" "$load" >> "$work/rows.tsv"
+    else
+      printf '%s\t%s\t%s\tfailed\t-\t-\t-\t%s\n' "$kase" "$threads" "$name" "$load" >> "$work/rows.tsv"
+    fi
+  }
+  local kase threads pin
+  for kase in ${VEXA_BENCH_ML_CASES:-exp uniform}; do
+    mkdir -p "$work/$kase"
+    Rscript "$top/bench/ml_sim_alignment.R" "$work/$kase" 500 3000 0.6 "$kase"
+    for threads in 1 "$many"; do
+      pin="$cores"
+      [[ "$threads" == 1 ]] && pin="$first"
+      measure "$kase" "$threads" VEXA \
+        "python3 -c 'import json,sys; print(\"%.4f\" % json.load(open(sys.argv[1]))[\"benchmarks\"][0][\"LogL\"])' $work/out" \
+        env VEXA_BENCH_ML_FASTA="$work/$kase/aln.fasta" VEXA_BENCH_ML_LEVEL=1 VEXA_BENCH_ML_INITIAL=4 \
+        VEXA_BENCH_ML_THREADS="$threads" VEXA_BENCH_ML_OUT="$work/$kase/vexa.nwk" \
+        taskset -c "$pin" "$bench" --benchmark_format=json
+      measure "$kase" "$threads" iqtree2 \
+        "sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' $work/$kase/iq$threads.iqtree" \
+        taskset -c "$pin" iqtree2 -s "$work/$kase/aln.fasta" -m GTR+G4 -fast -nt "$threads" -seed 1 \
+        -pre "$work/$kase/iq$threads" -redo -quiet
+    done
+    if cmp -s "$work/$kase/vexa.nwk.1" "$work/$kase/vexa.nwk.$many"; then
+      echo -e "$kase\tsame" >> "$work/same.tsv"
+    else
+      echo -e "$kase\tdifferent" >> "$work/same.tsv"
+    fi
+  done
+  echo "input: 500 taxa x 3,000 sites, GTR+G a = 0.6; our NNI search (level 1, default initial tree) and iqtree2 -fast, GTR+G4"
+  printf '%-8s %-8s %-8s %8s %8s %8s %14s  %s\n' case threads program wall user peakMB lnL "load (1 5 15 min)"
+  while IFS=$'\t' read -r k t name wall user mb lnl load; do
+    printf '%-8s %-8s %-8s %8s %8s %8s %14s  %s\n' "$k" "$t" "$name" "$wall" "$user" "$mb" "$lnl" "$load"
+  done < "$work/rows.tsv"
+  awk -F'\t' 'FNR == NR { same[$1] = $2; next }
+    $3 == "VEXA" { w[$1 FS $2] = $4; l[$1 FS $2] = $7 }
+    $3 == "iqtree2" { iw[$1 FS $2] = $4; il[$1 FS $2] = $7; order[++n] = $1 FS $2 }
+    END { for (i = 1; i <= n; ++i) { k = order[i]; split(k, p, FS)
+            if (w[k] + 0 > 0 && iw[k] + 0 > 0)
+              printf "%s, %s threads: iqtree2 wall / ours %.2f; lnL ours - iqtree2 %+.4f\n", p[1], p[2], iw[k] / w[k], l[k] - il[k]
+            else printf "%s, %s threads: no figure\n", p[1], p[2] }
+          for (k in same) printf "%s: our trees on 1 and more threads are %s\n", k, same[k] }' \
+    "$work/same.tsv" "$work/rows.tsv"
+}
+
+if [[ "${1:-}" == --iqtree-fast ]]; then
+  shift
+  iqtree_fast "$@"
+  exit 0
+fi
 bench="${1:-${VEXA_BUILD_DIR:-$top/build}/bench/bench_mlsearch}"
 limit="${VEXA_PEER_TIMEOUT:-1800}"
 cores="$(nproc)"

@@ -2,6 +2,7 @@
 
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLBlock.h"
+#include "likelihood/MLBranchWork.h"
 #include "likelihood/MLSitePatterns.h"
 #include "likelihood/SubstitutionModel.h"
 
@@ -33,6 +34,21 @@ struct TMLChunkSums
     double LogL = 0.0;
     double D1 = 0.0;
     double D2 = 0.0;
+};
+
+// Where a branch step outside the tree's own passes works: the blocks on
+// both sides of the branch, the pattern sums, the frequencies, the branch's
+// matrices and the spectral work space; the steps size them.
+struct TMLBranchStepWork
+{
+    TMLBlock Below, Above;
+    std::vector<double> Sum, Freq;
+    TMLScaleBlock BelowScale, AboveScale;
+    std::vector<int> SumScale;
+    std::vector<TDoubleMatrix> Prob;
+    std::vector<double> ProbFlat;
+    TMLSpectralWork Spectral;
+    std::vector<TMLChunkSums> Chunks;
 };
 
 // Frees the RelTime computer a likelihood tree owns (its type stays out of
@@ -220,6 +236,13 @@ public:
     void IterateBlens(int AMaxPasses = 0);
     void OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus);
     bool Optimize(const TMLProgressEvent &ACancel, const QString &AStatus);
+    // One step with analytic derivatives on ANode's branch by AModel in
+    // AWork, alone on the calling thread; ANode may be a copy linked into
+    // this tree (the search's trials), whose blocks the step reads. The
+    // tree is only read. False when the model has no spectral form.
+    bool NewtonStepAlone(const TMLTreeNode &ANode, TGammaRateVariationModel &AModel,
+                         TMLBranchStepWork &AWork, double &ABLen, double &AVar,
+                         double &ALogL) const;
 
     // The log likelihood of the pattern sums in FSum/FSumScale.
     double SumPatternLogLikelihoods() const;

@@ -237,11 +237,16 @@ void TMLTreeAnalyzer::Initialize()
         IsCanceled = true;
 }
 
-namespace {
-// The gain in log likelihood below which one more full round of the
-// user-tree optimisation is not worth its time.
-constexpr double UserTreeRoundTolerance = 0.01;
-} // namespace
+TMLRoundToleranceScope::TMLRoundToleranceScope(TMLTree &ATree, double ATolerance)
+    : FTree(ATree), FKept(ATree.RoundTolerance)
+{
+    ATree.RoundTolerance = ATolerance;
+}
+
+TMLRoundToleranceScope::~TMLRoundToleranceScope()
+{
+    FTree.RoundTolerance = FKept;
+}
 
 void TMLTreeAnalyzer::Optimize()
 {
@@ -251,16 +256,10 @@ void TMLTreeAnalyzer::Optimize()
         Initialize();
     MLTree->NoOfThreads = std::max(1, NoOfThreads);
     CheckAbort();
-    // A user tree's rounds past a gain of UserTreeRoundTolerance added
-    // thousandths of a unit at up to half the time; the search and the model
-    // tests, which compare trees, keep theirs.
-    struct TRoundToleranceGuard
-    {
-        TMLTree &Tree;
-        const double Kept;
-        ~TRoundToleranceGuard() { Tree.RoundTolerance = Kept; }
-    } guard{*MLTree, MLTree->RoundTolerance};
-    MLTree->RoundTolerance = UserTreeRoundTolerance;
+    // A user tree's rounds past a gain of MLSettledRoundTolerance added
+    // thousandths of a unit at up to half the time; the model tests, which
+    // compare trees, keep theirs.
+    const TMLRoundToleranceScope rounds(*MLTree, MLSettledRoundTolerance);
     if (!MLTree->Optimize(OnProgress, OptimizeMessage)) {
         // A stopped optimisation is never taken for a finished one.
         IsCanceled = true;

@@ -44,6 +44,28 @@ private:
 using TModelTestProgressEvent =
     std::function<bool(int APercent, const QString &AName, const QString &AValue)>;
 
+// Gains in log likelihood below which one more full round of branch
+// lengths and parameters is not worth its time: for a tree that is a
+// result (a user tree, the search's last tree), and for the start of a
+// search, whose rearrangements move the tree much further anyway.
+constexpr double MLSettledRoundTolerance = 0.01;
+constexpr double MLSearchStartRoundTolerance = 1.0;
+
+// Sets a likelihood tree's RoundTolerance for one optimisation; the tree's
+// own comes back when the scope ends.
+class TMLRoundToleranceScope
+{
+public:
+    TMLRoundToleranceScope(TMLTree &ATree, double ATolerance);
+    ~TMLRoundToleranceScope();
+    TMLRoundToleranceScope(const TMLRoundToleranceScope &) = delete;
+    TMLRoundToleranceScope &operator=(const TMLRoundToleranceScope &) = delete;
+
+private:
+    TMLTree &FTree;
+    double FKept;
+};
+
 // The divergence-time values a finished analysis keeps in its session record:
 // per node of the RelTime computer Rate, Vh, Vb, Vr, Height, MaxH, MinH, and
 // the computer's four time scalars.

@@ -171,5 +171,8 @@ bool TMLTreeAnalyzer::OptimizeInitialTree(bool AMakeTree)
     if (OnProgress && OnProgress(0, QStringLiteral("Optimizing initial tree")))
         return false;
     MLTree->NoOfThreads = std::max(1, NoOfThreads);
+    // The search's rearrangements and its last optimisation move the tree
+    // much further than the last rounds here would.
+    const TMLRoundToleranceScope rounds(*MLTree, MLSearchStartRoundTolerance);
     return MLTree->Optimize(OnProgress, QStringLiteral("Optimizing initial tree"));
 }

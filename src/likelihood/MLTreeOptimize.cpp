@@ -55,17 +55,9 @@ struct TMLTree::TBranchBuffers
 namespace {
 
 // The storage behind a worker's buffers.
-struct TWorkerBuffers
+struct TWorkerBuffers : TMLBranchStepWork
 {
     std::unique_ptr<TGammaRateVariationModel> Model;
-    TMLBlock Below, Above;
-    std::vector<double> Sum, Freq;
-    TMLScaleBlock BelowScale, AboveScale;
-    std::vector<int> SumScale;
-    std::vector<TDoubleMatrix> Prob;
-    std::vector<double> ProbFlat;
-    TMLSpectralWork Spectral;
-    std::vector<TMLChunkSums> Chunks;
 };
 
 // A settled branch length: the last Newton move was below this (absolute
@@ -282,6 +274,21 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
             AVar = -1.0 / curvature;
     }
     return true;
+}
+
+bool TMLTree::NewtonStepAlone(const TMLTreeNode &ANode, TGammaRateVariationModel &AModel,
+                              TMLBranchStepWork &AWork, double &ABLen, double &AVar,
+                              double &ALogL) const
+{
+    AWork.Below.resize(BlockLength());
+    AWork.BelowScale.resize(std::size_t(FNoOfPatterns));
+    AWork.Sum.resize(std::size_t(FNoOfPatterns));
+    TBranchBuffers buffers{AModel,     AWork.Below,      AWork.Above,      AWork.Sum,
+                           AWork.Freq, AWork.BelowScale, AWork.AboveScale, AWork.SumScale,
+                           AWork.Prob, AWork.ProbFlat,   AWork.Spectral,   AWork.Chunks,
+                           nullptr};
+    // Any ADelta above 5e-5 has the variance taken from the curvature.
+    return NewtonBranch(ANode, 0.01, buffers, false, ABLen, AVar, ALogL);
 }
 
 double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B,

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr qint64 ProgressInterval = 150;
+// Records that gain less are left: at the end of a search they come by the
+// hundred-thousandth, from the trials' own branch lengths more than from
+// their rearrangements, and each took an iteration of its own.
+constexpr double MinAppliedGain = 1e-3;
 
 const QString &SearchingStatus()
 {
@@ -130,7 +134,8 @@ int TMLTreeSearch::Iterate()
     TSwapList all;
     for (TSwapList &list : perNode)
         for (auto &record : list)
-            all.push_back(std::move(record));
+            if (record->Gain > MinAppliedGain)
+                all.push_back(std::move(record));
     std::stable_sort(all.begin(), all.end(),
                      [](const std::unique_ptr<TSwapData> &a, const std::unique_ptr<TSwapData> &b) {
                          return a->Gain > b->Gain;
@@ -292,10 +297,12 @@ bool TMLTreeSearch::Search()
             return false;
         FReported = false;
         SearchProgress(100, SearchingStatus());
-        if (!FTree->Model->SiteWeights &&
-            !FTree->Optimize(FAnalyzer.OnProgress, QStringLiteral("Optimizing final tree"))) {
-            Canceled = true;
-            return false;
+        if (!FTree->Model->SiteWeights) {
+            const TMLRoundToleranceScope rounds(*FTree, MLSettledRoundTolerance);
+            if (!FTree->Optimize(FAnalyzer.OnProgress, QStringLiteral("Optimizing final tree"))) {
+                Canceled = true;
+                return false;
+            }
         }
         FTree->ComputeUpperLikelihoods();
         // Both root branches show the standard error of the merged branch.

@@ -17,10 +17,11 @@ class TWorkerTeam;
 // and optimises the initial tree, then each iteration has NoOfThreads
 // workers visit every node once (nodes handed out one at a time, taxa
 // first), collects the improving rearrangements they recorded, applies the
-// compatible ones in order of gain and refreshes the likelihoods. The
-// iterations end when one changes nothing or gains less than Delta, or after
-// MaxIter; a last optimisation of branch lengths and parameters follows
-// unless the model carries site weights (a bootstrap replicate).
+// compatible ones in order of gain and refreshes the likelihoods; records
+// gaining less than a thousandth are not applied. The iterations end when one
+// changes nothing or gains less than Delta, or after MaxIter; a last
+// optimisation of branch lengths and parameters follows unless the model
+// carries site weights (a bootstrap replicate).
 //
 // No iteration lowers the log likelihood: when the records applied together
 // lower it, the tree goes back to its state before the iteration and only

@@ -564,6 +564,15 @@ double TMLTreeSearchOnNodeThread::EvaluateLocalBranch(double t)
 
 double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
 {
+    // With the model's spectral form one table of the patterns serves the
+    // step's evaluations and gives their derivatives, where the step by
+    // differences takes three or four whole evaluations.
+    double length = 0.0, var = 0.0, L = 0.0;
+    if (FTree.NewtonStepAlone(x, *FModel, FStepWork, length, var, L)) {
+        x.BLen = length;
+        x.BLenVar = var;
+        return L;
+    }
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};
     if (x.IsOTU())
@@ -577,7 +586,7 @@ double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
 
     const double b0 = x.BLen;
     const double w0 = x.BLenVar;
-    double L = AL;
+    L = AL;
     double c = b0;
     if (b0 < MinStepLength) {
         c = MinStepLength;
@@ -588,7 +597,7 @@ double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
     const double Lm = EvaluateLocalBranch(c - d);
     const double h = Lp - 2.0 * L + Lm;
     double next = c;
-    double var = w0;
+    var = w0;
     if (std::fabs(h) > 0.0) {
         const double s = (Lp - Lm) * d * 0.5 / h;
         next = GuardedNewtonTarget(c, s);

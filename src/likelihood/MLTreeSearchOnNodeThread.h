@@ -2,6 +2,7 @@
 
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLBlock.h"
+#include "likelihood/MLTree.h"
 
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,7 @@ private:
     std::vector<double> FBelow, FAbove, FSum, FFreq, FProbFlat;
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
     std::vector<TDoubleMatrix> FProb;
+    TMLBranchStepWork FStepWork;
 };
 
 // Prune(x): takes x's parent q out from between x's sibling and q's parent
