@@ -72,10 +72,13 @@ int BenchThreads()
     return ok && threads > 1 ? threads : 1;
 }
 
+// The model as the analysis launcher makes it: its distance matrices (the
+// analyzer's initial branch lengths) on the analysis' threads.
 std::unique_ptr<TGTRModel> NewModel(const QStringList &ASeqs)
 {
     auto model = std::make_unique<TGTRModel>(0.0, false, 4);
     model->SetParamsFromSeqs(ASeqs);
+    model->NoOfThreads = BenchThreads();
     return model;
 }
 
@@ -217,7 +220,25 @@ void MLAnalyzerOptimize(benchmark::State &AState)
         analyzer.SetNoOfThreads(BenchThreads());
         // The log likelihood as each full round starts, and at the end.
         std::vector<double> roundLogL;
+        // VEXA_BENCH_ML_TRACE: the time spent in each step, by its status
+        // text (a step ends when the next status comes), to see which steps
+        // do not gain from more threads.
+        const bool trace = qEnvironmentVariableIsSet("VEXA_BENCH_ML_TRACE");
+        QString step = QStringLiteral("Initializing");
+        auto stepStart = start;
+        const auto endStep = [&](const QString &ANext) {
+            if (!trace || ANext == step)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            std::fprintf(stderr, "%8.3f s  %7.3f s  %s\n",
+                         std::chrono::duration<double>(now - start).count(),
+                         std::chrono::duration<double>(now - stepStart).count(), qPrintable(step));
+            step = ANext;
+            stepStart = now;
+        };
         analyzer.CheckCancel = [&](int APercent, const QString &AStatus) {
+            if (APercent != MLProgressAskOnly)
+                endStep(AStatus);
             tally.Report(APercent, AStatus);
             if (APercent == 2 && AStatus == QLatin1String("Optimizing branch lengths"))
                 roundLogL.push_back(analyzer.GetLogLikelihood());
@@ -228,6 +249,7 @@ void MLAnalyzerOptimize(benchmark::State &AState)
         initSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         analyzer.Optimize();
+        endStep(QString());
         logL = analyzer.GetLogLikelihood();
         lengths = LengthSum(*analyzer.GetMLTree());
         roundLogL.push_back(logL);

@@ -23,14 +23,21 @@
 # log likelihoods, whether ours is the same to the last bit on both thread
 # counts, the most likelihood blocks ours held at once, the ratios (targets
 # on an idle machine in brackets) and the load before and after.
+# Beside the times, the rounds each program took: iqtree2's parameter
+# rounds from its log, ours as the analyzer's full rounds with their
+# parallel passes, finalizing passes and model-parameter rounds.
 #   cmake --build build --target bench_mltree
-#   REPS=3 [CASES="500x3000exp real"] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
+#   REPS=3 [CASES="500x3000exp real"] [CPUS=0-7] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
+# CPUS pins every run (both programs, all thread counts) to those processors.
 # DETAILS=1 adds, per case on one thread, the time at which ours first
 # reports a log likelihood within 0.01 of iqtree2's and one likelihood
 # evaluation (ours from the
 # benchmark; iqtree2 has no evaluation-only mode, so its figure is a whole
 # -blfix run with every parameter fixed at its own estimates).
 set -euo pipefail
+if [ -n "${CPUS:-}" ] && [ -z "${VEXA_BENCH_PINNED:-}" ]; then
+  exec env VEXA_BENCH_PINNED=1 taskset -c "$CPUS" "$0" "$@"
+fi
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 threads="${1:-8}"
 bench="${2:-$top/build/bench/bench_mltree}"
@@ -68,10 +75,14 @@ timed() { # work name command...
 json() { # file field
   python3 -c 'import json,sys; print(repr(json.load(open(sys.argv[1]))["benchmarks"][0][sys.argv[2]]))' "$1" "$2"
 }
+json_count() { # file field
+  python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["benchmarks"][0][sys.argv[2]]))' "$1" "$2"
+}
 lnl_of() { sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$1"; }
 # Times one case whose WORK holds aln.fasta and tree.nwk; TITLE heads it.
-time_case() { # work title
-  local work=$1 title=$2 t
+# KIND "real" marks a real alignment, which has no memory target.
+time_case() { # work title [kind]
+  local work=$1 title=$2 kind=${3:-simulated} t
   export VEXA_BENCH_ML_FASTA="$work/aln.fasta" VEXA_BENCH_ML_TREE="$work/tree.nwk"
   local before
   before=$(load)
@@ -111,8 +122,17 @@ time_case() { # work title
   echo "1 thread:   iqtree2 / VEXA analyzer $(ratio "$q1" "$a1")  $(verdict "$(ratio "$q1" "$a1")" 1.0);  iqtree2 / VEXA tree $(ratio "$q1" "$s1")"
   echo "$threads threads:  iqtree2 / VEXA analyzer $(ratio "$q8" "$a8")  $(verdict "$(ratio "$q8" "$a8")" 1.0);  iqtree2 / VEXA tree $(ratio "$q8" "$s8")"
   echo "VEXA analyzer $threads vs 1 thread: $(ratio "$a1" "$a8")x;  tree: $(ratio "$s1" "$s8")x;  iqtree2 $threads vs 1: $(ratio "$q1" "$q8")x"
-  echo "peak memory at $threads threads, iqtree2 / VEXA: $(ratio "$qm8" "$m8")  $(verdict "$(ratio "$qm8" "$m8")" 1.0)"
+  if [ "$kind" = real ]; then
+    echo "peak memory at $threads threads, iqtree2 / VEXA: $(ratio "$qm8" "$m8")  (no target on real alignments)"
+  else
+    echo "peak memory at $threads threads, iqtree2 / VEXA: $(ratio "$qm8" "$m8")  $(verdict "$(ratio "$qm8" "$m8")" 1.0)"
+  fi
   echo "peak memory, VEXA 1 thread / $threads threads: $(ratio "$m1" "$m8")  $(verdict "$(ratio "$m1" "$m8")" 0.8)"
+  local iq_rounds
+  iq_rounds=$(sed -n 's/^Parameters optimization took \([0-9]*\) rounds.*/\1/p' "$work/iq1.log" | tail -1)
+  echo "rounds: iqtree2 ${iq_rounds:-?} parameter rounds;  VEXA analyzer $(json_count "$work/va1.best" Rounds) full rounds" \
+    "($(json_count "$work/va1.best" BLenBatches) parallel passes, $(json_count "$work/va1.best" FinalizePasses) finalizing passes," \
+    "$(json_count "$work/va1.best" ParamRounds) model rounds; $(json_count "$work/va1.best" RoundsGainingUnder0.01) gaining under 0.01)"
   [ "${DETAILS:-0}" = 1 ] && details "$work" "$iq_lnl"
   return 0
 }
@@ -160,7 +180,7 @@ run_real() {
     local dims
     dims=$(awk '/^>/ { n++; next } n == 1 { s += length($0) } END { printf "%d x %d", n, s }' "$work/aln.fasta")
     [ "$n" = 1 ] || echo
-    time_case "$work" "$name ($dims, real) on its iqtree2 ML tree"
+    time_case "$work" "$name ($dims, real) on its iqtree2 ML tree" real
   done < <(real_alignments)
   [ "$n" -gt 0 ] || echo "(no real alignments: install iqtree, paml or fasttree)"
 }

@@ -332,8 +332,9 @@ public:
     // When above Delta, the full rounds of Optimize (branch lengths, then
     // the model) stop once a round gains less than it, and each round's
     // branch lengths take one parallel pass, then passes one branch after
-    // another until a pass gains less than a tenth of it; the model's
-    // rounds still run to its own Delta.
+    // another until a pass gains less than a tenth of it or than a small
+    // share of what the parallel pass gained; the model's rounds still run
+    // to its own Delta.
     double RoundTolerance = 0.0;
     bool Initialized = false;
     bool Canceled = false;

@@ -10,6 +10,8 @@
 #include "treesearch/MPTree.h"
 #include "treesearch/OLSTree.h"
 
+#include <algorithm>
+
 namespace {
 
 // The model that measures the distances of the initial tree.
@@ -20,6 +22,10 @@ CreateDistanceModel(const TGammaRateVariationModel &AModel)
         return std::make_unique<THKYModel>(0.0, false, 4);
     return std::make_unique<TPoissonModel>(0.0, false, false, 4);
 }
+
+// One distance takes microseconds, a worker's start (its thread and model
+// copy) some hundreds: a worker needs this many pairs to gain its start.
+constexpr int MinDistancePairsPerWorker = 256;
 
 } // namespace
 
@@ -137,8 +143,21 @@ void TMLTreeAnalyzer::MakeInitialBLens()
     CheckAbort();
 
     TDoubleMatrix D = NewSquareMatrix(n);
-    if (!Model->ComputeDistMatrix(Seqs, D, true, [this] { return StopAsked(); }))
-        EstimateMissingDistances(D, n);
+    {
+        // A worker of the pass takes its share of the pairs only when that
+        // outweighs its start; the model keeps its own count.
+        struct TThreadsGuard
+        {
+            TGammaRateVariationModel &Model;
+            const int Kept;
+            ~TThreadsGuard() { Model.NoOfThreads = Kept; }
+        } guard{*Model, Model->NoOfThreads};
+        const long long pairs = static_cast<long long>(n) * (n - 1) / 2;
+        Model->NoOfThreads = static_cast<int>(
+            std::clamp<long long>(pairs / MinDistancePairsPerWorker, 1, std::max(1, guard.Kept)));
+        if (!Model->ComputeDistMatrix(Seqs, D, true, [this] { return StopAsked(); }))
+            EstimateMissingDistances(D, n);
+    }
     CheckAbort();
     FitBranchLengthsToDistances(*InitTree, D);
     for (int v = 0; v < 2 * n - 2; ++v)

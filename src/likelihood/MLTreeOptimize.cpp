@@ -83,6 +83,10 @@ constexpr double MaxParamTolerance = 0.1;
 // gains fall off slowly where branches pull on each other: a few dozen
 // passes per round to the same likelihood that a few of these reach.
 constexpr double RoundPassToleranceShare = 0.1;
+// Nor below this share of what the round's parallel pass gained: the first
+// rounds' last passes, each gaining a hundredth of a unit or less, were a
+// sixth of the time and changed the end by less than a thousandth.
+constexpr double ParallelGainShare = 1e-4;
 
 // The guarded Newton target from c with log-likelihood slope AD1 and
 // curvature AD2: at most double or half the length, 0 only from the
@@ -768,6 +772,7 @@ void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const
     // Within rounds that end at RoundTolerance one parallel pass brings the
     // lengths near, and the passes one branch after another take them on.
     const bool inRounds = RoundTolerance > Delta;
+    const double Lstart = LogL;
     int r = 0;
     while (true) {
         const double Lold = LogL;
@@ -780,8 +785,15 @@ void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const
             break;
     }
     DoProgress(100, status);
-    FinalizeBLens({}, 0, QString(),
-                  inRounds ? std::max(Delta, RoundTolerance * RoundPassToleranceShare) : 0.0);
+    // A round whose parallel pass gained much leaves much to the rounds
+    // after it, which move the model and then every branch again: its
+    // passes end at a share of that gain.
+    const double parallelGain = LogL - Lstart;
+    FinalizeBLens(
+        {}, 0, QString(),
+        inRounds ? std::max({Delta, RoundTolerance * RoundPassToleranceShare,
+                             std::isfinite(parallelGain) ? parallelGain * ParallelGainShare : 0.0})
+                 : 0.0);
     ReleaseUpperBlocks();
 }
 
