@@ -419,15 +419,15 @@ void TMLTree::AllocateBlocks()
         Node[i]->NoOfPatterns = FNoOfPatterns;
         Node[i]->TipSide.assign(std::size_t(Patterns.TipTableRows()) * R * S, 0.0);
     }
-    FitBlock(FBelow, size);
-    FitBlock(FBelowScale, FNoOfPatterns);
+    FitBlock(FSide.Below, size);
+    FitBlock(FSide.BelowScale, FNoOfPatterns);
     // Only the steps without a spectral form read a block above the branch:
     // made by the first of them.
-    TMLBlock().swap(FAbove);
-    TMLScaleBlock().swap(FAboveScale);
-    FSum.assign(FNoOfPatterns, 0.0);
-    FSumScale.assign(FNoOfPatterns, 0);
-    FFreq.assign(S, 0.0);
+    TMLBlock().swap(FSide.Above);
+    TMLScaleBlock().swap(FSide.AboveScale);
+    FSide.Sum.assign(FNoOfPatterns, 0.0);
+    FSide.SumScale.assign(FNoOfPatterns, 0);
+    FSide.Freq.assign(S, 0.0);
 }
 
 void TMLTree::FitSideBlocks()
@@ -857,9 +857,9 @@ void TMLTree::RootSumsRange(int AFirst, int ACount)
 {
     const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
     const int block = shape.Rates * shape.States;
-    MLTripleSums(shape, FFreq.data(), DesSide(*Root, true).From(AFirst, block),
-                 DesSide(*Root, false).From(AFirst, block), TMLSideView{}, FSum.data() + AFirst,
-                 FSumScale.data() + AFirst);
+    MLTripleSums(shape, FSide.Freq.data(), DesSide(*Root, true).From(AFirst, block),
+                 DesSide(*Root, false).From(AFirst, block), TMLSideView{},
+                 FSide.Sum.data() + AFirst, FSide.SumScale.data() + AFirst);
 }
 
 double TMLTree::TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes)
@@ -882,15 +882,15 @@ double TMLTree::TeamPass()
 double TMLTree::SumOverTeam(TWorkerTeam &ATeam,
                             const std::function<void(int AWorker, int AFirst, int ACount)> &ARange)
 {
-    FChunkSums.resize(std::size_t(NoOfPatternChunks()));
+    FSide.Chunks.resize(std::size_t(NoOfPatternChunks()));
     // Few long ranges: node after node, the kernels stream through them.
     OnWorkerPatterns(&ATeam, [&](int AWorker, int AFirst, int ACount) {
         ARange(AWorker, AFirst, ACount);
-        SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
-                         FChunkSums.data());
+        SumPatternChunks(FSide.Sum.data(), nullptr, nullptr, FSide.SumScale.data(), *Model, AFirst,
+                         ACount, FSide.Chunks.data());
     });
     double d1 = 0.0, d2 = 0.0;
-    return AddPatternChunks(FChunkSums.data(), d1, d2);
+    return AddPatternChunks(FSide.Chunks.data(), d1, d2);
 }
 
 double TMLTree::ComputeLogLikelihood()
@@ -1088,9 +1088,9 @@ void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
             MLCombineThroughBranch(shape, s.Node->ProbFlat.data(), IsZeroBranch(s.Node->BLen),
                                    side(s.In1, s.Table1, from), side(s.In2, s.Table2, from),
                                    slot(s.Out), scale + std::size_t(s.Out) * n, Scaling);
-        MLTripleSums(shape, FFreq.data(), side(plan.Root.In1, plan.Root.Table1, from),
-                     side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{}, FSum.data() + from,
-                     FSumScale.data() + from);
+        MLTripleSums(shape, FSide.Freq.data(), side(plan.Root.In1, plan.Root.Table1, from),
+                     side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{},
+                     FSide.Sum.data() + from, FSide.SumScale.data() + from);
     }
 }
 
@@ -1160,14 +1160,14 @@ double TMLTree::ComputeUpperLikelihoods()
 void TMLTree::RefreshFreq()
 {
     for (int k = 0; k < Model->NoOfStates; ++k)
-        FFreq[k] = Model->GetFreq(k);
+        FSide.Freq[k] = Model->GetFreq(k);
 }
 
 double TMLTree::ComputeLogLikelihoodAtRoot()
 {
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), DesSide(*Root, true), DesSide(*Root, false), TMLSideView{},
-                 FSum.data(), FSumScale.data());
+    MLTripleSums(Shape(), FSide.Freq.data(), DesSide(*Root, true), DesSide(*Root, false),
+                 TMLSideView{}, FSide.Sum.data(), FSide.SumScale.data());
     return SumPatternLogLikelihoods();
 }
 
@@ -1176,14 +1176,14 @@ double TMLTree::ComputeLogLikelihoodAtNode(TMLTreeNode &ANode)
     if (ANode.IsOTU())
         return LogL;
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), UpperSide(ANode), DesSide(ANode, true),
-                 DesSide(ANode, false), FSum.data(), FSumScale.data());
+    MLTripleSums(Shape(), FSide.Freq.data(), UpperSide(ANode), DesSide(ANode, true),
+                 DesSide(ANode, false), FSide.Sum.data(), FSide.SumScale.data());
     return SumPatternLogLikelihoods();
 }
 
 double TMLTree::SumPatternLogLikelihoods() const
 {
-    return SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *Model);
+    return SumPatternLogLikelihoods(FSide.Sum.data(), FSide.SumScale.data(), *Model);
 }
 
 double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale,

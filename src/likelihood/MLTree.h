@@ -36,19 +36,25 @@ struct TMLChunkSums
     double D2 = 0.0;
 };
 
-// Where a branch step outside the tree's own passes works: the blocks on
-// both sides of the branch, the pattern sums, the frequencies, the branch's
-// matrices and the spectral work space; the steps size them.
-struct TMLBranchStepWork
+// The blocks on both sides of a branch, its pattern sums with their scales,
+// the frequencies and the chunks' shares, where a branch step works; the
+// steps size them.
+struct TMLSideBlocks
 {
     TMLBlock Below, Above;
     std::vector<double> Sum, Freq;
     TMLScaleBlock BelowScale, AboveScale;
     std::vector<int> SumScale;
+    std::vector<TMLChunkSums> Chunks;
+};
+
+// Where a branch step outside the tree's own passes works: the side blocks,
+// the branch's matrices and the spectral work space.
+struct TMLBranchStepWork : TMLSideBlocks
+{
     std::vector<TDoubleMatrix> Prob;
     std::vector<double> ProbFlat;
     TMLSpectralWork Spectral;
-    std::vector<TMLChunkSums> Chunks;
 };
 
 // Frees the RelTime computer a likelihood tree owns (its type stays out of
@@ -244,7 +250,7 @@ public:
                          TMLBranchStepWork &AWork, double &ABLen, double &AVar,
                          double &ALogL) const;
 
-    // The log likelihood of the pattern sums in FSum/FSumScale.
+    // The log likelihood of the pattern sums in FSide.Sum/FSide.SumScale.
     double SumPatternLogLikelihoods() const;
     // The same for pattern sums of the caller's (one per site pattern) under
     // AModel's invariant-site values; only reads the tree, so search workers
@@ -486,14 +492,14 @@ private:
     // number of workers.
     double TeamPass();
     // ARange on ranges of whole chunks over ATeam's workers, each range's
-    // chunk sums of FSum after it; their total.
+    // chunk sums of FSide.Sum after it; their total.
     double SumOverTeam(TWorkerTeam &ATeam,
                        const std::function<void(int AWorker, int AFirst, int ACount)> &ARange);
     // The post-order pass inside a TMLEvaluationStretch: for each run of a
     // few hundred patterns of a worker's range, the whole post-order into
     // scratch sides taken from a few slots and given back once their
     // ancestor has read them, then the root's pattern sums. The same kernels
-    // on the same inputs as PassRange, so FSum and the log likelihood have
+    // on the same inputs as PassRange, so FSide.Sum and the log likelihood have
     // its bits; the side blocks are left as they were (FBlocksBehind).
     double InCacheLogLikelihood();
     // The steps and slots of that pass for the present tree and tables.
@@ -586,11 +592,7 @@ private:
     std::vector<TMLTreeNode *> FPostOrder;
     std::vector<TVisit> FVisitStack;
     TUpperPool FUpper;
-    TMLBlock FBelow, FAbove;
-    std::vector<double> FSum, FFreq;
-    TMLScaleBlock FBelowScale, FAboveScale;
-    std::vector<int> FSumScale;
-    std::vector<TMLChunkSums> FChunkSums;
+    TMLSideBlocks FSide;
     std::vector<TDeferredRange> FDeferred;
     // The workers' model copies of ComputeProbMatrices.
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;

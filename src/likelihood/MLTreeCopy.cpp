@@ -47,12 +47,6 @@ void TMLTree::Assign(const TMLTree &ASource)
     FPostOrder.clear();
     for (const TMLTreeNode *v : ASource.FPostOrder)
         FPostOrder.push_back(mapped(v));
-    FBelow = ASource.FBelow;
-    FAbove = ASource.FAbove;
-    FSum = ASource.FSum;
-    FFreq = ASource.FFreq;
-    FBelowScale = ASource.FBelowScale;
-    FAboveScale = ASource.FAboveScale;
-    FSumScale = ASource.FSumScale;
+    FSide = ASource.FSide;
     FTeam.reset();
 }

@@ -346,9 +346,10 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
     if (!FSpectral)
         FSpectral = std::make_unique<TMLSpectralWork>();
     TWorkerTeam *team = PatternTeam();
-    TBranchBuffers buffers{*Model,      FBelow,      FAbove,    FSum,       FFreq,
-                           FBelowScale, FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat,
-                           *FSpectral,  FChunkSums,  team};
+    TBranchBuffers buffers{*Model,     FSide.Below,      FSide.Above,      FSide.Sum,
+                           FSide.Freq, FSide.BelowScale, FSide.AboveScale, FSide.SumScale,
+                           ANode.Prob, ANode.ProbFlat,   *FSpectral,       FSide.Chunks,
+                           team};
     buffers.Deferred = !FDeferred.empty();
     const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar, true);
     FDeferred.clear();
@@ -696,12 +697,12 @@ void TMLTree::IterateBlens(int AMaxPasses)
         TWorkerBuffers &w = workers[AWorker];
         const bool own = AWorker == 0;
         TBranchBuffers buffers{*w.Model,
-                               own ? FBelow : w.Below,
-                               own ? FAbove : w.Above,
+                               own ? FSide.Below : w.Below,
+                               own ? FSide.Above : w.Above,
                                w.Sum,
                                w.Freq,
-                               own ? FBelowScale : w.BelowScale,
-                               own ? FAboveScale : w.AboveScale,
+                               own ? FSide.BelowScale : w.BelowScale,
+                               own ? FSide.AboveScale : w.AboveScale,
                                w.SumScale,
                                w.Prob,
                                w.ProbFlat,
