@@ -17,7 +17,8 @@
 #   examples, PAML's data, FastTree's test alignment; whichever package is
 #   missing is skipped), each on the tree iqtree2's own ML search finds.
 # The six runs of a case (iqtree2 and ours twice, one thread and THREADS) go
-# in turn REPS times (3 unless given) and the fastest of each is kept, so
+# in turn REPS times (3 unless given; SHORT_REPS, 20 unless given, where
+# iqtree2 takes less than half a second) and the fastest of each is kept, so
 # that a drift in the machine's speed falls on all of them; peak memory is
 # the largest of the runs. For each case the script prints the times, the
 # log likelihoods, whether ours is the same to the last bit on both thread
@@ -47,6 +48,19 @@ top_work="$(mktemp -d)"
 trap 'rm -rf "$top_work"' EXIT
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The fastest of 20 starts that do no work: iqtree2 printing its version,
+# ours running no benchmark (the dynamic loader resolving Qt's libraries).
+start_time() { # command...
+  local best=9 s start end
+  for _ in $(seq 20); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+    best=$(awk -v a="$s" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$best"
+}
 verdict() { # value target
   awk -v a="$1" -v t="$2" 'BEGIN { printf "%s (target >= %s)", (a >= t ? "met" : "NOT met"), t }'
 }
@@ -86,14 +100,23 @@ time_case() { # work title [kind]
   export VEXA_BENCH_ML_FASTA="$work/aln.fasta" VEXA_BENCH_ML_TREE="$work/tree.nwk"
   local before
   before=$(load)
-  for _ in $(seq "$reps"); do
+  # A case whose runs take tens of milliseconds is timed at least
+  # SHORT_REPS times (20 unless given): there a process's start and the
+  # machine's jitter are as large as the work, and the fastest of three
+  # runs is a draw.
+  local case_reps=$reps r=0
+  while [ "$r" -lt "$case_reps" ]; do
+    r=$((r + 1))
     for t in 1 "$threads"; do
       timed "$work" "iq$t" iqtree2 -s "$work/aln.fasta" -te "$work/tree.nwk" -m GTR+G4 -nt "$t" -pre "$work/iq$t" -redo
       VEXA_BENCH_ML_THREADS="$t" timed "$work" "vx$t" "$bench" --benchmark_filter='^MLOptimize/' --benchmark_format=json
       VEXA_BENCH_ML_THREADS="$t" timed "$work" "va$t" "$bench" --benchmark_filter='^MLAnalyzerOptimize' --benchmark_format=json
     done
+    if [ "$r" = 1 ] && awk -v a="$(cat "$work/iq1.s")" 'BEGIN { exit !(a < 0.5) }'; then
+      [ "${SHORT_REPS:-20}" -gt "$case_reps" ] && case_reps=${SHORT_REPS:-20}
+    fi
   done
-  echo "== $title: GTR+G4 on a fixed tree, fastest of $reps (load $before -> $(load))"
+  echo "== $title: GTR+G4 on a fixed tree, fastest of $case_reps (load $before -> $(load))"
   local iq_lnl
   iq_lnl=$(lnl_of "$work/iq1.iqtree")
   for t in 1 "$threads"; do
@@ -121,6 +144,14 @@ time_case() { # work title [kind]
   m1=$(cat "$work/vx1.kb") m8=$(cat "$work/vx$threads.kb") qm8=$(cat "$work/iq$threads.kb")
   echo "1 thread:   iqtree2 / VEXA analyzer $(ratio "$q1" "$a1")  $(verdict "$(ratio "$q1" "$a1")" 1.0);  iqtree2 / VEXA tree $(ratio "$q1" "$s1")"
   echo "$threads threads:  iqtree2 / VEXA analyzer $(ratio "$q8" "$a8")  $(verdict "$(ratio "$q8" "$a8")" 1.0);  iqtree2 / VEXA tree $(ratio "$q8" "$s8")"
+  # Where a run takes tens of milliseconds, the programs' own starts weigh:
+  # the ratio of what is left, the work a run inside the open program does.
+  if awk -v a="$q1" 'BEGIN { exit !(a < 0.5) }'; then
+    local net1 net8
+    net1=$(awk -v q="$q1" -v a="$a1" -v qs="$iq_start" -v vs="$vx_start" 'BEGIN { printf "%.2f", (q - qs) / (a - vs) }')
+    net8=$(awk -v q="$q8" -v a="$a8" -v qs="$iq_start" -v vs="$vx_start" 'BEGIN { printf "%.2f", (q - qs) / (a - vs) }')
+    echo "net of the processes' starts (iqtree2 $iq_start s, ours $vx_start s): iqtree2 / VEXA analyzer $net1 on 1 thread, $net8 on $threads"
+  fi
   echo "VEXA analyzer $threads vs 1 thread: $(ratio "$a1" "$a8")x;  tree: $(ratio "$s1" "$s8")x;  iqtree2 $threads vs 1: $(ratio "$q1" "$q8")x"
   if [ "$kind" = real ]; then
     echo "peak memory at $threads threads, iqtree2 / VEXA: $(ratio "$qm8" "$m8")  (no target on real alignments)"
@@ -207,6 +238,8 @@ details() { # work iqtree2-lnL
   printf 'evaluation    iqtree2 %8.2f s  (whole -blfix run with fixed parameters)\n' "$iqe_s"
 }
 # CASES (all unless set) picks some of them by name, e.g. CASES="500x3000 40x2000".
+iq_start=$(start_time iqtree2 --version)
+vx_start=$(start_time "$bench" --benchmark_filter=NOTHING)
 cases="${CASES:-500x3000 200x10000 1000x1000 40x2000 500x3000exp 200x10000exp 1000x1000exp real}"
 first=1
 for c in $cases; do
