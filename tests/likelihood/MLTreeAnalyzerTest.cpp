@@ -325,6 +325,30 @@ TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
     }
 }
 
+// From 2,000 covered sites the automatic choice is the NJ tree alone: no
+// likelihood compares it with BIONJ or the parsimony tree, which differ from
+// it here (60 taxa of the large test alignment, its 200 sites ten times
+// over: 2,000 sites with the distances of 200).
+TEST(MLTreeAnalyzerTest, AutomaticInitialTreeOfALongAlignmentIsNeighbourJoining)
+{
+    QStringList seqs =
+        ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta")).Seqs.mid(0, 60);
+    for (QString &s : seqs)
+        s = s.repeated(10);
+    const auto initialTree = [&](int AMethod) {
+        TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<THKYModel>(0.0, false, 1));
+        analyzer.GetModel()->SetParamsFromSeqs(seqs);
+        analyzer.SetNoOfThreads(2);
+        analyzer.MakeInitialTree(AMethod);
+        EXPECT_TRUE(analyzer.HasInitialTree());
+        return SplitsOf(*analyzer.GetInitTree());
+    };
+    const auto nj = initialTree(0);
+    ASSERT_NE(nj, initialTree(1)) << "BIONJ must differ for the test to tell them apart";
+    ASSERT_NE(nj, initialTree(3)) << "so must the parsimony tree";
+    EXPECT_EQ(initialTree(4), nj);
+}
+
 // Amino-acid data: the distance methods take Poisson p-distances (400
 // sites), compared with ape's trees of the same proportions
 // (tests/data/modeltest/make_alignments.R, make_protein_bionj.R); parsimony
