@@ -87,3 +87,20 @@ function(vexa_subsystem NAME)
     endif()
   endif()
 endfunction()
+
+# vexa_test_on_xvfb(<test name> <test target> <width>x<height> <seconds> [arguments...])
+#
+# Runs a test program once more on an X server, where xvfb-run is at hand,
+# stopped with a message after <seconds> (scripts/on-xvfb.sh); ctest's own
+# limit comes later, so that message is what a hang shows.
+function(vexa_test_on_xvfb NAME TARGET SCREEN SECONDS)
+  find_program(VEXA_XVFB_RUN xvfb-run)
+  if(NOT VEXA_XVFB_RUN)
+    return()
+  endif()
+  add_test(NAME ${NAME}
+           COMMAND "${CMAKE_SOURCE_DIR}/scripts/on-xvfb.sh" ${SECONDS} ${SCREEN}
+                   $<TARGET_FILE:${TARGET}> ${ARGN})
+  math(EXPR limit "${SECONDS} + 60")
+  set_tests_properties(${NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT ${limit})
+endfunction()
