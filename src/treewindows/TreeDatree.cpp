@@ -216,7 +216,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     M.SetTimedTreeList(std::move(timed));
 
     ShowDatreeTimes(M, result.Calibrated, calibrations.get(), computer->TimeFactor);
-    M.TimedTree().TreeValue2 = sbl;
+    // Times of a likelihood tree are read with its log likelihood, others with their length.
+    M.TimedTree().TreeValue2 = M.MLAnalyzer() ? M.MLAnalyzer()->GetLogLikelihood() : sbl;
 
     M.ReltimeComputer().Assign(*computer);
     if (calibrations)
@@ -239,6 +240,13 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     M.CalibrationPending = false;
     M.NoActiveData = true;
     return sbl;
+}
+
+QString DatreeWaitText(const TTreeViewModel &M)
+{
+    const bool calibrated = M.Calibrations() && M.Calibrations()->Count() > 0;
+    return calibrated || M.MLAnalyzer() ? QStringLiteral("Computing divergence times...")
+                                        : QStringLiteral("Computing relative divergence times...");
 }
 
 void NoteDatreeRun(TTreeViewModel &M)

@@ -561,3 +561,51 @@ TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
     // The caption reads the record: it must no longer say no calibrations were used.
     EXPECT_EQ(m.AnalysisInfo()->NumCalibrations(), 1);
 }
+
+// A run on a likelihood result takes the likelihood path: the dated tree is
+// read with the analyzer's log likelihood, not the sum of its lengths, and the
+// wait window names relative times only for a branch-length run without calibrations.
+TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool ML;
+        std::initializer_list<TConstraint> Calibrations;
+        const char *Wait;
+    };
+    const TCase cases[] = {
+        {"branch lengths, relative", false, {}, "Computing relative divergence times..."},
+        {"branch lengths, calibrated",
+         false,
+         {{"a", "b", 10.0, 20.0}},
+         "Computing divergence times..."},
+        {"likelihood, relative", true, {}, "Computing divergence times..."},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel m;
+        if (c.ML) {
+            m.SetAnalysisInfo(LikelihoodRecord(), true);
+            TTreeBox &ori = m.OriTree();
+            for (const char *name : {"T01", "T02"})
+                ori.SetIsOutgroupMember(ori.FindOTUByName(QLatin1String(name)), true);
+            m.SetCurrentTree(&ori);
+        } else {
+            m.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+            m.OriTree().SetIsOutgroupMember(5, true);
+            m.SetCurrentTree(&m.OriTree());
+            m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
+        }
+        EXPECT_EQ(DatreeWaitText(m), QLatin1String(c.Wait));
+        const double sbl = RunExplorerDatree(m);
+        ASSERT_TRUE(m.HasTimedTree);
+        if (c.ML) {
+            ASSERT_TRUE(m.MLAnalyzer());
+            EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, m.MLAnalyzer()->GetLogLikelihood());
+            EXPECT_LT(m.TimedTree().TreeValue2, 0.0);
+        } else {
+            EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, sbl);
+        }
+    }
+}
