@@ -331,10 +331,13 @@ void TCalibrationDlg::BuildWindow()
     auto *split = new QSplitter;
     split->addWidget(editor);
     split->addWidget(treePanel);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
     statusBar();
     resize(945, 863);
+    // The lists keep their width; the tree has the rest.
+    split->setSizes({editor->minimumSizeHint().width(), 945});
 
     connect(FConstraintList, &QListWidget::currentRowChanged, this, [this](int ARow) {
         if (!FUpdating && ARow >= 0)
@@ -418,9 +421,17 @@ void TCalibrationDlg::BuildTreeTools(QWidget *APanel, QVBoxLayout *APanelLayout)
 
     auto *top = new QToolBar(QStringLiteral("Tree"), APanel);
     top->setObjectName(QStringLiteral("ToolBar4"));
-    for (const char *name : {"CopyToClipboardAction", "ShowInfoAction", "TopologyOnlyAction",
-                             "CalibrateSelectedNodeAction"})
-        top->addAction(Action(QLatin1String(name)));
+    // Short button texts; the menus keep the full captions.
+    const std::pair<const char *, const char *> topTools[] = {
+        {"CopyToClipboardAction", "Copy"},
+        {"ShowInfoAction", "Info"},
+        {"TopologyOnlyAction", "Topology"},
+        {"CalibrateSelectedNodeAction", "Calibrate Node"}};
+    for (const auto &[name, text] : topTools) {
+        QAction *a = Action(QLatin1String(name));
+        a->setIconText(QLatin1String(text));
+        top->addAction(a);
+    }
     auto *side = new QToolBar(QStringLiteral("Tools"), APanel);
     side->setObjectName(QStringLiteral("ToolBar3"));
     side->setOrientation(Qt::Vertical);
@@ -950,10 +961,6 @@ void TCalibrationDlg::AutoSizeActionExecute()
     for (const TNodeAttribList *list : {&box.AttribList, &box.GroupAttrib})
         for (int i = 0; i < list->Count(); ++i)
             nameHeight = std::max(nameHeight, FontPixels((*list)[i]->Font));
-    // A tree already larger than the panel both ways, all names shown, is the user's choice.
-    const QSize canvas = view->DrawState().Canvas;
-    if (canvas.height() > clientH && canvas.width() > clientW && box.PixelsPerOTU() >= nameHeight)
-        return;
     // Below the tree: the scale bar and its caption.
     const int scaleHeight = 3 * view->fontMetrics().height();
     box.SetPixelsPerOTU(
