@@ -8,6 +8,7 @@
 #include "divtime/BLenDatree.h"
 #include "divtime/CalibrationsValidator.h"
 #include "divtime/ReltimeComputer.h"
+#include "treewindows/TreeActionStates.h"
 #include "treewindows/TreeDatree.h"
 #include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
@@ -597,9 +598,20 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
             m.SetCurrentTree(&m.OriTree());
             m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
         }
+        // "Datree (ML)" is offered for a likelihood result, and runs once it has times.
+        auto mlAction = [&m] {
+            TTreeActionFacts facts;
+            for (const TTreeActionState &s : ComputeTreeActionStates(m, facts))
+                if (s.Name == QLatin1String("ActionMLLinearized"))
+                    return std::make_pair(s.Visible.value_or(true), s.Enabled.value_or(false));
+            return std::make_pair(false, false);
+        };
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, false));
         EXPECT_EQ(DatreeWaitText(m), QLatin1String(c.Wait));
         const double sbl = RunExplorerDatree(m);
         ASSERT_TRUE(m.HasTimedTree);
+        m.SetCurrentTree(&m.OriTree());
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, c.ML));
         if (c.ML) {
             ASSERT_TRUE(m.MLAnalyzer());
             EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, m.MLAnalyzer()->GetLogLikelihood());
