@@ -8,6 +8,7 @@
 #include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeEditTools.h"
 #include "treewindows/TreeViewModel.h"
 
@@ -264,6 +265,8 @@ void NoteDatreeRun(TTreeViewModel &M)
     M.OriTree().SetInformation(lines);
     M.TimedTree().SetInformation(lines);
     M.SetCurrentTree(&M.TimedTree());
+    // The dated tree is arranged as the user asked for the shown trees.
+    ResortTree(M);
     MarkOutgroupSilver(M);
 }
 

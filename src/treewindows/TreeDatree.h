@@ -47,8 +47,9 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
 QString DatreeWaitText(const TTreeViewModel &M);
 
 // After a run has shown its times: the information lines of both trees say
-// the times were estimated, and the dated tree, current, has its root
-// focused and its outgroup side in silver.
+// the times were estimated, and the dated tree, current, is arranged as the
+// balanced-shape or input-order choice says and has its root focused and its
+// outgroup side in silver.
 void NoteDatreeRun(TTreeViewModel &M);
 
 // TimedTree shows dated nodes: relative times (factor 1.0) or, with

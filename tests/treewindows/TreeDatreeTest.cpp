@@ -621,3 +621,40 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
         }
     }
 }
+
+// The dated tree comes arranged as the balanced-shape or input-order choice says.
+TEST_F(ExplorerDatree, TheDatedTreeTakesTheArrangementInForce)
+{
+    // Tips from the top down, as drawn.
+    auto order = [](TTreeBox &T) {
+        T.CalcPosition();
+        QList<std::pair<int, QString>> tips;
+        for (int i = 1; i <= T.NoOfOTUs(); ++i)
+            tips.append({T.Node[i]->Y, T.Node[i]->Name});
+        std::sort(tips.begin(), tips.end());
+        QStringList names;
+        for (const auto &t : tips)
+            names << t.second;
+        return names;
+    };
+    auto dated = [&](bool ABalanced, bool AInputOrder) {
+        TTreeViewModel m;
+        // The smaller clusters first in the file: the balanced shape turns them round.
+        m.DisplayTreeList(
+            ListOf(QStringLiteral("((d:1.1,(c:0.5,(a:0.25,b:0.3):0.2):0.45):0.5,o:2.0);")));
+        m.OriTree().SetIsOutgroupMember(m.OriTree().FindOTUByName(QStringLiteral("o")), true);
+        m.BalancedTreeChecked = ABalanced;
+        m.InputOrderTreeChecked = AInputOrder;
+        RunExplorerDatree(m);
+        NoteDatreeRun(m);
+        QStringList shown = order(m.TimedTree());
+        m.TimedTree().SortNodesBalanced();
+        const QStringList balanced = order(m.TimedTree());
+        m.TimedTree().SortNodesInInputOrder();
+        return std::make_tuple(shown, balanced, order(m.TimedTree()));
+    };
+    const auto [plain, balanced, inputOrder] = dated(false, false);
+    ASSERT_NE(balanced, inputOrder);
+    EXPECT_EQ(std::get<0>(dated(true, false)), balanced);
+    EXPECT_EQ(std::get<0>(dated(false, true)), inputOrder);
+}
