@@ -4,6 +4,7 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "treecontrol/TreeBox.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -530,9 +530,27 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
         }
     }
     if (AInfo && !AInfo->UserTreeFile.isEmpty())
-        setWindowTitle(QStringLiteral("Calibration Editor - ") +
-                       QFileInfo(AInfo->UserTreeFile).fileName());
+        UpdateCaption(AInfo->UserTreeFile);
     RefreshCalibrationList();
+}
+
+void TCalibrationDlg::UpdateCaption(const QString &AFileName)
+{
+    const QString full = QStringLiteral("Calibration Editor - ") + AFileName;
+    const QFontMetrics metrics(statusBar()->font());
+    const int room = width() - 40;
+    if (metrics.horizontalAdvance(full) <= room) {
+        setWindowTitle(full);
+        return;
+    }
+    // Too long for the title bar: the file name alone, shortened in the middle.
+    QString caption = AFileName;
+    for (int length = int(full.size()) - 1; length > 3; --length) {
+        caption = AbbreviateMiddle(AFileName, length);
+        if (metrics.horizontalAdvance(caption) <= room)
+            break;
+    }
+    setWindowTitle(caption);
 }
 
 void TCalibrationDlg::SetCalibrations(const TCalibrations &ACalibrations)

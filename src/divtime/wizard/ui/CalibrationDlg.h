@@ -46,6 +46,9 @@ public:
     // the editor's own tree unless it hosts an explorer's.
     void SetAnalysisInfo(TAnalysisInfo *AInfo) override;
     void SetCalibrations(const TCalibrations &ACalibrations) override;
+    // "Calibration Editor - " and the tree file, or the file alone shortened
+    // in the middle when that is too wide for the window.
+    void UpdateCaption(const QString &AFileName);
     void ClearAll() override;
     void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars,
                   const QHash<QString, QAction *> &ATreeActions) override;
