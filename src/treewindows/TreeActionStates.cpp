@@ -74,6 +74,7 @@ const char *const ActionNames[] = {
     "ActionDisplayDivergenceTimes",
     "ActionDisplayErrorBars",
     "ActionReltime",
+    "ActionMLLinearized",
     "ActionAddCalibration",
     "ToggleTimescaleAction",
     "ActionConsensus",
@@ -272,6 +273,8 @@ std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M,
           timeValues && !T->ShowTopologyOnly() && T->BranchStyle() == bsRectangular,
           T->ShowHeightErrBar);
     r.Set("ActionReltime", none, M.CanComputeTimes(), T->isLinearized);
+    r.Set("ActionMLLinearized", M.MLAnalyzer() != nullptr,
+          M.MLAnalyzer() && M.HasTimedTree && !M.CalibrationMode && M.OriTree().HasOutgroup());
     r.Set("ActionAddCalibration", none,
           (M.CalibrationMode && !radiation && !condensed && info && !bootTab) ||
               M.CalibrationPending);

@@ -8,6 +8,7 @@
 #include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeEditTools.h"
 #include "treewindows/TreeViewModel.h"
 
@@ -216,7 +217,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     M.SetTimedTreeList(std::move(timed));
 
     ShowDatreeTimes(M, result.Calibrated, calibrations.get(), computer->TimeFactor);
-    M.TimedTree().TreeValue2 = sbl;
+    // Times of a likelihood tree are read with its log likelihood, others with their length.
+    M.TimedTree().TreeValue2 = M.MLAnalyzer() ? M.MLAnalyzer()->GetLogLikelihood() : sbl;
 
     M.ReltimeComputer().Assign(*computer);
     if (calibrations)
@@ -241,6 +243,13 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     return sbl;
 }
 
+QString DatreeWaitText(const TTreeViewModel &M)
+{
+    const bool calibrated = M.Calibrations() && M.Calibrations()->Count() > 0;
+    return calibrated || M.MLAnalyzer() ? QStringLiteral("Computing divergence times...")
+                                        : QStringLiteral("Computing relative divergence times...");
+}
+
 void NoteDatreeRun(TTreeViewModel &M)
 {
     const QString done =
@@ -256,6 +265,8 @@ void NoteDatreeRun(TTreeViewModel &M)
     M.OriTree().SetInformation(lines);
     M.TimedTree().SetInformation(lines);
     M.SetCurrentTree(&M.TimedTree());
+    // The dated tree is arranged as the user asked for the shown trees.
+    ResortTree(M);
     MarkOutgroupSilver(M);
 }
 

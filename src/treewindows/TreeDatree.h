@@ -43,9 +43,13 @@ TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M,
 // the model is as it was. Returns the dated tree's sum of branch lengths.
 double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStopped = {});
 
+// What the wait window says while RunExplorerDatree computes.
+QString DatreeWaitText(const TTreeViewModel &M);
+
 // After a run has shown its times: the information lines of both trees say
-// the times were estimated, and the dated tree, current, has its root
-// focused and its outgroup side in silver.
+// the times were estimated, and the dated tree, current, is arranged as the
+// balanced-shape or input-order choice says and has its root focused and its
+// outgroup side in silver.
 void NoteDatreeRun(TTreeViewModel &M);
 
 // TimedTree shows dated nodes: relative times (factor 1.0) or, with

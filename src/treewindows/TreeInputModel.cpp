@@ -191,6 +191,8 @@ void TTreeInputModel::TakeTreeList(TTreeList &AList, const QString &AFileName)
         if (!TopologyEditorMode)
             AutoMatchTaxaNames();
         TreeFileName = AFileName;
+        if (!TopologyEditorMode)
+            Step(QStringLiteral("Setting up highlighting for unmatched taxa."));
         HighlightUnmapped();
     } catch (...) {
         Restore(*before);
@@ -255,23 +257,31 @@ TTreeInputModel::RandomTopology(int n, const std::function<quint32(quint32)> &AR
 void TTreeInputModel::NewTree(int ATaxa, const std::function<quint32(quint32)> &ARandom)
 {
     QStringList names;
-    if (TopologyEditorMode || ATaxa > 0)
+    if (TopologyEditorMode || ATaxa > 0) {
+        Step(QStringLiteral("Adding random names to taxa pool."));
         names = RandomTreeNames(ATaxa);
-    else
+    } else {
+        Step(QStringLiteral("Adding Vexa supplied names"));
         names = ActiveDataNames();
+    }
     if (names.size() < 2)
         throw EVexaError(
             QStringLiteral("A random tree needs at least two taxa; %1 %2 given.")
                 .arg(names.size())
                 .arg(names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+    Step(QStringLiteral("Setting up empty tree"));
+    Step(QStringLiteral("Generating Random Tree"));
     const std::unique_ptr<TTreeData> tree = RandomTopology(int(names.size()), ARandom);
     const std::unique_ptr<TSnapshot> before = Snapshot();
     try {
         ResetMapping();
+        Step(QStringLiteral("Activating the random tree"));
         SetTree(*tree, names, false);
         Modified = false;
-        if (!TopologyEditorMode)
+        if (!TopologyEditorMode) {
+            Step(QStringLiteral("Mapping Vexa names to Tree names"));
             AutoMatchTaxaNames();
+        }
         TreeFileName = RandomTreeName;
         HighlightUnmapped();
     } catch (...) {
@@ -546,9 +556,20 @@ void TTreeInputModel::RestoreSession(const TTreeInputSession &ASession)
     const std::unique_ptr<TSnapshot> before = Snapshot();
     try {
         ResetMapping();
-        if (ASession.Tree.size() > 2)
-            ReadNewick(ASession.Tree);
+        if (ASession.Tree.size() > 2) {
+            Step(QStringLiteral("Loading tree from file."));
+            // Its own steps are this one's.
+            const auto report = std::exchange(OnStep, nullptr);
+            try {
+                ReadNewick(ASession.Tree);
+            } catch (...) {
+                OnStep = report;
+                throw;
+            }
+            OnStep = report;
+        }
         // The rows as they were, hand mappings included.
+        Step(QStringLiteral("Mapping names"));
         for (const auto &[D, T] : ASession.NameMap) {
             if (RowOfData(D) < 0)
                 continue;
@@ -565,6 +586,7 @@ void TTreeInputModel::RestoreSession(const TTreeInputSession &ASession)
         }
         TreeFileName = before->TreeFileName;
         Modified = true;
+        Step(QStringLiteral("Setting up highlighting"));
         HighlightUnmapped();
     } catch (...) {
         Restore(*before);

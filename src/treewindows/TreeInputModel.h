@@ -55,6 +55,8 @@ public:
     // data name nearest to it by edit distance.
     bool DeveloperMode = false;
     bool NearestNameMatching = false;
+    // Told each step of a longer change (the wait window shows it).
+    std::function<void(const QString &)> OnStep;
 
     // ---- Names -----------------------------------------------------------------
     void SetActiveDataNames(const QStringList &ANames);
@@ -161,6 +163,11 @@ public:
     RandomTopology(int ANoOfOTUs, const std::function<quint32(quint32)> &ARandom);
 
 private:
+    void Step(const QString &AText) const
+    {
+        if (OnStep)
+            OnStep(AText);
+    }
     struct TSnapshot;
     std::unique_ptr<TSnapshot> Snapshot() const;
     void Restore(const TSnapshot &AState);

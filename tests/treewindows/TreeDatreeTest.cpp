@@ -8,6 +8,7 @@
 #include "divtime/BLenDatree.h"
 #include "divtime/CalibrationsValidator.h"
 #include "divtime/ReltimeComputer.h"
+#include "treewindows/TreeActionStates.h"
 #include "treewindows/TreeDatree.h"
 #include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
@@ -560,4 +561,100 @@ TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
     ExpectSameTimes(m.TimedTree(), engine);
     // The caption reads the record: it must no longer say no calibrations were used.
     EXPECT_EQ(m.AnalysisInfo()->NumCalibrations(), 1);
+}
+
+// A run on a likelihood result takes the likelihood path: the dated tree is
+// read with the analyzer's log likelihood, not the sum of its lengths, and the
+// wait window names relative times only for a branch-length run without calibrations.
+TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool ML;
+        std::initializer_list<TConstraint> Calibrations;
+        const char *Wait;
+    };
+    const TCase cases[] = {
+        {"branch lengths, relative", false, {}, "Computing relative divergence times..."},
+        {"branch lengths, calibrated",
+         false,
+         {{"a", "b", 10.0, 20.0}},
+         "Computing divergence times..."},
+        {"likelihood, relative", true, {}, "Computing divergence times..."},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel m;
+        if (c.ML) {
+            m.SetAnalysisInfo(LikelihoodRecord(), true);
+            TTreeBox &ori = m.OriTree();
+            for (const char *name : {"T01", "T02"})
+                ori.SetIsOutgroupMember(ori.FindOTUByName(QLatin1String(name)), true);
+            m.SetCurrentTree(&ori);
+        } else {
+            m.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+            m.OriTree().SetIsOutgroupMember(5, true);
+            m.SetCurrentTree(&m.OriTree());
+            m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
+        }
+        // "Datree (ML)" is offered for a likelihood result, and runs once it has times.
+        auto mlAction = [&m] {
+            TTreeActionFacts facts;
+            for (const TTreeActionState &s : ComputeTreeActionStates(m, facts))
+                if (s.Name == QLatin1String("ActionMLLinearized"))
+                    return std::make_pair(s.Visible.value_or(true), s.Enabled.value_or(false));
+            return std::make_pair(false, false);
+        };
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, false));
+        EXPECT_EQ(DatreeWaitText(m), QLatin1String(c.Wait));
+        const double sbl = RunExplorerDatree(m);
+        ASSERT_TRUE(m.HasTimedTree);
+        m.SetCurrentTree(&m.OriTree());
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, c.ML));
+        if (c.ML) {
+            ASSERT_TRUE(m.MLAnalyzer());
+            EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, m.MLAnalyzer()->GetLogLikelihood());
+            EXPECT_LT(m.TimedTree().TreeValue2, 0.0);
+        } else {
+            EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, sbl);
+        }
+    }
+}
+
+// The dated tree comes arranged as the balanced-shape or input-order choice says.
+TEST_F(ExplorerDatree, TheDatedTreeTakesTheArrangementInForce)
+{
+    // Tips from the top down, as drawn.
+    auto order = [](TTreeBox &T) {
+        T.CalcPosition();
+        QList<std::pair<int, QString>> tips;
+        for (int i = 1; i <= T.NoOfOTUs(); ++i)
+            tips.append({T.Node[i]->Y, T.Node[i]->Name});
+        std::sort(tips.begin(), tips.end());
+        QStringList names;
+        for (const auto &t : tips)
+            names << t.second;
+        return names;
+    };
+    auto dated = [&](bool ABalanced, bool AInputOrder) {
+        TTreeViewModel m;
+        // The smaller clusters first in the file: the balanced shape turns them round.
+        m.DisplayTreeList(
+            ListOf(QStringLiteral("((d:1.1,(c:0.5,(a:0.25,b:0.3):0.2):0.45):0.5,o:2.0);")));
+        m.OriTree().SetIsOutgroupMember(m.OriTree().FindOTUByName(QStringLiteral("o")), true);
+        m.BalancedTreeChecked = ABalanced;
+        m.InputOrderTreeChecked = AInputOrder;
+        RunExplorerDatree(m);
+        NoteDatreeRun(m);
+        QStringList shown = order(m.TimedTree());
+        m.TimedTree().SortNodesBalanced();
+        const QStringList balanced = order(m.TimedTree());
+        m.TimedTree().SortNodesInInputOrder();
+        return std::make_tuple(shown, balanced, order(m.TimedTree()));
+    };
+    const auto [plain, balanced, inputOrder] = dated(false, false);
+    ASSERT_NE(balanced, inputOrder);
+    EXPECT_EQ(std::get<0>(dated(true, false)), balanced);
+    EXPECT_EQ(std::get<0>(dated(false, true)), inputOrder);
 }

@@ -395,3 +395,57 @@ TEST(TreeInputModel, EditHistoryRestoresTheTreeAndTheHandMapping)
     plain.AddHistoryEntry(TTreeInputModel::hkNodeFlipped, QTime(1, 2, 3));
     EXPECT_TRUE(plain.History().empty());
 }
+
+// The wait window shows each step of the longer changes, in the order done.
+TEST(TreeInputModel, LongerChangesReportTheirSteps)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool TopologyEditor;
+        std::function<void(TTreeInputModel &)> Change;
+        QStringList Steps;
+    };
+    const TCase cases[] = {
+        {"random tree of the data names",
+         false,
+         [](TTreeInputModel &M) { M.NewTree(0, Seeded(1)); },
+         {"Adding Vexa supplied names", "Setting up empty tree", "Generating Random Tree",
+          "Activating the random tree", "Mapping Vexa names to Tree names"}},
+        {"random tree in the topology editor",
+         true,
+         [](TTreeInputModel &M) { M.NewTree(6, Seeded(1)); },
+         {"Adding random names to taxa pool.", "Setting up empty tree", "Generating Random Tree",
+          "Activating the random tree"}},
+        {"tree read from a file",
+         false,
+         [](TTreeInputModel &M) {
+             TTreeList list;
+             ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("((a,b),(c,d),e);"), nullptr, false));
+             M.TakeTreeList(list, QStringLiteral("five.nwk"));
+         },
+         {"Setting up highlighting for unmatched taxa."}},
+        {"saved state restored",
+         false,
+         [](TTreeInputModel &M) {
+             const auto report = M.OnStep;
+             M.OnStep = nullptr;
+             M.ReadNewick(QStringLiteral("((a,b),(c,d),e);"));
+             const TTreeInputSession saved = M.FillSession();
+             M.OnStep = report;
+             M.RestoreSession(saved);
+         },
+         {"Loading tree from file.", "Mapping names", "Setting up highlighting"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputModel model;
+        model.TopologyEditorMode = c.TopologyEditor;
+        if (!c.TopologyEditor)
+            model.SetActiveDataNames({"a", "b", "c", "d", "e"});
+        QStringList steps;
+        model.OnStep = [&steps](const QString &AText) { steps << AText; };
+        c.Change(model);
+        EXPECT_EQ(steps, c.Steps);
+    }
+}

@@ -553,6 +553,8 @@ TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)
     EXPECT_EQ(sub->Model().OriTree().PixelsPerOTU(), expected);
     EXPECT_EQ(sub->Action(QStringLiteral("ActionSaveSession"))->text(),
               QStringLiteral("Save this subtree"));
+    EXPECT_EQ(sub->Action(QStringLiteral("ActionExportCurrentTree"))->text(),
+              QStringLiteral("Export this subtree"));
     T.FocusOnNode(1);
     EXPECT_EQ(form.ShowSubtreeWindow(), nullptr);
     delete sub;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QString>
 #include <functional>
 
+class QAction;
 class QWidget;
 class TAnalysisInfo;
 class TCalibrations;
@@ -32,9 +35,10 @@ public:
     // Shows ABox through AView, another window's control, in the tree panel
     // and ABars in the status line. Neither is owned: ReleaseTree gives them
     // up, and a window going while it shows them gives them up first and
-    // says so through OnHostedTreeLost.
-    virtual void HostTree(TTreeBox &ABox, TTreeControlView &AView,
-                          const QList<QWidget *> &ABars) = 0;
+    // says so through OnHostedTreeLost. ATreeActions are the owner's tree
+    // commands by name (not owned), which the editor's tree tools run.
+    virtual void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars,
+                          const QHash<QString, QAction *> &ATreeActions) = 0;
     // Takes the hosted controls out of the window (hidden, without a parent)
     // and shows its own tree again.
     virtual void ReleaseTree() = 0;

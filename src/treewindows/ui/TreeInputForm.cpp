@@ -3,6 +3,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
@@ -84,6 +85,8 @@ TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setAcceptDrops(true);
     BuildWindow();
+    FWait = std::make_unique<TPleaseWait>(this);
+    FModel.OnStep = [this](const QString &AText) { StepShown(AText); };
     AskHowToStart = [this] {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Tree Construction"),
                         QStringLiteral("How would you like to edit a tree:"), QMessageBox::NoButton,
@@ -493,6 +496,23 @@ void TTreeInputForm::done(int AResult)
     QDialog::done(AResult);
 }
 
+namespace {
+
+// Hides the wait window however the change ends.
+struct THideWait
+{
+    TPleaseWait &Wait;
+    ~THideWait() { Wait.Hide(); }
+};
+
+} // namespace
+
+void TTreeInputForm::StepShown(const QString &AText)
+{
+    FWait->SetAction(AText);
+    FStatus->setText(AText);
+}
+
 bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
 {
     if (FLoading)
@@ -543,9 +563,13 @@ bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
                                thread.Messages().join(QLatin1Char('\n')));
         return false;
     }
+    FWait->Show();
+    const THideWait hide{*FWait};
     const bool taken = Guard([&] { FModel.TakeTreeList(list, AFileName); });
     RebuildList();
+    StepShown(QStringLiteral("Resizing tree to fit window"));
     Autosize();
+    FStatus->clear();
     return taken;
 }
 
@@ -554,9 +578,13 @@ bool TTreeInputForm::NewTree(int ATaxa)
     int taxa = ATaxa;
     if (FModel.TopologyEditorMode && taxa < 1 && !AskTaxonCount(taxa))
         return false;
+    FWait->Show();
+    const THideWait hide{*FWait};
     const bool made = Guard([&] { FModel.NewTree(taxa, ClockSeeded()); });
     RebuildList();
+    StepShown(QStringLiteral("Resizing Tree to fit window"));
     Autosize();
+    FStatus->clear();
     return made;
 }
 
@@ -912,10 +940,14 @@ void TTreeInputForm::RebuildHistory()
 
 bool TTreeInputForm::RestoreHistoryEntry(int i)
 {
+    FWait->Show();
+    const THideWait hide{*FWait};
     const bool restored = Guard([&] { FModel.RestoreHistoryEntry(i); });
     RebuildHistory();
     RebuildList();
+    StepShown(QStringLiteral("Resizing tree to fit window"));
     Autosize();
+    FStatus->clear();
     ActionUpdate();
     return restored;
 }

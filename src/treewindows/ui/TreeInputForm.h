@@ -13,6 +13,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class TPleaseWait;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -142,6 +143,9 @@ private:
     QPushButton *FCancel = nullptr;
     QPushButton *FHelp = nullptr;
     QLabel *FStatus = nullptr;
+    // The small wait window around a longer change of the tree, with its steps.
+    std::unique_ptr<TPleaseWait> FWait;
+    void StepShown(const QString &AText);
     std::unique_ptr<TFindDlg> FFindDlg;
     QHash<QString, QAction *> FActions;
     QString FInitialTreeFile;

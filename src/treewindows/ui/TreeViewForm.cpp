@@ -152,8 +152,10 @@ void TTreeViewForm::CreateActions()
     label("TreeStyleButton", QStringLiteral("Tree Style"));
     label("ActionInfo", QStringLiteral("Tree/Branch Info"))->setCheckable(true);
     connect(Action(QStringLiteral("ActionInfo")), &QAction::toggled, this, [this](bool AOn) {
+        // Beside the calibration editor while it shows the tree in place of this window.
         if (AOn)
-            FInfoForm->ShowBeside(*this);
+            FInfoForm->ShowBeside(FEmbedded && FCalibrationEditorWindow ? *FCalibrationEditorWindow
+                                                                        : *this);
         else
             FInfoForm->hide();
         if (AOn) {
@@ -231,7 +233,7 @@ void TTreeViewForm::CreateMenus()
     QMenu *compute = menuBar()->addMenu(QStringLiteral("&Compute"));
     compute->setObjectName(QStringLiteral("ComputeMenu"));
     add(compute, {"ActionLaunchGeneDupsSearch", "ActionSearchGeneDups", nullptr, "ActionReltime",
-                  "ActionRecalibrateDatree"});
+                  "ActionRecalibrateDatree", "ActionMLLinearized"});
     QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
     ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
     add(ancestors, {"ActionActStateExportMostProbableSequence", "ActionActStateExportCurrentSite"});
@@ -722,6 +724,8 @@ TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
     if (FModel->MLAnalyzer())
         m.OriTree().HeightFunc = nullptr;
     form->Action(QStringLiteral("ActionSaveSession"))->setText(QStringLiteral("Save this subtree"));
+    form->Action(QStringLiteral("ActionExportCurrentTree"))
+        ->setText(QStringLiteral("Export this subtree"));
     form->SetTitle(QStringLiteral("Tree Explorer"));
     form->SetupTreeTabs();
     NotifyWindowOpened(form);

@@ -318,6 +318,9 @@ public:
     // "&Recalibrate Datree": the calibration editor on the shown tree; its
     // Finished computes the times again with the new calibrations.
     void ActionRecalibrateDatreeExecute();
+    // "Datree (ML)": the times computed again from the likelihood tree (only
+    // for a likelihood result), with the calibrations in force.
+    void ActionMLLinearizedExecute();
     // The wizard's calibration step, launch and quit (the wizard calls them).
     void RequestWizardCalibrations();
     void WizardCalibrationsDone(const TCalibrations &ACalibrations);

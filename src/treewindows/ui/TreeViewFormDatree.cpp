@@ -36,6 +36,24 @@ void TTreeViewForm::CreateDatreeActions()
     recalibrate->setToolTip(QStringLiteral("Recalibrate the datree"));
     recalibrate->setStatusTip(recalibrate->toolTip());
     connect(recalibrate, &QAction::triggered, this, [this] { ActionRecalibrateDatreeExecute(); });
+    QAction *ml = Action(QStringLiteral("ActionMLLinearized"));
+    ml->setText(QStringLiteral("Datree (ML)"));
+    ml->setToolTip(QStringLiteral("Construct a Datree using the ML framework"));
+    ml->setStatusTip(ml->toolTip());
+    connect(ml, &QAction::triggered, this, [this] { ActionMLLinearizedExecute(); });
+}
+
+void TTreeViewForm::ActionMLLinearizedExecute()
+{
+    if (!FModel->MLAnalyzer() || FDatreeWizard || FEditing)
+        return;
+    // The times again from the likelihood tree, with the calibrations in force.
+    FModel->SetCurrentTree(&FModel->OriTree());
+    if (!ComputeAndShowDatree() && FModel->HasTimedTree)
+        FModel->SetCurrentTree(&FModel->TimedTree());
+    SetupTreeTabs();
+    RefreshCurrentTree();
+    TreeActionListUpdate(true);
 }
 
 std::function<TTreeViewForm::TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &)> &
@@ -132,8 +150,7 @@ bool TTreeViewForm::ValidateCalibrations(TCalibrations &ACalibrations)
 
 bool TTreeViewForm::ComputeAndShowDatree()
 {
-    QProgressDialog wait(QStringLiteral("Computing divergence times..."), QStringLiteral("Stop"), 0,
-                         0, this);
+    QProgressDialog wait(DatreeWaitText(*FModel), QStringLiteral("Stop"), 0, 0, this);
     wait.setWindowTitle(QStringLiteral("RelTime Analysis"));
     wait.setMinimumDuration(0);
     wait.setWindowModality(Qt::WindowModal);
@@ -296,10 +313,16 @@ void TTreeViewForm::EmbedCalibrationDlg()
     TTreeControlView *view = FViews[0];
     FStack->removeWidget(view);
     ori.ShowCalibrationMarkers = false;
-    editor->HostTree(ori, *view, QList<QWidget *>{FStatus0, FStatus1, FProgress});
+    editor->HostTree(ori, *view, QList<QWidget *>{FStatus0, FStatus1, FProgress}, FActions);
     FEmbedded = true;
     QPointer<QWidget> window = FCalibrationEditorWindow;
-    view->OnMouseUp = [this, window](Qt::MouseButton AButton, QPoint APos) {
+    // The editor's swap and flip tools are the explorer's and work on clicks
+    // there; the others would move the root the calibrations rest on.
+    ConnectViewTools(*view);
+    view->OnMouseUp = [this, window, tools = view->OnMouseUp](Qt::MouseButton AButton,
+                                                              QPoint APos) {
+        if (tools && (FTools.CurTool == TTreeTool::Swap || FTools.CurTool == TTreeTool::Flip))
+            tools(AButton, APos);
         if (window && FEmbedded)
             FCalibrationEditor->TreeMouseUp(int(AButton), APos);
     };

@@ -17,14 +17,19 @@
 #include "foundation/VexaWindowInfo.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeGeometry.h"
 #include "treecontrol/ui/TreeHitTest.h"
+#include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -606,4 +611,135 @@ TEST(ExplorerCalibrationEditor, MainWindowWizardCalibratesOnAHiddenExplorersRoot
     EXPECT_FALSE(host);
     EXPECT_FALSE(editor);
     EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
+}
+
+// The editor's tree tools run its host explorer's commands on the lent tree,
+// both when an explorer's own wizard opens it and when the main window's
+// wizard does (its explorer hidden, so the tools are nowhere else on screen).
+TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
+{
+    auto checkTools = [](TCalibrationDlg &AEditor, TTreeViewForm &AHost) {
+        QStringList menus;
+        for (QAction *a : AEditor.menuBar()->actions())
+            menus << a->text();
+        EXPECT_EQ(menus,
+                  QStringList({"&File", "&Edit", "&Search", "&View", "&Calibration", "&Help"}));
+        QStringList popup;
+        for (QAction *a : AEditor.TreePopupMenu()->actions())
+            popup << a->objectName();
+        EXPECT_EQ(popup, QStringList({"SwapAction", "FlipAction", "SearchAction", "AutoSizeAction",
+                                      "ResizeAction", "PointerAction"}));
+        for (const char *name :
+             {"PointerAction", "SwapAction", "FlipAction", "SearchAction", "AutoSizeAction",
+              "ResizeAction", "NodeIdsAction", "CopyToClipboardAction", "ShowInfoAction",
+              "TopologyOnlyAction", "CalibrateSelectedNodeAction"}) {
+            SCOPED_TRACE(name);
+            QAction *a = AEditor.Action(QLatin1String(name));
+            ASSERT_NE(a, nullptr);
+            EXPECT_TRUE(a->isEnabled());
+            EXPECT_FALSE(a->associatedObjects().isEmpty()) << "on no bar or menu";
+        }
+        TTreeBox &T = AHost.Model().OriTree();
+        AEditor.Action(QStringLiteral("SwapAction"))->trigger();
+        EXPECT_EQ(AHost.ToolState().CurTool, TTreeTool::Swap);
+        EXPECT_TRUE(AEditor.Action(QStringLiteral("SwapAction"))->isChecked());
+        // A click on an interior branch with the swap tool swaps its node's lineages.
+        const TNode *clade = T.Node[T.FindOTUByName(QStringLiteral("a"))]->Anc;
+        ASSERT_NE(clade, T.Root);
+        const TNode *first = clade->Des1;
+        ClickBranch(AHost, clade->Index);
+        EXPECT_EQ(T.FocusedIndex, clade->Index);
+        EXPECT_NE(clade->Des1, first);
+        AEditor.Action(QStringLiteral("PointerAction"))->trigger();
+        EXPECT_EQ(AHost.ToolState().CurTool, TTreeTool::Point);
+        EXPECT_FALSE(AEditor.Action(QStringLiteral("SwapAction"))->isChecked());
+
+        const bool ids = T.ShowNodeIds;
+        AEditor.Action(QStringLiteral("NodeIdsAction"))->trigger();
+        EXPECT_NE(T.ShowNodeIds, ids);
+        EXPECT_EQ(AEditor.Action(QStringLiteral("NodeIdsAction"))->isChecked(), T.ShowNodeIds);
+        const bool topology = T.ShowTopologyOnly();
+        AEditor.Action(QStringLiteral("TopologyOnlyAction"))->trigger();
+        EXPECT_NE(T.ShowTopologyOnly(), topology);
+        AEditor.Action(QStringLiteral("TopologyOnlyAction"))->trigger();
+        AEditor.Action(QStringLiteral("ShowInfoAction"))->trigger();
+        ASSERT_TRUE(AHost.InfoForm());
+        EXPECT_TRUE(AHost.InfoForm()->isVisible());
+        AEditor.Action(QStringLiteral("ShowInfoAction"))->trigger();
+        EXPECT_FALSE(AHost.InfoForm()->isVisible());
+    };
+    {
+        SCOPED_TRACE("the explorer's own wizard");
+        TExplorerRun run;
+        run.Explorer.ActionReltimeExecute();
+        ASSERT_TRUE(run.Wizard());
+        run.Wizard()->SpecifyCalibrationsActionExecute();
+        TCalibrationDlg *editor = run.Editor();
+        ASSERT_TRUE(editor);
+        QTest::qWait(20);
+        checkTools(*editor, run.Explorer);
+        editor->CloseActionExecute();
+        QTest::qWait(20);
+        // Given back, the explorer's tree has no editor tools behind it.
+        EXPECT_FALSE(editor->Action(QStringLiteral("SwapAction"))->isEnabled());
+    }
+    {
+        SCOPED_TRACE("the main window's wizard");
+        RegisterCalibrationsValidator();
+        InstallDatreeWizardWindows();
+        QWidget owner;
+        TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
+        TDatreeWizard wizard(ports);
+        TAnalysisInfo info;
+        auto list = NewickList();
+        list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+        info.SetMyOriTreeList(std::move(list));
+        info.SetMyGpNames({QStringLiteral("o=outgroup")});
+        ports.OpenCalibrationEditor(wizard, info, 0);
+        TCalibrationDlg *editor = ports.CalibrationEditor();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(ports.CalibrationHost());
+        EXPECT_FALSE(ports.CalibrationHost()->isVisible());
+        QTest::qWait(20);
+        checkTools(*editor, *ports.CalibrationHost());
+        ports.CloseCalibrationEditor();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetCalibrationsValidatorFactory({});
+    }
+}
+
+// A 47-taxon tree (phangorn's Laurasiatherian, neighbor-joining) fitted into
+// the editor's panel: every tip keeps room for its name and the tree scrolls.
+TEST(ExplorerCalibrationEditor, AutoSizeLabelsEveryTipOfALargeTreeAndScrolls)
+{
+    RegisterCalibrationsValidator();
+    InstallDatreeWizardWindows();
+    QWidget owner;
+    TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
+    TDatreeWizard wizard(ports);
+    TAnalysisInfo info;
+    QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/divtime/laurasiatherian_nj.nwk"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    auto list = std::make_unique<TTreeList>();
+    ASSERT_TRUE(list->ImportFromNewick(QString::fromUtf8(file.readAll()), nullptr, false));
+    ASSERT_EQ(list->NoOfOTUs(), 47);
+    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("Platypus")), true);
+    info.SetMyOriTreeList(std::move(list));
+    info.SetMyGpNames({QStringLiteral("Platypus=outgroup")});
+    ports.OpenCalibrationEditor(wizard, info, 0);
+    TCalibrationDlg *editor = ports.CalibrationEditor();
+    ASSERT_TRUE(editor);
+    editor->resize(945, 700);
+    QTest::qWait(50);
+    editor->AutoSizeActionExecute();
+    QTest::qWait(20);
+    TTreeBox &T = *editor->TreeBox();
+    EXPECT_GE(T.PixelsPerOTU(), FontPixels(T.OTU_Font));
+    TTreeControlView *view = editor->TreeView();
+    EXPECT_GT(view->DrawState().Canvas.height(), view->viewport()->height());
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    Keep(*editor, QStringLiteral("calibration_editor_47_taxa"));
+    ports.CloseCalibrationEditor();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetCalibrationsValidatorFactory({});
 }

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -745,4 +746,21 @@ TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRun
         EXPECT_FALSE(form.isVisible());
     }
     IsDeveloper = developer;
+}
+
+// The title names the tree file; one too long for the window is shortened in the middle.
+TEST(CalibrationDlg, TitleNamesTheTreeFileShortenedWhenTooWide)
+{
+    TCalibrationDlg dlg;
+    dlg.resize(945, 863);
+    dlg.UpdateCaption(QStringLiteral("/data/dated.nwk"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Calibration Editor - /data/dated.nwk"));
+    const QString deep =
+        QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/dated.nwk");
+    dlg.UpdateCaption(deep);
+    const QString title = dlg.windowTitle();
+    EXPECT_FALSE(title.startsWith(QStringLiteral("Calibration Editor")));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("/data/"))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("dated.nwk"))) << title.toStdString();
+    EXPECT_LE(QFontMetrics(dlg.statusBar()->font()).horizontalAdvance(title), 945 - 40);
 }

@@ -4,17 +4,18 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeGeometry.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,10 +28,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,6 +48,47 @@ QLabel *Caption(const QString &AText)
     bold.setBold(true);
     label->setFont(bold);
     return label;
+}
+
+// One line of a sheet's help, with the button it names set into the text.
+QWidget *HelpLine(const QString &AText, QAction *AButton, const QString &AAfter)
+{
+    auto *line = new QWidget;
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(AText));
+    if (AButton) {
+        auto *button = new QToolButton;
+        button->setDefaultAction(AButton);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        layout->addWidget(button);
+        layout->addWidget(new QLabel(AAfter));
+    }
+    layout->addStretch();
+    return line;
+}
+
+// The help lines of a sheet and the link that hides and shows them.
+QWidget *HelpBlock(const QList<QWidget *> &ALines, const QString &AToggleName)
+{
+    auto *block = new QWidget;
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (QWidget *line : ALines)
+        layout->addWidget(line);
+    auto *toggle = new QPushButton(QStringLiteral("hide help"));
+    toggle->setObjectName(AToggleName);
+    toggle->setFlat(true);
+    toggle->setCursor(Qt::PointingHandCursor);
+    QObject::connect(toggle, &QPushButton::clicked, toggle, [toggle, ALines] {
+        const bool hide = toggle->text() == QLatin1String("hide help");
+        toggle->setText(hide ? QStringLiteral("show help") : QStringLiteral("hide help"));
+        for (QWidget *line : ALines)
+            line->setVisible(!hide);
+    });
+    layout->addWidget(toggle, 0, Qt::AlignRight);
+    return block;
 }
 
 } // namespace
@@ -133,39 +178,49 @@ void TCalibrationDlg::BuildWindow()
                QStringLiteral("Close this dialog, do not pass go and do not collect $200"),
                QKeySequence(QStringLiteral("Ctrl+Q")), &TCalibrationDlg::CloseActionExecute);
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(load);
-    file->addAction(save);
-    file->addAction(finished);
-    file->addAction(quit);
-    QMenu *calibration = menuBar()->addMenu(QStringLiteral("&Calibration"));
-    calibration->addAction(add);
-    calibration->addAction(atNode);
-    calibration->addAction(remove);
-    QAction *help = action(
-        "HelpAction", QStringLiteral("&Help"), QStringLiteral("Display help for using this dialog"),
-        QKeySequence(QStringLiteral("Ctrl+H")), &TCalibrationDlg::HelpActionExecute);
-    menuBar()->addAction(help);
+    // The menus name some commands otherwise than their tool buttons.
+    auto alias = [this](QAction *AAction, const QString &ACaption) {
+        auto *item = new QAction(ACaption, this);
+        item->setToolTip(AAction->toolTip());
+        item->setStatusTip(AAction->statusTip());
+        item->setEnabled(AAction->isEnabled());
+        connect(item, &QAction::triggered, AAction, &QAction::trigger);
+        connect(AAction, &QAction::enabledChanged, item, &QAction::setEnabled);
+        return item;
+    };
+    QAction *help =
+        action("HelpAction", QStringLiteral("Show Help Tip"),
+               QStringLiteral("Display help for using this dialog"),
+               QKeySequence(QStringLiteral("Ctrl+H")), &TCalibrationDlg::HelpActionExecute);
     addAction(action("FormHelpAction", QStringLiteral("Help"), QString(),
                      QKeySequence::HelpContents, &TCalibrationDlg::HelpActionExecute));
+    // Set into the help text: the node-command and the new-calibration command.
+    QAction *calibrateNode =
+        action("ActionAddCalibration", QStringLiteral("&Calibrate Selected Node"),
+               QStringLiteral("Calibrate a node in the tree"), QKeySequence(),
+               &TCalibrationDlg::CalibrateSelectedNode);
 
     auto *tools = addToolBar(QStringLiteral("Calibrations"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
     tools->addAction(load);
     tools->addAction(save);
     tools->addSeparator();
     tools->addAction(add);
-    tools->addAction(atNode);
     tools->addAction(remove);
 
     // Constraints.
     FConstraintsTab = new QWidget;
     {
         auto *layout = new QVBoxLayout(FConstraintsTab);
-        layout->addWidget(new QLabel(
-            QStringLiteral("To create a new calibration:\n1. Click on a node in the tree then "
-                           "click the Calibrate Selected Node button or\n2. Click the Calibrate "
-                           "MRCA button and select Taxon A\nand Taxon B from the combo boxes "
-                           "above")));
+        layout->addWidget(
+            HelpBlock({HelpLine(QStringLiteral("To create a new calibration:"), nullptr, QString()),
+                       HelpLine(QStringLiteral("1. Click on a node in the tree then click the"),
+                                calibrateNode, QStringLiteral("button or")),
+                       HelpLine(QStringLiteral("2. Click the"), add,
+                                QStringLiteral("button and select Taxon A")),
+                       HelpLine(QStringLiteral("and Taxon B from the combo boxes above"), nullptr,
+                                QString())},
+                      QStringLiteral("SpeedButton1")));
         auto *listBox = new QGroupBox(QStringLiteral("CALIBRATIONS"));
         FConstraintList = new QListWidget;
         FConstraintList->setObjectName(QStringLiteral("CalibrationsCheckListBox"));
@@ -193,10 +248,14 @@ void TCalibrationDlg::BuildWindow()
     FSampleTab = new QWidget;
     {
         auto *layout = new QVBoxLayout(FSampleTab);
-        layout->addWidget(new QLabel(
-            QStringLiteral("To create a new calibration:\n1. Select a leaf node in the tree and "
-                           "then click the Calibrate Selected Node button. Or\n2. Click the "
-                           "Calibrate MRCA button and select a taxon\nfrom the combo box above")));
+        layout->addWidget(HelpBlock(
+            {HelpLine(QStringLiteral("To create a new calibration:"), nullptr, QString()),
+             HelpLine(QStringLiteral("1. Select a leaf node in the tree and then click the"),
+                      calibrateNode, QStringLiteral("button. Or")),
+             HelpLine(QStringLiteral("2. Click the "), add,
+                      QStringLiteral("button and select a taxon ")),
+             HelpLine(QStringLiteral("from the combo box above"), nullptr, QString())},
+            QStringLiteral("SpeedButton2")));
         auto *listBox = new QGroupBox(QStringLiteral("SAMPLE TIMES CALIBRATIONS"));
         FSampleList = new QListWidget;
         FSampleList->setObjectName(QStringLiteral("SampleTimesCheckListBox"));
@@ -238,26 +297,47 @@ void TCalibrationDlg::BuildWindow()
     treePanel->setObjectName(QStringLiteral("TreePanel"));
     treePanel->setStyleSheet(QStringLiteral("background: white"));
     FTreePanel = treePanel;
-    FTreeLayout = new QVBoxLayout(treePanel);
-    FTreeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *panelLayout = new QVBoxLayout(treePanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
     FTreeView = new TTreeControlView(*FTreeBox, treePanel);
-    FTreeLayout->addWidget(FTreeView);
-    QAction *autoSize =
-        action("AutoSizeAction", QStringLiteral("AutoSizeAction"),
-               QStringLiteral("Resize the tree to fit inside the window"),
-               QKeySequence(QStringLiteral("Ctrl+A")), &TCalibrationDlg::AutoSizeActionExecute);
-    autoSize->setText(QStringLiteral("&Auto Size"));
+    BuildTreeTools(treePanel, panelLayout);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(alias(load, QStringLiteral("&Import Calibration Data")));
+    file->addAction(alias(save, QStringLiteral("E&xport Calibration Data")));
+    file->addAction(finished);
+    file->addAction(quit);
+    menuBar()
+        ->addMenu(QStringLiteral("&Edit"))
+        ->addAction(Action(QStringLiteral("CopyToClipboardAction")));
+    menuBar()
+        ->addMenu(QStringLiteral("&Search"))
+        ->addAction(Action(QStringLiteral("SearchAction")));
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    for (const char *name : {"TopologyOnlyAction", "SwapAction", "FlipAction", "AutoSizeAction",
+                             "ResizeAction", "NodeIdsAction"})
+        view->addAction(Action(QLatin1String(name)));
+    QMenu *calibration = menuBar()->addMenu(QStringLiteral("&Calibration"));
+    calibration->addAction(add);
+    calibration->addAction(atNode);
+    calibration->addAction(alias(remove, QStringLiteral("&Delete")));
+    menuBar()->addMenu(QStringLiteral("&Help"))->addAction(help);
     FTreePopup = new QMenu(this);
-    FTreePopup->addAction(atNode);
-    FTreePopup->addAction(autoSize);
+    for (const char *name : {"SwapAction", "FlipAction", "SearchAction", "AutoSizeAction",
+                             "ResizeAction", "PointerAction"})
+        FTreePopup->addAction(Action(QLatin1String(name)));
 
     auto *split = new QSplitter;
     split->addWidget(editor);
     split->addWidget(treePanel);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
     statusBar();
     resize(945, 863);
+    // The lists keep their width; the tree has the rest.
+    split->setSizes({editor->minimumSizeHint().width(), 945});
 
     connect(FConstraintList, &QListWidget::currentRowChanged, this, [this](int ARow) {
         if (!FUpdating && ARow >= 0)
@@ -285,6 +365,117 @@ void TCalibrationDlg::BuildWindow()
             [this](const QString &T) { EditChanged([&](int I) { FModel.SetMaxTime(I, T); }); });
     connect(FSample, &QLineEdit::textChanged, this,
             [this](const QString &T) { EditChanged([&](int I) { FModel.SetSampleTime(I, T); }); });
+}
+
+void TCalibrationDlg::BuildTreeTools(QWidget *APanel, QVBoxLayout *APanelLayout)
+{
+    // The tree commands are the owner explorer's: each tool runs the
+    // explorer's command of the same name on the tree it lends.
+    const struct
+    {
+        const char *Name, *Caption, *Hint, *Key, *Owner;
+    } tools[] = {
+        {"PointerAction", "&Pointer", "Select the pointer tool", "", "ActionPoint"},
+        {"SwapAction", "S&wap Subtree", "Swap descendent lineages for the selected node/branch",
+         "Ctrl+W", "ActionSwap"},
+        {"FlipAction", "&Flip Subtree", "Flip the subtree for the selected node/branch", "Ctrl+L",
+         "ActionFlip"},
+        {"SearchAction", "&Find", "Search for a taxon in the tree", "Ctrl+F", "ActionFindTaxaName"},
+        {"ResizeAction", "Manual &Resize", "Manually resize the tree", "Ctrl+R", "ActionResize"},
+        {"NodeIdsAction", "No&de IDs", "Toggle the display of node IDs", "Ctrl+D",
+         "ActionNodeIdsDisplay"},
+        {"CopyToClipboardAction", "&Copy to Clipboard", "Copy the tree image to the clipboard",
+         "Ctrl+C", "ActionCopy"},
+        {"ShowInfoAction", "Show &Info", "Show the tree information window", "Ctrl+I",
+         "ActionInfo"},
+        {"TopologyOnlyAction", "Show &Topology Only",
+         "Toggle the display between scaled and topology only", "Ctrl+T", "ActionTopology"},
+    };
+    for (const auto &t : tools) {
+        auto *a = new QAction(QString::fromLatin1(t.Caption), this);
+        a->setObjectName(QString::fromLatin1(t.Name));
+        a->setToolTip(QString::fromLatin1(t.Hint));
+        a->setStatusTip(a->toolTip());
+        if (*t.Key)
+            a->setShortcut(QKeySequence(QString::fromLatin1(t.Key)));
+        a->setEnabled(false);
+        const QString owner = QString::fromLatin1(t.Owner);
+        connect(a, &QAction::triggered, this, [this, a] {
+            QAction *command = FTreeTools.value(a);
+            if (!command || !command->isEnabled())
+                return;
+            command->trigger();
+            SyncTreeTools();
+        });
+        FActions << a;
+        FTreeTools.insert(a, nullptr);
+        a->setProperty("OwnerCommand", owner);
+    }
+    auto *autoSize = new QAction(QStringLiteral("&Auto Size"), this);
+    autoSize->setObjectName(QStringLiteral("AutoSizeAction"));
+    autoSize->setToolTip(QStringLiteral("Resize the tree to fit inside the window"));
+    autoSize->setStatusTip(autoSize->toolTip());
+    autoSize->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(autoSize, &QAction::triggered, this, &TCalibrationDlg::AutoSizeActionExecute);
+    FActions << autoSize;
+
+    auto *top = new QToolBar(QStringLiteral("Tree"), APanel);
+    top->setObjectName(QStringLiteral("ToolBar4"));
+    // Short button texts; the menus keep the full captions.
+    const std::pair<const char *, const char *> topTools[] = {
+        {"CopyToClipboardAction", "Copy"},
+        {"ShowInfoAction", "Info"},
+        {"TopologyOnlyAction", "Topology"},
+        {"CalibrateSelectedNodeAction", "Calibrate Node"}};
+    for (const auto &[name, text] : topTools) {
+        QAction *a = Action(QLatin1String(name));
+        a->setIconText(QLatin1String(text));
+        top->addAction(a);
+    }
+    auto *side = new QToolBar(QStringLiteral("Tools"), APanel);
+    side->setObjectName(QStringLiteral("ToolBar3"));
+    side->setOrientation(Qt::Vertical);
+    side->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const std::pair<const char *, const char *> sideTools[] = {
+        {"PointerAction", "Pointer"}, {"SwapAction", "Swap"},    {"FlipAction", "Flip"},
+        {"SearchAction", "Find"},     {"AutoSizeAction", "Fit"}, {"ResizeAction", "Resize"},
+        {"NodeIdsAction", "Node IDs"}};
+    for (const auto &[name, text] : sideTools) {
+        QAction *a = Action(QLatin1String(name));
+        a->setIconText(QLatin1String(text));
+        side->addAction(a);
+    }
+    APanelLayout->addWidget(top);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(side);
+    FTreeLayout = new QVBoxLayout;
+    FTreeLayout->setContentsMargins(0, 0, 0, 0);
+    FTreeLayout->addWidget(FTreeView);
+    row->addLayout(FTreeLayout, 1);
+    APanelLayout->addLayout(row, 1);
+
+    // The explorer's rules set its commands' states at their own pace.
+    FToolTimer = new QTimer(this);
+    FToolTimer->setInterval(300);
+    connect(FToolTimer, &QTimer::timeout, this, &TCalibrationDlg::SyncTreeTools);
+}
+
+void TCalibrationDlg::SyncTreeTools()
+{
+    for (auto it = FTreeTools.cbegin(); it != FTreeTools.cend(); ++it) {
+        QAction *tool = it.key();
+        QAction *command = it.value();
+        // Copy and Show Info only while the editor is on screen.
+        const bool onScreen =
+            isVisible() || (tool->objectName() != QLatin1String("CopyToClipboardAction") &&
+                            tool->objectName() != QLatin1String("ShowInfoAction"));
+        tool->setEnabled(command && command->isEnabled() && onScreen);
+        tool->setCheckable(command && command->isCheckable());
+        if (command && command->isCheckable())
+            tool->setChecked(command->isChecked());
+    }
 }
 
 void TCalibrationDlg::SetCalibrationType(int AKind)
@@ -339,9 +530,27 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
         }
     }
     if (AInfo && !AInfo->UserTreeFile.isEmpty())
-        setWindowTitle(QStringLiteral("Calibration Editor - ") +
-                       QFileInfo(AInfo->UserTreeFile).fileName());
+        UpdateCaption(AInfo->UserTreeFile);
     RefreshCalibrationList();
+}
+
+void TCalibrationDlg::UpdateCaption(const QString &AFileName)
+{
+    const QString full = QStringLiteral("Calibration Editor - ") + AFileName;
+    const QFontMetrics metrics(statusBar()->font());
+    const int room = width() - 40;
+    if (metrics.horizontalAdvance(full) <= room) {
+        setWindowTitle(full);
+        return;
+    }
+    // Too long for the title bar: the file name alone, shortened in the middle.
+    QString caption = AFileName;
+    for (int length = int(full.size()) - 1; length > 3; --length) {
+        caption = AbbreviateMiddle(AFileName, length);
+        if (metrics.horizontalAdvance(caption) <= room)
+            break;
+    }
+    setWindowTitle(caption);
 }
 
 void TCalibrationDlg::SetCalibrations(const TCalibrations &ACalibrations)
@@ -676,6 +885,12 @@ void TCalibrationDlg::HelpActionExecute()
     OpenHelpContext(CalibrationEditorHelpContext);
 }
 
+void TCalibrationDlg::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    SyncTreeTools();
+}
+
 void TCalibrationDlg::closeEvent(QCloseEvent *AEvent)
 {
     // Closing the window without Finished or Quit is a quit.
@@ -692,9 +907,14 @@ TTreeControlView *TCalibrationDlg::TreeView() const
 }
 
 void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView,
-                               const QList<QWidget *> &ABars)
+                               const QList<QWidget *> &ABars,
+                               const QHash<QString, QAction *> &ATreeActions)
 {
     ReleaseTree();
+    for (auto it = FTreeTools.begin(); it != FTreeTools.end(); ++it)
+        it.value() = ATreeActions.value(it.key()->property("OwnerCommand").toString());
+    SyncTreeTools();
+    FToolTimer->start();
     FHostedView = &AView;
     FShownBox = &ABox;
     FHostedBars = ABars;
@@ -731,6 +951,10 @@ void TCalibrationDlg::ReleaseTree()
         bar->setParent(nullptr);
     }
     FHostedBars.clear();
+    FToolTimer->stop();
+    for (auto it = FTreeTools.begin(); it != FTreeTools.end(); ++it)
+        it.value() = nullptr;
+    SyncTreeTools();
     FShownBox = FTreeBox.get();
     FTreeView->show();
 }
@@ -749,11 +973,16 @@ void TCalibrationDlg::AutoSizeActionExecute()
     const int n = box.NoOfOTUs();
     if (n == 0 || box.TreeStyle() != tsTraditional)
         return;
-    // The control always fills the panel here: the tree is fitted to it.
     const int clientH = view->viewport()->height(), clientW = view->viewport()->width();
+    // Every taxon keeps its name: a tree taller than the panel scrolls.
+    int nameHeight = FontPixels(box.OTU_Font);
+    for (const TNodeAttribList *list : {&box.AttribList, &box.GroupAttrib})
+        for (int i = 0; i < list->Count(); ++i)
+            nameHeight = std::max(nameHeight, FontPixels((*list)[i]->Font));
     // Below the tree: the scale bar and its caption.
     const int scaleHeight = 3 * view->fontMetrics().height();
-    box.SetPixelsPerOTU(std::max(1, (clientH - box.GetTopMargin() - scaleHeight) / n));
+    box.SetPixelsPerOTU(
+        std::max({1, nameHeight, (clientH - box.GetTopMargin() - scaleHeight) / n}));
     box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() -
                                       box.GetLeftMargin() - 15 - box.GetMaxOTUNameWidth() - 20));
     box.SetAttrIndex();

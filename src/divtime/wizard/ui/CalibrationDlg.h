@@ -3,7 +3,9 @@
 #include "divtime/wizard/CalibrationEditModel.h"
 #include "treewindows/ui/CalibrationEditorHost.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -15,6 +17,7 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QVBoxLayout;
 class TCalibrations;
 class TTreeBox;
@@ -43,8 +46,12 @@ public:
     // the editor's own tree unless it hosts an explorer's.
     void SetAnalysisInfo(TAnalysisInfo *AInfo) override;
     void SetCalibrations(const TCalibrations &ACalibrations) override;
+    // "Calibration Editor - " and the tree file, or the file alone shortened
+    // in the middle when that is too wide for the window.
+    void UpdateCaption(const QString &AFileName);
     void ClearAll() override;
-    void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars) override;
+    void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars,
+                  const QHash<QString, QAction *> &ATreeActions) override;
     void ReleaseTree() override;
     bool HostsTree() const override { return FHostedView != nullptr; }
     void TreeMouseUp(int AButton, QPoint APos) override;
@@ -85,12 +92,16 @@ public:
     TTreeBox *TreeBox() const { return FShownBox; }
     TTreeControlView *TreeView() const;
     QMenu *TreePopupMenu() const { return FTreePopup; }
+    // The tree tools take the checks and states of the owner's commands they run.
+    void SyncTreeTools();
 
 protected:
     void closeEvent(QCloseEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
     void BuildWindow();
+    void BuildTreeTools(QWidget *APanel, QVBoxLayout *APanelLayout);
     void RefreshCalibrationList();
     void UpdateActionStates();
     void UpdateMarks();
@@ -110,6 +121,9 @@ private:
     TTreeBox *FShownBox = nullptr;
     TTreeControlView *FHostedView = nullptr;
     QList<QWidget *> FHostedBars;
+    // The editor's tree tool and the owner's command it runs.
+    QHash<QAction *, QPointer<QAction>> FTreeTools;
+    QTimer *FToolTimer = nullptr;
     QVBoxLayout *FTreeLayout = nullptr;
     QWidget *FTreePanel = nullptr;
     QMenu *FTreePopup = nullptr;
