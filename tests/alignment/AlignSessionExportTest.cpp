@@ -91,7 +91,7 @@ TEST(AlignSessionFile, WrittenReadAndWrittenAgainGivesTheSameBytes)
     // A fresh window reads it: sequences, fields, options and view come back.
     delete w.Form;
     w.Form = GetAlignEditMainForm(false);
-    w.Form->ChooseSaveFile = [&](const QString &, const QString &) { return w.SaveAs; };
+    w.Form->ChooseSaveFile = [&](const TSaveFileRequest &) { return w.SaveAs; };
     ASSERT_TRUE(w.Form->OpenAlignmentFile(first)) << w.Messages.shown.join('\n').toStdString();
     const TAlignGrid &g = w.Form->DnaGrid();
     EXPECT_EQ(Snapshot(g), before);
@@ -126,8 +126,8 @@ TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
     QTemporaryDir dir;
     LoadCodingAlignment(w, dir);
     QString proposed;
-    w.Form->ChooseSaveFile = [&](const QString &, const QString &AProposed) {
-        proposed = AProposed;
+    w.Form->ChooseSaveFile = [&](const TSaveFileRequest &ARequest) {
+        proposed = ARequest.Proposed;
         return w.SaveAs;
     };
     w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
@@ -576,7 +576,7 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
                  {"name.txt", "name.txt"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
-        w.Form->ChooseSaveFile = [&](const QString &, const QString &) {
+        w.Form->ChooseSaveFile = [&](const TSaveFileRequest &) {
             return dir.filePath(QLatin1String(c.Typed));
         };
         w.Form->ActionExportPaupExecute();

@@ -36,9 +36,9 @@ struct TStatsFixture : TExplorerWindowFixture
     TStatsFixture() : TExplorerWindowFixture(Coding(), false)
     {
         SetActiveDataFileName(QStringLiteral("/data/primates.vex"));
-        Window->AskSaveFileName = [this](QString &AName, const QString &AFilter) {
+        Window->AskSaveFileName = [this](QString &AName, const TSaveFileRequest &ARequest) {
             Offered << QFileInfo(AName).fileName();
-            Filters << AFilter;
+            Filters << ARequest.Filter;
             AName = Dir.filePath(Typed.isEmpty() ? QFileInfo(AName).fileName() : Typed);
             return true;
         };
@@ -143,12 +143,12 @@ TEST(SeqExplorerStatistics, FailuresAndCancelShowTheMessageAndWriteNothing)
 {
     TStatsFixture f;
     // Cancelling the dialog computes nothing.
-    f.Window->AskSaveFileName = [](QString &, const QString &) { return false; };
+    f.Window->AskSaveFileName = [](QString &, const TSaveFileRequest &) { return false; };
     f.Action("ActionCodonUsage")->trigger();
     EXPECT_TRUE(f.Titles.isEmpty());
     EXPECT_TRUE(QDir(f.Dir.path()).isEmpty());
     // Pair frequencies need two used taxa.
-    f.Window->AskSaveFileName = [&](QString &AName, const QString &) {
+    f.Window->AskSaveFileName = [&](QString &AName, const TSaveFileRequest &) {
         AName = f.Dir.filePath(QFileInfo(AName).fileName());
         return true;
     };

@@ -361,8 +361,8 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     ChooseInsertFiles = [this](const QString &AFilter) {
         return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
     };
-    ChooseSaveFile = [this](const QString &AFilter, const QString &AProposed) {
-        return QFileDialog::getSaveFileName(this, QString(), AProposed, AFilter);
+    ChooseSaveFile = [this](const TSaveFileRequest &ARequest) {
+        return AskSaveFileName(this, ARequest);
     };
     AskText = [this](const QString &ACaption, const QString &APrompt, QString &AText) {
         bool ok = false;

@@ -9,6 +9,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/GridColumnResizer.h"
 #include "foundation/ui/MultiStageProgressForm.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "mutation/ui/MdWelcomeForm.h"
 #include "mutation/ui/MutationDetailViewForm.h"
 
@@ -1154,16 +1155,16 @@ void TMutationExplorerForm::ExportCSVActionExecute()
                                  QStringLiteral("All files (*.*)")};
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.csv")
                                                       : CsvExportFileName(FInputFileName);
-    const QString chosen = ChooseSaveFile
-                               ? ChooseSaveFile(proposed, filters)
-                               : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                              filters.join(QStringLiteral(";;")));
+    TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
+    request.FinalName = CsvExportFileName;
+    const QString chosen =
+        ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
     if (!writer)
         return;
-    if (!writer->SaveFile(CsvExportFileName(chosen), ofkCsv, false))
+    if (!writer->SaveFile(SettleSaveFileName(request, chosen), ofkCsv, false))
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the csv file: ") +
                     writer->LastError());
 }
@@ -1179,10 +1180,10 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     const QString proposed = FInputFileName.isEmpty()
                                  ? QStringLiteral("Vexa_MD_Data.xlsx")
                                  : SpreadsheetExportFileName(FInputFileName + ".xlsx");
-    const QString chosen = ChooseSaveFile
-                               ? ChooseSaveFile(proposed, filters)
-                               : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                              filters.join(QStringLiteral(";;")));
+    TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
+    request.FinalName = SpreadsheetExportFileName;
+    const QString chosen =
+        ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
@@ -1190,7 +1191,7 @@ void TMutationExplorerForm::ExportExcelActionExecute()
         return;
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
-    const QString target = SpreadsheetExportFileName(chosen);
+    const QString target = SettleSaveFileName(request, chosen);
     const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
     if (!writer->SaveFile(target, kind, false))
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +
