@@ -1,5 +1,6 @@
 // The explorer's session files, text exports and hand-off to analysis.
 #include "AlignWindowTestSupport.h"
+#include "SaveDialogDriver.h"
 
 #include "alignment/ClustalW.h"
 #include "alignment/ui/AlignGridView.h"
@@ -587,5 +588,50 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
         QFile::remove(written);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("name*")}, QDir::Files),
                   QStringList());
+    }
+}
+
+// Each save of the explorer asks about the file it writes, which has the
+// extension of its kind, not about the name as typed; the file of the typed
+// name is left alone.
+TEST(AlignExports, EverySaveAsksAboutTheFileItWrites)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    LoadCodingAlignment(w, dir);
+    // The explorer's own save dialog, as a user meets it.
+    TAlignEditMainForm plain;
+    w.Form->ChooseSaveFile = plain.ChooseSaveFile;
+    const struct
+    {
+        const char *Name, *Typed, *Written;
+        void (TAlignEditMainForm::*Save)();
+    } cases[] = {
+        {"FASTA", "exp.fasta", "exp.fas", &TAlignEditMainForm::ActionExportFASTAExecute},
+        {"NEXUS", "exp", "exp.nexus", &TAlignEditMainForm::ActionExportPaupExecute},
+        {"VEXA", "exp.meg", "exp.vex", &TAlignEditMainForm::ActionExportVEXAExecute},
+        {"session", "x.vasx", "x.vas", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = dir.filePath(QLatin1String(c.Typed));
+        const QString written = dir.filePath(QLatin1String(c.Written));
+        WriteFile(dir, QLatin1String(c.Typed), "typed");
+        WriteFile(dir, QLatin1String(c.Written), "old");
+        w.Questions.Asked.clear();
+        TSaveDialogDriver driver({typed});
+        if (c.Save)
+            (w.Form->*c.Save)();
+        else
+            w.Form->ActionSaveSessionExecute();
+        QStringList asked;
+        for (const QString &q : w.Questions.Asked + driver.Boxes)
+            if (q.contains(QLatin1String("exists")))
+                asked << q;
+        EXPECT_EQ(asked,
+                  QStringList{QLatin1String(c.Written) +
+                              QStringLiteral(" already exists.\nDo you want to replace it?")});
+        EXPECT_EQ(ReadAll(typed), "typed");
+        EXPECT_NE(ReadAll(written), "old");
     }
 }
