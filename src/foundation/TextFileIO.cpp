@@ -1,9 +1,9 @@
 #include "foundation/TextFileIO.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 QStringList ReadTextFileLines(const QString &AFileName)
@@ -36,23 +36,13 @@ QStringList ReadTextFileLines(const QString &AFileName)
 
 void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
 {
-    QSaveFile file(AFileName);
-    auto fail = [&]() {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
-                         QStringLiteral(": ") + reason);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
     QByteArray bytes;
     for (const QString &line : ALines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    if (file.write(bytes) != bytes.size())
-        fail();
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
+    // Written whole or not at all, with the system's reason when it fails.
+    TReplacingFileWrite file(AFileName);
+    file.WriteAll(bytes);
+    file.Commit();
 }
