@@ -33,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -461,6 +462,9 @@ void TMutationExplorerForm::SearchBtnClick()
         StartGeneSearchTimers();
         auto *thread = new TGeneSearchThread(FShared, this);
         thread->Url = request.Url;
+        FGeneSearchAddress =
+            QUrl(request.Url)
+                .toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
         thread->OnError = [this](const QString &AMessage, QThread *) {
             QMetaObject::invokeMethod(
                 this, [this, AMessage] { OnGeneSearchError(AMessage); }, Qt::QueuedConnection);
@@ -558,7 +562,13 @@ void TMutationExplorerForm::GeneSearchTimeOutTimerTimer()
     FShared.CancelGeneSearch();
     StopGeneSearchTimers();
     ResetProgress();
-    ShowMessage(QStringLiteral("Gene search timed Out: the server has not responded"));
+    const QString seconds = GeneSearchTimeoutMs % 1000 == 0
+                                ? QString::number(GeneSearchTimeoutMs / 1000)
+                                : QString::number(GeneSearchTimeoutMs / 1000.0, 'f', 1);
+    ShowMessage(QStringLiteral("Gene search timed Out: the server has not responded within %1 "
+                               "seconds (%2). Please check the internet connection and try "
+                               "again; the server may be busy or out of service.")
+                    .arg(seconds, FGeneSearchAddress));
 }
 
 void TMutationExplorerForm::OnGeneSearchError(const QString &AMessage)
