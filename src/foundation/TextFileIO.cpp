@@ -6,6 +6,22 @@
 #include <QFile>
 #include <QStringDecoder>
 
+bool IsUtf16Text(const QByteArray &AHead)
+{
+    if (AHead.startsWith("\xff\xfe") || AHead.startsWith("\xfe\xff"))
+        return true;
+    const qsizetype zero = AHead.indexOf('\0');
+    return zero >= 0 && zero < 2 && AHead.size() >= 4 && AHead[zero + 2] == '\0';
+}
+
+void RefuseUtf16Text(const QString &AFileName, const QByteArray &AHead)
+{
+    if (IsUtf16Text(AHead))
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is written in UTF-16, which VEXA does not read. Please "
+                                        "save it as UTF-8 or plain text and open it again."));
+}
+
 QStringList ReadTextFileLines(const QString &AFileName)
 {
     QFile file(AFileName);
@@ -16,6 +32,7 @@ QStringList ReadTextFileLines(const QString &AFileName)
     if (file.error() != QFileDevice::NoError)
         throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName +
                          QStringLiteral(": ") + file.errorString());
+    RefuseUtf16Text(AFileName, bytes);
     if (bytes.contains('\0'))
         throw EVexaError(QStringLiteral("The file ") + AFileName +
                          QStringLiteral(" is not a text file and could not be read."));

@@ -1,5 +1,6 @@
 #include "FixedAnswers.h"
 #include "QueueMouseEvent.h"
+#include "RecordedWait.h"
 #include "RecordingMessageSink.h"
 #include "SaveDialogDriver.h"
 #include "TestFiles.h"
@@ -778,40 +779,6 @@ TEST(TreeViewForm, SaveSessionAsksAboutTheFileWithTheExtensionAdded)
 
 namespace {
 
-struct TWaitRecord
-{
-    QStringList Shown;
-    int Open = 0;
-};
-
-class TRecordedWait : public IPleaseWaitView
-{
-public:
-    TRecordedWait(TWaitRecord &ARecord, TPleaseWait &AWait) : FRecord(ARecord), FWait(AWait) {}
-    ~TRecordedWait() override { HideWindow(); }
-    void ShowWindow() override
-    {
-        FRecord.Shown << FWait.Action();
-        ++FRecord.Open;
-        FOpen = true;
-    }
-    void HideWindow() override
-    {
-        if (FOpen)
-            --FRecord.Open;
-        FOpen = false;
-    }
-    void SetCaption(const QString &) override {}
-    void SetAction(const QString &) override {}
-    void SetCancelShown(bool) override {}
-    void ProcessMessages() override {}
-
-private:
-    TWaitRecord &FRecord;
-    TPleaseWait &FWait;
-    bool FOpen = false;
-};
-
 // Keeps how many wait windows were open when an error was shown.
 class TOpenAtMessage : public RecordingMessageSink
 {
@@ -856,7 +823,7 @@ TEST(TreeViewForm, RetrievingASessionShowsItsProgress)
         form.AskToSaveOnClose = false;
         EXPECT_EQ(form.RetrieveSession(file), file == session);
         SetPleaseWaitViewFactory(nullptr);
-        EXPECT_EQ(record.Shown, QStringList{QStringLiteral("Retrieving tree session...")});
+        EXPECT_EQ(record.Shown, QStringList{QStringLiteral("|Retrieving tree session...")});
         EXPECT_EQ(record.Open, 0);
         if (file == damaged)
             EXPECT_EQ(openAtMessage, 0);
