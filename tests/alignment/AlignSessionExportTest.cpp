@@ -297,6 +297,31 @@ TEST(AlignSessionFile, AnEmptyOrOneSequenceAlignmentRoundTrips)
     EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
 }
 
+// A session file that is refused leaves no explorer named after it: the
+// message says why, and the window does not take the file as its own.
+TEST(AlignSessionFile, ARefusedSessionOpensNoExplorerForIt)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+    } cases[] = {{"empty.vas", QByteArray()},
+                 {"binary.vas", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
+                 {"text.vasx", QByteArray(">a\nACGT\n")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        w.Messages.shown.clear();
+        const QString file = WriteFile(dir, QLatin1String(c.Name), c.Bytes);
+        EXPECT_FALSE(w.Form->OpenAlignmentFile(file));
+        EXPECT_EQ(w.Messages.shown.size(), 1) << w.Messages.shown.join('\n').toStdString();
+        EXPECT_FALSE(w.Form->windowTitle().contains(QFileInfo(file).completeBaseName()))
+            << w.Form->windowTitle().toStdString();
+        EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
+    }
+}
+
 // ---- exports ----
 
 TEST(AlignExports, TextsOfEachFormat)
