@@ -66,6 +66,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(307)
             self.send_header("Location", where)
             self.send_header("Content-Length", "0")
+            # The client follows on a connection of its own: reusing this one
+            # races with this server's reading of the next request.
+            self.send_header("Connection", "close")
             self.end_headers()
             return
         status, reply = REPLIES.get(case, (404, b"not here"))

@@ -247,7 +247,8 @@ TEST_F(CodonServer, AFileThatCannotBeWrittenIsReportedBeforeAnyPost)
 {
     FileName = Dir.path() + "/no/such/folder/HyPhyNexus.nex";
     const QString message = ErrorMessageOf([&] { Upload(Server->Base("ok") + "/slac"); });
-    EXPECT_TRUE(message.startsWith("Unable to write the file ")) << message.toStdString();
+    // The message names the missing place.
+    EXPECT_EQ(message, "The folder " + Dir.path() + "/no/such/folder does not exist.");
     EXPECT_TRUE(Logged().isEmpty());
 }
 
