@@ -3,6 +3,7 @@
 #include "datafiles/DataFileInfo.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFile>
@@ -58,6 +59,7 @@ bool TFastaParser::Parse()
              file.errorString());
     QByteArray text = file.readAll();
     file.close();
+    RefuseUtf16Text(FFileName, text);
     return ParseText(text);
 }
 

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFile>
@@ -517,7 +518,9 @@ void TFormatConvertToVexa::LoadInput()
         return;
     QFile file(FFileName);
     OpenToRead(file);
-    SetInputText(ReadWholeFile(file));
+    QByteArray text = ReadWholeFile(file);
+    RefuseUtf16Text(FFileName, text);
+    SetInputText(std::move(text));
 }
 
 qsizetype TFormatConvertToVexa::Units(TView AText) const

@@ -9,6 +9,7 @@
 #include "datafiles/LexSeq.h"
 #include "datafiles/ProcessInputData.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/UserQuestions.h"
 
 #include <QFile>
@@ -131,15 +132,8 @@ void CheckDataFileReadable(const QString &AFileName, bool AIsText)
     // Text readers hold the file and the data set at once.
     CheckFileFitsInMemory(AFileName, 2.0);
     const QByteArray head = file.read(65536);
+    RefuseUtf16Text(AFileName, head);
     const qsizetype zero = head.indexOf('\0');
-    // A byte-order mark, or zeros in every other byte of plain text.
-    const bool utf16 =
-        head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff") ||
-        (zero >= 0 && zero < 2 && head.size() >= 4 && head[zero] == '\0' && head[zero + 2] == '\0');
-    if (utf16)
-        throw EVexaError(QStringLiteral("The file ") + AFileName +
-                         QStringLiteral(" is written in UTF-16, which VEXA does not read. Please "
-                                        "save it as UTF-8 or plain text and open it again."));
     if (zero >= 0)
         throw EVexaError(
             QStringLiteral("The file ") + AFileName +

@@ -3,6 +3,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 
 #include <QFile>
@@ -710,6 +711,7 @@ bool TTreeList::ImportFromNewickFile(const QString &AFileName, const QStringList
     if (file.error() != QFileDevice::NoError)
         throw EVexaError(QStringLiteral("The tree file %1 could not be read: %2")
                              .arg(AFileName, file.errorString()));
+    RefuseUtf16Text(AFileName, bytes);
     // The lines are joined without a separator.
     QString text = QString::fromUtf8(bytes);
     text.remove(QLatin1Char('\n'));

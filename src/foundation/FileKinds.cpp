@@ -3,6 +3,7 @@
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <array>
@@ -154,4 +155,17 @@ void WriteAnalysisOptionsHeader(QStringList &ALines, const QString &AFormat)
         version,
     };
     ALines = header + ALines;
+}
+
+QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension)
+{
+    const QString suffix = QFileInfo(AFileName).suffix();
+    const QString stem =
+        suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
+    return stem + AExtension;
+}
+
+QString WithDefaultExtension(const QString &AFileName, const QString &AExtension)
+{
+    return QFileInfo(AFileName).suffix().isEmpty() ? AFileName + AExtension : AFileName;
 }

@@ -39,6 +39,12 @@ enum TOutputFileKind : std::uint8_t
     ofkNone = 8,      // no file
 };
 
+// AFileName with its extension (the text after the last dot of its name, if
+// any) replaced by AExtension (".vas"), or AExtension added when it has none.
+QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension);
+// AFileName with AExtension added when its name has no extension.
+QString WithDefaultExtension(const QString &AFileName, const QString &AExtension);
+
 // The writer kind of an export kind; codes above 12 give ofkNone.
 TOutputFileKind ExportTypeToOutputFileType(int AKind);
 // ".txt", ".csv", ".xls", ".xlsx", ".fas" or ".ods"; empty for 0, 1 and unknown codes.

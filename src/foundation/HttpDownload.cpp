@@ -50,7 +50,8 @@ QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &
     QNetworkAccessManager manager;
     QNetworkRequest request(AUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         ALimits.SameServerOnly ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                : QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(ALimits.TimeoutMs);
     if (APost)
         request.setHeader(QNetworkRequest::ContentTypeHeader, APost->ContentType);
@@ -66,6 +67,19 @@ QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &
             failure = ASink(AChunk);
     };
     QEventLoop loop;
+    if (ALimits.SameServerOnly)
+        QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &ATo) {
+            const QUrl to = AUrl.resolved(ATo);
+            if (to.scheme() == AUrl.scheme() && to.host() == AUrl.host() &&
+                to.port() == AUrl.port()) {
+                emit reply->redirectAllowed();
+                return;
+            }
+            failure = QStringLiteral("the server sent the request on to %1, another server than "
+                                     "the one agreed to; nothing was sent there")
+                          .arg(to.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            reply->abort();
+        });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
         take(reply->readAll());
         if (!failure.isEmpty())

@@ -16,6 +16,10 @@ struct THttpGetLimits
     int DeadlineMs = 0;
     std::int64_t MaxBytes = std::int64_t(256) << 20;
     std::function<bool()> IsCancelled;
+    // A redirect is followed only to the same scheme, host and port: data
+    // meant for one server never go on to another. Otherwise a redirect is
+    // followed unless it leads from https to http.
+    bool SameServerOnly = false;
 };
 
 // Fetches AUrl with one GET and stores the response body byte for byte in

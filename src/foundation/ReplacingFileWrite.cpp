@@ -22,7 +22,19 @@ namespace {
 
 QString SystemErrorText(int AErrno)
 {
-    return QString::fromLocal8Bit(std::strerror(AErrno));
+    switch (AErrno) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full (no space is left on it for this file)");
+    default:
+        return QString::fromLocal8Bit(std::strerror(AErrno));
+    }
+}
+
+[[noreturn]] void FailWrite(const QString &AFileName, int AErrno)
+{
+    Fail(QStringLiteral("Unable to write the file %1: %2")
+             .arg(QDir::toNativeSeparators(AFileName), SystemErrorText(AErrno)));
 }
 
 } // namespace
@@ -42,6 +54,11 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
     if (target.exists() && !target.isWritable())
         Fail(QStringLiteral("The file %1 cannot be replaced: permission denied.")
                  .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+    if (target.exists() && !target.isFile()) {
+        FDirect = true;
+        FTempPath = ATarget;
+        return;
+    }
     QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
                         target.fileName() + QStringLiteral(".XXXXXX.part"));
     temp.setAutoRemove(false);
@@ -61,48 +78,51 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
 
 TReplacingFileWrite::~TReplacingFileWrite()
 {
-    if (!FCommitted && !FTempPath.isEmpty())
+    if (!FCommitted && !FDirect && !FTempPath.isEmpty())
         QFile::remove(FTempPath);
 }
 
 void TReplacingFileWrite::WriteAll(const QByteArray &ABytes)
 {
-    QFile file(FTempPath);
-    // Unbuffered, so a failed write keeps the system's reason (a buffered
-    // one fails in the flush, which reports none).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
+    // The system's own calls, so that a failure keeps its reason (a full
+    // disk is told as such).
+    const QByteArray path = QFile::encodeName(FTempPath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        FailWrite(FTarget, errno);
     qint64 done = 0;
     while (done < ABytes.size()) {
-        const qint64 n = file.write(ABytes.constData() + done, ABytes.size() - done);
-        if (n <= 0)
-            Fail(
-                QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
+        const ssize_t n = ::write(fd, ABytes.constData() + done, size_t(ABytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            FailWrite(FTarget, error);
+        }
         done += n;
     }
-    if (!file.flush())
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Unable to write the file %1: %2").arg(FTarget, file.errorString()));
+    if (::close(fd) != 0)
+        FailWrite(FTarget, errno);
 }
 
 void TReplacingFileWrite::Commit()
 {
+    if (FDirect) {
+        FCommitted = true;
+        return;
+    }
     const QByteArray temp = QFile::encodeName(FTempPath);
     const QByteArray target = QFile::encodeName(QFileInfo(FTarget).absoluteFilePath());
     const int fd = ::open(temp.constData(), O_RDONLY);
     if (fd < 0)
-        Fail(
-            QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
+        FailWrite(FTarget, errno);
     const bool synced = ::fsync(fd) == 0;
     const int syncErr = errno;
     ::close(fd);
     if (!synced)
-        Fail(QStringLiteral("Unable to write the file %1: %2")
-                 .arg(FTarget, SystemErrorText(syncErr)));
+        FailWrite(FTarget, syncErr);
     if (std::rename(temp.constData(), target.constData()) != 0)
-        Fail(
-            QStringLiteral("Unable to write the file %1: %2").arg(FTarget, SystemErrorText(errno)));
+        FailWrite(FTarget, errno);
     FCommitted = true;
 }

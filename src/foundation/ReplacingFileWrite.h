@@ -7,6 +7,8 @@
 // over the target only once it is complete, so that a failed write (missing
 // folder, no permission, full disk) never leaves a half-written file in place
 // of the old one. For writers that want a path of their own to write to.
+// A target that is a device or pipe rather than a file is written directly:
+// it cannot be replaced, and must not be.
 class TReplacingFileWrite
 {
 public:
@@ -31,4 +33,5 @@ private:
     QString FTarget;
     QString FTempPath;
     bool FCommitted = false;
+    bool FDirect = false;
 };

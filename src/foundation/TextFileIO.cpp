@@ -1,10 +1,26 @@
 #include "foundation/TextFileIO.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+bool IsUtf16Text(const QByteArray &AHead)
+{
+    if (AHead.startsWith("\xff\xfe") || AHead.startsWith("\xfe\xff"))
+        return true;
+    const qsizetype zero = AHead.indexOf('\0');
+    return zero >= 0 && zero < 2 && AHead.size() >= 4 && AHead[zero + 2] == '\0';
+}
+
+void RefuseUtf16Text(const QString &AFileName, const QByteArray &AHead)
+{
+    if (IsUtf16Text(AHead))
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is written in UTF-16, which VEXA does not read. Please "
+                                        "save it as UTF-8 or plain text and open it again."));
+}
 
 QStringList ReadTextFileLines(const QString &AFileName)
 {
@@ -16,6 +32,7 @@ QStringList ReadTextFileLines(const QString &AFileName)
     if (file.error() != QFileDevice::NoError)
         throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName +
                          QStringLiteral(": ") + file.errorString());
+    RefuseUtf16Text(AFileName, bytes);
     if (bytes.contains('\0'))
         throw EVexaError(QStringLiteral("The file ") + AFileName +
                          QStringLiteral(" is not a text file and could not be read."));
@@ -36,23 +53,13 @@ QStringList ReadTextFileLines(const QString &AFileName)
 
 void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
 {
-    QSaveFile file(AFileName);
-    auto fail = [&]() {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
-                         QStringLiteral(": ") + reason);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
     QByteArray bytes;
     for (const QString &line : ALines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    if (file.write(bytes) != bytes.size())
-        fail();
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
+    // Written whole or not at all, with the system's reason when it fails.
+    TReplacingFileWrite file(AFileName);
+    file.WriteAll(bytes);
+    file.Commit();
 }

@@ -1,6 +1,7 @@
 #include "mutation/MutationTables.h"
 
 #include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -48,11 +49,7 @@ bool ValidColumn(int AColumn)
 
 QString ReplacedExtension(const QString &AChosen, const QString &AExtension)
 {
-    const QFileInfo info(AChosen);
-    const QString suffix = info.suffix();
-    const QString stem =
-        suffix.isEmpty() ? AChosen : AChosen.left(AChosen.size() - suffix.size() - 1);
-    return stem + AExtension;
+    return ReplacedFileExtension(AChosen, AExtension);
 }
 
 struct TDetailRow

@@ -1,5 +1,6 @@
 // The explorer's session files, text exports and hand-off to analysis.
 #include "AlignWindowTestSupport.h"
+#include "SaveDialogDriver.h"
 
 #include "alignment/ClustalW.h"
 #include "alignment/ui/AlignGridView.h"
@@ -91,7 +92,7 @@ TEST(AlignSessionFile, WrittenReadAndWrittenAgainGivesTheSameBytes)
     // A fresh window reads it: sequences, fields, options and view come back.
     delete w.Form;
     w.Form = GetAlignEditMainForm(false);
-    w.Form->ChooseSaveFile = [&](const QString &, const QString &) { return w.SaveAs; };
+    w.Form->ChooseSaveFile = [&](const TSaveFileRequest &) { return w.SaveAs; };
     ASSERT_TRUE(w.Form->OpenAlignmentFile(first)) << w.Messages.shown.join('\n').toStdString();
     const TAlignGrid &g = w.Form->DnaGrid();
     EXPECT_EQ(Snapshot(g), before);
@@ -126,8 +127,8 @@ TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
     QTemporaryDir dir;
     LoadCodingAlignment(w, dir);
     QString proposed;
-    w.Form->ChooseSaveFile = [&](const QString &, const QString &AProposed) {
-        proposed = AProposed;
+    w.Form->ChooseSaveFile = [&](const TSaveFileRequest &ARequest) {
+        proposed = ARequest.Proposed;
         return w.SaveAs;
     };
     w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
@@ -294,6 +295,31 @@ TEST(AlignSessionFile, AnEmptyOrOneSequenceAlignmentRoundTrips)
     ASSERT_TRUE(w.Form->SaveSession(empty));
     ASSERT_TRUE(w.Form->ReadSessionFile(empty));
     EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
+}
+
+// A session file that is refused leaves no explorer named after it: the
+// message says why, and the window does not take the file as its own.
+TEST(AlignSessionFile, ARefusedSessionOpensNoExplorerForIt)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+    } cases[] = {{"empty.vas", QByteArray()},
+                 {"binary.vas", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
+                 {"text.vasx", QByteArray(">a\nACGT\n")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        w.Messages.shown.clear();
+        const QString file = WriteFile(dir, QLatin1String(c.Name), c.Bytes);
+        EXPECT_FALSE(w.Form->OpenAlignmentFile(file));
+        EXPECT_EQ(w.Messages.shown.size(), 1) << w.Messages.shown.join('\n').toStdString();
+        EXPECT_FALSE(w.Form->windowTitle().contains(QFileInfo(file).completeBaseName()))
+            << w.Form->windowTitle().toStdString();
+        EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
+    }
 }
 
 // ---- exports ----
@@ -576,7 +602,7 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
                  {"name.txt", "name.txt"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
-        w.Form->ChooseSaveFile = [&](const QString &, const QString &) {
+        w.Form->ChooseSaveFile = [&](const TSaveFileRequest &) {
             return dir.filePath(QLatin1String(c.Typed));
         };
         w.Form->ActionExportPaupExecute();
@@ -587,5 +613,50 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
         QFile::remove(written);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("name*")}, QDir::Files),
                   QStringList());
+    }
+}
+
+// Each save of the explorer asks about the file it writes, which has the
+// extension of its kind, not about the name as typed; the file of the typed
+// name is left alone.
+TEST(AlignExports, EverySaveAsksAboutTheFileItWrites)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    LoadCodingAlignment(w, dir);
+    // The explorer's own save dialog, as a user meets it.
+    TAlignEditMainForm plain;
+    w.Form->ChooseSaveFile = plain.ChooseSaveFile;
+    const struct
+    {
+        const char *Name, *Typed, *Written;
+        void (TAlignEditMainForm::*Save)();
+    } cases[] = {
+        {"FASTA", "exp.fasta", "exp.fas", &TAlignEditMainForm::ActionExportFASTAExecute},
+        {"NEXUS", "exp", "exp.nexus", &TAlignEditMainForm::ActionExportPaupExecute},
+        {"VEXA", "exp.meg", "exp.vex", &TAlignEditMainForm::ActionExportVEXAExecute},
+        {"session", "x.vasx", "x.vas", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = dir.filePath(QLatin1String(c.Typed));
+        const QString written = dir.filePath(QLatin1String(c.Written));
+        WriteFile(dir, QLatin1String(c.Typed), "typed");
+        WriteFile(dir, QLatin1String(c.Written), "old");
+        w.Questions.Asked.clear();
+        TSaveDialogDriver driver({typed});
+        if (c.Save)
+            (w.Form->*c.Save)();
+        else
+            w.Form->ActionSaveSessionExecute();
+        QStringList asked;
+        for (const QString &q : w.Questions.Asked + driver.Boxes)
+            if (q.contains(QLatin1String("exists")))
+                asked << q;
+        EXPECT_EQ(asked,
+                  QStringList{QLatin1String(c.Written) +
+                              QStringLiteral(" already exists.\nDo you want to replace it?")});
+        EXPECT_EQ(ReadAll(typed), "typed");
+        EXPECT_NE(ReadAll(written), "old");
     }
 }

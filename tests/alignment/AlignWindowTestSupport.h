@@ -74,7 +74,7 @@ struct TWindowFixture
         Form->ProteinGrid().Dialogs = &Dialogs;
         Form->ChooseDataType = [] { return 0; };
         Form->ChooseGeneticCode = [](QString &, QString &) { return false; };
-        Form->ChooseSaveFile = [this](const QString &, const QString &) { return SaveAs; };
+        Form->ChooseSaveFile = [this](const TSaveFileRequest &) { return SaveAs; };
         Form->AskText = [](const QString &, const QString &, QString &) { return false; };
     }
     ~TWindowFixture()

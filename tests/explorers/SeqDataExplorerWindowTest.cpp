@@ -420,7 +420,7 @@ TEST(SeqDataExplorerWindow, ExportsTheShownDataAndOpensNoFileOnCancel)
         AReply = ExportReply("Fasta");
         return asked == 1;
     };
-    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+    f.Window->AskSaveFileName = [&](QString &AFileName, const TSaveFileRequest &) {
         AFileName = dir.filePath(QFileInfo(AFileName).fileName());
         return true;
     };
@@ -466,7 +466,7 @@ TEST(SeqDataExplorerWindow, ExportsTheChosenFormatWithResiduesAndOffersToShowIt)
     QStringList shown, opened;
     f.Window->OpenFileInTextEditor = [&](const QString &AFile) { shown << AFile; };
     f.Window->OpenDocument = [&](const QString &AFile) { opened << AFile; };
-    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+    f.Window->AskSaveFileName = [&](QString &AFileName, const TSaveFileRequest &) {
         AFileName = dir.filePath(QFileInfo(AFileName).fileName());
         return true;
     };

@@ -85,7 +85,7 @@ struct TExportFixture : TExplorerWindowFixture
             AReply = AnswerReply;
             return !AReply.isEmpty();
         };
-        Window->AskSaveFileName = [this](QString &AName, const QString &) {
+        Window->AskSaveFileName = [this](QString &AName, const TSaveFileRequest &) {
             Offered << QFileInfo(AName).fileName();
             AName = Target.isEmpty() ? Dir.filePath(QFileInfo(AName).fileName()) : Target;
             return true;

@@ -240,7 +240,7 @@ TEST(SeqExplorerSearch, StoredMotifHitsAreExportedAsText)
     ASSERT_TRUE(f.Data->MatchMotifAt(QStringLiteral("ACG"), 1, 0, 0, true));
     QTemporaryDir dir;
     QString offered;
-    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+    f.Window->AskSaveFileName = [&](QString &AFileName, const TSaveFileRequest &) {
         offered = AFileName;
         AFileName = dir.filePath(QFileInfo(AFileName).fileName());
         return true;

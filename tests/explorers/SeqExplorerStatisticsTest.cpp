@@ -2,6 +2,8 @@
 // names the save dialog offers and the file it writes, and where the result
 // goes.
 #include "ExplorerTestSupport.h"
+#include "FixedAnswers.h"
+#include "SaveDialogDriver.h"
 
 #include "explorers/SeqExplorerFiles.h"
 #include "foundation/VexaWindowInfo.h"
@@ -36,9 +38,9 @@ struct TStatsFixture : TExplorerWindowFixture
     TStatsFixture() : TExplorerWindowFixture(Coding(), false)
     {
         SetActiveDataFileName(QStringLiteral("/data/primates.vex"));
-        Window->AskSaveFileName = [this](QString &AName, const QString &AFilter) {
+        Window->AskSaveFileName = [this](QString &AName, const TSaveFileRequest &ARequest) {
             Offered << QFileInfo(AName).fileName();
-            Filters << AFilter;
+            Filters << ARequest.Filter;
             AName = Dir.filePath(Typed.isEmpty() ? QFileInfo(AName).fileName() : Typed);
             return true;
         };
@@ -143,12 +145,12 @@ TEST(SeqExplorerStatistics, FailuresAndCancelShowTheMessageAndWriteNothing)
 {
     TStatsFixture f;
     // Cancelling the dialog computes nothing.
-    f.Window->AskSaveFileName = [](QString &, const QString &) { return false; };
+    f.Window->AskSaveFileName = [](QString &, const TSaveFileRequest &) { return false; };
     f.Action("ActionCodonUsage")->trigger();
     EXPECT_TRUE(f.Titles.isEmpty());
     EXPECT_TRUE(QDir(f.Dir.path()).isEmpty());
     // Pair frequencies need two used taxa.
-    f.Window->AskSaveFileName = [&](QString &AName, const QString &) {
+    f.Window->AskSaveFileName = [&](QString &AName, const TSaveFileRequest &) {
         AName = f.Dir.filePath(QFileInfo(AName).fileName());
         return true;
     };
@@ -168,4 +170,38 @@ TEST(SeqExplorerStatistics, FailuresAndCancelShowTheMessageAndWriteNothing)
     // The developer-only items say they are not there yet.
     f.Action("ActionHomology")->trigger();
     EXPECT_EQ(f.Sink.shown.last(), "not yet implemented");
+}
+
+// The save dialog asks about the file the results go to, with the extension
+// of the output form, and leaves the file of the name as typed alone.
+TEST(SeqExplorerStatistics, TheSaveDialogAsksAboutTheFileWritten)
+{
+    TStatsFixture f;
+    // The explorer's own save dialog, as a user meets it.
+    TExplorerWindowFixture plain(Coding(), false);
+    f.Window->AskSaveFileName = plain.Window->AskSaveFileName;
+    const struct
+    {
+        const char *Form, *Typed, *Written;
+    } cases[] = {{"ActionStatDispInXl", "t.xlsx", "t.xls"},
+                 {"ActionStatDispInCsv", "r.dat", "r.csv"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        for (const char *name : {c.Typed, c.Written}) {
+            QFile old(f.Dir.filePath(QLatin1String(name)));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        f.Action(c.Form)->trigger();
+        TFixedAnswers answers(TQuestionAnswer::Yes);
+        TSaveDialogDriver driver({f.Dir.filePath(QLatin1String(c.Typed))});
+        f.Action("ActionNucComposition")->trigger();
+        EXPECT_EQ(answers.Asked + driver.Boxes,
+                  QStringList{QLatin1String(c.Written) +
+                              QStringLiteral(" already exists.\nDo you want to replace it?")});
+        QFile typed(f.Dir.filePath(QLatin1String(c.Typed)));
+        ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(typed.readAll(), "old");
+        EXPECT_GT(QFileInfo(f.Dir.filePath(QLatin1String(c.Written))).size(), 3);
+    }
 }

@@ -172,7 +172,15 @@ TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
     UseService("slow");
     Window->GeneSearchTimeoutMs = 500;
     Search("tp53");
-    EXPECT_EQ(Boxes.shown, QStringList{"Gene search timed Out: the server has not responded"});
+    // The message says where the search went and what to do.
+    const QString timedOut =
+        "Gene search timed Out: the server has not responded within 0.5 "
+        "seconds (" +
+        Server->Base("slow") +
+        "/Vexa-MD/searchForSeq.php). Please check the internet connection and try again; the "
+        "server may be busy or out of service.";
+    EXPECT_EQ(Boxes.shown, QStringList{timedOut})
+        << Boxes.shown.join(QLatin1Char('\n')).toStdString();
     Settle(4500);
     EXPECT_EQ(Boxes.shown.size(), 1);
     EXPECT_TRUE(Window->GeneEntries().empty());
@@ -185,7 +193,11 @@ TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
     Window->GeneSearchTimeoutMs = 6000;
     UseService("silent");
     Search("brca1");
-    EXPECT_EQ(Boxes.shown, QStringList(2, "Gene search timed Out: the server has not responded"));
+    ASSERT_EQ(Boxes.shown.size(), 2);
+    EXPECT_EQ(Boxes.shown[0], timedOut);
+    EXPECT_TRUE(Boxes.shown[1].contains("within 6 seconds (" + Server->Base("silent") +
+                                        "/Vexa-MD/searchForSeq.php)"))
+        << Boxes.shown[1].toStdString();
     EXPECT_TRUE(Window->GeneEntries().empty());
 }
 

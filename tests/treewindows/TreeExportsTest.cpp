@@ -471,12 +471,22 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
     image.ChooseFormat(iefTIFF);
     EXPECT_EQ(image.GetFileName(), QStringLiteral("/tmp/tree.tif"));
     EXPECT_EQ(image.GetImageFormat(), iefTIFF);
-    for (const char *place : {"/no/such/folder/tree.png", "tree.png", ""}) {
-        image.SetFileName(QLatin1String(place));
+    const struct
+    {
+        const char *Name, *Message;
+    } refused[] = {
+        {"/no/such/folder/tree.png", "The specified save location does not exist"},
+        {"tree.png", "The specified save location does not exist"},
+        // A blank name is not a missing place: the user is told what is missing.
+        {"", "Please type a file name for the image, or choose one with Browse."},
+        {"   ", "Please type a file name for the image, or choose one with Browse."},
+    };
+    for (const auto &c : refused) {
+        image.SetFileName(QLatin1String(c.Name));
         image.ExportClick();
-        EXPECT_EQ(image.result(), int(QDialog::Rejected)) << place;
+        EXPECT_EQ(image.result(), int(QDialog::Rejected)) << c.Name;
         ASSERT_FALSE(sink.shown.isEmpty());
-        EXPECT_EQ(sink.shown.last(), QStringLiteral("The specified save location does not exist"));
+        EXPECT_EQ(sink.shown.last(), QLatin1String(c.Message)) << c.Name;
     }
     QTemporaryDir dir;
     image.SetFileName(dir.filePath(QStringLiteral("tree.bmp")));

@@ -1,3 +1,4 @@
+#include "RecordedWait.h"
 #include "TreeViewTestSupport.h"
 
 #include "divtime/ReltimeComputer.h"
@@ -281,45 +282,6 @@ TEST(TreeMLProcedures, TheBootstrapConsensusTreeOfALikelihoodResultGetsLikelihoo
         EXPECT_NEAR(got.at(split), length, 1e-6);
     }
 }
-
-namespace {
-
-// Every wait window shown, as "caption|action", and how many are still open.
-struct TWaitRecord
-{
-    QStringList Shown;
-    int Open = 0;
-};
-
-class TRecordedWait : public IPleaseWaitView
-{
-public:
-    TRecordedWait(TWaitRecord &ARecord, TPleaseWait &AWait) : FRecord(ARecord), FWait(AWait) {}
-    ~TRecordedWait() override { HideWindow(); }
-    void ShowWindow() override
-    {
-        FRecord.Shown << FWait.Caption() + QLatin1Char('|') + FWait.Action();
-        ++FRecord.Open;
-        FOpen = true;
-    }
-    void HideWindow() override
-    {
-        if (FOpen)
-            --FRecord.Open;
-        FOpen = false;
-    }
-    void SetCaption(const QString &) override {}
-    void SetAction(const QString &) override {}
-    void SetCancelShown(bool) override {}
-    void ProcessMessages() override {}
-
-private:
-    TWaitRecord &FRecord;
-    TPleaseWait &FWait;
-    bool FOpen = false;
-};
-
-} // namespace
 
 TEST(TreeMLProcedures, BothShowTheirWaitWindowWhileTheyRunAndCloseIt)
 {

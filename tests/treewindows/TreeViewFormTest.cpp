@@ -1,7 +1,12 @@
+#include "FixedAnswers.h"
 #include "QueueMouseEvent.h"
+#include "RecordedWait.h"
 #include "RecordingMessageSink.h"
+#include "SaveDialogDriver.h"
+#include "TestFiles.h"
 #include "TreeViewTestSupport.h"
 
+#include "foundation/PleaseWait.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -749,4 +754,80 @@ TEST(TreeViewForm, ClosingInTheMiddleOfAResizeDrag)
     ASSERT_TRUE(form->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// The session dialog asks before replacing the file it writes, also when the
+// name typed has no extension and the session gets ".vtsx"; No brings the
+// dialog back and Cancel there leaves the file as it was.
+TEST(TreeViewForm, SaveSessionAsksAboutTheFileWithTheExtensionAdded)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("six.vtsx"));
+    for (const TQuestionAnswer answer : {TQuestionAnswer::No, TQuestionAnswer::Yes}) {
+        WriteFileBytes(target, "old session");
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        ASSERT_TRUE(
+            form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
+        TFixedAnswers answers(answer);
+        TSaveDialogDriver driver({dir.filePath(QStringLiteral("six"))});
+        EXPECT_EQ(form.ActionSaveSessionExecute(), answer == TQuestionAnswer::Yes);
+        EXPECT_EQ(answers.Asked + driver.Boxes,
+                  QStringList{QStringLiteral("The file exists. Overwrite?")});
+        EXPECT_EQ(ReadFileBytes(target) == "old session", answer == TQuestionAnswer::No);
+        EXPECT_EQ(driver.Dialogs, answer == TQuestionAnswer::No ? 2 : 1);
+    }
+}
+
+namespace {
+
+// Keeps how many wait windows were open when an error was shown.
+class TOpenAtMessage : public RecordingMessageSink
+{
+public:
+    TOpenAtMessage(TWaitRecord &ARecord, int &AOpen) : FRecord(ARecord), FOpenAt(AOpen) {}
+    void ShowError(const QString &m, int h) override
+    {
+        FOpenAt = FRecord.Open;
+        RecordingMessageSink::ShowError(m, h);
+    }
+
+private:
+    TWaitRecord &FRecord;
+    int &FOpenAt;
+};
+
+} // namespace
+
+// Reading a session shows that it is being read, and the wait window is gone
+// before a reading error is shown.
+TEST(TreeViewForm, RetrievingASessionShowsItsProgress)
+{
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("six.vtsx"));
+    {
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        ASSERT_TRUE(
+            form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
+        ASSERT_TRUE(form.SaveSession(session));
+    }
+    const QString damaged = dir.filePath(QStringLiteral("damaged.vtsx"));
+    WriteFileBytes(damaged, ReadFileBytes(session).left(40));
+    for (const QString &file : {session, damaged}) {
+        TWaitRecord record;
+        int openAtMessage = -1;
+        SetPleaseWaitViewFactory([&record](TPleaseWait &AWait, QObject *) {
+            return std::make_unique<TRecordedWait>(record, AWait);
+        });
+        TOpenAtMessage sink(record, openAtMessage);
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        EXPECT_EQ(form.RetrieveSession(file), file == session);
+        SetPleaseWaitViewFactory(nullptr);
+        EXPECT_EQ(record.Shown, QStringList{QStringLiteral("|Retrieving tree session...")});
+        EXPECT_EQ(record.Open, 0);
+        if (file == damaged)
+            EXPECT_EQ(openAtMessage, 0);
+    }
 }

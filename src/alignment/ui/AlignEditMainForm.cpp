@@ -361,8 +361,8 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     ChooseInsertFiles = [this](const QString &AFilter) {
         return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
     };
-    ChooseSaveFile = [this](const QString &AFilter, const QString &AProposed) {
-        return QFileDialog::getSaveFileName(this, QString(), AProposed, AFilter);
+    ChooseSaveFile = [this](const TSaveFileRequest &ARequest) {
+        return AskSaveFileName(this, ARequest);
     };
     AskText = [this](const QString &ACaption, const QString &APrompt, QString &AText) {
         bool ok = false;
@@ -1121,9 +1121,12 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
             return false;
         }
     }
-    if (IsAlignmentSessionFile(AFileName))
-        LoadSession(AFileName);
-    else if (ext == QLatin1String(".vex")) {
+    if (IsAlignmentSessionFile(AFileName)) {
+        // A session that was refused (empty, damaged, not a session) has said
+        // why; no empty explorer is left named after it.
+        if (!LoadSession(AFileName))
+            return false;
+    } else if (ext == QLatin1String(".vex")) {
         if (!LoadNativeDataFile(AFileName, true))
             return false;
     } else if (ext == QLatin1String(".vdsx")) {

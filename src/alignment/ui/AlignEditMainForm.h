@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alignment/ClustalOptionsReply.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -187,8 +188,9 @@ public:
     // are refused and a modified alignment counts as saved only by No.
     std::function<bool(TAlignEditMainForm &, const QString &)> SessionReader;
     std::function<bool(TAlignEditMainForm &)> SessionSaver;
-    // The save dialog: the file chosen ("" when cancelled).
-    std::function<QString(const QString &AFilter, const QString &AProposed)> ChooseSaveFile;
+    // The save dialog: the file to write ("" when cancelled). An answer as
+    // typed is settled by the request's rule afterwards.
+    std::function<QString(const TSaveFileRequest &ARequest)> ChooseSaveFile;
     // A one-line text question; false when cancelled.
     std::function<bool(const QString &ACaption, const QString &APrompt, QString &AText)> AskText;
     // Makes a native-format file the main window's active data; false when

@@ -8,9 +8,11 @@
 #include "datafiles/AlignmentSessionFile.h"
 #include "datamodel/ColList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +33,7 @@ void ShowError(const QString &AMessage)
 
 QString WithExtension(const QString &AFileName, const QString &AExtension)
 {
-    const QFileInfo info(AFileName);
-    const QString base = info.suffix().isEmpty()
-                             ? AFileName
-                             : AFileName.left(AFileName.size() - info.suffix().size() - 1);
-    return base + AExtension;
+    return ReplacedFileExtension(AFileName, AExtension);
 }
 
 // The font style bits of the session file: bold, italic, underline, strike-out.
@@ -199,13 +197,17 @@ bool TAlignEditMainForm::ActionSaveSessionExecute()
         proposed = QFileInfo(CurrentFile).fileName();
     else if (!LastNativeFile.isEmpty())
         proposed = WithExtension(QFileInfo(LastNativeFile).fileName(), QStringLiteral(".vas"));
-    const QString chosen = ChooseSaveFile ? ChooseSaveFile(SessionFilter(), proposed) : QString();
+    TSaveFileRequest request{QString(), proposed, SessionFilter()};
+    request.FinalName = [](const QString &ATyped) {
+        return WithExtension(ATyped, QStringLiteral(".vas"));
+    };
+    const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return false;
     // The session holds the DNA; the translation goes back first.
     if (PageControl1->currentIndex() == 1)
         PageControl1->setCurrentIndex(0);
-    const QString name = WithExtension(chosen, QStringLiteral(".vas"));
+    const QString name = SettleSaveFileName(request, chosen);
     const bool saved = SaveSession(name);
     if (saved) {
         CurrentFile = name;
@@ -223,13 +225,16 @@ void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExte
     const QString proposed = onDna && !CurrentFile.isEmpty()
                                  ? WithExtension(QFileInfo(CurrentFile).fileName(), AExtension)
                                  : QString();
-    const QString chosen = ChooseSaveFile ? ChooseSaveFile(AFilter, proposed) : QString();
+    TSaveFileRequest request{QString(), proposed, AFilter};
+    request.FinalName = [=](const QString &ATyped) {
+        // NEXUS files go by several extensions: one the user typed is kept.
+        return ANexus && !QFileInfo(ATyped).suffix().isEmpty() ? ATyped
+                                                               : WithExtension(ATyped, AExtension);
+    };
+    const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return;
-    // NEXUS files go by several extensions: one the user typed is kept.
-    const QString name = ANexus && !QFileInfo(chosen).suffix().isEmpty()
-                             ? chosen
-                             : WithExtension(chosen, AExtension);
+    const QString name = SettleSaveFileName(request, chosen);
     // The window goes on showing its own file: an exported copy is not it.
     Guarded(
         [&] { ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name); });
@@ -257,10 +262,12 @@ void TAlignEditMainForm::ActionExportVEXAExecute()
         proposed = !LastNativeFile.isEmpty() ? LastNativeFile
                    : !CurrentFile.isEmpty()  ? WithExtension(CurrentFile, QStringLiteral(".vex"))
                                              : QString();
-    const QString chosen =
-        ChooseSaveFile
-            ? ChooseSaveFile(QStringLiteral("VEXA Files (*.vex);;All Files (*)"), proposed)
-            : QString();
+    TSaveFileRequest request{QString(), proposed,
+                             QStringLiteral("VEXA Files (*.vex);;All Files (*)")};
+    request.FinalName = [](const QString &ATyped) {
+        return WithExtension(ATyped, QStringLiteral(".vex"));
+    };
+    const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return;
     QString title = grid.Title();
@@ -271,7 +278,7 @@ void TAlignEditMainForm::ActionExportVEXAExecute()
         grid.SetIsProteinCoding(
             UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
             TQuestionAnswer::Yes);
-    const QString name = WithExtension(chosen, QStringLiteral(".vex"));
+    const QString name = SettleSaveFileName(request, chosen);
     if (!Guarded([&] { grid.ExportToNativeFormat(name); }))
         return;
     if (onDna) {

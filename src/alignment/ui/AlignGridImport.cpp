@@ -4,6 +4,7 @@
 #include "alignment/TraceData.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/TextFileIO.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,8 +60,12 @@ bool ImportFromFile(TAlignGrid &AGrid, const QString &AFileName)
 {
     const QByteArray start = ReadStart(AFileName);
     bool result;
-    if (MagicAt(start, 0, "ABIF") || MagicAt(start, PrefixSize, "ABIF") ||
-        MagicAt(start, 0, ".scf") || MagicAt(start, PrefixSize, ".scf"))
+    const bool trace = MagicAt(start, 0, "ABIF") || MagicAt(start, PrefixSize, "ABIF") ||
+                       MagicAt(start, 0, ".scf") || MagicAt(start, PrefixSize, ".scf");
+    // Anything but a trace is text.
+    if (!trace)
+        RefuseUtf16Text(AFileName, start);
+    if (trace)
         result = ImportTrace(AGrid, AFileName);
     else if (start.contains('>'))
         result = ImportFasta(AGrid, AFileName);

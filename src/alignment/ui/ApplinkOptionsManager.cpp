@@ -6,10 +6,10 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "launch/AnalysisOptionsFile.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -18,10 +18,12 @@ TApplinkOptionsManager::TApplinkOptionsManager(QWidget *AParent)
 {
     ShowModal = [](TAppOptions &AWindow) { return AWindow.exec(); };
     ChooseSaveFile = [this](const QString &AProposed) {
-        return QFileDialog::getSaveFileName(FOptions.get(), QString(),
-                                            QDir::current().filePath(AProposed),
-                                            QStringLiteral("VEXA Analysis Options file (*.vao)"),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        TSaveFileRequest request;
+        request.Proposed = QDir::current().filePath(AProposed);
+        request.Filter = QStringLiteral("VEXA Analysis Options file (*.vao)");
+        request.FinalName = AnalysisOptionsFileName;
+        request.AskOverwrite = false;
+        return AskSaveFileName(FOptions.get(), request);
     };
     ConfirmOverwrite = [this] {
         return QMessageBox::question(FOptions.get(),
@@ -171,7 +173,9 @@ void TApplinkOptionsManager::Save(TAligner AAligner, TSnTokenCode AType)
         return;
     // The process's current folder is left alone: other windows resolve
     // relative names against it.
-    if (QFileInfo::exists(file) && !ConfirmOverwrite())
+    const QString target = AnalysisOptionsFileName(file);
+    // The question is about the file written, which may differ from the name typed.
+    if (QFileInfo::exists(target) && !ConfirmOverwrite())
         return;
-    SaveAnalysisOptionsFile(AnalysisOptionsFileName(file), lines);
+    SaveAnalysisOptionsFile(target, lines);
 }

@@ -7,6 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,7 +125,7 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
     };
     AskSaveFileName = [this](const QString &ACaption, const QString &AFilter,
                              const QString &AProposed) {
-        return QFileDialog::getSaveFileName(this, ACaption, AProposed, AFilter);
+        return ::AskSaveFileName(this, {ACaption, AProposed, AFilter});
     };
     AskQuery = [this](QString &AQuery) {
         bool ok = false;

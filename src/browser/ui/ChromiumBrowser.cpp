@@ -12,12 +12,14 @@
 #include "browser/ui/HtmlOptionsDialog.h"
 #include "browser/ui/LocalPageStore.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "results/MatrixExport.h"
 #include "results/ui/WriteOutputDlg.h"
 
@@ -28,7 +30,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -121,15 +122,12 @@ protected:
 QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AProposed,
                             const QString &AFilter)
 {
-    QFileDialog dialog(AParent, ATitle, QDir::currentPath(), AFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(AProposed);
-    const QString suffix = QFileInfo(AProposed).suffix();
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    TSaveFileRequest request{ATitle, QDir::current().filePath(AProposed), AFilter};
+    if (const QString suffix = QFileInfo(AProposed).suffix(); !suffix.isEmpty())
+        request.FinalName = [suffix](const QString &ATyped) {
+            return WithDefaultExtension(ATyped, QLatin1Char('.') + suffix);
+        };
+    return AskSaveFileName(AParent, request);
 }
 
 TExportType DefaultOutputFormat(QString &AFileName, TExportType APreselect)

@@ -5,6 +5,7 @@
 #include "browser/ui/FormReaderDispatcher.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -201,7 +202,7 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
                     QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
                         .filePath(QFileInfo(page->LastChosenFile).fileName());
                 const QString chosen =
-                    QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed);
+                    AskSaveFileName(this, {QStringLiteral("Save As"), proposed, QString()});
                 if (chosen.isEmpty()) {
                     ADownload->cancel();
                     return;

@@ -27,7 +27,6 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHeaderView>

@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -177,9 +176,11 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
         if (DataOpenHooks().TextEditor)
             DataOpenHooks().TextEditor->OpenFileInTextEditor(AFile, 0, 0);
     };
-    AskSaveFileName = [this](QString &AFileName, const QString &AFilter) {
-        const QString chosen =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), AFileName, AFilter);
+    AskSaveFileName = [this](QString &AFileName, const TSaveFileRequest &ARequest) {
+        TSaveFileRequest request = ARequest;
+        request.Caption = QStringLiteral("Save As");
+        request.Proposed = AFileName;
+        const QString chosen = ::AskSaveFileName(this, request);
         if (chosen.isEmpty())
             return false;
         AFileName = chosen;
@@ -1028,10 +1029,14 @@ bool TV_SeqDataExplorer::AskExportFileName(int AExportType, QString &AFileName)
     QString name =
         SeqExplorerFiles::WithExportExtension(QFileInfo(AFileName).fileName(), AExportType);
     name = QDir::current().filePath(name);
-    if (!AskSaveFileName ||
-        !AskSaveFileName(name, SeqExplorerFiles::ExportFileFilter(AExportType)) || name.isEmpty())
+    TSaveFileRequest request;
+    request.Filter = SeqExplorerFiles::ExportFileFilter(AExportType);
+    request.FinalName = [AExportType](const QString &ATyped) {
+        return SeqExplorerFiles::WithExportExtension(ATyped, AExportType);
+    };
+    if (!AskSaveFileName || !AskSaveFileName(name, request) || name.isEmpty())
         return false;
-    AFileName = SeqExplorerFiles::WithExportExtension(name, AExportType);
+    AFileName = SettleSaveFileName(request, name);
     return true;
 }
 

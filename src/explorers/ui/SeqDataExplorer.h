@@ -2,6 +2,7 @@
 
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/SeqExplorerFiles.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -166,7 +167,8 @@ public:
     std::function<void(const QString &ATopic)> OpenHelpTopic;
     // The save dialog of AskExportFileName: initial name and filter in, the
     // chosen path out; false when cancelled.
-    std::function<bool(QString &AFileName, const QString &AFilter)> AskSaveFileName;
+    // The answer may be the name as typed: the request's rule settles it.
+    std::function<bool(QString &AFileName, const TSaveFileRequest &ARequest)> AskSaveFileName;
     // Where results go: a text editor page, a file opened in its program.
     std::function<void(const QStringList &ALines, const QString &ATitle)> OpenStringsInTextEditor;
     // The taxa/groups editor, when one is part of the program; true when it ran.

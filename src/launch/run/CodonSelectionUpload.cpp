@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
 
@@ -119,6 +120,15 @@ QString CodonUploadConsentQuestion(const QString &AServer, int ANoOfSeqs, int AN
         .arg(url.host(), AServer);
 }
 
+std::unique_ptr<QTemporaryDir> NewCodonUploadFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("vexa-XXXXXX"));
+    if (!folder->isValid())
+        throw EVexaError(QStringLiteral("No folder for the upload file could be made in ") +
+                         GetTempFolder() + QStringLiteral(": ") + folder->errorString());
+    return folder;
+}
+
 QString CodonUploadFileName(const QString &AFolder)
 {
     QString folder = AFolder;
@@ -149,11 +159,12 @@ QByteArray CodonUploadBody(const QString &AFilePath, const QByteArray &AContent,
         body += "Content-Disposition: form-data; name=\"" + AName + "\"\r\n\r\n";
         body += AValue + "\r\n";
     };
-    field(QByteArray(), AFilePath.toUtf8());
-    field("gencodeid", QByteArray::number(AGeneticCode));
     // Quotes and line breaks cannot end the header early: the name is ours.
     QString name = QFileInfo(AFilePath).fileName();
     name.remove(QRegularExpression(QStringLiteral("[\"\\r\\n\\\\]")));
+    // The file's name only: where it lies on this computer is nobody's business.
+    field(QByteArray(), name.toUtf8());
+    field("gencodeid", QByteArray::number(AGeneticCode));
     body += dash;
     body +=
         "Content-Disposition: form-data; name=\"files\"; filename=\"" + name.toUtf8() + "\"\r\n";
@@ -197,6 +208,8 @@ THttpGetLimits CodonUploadLimits()
     limits.TimeoutMs = 60000;
     limits.DeadlineMs = 300000;
     limits.MaxBytes = std::int64_t(4) << 20;
+    // The sequences go only to the server the user agreed to.
+    limits.SameServerOnly = true;
     return limits;
 }
 
@@ -325,7 +338,8 @@ void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcess
             progress.Hide();
             return;
         }
-        const QString fileName = CodonUploadFileName(GetTempFolder());
+        const std::unique_ptr<QTemporaryDir> folder = NewCodonUploadFolder();
+        const QString fileName = CodonUploadFileName(folder->path());
         const int code =
             info.MyDistPack ? UploadGeneticCodeIndex(info.MyDistPack->GeneticCode()) : 0;
         progress.UpdateRunStatusInfo(QStringLiteral("Status"),

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+class QTemporaryDir;
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The codon-by-codon selection analysis is not computed here: the coding
@@ -25,6 +28,11 @@ void CheckCodonServerAddress(const QString &AServer);
 // it names the server's host and address.
 QString CodonUploadConsentQuestion(const QString &AServer, int ANoOfSeqs, int ANoOfSites);
 
+// A new folder for the upload file in the temporary folder, which only this
+// user can enter; it goes with its files when freed. Raises EVexaError when
+// it cannot be made.
+std::unique_ptr<QTemporaryDir> NewCodonUploadFolder();
+
 // "HyPhyNexus.nex" in AFolder, or "HyPhyNexus<i>.nex" with the first i that
 // names no file when that one exists.
 QString CodonUploadFileName(const QString &AFolder);
@@ -34,7 +42,7 @@ QString CodonUploadFileName(const QString &AFolder);
 int UploadGeneticCodeIndex(const QString &AName);
 
 // The multipart/form-data body of the post: a field without a name holding
-// AFilePath, the field "gencodeid" and the file part "files". ABoundary must
+// the file's name (not its folder), the field "gencodeid" and the file part "files". ABoundary must
 // not occur in the content.
 QByteArray CodonUploadBody(const QString &AFilePath, const QByteArray &AContent, int AGeneticCode,
                            const QByteArray &ABoundary);

@@ -4,6 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "launch/AnalysisOptionsFile.h"
 #include "launch/AnalysisPrefTexts.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -420,8 +420,12 @@ void TAnalysisPrefDlg::SaveSettingsBtnClick()
     if (OnAskSaveFileName) {
         name = OnAskSaveFileName(proposed);
     } else {
-        name = QFileDialog::getSaveFileName(this, QString(), QDir::current().filePath(proposed),
-                                            QStringLiteral("VEXA Analysis Options (.vao) (*.vao)"));
+        TSaveFileRequest ask{QString(), QDir::current().filePath(proposed),
+                             QStringLiteral("VEXA Analysis Options (.vao) (*.vao)")};
+        ask.FinalName = AnalysisOptionsFileName;
+        // Asked below, about the file written.
+        ask.AskOverwrite = false;
+        name = AskSaveFileName(this, ask);
     }
     if (name.isEmpty()) {
         done(2);

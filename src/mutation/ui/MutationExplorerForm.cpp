@@ -9,6 +9,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/GridColumnResizer.h"
 #include "foundation/ui/MultiStageProgressForm.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "mutation/ui/MdWelcomeForm.h"
 #include "mutation/ui/MutationDetailViewForm.h"
 
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -460,6 +462,9 @@ void TMutationExplorerForm::SearchBtnClick()
         StartGeneSearchTimers();
         auto *thread = new TGeneSearchThread(FShared, this);
         thread->Url = request.Url;
+        FGeneSearchAddress =
+            QUrl(request.Url)
+                .toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
         thread->OnError = [this](const QString &AMessage, QThread *) {
             QMetaObject::invokeMethod(
                 this, [this, AMessage] { OnGeneSearchError(AMessage); }, Qt::QueuedConnection);
@@ -557,7 +562,13 @@ void TMutationExplorerForm::GeneSearchTimeOutTimerTimer()
     FShared.CancelGeneSearch();
     StopGeneSearchTimers();
     ResetProgress();
-    ShowMessage(QStringLiteral("Gene search timed Out: the server has not responded"));
+    const QString seconds = GeneSearchTimeoutMs % 1000 == 0
+                                ? QString::number(GeneSearchTimeoutMs / 1000)
+                                : QString::number(GeneSearchTimeoutMs / 1000.0, 'f', 1);
+    ShowMessage(QStringLiteral("Gene search timed Out: the server has not responded within %1 "
+                               "seconds (%2). Please check the internet connection and try "
+                               "again; the server may be busy or out of service.")
+                    .arg(seconds, FGeneSearchAddress));
 }
 
 void TMutationExplorerForm::OnGeneSearchError(const QString &AMessage)
@@ -1154,16 +1165,16 @@ void TMutationExplorerForm::ExportCSVActionExecute()
                                  QStringLiteral("All files (*.*)")};
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.csv")
                                                       : CsvExportFileName(FInputFileName);
-    const QString chosen = ChooseSaveFile
-                               ? ChooseSaveFile(proposed, filters)
-                               : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                              filters.join(QStringLiteral(";;")));
+    TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
+    request.FinalName = CsvExportFileName;
+    const QString chosen =
+        ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
     if (!writer)
         return;
-    if (!writer->SaveFile(CsvExportFileName(chosen), ofkCsv, false))
+    if (!writer->SaveFile(SettleSaveFileName(request, chosen), ofkCsv, false))
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the csv file: ") +
                     writer->LastError());
 }
@@ -1179,10 +1190,10 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     const QString proposed = FInputFileName.isEmpty()
                                  ? QStringLiteral("Vexa_MD_Data.xlsx")
                                  : SpreadsheetExportFileName(FInputFileName + ".xlsx");
-    const QString chosen = ChooseSaveFile
-                               ? ChooseSaveFile(proposed, filters)
-                               : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                              filters.join(QStringLiteral(";;")));
+    TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
+    request.FinalName = SpreadsheetExportFileName;
+    const QString chosen =
+        ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
         return;
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
@@ -1190,7 +1201,7 @@ void TMutationExplorerForm::ExportExcelActionExecute()
         return;
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
-    const QString target = SpreadsheetExportFileName(chosen);
+    const QString target = SettleSaveFileName(request, chosen);
     const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
     if (!writer->SaveFile(target, kind, false))
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +

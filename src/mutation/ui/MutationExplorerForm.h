@@ -205,6 +205,8 @@ private:
     QString FWheelStatus;
     int FWheelIndex = 0;
     QString FGeneSearchErrorText;
+    // Where the search under way was sent, for the time-out's message.
+    QString FGeneSearchAddress;
     bool FGeneSearchRunning = false;
     TDiagnosisList FDiagnoses;
     std::vector<std::unique_ptr<TGeneEntry>> FGeneEntries;

@@ -11,6 +11,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "foundation/ui/WindowTitles.h"
 #include "results/DisplayMatrix.h"
 #include "results/DisplayMatrixExport.h"
@@ -22,7 +23,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -1046,8 +1046,8 @@ void TDisplayMatrixDlg::DefaultOpenStrings(const QStringList &ALines, const QStr
                            : FLastExportKind == ofkNativeData
                                ? QStringLiteral("VEXA distance data (*.vex)")
                                : QStringLiteral("Text (*.txt)");
-    QString name = QFileDialog::getSaveFileName(this, ATitle, QString(),
-                                                filter + QStringLiteral(";;All files (*)"));
+    QString name =
+        AskSaveFileName(this, {ATitle, QString(), filter + QStringLiteral(";;All files (*)")});
     if (name.isEmpty())
         return;
     try {

@@ -2,8 +2,8 @@
 
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
+#include "foundation/ui/SaveFileDialog.h"
 
-#include <QFileDialog>
 #include <QPainter>
 #include <QPixmap>
 
@@ -29,7 +29,11 @@ QString ChooseWorkbookExportFile(QWidget *AParent, std::uint8_t AFileKind)
         ResultFileNameForOutputType(name, TOutputFileKind(AFileKind));
         return name;
     }
-    // The dialog asks before it replaces a file.
-    return QFileDialog::getSaveFileName(AParent, QStringLiteral("Export Distance Data"), QString(),
-                                        QStringLiteral("Workbook (*%1)").arg(ext));
+    TSaveFileRequest request{QStringLiteral("Export Distance Data"), QString(),
+                             QStringLiteral("Workbook (*%1)").arg(ext)};
+    // The writer gives the file the extension of its kind; that is the file asked about.
+    request.FinalName = [AFileKind](const QString &ATyped) {
+        return TExcelWrite::FileNameForKind(ATyped, TOutputFileKind(AFileKind));
+    };
+    return AskSaveFileName(AParent, request);
 }

@@ -5,12 +5,13 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -344,13 +345,14 @@ void TWriteOutputDlg::PickFile()
     }
     if (!QFileInfo(name).isAbsolute())
         name = QDir::current().filePath(name);
-    QFileDialog dialog(this, QString(), name, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(bare);
-    dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    TSaveFileRequest request{QString(), name, filter};
+    request.FinalName = [ext](const QString &ATyped) { return WithDefaultExtension(ATyped, ext); };
+    // OK asks about the file that will be written.
+    request.AskOverwrite = false;
+    const QString picked = AskSaveFileName(this, request);
+    if (picked.isEmpty())
         return;
-    const QFileInfo chosen(dialog.selectedFiles().first());
+    const QFileInfo chosen(picked);
     FChoice->Directory = chosen.absolutePath() + u'/';
     FChoice->FileName = chosen.fileName();
     ShowChoice();

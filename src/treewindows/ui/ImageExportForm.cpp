@@ -1,11 +1,12 @@
 #include "treewindows/ui/ImageExportForm.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -122,22 +123,11 @@ void TImageExportForm::SetFileName(const QString &AName)
     FFileName->setText(AName);
 }
 
-namespace {
-
-QString WithExtension(const QString &AName, const QString &AExtension)
-{
-    const QFileInfo info(AName);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? AName : AName.left(AName.size() - suffix.size() - 1);
-    return base + AExtension;
-}
-
-} // namespace
-
 void TImageExportForm::FormatChanged()
 {
     if (!FFileName->text().trimmed().isEmpty())
-        FFileName->setText(WithExtension(FFileName->text(), FormatExtension(GetImageFormat())));
+        FFileName->setText(
+            ReplacedFileExtension(FFileName->text(), FormatExtension(GetImageFormat())));
 }
 
 void TImageExportForm::BrowseClick()
@@ -151,8 +141,11 @@ void TImageExportForm::BrowseClick()
         format = GetImageFormat();
     } catch (const EVexaError &) {
     }
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(),
-                                                      QLatin1String(filters[format]));
+    TSaveFileRequest request{QString(), QDir::currentPath(), QLatin1String(filters[format])};
+    request.FinalName = [format](const QString &ATyped) {
+        return ReplacedFileExtension(ATyped, FormatExtension(format));
+    };
+    const QString name = AskSaveFileName(this, request);
     if (!name.isEmpty()) {
         FFileName->setText(name);
         // The save dialog has asked about replacing this one.
@@ -176,12 +169,17 @@ void TImageExportForm::ExportClick()
         }
     const QString name = FFileName->text().trimmed();
     const QFileInfo info(name);
-    // A blank name, or one without a folder, has no place to be saved in.
-    if (name.isEmpty() || !QDir::isAbsolutePath(name) || !info.absoluteDir().exists()) {
+    if (name.isEmpty()) {
+        MessageSink().ShowError(
+            QStringLiteral("Please type a file name for the image, or choose one with Browse."), 0);
+        return;
+    }
+    // A name without a folder has no place to be saved in.
+    if (!QDir::isAbsolutePath(name) || !info.absoluteDir().exists()) {
         MessageSink().ShowError(QStringLiteral("The specified save location does not exist"), 0);
         return;
     }
-    const QString target = WithExtension(name, FormatExtension(format));
+    const QString target = ReplacedFileExtension(name, FormatExtension(format));
     FFileName->setText(target);
     // A name typed in (or changed after Browse asked) replaces nothing unasked.
     if (target != FConfirmedName && QFileInfo::exists(target) &&

@@ -4,6 +4,7 @@
 #include "foundation/ImageFile.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
@@ -174,9 +175,9 @@ TSubtreeDlg::TSubtreeDlg(QWidget *AParent) : QDialog(AParent)
             QStringLiteral("Pictures (*.bmp *.jpg *.jpeg);;All files (*)"));
     };
     AskPictureFileToExport = [this] {
-        return QFileDialog::getSaveFileName(
-            this, QString(), QString(),
-            QStringLiteral("Bitmap Files (*.bmp);;JPEG Files (*.jpg);;All files (*)"));
+        return AskSaveFileName(
+            this, {QString(), QString(),
+                   QStringLiteral("Bitmap Files (*.bmp);;JPEG Files (*.jpg);;All files (*)")});
     };
 
     auto *layout = new QVBoxLayout(this);

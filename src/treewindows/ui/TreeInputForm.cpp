@@ -8,6 +8,7 @@
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "treecontrol/ui/TreeDisplayOps.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treewindows/LoadTreeThread.h"
@@ -112,8 +113,8 @@ TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
                                             NewickFilter);
     };
     AskSaveFileName = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the current tree"),
-                                            QString(), NewickFilter);
+        return ::AskSaveFileName(
+            this, {QStringLiteral("Save the current tree"), QString(), NewickFilter});
     };
     AskTaxonCount = [this](int &ACount) {
         while (true) {

@@ -22,7 +22,10 @@
 #include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/TreeResizeDrag.h"
 
+#include "foundation/FileKinds.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "foundation/ui/WindowTitles.h"
 #include <QAction>
 #include <QActionGroup>
@@ -33,7 +36,6 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -807,17 +809,16 @@ bool TTreeViewForm::ActionSaveSessionExecute()
     if (!name.isEmpty())
         name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() +
                QStringLiteral(".vtsx");
-    const QString file =
-        AskSaveFileName
-            ? AskSaveFileName(name)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
-                                           QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
+    TSaveFileRequest request{QStringLiteral("Save Session"), name,
+                             QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)")};
+    request.FinalName = [](const QString &ATyped) {
+        return WithDefaultExtension(ATyped, QStringLiteral(".vtsx"));
+    };
+    request.OverwriteQuestion = QStringLiteral("The file exists. Overwrite?");
+    const QString file = AskSaveFileName ? AskSaveFileName(name) : ::AskSaveFileName(this, request);
     if (file.isEmpty())
         return false;
-    QString target = file;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QStringLiteral(".vtsx");
-    return SaveSession(target);
+    return SaveSession(SettleSaveFileName(request, file));
 }
 
 bool TTreeViewForm::RetrieveSession(const QString &AFileName)
@@ -829,14 +830,19 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
                   QStringLiteral(" (") + AFileName + QStringLiteral(")"));
         return false;
     }
+    TPleaseWait wait(this);
+    wait.SetAction(QStringLiteral("Retrieving tree session..."));
+    wait.Show();
     try {
         if (!model->ReadSession(file, AFileName))
             return false;
     } catch (const EVexaError &e) {
+        wait.Hide();
         ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: ") +
                   e.message());
         return false;
     } catch (const std::bad_alloc &) {
+        wait.Hide();
         ShowError(QStringLiteral(
             "Oh no! An error occurred when reading the session file: there is not enough memory."));
         return false;

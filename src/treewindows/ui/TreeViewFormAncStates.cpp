@@ -9,6 +9,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/AncStatesExportHeader.h"
@@ -20,7 +21,6 @@
 #include "treewindows/ui/TreeExportFiles.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -364,8 +364,8 @@ void TTreeViewForm::ActionAncStateExportTextExportExecute()
     const QString file =
         AskSaveFileName
             ? AskSaveFileName(proposed)
-            : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                           QStringLiteral("Text files (*.txt);;All files (*)"));
+            : ::AskSaveFileName(
+                  this, {QString(), proposed, QStringLiteral("Text files (*.txt);;All files (*)")});
     if (file.isEmpty()) {
         OpenLines(lines, QStringLiteral("Most Probable Sequences"));
         return;

@@ -6,6 +6,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "results/LegendGenerator.h"
 #include "results/StyleSheet.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -615,16 +615,17 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
         return;
     }
     if (!r.ExportPicture.isNull()) {
-        const QString file =
-            AskSaveFileName
-                ? AskSaveFileName(QStringLiteral("Export Picture"))
-                : QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
-                                               QStringLiteral("Bitmap Files (*.bmp)"));
+        TSaveFileRequest request{QStringLiteral("Export Picture"), QString(),
+                                 QStringLiteral("Bitmap Files (*.bmp)")};
+        request.FinalName = [](const QString &ATyped) {
+            return QFileInfo(ATyped).path() + QLatin1Char('/') +
+                   QFileInfo(ATyped).completeBaseName() + QStringLiteral(".bmp");
+        };
+        const QString file = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export Picture"))
+                                             : ::AskSaveFileName(this, request);
         if (!file.isEmpty())
             try {
-                WriteImageFile(QFileInfo(file).path() + QLatin1Char('/') +
-                                   QFileInfo(file).completeBaseName() + QStringLiteral(".bmp"),
-                               r.ExportPicture, "BMP");
+                WriteImageFile(SettleSaveFileName(request, file), r.ExportPicture, "BMP");
             } catch (const EVexaError &e) {
                 r.Messages << ErrorPrefix + e.message();
             }

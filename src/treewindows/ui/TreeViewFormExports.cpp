@@ -12,6 +12,7 @@
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/ResidueColors.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/SaveFileDialog.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/AnalysisSummary.h"
@@ -66,7 +67,7 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     const QString file =
         AskSaveFileName
             ? AskSaveFileName(ATitle)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Save ") + ATitle, ATitle);
+            : ::AskSaveFileName(this, {QStringLiteral("Save ") + ATitle, ATitle, QString()});
     if (file.isEmpty())
         return;
     try {

@@ -3,8 +3,10 @@
 tests. Prints "PORT <n>" first, then for each request "POST <path>" followed
 by what Python's own MIME parser finds in the body: "FIELD <name>=<value>"
 for each form field and "FILE <name> <filename> <sha256 of the content>" for
-each file part. The first folder of the path names the canned reply. Ends
-when its standard input closes.
+each file part. The first folder of the path names the canned reply;
+"moved" answers 307 with the same page on another host name of this
+computer (localhost), "movedhere" with the page "/ok/slac" of this host.
+Ends when its standard input closes.
 
 Usage: /usr/bin/python3 codon_server.py
 """
@@ -57,6 +59,17 @@ class Handler(BaseHTTPRequestHandler):
         case = self.path.split("/")[1]
         if case == "silent":
             time.sleep(30)
+            return
+        if case in ("moved", "movedhere"):
+            port = self.server.server_address[1]
+            where = "http://localhost:%d/ok/slac" % port if case == "moved" else "/ok/slac"
+            self.send_response(307)
+            self.send_header("Location", where)
+            self.send_header("Content-Length", "0")
+            # The client follows on a connection of its own: reusing this one
+            # races with this server's reading of the next request.
+            self.send_header("Connection", "close")
+            self.end_headers()
             return
         status, reply = REPLIES.get(case, (404, b"not here"))
         self.send_response(status)

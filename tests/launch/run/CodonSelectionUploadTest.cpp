@@ -137,9 +137,57 @@ TEST_F(CodonServer, PostsThePathTheCodeAndTheFileAndOpensTheRedirect)
     const QString server = Server->Base("ok") + "/slac";
     EXPECT_EQ(Upload(server), server + "/5f3a9c01e2");
     const QString sha = QCryptographicHash::hash(NexusBytes(), QCryptographicHash::Sha256).toHex();
-    EXPECT_EQ(Logged(), (QStringList{"POST /ok/slac", "FIELD =" + FileName, "FIELD gencodeid=3",
+    // The file's name goes with it, never the folder it lies in here.
+    EXPECT_EQ(Logged(), (QStringList{"POST /ok/slac", "FIELD =HyPhyNexus.nex", "FIELD gencodeid=3",
                                      "FILE files HyPhyNexus.nex " + sha}));
     EXPECT_FALSE(QFileInfo::exists(FileName));
+}
+
+// The sequences go only to the server the user agreed to: a redirect to
+// another host is refused with a message and nothing is sent there; one to
+// another page of the same server is followed.
+TEST_F(CodonServer, ARedirectToAnotherHostIsRefused)
+{
+    const QString message = ErrorMessageOf([&] { Upload(Server->Base("moved") + "/slac"); });
+    EXPECT_TRUE(message.contains(QStringLiteral("localhost"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("another server than the one agreed to")))
+        << message.toStdString();
+    QStringList posts;
+    for (const QString &line : Logged())
+        if (line.startsWith(QLatin1String("POST ")))
+            posts << line;
+    EXPECT_EQ(posts, QStringList{"POST /moved/slac"});
+    EXPECT_FALSE(QFileInfo::exists(FileName));
+
+    const QString here = Server->Base("movedhere") + "/slac";
+    EXPECT_EQ(Upload(here), Server->Base("movedhere") + "/slac/5f3a9c01e2");
+    posts.clear();
+    for (const QString &line : Logged())
+        if (line.startsWith(QLatin1String("POST ")))
+            posts << line;
+    EXPECT_EQ(posts, (QStringList{"POST /movedhere/slac", "POST /ok/slac"}));
+}
+
+// The upload file lies in a folder of its own that only this user can enter,
+// inside the temporary folder, and goes with it.
+TEST(CodonUploadFile, LiesInAFolderOnlyThisUserCanEnter)
+{
+    QTemporaryDir temp;
+    qputenv("TEMP", temp.path().toLocal8Bit());
+    QString folderPath;
+    {
+        const std::unique_ptr<QTemporaryDir> folder = NewCodonUploadFolder();
+        folderPath = folder->path();
+        EXPECT_EQ(QFileInfo(folderPath).absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
+        EXPECT_EQ(int(QFileInfo(folderPath).permissions()) & 0x0077, 0)
+            << "the group and others have no access";
+        const QString file = CodonUploadFileName(folderPath);
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folderPath).absoluteFilePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(QFileInfo::exists(folderPath));
+    qunsetenv("TEMP");
 }
 
 TEST_F(CodonServer, EveryFailureIsReportedAndRemovesTheUploadFile)
@@ -199,7 +247,8 @@ TEST_F(CodonServer, AFileThatCannotBeWrittenIsReportedBeforeAnyPost)
 {
     FileName = Dir.path() + "/no/such/folder/HyPhyNexus.nex";
     const QString message = ErrorMessageOf([&] { Upload(Server->Base("ok") + "/slac"); });
-    EXPECT_TRUE(message.startsWith("Unable to write the file ")) << message.toStdString();
+    // The message names the missing place.
+    EXPECT_EQ(message, "The folder " + Dir.path() + "/no/such/folder does not exist.");
     EXPECT_TRUE(Logged().isEmpty());
 }
 
@@ -245,7 +294,10 @@ protected:
         SetCodonSelectionServerAddress(Server->Base(ACase) + "/slac");
         ProcessHyPhySelectionCommands(dtdoMLCodonOmega, TProcessPack());
     }
-    QStringList FilesLeft() const { return QDir(Dir.path()).entryList(QDir::Files); }
+    QStringList FilesLeft() const
+    {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
 
     TLaunchTestPrefs Prefs;
     TLaunchMessages Messages;
@@ -356,4 +408,15 @@ TEST(CodonUploadNexusText, NamesAndSitesOfTheUsedTaxa)
     EXPECT_TRUE(lines.contains("        DIMENSIONS NCHAR=6;"));
     EXPECT_TRUE(lines.contains("      'a' ATGAAA"));
     EXPECT_TRUE(lines.contains("      'it''s' ATGAAG"));
+}
+
+TEST_F(CodonLauncher, ARedirectToAnotherHostEndsWithAMessageAndNoPage)
+{
+    const TOpenSeqData data(CodingData(4));
+    Launch("moved");
+    ASSERT_EQ(Messages.Shown.size(), 1);
+    EXPECT_TRUE(Messages.Shown[0].contains("another server than the one agreed to"))
+        << Messages.Shown[0].toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(FilesLeft().isEmpty()) << FilesLeft().join(' ').toStdString();
 }

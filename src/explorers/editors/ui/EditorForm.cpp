@@ -15,6 +15,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/YesNoSettings.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,17 +47,12 @@ QPointer<TEditorForm> GEditor;
 
 QString DefaultSaveDialog(QWidget *AOwner, const QString &AProposed, const QString &AFilter)
 {
-    QFileDialog dialog(AOwner, QStringLiteral("Please specify a file to save to"),
-                       QDir::currentPath(), AFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The overwrite question is ours.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!AProposed.isEmpty())
-        dialog.selectFile(AProposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    TSaveFileRequest request{
+        QStringLiteral("Please specify a file to save to"),
+        AProposed.isEmpty() ? QDir::currentPath() : QDir::current().filePath(AProposed), AFilter};
+    // The editor asks its own question about the name, which it writes as typed.
+    request.AskOverwrite = false;
+    return AskSaveFileName(AOwner, request);
 }
 
 TSaveFileDialog &SaveFileDialog()

@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,11 +291,14 @@ void TSpeciesMapDlg::ImportExecute()
 void TSpeciesMapDlg::ExportExecute()
 {
     const QString file =
-        AskFile
-            ? AskFile(QStringLiteral("Please specify a file to save to"), true)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Please specify a file to save to"),
-                                           QDir::currentPath(), QString(), nullptr,
-                                           QFileDialog::DontConfirmOverwrite);
+        AskFile ? AskFile(QStringLiteral("Please specify a file to save to"), true)
+                : AskSaveFileName(this, [] {
+                      TSaveFileRequest request{QStringLiteral("Please specify a file to save to"),
+                                               QDir::currentPath(), QString()};
+                      // The window asks its own question below.
+                      request.AskOverwrite = false;
+                      return request;
+                  }());
     if (file.isEmpty())
         return;
     if (QFileInfo::exists(file) &&
