@@ -10,18 +10,18 @@ class QWidget;
 // What a save dialog asks for and how the name typed becomes the file written.
 struct TSaveFileRequest
 {
-    QString Caption;
+    QString Caption{};
     // The folder and/or file name the dialog starts with.
-    QString Proposed;
+    QString Proposed{};
     // Qt filter text ("Name (*.a *.b);;All Files (*)").
-    QString Filter;
+    QString Filter{};
     // The file written for a name typed (extension added or replaced); empty
     // writes the name as typed. Applying it twice gives the same name.
-    std::function<QString(const QString &ATyped)> FinalName;
+    std::function<QString(const QString &ATyped)> FinalName{};
     // The question when that file exists; "%1" stands for the file's name.
     // Empty asks "<name> already exists. Do you want to replace it?".
-    QString OverwriteQuestion;
-    QString OverwriteCaption;
+    QString OverwriteQuestion{};
+    QString OverwriteCaption{};
     // False where the caller asks its own question about the final name.
     bool AskOverwrite = true;
 };
