@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,22 @@ TEST(GeneDomainExplorer, AnotherGeneticCodeRetranslatesAtOnce)
         EXPECT_EQ(f.Data->GetCodeTable(), pick.Table);
     }
     SetDataOpenHooks(saved);
+}
+
+// The diagnose button names the site the user is on, and is wide enough for it.
+TEST(GeneDomainExplorer, TheDiagnoseButtonNamesTheCurrentSite)
+{
+    TExplorerWindowFixture f(ThreeDomains(), false);
+    TV_SeqDataExplorer &w = *f.Window;
+    auto *button = w.findChild<QToolButton *>(QStringLiteral("DiagnoseButton"));
+    ASSERT_NE(button, nullptr);
+    w.SetDiagnosisIds(QStringLiteral("aln42"), QStringLiteral("TP53"));
+    for (int site : {7, 2}) {
+        w.GoToSite(site);
+        const QString caption = QStringLiteral(" Diagnose Variant (Site#%1) ").arg(site);
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_EQ(button->width(), button->fontMetrics().horizontalAdvance(caption) + 45);
+    }
 }
 
 TEST(GeneDomainExplorer, DiagnosisWritesANewQueryFileEachTime)

@@ -1281,7 +1281,17 @@ void TVexaForm::DisplayHelpContentsActionExecute()
             WebSiteUrl());
         return;
     }
-    ShowHelpPage(index);
+    if (!FBrowser) {
+        ShowHelpPage(index);
+        return;
+    }
+    try {
+        FBrowser->ShowHelpPage(index);
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("An error occurred when opening the help files: ") +
+                    e.message() + QStringLiteral(". Please go to ") + WebSiteUrl() +
+                    QStringLiteral(" to view the help documentation"));
+    }
 }
 
 void TVexaForm::ShowHelpPage(const QString &APath)

@@ -611,6 +611,7 @@ void TV_SeqDataExplorer::ConnectGrid()
             FStrip->update();
     };
     FGrid->OnCellSelected = [this](int, int) {
+        UpdateDiagnoseButtonCaption();
         LayoutChanged = true;
         FStrip->update();
     };
