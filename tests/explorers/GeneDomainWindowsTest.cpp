@@ -56,6 +56,11 @@ public:
         Asked << AMessage;
         return TQuestionAnswer::Yes;
     }
+    TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return AskYesNo(AMessage);
+    }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
     TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
                                     bool) override
@@ -63,6 +68,7 @@ public:
         return TQuestionAnswer::Yes;
     }
     QStringList Asked;
+    QStringList Captions; // of the captioned questions
 
 private:
     IUserQuestions *FPrevious;
@@ -439,6 +445,7 @@ TEST(GeneDomainDialog, GridRowsColumnsAndRefusals)
     dlg.SelectRow(0);
     dlg.DeleteAction->trigger();
     EXPECT_EQ(yes.Asked, QStringList{"Are you sure you want to delete the selected gene (G1)?"});
+    EXPECT_EQ(yes.Captions, QStringList{"Confirm Deletion"});
     EXPECT_EQ(dlg.CellText(dlg.GenesDomainsDrawGrid->rowCount() - 1, 4), "9");
 
     // Add Domain To Gene needs a gene selected.

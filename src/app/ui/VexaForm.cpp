@@ -35,6 +35,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/YesNoSettings.h"
 #include "foundation/ui/MessageDialogs.h"
@@ -396,7 +397,9 @@ void TVexaForm::StopRunningTasks()
 void TVexaForm::ConcatenateFilesActionExecute()
 {
     if (FState->HasActiveData()) {
-        if (!AskYesNo(QStringLiteral("The active data file must be closed first. Continue?")))
+        if (UserQuestions().AskYesNoCaptioned(
+                QStringLiteral("The active data file must be closed first. Continue?"),
+                QStringLiteral("Close Active Data?")) != TQuestionAnswer::Yes)
             return;
         FState->CloseDataActionExecute();
         if (FState->HasActiveData())
