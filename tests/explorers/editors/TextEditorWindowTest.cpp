@@ -305,7 +305,8 @@ TEST_F(TEditorFixture, TextInUtf8OrASingleByteCodePageShowsItsLetters)
 // The tool bar's buttons say what they do when the mouse rests on them.
 TEST_F(TEditorFixture, ToolBarButtonsCarryTheirHints)
 {
-    TEditorForm *editor = OpenStringsInTextEditor({QStringLiteral("one")}, QStringLiteral("t"));
+    TEditorForm *editor =
+        OpenStringsInTextEditor({QStringLiteral("one")}, QStringLiteral("t"), false);
     ASSERT_NE(editor, nullptr);
     const struct
     {
