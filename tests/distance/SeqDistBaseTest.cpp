@@ -300,8 +300,9 @@ TEST(SeqDistBase, ADeveloperMaySetEveryInvalidDistanceTo10)
             run.Engine.SetAbortOnFailure(true);
             const QString message = ErrorOf([&] { run.Engine.ComputeDistances(); });
             EXPECT_EQ(answer.Asked.size(), c.Questions);
-            if (c.Questions)
+            if (c.Questions) {
                 EXPECT_EQ(answer.Asked[0], "Do you want to set all invalid distances to 10.0?");
+            }
             EXPECT_EQ(message.startsWith("No common sites"), c.Ends) << message.toStdString();
             if (!c.Ends) {
                 EXPECT_EQ(run.D[2][0], 10.0);
