@@ -5,6 +5,7 @@
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/UsageStatistics.h"
 #include "launch/run/SarvikLauncher.h"
 
 #include <QSaveFile>
@@ -179,16 +180,17 @@ bool ReadClustalOptionsFromKeyList(TClustalWThread &AAligner, const QStringList 
            keep.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName,
-                                                          const QString &AQuery,
-                                                          const QStringList &AReferenceNames,
-                                                          const QStringList &AReferences,
-                                                          bool AIsNucleotide)
+std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(
+    const QString &AQueryName, const QString &AQuery, const QStringList &AReferenceNames,
+    const QStringList &AReferences, bool AIsNucleotide,
+    const std::function<void(const QString &, const QString &)> &AReportStatus)
 {
+    const auto report = AReportStatus ? AReportStatus : IgnoreStatusUpdate;
     const QString query = Ungapped(AQuery);
     CheckInputs(AQueryName, query, AReferenceNames, AReferences);
     auto pairs = std::make_unique<TSequenceList>();
     pairs->IsNuc = AIsNucleotide;
+    report(QStringLiteral("status"), QStringLiteral("Performing pairwise alignments using MUSCLE"));
     for (qsizetype k = 0; k < AReferences.size(); ++k) {
         const QString name = AReferenceNames.value(k);
         QStringList rows;
@@ -202,15 +204,16 @@ std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryN
         pairs->Add(NamedSequence(AQueryName, rows[0]));
         pairs->Add(NamedSequence(name, rows[1]));
     }
+    report(QStringLiteral("status"), QStringLiteral(" "));
     return pairs;
 }
 
-std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName,
-                                                         const QString &AQuery,
-                                                         const QStringList &AReferenceNames,
-                                                         const QStringList &AReferences,
-                                                         bool AIsNucleotide)
+std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(
+    const QString &AQueryName, const QString &AQuery, const QStringList &AReferenceNames,
+    const QStringList &AReferences, bool AIsNucleotide,
+    const std::function<void(const QString &, const QString &)> &AReportStatus)
 {
+    const auto report = AReportStatus ? AReportStatus : IgnoreStatusUpdate;
     const QString query = Ungapped(AQuery);
     CheckInputs(AQueryName, query, AReferenceNames, AReferences);
     QStringList names = AReferenceNames.mid(0, AReferences.size());
@@ -222,12 +225,15 @@ std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryNa
     names << AQueryName;
     texts << query;
     QStringList rows;
+    report(QStringLiteral("status"),
+           QStringLiteral("Waiting for MUSCLE to perform profile alignment"));
     try {
         rows = RunMuscleAlignmentStep(names, texts, AIsNucleotide);
     } catch (const EVexaError &e) {
         throw EVexaError(QStringLiteral("The query could not be aligned with the references: ") +
                          e.message());
     }
+    report(QStringLiteral("status"), QStringLiteral("Reading profile alignment"));
     auto pairs = std::make_unique<TSequenceList>();
     pairs->IsNuc = AIsNucleotide;
     for (qsizetype k = 0; k + 1 < rows.size(); ++k) {
@@ -243,10 +249,10 @@ void InstallQueryAligner()
         switch (A.Method) {
         case TPlacementAlignment::Muscle:
             return AlignQueryByMusclePairwise(A.QueryName, A.Query, A.ReferenceNames, A.References,
-                                              A.IsNucleotide);
+                                              A.IsNucleotide, A.ReportStatus);
         case TPlacementAlignment::MuscleProfile:
             return AlignQueryByMuscleProfile(A.QueryName, A.Query, A.ReferenceNames, A.References,
-                                             A.IsNucleotide);
+                                             A.IsNucleotide, A.ReportStatus);
         case TPlacementAlignment::ClustalW:
         default:
             return AlignQueryPairs(A.QueryName, A.Query, A.ReferenceNames, A.References,
@@ -267,6 +273,8 @@ AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
     if (query.isEmpty())
         throw EVexaError(
             QStringLiteral("The query sequence %1 holds no residues to align.").arg(AQueryName));
+    const bool coding = ValueOfKey(AClustalSettings, QStringLiteral("containsCodingNuc"))
+                            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     auto pairs = std::make_unique<TSequenceList>();
     pairs->IsNuc = AIsNucleotide;
     for (qsizetype k = 0; k < AReferences.size(); ++k) {
@@ -287,6 +295,14 @@ AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
         ReadClustalOptionsFromKeyList(aligner, AClustalSettings);
         // The data, not the options, say whether these are nucleotides.
         aligner.IsDNA = AIsNucleotide;
+        // Counting never stops an alignment.
+        try {
+            TUsageStatistics().IncrementCount(QStringLiteral("clustalWAlign"),
+                                              AIsNucleotide ? QStringLiteral("dna")
+                                              : coding      ? QStringLiteral("codingDna")
+                                                            : QStringLiteral("aminoAcid"));
+        } catch (...) {
+        }
         aligner.SetSequences({query, reference});
         aligner.SetSequenceNames({AQueryName, name});
         if (aligner.RunAlignment() != TClustalRunResult::Done ||

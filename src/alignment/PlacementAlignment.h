@@ -15,7 +15,8 @@ class TSequenceList;
 // AClustalSettings: "key=value" lines of the request's aligner options
 // (ReadClustalOptionsFromKeyList); none keeps the aligner's defaults.
 // AReportStatus hears "status" and "ClustalW aligning pair: " with the
-// pair's number, from 1, before each pair.
+// pair's number, from 1, before each pair. Each pair counts one use of the
+// aligner in the usage statistics.
 std::unique_ptr<TSequenceList>
 AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
                 const QStringList &AReferenceNames, const QStringList &AReferences,
@@ -23,19 +24,18 @@ AlignQueryPairs(const QString &AQueryName, const QString &AQuery,
                 const std::function<void(const QString &, const QString &)> &AReportStatus = {});
 
 // The same pairs aligned by the outside aligner MUSCLE, one run per pair.
-// A missing or failing aligner raises with its message.
-std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(const QString &AQueryName,
-                                                          const QString &AQuery,
-                                                          const QStringList &AReferenceNames,
-                                                          const QStringList &AReferences,
-                                                          bool AIsNucleotide);
+// A missing or failing aligner raises with its message. AReportStatus hears
+// "status" with the step, as the built-in aligner's does.
+std::unique_ptr<TSequenceList> AlignQueryByMusclePairwise(
+    const QString &AQueryName, const QString &AQuery, const QStringList &AReferenceNames,
+    const QStringList &AReferences, bool AIsNucleotide,
+    const std::function<void(const QString &, const QString &)> &AReportStatus = {});
 // One MUSCLE run over the references with the query last; pair k is the
 // query's row and reference k's row of that alignment.
-std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(const QString &AQueryName,
-                                                         const QString &AQuery,
-                                                         const QStringList &AReferenceNames,
-                                                         const QStringList &AReferences,
-                                                         bool AIsNucleotide);
+std::unique_ptr<TSequenceList> AlignQueryByMuscleProfile(
+    const QString &AQueryName, const QString &AQuery, const QStringList &AReferenceNames,
+    const QStringList &AReferences, bool AIsNucleotide,
+    const std::function<void(const QString &, const QString &)> &AReportStatus = {});
 
 // The built-in aligner's options from "key=value" lines (keys compared
 // ignoring case). Both spellings of the DNA matrix key are read, and

@@ -422,13 +422,14 @@ bool ReadDataSessionFile(const QString &AFileName)
                 "Can not identify Type of Vexa Session, please upgrade to the newest "
                 "version of Vexa to open this file"));
         }
-        progress->Hide();
-        progress->ProcessMessages();
         if (in.Remaining() < 4 || in.ReadBytes(4, "the end marker") != "#VDS")
             throw EVexaError(
                 QStringLiteral("Data integrity marker at the end of the file was not found"));
         // Only a file read to its end becomes the open data.
         if (seq.Data) {
+            progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                          QStringLiteral("Applying visual preferences"));
+            progress->ProcessMessages();
             seq.FileName = AFileName;
             seq.Title = title;
             seq.Description = description;
@@ -437,7 +438,13 @@ bool ReadDataSessionFile(const QString &AFileName)
                 explorer->UpdateCodingDataActions();
                 vs.ApplyToExplorer(*explorer);
             }
+            progress->UpdateRunStatusInfo(QStringLiteral("Status"),
+                                          QStringLiteral("Done restoring saved session"));
+            progress->Hide();
+            progress->ProcessMessages();
         } else {
+            progress->Hide();
+            progress->ProcessMessages();
             dist.FileName = AFileName;
             dist.Title = title;
             dist.Description = description;

@@ -6,7 +6,12 @@
 #include "distance/NucDistFormulas.h"
 #include "distance/PairWorkerTeam.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaRandom.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +22,19 @@
 #include <thread>
 
 namespace {
+
+// Only the main thread may show a question; a computation on a thread of
+// its own waits there for the answer.
+TQuestionAnswer AskAnyThread(const QString &AQuestion)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return UserQuestions().AskYesNo(AQuestion);
+    TQuestionAnswer answer = TQuestionAnswer::No;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = UserQuestions().AskYesNo(AQuestion); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
 
 using TClock = std::chrono::steady_clock;
 
@@ -389,8 +407,11 @@ TPairWorkerTeam *TSeqDistBase::PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn)
 }
 
 void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
-                               TPassProgress &AProgress)
+                               TPassProgress &AProgress, bool ADeveloperMayAccept)
 {
+    // A developer who may accept failures needs every pair computed first.
+    const bool collect = FAbortOnFailure && ADeveloperMayAccept && IsDeveloper;
+    const bool abortEarly = FAbortOnFailure && !collect;
     const int n = NoOfSeqs();
     // A pass outside a computation (a subclass's own use) gets a team of its own.
     std::unique_ptr<TPairWorkerTeam> ownTeam;
@@ -409,6 +430,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
         QString FirstMessage;
         long long Last = -1;
         int LastI = -1, LastJ = -1;
+        std::vector<std::pair<int, int>> Pairs; // every failed pair, when collected
     };
     std::vector<TFailures> failures(static_cast<std::size_t>(threads));
 
@@ -448,7 +470,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
                 break;
             // Rows are taken in increasing order, so once a pair failed
             // every earlier pair is being or has been computed.
-            if (FAbortOnFailure && PairIndex(i, 0) > firstFailure.load())
+            if (abortEarly && PairIndex(i, 0) > firstFailure.load())
                 continue;
             if (!FRowStreams.empty())
                 rowSource = FRowStreams[static_cast<std::size_t>(i)];
@@ -459,7 +481,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
                     break;
                 }
                 const long long k = PairIndex(i, j);
-                if (FAbortOnFailure && k > firstFailure.load(std::memory_order_relaxed))
+                if (abortEarly && k > firstFailure.load(std::memory_order_relaxed))
                     break;
                 r.D = InvalidDist;
                 r.V = InvalidDist;
@@ -500,7 +522,9 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
                         mine.LastI = i;
                         mine.LastJ = j;
                     }
-                    if (FAbortOnFailure) {
+                    if (collect)
+                        mine.Pairs.emplace_back(i, j);
+                    if (abortEarly) {
                         long long seen = firstFailure.load();
                         while (k < seen && !firstFailure.compare_exchange_weak(seen, k)) {
                         }
@@ -531,6 +555,14 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut,
             first = &f;
         if (f.Last >= 0 && (!last || f.Last > last->Last))
             last = &f;
+    }
+    if (collect && first &&
+        AskAnyThread(QStringLiteral("Do you want to set all invalid distances to 10.0?")) ==
+            TQuestionAnswer::Yes) {
+        for (const TFailures &f : failures)
+            for (const auto &[i, j] : f.Pairs)
+                AOut[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 10.0;
+        first = nullptr;
     }
     if (FAbortOnFailure && first) {
         // The pair reported is the first in loop order, whatever the thread count.
@@ -619,7 +651,7 @@ void TSeqDistBase::RunPairLoop()
     }
     const bool storeVar =
         FOptions.VarType == gdAnalyticalVar || FOptions.VarType == gdMonteCarloTest;
-    RunPairPass(*FDistMat, storeVar ? FVarMat : nullptr, progress);
+    RunPairPass(*FDistMat, storeVar ? FVarMat : nullptr, progress, true);
 }
 
 bool TSeqDistBase::ComputeDistancesSE()

@@ -226,7 +226,10 @@ private:
     void IncrementProgress(double AUnits);
     // One pass over all pairs into AOut (and AVarOut when given), on the
     // worker threads; applies the failure protocol.
-    void RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress);
+    // ADeveloperMayAccept: in developer mode a failure with abort-on-failure
+    // asks whether every failed distance becomes 10.0 instead of ending.
+    void RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress,
+                     bool ADeveloperMayAccept = false);
     void RunPairLoop();
     void RunGroupOrBootstrap(bool AByMatrix);
     // The values of the component from the pass matrix, flattened.

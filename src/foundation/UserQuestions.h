@@ -25,6 +25,13 @@ public:
         (void)ACaption;
         return AskYesNo(AMessage);
     }
+    // The same with Cancel.
+    virtual TQuestionAnswer AskYesNoCancelCaptioned(const QString &AMessage,
+                                                    const QString &ACaption)
+    {
+        (void)ACaption;
+        return AskYesNoCancel(AMessage);
+    }
     // A question with a check box ("do not ask again"); AChecked is both the
     // box's first state and its final one.
     virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,

@@ -214,9 +214,11 @@ TEST(AlignEditMainForm, AnOpenThatReadsNothingKeepsTheChangesUnsaved)
         EXPECT_TRUE(w.Form->DnaGrid().IsModified);
         EXPECT_EQ(w.Form->CurrentFile, session);
         w.Questions.Asked.clear();
+        w.Questions.Captions.clear();
         w.Questions.Answer = TQuestionAnswer::Cancel;
         EXPECT_FALSE(w.Form->close());
         EXPECT_EQ(w.Questions.Asked.size(), 1);
+        EXPECT_EQ(w.Questions.Captions, QStringList{"Save Changes?"});
     }
 }
 

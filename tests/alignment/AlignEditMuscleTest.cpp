@@ -42,7 +42,13 @@ public:
     ~TQueuedQuestions() override { SetUserQuestions(FPrevious); }
     std::deque<TQuestionAnswer> Answers;
     QStringList Asked;
+    QStringList Captions;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Next(AMessage); }
+    TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return Next(AMessage);
+    }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Next(AMessage); }
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
                                     bool &, bool) override
@@ -385,6 +391,7 @@ TEST(AlignEditMuscle, ACodonRunAlignsTheTranslationAndPutsTheCodonsBack)
     ASSERT_TRUE(f.Run(true)) << f.Messages.shown.join('\n').toStdString();
     EXPECT_EQ(f.AskedKinds, QList<TSnTokenCode>{snCodingDna});
     EXPECT_EQ(f.Questions.Asked, QStringList{"Would you like to remove gaps before alignment?"});
+    EXPECT_EQ(f.Questions.Captions, QStringList{"Remove Gaps"});
     EXPECT_EQ(fake.Input(), ">TX0\r\nMKV\r\n>TX1\r\nMV\r\n");
     const QStringList args = fake.Args();
     EXPECT_FALSE(args.join('|').contains("Genetic Code"));

@@ -25,6 +25,13 @@ public:
     QStringList Asked;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
+    QStringList Captions; // of the captioned questions
+    TQuestionAnswer AskYesNoCancelCaptioned(const QString &AMessage,
+                                            const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return Record(AMessage);
+    }
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
                                     bool &, bool) override
     {

@@ -6,6 +6,12 @@
 #include "ErrorMessageOf.h"
 
 #include "datamodel/Sequences.h"
+#include "foundation/TextFileIO.h"
+#include "foundation/UsageStatistics.h"
+#include "foundation/YesNoSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,10 +68,20 @@ TEST(PlacementAlignment, MuscleAlignsEachPairOrAllReferencesWithTheQueryLast)
         for (bool profile : {false, true}) {
             SCOPED_TRACE(profile ? "profile" : "pairwise");
             const QStringList r = refs.mid(0, refCount);
-            const auto pairs =
-                profile ? AlignQueryByMuscleProfile("q", query, names, r, true)
-                        : AlignQueryByMusclePairwise("q", "ATGG-" + query.mid(4), names, r, true);
+            QStringList said;
+            const auto hear = [&](const QString &AName, const QString &AValue) {
+                said << AName + "|" + AValue;
+            };
+            const auto pairs = profile ? AlignQueryByMuscleProfile("q", query, names, r, true, hear)
+                                       : AlignQueryByMusclePairwise("q", "ATGG-" + query.mid(4),
+                                                                    names, r, true, hear);
             ASSERT_EQ(pairs->Count(), 2 * refCount);
+            const QStringList expected =
+                profile
+                    ? QStringList{"status|Waiting for MUSCLE to perform profile alignment",
+                                  "status|Reading profile alignment"}
+                    : QStringList{"status|Performing pairwise alignments using MUSCLE", "status| "};
+            EXPECT_EQ(said, expected);
             for (int k = 0; k < refCount; ++k) {
                 const TSequence &q = *pairs->Items(2 * k);
                 const TSequence &ref = *pairs->Items(2 * k + 1);
@@ -176,4 +192,29 @@ TEST(PlacementAlignment, TheClustalWPathTakesTheRequestsOptionsAndReportsEachPai
     EXPECT_EQ(ungapped->Items(1)->SeqData(), a.References[0]);
     a.Settings = {"TransitionWeightNEdit=half"};
     EXPECT_TRUE(ErrorMessageOf([&] { aligner(a); }).contains("half"));
+}
+
+// Each pair the built-in aligner aligns counts one use, by the kind of data,
+// when the user allows usage counting.
+TEST(PlacementAlignment, EachBuiltInPairCountsOneUseOfTheAligner)
+{
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray usage = TYesNoSettings::UsageDataText.toUtf8();
+        file.write("[settings]\n" + usage + "=True\n\n[checked]\n" + usage + "=True\n");
+    }
+    LoadYesNoSettings(settingsFile);
+    ASSERT_TRUE(UsageDataCollectionAllowed());
+    const QString countsFile = TUsageStatistics().FileName();
+    QFile::remove(countsFile);
+    AlignQueryPairs("q", "ACGTACGTAC", {"r0", "r1"}, {"ACGTACGTAC", "ACGTTCGTAC"}, true);
+    AlignQueryPairs("q", "MKVLAW", {"r0"}, {"MKVLSW"}, false);
+    const QStringList counts = ReadTextFileLines(countsFile);
+    QFile::remove(countsFile);
+    LoadYesNoSettings(QString());
+    EXPECT_TRUE(counts.contains("clustalWAlign;;dna=2")) << counts.join('\n').toStdString();
+    EXPECT_TRUE(counts.contains("clustalWAlign;;aminoAcid=1")) << counts.join('\n').toStdString();
 }

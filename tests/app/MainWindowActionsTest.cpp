@@ -4,6 +4,7 @@
 // dialogs are answered by the test; the data opener and explorers are real.
 #include "app/EmbeddedBrowser.h"
 #include "app/ExampleFiles.h"
+#include "app/HelpFiles.h"
 #include "app/MainWindowLayout.h"
 #include "app/WebAddresses.h"
 #include "app/WindowTray.h"
@@ -14,6 +15,8 @@
 #include "app/ui/VexaForm.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
 
@@ -22,6 +25,8 @@
 #include "RecordingMessageSink.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -40,9 +45,15 @@ public:
     QStringList Calls;
     QWidget Page;
     bool Fails = false;
+    QString HelpFailure; // raised by ShowHelpPage when set
     void Prepare() override {}
     void Initialize() override {}
-    void ShowHelpPage(const QString &APath) override { Calls << QStringLiteral("help ") + APath; }
+    void ShowHelpPage(const QString &APath) override
+    {
+        if (!HelpFailure.isEmpty())
+            throw EVexaError(HelpFailure);
+        Calls << QStringLiteral("help ") + APath;
+    }
     void Finish() override {}
     IBrowserWindow *NewBrowserWindowOwned(int AMode, QWidget *, bool AHidden) override
     {
@@ -384,6 +395,30 @@ TEST_F(MainWindowActions, CitationGoesToACitationWindowWithTheCitationPage)
     EXPECT_TRUE(LastMessage().startsWith("Failed to create chromium browser\nProgram exception!"))
         << LastMessage().toStdString();
     Window->SetEmbeddedBrowser(nullptr);
+}
+
+// Help contents go to the help window; when it cannot show them, the user
+// learns why and where the manual is on the web.
+TEST_F(MainWindowActions, HelpContentsThatCannotBeShownPointToTheWebSite)
+{
+    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
+    QDir().mkpath(QFileInfo(index).absolutePath());
+    {
+        QFile file(index);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    TRecordingBrowser browser;
+    Window->SetEmbeddedBrowser(&browser);
+    Window->DisplayHelpContentsActionExecute();
+    EXPECT_EQ(browser.Calls, QStringList{"help " + index});
+    browser.HelpFailure = QStringLiteral("the help window could not be made");
+    Window->DisplayHelpContentsActionExecute();
+    EXPECT_EQ(LastMessage(), "An error occurred when opening the help files: the help window "
+                             "could not be made. Please go to " +
+                                 WebSiteUrl() + " to view the help documentation");
+    Window->SetEmbeddedBrowser(nullptr);
+    QFile::remove(index);
 }
 
 TEST_F(MainWindowActions, ExamplesAreCopiedAndTheDialogStartsAmongThem)

@@ -995,6 +995,7 @@ TEST_F(MainWindow, ConcatenatesAFolderIntoTheActiveData)
     Questions.Answers = {TQuestionAnswer::No};
     Window->Action("ConcatenateFilesAction")->trigger();
     EXPECT_TRUE(Questions.Asked.contains("The active data file must be closed first. Continue?"));
+    EXPECT_TRUE(Questions.Captions.contains("Close Active Data?"));
     EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex"));
     EXPECT_FALSE(Window->ConcatenationRunning());
 

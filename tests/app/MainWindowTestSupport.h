@@ -31,7 +31,13 @@ public:
     QStringList Asked;
     std::deque<TQuestionAnswer> Answers; // then No
     bool Tick = false;
+    QStringList Captions; // of the captioned questions
     TQuestionAnswer AskYesNo(const QString &M) override { return Next(M); }
+    TQuestionAnswer AskYesNoCaptioned(const QString &M, const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return Next(M);
+    }
     TQuestionAnswer AskYesNoCancel(const QString &M) override { return Next(M); }
     TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &,
                                     bool &AChecked, bool) override

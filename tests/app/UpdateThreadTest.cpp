@@ -4,6 +4,7 @@
 // garbage, huge bodies, slow and silent servers, the opt-out file and the
 // ignore list.
 #include "app/UpdateThread.h"
+#include "app/ui/UpdatesDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "LocalHttpServer.h"
@@ -280,4 +281,11 @@ TEST_F(UpdateCheck, WhatTheMainWindowShows)
         // the reason follows
         EXPECT_GT(asked.FailureText.size(), QString("VEXA could not check for updates: ").size());
     }
+}
+
+TEST(UpdatesDialog, IsTheUpdateWizard)
+{
+    TUpdatesDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "VEXA Update Wizard");
+    EXPECT_EQ(dialog.size(), QSize(408, 216));
 }

@@ -12,6 +12,7 @@
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/WebText.h"
 #include "results/DisplayMatrixExport.h"
@@ -724,4 +725,28 @@ TEST_F(HtmlOptionsDialog, F1AndTheHelpButtonOpenThePagesTopic)
     SetHelpTopicHandler(nullptr);
     EXPECT_EQ(topics, QStringList({expected, expected, expected}));
     EXPECT_EQ(expected, QStringLiteral("Export_Data_(Sequence_Data_Explorer).htm"));
+}
+
+// An opener that goes on working after its page comes up asks for the busy
+// window: the dialog stands aside for about a second, then comes back. The
+// request is used once.
+TEST_F(HtmlOptionsDialog, AWaitRequestShowsTheBusyWindowOnceInPlaceOfTheDialog)
+{
+    Dialog->ShowWaitOnActivate = true;
+    Dialog->LoadTemplatePage(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                             QStringLiteral("Test"), DistMatrixExportPage::Width,
+                             DistMatrixExportPage::Height, DistMatrixExportPage::HelpContext);
+    EXPECT_FALSE(Dialog->ShowWaitOnActivate);
+    ASSERT_NE(Dialog->BusyWindow(), nullptr);
+    EXPECT_TRUE(WaitUntilTrue([&] { return !Dialog->isVisible(); }, 2000));
+    EXPECT_NE(Dialog->BusyWindow(), nullptr);
+    EXPECT_FALSE(Dialog->BusyWindow()->CancelAllowed());
+    EXPECT_TRUE(WaitUntilTrue([&] { return Dialog->BusyWindow() == nullptr; }, 5000));
+    EXPECT_TRUE(Dialog->isVisible());
+    // Shown again without a request: no busy window.
+    Dialog->hide();
+    Dialog->LoadTemplatePage(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                             QStringLiteral("Test"), DistMatrixExportPage::Width,
+                             DistMatrixExportPage::Height, DistMatrixExportPage::HelpContext);
+    EXPECT_EQ(Dialog->BusyWindow(), nullptr);
 }

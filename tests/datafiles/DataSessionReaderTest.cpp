@@ -1,5 +1,7 @@
 #include "OpenDataTestSupport.h"
 
+#include "NullProgressView.h"
+
 #include "../datamodel/SeqDataBuilder.h"
 #include "datafiles/OpenDataFile.h"
 #include "datamodel/DomainInfo.h"
@@ -119,6 +121,44 @@ TEST_F(OpenDataTest, SequenceSessionReadsBackEveryItem)
     const QString again = Dir.filePath("again.vdsx");
     ASSERT_TRUE(D_InputSeqData->SaveSession(again, "Title", QString::fromUtf8("Déscription")));
     EXPECT_EQ(ReadAll(again), written);
+}
+
+// Reading a sequence session ends by applying the view to the explorer and
+// saying that the session is restored, in that order.
+TEST_F(OpenDataTest, ASequenceSessionSaysWhenItAppliesTheViewAndWhenItIsDone)
+{
+    struct TView : TNullProgressView
+    {
+        TRuntimeProgress &Progress;
+        QStringList &Steps;
+        const QStringList &Captions;
+        TView(TRuntimeProgress &AProgress, QStringList &ASteps, const QStringList &ACaptions)
+            : Progress(AProgress), Steps(ASteps), Captions(ACaptions)
+        {
+        }
+        void StatusRowChanged(int, bool) override
+        {
+            Steps << Progress.RunStatusInfo(QStringLiteral("Status")) + " / explorers " +
+                         QString::number(Captions.size());
+        }
+    };
+    QStringList steps;
+    SetRuntimeProgressViewFactory([&](TRuntimeProgress &AProgress, QObject *) {
+        return std::unique_ptr<IRuntimeProgressView>(
+            new TView(AProgress, steps, W.ExplorerCaptions));
+    });
+    struct TFactoryScope
+    {
+        ~TFactoryScope() { SetRuntimeProgressViewFactory({}); }
+    } scope;
+    TVS_SeqDataExplorer state;
+    std::unique_ptr<TD_InputSeqData> saved;
+    const QString file = WriteFile("two.vdsx", TwoTaxaSession(state, saved));
+    ASSERT_TRUE(OpenDataFile(file)) << W.Messages.join('|').toStdString();
+    ASSERT_GE(steps.size(), 2);
+    EXPECT_EQ(steps.mid(steps.size() - 2),
+              QStringList({"Applying visual preferences / explorers 0",
+                           "Done restoring saved session / explorers 1"}));
 }
 
 TEST_F(OpenDataTest, TranslatedProteinAndPlainSessionsRoundTrip)

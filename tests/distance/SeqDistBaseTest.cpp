@@ -7,6 +7,8 @@
 #include "distance/DistProgress.h"
 #include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaRandom.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +243,75 @@ TEST(SeqDistBase, FailedPairsAreMarkedOrStopTheComputation)
     EXPECT_EQ(sites.D[2][0], 0.0);
     EXPECT_EQ(sites.D[1][0], 4.0);
     EXPECT_EQ(sites.D[3][0], 4.0);
+}
+
+// A developer may let failed pairs stand at 10.0 rather than end the run;
+// the question comes once, whatever the number of failed pairs or threads.
+TEST(SeqDistBase, ADeveloperMaySetEveryInvalidDistanceTo10)
+{
+    class TAnswer : public IUserQuestions
+    {
+    public:
+        explicit TAnswer(TQuestionAnswer AAnswer)
+            : FAnswer(AAnswer), FPrevious(SetUserQuestions(this))
+        {
+        }
+        ~TAnswer() override { SetUserQuestions(FPrevious); }
+        TQuestionAnswer AskYesNo(const QString &AText) override
+        {
+            Asked << AText;
+            return FAnswer;
+        }
+        TQuestionAnswer AskYesNoCancel(const QString &) override { return FAnswer; }
+        TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                        bool) override
+        {
+            return FAnswer;
+        }
+        QStringList Asked;
+
+    private:
+        TQuestionAnswer FAnswer;
+        IUserQuestions *FPrevious;
+    };
+    const auto seqs = Codes({QStringLiteral("ACGT----"), QStringLiteral("ACGA----"),
+                             QStringLiteral("------GT"), QStringLiteral("ACGTA---")});
+    const struct
+    {
+        bool Developer;
+        TQuestionAnswer Answer;
+        int Questions;
+        bool Ends;
+    } cases[] = {{false, TQuestionAnswer::Yes, 0, true},
+                 {true, TQuestionAnswer::No, 1, true},
+                 {true, TQuestionAnswer::Yes, 1, false}};
+    const bool wasDeveloper = IsDeveloper;
+    for (const auto &c : cases)
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(QStringLiteral("developer %1, answer %2, %3 threads")
+                             .arg(c.Developer)
+                             .arg(int(c.Answer))
+                             .arg(threads)
+                             .toStdString());
+            IsDeveloper = c.Developer;
+            TAnswer answer(c.Answer);
+            TNucRun run(&seqs, Model(gdPropDist));
+            run.Engine.SetNoOfThreads(threads);
+            run.Engine.SetAbortOnFailure(true);
+            const QString message = ErrorOf([&] { run.Engine.ComputeDistances(); });
+            EXPECT_EQ(answer.Asked.size(), c.Questions);
+            if (c.Questions) {
+                EXPECT_EQ(answer.Asked[0], "Do you want to set all invalid distances to 10.0?");
+            }
+            EXPECT_EQ(message.startsWith("No common sites"), c.Ends) << message.toStdString();
+            if (!c.Ends) {
+                EXPECT_EQ(run.D[2][0], 10.0);
+                EXPECT_EQ(run.D[2][1], 10.0);
+                EXPECT_EQ(run.D[3][2], 10.0);
+                EXPECT_DOUBLE_EQ(run.D[1][0], 0.25);
+            }
+        }
+    IsDeveloper = wasDeveloper;
 }
 
 TEST(SeqDistBase, ResultsDoNotDependOnTheThreadCount)

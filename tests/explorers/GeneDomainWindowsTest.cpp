@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ public:
         Asked << AMessage;
         return TQuestionAnswer::Yes;
     }
+    TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return AskYesNo(AMessage);
+    }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
     TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
                                     bool) override
@@ -62,6 +68,7 @@ public:
         return TQuestionAnswer::Yes;
     }
     QStringList Asked;
+    QStringList Captions; // of the captioned questions
 
 private:
     IUserQuestions *FPrevious;
@@ -314,6 +321,22 @@ TEST(GeneDomainExplorer, AnotherGeneticCodeRetranslatesAtOnce)
     SetDataOpenHooks(saved);
 }
 
+// The diagnose button names the site the user is on, and is wide enough for it.
+TEST(GeneDomainExplorer, TheDiagnoseButtonNamesTheCurrentSite)
+{
+    TExplorerWindowFixture f(ThreeDomains(), false);
+    TV_SeqDataExplorer &w = *f.Window;
+    auto *button = w.findChild<QToolButton *>(QStringLiteral("DiagnoseButton"));
+    ASSERT_NE(button, nullptr);
+    w.SetDiagnosisIds(QStringLiteral("aln42"), QStringLiteral("TP53"));
+    for (int site : {7, 2}) {
+        w.GoToSite(site);
+        const QString caption = QStringLiteral(" Diagnose Variant (Site#%1) ").arg(site);
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_EQ(button->width(), button->fontMetrics().horizontalAdvance(caption) + 45);
+    }
+}
+
 TEST(GeneDomainExplorer, DiagnosisWritesANewQueryFileEachTime)
 {
     TExplorerWindowFixture f(ThreeDomains(), false);
@@ -422,6 +445,7 @@ TEST(GeneDomainDialog, GridRowsColumnsAndRefusals)
     dlg.SelectRow(0);
     dlg.DeleteAction->trigger();
     EXPECT_EQ(yes.Asked, QStringList{"Are you sure you want to delete the selected gene (G1)?"});
+    EXPECT_EQ(yes.Captions, QStringList{"Confirm Deletion"});
     EXPECT_EQ(dlg.CellText(dlg.GenesDomainsDrawGrid->rowCount() - 1, 4), "9");
 
     // Add Domain To Gene needs a gene selected.

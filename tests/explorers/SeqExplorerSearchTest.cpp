@@ -1,5 +1,6 @@
 // The sequence data explorer's motif, name and group searches and its search bar.
 #include "ExplorerTestSupport.h"
+#include "NullProgressView.h"
 
 #include "explorers/SeqExplorerSearch.h"
 #include "foundation/UserQuestions.h"
@@ -300,4 +301,49 @@ TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
         w.SearchBtnClick();
     }
     EXPECT_EQ(f.Sink.shown.last(), "Query name not found.");
+}
+
+// A first name search shows a progress window while it runs; the window is
+// out of the way while the user is asked to search again from the top.
+TEST(SeqExplorerSearch, AFirstNameSearchShowsItsProgress)
+{
+    struct TView : TNullProgressView
+    {
+        TRuntimeProgress &Progress;
+        QStringList &Log;
+        bool Visible = false;
+        TView(TRuntimeProgress &AProgress, QStringList &ALog) : Progress(AProgress), Log(ALog) {}
+        void ShowWindow() override
+        {
+            Visible = true;
+            Log << "shown: " + Progress.RunStatusInfo(QStringLiteral("Status"));
+        }
+        void HideWindow() override
+        {
+            Visible = false;
+            Log << QStringLiteral("hidden");
+        }
+        bool IsWindowVisible() const override { return Visible; }
+    };
+    QStringList log;
+    SetRuntimeProgressViewFactory([&](TRuntimeProgress &AProgress, QObject *) {
+        return std::unique_ptr<IRuntimeProgressView>(new TView(AProgress, log));
+    });
+    struct TFactoryScope
+    {
+        ~TFactoryScope() { SetRuntimeProgressViewFactory({}); }
+    } scope;
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("Pan"), "ACGT")
+                                 .Taxon(QStringLiteral("Mus"), "ACGT"));
+    TV_SeqDataExplorer &w = *f.Window;
+    f.Action("ActionFindSeqName")->trigger();
+    w.SearchBox()->setEditText("Pan");
+    f.Grid().SetCurrentCell(f.Grid().CurrentCol(), 2);
+    TAnswer yes(TQuestionAnswer::Yes);
+    w.SearchBtnClick();
+    EXPECT_EQ(f.Grid().CurrentRow(), 1);
+    EXPECT_EQ(log, QStringList({"shown: Searching for sequence", "hidden",
+                                "shown: Searching for sequence"}));
+    EXPECT_EQ(yes.Asked.size(), 1);
 }

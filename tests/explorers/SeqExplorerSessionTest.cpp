@@ -47,3 +47,20 @@ TEST(SeqExplorerSession, SaveOffersTheDataFileNameAndWritesTheFile)
     EXPECT_EQ(offered.last(), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
+
+// The data menu's commands say what they do when the mouse rests on them.
+TEST(SeqExplorerSession, DataCommandsCarryTheirHints)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("alpha"), "ACGT")
+                                 .Taxon(QStringLiteral("beta"), "ACGA"),
+                             false);
+    const struct
+    {
+        const char *Action, *Hint;
+    } hints[] = {{"ActionSaveSession", "Save the current data to a VEXA session file"},
+                 {"ActionEditGroups", "Edit/Select taxa groups"},
+                 {"ActionFindSeqName", "Find sequence by name"}};
+    for (const auto &h : hints)
+        EXPECT_EQ(f.Action(h.Action)->toolTip(), h.Hint) << h.Action;
+}

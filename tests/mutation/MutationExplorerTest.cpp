@@ -9,6 +9,7 @@
 #include "MutationTestSupport.h"
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 
@@ -508,7 +509,34 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
     Window->ExportCSVActionExecute();
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.csv")));
     SaveAs = Dir.filePath("result.xlsx");
-    Window->ExportExcelActionExecute();
+    {
+        // While the workbook is written, a progress window says so.
+        struct TWaitView : IPleaseWaitView
+        {
+            QStringList &Seen;
+            explicit TWaitView(QStringList &ASeen) : Seen(ASeen) {}
+            void ShowWindow() override
+            {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *form = qobject_cast<TMultiStageProgressForm *>(w))
+                        if (form->isVisible())
+                            Seen << form->OverallProgressGrid()->item(1, 1)->text() + " / " +
+                                        form->CurrentOpProgressGrid()->item(0, 1)->text();
+            }
+            void HideWindow() override {}
+            void SetCaption(const QString &) override {}
+            void SetAction(const QString &) override {}
+            void SetCancelShown(bool) override {}
+            void ProcessMessages() override {}
+        };
+        QStringList seen;
+        SetPleaseWaitViewFactory([&](TPleaseWait &, QObject *) {
+            return std::unique_ptr<IPleaseWaitView>(new TWaitView(seen));
+        });
+        Window->ExportExcelActionExecute();
+        SetPleaseWaitViewFactory({});
+        EXPECT_EQ(seen, QStringList{"Exporting to Excel / Launching Excel Writer"});
+    }
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xlsx")));
     EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
 

@@ -173,6 +173,12 @@ TEST(DisplayMatrixDlg, CellTextsAndPrecision)
     EXPECT_TRUE(w.Enabled("IncPrecisionAction"));
     // A failed pair is drawn in red.
     EXPECT_EQ(CellColour(*w.Window, 3, 1), QColor(0xFF, 0, 0));
+    // Hidden and shown again, the window starts again from three decimals.
+    w->hide();
+    w->show();
+    EXPECT_EQ(w->VisualSettings()->FPrecision, 3);
+    EXPECT_EQ(w->CellText(2, 1), "1.235 ");
+    EXPECT_TRUE(w.Enabled("DecPrecisionAction"));
 }
 
 TEST(DisplayMatrixDlg, LayoutSwitchMovesValuesAndErrors)

@@ -7,6 +7,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/PleaseWait.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -830,4 +831,43 @@ TEST(TreeViewForm, RetrievingASessionShowsItsProgress)
         if (file == damaged)
             EXPECT_EQ(openAtMessage, 0);
     }
+}
+
+// The developer's debug action shows the shown tree's attribute list and its
+// tree data in the text editor; outside developer mode it does nothing.
+TEST(TreeViewForm, TheDebugActionShowsTheTreesInnardsToADeveloperOnly)
+{
+    const bool wasDeveloper = IsDeveloper;
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer);
+        IsDeveloper = developer;
+        auto *window = new TTreeViewForm;
+        QPointer<TTreeViewForm> guard(window);
+        TTreeViewForm &form = *window;
+        ASSERT_TRUE(ShowSixTaxa(form));
+        QStringList titles;
+        QList<QStringList> texts;
+        form.OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
+            titles << ATitle;
+            texts << ALines;
+        };
+        QAction *debug = form.Action(QStringLiteral("DebugAction"));
+        ASSERT_NE(debug, nullptr);
+        EXPECT_EQ(form.actions().contains(debug), developer);
+        debug->trigger();
+        if (!developer) {
+            EXPECT_TRUE(titles.isEmpty());
+        } else {
+            EXPECT_EQ(titles, QStringList({"attr list", "tree data"}));
+            if (texts.size() == 2) {
+                EXPECT_EQ(texts[1].first(), "NoOfOTUs: 6");
+                EXPECT_EQ(texts[1].filter(QStringLiteral("Node ")).size(), 5);
+                EXPECT_EQ(texts[1].filter(QStringLiteral("BLen ")).size(), 10);
+            }
+        }
+        form.close();
+        QCoreApplication::processEvents();
+        delete guard.data();
+    }
+    IsDeveloper = wasDeveloper;
 }

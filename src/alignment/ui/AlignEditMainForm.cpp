@@ -1073,9 +1073,10 @@ void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
 {
     LoadingData = true;
     if (HasUnsavedResidues()) {
-        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancelCaptioned(
             QStringLiteral("Closing Alignment Explorer. Would you like to save the current "
-                           "alignment session to file?"));
+                           "alignment session to file?"),
+            QStringLiteral("Save Changes?"));
         // A cancelled or failed save keeps the window, so the alignment is not lost.
         if (answer == TQuestionAnswer::Cancel ||
             (answer == TQuestionAnswer::Yes &&

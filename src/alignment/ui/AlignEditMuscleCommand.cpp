@@ -138,8 +138,9 @@ bool TAlignEditMuscleCommand::PrepareCodonAlignment(QStringList &ASettings, TSeq
     for (int i = 0; i < FCodonDna->Count() && !hasGaps; ++i)
         hasGaps = FCodonDna->Items(i)->SeqData().contains(QLatin1Char('-'));
     const bool removeGaps =
-        hasGaps && UserQuestions().AskYesNo(QStringLiteral(
-                       "Would you like to remove gaps before alignment?")) == TQuestionAnswer::Yes;
+        hasGaps && UserQuestions().AskYesNoCaptioned(
+                       QStringLiteral("Would you like to remove gaps before alignment?"),
+                       QStringLiteral("Remove Gaps")) == TQuestionAnswer::Yes;
     QString codeName;
     for (qsizetype i = 0; i < ASettings.size(); ++i)
         if (ASettings[i].startsWith(QLatin1String("Genetic Code Table="))) {

@@ -1,7 +1,5 @@
 #include "app/ui/UpdatesDlg.h"
 
-#include "foundation/VexaVersion.h"
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -12,7 +10,7 @@
 TUpdatesDlg::TUpdatesDlg(QWidget *AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("TUpdatesDlg"));
-    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Updates"));
+    setWindowTitle(QStringLiteral("VEXA Update Wizard"));
     resize(408, 216);
     auto *layout = new QVBoxLayout(this);
     FHeader = new QLabel(this);

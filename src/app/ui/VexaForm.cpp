@@ -35,6 +35,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/YesNoSettings.h"
 #include "foundation/ui/MessageDialogs.h"
@@ -396,7 +397,9 @@ void TVexaForm::StopRunningTasks()
 void TVexaForm::ConcatenateFilesActionExecute()
 {
     if (FState->HasActiveData()) {
-        if (!AskYesNo(QStringLiteral("The active data file must be closed first. Continue?")))
+        if (UserQuestions().AskYesNoCaptioned(
+                QStringLiteral("The active data file must be closed first. Continue?"),
+                QStringLiteral("Close Active Data?")) != TQuestionAnswer::Yes)
             return;
         FState->CloseDataActionExecute();
         if (FState->HasActiveData())
@@ -1281,7 +1284,17 @@ void TVexaForm::DisplayHelpContentsActionExecute()
             WebSiteUrl());
         return;
     }
-    ShowHelpPage(index);
+    if (!FBrowser) {
+        ShowHelpPage(index);
+        return;
+    }
+    try {
+        FBrowser->ShowHelpPage(index);
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("An error occurred when opening the help files: ") +
+                    e.message() + QStringLiteral(". Please go to ") + WebSiteUrl() +
+                    QStringLiteral(" to view the help documentation"));
+    }
 }
 
 void TVexaForm::ShowHelpPage(const QString &APath)

@@ -51,6 +51,22 @@ bool TBrowserImportController::PrepareTarget(IWebImportTarget &ATarget)
 
 void TBrowserImportController::ImportToAlignmentExplorer(QStringList &ALines)
 {
+    // The name page, when it comes up, stands aside for a moment while the
+    // explorer takes the sequences; the request ends with this operation.
+    struct TWaitRequest
+    {
+        QPointer<THtmlOptionsDialog> Dialog;
+        explicit TWaitRequest(THtmlOptionsDialog *ADialog) : Dialog(ADialog)
+        {
+            if (Dialog)
+                Dialog->ShowWaitOnActivate = true;
+        }
+        ~TWaitRequest()
+        {
+            if (Dialog)
+                Dialog->ShowWaitOnActivate = false;
+        }
+    } waitRequest(FDialog);
     if (FKind == TSequenceTextKind::None && !HasSequenceData(ALines)) {
         ShowWarningMessage(NoSequenceDataMessage());
         return;

@@ -4,6 +4,7 @@
 #include "browser/OptionPageFiles.h"
 #include "browser/ui/FormReaderDispatcher.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/SaveFileDialog.h"
 
@@ -271,6 +272,9 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     connect(help, &QAction::triggered, this, &THtmlOptionsDialog::HelpButtonImgClick);
     addAction(help);
 
+    FBusyTimer = new QTimer(this);
+    FBusyTimer->setInterval(100);
+    connect(FBusyTimer, &QTimer::timeout, this, &THtmlOptionsDialog::BusyTimerTick);
     FReplyTimer = new QTimer(this);
     FReplyTimer->setSingleShot(true);
     connect(FReplyTimer, &QTimer::timeout, this, [this] {
@@ -481,10 +485,53 @@ void THtmlOptionsDialog::HelpButtonImgClick()
 void THtmlOptionsDialog::showEvent(QShowEvent *AEvent)
 {
     FFormValidated = false;
+    FActivationPending = true;
     OptionsDlgStatusBar->showMessage(QStringLiteral("Ready"));
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     QWidget::showEvent(AEvent);
+    // The window manager activates the window later, when the opener has
+    // already cleared its request: showing counts as the activation.
+    FormActivate();
+}
+
+bool THtmlOptionsDialog::event(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(AEvent);
+}
+
+void THtmlOptionsDialog::FormActivate()
+{
+    if (!FActivationPending)
+        return;
+    FActivationPending = false;
+    if (ShowWaitOnActivate && isVisible() && !FBusy) {
+        FBusy = std::make_unique<TPleaseWait>(this);
+        FBusy->SetPercentDone(0);
+        FBusyTimer->start();
+    }
+    ShowWaitOnActivate = false;
+}
+
+void THtmlOptionsDialog::BusyTimerTick()
+{
+    if (!FBusy) {
+        FBusyTimer->stop();
+        return;
+    }
+    FBusy->SetCancelAllowed(false);
+    if (FBusy->PercentDone() >= 100) {
+        FBusyTimer->stop();
+        FBusy.reset();
+        show();
+        return;
+    }
+    if (isVisible())
+        hide();
+    FBusy->Show();
+    FBusy->SetPercentDone(FBusy->PercentDone() + 10);
 }
 
 void THtmlOptionsDialog::closeEvent(QCloseEvent *AEvent)
@@ -498,6 +545,7 @@ void THtmlOptionsDialog::closeEvent(QCloseEvent *AEvent)
 
 void THtmlOptionsDialog::resizeEvent(QResizeEvent *AEvent)
 {
+    FActivationPending = true;
     QWidget::resizeEvent(AEvent);
     CenterButtons();
 }

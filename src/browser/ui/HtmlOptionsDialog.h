@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -25,6 +26,8 @@ class TFormReaderDispatcher;
 // read and the reply reaches ReplyCallback. Every loading is an opening of
 // its own: a reply to a request of an earlier opening, or one that comes
 // after its request was given up, is dropped. Modeless, on top, main thread.
+class TPleaseWait;
+
 class THtmlOptionsDialog : public QWidget
 {
     Q_OBJECT
@@ -41,6 +44,11 @@ public:
     TReplyCallback ReplyCallback;
     // Called when the user cancels, then cleared.
     TNotify CancelCallback;
+    // Set by an opener whose work goes on after the page comes up: the next
+    // activation shows a busy window for about a second in its place.
+    bool ShowWaitOnActivate = false;
+    // The busy window, while it is up.
+    TPleaseWait *BusyWindow() const { return FBusy.get(); }
 
     // Listeners of the next Cancel or task reply, called once with AReceiver
     // alive (none when it has gone).
@@ -84,6 +92,7 @@ signals:
     void StaleReplyDropped(const QString &AName);
 
 protected:
+    bool event(QEvent *AEvent) override;
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
@@ -100,10 +109,15 @@ private:
     void ShowFailure(const QString &AText);
     void CallListeners(bool ACancel);
     void CenterButtons();
+    void FormActivate();
+    void BusyTimerTick();
 
     QWebEngineProfile *FProfile = nullptr;
     TFormReaderDispatcher *FReader = nullptr;
     QTimer *FReplyTimer = nullptr;
+    QTimer *FBusyTimer = nullptr;
+    std::unique_ptr<TPleaseWait> FBusy;
+    bool FActivationPending = true;
     std::vector<TListener> FListeners;
     QStringList FTemporaryPages;
     QUrl FPageAddress;

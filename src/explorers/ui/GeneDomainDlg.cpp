@@ -579,7 +579,8 @@ void TGeneDomainDlg::DeleteSelected()
                         r->GeneName + QStringLiteral(")?")
                   : QStringLiteral("Are you sure you want to delete the selected domain (") +
                         r->Name + QStringLiteral(")?");
-    if (UserQuestions().AskYesNo(question) != TQuestionAnswer::Yes)
+    if (UserQuestions().AskYesNoCaptioned(question, QStringLiteral("Confirm Deletion")) !=
+        TQuestionAnswer::Yes)
         return;
     FList.Delete(r);
     RefreshGrid();

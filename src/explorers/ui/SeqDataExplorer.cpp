@@ -282,7 +282,8 @@ void TV_SeqDataExplorer::CreateActions()
         on(AAction, [this, AAction] { NotBuiltYet(AAction->text()); });
     };
     // Data
-    on(AddAction("ActionSaveSession", "&Save Session...", "Ctrl+S"),
+    on(AddAction("ActionSaveSession", "&Save Session...", "Ctrl+S", false,
+                 "Save the current data to a VEXA session file"),
        [this] { ActionSaveSessionExecute(); });
     on(AddAction("ActionExportData", "&Export Data...", "Ctrl+Alt+S", false,
                  "Export the current data to a preferred format"),
@@ -298,18 +299,20 @@ void TV_SeqDataExplorer::CreateActions()
     on(AddAction("ActionEditGenesDomains", "Select && Edit Genes/&Domains...", "", false,
                  "Edit/Select genes and domains"),
        [this] { ActionEditGenesDomainsExecute(); });
-    on(AddAction("ActionEditGroups", "Select && Edit Taxa/&Groups..."), [this] {
-        if (!EditTaxaGroups) {
-            NotBuiltYet(Action(QStringLiteral("ActionEditGroups"))->text());
-            return;
-        }
-        if (!EditTaxaGroups())
-            return;
-        if (FData.OtuInfos && FData.OtuInfos->IsDirty) {
-            ApplyDataInfoChanges();
-            FData.OtuInfos->IsDirty = false;
-        }
-    });
+    on(AddAction("ActionEditGroups", "Select && Edit Taxa/&Groups...", "", false,
+                 "Edit/Select taxa groups"),
+       [this] {
+           if (!EditTaxaGroups) {
+               NotBuiltYet(Action(QStringLiteral("ActionEditGroups"))->text());
+               return;
+           }
+           if (!EditTaxaGroups())
+               return;
+           if (FData.OtuInfos && FData.OtuInfos->IsDirty) {
+               ApplyDataInfoChanges();
+               FData.OtuInfos->IsDirty = false;
+           }
+       });
     on(AddAction("ActionQuit", "&Quit Data Explorer", "Alt+F4"), [this] { close(); });
     // Display
     on(AddAction("ActionShowOnlySelected", "&Show Only Selected Sequences", "", true),
@@ -612,6 +615,7 @@ void TV_SeqDataExplorer::ConnectGrid()
             FStrip->update();
     };
     FGrid->OnCellSelected = [this](int, int) {
+        UpdateDiagnoseButtonCaption();
         LayoutChanged = true;
         FStrip->update();
     };

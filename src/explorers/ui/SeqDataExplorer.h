@@ -127,6 +127,7 @@ public:
     QMenu *DiagnoseMenu() const { return FDiagnoseMenu; }
     // A DiagnoseMenu item's click: writes the query file and hands it on.
     void DiagnoseButtonClick(QAction *ASender);
+    void UpdateDiagnoseButtonCaption();
     // Where the query file goes: the mutation explorer, when the program has one.
     std::function<void(const QString &AFileName)> ProcessMutationDataFile;
     // ASite from 1: the grid's current column.

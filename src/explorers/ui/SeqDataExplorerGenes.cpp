@@ -295,6 +295,17 @@ void TV_SeqDataExplorer::SetDiagnosisIds(const QString &AAlignmentId, const QStr
             a->setVisible(!AAlignmentId.isEmpty());
 }
 
+// The diagnose button names the site that a diagnosis would ask about.
+void TV_SeqDataExplorer::UpdateDiagnoseButtonCaption()
+{
+    if (FDiagnosisAlignmentId.isEmpty())
+        return;
+    const QString caption = QStringLiteral(" Diagnose Variant (Site#") +
+                            QString::number(CurrentSite() + 1) + QStringLiteral(") ");
+    FDiagnoseButton->setText(caption);
+    FDiagnoseButton->setFixedWidth(FToolbar->fontMetrics().horizontalAdvance(caption) + 45);
+}
+
 void TV_SeqDataExplorer::DiagnoseButtonClick(QAction *ASender)
 {
     if (!ASender || !FDiagnoseMenu->actions().contains(ASender))

@@ -10,6 +10,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaWindowInfo.h"
@@ -235,12 +236,25 @@ void TV_SeqDataExplorer::FindNameOrGroup(bool AGroup, int ADirection)
                       : FData.FindTaxonForward(query, ARow, nullptr);
     };
     const int current = std::max(FGrid->CurrentRow(), 1);
+    // A first search may run through a large data set: it shows that it runs.
+    std::unique_ptr<TRuntimeProgress> progress;
+    if (ADirection == 0) {
+        progress = std::make_unique<TRuntimeProgress>(this);
+        progress->AddRunStatusInfo(QStringLiteral("Status"),
+                                   QStringLiteral("Searching for sequence"));
+        progress->Show();
+    }
     int row = find(ADirection == 0 ? current : current + ADirection);
-    if (ADirection == 0 && row < 0 && current != 1 &&
-        UserQuestions().AskYesNo(QStringLiteral(
-            "Query name not found. Do you want to go to the top and search again?")) ==
-            TQuestionAnswer::Yes)
-        row = find(1);
+    if (ADirection == 0 && row < 0 && current != 1) {
+        progress->Hide();
+        if (UserQuestions().AskYesNo(QStringLiteral(
+                "Query name not found. Do you want to go to the top and search again?")) ==
+            TQuestionAnswer::Yes) {
+            progress->Show();
+            row = find(1);
+        }
+    }
+    progress.reset();
     if (row < 0) {
         ShowMessage(ADirection == 0 ? QStringLiteral("Query name not found.")
                     : AGroup ? QStringLiteral("No more instances of the group name were found.")

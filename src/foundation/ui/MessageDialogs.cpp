@@ -133,7 +133,13 @@ TQuestionAnswer TMessageBoxSink::AskYesNoCaptioned(const QString &AMessage, cons
 
 TQuestionAnswer TMessageBoxSink::AskYesNoCancel(const QString &AMessage)
 {
-    QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
+    return AskYesNoCancelCaptioned(AMessage, QStringLiteral("Confirm"));
+}
+
+TQuestionAnswer TMessageBoxSink::AskYesNoCancelCaptioned(const QString &AMessage,
+                                                         const QString &ACaption)
+{
+    QMessageBox box(QMessageBox::Question, VexaCaption(ACaption), AMessage,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ActiveWindow());
     PlainText(box);
     return ToAnswer(box.exec());

@@ -32,6 +32,8 @@ public:
     void ShowInformation(const QString &ACaption, const QString &AMessage) override;
     TQuestionAnswer AskYesNo(const QString &AMessage) override;
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
+    TQuestionAnswer AskYesNoCancelCaptioned(const QString &AMessage,
+                                            const QString &ACaption) override;
     TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption) override;
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
                                     const QString &ACheckCaption, bool &AChecked,

@@ -1199,13 +1199,23 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     std::unique_ptr<TExcelWrite> writer = BuildExcelWrite();
     if (!writer)
         return;
+    // Writing a large workbook takes a while: a window says so meanwhile.
+    TMultiStageProgressForm progress(this);
+    progress.CancelButton()->setEnabled(false);
+    progress.StartMultiStage();
+    progress.StartOperation(QStringLiteral("Exporting to Excel"), QStringLiteral("Preparing Data"));
+    progress.show();
+    progress.UpdateCurrentOpStatus(QStringLiteral("Launching Excel Writer"));
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
     const QString target = SettleSaveFileName(request, chosen);
     const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
-    if (!writer->SaveFile(target, kind, false))
+    try {
+        writer->SaveFile(target, kind, true);
+    } catch (const EVexaError &E) {
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +
-                    writer->LastError());
+                    E.message());
+    }
 }
 
 void TMutationExplorerForm::ClearTableActionExecute()

@@ -507,9 +507,18 @@ void TDisplayMatrixDlg::showEvent(QShowEvent *AEvent)
     QMainWindow::showEvent(AEvent);
     if (!FVisualSettings)
         SetVisualSettings(std::make_unique<TVS_DisplayMatrix>());
+    // Each showing starts from three decimals; the first one then takes the
+    // precision the values need.
+    if (!AEvent->spontaneous()) {
+        FVisualSettings->FPrecision = ShownAgainPrecision;
+        UpdatePrecisionActions();
+    }
     if (!FVisualSettings->FActivated && FDisplayMatrix) {
         FVisualSettings->FActivated = true;
         FormActivate();
+    } else if (!AEvent->spontaneous() && FDisplayMatrix) {
+        UpdateColumnWidths(false, true);
+        Repaint();
     }
     NotifyWindowOpened(this);
 }

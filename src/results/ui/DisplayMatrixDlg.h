@@ -54,6 +54,8 @@ public:
     QString CellText(int ARow, int ACol) const;
     QString RowHeaderText(int ARow) const;
     static int ChooseInitialPrecision(double AMinValue);
+    // The precision of a window shown again after it was hidden.
+    static constexpr int ShownAgainPrecision = 3;
 
     // Commands, as the menus and buttons run them.
     void FormatSBtnClick(bool ALowerLeft);

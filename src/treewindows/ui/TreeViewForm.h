@@ -175,6 +175,8 @@ public:
     // The ancestral-state display modes ("all", "most", "unambiguous", "" none).
     void ActionAncStateMode(const QString &AMode, bool AFromExtendedItem = false);
     void ActionRootOnMidpointExecute();
+    // Developer mode only: the shown tree's attribute list and tree data in the text editor.
+    void DebugActionExecute();
     // Manual resize: the next drag on the tree sets its spacing and width, then the mode ends.
     void SetResizeMode(bool AOn);
     bool IsResizeMode() const { return FResizeMode; }

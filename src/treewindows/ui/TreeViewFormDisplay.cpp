@@ -4,8 +4,11 @@
 #include "treewindows/ui/TreeViewForm.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/ui/SaveFileDialog.h"
 #include "results/LegendGenerator.h"
 #include "results/StyleSheet.h"
@@ -62,7 +65,35 @@ Qt::CursorShape ToolCursor(int ANumber)
     }
 }
 
+// The tree a control holds, one line per internal node with its two
+// children, and each node's branch length when the tree has them.
+QStringList TreeDataDebugStrings(const TTreeData &ATree)
+{
+    QStringList lines{QStringLiteral("NoOfOTUs: %1").arg(ATree.NoOfOTUs())};
+    const int n = ATree.NoOfOTUs();
+    for (int k = 0; k + 1 < n; ++k)
+        lines << QStringLiteral("Node %1: %2, %3")
+                     .arg(n + k)
+                     .arg(ATree.NodeArray(k).des1)
+                     .arg(ATree.NodeArray(k).des2);
+    if (ATree.isBLen())
+        for (int v = 0; v < 2 * n - 2; ++v)
+            lines << QStringLiteral("BLen %1: ").arg(v) + FloatToStrGeneral(ATree.BLen(v));
+    return lines;
+}
+
 } // namespace
+
+void TTreeViewForm::DebugActionExecute()
+{
+    TTreeBox *tree = FModel->Tree();
+    if (!IsDeveloper || !tree || !OpenStringsInTextEditor)
+        return;
+    OpenStringsInTextEditor(tree->AttribList.DebugStrings(), QStringLiteral("attr list"));
+    TTreeData data(tree->NoOfOTUs(), true, false, false);
+    tree->GetTreeData(data);
+    OpenStringsInTextEditor(TreeDataDebugStrings(data), QStringLiteral("tree data"));
+}
 
 // ---- Building -----------------------------------------------------------------------------------
 
@@ -72,7 +103,7 @@ void TTreeViewForm::CreateDisplayActions()
     for (const char *extra :
          {"GoToNodeBranch1", "ActionBLenFont", "ActionTimesFont", "CaptionPrintAction",
           "ActionCutoffOptions", "SubtreeDrawingOptionsItem", "FormatBranchesItem",
-          "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem"})
+          "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem", "DebugAction"})
         if (!FActions.contains(QLatin1String(extra))) {
             auto *a = new QAction(this);
             a->setObjectName(QLatin1String(extra));
@@ -261,6 +292,11 @@ void TTreeViewForm::CreateDisplayActions()
             t.Name, QString::fromLatin1(t.Text), [this, tool] { ChooseTool(tool); }, true));
     }
     Named(FActions, "ActionPoint")->setChecked(true);
+    // Hidden from the menus; a developer reaches it by its shortcut.
+    QAction *debug = on("DebugAction", QStringLiteral("Debug"), [this] { DebugActionExecute(); });
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_D));
+    if (IsDeveloper)
+        addAction(debug);
     on("ActionRootByOutgroup", QStringLiteral("Root on &Outgroup"),
        [this] { ActionRootByOutgroupExecute(); });
     on(

@@ -301,3 +301,19 @@ TEST_F(TEditorFixture, TextInUtf8OrASingleByteCodePageShowsItsLetters)
     }
     EXPECT_TRUE(Sink.shown.isEmpty());
 }
+
+// The tool bar's buttons say what they do when the mouse rests on them.
+TEST_F(TEditorFixture, ToolBarButtonsCarryTheirHints)
+{
+    TEditorForm *editor =
+        OpenStringsInTextEditor({QStringLiteral("one")}, QStringLiteral("t"), false);
+    ASSERT_NE(editor, nullptr);
+    const struct
+    {
+        const char *Action, *Hint;
+    } hints[] = {{"OpenAction", "Open a File"},      {"SaveAction", "Save a file"},
+                 {"PrintAction", "Print a file"},    {"ConvertAction", "Convert to VEXA format"},
+                 {"GoToLineAction", "Go to a line"}, {"FindAgainAction", "Find again"}};
+    for (const auto &h : hints)
+        EXPECT_EQ(editor->Action(QLatin1String(h.Action))->toolTip(), h.Hint) << h.Action;
+}

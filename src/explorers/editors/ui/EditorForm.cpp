@@ -225,10 +225,12 @@ TEditorForm::TEditorForm(QWidget *AParent) : QMainWindow(AParent)
     AddAction(QStringLiteral("ReplaceAction"), QStringLiteral("Replace"),
               QKeySequence(Qt::CTRL | Qt::Key_R), 5014, [this] { ShowSearchReplaceDialog(true); });
     AddAction(QStringLiteral("FindAgainAction"), QStringLiteral("Find Again"),
-              QKeySequence(Qt::CTRL | Qt::Key_G), 5013, [this] {
+              QKeySequence(Qt::CTRL | Qt::Key_G), 5013,
+              [this] {
                   RunSearch(false, false);
                   SearchFromCaret = true;
-              });
+              })
+        ->setToolTip(QStringLiteral("Find again"));
     AddAction(QStringLiteral("GoToLineAction"), QStringLiteral("Go to Line #"),
               QKeySequence(Qt::CTRL | Qt::Key_L), 5019, [this] { GoToLineActionExecute(); })
         ->setToolTip(QStringLiteral("Go to a line"));
