@@ -236,6 +236,7 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
         link->ProgramFile = program;
         link->IsDNA = grid.IsDNA();
         link->IscDNA = codons;
+        link->IsRNA = grid.IsDNA() && !codons && SequencesAreRna(*selected);
         if (!GetMuscleSettings(link->Options, kind)) {
             restore();
             return;
