@@ -141,9 +141,9 @@ void TMuscleLink::AddLogAndSeqTypeArgs()
 {
     LogFile = TempFolder + QStringLiteral("MuscleRunLog.txt");
     Options << QStringLiteral("-log=") + LogFile;
-    Options << QStringLiteral("-seqtype=") + (IsDNA && !IscDNA ? (IsRNA ? QStringLiteral("RNA")
-                                                                        : QStringLiteral("DNA"))
-                                                              : QStringLiteral("Protein"));
+    Options << QStringLiteral("-seqtype=") +
+                   (IsDNA && !IscDNA ? (IsRNA ? QStringLiteral("RNA") : QStringLiteral("DNA"))
+                                     : QStringLiteral("Protein"));
 }
 
 bool TMuscleLink::GetCommandLineArgs(const QStringList &, QStringList &AArgs)

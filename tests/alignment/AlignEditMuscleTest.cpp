@@ -233,7 +233,8 @@ TEST(AlignEditMuscle, RnaIsAlignedAsRnaAsAHandRunAlignsIt)
     ASSERT_EQ(grid.NoOfSeqs(), 9);
     for (int i = 0; i < grid.NoOfSeqs(); ++i) {
         const QString name = grid.GetSequence(i)->SeqName;
-        EXPECT_EQ(grid.SeqText(i).toStdString(), expected.value(name).toStdString()) << name.toStdString();
+        EXPECT_EQ(grid.SeqText(i).toStdString(), expected.value(name).toStdString())
+            << name.toStdString();
     }
     EXPECT_TRUE(f.Messages.shown.isEmpty()) << f.Messages.shown.join('\n').toStdString();
 }

@@ -132,8 +132,7 @@ TEST(AlignEditWelcomePage, TheStartPageOverPendingOptionsLeavesTheExplorerUsable
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
     TInstalledPages pages;
     QTemporaryDir dir;
-    ASSERT_EQ(OpenAlignmentFile(
-                  WriteFile(dir, "pair.fas", ">a\nACGTACGTAC\n>b\nACGTTACGTAC\n")),
+    ASSERT_EQ(OpenAlignmentFile(WriteFile(dir, "pair.fas", ">a\nACGTACGTAC\n>b\nACGTTACGTAC\n")),
               w.Form);
     w.Form->show();
     w.Form->DnaGrid().SelectAll();
