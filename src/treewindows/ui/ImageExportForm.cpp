@@ -2,7 +2,9 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/ui/MessageDialogs.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -50,7 +52,13 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     QPushButton *exportButton =
         buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
+    buttons->addButton(QDialogButtonBox::Help);
     layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpContext(HelpContext); });
+    auto *helpKey = new QAction(this);
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [] { OpenHelpContext(HelpContext); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
