@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included, so they
-# cannot rot) and runs every test. Exits non-zero on any failure. Builds in
-# batches unless VEXA_UNITY=OFF: a build from scratch takes a fraction of the time.
+# cannot rot) and runs every test. Exits non-zero on any failure. It builds
+# into the same build/ as ./run.sh, in the same way (scripts/build.sh).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${VEXA_BUILD_DIR:-$top/build}"
-export VEXA_UNITY="${VEXA_UNITY:-ON}"
 "$top/scripts/build.sh"
 "$top/scripts/check-layers.sh"
 "$top/scripts/check-file-names.py"

@@ -27,11 +27,12 @@
 # Beside the times, the rounds each program took: iqtree2's parameter
 # rounds from its log, ours as the analyzer's full rounds with their
 # parallel passes, finalizing passes and model-parameter rounds.
-#   scripts/build.sh --target bench_mltree
-# (one object a source file: a benchmark built in batches, VEXA_UNITY=ON as
-# ./test.sh builds, takes whole batches and with them Qt's GUI libraries,
-# which a likelihood run never calls but its process still loads; the
-# script says so when our start is that slow).
+#   VEXA_UNITY=OFF VEXA_BUILD_DIR=build-bench scripts/build.sh --target bench_mltree
+# and build-bench/bench/bench_mltree as the path below (one object a source
+# file, in a build folder of its own: a benchmark built in batches, as
+# ./test.sh and ./run.sh build, takes whole batches and with them Qt's GUI
+# libraries, which a likelihood run never calls but its process still loads;
+# the script says so when our start is that slow).
 #   REPS=3 [CASES="500x3000exp real"] [CPUS=0-7] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
 # CPUS pins every run (both programs, all thread counts) to those processors.
 # DETAILS=1 adds, per case on one thread, the time at which ours first
@@ -245,7 +246,7 @@ details() { # work iqtree2-lnL
 iq_start=$(start_time iqtree2 --version)
 vx_start=$(start_time "$bench" --benchmark_filter=NOTHING)
 if awk -v a="$vx_start" 'BEGIN { exit !(a > 0.006) }'; then
-  echo "(our benchmark takes $vx_start s to start: built in batches, it loads libraries it never calls; scripts/build.sh --target bench_mltree builds it one file an object)"
+  echo "(our benchmark takes $vx_start s to start: built in batches, it loads libraries it never calls; VEXA_UNITY=OFF VEXA_BUILD_DIR=build-bench scripts/build.sh --target bench_mltree builds it one file an object)"
 fi
 cases="${CASES:-500x3000 200x10000 1000x1000 40x2000 500x3000exp 200x10000exp 1000x1000exp real}"
 first=1

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $VEXA_BUILD_DIR). Extra arguments are
-# passed to `cmake --build`, e.g. `--target vexax`. VEXA_BUILD_TYPE=RelWithDebInfo
-# builds with debug information; VEXA_UNITY=ON compiles the sources in batches,
-# which takes a fraction of the time from scratch but more for small changes.
+# passed to `cmake --build`, e.g. `--target vexax`. ./run.sh and ./test.sh both
+# come here, so that what one of them compiled the other uses as it is.
+# VEXA_BUILD_TYPE=RelWithDebInfo builds with debug information; the sources are
+# compiled in batches, which takes a fraction of the time from scratch;
+# VEXA_UNITY=OFF compiles them one by one, quicker after small changes (each
+# switch between the two compiles everything again).
 # VEXA_CMAKE_ARGS adds options to the configure step (e.g. "-DVEXA_SANITIZE=address").
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEXA_BUILD_DIR:-$top/build}"
-unity="${VEXA_UNITY:-OFF}"
+unity="${VEXA_UNITY:-ON}"
 jobs="${VEXA_JOBS:-$(nproc)}"
 read -ra options <<<"${VEXA_CMAKE_ARGS:-}"
 "$top/scripts/install-deps.sh"

@@ -41,6 +41,18 @@ QByteArray MuscleInputText(const TSequenceList &ASelected, bool AIsDNA, QString 
     return bytes;
 }
 
+bool SequencesAreRna(const TSequenceList &ASequences)
+{
+    bool uracil = false;
+    for (int i = 0; i < ASequences.Count(); ++i) {
+        const QString &text = ASequences.Items(i)->SeqData();
+        if (text.contains(QLatin1Char('T'), Qt::CaseInsensitive))
+            return false;
+        uracil = uracil || text.contains(QLatin1Char('U'), Qt::CaseInsensitive);
+    }
+    return uracil;
+}
+
 QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
                              const TSequenceList &ASelected, bool AIsDNA, QStringList &ADropped)
 {
@@ -130,7 +142,8 @@ void TMuscleLink::AddLogAndSeqTypeArgs()
     LogFile = TempFolder + QStringLiteral("MuscleRunLog.txt");
     Options << QStringLiteral("-log=") + LogFile;
     Options << QStringLiteral("-seqtype=") +
-                   ((IsDNA && !IscDNA) ? QStringLiteral("DNA") : QStringLiteral("Protein"));
+                   (IsDNA && !IscDNA ? (IsRNA ? QStringLiteral("RNA") : QStringLiteral("DNA"))
+                                     : QStringLiteral("Protein"));
 }
 
 bool TMuscleLink::GetCommandLineArgs(const QStringList &, QStringList &AArgs)

@@ -23,6 +23,8 @@ QString MuscleMissingMessage();
 // characters outside its alphabet replaced (by N for DNA, X for protein)
 // and collected in AReplaced, CR LF line ends.
 QByteArray MuscleInputText(const TSequenceList &ASequences, bool AIsDNA, QString &AReplaced);
+// Whether nucleotide sequences are RNA: they hold a U and no T.
+bool SequencesAreRna(const TSequenceList &ASequences);
 // The aligned rows of the aligner's output in the order of ASequences;
 // sequences it dropped come back as gap rows as long as their text (their
 // names in ADropped), replaced characters are restored. Raises EVexaError
@@ -55,6 +57,9 @@ public:
     QStringList OutputLines;
     std::unique_ptr<TSequenceList> SelectedSequences;
     QString ReplacedResidues;
+    // Nucleotides read as RNA (see SequencesAreRna): the aligner is told so,
+    // since it scores a U of DNA as an unknown base.
+    bool IsRNA = false;
 
     void Align();
     void CheckLogFile();

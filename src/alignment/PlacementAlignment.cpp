@@ -79,6 +79,7 @@ QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList 
     TSequenceList list;
     for (qsizetype i = 0; i < ATexts.size(); ++i)
         list.Add(NamedSequence(ANames.value(i), ATexts[i]));
+    link.IsRNA = AIsNucleotide && SequencesAreRna(list);
     QString replaced;
     const QByteArray input = MuscleInputText(list, AIsNucleotide, replaced);
     QSaveFile file(link.InputFile);

@@ -156,6 +156,7 @@ constexpr THelpTopic HelpTopics[] = {
     {3543, nullptr, "Average_Menu_in_Distance_Matrix_Explorer.htm"},
     {3544, nullptr, "Display_Menu_in_Distance_Matrix_Explorer.htm"},
     {3545, nullptr, "File_Menu_in_Distance_Matrix_Explorer.htm"},
+    {3546, nullptr, "Distance_Data_Export_Options.htm"},
     {5000, TextEditor, "Text_Editor.htm"},
     {5001, TextEditor, "Text_Editor.htm"},
     {5002, TextEditor, "Text_Editor.htm"},

@@ -1,5 +1,8 @@
 #include "app/MainFileRoutes.h"
 
+#include "datafiles/FormatConvertToVexa.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -81,7 +84,26 @@ TCommandLineRoute CommandLineRouteFor(const QString &AFileName)
         return TCommandLineRoute::TreeExplorer;
     if (ExtensionIsListed(ext, AlignmentSessionExtensions))
         return TCommandLineRoute::AlignmentExplorer;
+    if (ExtensionIsListed(ext, TraceFileExtensions))
+        return TCommandLineRoute::TraceEditor;
     return TCommandLineRoute::Ignore;
+}
+
+QString CommandLineIgnoredMessage(const QString &AFileName)
+{
+    const QString file = QDir::toNativeSeparators(AFileName);
+    const TImportFormatType format = FormatOfFileByExtension(AFileName);
+    if (format == gm_NONE)
+        return QStringLiteral("VEXA does not know how to open this kind of file: ") + file;
+    // The converter's list names each format in brackets: ".aln      (CLUSTAL)".
+    QString name = QString::fromLatin1(ImportFormatDisplayNames[std::size_t(format)]);
+    name = name.section(QLatin1Char('('), 1).chopped(1);
+    name.remove(QLatin1String(" format"));
+    return QStringLiteral("VEXA reads %1 files once they are converted to its own format: choose "
+                          "Data > Convert File Format to VEXA, pick this file and save the "
+                          "converted .vex file, then open that with Data > Open A File/Session: ")
+               .arg(name) +
+           file;
 }
 
 TCommandLinePlan PlanCommandLine(const QStringList &AArgs)

@@ -54,10 +54,14 @@ enum class TCommandLineRoute
     OpenAsData,
     AlignmentExplorer,
     NewickTree,
-    TreeExplorer
+    TreeExplorer,
+    TraceEditor
 };
 // A file named on the command line or handed over by a second start.
 TCommandLineRoute CommandLineRouteFor(const QString &AFileName);
+// What the main window says of a command-line file it has no route for: how
+// to open it in VEXA where VEXA reads that kind at all.
+QString CommandLineIgnoredMessage(const QString &AFileName);
 
 // What the first showing of the main window does with the command line.
 struct TCommandLinePlan

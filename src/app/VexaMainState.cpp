@@ -443,8 +443,16 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
     }
     const TCommandLineRoute route = CommandLineRouteFor(AFileName);
     if (route == TCommandLineRoute::Ignore) {
-        FPorts.ShowMessage(QStringLiteral("VEXA does not know how to open this kind of file: ") +
-                           QDir::toNativeSeparators(AFileName));
+        FPorts.ShowMessage(CommandLineIgnoredMessage(AFileName));
+        return;
+    }
+    // A trace opens in a window of its own and leaves the active data alone.
+    if (route == TCommandLineRoute::TraceEditor) {
+        try {
+            Opened(FPorts.OpenTraceFile(AFileName), "trace editor", AFileName);
+        } catch (const EVexaError &e) {
+            FPorts.ShowMessage(ErrorPrefix + e.message());
+        }
         return;
     }
     // Whatever window takes the file, a template goes first, so it is never
@@ -479,6 +487,7 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
             Opened(FPorts.OpenTreeFileInExplorer(AFileName), "tree explorer", AFileName);
             break;
         case TCommandLineRoute::Ignore:
+        case TCommandLineRoute::TraceEditor:
             break;
         }
     } catch (const EVexaError &e) {

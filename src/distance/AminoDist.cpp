@@ -43,6 +43,13 @@ struct TAminoPairCounts
 TAminoDist::TAminoDist() = default;
 TAminoDist::~TAminoDist() = default;
 
+std::unique_ptr<TSeqDistBase> TAminoDist::NewCopy() const
+{
+    auto copy = std::make_unique<TAminoDist>();
+    copy->Assign(*this);
+    return copy;
+}
+
 void TAminoDist::ComputeDistanceMatrix(TDoubleMatrix &, bool)
 {
     RaiseErrorMessage(

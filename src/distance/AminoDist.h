@@ -21,6 +21,8 @@ public:
 
     // No all-pairs estimation exists for amino-acid data: raises.
     void ComputeDistanceMatrix(TDoubleMatrix &M, bool AFinal) override;
+    // A copy for a bootstrap worker: same options, sequences and weights.
+    std::unique_ptr<TSeqDistBase> NewCopy() const override;
 
     // The maximum-likelihood divergence (in substitutions per site) of the
     // 20 x 20 weighted residue-pair counts ACounts (model order) under the

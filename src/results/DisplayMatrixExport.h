@@ -22,7 +22,7 @@ inline constexpr const char *ReplyName = "visitdomproc-fetchdistmatrixexportopti
 inline constexpr const char *PageFile =
     "Private/OptionsDialogs/vexa_web_dialogs/distdata_export.html";
 inline constexpr const char *Caption = "Distance Data Export Options";
-inline constexpr int HelpContext = 3003;
+inline constexpr int HelpContext = 3546; // its own page, apart from the sequence export's
 inline constexpr int Width = 350;
 inline constexpr int Height = 390;
 inline constexpr int ReplyArgumentCount = 7;

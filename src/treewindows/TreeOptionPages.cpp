@@ -32,8 +32,9 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
          180, 5513, QStringLiteral("visitdomproc-treecutoffoptions")},
         {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"),
          400, 560, 5513, QStringLiteral("visitdomproc-subtreedrawingoptions")},
+        // The File menu's page, where the export is explained.
         {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510,
-         5500, QStringLiteral("visitdomproc-newick-export-options")},
+         5502, QStringLiteral("visitdomproc-newick-export-options")},
     };
     return pages[int(APage)];
 }

@@ -224,6 +224,27 @@ TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComes
     EXPECT_EQ(f.Form->DnaGrid().SeqText(0), "ATGGCGTACGTTAGCCGATAGGCTAACGTTAGCAATG");
 }
 
+// RNA goes to the aligner as RNA: told it is DNA, it scores every U as an
+// unknown base and places other gaps.
+TEST(AlignEditMuscle, RnaIsAlignedAsRnaAsAHandRunAlignsIt)
+{
+    if (FindMuscleProgram().isEmpty())
+        GTEST_SKIP() << "muscle3 is not installed";
+    TMuscleFixture f;
+    f.Load(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/rna_set.fa"));
+    ASSERT_TRUE(f.Run());
+    const QMap<QString, QString> expected =
+        FastaByName(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/rna_set.muscle.fa"));
+    const TAlignGrid &grid = f.Form->DnaGrid();
+    ASSERT_EQ(grid.NoOfSeqs(), 9);
+    for (int i = 0; i < grid.NoOfSeqs(); ++i) {
+        const QString name = grid.GetSequence(i)->SeqName;
+        EXPECT_EQ(grid.SeqText(i).toStdString(), expected.value(name).toStdString())
+            << name.toStdString();
+    }
+    EXPECT_TRUE(f.Messages.shown.isEmpty()) << f.Messages.shown.join('\n').toStdString();
+}
+
 TEST(AlignEditMuscle, ForeignCharactersTravelAsNOrXAndComeBack)
 {
     const struct

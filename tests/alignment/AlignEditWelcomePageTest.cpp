@@ -122,3 +122,29 @@ TEST(AlignEditWelcomePage, RepliesThatChooseNothingAreRefused)
     EXPECT_EQ(AlignEditWelcomeChoice({"False", "TRUE", "true"}),
               TAlignEditWelcomeChoice::OpenSavedSession);
 }
+
+// The start page asked for while the ClustalW options wait for their answer
+// takes their window; Cancel on it gives the explorer back usable.
+TEST(AlignEditWelcomePage, TheStartPageOverPendingOptionsLeavesTheExplorerUsable)
+{
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
+    TWindowFixture w;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    TInstalledPages pages;
+    QTemporaryDir dir;
+    ASSERT_EQ(OpenAlignmentFile(WriteFile(dir, "pair.fas", ">a\nACGTACGTAC\n>b\nACGTTACGTAC\n")),
+              w.Form);
+    w.Form->show();
+    w.Form->DnaGrid().SelectAll();
+    w.Form->ActionClustalAlignExecute();
+    ASSERT_TRUE(SharedHtmlOptionsDialog()->CancelCallback) << "the options page is not open";
+    EXPECT_FALSE(w.Form->isEnabled());
+
+    ASSERT_TRUE(w.Form->ShowWelcomeOptionsDialog());
+    EXPECT_TRUE(w.Form->isEnabled()) << "the options page that lost its window was not told";
+    SharedHtmlOptionsDialog()->CancelButtonImgClick();
+    EXPECT_TRUE(w.Form->isVisible());
+    EXPECT_TRUE(w.Form->isEnabled());
+    EXPECT_TRUE(w.Form->ActionClustalAlign->isEnabled());
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
+}

@@ -1,6 +1,7 @@
 #include "alignment/MuscleLink.h"
 
 #include "TestFiles.h"
+#include "datamodel/Sequences.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -228,14 +229,19 @@ TEST(MuscleLink, TheProgramGetsOptionsThenLogSeqTypeInputAndOutput)
     FakeAligner fake("printf 'Finished\\n' > \"$LOG\"; cp \"$IN\" \"$OUT\"\n");
     const struct
     {
-        bool IsDNA, IscDNA;
+        bool IsDNA, IscDNA, IsRNA;
         const char *SeqType;
-    } cases[] = {{true, false, "DNA"}, {true, true, "Protein"}, {false, false, "Protein"}};
+    } cases[] = {{true, false, false, "DNA"},
+                 {true, false, true, "RNA"},
+                 {true, true, false, "Protein"},
+                 {true, true, true, "Protein"},
+                 {false, false, false, "Protein"}};
     for (const auto &c : cases) {
         TMuscleLink link;
         link.ProgramFile = fake.Path;
         link.IsDNA = c.IsDNA;
         link.IscDNA = c.IscDNA;
+        link.IsRNA = c.IsRNA;
         link.Options = {"-maxiters=16", "-cluster1=upgma"};
         WriteFileBytes(link.InputFile, ">TX0\nACGT\n>TX1\nACGA\n");
         Recorded rec;
@@ -257,6 +263,27 @@ TEST(MuscleLink, TheProgramGetsOptionsThenLogSeqTypeInputAndOutput)
                                     "log=" + link.LogFile,
                                     QString("seqtype=") + c.SeqType};
         EXPECT_EQ(rec.Parameters, params);
+    }
+}
+
+TEST(MuscleLink, NucleotidesWithUAndNoTAreRna)
+{
+    const struct
+    {
+        QStringList Texts;
+        bool Rna;
+    } cases[] = {
+        {{"ACGU-A", "acgu"}, true}, {{"ACGU", "ACGT"}, false}, {{"ACGN", "AC-G"}, false},
+        {{"ACGu", "NNNN"}, true},   {{"acgt", "ACGA"}, false},
+    };
+    for (const auto &c : cases) {
+        TSequenceList list;
+        for (const QString &text : c.Texts) {
+            auto seq = std::make_unique<TSequence>();
+            seq->SetSeqData(text);
+            list.Add(std::move(seq));
+        }
+        EXPECT_EQ(SequencesAreRna(list), c.Rna) << c.Texts.join(',').toStdString();
     }
 }
 

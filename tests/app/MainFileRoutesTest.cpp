@@ -77,6 +77,8 @@ TEST(MainFileRoutes, CommandLineFilesByLowerCasedExtension)
         {"/d/a.nwk", TCommandLineRoute::NewickTree},
         {"/d/a.vtsx", TCommandLineRoute::TreeExplorer},
         {"/d/a.vas", TCommandLineRoute::AlignmentExplorer},
+        {"/d/a.ab1", TCommandLineRoute::TraceEditor},
+        {"/d/a.ABI", TCommandLineRoute::TraceEditor},
         {"/d/a.txt", TCommandLineRoute::Ignore},
         {"/d/noextension", TCommandLineRoute::Ignore},
         {"/d.vex/noextension", TCommandLineRoute::Ignore},

@@ -130,6 +130,54 @@ TEST_F(MainState, CommandLineAndSecondStartFiles)
     EXPECT_TRUE(Ports.Recent.isEmpty()) << "the command line adds no recent file";
 }
 
+// A trace named on the command line opens in the trace editor beside the
+// user's data; a file of a format VEXA converts says how to convert it.
+TEST_F(MainState, CommandLineTracesOpenAndConvertibleFormatsSayHow)
+{
+    QTemporaryDir dir;
+    Ports.WindowsAvailable = true;
+    State->AnalyzeBtnClick();
+    OpenNexus();
+    const TD_InputSeqData *before = D_InputSeqData;
+    const struct
+    {
+        const char *File;
+        const char *Opened;  // "" for nothing
+        const char *Message; // the start of the one message; "" for none
+    } cases[] = {
+        {"run.ab1", "trace run.ab1", ""},
+        {"RUN.ABI", "trace RUN.ABI", ""},
+        {"pair.aln", "", "VEXA reads CLUSTAL files once they are converted to its own format: "},
+        {"set.phylip", "", "VEXA reads PHYLIP files once they are converted"},
+        {"set.phy", "", "VEXA reads PHYLIP files once they are converted"},
+        {"set.msf", "", "VEXA reads MSF files once they are converted"},
+        {"notes.txt", "", "VEXA does not know how to open this kind of file: "},
+    };
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QLatin1String(c.File));
+        WriteFileBytes(file, "x");
+        Ports.Opened.clear();
+        Ports.Messages.clear();
+        Ports.Questions.clear();
+        State->OpenCommandLineFile(file);
+        EXPECT_EQ(Ports.Opened.join(','), QLatin1String(c.Opened)) << c.File;
+        if (*c.Message) {
+            ASSERT_EQ(Ports.Messages.size(), 1) << c.File;
+            EXPECT_TRUE(Ports.Messages[0].startsWith(QLatin1String(c.Message)))
+                << Ports.Messages[0].toStdString();
+            EXPECT_TRUE(Ports.Messages[0].endsWith(QDir::toNativeSeparators(file))) << c.File;
+        } else {
+            EXPECT_TRUE(Ports.Messages.isEmpty()) << Ports.Messages.join('\n').toStdString();
+        }
+        EXPECT_TRUE(Ports.Questions.isEmpty()) << c.File;
+        EXPECT_EQ(D_InputSeqData, before) << c.File;
+    }
+    State->OpenCommandLineFile(dir.filePath("pair.aln"));
+    EXPECT_TRUE(Ports.Messages.last().contains(
+        "choose Data > Convert File Format to VEXA, pick this file and save the converted .vex "
+        "file, then open that with Data > Open A File/Session"));
+}
+
 TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
 {
     // A file that goes to the alignment or tree explorer leaves no template

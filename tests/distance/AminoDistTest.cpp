@@ -241,4 +241,28 @@ TEST(AminoDist, WeightsAndThreadCountsDoNotChangeTheMeaning)
     EXPECT_EQ(d[1][0], 4.0);
 }
 
+// A bootstrap worker's copy computes what the engine it was made from does.
+TEST(AminoDist, ACopyForABootstrapWorkerGivesTheSameDistances)
+{
+    const TTestAlignment data =
+        ReadTestAlignment(QStringLiteral("amino_simulated.fasta"), AminoAcidCodesOf);
+    for (TDistType model : {gdPoisson, gdJones}) {
+        const TDoubleMatrix expected = Compute(data, Model(model), 1);
+        const int n = static_cast<int>(data.Codes.size());
+        TAminoDist engine;
+        engine.SetDistOptions(Model(model));
+        engine.SetSequences(&data.Codes);
+        engine.SetNoOfSites(static_cast<int>(data.Codes[0].size()));
+        const std::unique_ptr<TSeqDistBase> copy = engine.NewCopy();
+        ASSERT_TRUE(copy) << "no copy: the bootstrap of protein distances cannot run";
+        TDoubleMatrix d = NewDistMatrix(n, false);
+        copy->SetDistMatrix(&d);
+        copy->SetNoOfThreads(1);
+        copy->ComputeDistances();
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                EXPECT_EQ(d[i][j], expected[i][j]) << i << ' ' << j;
+    }
+}
+
 } // namespace

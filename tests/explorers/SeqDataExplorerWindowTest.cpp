@@ -1,5 +1,8 @@
 // The sequence data explorer driven by QTest under the offscreen platform.
+#include "../foundation/ScopedConfigFolder.h"
 #include "ExplorerTestSupport.h"
+#include "app/HelpFiles.h"
+#include "foundation/PrivateFolder.h"
 
 #include "datamodel/SiteAttributes.h"
 #include "explorers/SiteHighlight.h"
@@ -16,6 +19,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -311,6 +316,50 @@ TEST(SeqDataExplorerWindow, HelpContextsReachMenusAndCommands)
         << "the help map's default topic";
     f.Action("ShowHelpAction")->trigger();
     EXPECT_EQ(f.HelpTopics.value(1), "Sequence_Data_Explorer.htm");
+}
+
+// The window's help page names every command of its toolbar and says where the
+// summary strip is.
+TEST(SeqDataExplorerWindow, TheHelpPageExplainsEveryToolbarButton)
+{
+    ScopedConfigFolder config;
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    TExplorerWindowFixture f(ThreeTaxa());
+    QTest::keyClick(f.Window.get(), Qt::Key_F1);
+    ASSERT_FALSE(f.HelpTopics.isEmpty());
+    QFile page(QFileInfo(GetPrivateFile(QLatin1String(HelpIndexName), false)).absolutePath() + '/' +
+               f.HelpTopics.first());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(page.readAll()))
+                             .toPlainText()
+                             .simplified();
+    const auto caption = [](QString AText) {
+        return AText.replace(QLatin1String("&&"), QLatin1String("\x01"))
+            .remove(QLatin1Char('&'))
+            .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    };
+    QStringList commands;
+    auto *toolbar = f.Window->findChild<QToolBar *>(QStringLiteral("MainToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    for (QAction *a : toolbar->actions()) {
+        auto *b = qobject_cast<QToolButton *>(toolbar->widgetForAction(a));
+        // Separators, and buttons this data does not show.
+        if (!b || !a->isVisible())
+            continue;
+        if (b->defaultAction())
+            commands << caption(b->defaultAction()->text());
+        else if (b->menu())
+            for (QAction *item : b->menu()->actions())
+                commands << caption(item->text());
+        if (!b->text().isEmpty() && !b->defaultAction())
+            commands << b->text();
+    }
+    ASSERT_GE(commands.size(), 16);
+    for (const QString &command : commands)
+        EXPECT_TRUE(text.contains(command))
+            << "the help page does not explain \"" << command.toStdString() << "\"";
+    EXPECT_FALSE(text.contains(QLatin1String("strip above the grid")));
+    EXPECT_TRUE(text.contains(QLatin1String("Show Summary View adds a strip below the grid")));
 }
 
 TEST(SeqDataExplorerWindow, BadInputNeverPaintsAWrongCell)

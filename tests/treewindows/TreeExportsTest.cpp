@@ -9,6 +9,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "results/AnalysisSummary.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
@@ -23,10 +24,13 @@
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -513,6 +517,26 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
 
 // A typed name of a file that is there already replaces it only when the
 // user says so; a new name asks nothing.
+TEST(TreeExportDialogs, ImageExportsHelpButtonAndF1OpenItsTopic)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
+    TImageExportForm image;
+    image.show();
+    image.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&image));
+    QTest::keyClick(&image, Qt::Key_F1);
+    auto *buttons = image.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *help = buttons->button(QDialogButtonBox::Help);
+    ASSERT_NE(help, nullptr);
+    help->click();
+    SetHelpContextHandler(nullptr);
+    EXPECT_EQ(opened,
+              (std::vector<int>{TImageExportForm::HelpContext, TImageExportForm::HelpContext}));
+    EXPECT_TRUE(image.isVisible()) << "Help leaves the options open";
+}
+
 TEST(TreeExportDialogs, ImageExportAsksBeforeReplacingAFile)
 {
     QTemporaryDir dir;

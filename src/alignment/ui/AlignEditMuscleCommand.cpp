@@ -237,6 +237,7 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
         link->ProgramFile = program;
         link->IsDNA = grid.IsDNA();
         link->IscDNA = codons;
+        link->IsRNA = grid.IsDNA() && !codons && SequencesAreRna(*selected);
         if (!GetMuscleSettings(link->Options, kind)) {
             restore();
             return;

@@ -142,6 +142,14 @@ bool THtmlOptionsPagesService::OpenOptionsPage(
     std::function<void(const QStringList &AReply)> AOnReply)
 {
     THtmlOptionsDialog *dialog = SharedHtmlOptionsDialog();
+    // A page still waiting for its answer gives the window up as on Cancel, so
+    // that its opener (which may have disabled itself meanwhile) hears of it.
+    if (dialog->CancelCallback) {
+        const auto cancel = std::move(dialog->CancelCallback);
+        dialog->CancelCallback = nullptr;
+        dialog->ReplyCallback = nullptr;
+        cancel();
+    }
     QPointer<QObject> context(AContext);
     QPointer<THtmlOptionsDialog> guard(dialog);
     dialog->ReplyCallback = [guard, context, AOnReply](const TProcessMessage &AReply) {

@@ -3,8 +3,10 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/SaveFileDialog.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +53,13 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     QPushButton *exportButton =
         buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
+    buttons->addButton(QDialogButtonBox::Help);
     layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpContext(HelpContext); });
+    auto *helpKey = new QAction(this);
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [] { OpenHelpContext(HelpContext); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

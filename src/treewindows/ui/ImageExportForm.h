@@ -37,6 +37,8 @@ public:
     // Why the picture cannot be made in a format (empty when it can): Export
     // then shows it and the window stays, so another format can be chosen.
     std::function<QString(int AFormat)> FormatProblem;
+    // Help and F1 open this topic (the Image menu's page).
+    static constexpr int HelpContext = 5503;
 
 private:
     void FormatChanged();

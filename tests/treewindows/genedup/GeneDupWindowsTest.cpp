@@ -86,6 +86,31 @@ TEST(GDWizardForm, CancelNotifiesTheOpener)
     delete form;
 }
 
+TEST(GDWizardForm, HelpAndF1OpenTheWizardsTopic)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
+    TGDWizardForm form(nullptr, std::make_unique<TTestPorts>());
+    QStringList said;
+    form.ShowMessage = [&said](const QString &AText) { said << AText; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+    auto *help = form.findChild<QPushButton *>(QStringLiteral("HelpLink"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("HELP"));
+    help->click();
+    EXPECT_EQ(opened, (std::vector<int>{TGDWizardForm::HelpContext, TGDWizardForm::HelpContext}));
+    // Without a help system the user is told.
+    SetHelpContextHandler(nullptr);
+    help->click();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Oh no! An error occurred: ")))
+        << said[0].toStdString();
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
 TEST(SpeciesMapDlg, SaveRefusesBlankSpeciesAndPasteFillsRows)
 {
     TSpeciesMapDlg dlg;

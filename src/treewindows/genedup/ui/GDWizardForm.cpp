@@ -4,11 +4,13 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "results/present/ui/TreeResultWindows.h"
 #include "treewindows/genedup/ui/SpeciesMapDlg.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 #include "treewindows/ui/TreeViewForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -140,6 +142,17 @@ TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPor
             [this] { SkipRootSpeciesTreeClick(); });
     auto *links = new QHBoxLayout;
     links->addStretch(1);
+    auto *help = new QPushButton(QStringLiteral("HELP"), this);
+    help->setObjectName(QStringLiteral("HelpLink"));
+    help->setFlat(true);
+    help->setToolTip(QStringLiteral("Show the help page of the gene duplication wizard"));
+    links->addWidget(help);
+    connect(help, &QPushButton::clicked, this, [this] { HelpExecute(); });
+    auto *helpKey = new QAction(this);
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    helpKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [this] { HelpExecute(); });
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("CancelLink"));
     cancel->setFlat(true);
@@ -151,6 +164,18 @@ TGDWizardForm::TGDWizardForm(QWidget *AParent, std::unique_ptr<IGeneDupWizardPor
 }
 
 TGDWizardForm::~TGDWizardForm() = default;
+
+void TGDWizardForm::HelpExecute()
+{
+    if (OpenHelpContext(HelpContext))
+        return;
+    const QString text = QStringLiteral("Oh no! An error occurred: the help window of VEXA is not "
+                                        "open.");
+    if (ShowMessage)
+        ShowMessage(text);
+    else
+        ShowWarningMessage(text);
+}
 
 QPushButton *TGDWizardForm::StepButton(TGDWizardStep AStep) const
 {

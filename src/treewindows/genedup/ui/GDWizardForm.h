@@ -45,6 +45,10 @@ public:
 
     // Called by Cancel instead of closing the window.
     std::function<void()> OnCancelNotify;
+    // HELP and F1 open this topic; without a help window the user is told.
+    static constexpr int HelpContext = 3094;
+    void HelpExecute();
+    std::function<void(const QString &AText)> ShowMessage;
 
     QPushButton *StepButton(TGDWizardStep AStep) const;
     QPushButton *SkipButton(TGDWizardStep AStep) const;
