@@ -546,7 +546,7 @@ TEST(MLOptimizePeerTest, RealAlignmentsReachThePeersOnIqTreesTree)
 {
     for (const QStringList &row :
          ReadReferenceTable(QStringLiteral("likelihood/real_fits.tsv"), 6)) {
-        if (row[5] == QLatin1String("NA"))
+        if (row[4] == QLatin1String("NA"))
             continue; // the amino acids
         SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
         const QString base = QStringLiteral("likelihood/real_") + row[0];
@@ -565,10 +565,11 @@ TEST(MLOptimizePeerTest, RealAlignmentsReachThePeersOnIqTreesTree)
         EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
         const double peer = std::max(row[2].toDouble(), row[5].toDouble());
         EXPECT_GE(tree.LogL, peer - 0.05);
-        // Where both peers hold an exchangeability at their lower bounds,
-        // ours may go on to 0.
-        if (!row[4].contains(QLatin1String("0.0001")))
+        // Where iqtree2 holds an exchangeability at its lower bound and phyml
+        // near its own, ours may go on to 0.
+        if (!row[4].contains(QLatin1String("0.0001"))) {
             EXPECT_LE(tree.LogL, peer + 0.05);
+        }
     }
 }
 

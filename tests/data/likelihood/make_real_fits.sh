@@ -6,15 +6,18 @@
 # amino acids, seed 1).
 # Columns: alignment, model, iqtree2 lnL, proportion of invariable sites
 # (NA without +I), the six GTR exchangeabilities A-C A-G A-T C-G C-T G-T
-# relative to G-T (NA for other models), and for the nucleotide models the
-# lnL of phyml (-o lr) on the same tree (NA for the amino acids). Where an
+# relative to G-T (NA for other models), and a second peer's lnL on the same
+# tree: phyml (-o lr) for the nucleotide models, phangorn (optim.pml,
+# branch lengths) for JTT with its own frequencies, NA for the other amino-
+# acid rows. Where an
 # exchangeability goes to iqtree2's lower bound of 0.0001, iqtree2 stops
 # short of phyml's optimum.
 # Amino-acid rows: JTT and JTTDCMut with the peer's own frequencies, and JTT
 # (alone and +G4) with the frequencies the engine holds for JTT (the column
 # of protein_lnl.tsv), named JTT+F{engine}; so also on the set of
 # make_uniform_protein.R (alignment "uniform"). Run from anywhere:
-# sh make_real_fits.sh  (needs iqtree2 and phyml on the PATH).
+# sh make_real_fits.sh  (needs iqtree2 and phyml on the PATH, and
+# r-cran-phangorn).
 set -eu
 # Debian's phyml is an MPI build, which refuses to start as root without these.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
@@ -64,6 +67,13 @@ iqtree2 -s "$here/real_chloroplast.fasta" -st AA -m JTT -nt 1 -seed 1 -pre "$wor
     >/dev/null 2>&1
 cp "$work/search.treefile" "$here/real_chloroplast.nwk"
 fit chloroplast AA JTT JTT
+# phangorn's JTT, its own frequencies, on the same tree.
+phangorn=$(Rscript -e 'suppressMessages(library(phangorn)); a <- commandArgs(TRUE)
+    fit <- optim.pml(pml(read.tree(a[2]), read.phyDat(a[1], format = "fasta", type = "AA"), model = "JTT"),
+                     optEdge = TRUE, optRooted = FALSE, control = pml.control(trace = 0, epsilon = 1e-10))
+    cat(sprintf("%.4f", fit$logLik))' "$here/real_chloroplast.fasta" "$here/real_chloroplast.nwk")
+awk -F '\t' -v OFS='\t' -v p="$phangorn" '$1 == "chloroplast" && $2 == "JTT" {$6 = p} {print}' "$out" > "$work/out"
+cp "$work/out" "$out"
 fit chloroplast AA JTTDCMut JTTDCMut
 fit chloroplast AA "JTT+F{$engine}" "JTT+F{engine}"
 fit chloroplast AA "JTT+F{$engine}+G4" "JTT+F{engine}+G4"
