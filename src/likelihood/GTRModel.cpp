@@ -39,10 +39,11 @@ int RateIndex(int i, int j)
 }
 
 // How far a rate whose Newton step was refused is searched: doublings
-// upwards to bracket its optimum, and the share of the rate to which the
-// bracket closes.
+// upwards to bracket its optimum, the share of the rate to which the
+// bracket closes, and the share a refused step must reach to be searched.
 constexpr int MaxRateExpansions = 12;
 constexpr double RateSearchTolerance = 1e-4;
+constexpr double RateSearchMinStep = 1e-2;
 
 const QStringList RateNames = {QStringLiteral("RateAG"), QStringLiteral("RateTC"),
                                QStringLiteral("RateAT"), QStringLiteral("RateAC"),
@@ -268,6 +269,7 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             SubstRate[k] = kept - s;
             if (SubstRate[k] < 0.0)
                 SubstRate[k] = 0.0;
+            const double newton = s;
             ATree.LogL = evaluate(SubstRate);
             for (int b = 0; b < MaxParamStepHalvings && Lc > ATree.LogL && s != 0.0; ++b) {
                 s /= 2.0;
@@ -278,7 +280,10 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
                           ATree.LogL);
             if (Lc > ATree.LogL) {
                 SubstRate[k] = kept;
-                ATree.LogL = SearchRate(k, Lc, d1, evaluate);
+                // Near the optimum a refused step is a small one.
+                ATree.LogL = std::fabs(newton) > RateSearchMinStep * kept
+                                 ? SearchRate(k, Lc, d1, evaluate)
+                                 : evaluate(SubstRate);
             } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h[k]) {
                 h[k] = std::fabs(s) / 2.0;
             }

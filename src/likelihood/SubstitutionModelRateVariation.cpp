@@ -24,8 +24,10 @@ constexpr double MaxShapeFactor = 4.0;
 // twenty rounds of such steps to close.
 constexpr double MinShapeMoveShare = 0.5;
 // How closely the search over the invariant proportion, when the Newton
-// step is refused, brackets its optimum.
+// step is refused, brackets its optimum, and how far a refused step must
+// have gone to be searched.
 constexpr double InvarSearchTolerance = 1e-5;
+constexpr double InvarSearchMinStep = 1e-3;
 
 // Refreshes every branch matrix and returns the tree's log likelihood.
 double Evaluate(TMLTree &ATree)
@@ -182,6 +184,12 @@ void TSubstitutionModel::OptimizeInvar(TMLTree &ATree)
     NoteCurvature(1, kept < 0.0 ? NAN : g2, p0, h, L0, Lp, Invar, ATree.LogL);
     if (L0 <= ATree.LogL)
         return;
+    // Near the optimum a refused step is a small one, and nothing is to gain.
+    if (std::fabs(Invar - p0) < InvarSearchMinStep) {
+        Invar = p0;
+        ATree.LogL = Evaluate(ATree);
+        return;
+    }
     // With many constant sites the optimum can lie far above the start of
     // half their share, where the curve is far from a parabola: the Newton
     // step overshoots to the bound, loses and would be refused round after
