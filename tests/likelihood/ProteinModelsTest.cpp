@@ -108,7 +108,7 @@ TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
 }
 
 // JTT's own frequencies are those of its DCMut release, not the original
-// ones that iqtree2 and phangorn use: on phangorn's chloroplast set, on
+// ones that iqtree2 and phangorn use. On phangorn's chloroplast set, on
 // iqtree2's tree with the branch lengths optimised (tests/data/likelihood/
 // make_real_fits.sh), ours ends where iqtree2 ends when handed our
 // frequencies, and 6.29 units below both peers' own JTT.
@@ -124,6 +124,22 @@ TEST(ProteinModelPeerTest, JTTFrequenciesAreThoseOfItsDCMutRelease)
         ReadTestNewickFile(QStringLiteral("likelihood/real_chloroplast.nwk"), alignment.Names);
     ASSERT_TRUE(data);
     TJTTModel model(0.0, false, false, 1);
+    // The frequencies as printed are the DCMut release's to their four
+    // decimals (paml's jones-dcmut.dat; make_jtt_frequencies.sh), and far
+    // from the original release's in places.
+    std::map<QString, std::vector<double>> releases;
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/jtt_frequencies.tsv"), 2))
+        releases[row[0]] = ReferenceNumbers(row[1]);
+    ASSERT_EQ(releases.at(QStringLiteral("DCMut")).size(), size_t(N));
+    double farthest = 0.0;
+    for (int k = 0; k < N; ++k) {
+        EXPECT_NEAR(model.ModelFreq[k], releases.at(QStringLiteral("DCMut"))[k], 0.5e-4 + 1e-12)
+            << "state " << k;
+        farthest = std::max(
+            farthest, std::fabs(model.ModelFreq[k] - releases.at(QStringLiteral("original"))[k]));
+    }
+    EXPECT_GT(farthest, 1e-3);
     model.SetParamsFromSeqs(alignment.Seqs);
     TMLTree tree(alignment.Seqs, *data, model);
     tree.Initialize(true);
