@@ -563,7 +563,9 @@ TEST(MLOptimizePeerTest, RealAlignmentsReachThePeersOnIqTreesTree)
         ASSERT_TRUE(tree.Optimize({}, QString()));
         tree.ComputeProbMatrices();
         EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
-        const double peer = std::max(row[2].toDouble(), row[5].toDouble());
+        const double peer = row[5] == QLatin1String("NA")
+                                ? row[2].toDouble()
+                                : std::max(row[2].toDouble(), row[5].toDouble());
         EXPECT_GE(tree.LogL, peer - 0.05);
         // Where iqtree2 holds an exchangeability at its lower bound and phyml
         // near its own, ours may go on to 0.

@@ -37,7 +37,7 @@ fit() { # alignment name, data kind, model, name in the table
     rates=$(sed -n 's/^  *[ACGT]-[ACGT]: *\([0-9.]*\)$/\1/p' "$work/fit.iqtree" | tr '\n' ' ' | sed 's/ $//')
     ph=NA
     if [ "$2" = DNA ]; then
-        case "$3" in HKY*) set -- "$@" -m HKY85 -t e ;; *) set -- "$@" -m GTR ;; esac
+        case "$3" in HKY*) set -- "$@" -m HKY85 -t e ;; TN*) set -- "$@" -m TN93 -t e ;; *) set -- "$@" -m GTR ;; esac
         case "$3" in *+I*) set -- "$@" -v e ;; *) set -- "$@" -v 0 ;; esac
         case "$3" in *+G4*) set -- "$@" -c 4 -a e ;; *) set -- "$@" -c 1 ;; esac
         name=$1 table=$4
@@ -59,7 +59,7 @@ for aln in woodmouse perisso; do
     cp "$work/search.treefile" "$here/real_$aln.nwk"
     # phyml reads PHYLIP.
     /usr/bin/python3 "$here/../fasta_to_phylip.py" "$here/real_$aln.fasta" "$work/$aln.phy"
-    for model in HKY+F+I HKY+F+G4 HKY+F+I+G4 GTR+F GTR+F+I GTR+F+G4 GTR+F+I+G4; do
+    for model in HKY+F+I HKY+F+G4 HKY+F+I+G4 TN+F+I TN+F+I+G4 GTR+F GTR+F+I GTR+F+G4 GTR+F+I+G4; do
         fit "$aln" DNA "$model" "$model"
     done
 done
