@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaNumericError.h"
+#include "likelihood/BrentMaximise.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
@@ -36,6 +37,13 @@ int RateIndex(int i, int j)
         return 4;
     return 5; // C<->G
 }
+
+// How far a rate whose Newton step was refused is searched: doublings
+// upwards to bracket its optimum, the share of the rate to which the
+// bracket closes, and the share a refused step must reach to be searched.
+constexpr int MaxRateExpansions = 12;
+constexpr double RateSearchTolerance = 1e-4;
+constexpr double RateSearchMinStep = 1e-2;
 
 const QStringList RateNames = {QStringLiteral("RateAG"), QStringLiteral("RateTC"),
                                QStringLiteral("RateAT"), QStringLiteral("RateAC"),
@@ -239,6 +247,9 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
                 continue;
             const double Lc = ATree.LogL;
             const double kept = SubstRate[k];
+            // A rate searched down towards 0 needs a difference step to match.
+            if (kept > 0.0)
+                h[k] = std::min(h[k], kept / 1000.0);
             const double curvature = KeptCurvature(2 + k);
             std::array<double, 6> trial = SubstRate;
             trial[k] = kept + h[k];
@@ -258,6 +269,7 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             SubstRate[k] = kept - s;
             if (SubstRate[k] < 0.0)
                 SubstRate[k] = 0.0;
+            const double newton = s;
             ATree.LogL = evaluate(SubstRate);
             for (int b = 0; b < MaxParamStepHalvings && Lc > ATree.LogL && s != 0.0; ++b) {
                 s /= 2.0;
@@ -268,7 +280,10 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
                           ATree.LogL);
             if (Lc > ATree.LogL) {
                 SubstRate[k] = kept;
-                ATree.LogL = evaluate(SubstRate);
+                // Near the optimum a refused step is a small one.
+                ATree.LogL = std::fabs(newton) > RateSearchMinStep * kept
+                                 ? SearchRate(k, Lc, d1, evaluate)
+                                 : evaluate(SubstRate);
             } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h[k]) {
                 h[k] = std::fabs(s) / 2.0;
             }
@@ -282,6 +297,39 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
     if (AProgress)
         AProgress(100, QStringLiteral("Optimizing parameters"));
     TGammaRateVariationModel::OptimizeParams(ATree, AProgress);
+}
+
+double TGTRModel::SearchRate(int AIndex, double AL, double ASlope,
+                             const std::function<double(const std::array<double, 6> &)> &AEvaluate)
+{
+    const double kept = SubstRate[size_t(AIndex)];
+    std::array<double, 6> trial = SubstRate;
+    const auto at = [&](double ARate) {
+        trial[size_t(AIndex)] = ARate;
+        return AEvaluate(trial);
+    };
+    // Downwards the optimum lies between 0 and the rate; upwards it is
+    // bracketed once the likelihood falls again.
+    double lo = 0.0, hi = kept, x = kept, L = AL;
+    if (ASlope > 0.0) {
+        lo = kept;
+        hi = kept > 0.0 ? 2.0 * kept : 1e-6;
+        for (int e = 0; e < MaxRateExpansions; ++e) {
+            const double Lh = at(hi);
+            if (!(Lh > L))
+                break;
+            lo = x;
+            x = hi;
+            L = Lh;
+            hi *= 2.0;
+        }
+    } else if (!(ASlope < 0.0)) {
+        return AEvaluate(SubstRate);
+    }
+    const double best = BrentMaximise(lo, hi, x, L, at, RateSearchTolerance * std::max(kept, 1e-4));
+    if (L > AL)
+        SubstRate[size_t(AIndex)] = best;
+    return AEvaluate(SubstRate);
 }
 
 void TGTRModel::Assign(const TGammaRateVariationModel &ASource)

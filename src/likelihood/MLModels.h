@@ -3,6 +3,7 @@
 #include "likelihood/SubstitutionModel.h"
 
 #include <array>
+#include <functional>
 
 // The concrete nucleotide models. States are A 0, T 1, C 2, G 3; A<->G and
 // T<->C are transitions, the other pairs transversions. Every model takes
@@ -176,6 +177,11 @@ public:
     bool IsSymmetrizable = true;
 
 private:
+    // After a refused Newton step on rate AIndex (likelihood AL, slope
+    // ASlope): a bracketing search on the side the slope points to. Keeps
+    // the rate when nothing better is found; returns the likelihood.
+    double SearchRate(int AIndex, double AL, double ASlope,
+                      const std::function<double(const std::array<double, 6> &)> &AEvaluate);
     void SymmetryTest();
     void FillProb(TDoubleMatrix &P, const std::array<double, 4> &AExp, bool AClampNegative);
 };

@@ -37,7 +37,8 @@ const TProteinModelTable JTTTable{"JTT",
                                   JTTExchangeabilities,
                                   {0.0769, 0.0511, 0.0425, 0.0513, 0.0203, 0.0411, 0.0618,
                                    0.0747, 0.023,  0.0526, 0.0911, 0.0595, 0.0234, 0.0405,
-                                   0.0505, 0.0682, 0.0585, 0.0143, 0.0323, 0.0664}};
+                                   0.0505, 0.0682, 0.0585, 0.0143, 0.0323, 0.0664},
+                                  " with the amino-acid frequencies of its DCMut release"};
 const TProteinModelTable mtREV24Table{"mtREV24",
                                       "Adachi-Hasegawa (1996) mitochondrial DNA model",
                                       mtREV24Exchangeabilities,
@@ -314,7 +315,10 @@ void TProteinMatrixModel::GetInfo(TModelInfo *AInfo) const
         for (int j = 0; j < N; ++j)
             AInfo->RateMatrix[i][j] = Q[i][j];
     AInfo->ModelName = QString::fromLatin1(FTable->ShortName) + AInfo->ModelName;
-    AInfo->FullName = QString::fromLatin1(FTable->Description) + AInfo->FullName;
+    // Frequencies counted from the data replace those of the release.
+    const QString release =
+        FTable->FreqRelease && !UseFreq ? QString::fromLatin1(FTable->FreqRelease) : QString();
+    AInfo->FullName = QString::fromLatin1(FTable->Description) + release + AInfo->FullName;
 }
 
 QString TProteinMatrixModel::GetDescription() const

@@ -21,6 +21,9 @@ struct TProteinModelTable
     const char *Description;
     const double (*Exchangeability)[NoOfAminoAcidStates];
     std::array<double, NoOfAminoAcidStates> ModelFreq;
+    // Where the frequencies come from a later release than the matrix, the
+    // words that name it in the model's full name.
+    const char *FreqRelease = nullptr;
 };
 
 class TProteinMatrixModel : public TGammaRateVariationModel

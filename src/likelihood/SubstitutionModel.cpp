@@ -892,6 +892,13 @@ void TGammaRateVariationModel::UpdateRates()
         Rate.assign(1, 1.0);
         return;
     }
+    // At the bound the categories would still differ by about a percent,
+    // which on thousands of sites costs a hundredth of a unit against the
+    // limit.
+    if (Gamma >= MaxOptimisedGamma) {
+        Rate.assign(size_t(NoOfRates), 1.0);
+        return;
+    }
     DiscreteGammaRates(Gamma, NoOfRates, Rate);
 }
 

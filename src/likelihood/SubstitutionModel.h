@@ -22,6 +22,11 @@ class TSessionWriter;
 using TMLProgressEvent = std::function<bool(int APercent, const QString &AStatus)>;
 constexpr int MLProgressAskOnly = -999;
 
+// The largest gamma shape the optimisers reach. Data without rate variation
+// drive the shape there; the bound stands for its limit, equal rates, so
+// that +G never ends below the same model without it.
+constexpr double MaxOptimisedGamma = 10000.0;
+
 // Caller-owned site weights, indexed 1..number of sites (entry 0 unused);
 // 0 leaves a site out. Set by bootstrap and partition callers.
 using TSiteWeights = std::vector<int>;
@@ -245,7 +250,7 @@ public:
     // variance); sets Gamma, InitialGamma and the rates.
     void EstimateGammaFromSeqs(const QStringList &ASeqs, const std::vector<int> &AOrder);
     // Rate = the discrete-gamma category rates of Gamma (all 1 with one
-    // category).
+    // category, and at MaxOptimisedGamma or above).
     void UpdateRates();
 
     QStringList ParameterNames() const override;

@@ -1,3 +1,4 @@
+#include "likelihood/BrentMaximise.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/NucleotideModelSupport.h"
 #include "likelihood/SubstitutionModel.h"
@@ -8,10 +9,9 @@
 namespace {
 
 constexpr double MinGamma = 0.05;
-// Data without rate variation drive the shape up. At the bound the loss
-// against the model without rates is about (its slope in 1/alpha) / alpha:
-// 0.015 units on 300 sites at 1,000, so the bound lies well beyond that.
-constexpr double MaxGamma = 10000.0;
+// Data without rate variation drive the shape up, to the bound that stands
+// for equal rates.
+constexpr double MaxGamma = MaxOptimisedGamma;
 // Above this shape the rate categories differ little and the likelihood
 // flattens as 1/alpha: a Newton step on alpha then grows it by a fifth or a
 // third a round, where one on 1/alpha, of at most MaxShapeFactor times the
@@ -23,6 +23,11 @@ constexpr double MaxShapeFactor = 4.0;
 // standard error is a hundredth of the shape, and a start a fifth away took
 // twenty rounds of such steps to close.
 constexpr double MinShapeMoveShare = 0.5;
+// How closely the search over the invariant proportion, when the Newton
+// step is refused, brackets its optimum, and how far a refused step must
+// have gone to be searched.
+constexpr double InvarSearchTolerance = 1e-5;
+constexpr double InvarSearchMinStep = 1e-3;
 
 // Refreshes every branch matrix and returns the tree's log likelihood.
 double Evaluate(TMLTree &ATree)
@@ -82,8 +87,12 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
     };
     // At the upper bound with the likelihood still rising towards it the
     // shape cannot move: one trial below it tells.
-    if (a0 >= MaxGamma && !(trial(a0 - h) > L0))
+    if (a0 >= MaxGamma && !(trial(a0 - h) > L0)) {
+        // The trial left its rates and matrices behind.
+        UpdateRates();
+        ATree.LogL = Evaluate(ATree);
         return;
+    }
     const double kept = KeptCurvature(0);
     const double Lp = trial(a0 + h);
     const double Lm = kept < 0.0 ? NAN : trial(a0 - h);
@@ -173,8 +182,26 @@ void TSubstitutionModel::OptimizeInvar(TMLTree &ATree)
         Invar = bound;
     ATree.LogL = Evaluate(ATree);
     NoteCurvature(1, kept < 0.0 ? NAN : g2, p0, h, L0, Lp, Invar, ATree.LogL);
-    if (L0 > ATree.LogL) {
+    if (L0 <= ATree.LogL)
+        return;
+    // Near the optimum a refused step is a small one, and nothing is to gain.
+    if (std::fabs(Invar - p0) < InvarSearchMinStep) {
         Invar = p0;
         ATree.LogL = Evaluate(ATree);
+        return;
     }
+    // With many constant sites the optimum can lie far above the start of
+    // half their share, where the curve is far from a parabola: the Newton
+    // step overshoots to the bound, loses and would be refused round after
+    // round. A bracketing search over the whole range reaches it instead.
+    double L = L0;
+    const double best = BrentMaximise(
+        0.0, bound, p0, L,
+        [&](double AInvar) {
+            Invar = AInvar;
+            return Evaluate(ATree);
+        },
+        InvarSearchTolerance);
+    Invar = L > L0 ? best : p0;
+    ATree.LogL = Evaluate(ATree);
 }

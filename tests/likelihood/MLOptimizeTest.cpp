@@ -535,3 +535,79 @@ TEST(MLOptimizeTest, FixedInnerBranchesKeepTheirLengthAndTheLikelihoodCurrent)
             EXPECT_EQ(tree.Node[k]->BLen, length) << "node " << k;
     }
 }
+
+// Real alignments unlike the simulated sets (tests/data/likelihood/
+// make_real_fits.sh): many constant sites, where the best +I proportion
+// lies far above its start of half their share, and an exchangeability the
+// data take to nearly 0. On iqtree2's tree each fit ends within 0.05 of the
+// better of iqtree2 and phyml: where iqtree2 holds a rate at its bound of
+// 0.0001, phyml goes on to a better optimum.
+TEST(MLOptimizePeerTest, RealAlignmentsReachThePeersOnIqTreesTree)
+{
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/real_fits.tsv"), 6)) {
+        if (row[4] == QLatin1String("NA"))
+            continue; // the amino acids
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
+        const QString base = QStringLiteral("likelihood/real_") + row[0];
+        const TTestAlignment alignment = ReadTestFasta(base + QStringLiteral(".fasta"));
+        const auto data = ReadTestNewickFile(base + QStringLiteral(".nwk"), alignment.Names);
+        ASSERT_TRUE(data);
+        const QString &name = row[1];
+        auto model =
+            NewModel(name.section(QLatin1Char('+'), 0, 0), name.contains(QLatin1String("+I")),
+                     name.contains(QLatin1String("+G4")) ? 4 : 1);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        tree.ComputeProbMatrices();
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        const double peer = row[5] == QLatin1String("NA")
+                                ? row[2].toDouble()
+                                : std::max(row[2].toDouble(), row[5].toDouble());
+        EXPECT_GE(tree.LogL, peer - 0.05);
+        // Where iqtree2 holds an exchangeability at its lower bound and phyml
+        // near its own, ours may go on to 0.
+        if (!row[4].contains(QLatin1String("0.0001"))) {
+            EXPECT_LE(tree.LogL, peer + 0.05);
+        }
+    }
+}
+
+// Without rate variation (tests/data/likelihood/make_uniform_protein.R) +G4
+// holds the model without it as its limit, so it never ends below it: the
+// shape's bound stands for equal rates, and the trial below the bound leaves
+// no rates of its own behind. Both end at iqtree2's optimum on the same
+// tree, handed our JTT frequencies (make_real_fits.sh).
+TEST(MLOptimizePeerTest, GammaOnAProteinSetWithoutRateVariationKeepsItsLimit)
+{
+    std::map<QString, double> peer;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/real_fits.tsv"), 6))
+        if (row[0] == QLatin1String("uniform"))
+            peer[row[1]] = row[2].toDouble();
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/uniform_protein.fasta"));
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("likelihood/uniform_protein.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    double logL[2] = {0.0, 0.0};
+    for (const int rates : {1, 4}) {
+        SCOPED_TRACE(rates);
+        TJTTModel model(0.0, false, false, rates);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        logL[rates > 1] = tree.LogL;
+        tree.ComputeProbMatrices();
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        // The peer's shape stops at its own bound, below the limit.
+        const double without = peer.at(QStringLiteral("JTT+F{engine}"));
+        const double expected =
+            rates > 1 ? std::max(without, peer.at(QStringLiteral("JTT+F{engine}+G4"))) : without;
+        EXPECT_GE(tree.LogL, expected - 0.01);
+        EXPECT_LE(tree.LogL, expected + 0.05);
+    }
+    EXPECT_GE(logL[1], logL[0] - 1e-6) << "+G4 " << logL[1] << " without " << logL[0];
+}

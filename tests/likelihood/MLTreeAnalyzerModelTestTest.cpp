@@ -42,9 +42,12 @@ int DNAIndexOf(const QString &AName)
 // within 0.01 below and 0.05 above the better of the peer's two), AICc and
 // BIC recomputed from the peer's value with our sample size ACodedChars,
 // and the same best model by BIC.
+// A peer that holds a rate at its bound may end below ours: ABounded names
+// those models, whose fits need only reach the peer's.
 void ExpectRecordsMatchPeer(const TModelInfoList &AList, const std::vector<QStringList> &ARows,
                             const std::function<int(const QString &)> &AIndexOf,
-                            std::int64_t ACodedChars)
+                            std::int64_t ACodedChars,
+                            const std::function<bool(const QString &)> &ABounded = {})
 {
     double bestOurs = INFINITY, bestPeer = INFINITY;
     int bestOursIndex = -1, bestPeerIndex = -1;
@@ -56,17 +59,20 @@ void ExpectRecordsMatchPeer(const TModelInfoList &AList, const std::vector<QStri
         // The peer counts the branches of the unrooted tree and the model's
         // free parameters as we do.
         EXPECT_EQ(info.NoOfParams, row[1].toInt());
+        const bool bounded = ABounded && ABounded(row[0]);
         const double peer = std::max(row[2].toDouble(), row[3].toDouble());
         EXPECT_GE(info.LnL, peer - 0.01);
-        EXPECT_LE(info.LnL, peer + 0.05);
         // The criteria with this program's sample size (coded characters).
         const int k = row[1].toInt();
         const double N = info.NoOfCodedChars;
         EXPECT_EQ(info.NoOfCodedChars, ACodedChars);
         const double peerBIC = k * std::log(N) - 2.0 * peer;
         const double peerAICc = -2.0 * peer + 2.0 * k + 2.0 * k * (k + 1) / (N - k - 1);
-        EXPECT_NEAR(info.BIC, peerBIC, 0.1);
-        EXPECT_NEAR(info.AICc, peerAICc, 0.1);
+        if (!bounded) {
+            EXPECT_LE(info.LnL, peer + 0.05);
+            EXPECT_NEAR(info.BIC, peerBIC, 0.1);
+            EXPECT_NEAR(info.AICc, peerAICc, 0.1);
+        }
         if (info.BIC < bestOurs) {
             bestOurs = info.BIC;
             bestOursIndex = index;
@@ -221,6 +227,41 @@ TEST(MLModelTestTest, NucleotideModelsMatchIqTree)
     // T92 is not in the peer's set; its records are filled all the same.
     for (int i = 12; i < 16; ++i)
         EXPECT_LT(analyzer->ModelInfoList.GetItems(i)->LnL, 0.0);
+}
+
+// A real alignment with 94 % constant sites and missing data (ape's
+// woodmouse; tests/data/modeltest/make_reference_values.sh): the +I fits
+// reach iqtree2's, and both pick HKY+F+I by BIC.
+TEST(MLModelTestTest, RealAlignmentWithManyConstantSitesPicksIqTreesModel)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/real_woodmouse.fasta"));
+    TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+    analyzer.OtuNames = alignment.Names;
+    analyzer.NoOfRates = 4;
+    const auto tree = analyzer.MakeModelTestTree(false);
+    const auto peerTree =
+        ReadTestNewickFile(QStringLiteral("modeltest/woodmouse_nj.nwk"), alignment.Names);
+    ASSERT_TRUE(peerTree);
+    ASSERT_EQ(SplitsOf(*tree), SplitsOf(*peerTree));
+    analyzer.TestDNAModels(2);
+    ASSERT_FALSE(analyzer.IsCanceled);
+    const auto rows = ReadReferenceTable(QStringLiteral("modeltest/woodmouse_iqtree.tsv"), 4);
+    ASSERT_EQ(rows.size(), 20u);
+    // The bases A, C, G and T of the 15 x 965 sites, without the N's.
+    // iqtree2 holds the A-T exchangeability of GTR at its bound of 0.0001,
+    // where the data take it to 0.
+    ExpectRecordsMatchPeer(
+        analyzer.ModelInfoList, rows, DNAIndexOf, 14370,
+        [](const QString &AName) { return AName.startsWith(QLatin1String("GTR")); });
+    double best = INFINITY;
+    QString name;
+    for (int i = 0; i < analyzer.ModelInfoList.Count(); ++i)
+        if (analyzer.ModelInfoList.GetItems(i)->BIC < best) {
+            best = analyzer.ModelInfoList.GetItems(i)->BIC;
+            name = analyzer.ModelInfoList.GetItems(i)->ModelName;
+        }
+    EXPECT_EQ(name, QStringLiteral("HKY+I"));
 }
 
 // The 56 amino-acid models on mt_protein.fasta against iqtree2 on the same

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <typeinfo>
 
 namespace {
@@ -104,6 +105,50 @@ TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
         EXPECT_NEAR(lnL, row[5].toDouble(), 1e-4);
         EXPECT_NEAR(lnL, row[6].toDouble(), 1e-4);
     }
+}
+
+// JTT's own frequencies are those of its DCMut release, not the original
+// ones that iqtree2 and phangorn use. On phangorn's chloroplast set, on
+// iqtree2's tree with the branch lengths optimised (tests/data/likelihood/
+// make_real_fits.sh), ours ends where iqtree2 ends when handed our
+// frequencies, and 6.29 units below both peers' own JTT.
+TEST(ProteinModelPeerTest, JTTFrequenciesAreThoseOfItsDCMutRelease)
+{
+    std::map<QString, QStringList> peer;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/real_fits.tsv"), 6))
+        if (row[0] == QLatin1String("chloroplast"))
+            peer[row[1]] = row;
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/real_chloroplast.fasta"));
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("likelihood/real_chloroplast.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    TJTTModel model(0.0, false, false, 1);
+    // The frequencies as printed are the DCMut release's to their four
+    // decimals (paml's jones-dcmut.dat; make_jtt_frequencies.sh), and far
+    // from the original release's in places.
+    std::map<QString, std::vector<double>> releases;
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/jtt_frequencies.tsv"), 2))
+        releases[row[0]] = ReferenceNumbers(row[1]);
+    ASSERT_EQ(releases.at(QStringLiteral("DCMut")).size(), size_t(N));
+    double farthest = 0.0;
+    for (int k = 0; k < N; ++k) {
+        EXPECT_NEAR(model.ModelFreq[k], releases.at(QStringLiteral("DCMut"))[k], 0.5e-4 + 1e-12)
+            << "state " << k;
+        farthest = std::max(
+            farthest, std::fabs(model.ModelFreq[k] - releases.at(QStringLiteral("original"))[k]));
+    }
+    EXPECT_GT(farthest, 1e-3);
+    model.SetParamsFromSeqs(alignment.Seqs);
+    TMLTree tree(alignment.Seqs, *data, model);
+    tree.Initialize(true);
+    ASSERT_TRUE(tree.Optimize({}, QString()));
+    EXPECT_NEAR(tree.LogL, peer.at(QStringLiteral("JTT+F{engine}"))[2].toDouble(), 0.05);
+    const QStringList &own = peer.at(QStringLiteral("JTT"));
+    for (const int column : {2, 5})
+        EXPECT_NEAR(tree.LogL - own[column].toDouble(), -6.29, 0.05)
+            << (column == 2 ? "iqtree2" : "phangorn");
 }
 
 // The same rows against PAML codeml on the same tree with its branch
@@ -393,7 +438,8 @@ TEST(ProteinModelTest, NamesOfTheInformationRecord)
     }
     const std::pair<QString, QString> names[] = {
         {"Dayhoff", "Dayhoff (1978) model (+G)"},
-        {"JTT", "Jones-Taylor-Thornton (1992) model (+G)"},
+        {"JTT", "Jones-Taylor-Thornton (1992) model with the amino-acid frequencies of its DCMut "
+                "release (+G)"},
         {"mtREV24", "Adachi-Hasegawa (1996) mitochondrial DNA model (+G)"},
         {"cpREV", "Adachi et al . (2000) chloroplast DNA model (+G)"},
         {"rtREV", "Dimmic et al . (2002) reverse transcriptase model (+G)"},
@@ -408,6 +454,11 @@ TEST(ProteinModelTest, NamesOfTheInformationRecord)
         EXPECT_EQ(info.FullName, full);
         EXPECT_EQ(model->GetDescription(), name);
     }
+    // Frequencies counted from the data replace the release's, and its name.
+    TJTTModel counted(0.0, false, true, 1);
+    TModelInfo info;
+    counted.GetInfo(&info);
+    EXPECT_EQ(info.FullName, QStringLiteral("Jones-Taylor-Thornton (1992) model (+Freq)"));
 }
 
 TEST(ProteinModelTest, SessionRecordRoundTrip)

@@ -9,6 +9,8 @@
 #                          model-finder table, and the log likelihood of a
 #                          separate full run of that model alone (-m MODEL
 #                          -te), which optimises to a tighter tolerance.
+#   woodmouse_iqtree.tsv   the same for ape's woodmouse on
+#                          woodmouse_nj.nwk (make_woodmouse_nj.R);
 #   mt_protein_iqtree.tsv  the same for Dayhoff, JTT, WAG, LG, mtREV, cpREV
 #                          and rtREV, each without and with +F. The full
 #                          run of a model without +F is handed the model's
@@ -51,6 +53,9 @@ run() { # data kind, alignment, tree, model set, frequency types, output
     done
 }
 run DNA "$here/mt_dna.fasta" "$here/mt_dna_nj.nwk" JC,K2P,HKY,TN,GTR "" "$here/mt_dna_iqtree.tsv"
+# A real alignment with 94 % constant sites, where HKY+F+I is best.
+run DNA "$here/../likelihood/real_woodmouse.fasta" "$here/woodmouse_nj.nwk" JC,K2P,HKY,TN,GTR "" \
+    "$here/woodmouse_iqtree.tsv"
 run AA "$here/mt_protein.fasta" "$here/mt_protein_nj.nwk" Dayhoff,JTT,WAG,LG,mtREV,cpREV,rtREV "-mfreq ,F" \
     "$here/mt_protein_iqtree.tsv"
-cat "$here/mt_dna_iqtree.tsv" "$here/mt_protein_iqtree.tsv"
+cat "$here/mt_dna_iqtree.tsv" "$here/woodmouse_iqtree.tsv" "$here/mt_protein_iqtree.tsv"
