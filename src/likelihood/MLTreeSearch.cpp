@@ -18,6 +18,8 @@ constexpr qint64 ProgressInterval = 150;
 // hundred-thousandth, from the trials' own branch lengths more than from
 // their rearrangements, and each took an iteration of its own.
 constexpr double MinAppliedGain = 1e-3;
+// The filter value of "None": no path is closed by its length.
+constexpr double NoBranchSwapFilter = 2147483647.0;
 
 const QString &SearchingStatus()
 {
@@ -70,6 +72,11 @@ bool TMLTreeSearch::SearchProgress(int APercent, const QString &AStatus)
     return stop;
 }
 
+double TMLTreeSearch::BranchSwapFilter() const
+{
+    return FOpenFilter ? NoBranchSwapFilter : FAnalyzer.MLBLensFilter;
+}
+
 int TMLTreeSearch::GetProgressPercent() const
 {
     if (!FTree || FTree->NoOfOTUs < 3)
@@ -93,7 +100,7 @@ void TMLTreeSearch::PrepareWorkers()
     FWorkers.clear();
     for (int w = 0; w < FNoOfThreads; ++w)
         FWorkers.push_back(std::make_unique<TMLTreeSearchOnNodeThread>(
-            w, *FTree, FAnalyzer.SearchLevel, FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
+            w, *FTree, FAnalyzer.SearchLevel, BranchSwapFilter(), FAnalyzer.Delta,
             FAnalyzer.MaxIter));
     const int count = 2 * FTree->NoOfOTUs - 1;
     if (int(FStable.size()) != count) {
@@ -272,6 +279,7 @@ bool TMLTreeSearch::Search()
     FTree = nullptr;
     FWorkers.clear();
     FStable.clear();
+    FOpenFilter = false;
     TProgressRestore restore(FAnalyzer, [this](int APercent, const QString &AStatus) {
         return SearchProgress(APercent, AStatus);
     });
@@ -283,15 +291,25 @@ bool TMLTreeSearch::Search()
         PrepareWorkers();
         if (SearchProgress(0, SearchingStatus()))
             return false;
+        // The filter's test of significance passes fewer branches the more
+        // sites there are, until on a long alignment it holds back every
+        // move while some would pay: a search it would end goes on through
+        // one iteration that tries every move of its level.
+        const bool filtered = FAnalyzer.MLBLensFilter < NoBranchSwapFilter;
         for (;;) {
+            for (auto &worker : FWorkers)
+                worker->BLensFilter = BranchSwapFilter();
             const double Lprev = FTree->LogL;
             const int applied = Iterate();
             ++Iterations;
             IterationLogL.push_back(FTree->LogL);
             AppliedPerIteration.push_back(applied);
-            if (Canceled || applied == 0 || std::fabs(FTree->LogL - Lprev) < FAnalyzer.Delta ||
-                Iterations >= FAnalyzer.MaxIter)
+            if (Canceled || Iterations >= FAnalyzer.MaxIter)
                 break;
+            const bool settled = applied == 0 || std::fabs(FTree->LogL - Lprev) < FAnalyzer.Delta;
+            if (settled && (FOpenFilter || !filtered))
+                break;
+            FOpenFilter = settled;
         }
         if (Canceled)
             return false;

@@ -148,6 +148,29 @@ void ExpectAppliedAlone(TMLTreeSearch &ASearch, TMLTree &ATree, const TTreeData 
     EXPECT_NEAR(FullLogL(ATree), ATree.LogL, 1e-6 * std::fabs(ALRef));
 }
 
+// phangorn's yeast alignment, 8 taxa x 127,026 sites, expanded from its
+// committed site patterns.
+TTestAlignment YeastAlignment()
+{
+    TTestAlignment aln;
+    const QStringList lines = ReadTestDataLines(QStringLiteral("mlsearch/yeast_patterns.tsv"));
+    if (lines.isEmpty())
+        return aln;
+    aln.Names = lines[0].split(QLatin1Char('\t'));
+    std::vector<QString> seqs(size_t(aln.Names.size()));
+    for (int k = 1; k < lines.size(); ++k) {
+        const QStringList fields = lines[k].split(QLatin1Char('\t'));
+        if (fields.size() != 2)
+            continue;
+        const int count = fields[1].toInt();
+        for (int t = 0; t < aln.Names.size(); ++t)
+            seqs[size_t(t)] += QString(count, fields[0][t]);
+    }
+    for (const QString &s : seqs)
+        aln.Seqs << s;
+    return aln;
+}
+
 } // namespace
 
 TEST(MLTreeSearchTest, PruneAndRegraftRelinkAsDescribed)
@@ -545,5 +568,39 @@ TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
         if (peer == QLatin1String("phyml")) {
             EXPECT_LE(rf, row[2].toInt());
         }
+    }
+}
+
+// On a long alignment every branch is many standard errors long, so the
+// branch-swap filter closes every path; the search must still not end one
+// interchange away from a likelier tree (iqtree2's, which the NJ start tree
+// misses by one interchange).
+TEST(MLTreeSearchTest, BranchSwapFilterDoesNotEndTheSearchShortOnALongAlignment)
+{
+    const TTestAlignment aln = YeastAlignment();
+    ASSERT_EQ(aln.Seqs.size(), 8);
+    ASSERT_EQ(aln.Seqs[0].size(), 127026);
+    const std::vector<QStringList> peers =
+        ReadReferenceTable(QStringLiteral("mlsearch/yeast_iqtree.tsv"), 3);
+    ASSERT_EQ(peers.size(), 2u);
+    auto peerTree = ReadTestNewickFile(QStringLiteral("mlsearch/yeast_iqtree.nwk"), aln.Names);
+    ASSERT_NE(peerTree, nullptr);
+    auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 1, 2, peerTree->Clone());
+    fixed->Optimize();
+    const double theirs = fixed->GetLogLikelihood();
+    const struct
+    {
+        const char *Name;
+        double Filter;
+    } cases[] = {{"engine default (Moderate)", 3.5}, {"Very Strong", 2.5}, {"None", 2147483647.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 1, 2);
+        analyzer->MLBLensFilter = c.Filter;
+        ASSERT_TRUE(analyzer->SearchMLTree(true));
+        TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+        analyzer->GetTreeData(result);
+        EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
+        EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 0.01);
     }
 }
