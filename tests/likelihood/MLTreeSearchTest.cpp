@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -602,5 +603,42 @@ TEST(MLTreeSearchTest, BranchSwapFilterDoesNotEndTheSearchShortOnALongAlignment)
         analyzer->GetTreeData(result);
         EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
         EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 0.01);
+    }
+}
+
+// A stop told only by the analyzer's stop flag, raised as the branch lengths
+// of the NJ tree of the initial-tree choice (the first report) or of the
+// initial tree itself (the third) begin to be optimised, ends the run there:
+// no pass of branch lengths is finished after it and no search begins.
+TEST(MLTreeSearchTest, StopFlagEndsTheInitialTreeSteps)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QString optimizing = QStringLiteral("Optimizing branch lengths");
+    for (const int raiseAt : {1, 3}) {
+        SCOPED_TRACE(raiseAt);
+        // 1,000 covered sites: the likelier of the NJ and BIONJ trees.
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("HKY"), 1, 2);
+        analyzer->InitialTreeMethod = 4;
+        std::atomic<bool> stop{false};
+        analyzer->StopFlag = &stop;
+        int seen = 0;
+        QStringList after;
+        const auto watch = [&](int APercent, const QString &AStatus) {
+            if (APercent == MLProgressAskOnly)
+                return false;
+            if (stop.load())
+                after << AStatus;
+            else if (AStatus == optimizing && ++seen == raiseAt)
+                stop.store(true);
+            return false;
+        };
+        analyzer->OnProgress = watch;
+        analyzer->CheckCancel = watch;
+        EXPECT_FALSE(analyzer->SearchMLTree(true));
+        EXPECT_TRUE(analyzer->IsCanceled);
+        EXPECT_EQ(seen, raiseAt);
+        EXPECT_FALSE(after.contains(QStringLiteral("Finalizing branch length optimization")))
+            << after.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("Searching ML tree")));
     }
 }
