@@ -7,6 +7,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLTreeSearch.h"
 #include "likelihood/MLTreeSearchOnNodeThread.h"
+#include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, const Q
     std::unique_ptr<TGammaRateVariationModel> model;
     if (AName == QLatin1String("GTR+G4"))
         model = std::make_unique<TGTRModel>(0.5, false, 4);
+    else if (AName == QLatin1String("LG+G4"))
+        model = std::make_unique<TLGModel>(0.5, false, false, 4);
     else if (AName == QLatin1String("HKY+G4"))
         model = std::make_unique<THKYModel>(0.5, false, 4);
     else
@@ -604,6 +607,29 @@ TEST(MLTreeSearchTest, BranchSwapFilterDoesNotEndTheSearchShortOnALongAlignment)
         EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
         EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 0.01);
     }
+}
+
+// A trial optimises only the branches around its move: on phangorn's
+// chloroplast alignment the interchange that gives iqtree2's tree falls
+// short there by 0.08 units and gains 0.02 once every branch follows. The
+// search must not end on a tree that interchange improves.
+TEST(MLTreeSearchTest, AnInterchangeThatGainsWithEveryBranchOptimisedIsMade)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/chloroplast.fasta"));
+    ASSERT_EQ(aln.Seqs.size(), 19);
+    auto peerTree =
+        ReadTestNewickFile(QStringLiteral("mlsearch/chloroplast_iqtree.nwk"), aln.Names);
+    ASSERT_NE(peerTree, nullptr);
+    auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("LG+G4"), 1, 2, peerTree->Clone());
+    fixed->Optimize();
+    const double theirs = fixed->GetLogLikelihood();
+    auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("LG+G4"), 1, 2);
+    analyzer->MLBLensFilter = 2147483647.0;
+    ASSERT_TRUE(analyzer->SearchMLTree(true));
+    TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+    analyzer->GetTreeData(result);
+    EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
+    EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 1e-3);
 }
 
 // A stop told only by the analyzer's stop flag, raised as the branch lengths
