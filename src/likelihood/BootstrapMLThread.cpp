@@ -56,19 +56,16 @@ std::vector<std::mt19937> NewResampleGenerators(std::vector<TRan1Generator> &ARe
 void TBootstrapMLThread::ConnectAnalyzer()
 {
     SavedOnProgress = Analyzer->OnProgress;
-    Analyzer->OnProgress = [this](int P, const QString &S) {
-        const bool share = FSearchingAnalysedData.load() && P != MLProgressAskOnly;
-        return AnalyzerProgress(share ? int(std::trunc(P / (NoOfBootReps + 1.0))) : P, S);
-    };
+    Analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
     Analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     Analyzer->StopFlag = &TerminationFlag();
 }
 
 int TBootstrapMLThread::PercentOfRun(int ADone) const
 {
-    // The search on the analysed data counts as one more replicate: the bar
-    // runs once from 0 to 100 through the whole analysis and never falls back.
-    return int(std::trunc((ADone + 1.0) / (NoOfBootReps + 1.0) * 100.0));
+    // The analysed data's search shows its own percent; the replicates
+    // then run the bar from 0 to 100.
+    return NoOfBootReps > 0 ? int(std::int64_t(ADone) * 100 / NoOfBootReps) : 0;
 }
 
 void TBootstrapMLThread::ForgetAnalyzer()
@@ -135,10 +132,11 @@ int TBootstrapMLThread::CompletedReplicates() const
 
 bool TBootstrapMLThread::KeepsResultAfterStop() const
 {
-    // Below the count at which Stop asks, the replicates are kept unasked.
-    const int completed = FCompleted.load();
-    return Canceled() && ExceptionName == QLatin1String("none") && completed > 0 &&
-           (completed < MinRepsToOfferKeeping || KeepCompletedReps());
+    // Only when the user chose to keep them, which Stop offers from
+    // MinRepsToOfferKeeping replicates on: below that Stop asks whether to
+    // abort, and supports of a few replicates would say nothing.
+    return Canceled() && ExceptionName == QLatin1String("none") && FCompleted.load() > 0 &&
+           KeepCompletedReps();
 }
 
 bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)
@@ -161,13 +159,11 @@ void TBootstrapMLThread::Search()
 
     // The tree of the analysed data.
     A.LastError.clear();
-    FSearchingAnalysedData.store(true);
     bool made = true;
     if (A.HasInitialTree())
         A.Optimize();
     else
         made = A.SearchMLTree(true);
-    FSearchingAnalysedData.store(false);
     if (!made) {
         if (Terminated() || A.IsCanceled)
             RaiseUserStopped();

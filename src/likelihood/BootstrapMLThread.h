@@ -76,7 +76,6 @@ private:
 
     std::atomic<int> FCurrentRep{0};
     // The analysed data's search is under way; its percent is its share of the run.
-    std::atomic<bool> FSearchingAnalysedData{false};
     // Guards the partition list and the count against Stop's reading.
     mutable std::mutex FCountLock;
     std::atomic<int> FCompleted{0};

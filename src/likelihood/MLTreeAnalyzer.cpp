@@ -203,11 +203,24 @@ void TMLTreeAnalyzer::CreateMLTree()
 
 void TMLTreeAnalyzer::CheckAbort()
 {
-    if (!CheckCancel)
-        return;
-    IsCanceled = CheckCancel(MLProgressAskOnly, QString());
+    if (StopFlag && StopFlag->load())
+        IsCanceled = true;
+    else if (CheckCancel)
+        IsCanceled = CheckCancel(MLProgressAskOnly, QString());
     if (IsCanceled)
         RaiseUserStopped();
+}
+
+TMLProgressEvent TMLTreeAnalyzer::TreeStopEvent()
+{
+    if (!StopFlag && !CheckCancel)
+        return {};
+    // Read when asked: the owner may set or clear either later.
+    return [this](int APercent, const QString &AStatus) {
+        if (StopFlag && StopFlag->load())
+            return true;
+        return CheckCancel && CheckCancel(APercent, AStatus);
+    };
 }
 
 bool TMLTreeAnalyzer::StopAsked()

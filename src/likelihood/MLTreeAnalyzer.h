@@ -136,8 +136,11 @@ public:
     void Optimize();
     void OptimizeBLens();
     void OptimizeParams();
-    // Asks CheckCancel; a stop sets IsCanceled and raises EVexaStopped.
+    // Asks StopFlag and CheckCancel; a stop sets IsCanceled and raises EVexaStopped.
     void CheckAbort();
+    // The stop event of the likelihood trees this analyzer makes: StopFlag,
+    // then CheckCancel; none when neither is set.
+    TMLProgressEvent TreeStopEvent();
     // Whether a stop was asked, through StopFlag, CheckCancel or OnProgress
     // (then IsCanceled is set); for the long passes that report nothing.
     bool StopAsked();

@@ -74,17 +74,19 @@ void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
         // Between 500 and 2000 covered sites the likelier of NJ and BIONJ.
         TTreeData T1(n, true, false, false);
         MakeNJTree(T1, D, ties);
+        CheckAbort();
         TMLTree L(Seqs, T1, *distModel);
         L.NoOfThreads = std::max(1, NoOfThreads);
+        L.OnProgress = TreeStopEvent();
         L.Initialize(false);
-        if (CheckCancel)
-            L.OnProgress = CheckCancel;
         L.OptimizeBLens({}, 0, QString());
         const double L1 = L.LogL;
         L.GetTreeData(T1);
+        CheckAbort();
 
         TTreeData T2(n, true, false, false);
         MakeBIONJTree(T2, D, ties);
+        CheckAbort();
         L.InitTree(T2);
         L.Initialize(false);
         L.OptimizeBLens({}, 0, QString());
@@ -133,8 +135,7 @@ void TMLTreeAnalyzer::MakeInitialBLens()
     else
         MLTree->InitTree(*InitTree);
     CheckAbort();
-    if (CheckCancel)
-        MLTree->OnProgress = CheckCancel;
+    MLTree->OnProgress = TreeStopEvent();
     MLTree->Initialize(true);
     const double L1 = MLTree->LogL;
     std::vector<double> parsimony(size_t(2 * n - 2));

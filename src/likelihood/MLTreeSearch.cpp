@@ -18,6 +18,13 @@ constexpr qint64 ProgressInterval = 150;
 // hundred-thousandth, from the trials' own branch lengths more than from
 // their rearrangements, and each took an iteration of its own.
 constexpr double MinAppliedGain = 1e-3;
+// The filter value of "None": no path is closed by its length.
+constexpr double NoBranchSwapFilter = 2147483647.0;
+// A trial optimises only the branches of its local tree: one that falls
+// short by less than this may still gain once every branch follows, and
+// when no trial gains, the best few such are tried on the whole tree.
+constexpr double NearMissMargin = 1.0;
+constexpr int MaxNearMissTrials = 3;
 
 const QString &SearchingStatus()
 {
@@ -70,6 +77,11 @@ bool TMLTreeSearch::SearchProgress(int APercent, const QString &AStatus)
     return stop;
 }
 
+double TMLTreeSearch::BranchSwapFilter() const
+{
+    return FOpenFilter ? NoBranchSwapFilter : FAnalyzer.MLBLensFilter;
+}
+
 int TMLTreeSearch::GetProgressPercent() const
 {
     if (!FTree || FTree->NoOfOTUs < 3)
@@ -91,10 +103,12 @@ void TMLTreeSearch::PrepareWorkers()
         FTeam->SetExternalStopFlag(FAnalyzer.StopFlag);
     }
     FWorkers.clear();
-    for (int w = 0; w < FNoOfThreads; ++w)
+    for (int w = 0; w < FNoOfThreads; ++w) {
         FWorkers.push_back(std::make_unique<TMLTreeSearchOnNodeThread>(
-            w, *FTree, FAnalyzer.SearchLevel, FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
+            w, *FTree, FAnalyzer.SearchLevel, BranchSwapFilter(), FAnalyzer.Delta,
             FAnalyzer.MaxIter));
+        FWorkers.back()->NearMissMargin = NearMissMargin;
+    }
     const int count = 2 * FTree->NoOfOTUs - 1;
     if (int(FStable.size()) != count) {
         FStable.clear();
@@ -120,9 +134,11 @@ int TMLTreeSearch::Iterate()
             visit.push_back(v);
     }
     std::vector<TSwapList> perNode(count);
+    std::vector<TSwapList> nearPerNode(count);
     FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
         TMLTreeNode &v = *visit[AItem];
-        const bool stable = FWorkers[AWorker]->SearchOnNode(v, Lref, perNode[v.Index]);
+        const bool stable =
+            FWorkers[AWorker]->SearchOnNode(v, Lref, perNode[v.Index], &nearPerNode[v.Index]);
         // A node without grandparent is not visited and keeps its flag.
         if (v.Anc && v.Anc->Anc)
             FStable[v.Index]->store(stable, std::memory_order_relaxed);
@@ -136,10 +152,17 @@ int TMLTreeSearch::Iterate()
         for (auto &record : list)
             if (record->Gain > MinAppliedGain)
                 all.push_back(std::move(record));
-    std::stable_sort(all.begin(), all.end(),
-                     [](const std::unique_ptr<TSwapData> &a, const std::unique_ptr<TSwapData> &b) {
-                         return a->Gain > b->Gain;
-                     });
+    const auto byGain = [](const std::unique_ptr<TSwapData> &a,
+                           const std::unique_ptr<TSwapData> &b) { return a->Gain > b->Gain; };
+    std::stable_sort(all.begin(), all.end(), byGain);
+    // Collected in node order too, so the same on any number of threads.
+    FNearMisses.clear();
+    for (TSwapList &list : nearPerNode)
+        for (auto &record : list)
+            FNearMisses.push_back(std::move(record));
+    std::stable_sort(FNearMisses.begin(), FNearMisses.end(), byGain);
+    if (int(FNearMisses.size()) > MaxNearMissTrials)
+        FNearMisses.resize(MaxNearMissTrials);
     return ApplySwaps(all);
 }
 
@@ -193,6 +216,54 @@ bool TMLTreeSearch::ApplySwap(TSwapData &ARecord)
         far->UpToDate = false;
     }
     return true;
+}
+
+bool TMLTreeSearch::TryNearMisses()
+{
+    if (FNearMisses.empty())
+        return false;
+    TMLTree &tree = *FTree;
+    const int n = tree.NoOfOTUs;
+    // Measured against the tree with every branch length optimised too, so
+    // that only the move counts; the search's last optimisation settles
+    // the lengths further.
+    const TMLRoundToleranceScope rounds(tree, MLSettledRoundTolerance);
+    tree.OptimizeBLens({}, 0, QString());
+    tree.LogL = tree.ComputeLogLikelihood();
+    TTreeData saved(n, true, true, false);
+    tree.GetTreeData(saved);
+    const double Lold = tree.LogL;
+    const auto restore = [&] {
+        tree.InitTree(saved);
+        tree.Initialize(false);
+        tree.ComputeUpperLikelihoods();
+    };
+    try {
+        for (auto &record : FNearMisses) {
+            for (int i = 0; i < 2 * n - 1; ++i)
+                tree.Node[i]->UpToDate = true;
+            const bool applied = ApplySwap(*record);
+            for (int i = 0; i < 2 * n - 1; ++i)
+                tree.Node[i]->UpToDate = true;
+            if (!applied)
+                continue;
+            Refresh();
+            tree.OptimizeBLens({}, 0, QString());
+            tree.LogL = tree.ComputeLogLikelihood();
+            if (tree.LogL > Lold + MinAppliedGain) {
+                FNearMisses.clear();
+                return true;
+            }
+            restore();
+        }
+    } catch (...) {
+        // A stop in the middle: the tree as it was before.
+        restore();
+        FNearMisses.clear();
+        throw;
+    }
+    FNearMisses.clear();
+    return false;
 }
 
 void TMLTreeSearch::Refresh()
@@ -272,6 +343,7 @@ bool TMLTreeSearch::Search()
     FTree = nullptr;
     FWorkers.clear();
     FStable.clear();
+    FOpenFilter = false;
     TProgressRestore restore(FAnalyzer, [this](int APercent, const QString &AStatus) {
         return SearchProgress(APercent, AStatus);
     });
@@ -283,15 +355,36 @@ bool TMLTreeSearch::Search()
         PrepareWorkers();
         if (SearchProgress(0, SearchingStatus()))
             return false;
+        // The filter's test of significance passes fewer branches the more
+        // sites there are, until on a long alignment it holds back every
+        // move while some would pay: a search it would end goes on through
+        // one iteration that tries every move of its level.
+        const bool filtered = FAnalyzer.MLBLensFilter < NoBranchSwapFilter;
         for (;;) {
+            for (auto &worker : FWorkers)
+                worker->BLensFilter = BranchSwapFilter();
             const double Lprev = FTree->LogL;
             const int applied = Iterate();
             ++Iterations;
             IterationLogL.push_back(FTree->LogL);
             AppliedPerIteration.push_back(applied);
-            if (Canceled || applied == 0 || std::fabs(FTree->LogL - Lprev) < FAnalyzer.Delta ||
-                Iterations >= FAnalyzer.MaxIter)
+            if (Canceled || Iterations >= FAnalyzer.MaxIter)
                 break;
+            const bool settled = applied == 0 || std::fabs(FTree->LogL - Lprev) < FAnalyzer.Delta;
+            if (settled && (FOpenFilter || !filtered)) {
+                // Bootstrap replicates, which skip the last optimisation too,
+                // end here.
+                if (applied > 0 || FTree->Model->SiteWeights || !TryNearMisses())
+                    break;
+                ++Iterations;
+                IterationLogL.push_back(FTree->LogL);
+                AppliedPerIteration.push_back(1);
+                FOpenFilter = false;
+                if (Iterations >= FAnalyzer.MaxIter)
+                    break;
+                continue;
+            }
+            FOpenFilter = settled;
         }
         if (Canceled)
             return false;

@@ -19,7 +19,10 @@ class TWorkerTeam;
 // first), collects the improving rearrangements they recorded, applies the
 // compatible ones in order of gain and refreshes the likelihoods; records
 // gaining less than a thousandth are not applied. The iterations end when one
-// changes nothing or gains less than Delta, or after MaxIter; a last
+// changes nothing or gains less than Delta (when the branch-swap filter
+// held moves back, once more without it; then the few trials that fell
+// just short are tried with every branch length optimised, and the search
+// goes on after the first that gains), or after MaxIter; a last
 // optimisation of branch lengths and parameters follows unless the model
 // carries site weights (a bootstrap replicate).
 //
@@ -80,6 +83,12 @@ private:
     bool ApplySwap(TSwapData &ARecord);
     void Refresh();
     void PrepareWorkers();
+    // The analyzer's filter, or none in an iteration that tries every move.
+    double BranchSwapFilter() const;
+    // The best trials of the last iteration that fell just short, each
+    // applied with every branch length optimised; keeps the first that
+    // raises the log likelihood and answers whether one did.
+    bool TryNearMisses();
 
     TMLTreeAnalyzer &FAnalyzer;
     TMLTree *FTree = nullptr;
@@ -89,4 +98,6 @@ private:
     std::vector<std::unique_ptr<std::atomic<bool>>> FStable;
     QElapsedTimer FLastReport;
     bool FReported = false;
+    bool FOpenFilter = false;
+    TSwapList FNearMisses;
 };

@@ -288,7 +288,8 @@ void TMLTreeSearchOnNodeThread::Retract(int k)
 
 // ---- Visits -------------------------------------------------------------------
 
-bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwapList &ASwaps)
+bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwapList &ASwaps,
+                                             TSwapList *ANearMisses)
 {
     if (!N.Anc || !N.Anc->Anc)
         return true;
@@ -296,6 +297,7 @@ bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwap
         Initialize();
     FLRef = ALRef;
     FSwaps = &ASwaps;
+    FNearMisses = ANearMisses;
     bool result = true;
     BuildLocalTree(N);
     FPathLen = FLocal[3]->BLen;
@@ -314,6 +316,7 @@ bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwap
             result = ExploreAcrossRoot(1) && result;
     }
     FSwaps = nullptr;
+    FNearMisses = nullptr;
     return result;
 }
 
@@ -398,8 +401,10 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
         if (OnTrial)
             OnTrial(OnTrialContext, *this, L);
         if (L > FLRef + Delta) {
-            RecordSwap(kind, L - FLRef, last);
+            RecordSwap(*FSwaps, kind, L - FLRef, last);
             result = false;
+        } else if (FNearMisses && L > FLRef - NearMissMargin) {
+            RecordSwap(*FNearMisses, kind, L - FLRef, last);
         }
     }
     MLPruneNode(*FLocal[2]);
@@ -423,13 +428,12 @@ double TMLTreeSearchOnNodeThread::InnerStartLength() const
     return FTree.NoOfSites > 0 ? 1.0 / FTree.NoOfSites : 0.0;
 }
 
-void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)
+void TMLTreeSearchOnNodeThread::RecordSwap(TSwapList &ASwaps, int AKind, double AGain, int ALast)
 {
-    TSwapList &swaps = *FSwaps;
     const int moved = FLocal[2]->Index;
-    for (int j = int(swaps.size()) - 1; j >= 0; --j)
-        if (swaps[j]->NodeIndex[2] == moved && AGain > swaps[j]->Gain)
-            swaps.erase(swaps.begin() + j);
+    for (int j = int(ASwaps.size()) - 1; j >= 0; --j)
+        if (ASwaps[j]->NodeIndex[2] == moved && AGain > ASwaps[j]->Gain)
+            ASwaps.erase(ASwaps.begin() + j);
     auto record = std::make_unique<TSwapData>(ALast);
     record->Kind = AKind;
     record->Gain = AGain;
@@ -451,7 +455,7 @@ void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)
         record->FarBLen = far->BLen;
         record->FarSE = far->GetSE();
     }
-    swaps.push_back(std::move(record));
+    ASwaps.push_back(std::move(record));
 }
 
 // ---- Local likelihood ---------------------------------------------------------

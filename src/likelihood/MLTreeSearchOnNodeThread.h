@@ -69,13 +69,17 @@ public:
     // Visits the real node ANode against the tree's log likelihood ALRef
     // (upper blocks current) and appends its records to ASwaps. True when
     // no trial improved; ANode's stability is the caller's to store.
-    bool SearchOnNode(TMLTreeNode &ANode, double ALRef, TSwapList &ASwaps);
+    // With ANearMisses, trials that end within NearMissMargin below ALRef
+    // are recorded there as well (their Gain then is not above 0).
+    bool SearchOnNode(TMLTreeNode &ANode, double ALRef, TSwapList &ASwaps,
+                      TSwapList *ANearMisses = nullptr);
 
     int WorkerIndex = 0;
     int SearchLevel = 1;
     double BLensFilter = 3.5;
     double Delta = 1e-6;
     int MaxIter = 20;
+    double NearMissMargin = 0.0;
     // Counts trials made (for tests of which moves are tried).
     int NoOfTrials = 0;
     // When set, called after every trial's optimisation with the trial's
@@ -108,7 +112,7 @@ private:
     bool ExploreUp();
     bool TrySwaps();
     double InnerStartLength() const;
-    void RecordSwap(int AKind, double AGain, int ALast);
+    void RecordSwap(TSwapList &ASwaps, int AKind, double AGain, int ALast);
     double LocalLogL();
     void OptimizeLocalBLens(TMLTreeNode &x, double &L);
     double StepLocalBranch(TMLTreeNode &x, double AL);
@@ -136,6 +140,7 @@ private:
     bool FCrossedBesideParent = false;
     double FLRef = 0.0;
     TSwapList *FSwaps = nullptr;
+    TSwapList *FNearMisses = nullptr;
     // Scratch of the local likelihood and of one branch step.
     std::vector<double> FBelow, FAbove, FSum, FFreq, FProbFlat;
     std::vector<int> FBelowScale, FAboveScale, FSumScale;

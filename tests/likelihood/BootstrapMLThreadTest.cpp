@@ -205,8 +205,8 @@ TEST(MLBootstrapThread, ReplicatesFillThePartitionListAndTheAnalysedTreeComesBac
     ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
     EXPECT_FALSE(thread.Canceled());
     EXPECT_EQ(thread.CompletedReplicates(), 3);
-    // The search on the analysed data took the first quarter of the bar.
-    EXPECT_EQ(percents, (std::vector<int>{50, 75, 100}));
+    // The replicates alone run the bar, trunc((i + 1) / B x 100).
+    EXPECT_EQ(percents, (std::vector<int>{33, 66, 100}));
     EXPECT_EQ(weightSums, (std::vector<int>{300, 300, 300}));
     for (int u : unsampled)
         EXPECT_GT(u, 0);
@@ -249,10 +249,12 @@ TEST(MLBootstrapThread, NoReplicatesAndStoppedRunsSummariseWhatWasCompleted)
         int StopAfter;
         int Completed;
         bool Canceled;
+        // The bar after each replicate: the replicates alone run it to 100.
+        std::vector<int> Percents;
     } cases[] = {
-        {"no replicates", 0, 0, 0, false},
-        {"stopped after 2 of 5", 5, 2, 2, true},
-        {"stopped after the last", 2, 2, 2, true},
+        {"no replicates", 0, 0, 0, false, {}},
+        {"stopped after 2 of 5", 5, 2, 2, true, {20, 40}},
+        {"stopped after the last", 2, 2, 2, true, {50, 100}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -260,6 +262,7 @@ TEST(MLBootstrapThread, NoReplicatesAndStoppedRunsSummariseWhatWasCompleted)
         EXPECT_EQ(run.ReturnValue, c.Canceled ? 1 : 0);
         EXPECT_EQ(run.Canceled, c.Canceled);
         EXPECT_EQ(run.Completed, c.Completed);
+        EXPECT_EQ(run.Percents, c.Percents);
         EXPECT_DOUBLE_EQ(run.TotalFrequency, double(c.Completed));
         // The denominator is the number of replicates that made the list.
         EXPECT_TRUE(run.Text.contains(QStringLiteral("No_of_bootstrap_reps=%1").arg(c.Completed)))

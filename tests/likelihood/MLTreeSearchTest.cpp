@@ -7,10 +7,12 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLTreeSearch.h"
 #include "likelihood/MLTreeSearchOnNodeThread.h"
+#include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -21,6 +23,8 @@ std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, const Q
     std::unique_ptr<TGammaRateVariationModel> model;
     if (AName == QLatin1String("GTR+G4"))
         model = std::make_unique<TGTRModel>(0.5, false, 4);
+    else if (AName == QLatin1String("LG+G4"))
+        model = std::make_unique<TLGModel>(0.5, false, false, 4);
     else if (AName == QLatin1String("HKY+G4"))
         model = std::make_unique<THKYModel>(0.5, false, 4);
     else
@@ -146,6 +150,29 @@ void ExpectAppliedAlone(TMLTreeSearch &ASearch, TMLTree &ATree, const TTreeData 
     ASSERT_EQ(ASearch.ApplySwaps(one), 1);
     EXPECT_NEAR(ATree.LogL, ALRef + ARecord.Gain, 1e-6 * std::fabs(ALRef));
     EXPECT_NEAR(FullLogL(ATree), ATree.LogL, 1e-6 * std::fabs(ALRef));
+}
+
+// phangorn's yeast alignment, 8 taxa x 127,026 sites, expanded from its
+// committed site patterns.
+TTestAlignment YeastAlignment()
+{
+    TTestAlignment aln;
+    const QStringList lines = ReadTestDataLines(QStringLiteral("mlsearch/yeast_patterns.tsv"));
+    if (lines.isEmpty())
+        return aln;
+    aln.Names = lines[0].split(QLatin1Char('\t'));
+    std::vector<QString> seqs(size_t(aln.Names.size()));
+    for (int k = 1; k < lines.size(); ++k) {
+        const QStringList fields = lines[k].split(QLatin1Char('\t'));
+        if (fields.size() != 2)
+            continue;
+        const int count = fields[1].toInt();
+        for (int t = 0; t < aln.Names.size(); ++t)
+            seqs[size_t(t)] += QString(count, fields[0][t]);
+    }
+    for (const QString &s : seqs)
+        aln.Seqs << s;
+    return aln;
 }
 
 } // namespace
@@ -545,5 +572,99 @@ TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
         if (peer == QLatin1String("phyml")) {
             EXPECT_LE(rf, row[2].toInt());
         }
+    }
+}
+
+// On a long alignment every branch is many standard errors long, so the
+// branch-swap filter closes every path; the search must still not end one
+// interchange away from a likelier tree (iqtree2's, which the NJ start tree
+// misses by one interchange).
+TEST(MLTreeSearchTest, BranchSwapFilterDoesNotEndTheSearchShortOnALongAlignment)
+{
+    const TTestAlignment aln = YeastAlignment();
+    ASSERT_EQ(aln.Seqs.size(), 8);
+    ASSERT_EQ(aln.Seqs[0].size(), 127026);
+    const std::vector<QStringList> peers =
+        ReadReferenceTable(QStringLiteral("mlsearch/yeast_iqtree.tsv"), 3);
+    ASSERT_EQ(peers.size(), 2u);
+    auto peerTree = ReadTestNewickFile(QStringLiteral("mlsearch/yeast_iqtree.nwk"), aln.Names);
+    ASSERT_NE(peerTree, nullptr);
+    auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 1, 2, peerTree->Clone());
+    fixed->Optimize();
+    const double theirs = fixed->GetLogLikelihood();
+    const struct
+    {
+        const char *Name;
+        double Filter;
+    } cases[] = {{"engine default (Moderate)", 3.5}, {"Very Strong", 2.5}, {"None", 2147483647.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 1, 2);
+        analyzer->MLBLensFilter = c.Filter;
+        ASSERT_TRUE(analyzer->SearchMLTree(true));
+        TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+        analyzer->GetTreeData(result);
+        EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
+        EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 0.01);
+    }
+}
+
+// A trial optimises only the branches around its move: on phangorn's
+// chloroplast alignment the interchange that gives iqtree2's tree falls
+// short there by 0.08 units and gains 0.02 once every branch follows. The
+// search must not end on a tree that interchange improves.
+TEST(MLTreeSearchTest, AnInterchangeThatGainsWithEveryBranchOptimisedIsMade)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/chloroplast.fasta"));
+    ASSERT_EQ(aln.Seqs.size(), 19);
+    auto peerTree =
+        ReadTestNewickFile(QStringLiteral("mlsearch/chloroplast_iqtree.nwk"), aln.Names);
+    ASSERT_NE(peerTree, nullptr);
+    auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("LG+G4"), 1, 2, peerTree->Clone());
+    fixed->Optimize();
+    const double theirs = fixed->GetLogLikelihood();
+    auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("LG+G4"), 1, 2);
+    analyzer->MLBLensFilter = 2147483647.0;
+    ASSERT_TRUE(analyzer->SearchMLTree(true));
+    TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+    analyzer->GetTreeData(result);
+    EXPECT_EQ(RobinsonFoulds(result, *peerTree), 0);
+    EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 1e-3);
+}
+
+// A stop told only by the analyzer's stop flag, raised as the branch lengths
+// of the NJ tree of the initial-tree choice (the first report) or of the
+// initial tree itself (the third) begin to be optimised, ends the run there:
+// no pass of branch lengths is finished after it and no search begins.
+TEST(MLTreeSearchTest, StopFlagEndsTheInitialTreeSteps)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QString optimizing = QStringLiteral("Optimizing branch lengths");
+    for (const int raiseAt : {1, 3}) {
+        SCOPED_TRACE(raiseAt);
+        // 1,000 covered sites: the likelier of the NJ and BIONJ trees.
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("HKY"), 1, 2);
+        analyzer->InitialTreeMethod = 4;
+        std::atomic<bool> stop{false};
+        analyzer->StopFlag = &stop;
+        int seen = 0;
+        QStringList after;
+        const auto watch = [&](int APercent, const QString &AStatus) {
+            if (APercent == MLProgressAskOnly)
+                return false;
+            if (stop.load())
+                after << AStatus;
+            else if (AStatus == optimizing && ++seen == raiseAt)
+                stop.store(true);
+            return false;
+        };
+        analyzer->OnProgress = watch;
+        analyzer->CheckCancel = watch;
+        EXPECT_FALSE(analyzer->SearchMLTree(true));
+        EXPECT_TRUE(analyzer->IsCanceled);
+        EXPECT_EQ(seen, raiseAt);
+        EXPECT_FALSE(after.contains(QStringLiteral("Finalizing branch length optimization")))
+            << after.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("Searching ML tree")));
     }
 }

@@ -109,6 +109,18 @@ void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted
         AInfo.MyTreePack->SetBootReps(ACompleted);
 }
 
+void TThreadTerminator::ShowKeptReplicates(int AKept, int AAsked)
+{
+    if (AKept >= AAsked)
+        return;
+    MessageSink().ShowInformation(
+        QStringLiteral("Information"),
+        QStringLiteral("Notice: The bootstrap was stopped, so bootstrap values are based on "
+                       "only ") +
+            QString::number(AKept) + QStringLiteral(" of ") + QString::number(AAsked) +
+            QStringLiteral(" replicates."));
+}
+
 void TThreadTerminator::ShowBootstrapAbandoned(const TTreeSearchThread &AThread)
 {
     // A user who asked to abort, or a stop without a question, needs no word.
@@ -186,7 +198,9 @@ void TMLThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
                     ShowBootstrapAbandoned(ASender);
                 return; // the thread has taken its analyzer out of the record
             }
+            const int asked = info->BootReps;
             CountKeptReplicates(*info, thread->CompletedReplicates());
+            ShowKeptReplicates(thread->CompletedReplicates(), asked);
         }
         auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
         if (info->MyProgress) {

@@ -42,6 +42,8 @@ protected:
     // A stopped bootstrap whose completed replicates are kept counts as that
     // many replicates, so captions and summaries do not claim the ones never run.
     static void CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted);
+    // Says on how many of the replicates asked for the supports rest.
+    static void ShowKeptReplicates(int AKept, int AAsked);
     // A stopped bootstrap whose user declined to keep its replicates ends
     // with no window; this says so, or the user is left looking for a result.
     static void ShowBootstrapAbandoned(const TTreeSearchThread &AThread);

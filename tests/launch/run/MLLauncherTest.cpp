@@ -302,7 +302,9 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         const char *Presenter; // "" when the run is discarded
         const char *Kept;      // the presenter of a run whose replicates are kept
     } cases[] = {
-        {"likelihood, a few replicates", ml, 2, TQuestionAnswer::Yes, abort, mlKept, mlKept},
+        // Asked whether to abort and told yes, no run shows supports of a
+        // replicate or two.
+        {"likelihood, a few replicates", ml, 2, TQuestionAnswer::Yes, abort, "", mlKept},
         {"likelihood, kept when offered", ml, offer, TQuestionAnswer::Yes, offered, mlKept, mlKept},
         {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, offered, "", mlKept},
         {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, "", mpKept},
@@ -353,12 +355,19 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
                       QStringList{QStringLiteral(
                           "The bootstrap analysis was stopped and abandoned: its completed "
                           "replicates were not kept, so no tree is shown.")});
-        else
+        else if (QLatin1String(presenter) != QLatin1String(mlKept))
             EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
         EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(presenter));
         if (Presenters.Calls.empty())
             continue;
         const TAnalysisInfo &info = *Presenters.Calls[0].Info;
+        // A likelihood bootstrap kept after a Stop says how many replicates
+        // its supports rest on.
+        if (QLatin1String(presenter) == QLatin1String(mlKept))
+            EXPECT_EQ(User.Shown,
+                      QStringList{QStringLiteral("Notice: The bootstrap was stopped, so bootstrap "
+                                                 "values are based on only %1 of 10000 replicates.")
+                                      .arg(info.ValidReps)});
         EXPECT_GE(info.ValidReps, c.StopAfter);
         EXPECT_LT(info.ValidReps, 10000);
         EXPECT_EQ(info.BootReps, info.ValidReps);
