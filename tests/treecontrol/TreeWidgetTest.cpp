@@ -6,6 +6,7 @@
 #include "ImageCompare.h"
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeDisplayOps.h"
 #include "treecontrol/ui/TreeHitTest.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -513,12 +515,39 @@ TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
     for (const auto &c : cases) {
         if (c.Bits == 0)
             EXPECT_EQ(ErrorMessageOf([&] { GetImagePixelFormat(c.Side, c.Side); }),
-                      ImageTooLargeMessage())
+                      ImageTooLargeMessage(QSize(c.Side, c.Side)))
                 << c.Side;
         else
             EXPECT_EQ(BitsPerPixel(GetImagePixelFormat(c.Side, c.Side)), c.Bits) << c.Side;
     }
-    EXPECT_EQ(ErrorMessageOf([] { GetImagePixelFormat(40000, 10); }), ImageTooLargeMessage());
+    EXPECT_EQ(ErrorMessageOf([] { GetImagePixelFormat(40000, 10); }),
+              ImageTooLargeMessage(QSize(40000, 10)));
+}
+
+// A refused bitmap names the largest size that works, in proportion, and
+// that size can be made; it said only that the picture was too large.
+TEST(TreeWidgetOutput, TooLargeABitmapNamesTheSizeThatWorks)
+{
+    struct
+    {
+        QSize Canvas;
+        QSize Fit;
+        const char *Named;
+    } cases[] = {{{1230, 100020}, {402, 32767}, "1,230 x 100,020 pixels"},
+                 {{40000, 10}, {32767, 8}, "40,000 x 10 pixels"},
+                 {{70000, 70000}, {32767, 32767}, "70,000 x 70,000 pixels"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Named);
+        EXPECT_EQ(LargestBitmapSize(c.Canvas), c.Fit);
+        EXPECT_NO_THROW(GetImagePixelFormat(c.Fit.width(), c.Fit.height()));
+        const QString message = ImageTooLargeMessage(c.Canvas);
+        EXPECT_TRUE(message.contains(QLatin1String(c.Named))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("at most %1 x %2 pixels")
+                                         .arg(FloatToStrNumber(c.Fit.width(), 15, 0),
+                                              FloatToStrNumber(c.Fit.height(), 15, 0))))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("PDF")));
+    }
 }
 
 TEST(TreeWidgetOutput, PrintPagesAndTheSmallPrint)
@@ -634,7 +663,8 @@ TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
     QTemporaryDir dir;
     TTreeImageOutput output(tree, state);
     const QString file = dir.filePath(QStringLiteral("big.png"));
-    EXPECT_EQ(ErrorMessageOf([&] { output.SaveAsImage(file, "PNG"); }), ImageTooLargeMessage());
+    EXPECT_EQ(ErrorMessageOf([&] { output.SaveAsImage(file, "PNG"); }),
+              ImageTooLargeMessage(state.Canvas));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(tree.ExportMode);
     // PDF and SVG draw it without a bitmap.
@@ -648,7 +678,9 @@ TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
     }
 }
 
-TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
+// The PDF is drawn as shapes and text: its taxon names can be read back as
+// text, and no picture stands in for the page (it was a bitmap of the tree).
+TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixelsWithNamesAsText)
 {
     TTreeCustomControl tree;
     LoadNewick(tree, Fixture, true);
@@ -661,10 +693,11 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // Page and picture as poppler read them (committed by the peer script).
+    // Page, pictures and words as poppler read them (committed by the peer script).
     const QHash<QString, QSize> peer = PeerSizes();
     EXPECT_EQ(peer.value(QStringLiteral("tree.pdf")), state.Canvas + QSize(20, 20));
-    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-image")), state.Canvas);
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-images")), QSize(0, 0));
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-taxa")), QSize(7, 0));
     if (qEnvironmentVariableIsEmpty("VEXA_KEEP_EXPORTS")) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tree.pdf")});
     }
@@ -678,10 +711,14 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
     if (ToolPresent(QStringLiteral("pdfimages"))) {
         const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
         const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(rows.size(), 3) << list.toStdString(); // two header lines, one image
-        const QStringList cols = rows[2].simplified().split(QLatin1Char(' '));
-        EXPECT_EQ(cols[3], QString::number(state.Canvas.width()));
-        EXPECT_EQ(cols[4], QString::number(state.Canvas.height()));
+        EXPECT_EQ(rows.size(), 2) << list.toStdString(); // the two header lines alone
+    }
+    if (ToolPresent(QStringLiteral("pdftotext"))) {
+        const QStringList words =
+            RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const char *name : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"})
+            EXPECT_TRUE(words.contains(QLatin1String(name))) << name;
     }
 }
 
