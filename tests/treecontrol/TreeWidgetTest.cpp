@@ -504,6 +504,32 @@ TEST(TreeWidgetEditing, CopyWhileEditingCopiesTheSelectedText)
     EXPECT_EQ(QApplication::clipboard()->text(), tree.Node[1]->Name.left(3));
 }
 
+// Without branch lengths a compressed clade is drawn as a triangle reaching
+// back along its branch; it was not drawn at all, its branch ending bare.
+TEST(TreeWidgetOutput, CompressedCladeOfACladogramIsATriangle)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, QStringLiteral("((((A,B),C),G),(D,(E,F)));"), true);
+    ASSERT_TRUE(tree.TopologyOnlyNow);
+    tree.SetPixelsPerOTU(40);
+    const int node = GetMRCAOfNames(tree, QStringLiteral("A"), QStringLiteral("C"));
+    ASSERT_GT(node, tree.NoOfOTUs());
+    CompressCluster(tree, node);
+    const QImage image = Render(tree);
+    const TNode *p = tree.Node[node];
+    const QPoint at = tree.CanvasPoint(p);
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // Two levels deep, it reaches back to its ancestor's column: half way the
+    // triangle is half as tall as at its far side, a row of the cladogram.
+    const int from = std::max(tree.CanvasPoint(p->Anc).x(), at.x() - 2 * int(tree.XScale));
+    const int mid = (from + at.x()) / 2;
+    for (int dy : {-3, 3})
+        EXPECT_TRUE(dark(mid, at.y() + dy)) << mid << "," << at.y() + dy;
+    for (int dy : {-16, 16})
+        EXPECT_FALSE(dark(mid, at.y() + dy)) << mid << "," << at.y() + dy;
+    EXPECT_TRUE(dark(at.x() - 1, at.y() + 40 / 2 - 3));
+}
+
 TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
 {
     struct
