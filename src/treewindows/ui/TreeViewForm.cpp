@@ -798,8 +798,10 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
 bool TTreeViewForm::ActionSaveSessionExecute()
 {
     QString name = FModel->SessionFileName;
-    if (name.isEmpty())
-        name = QFileInfo(GetActiveDataFileName()).completeBaseName();
+    // The first save of a result goes beside its data, not into whatever
+    // folder the program started in.
+    if (name.isEmpty() && !GetActiveDataFileName().isEmpty())
+        name = QFileInfo(GetActiveDataFileName()).absoluteFilePath();
     if (!name.isEmpty())
         name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() +
                QStringLiteral(".vtsx");
