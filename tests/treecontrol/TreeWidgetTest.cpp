@@ -530,6 +530,30 @@ TEST(TreeWidgetOutput, CompressedCladeOfACladogramIsATriangle)
     EXPECT_TRUE(dark(at.x() - 1, at.y() + 40 / 2 - 3));
 }
 
+// A compressed cluster's time stands before its node, above its branch: it
+// was written over the cluster's own triangle.
+TEST(TreeWidgetOutput, TimeOfACompressedClusterStaysOffItsTriangle)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const int node = GetMRCAOfNames(tree, QStringLiteral("Epsilon"), QStringLiteral("Eta"));
+    ASSERT_GT(node, tree.NoOfOTUs());
+    CompressCluster(tree, node);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QImage image(state.Canvas, QImage::Format_RGB32);
+    QPainter canvas(&image);
+    TTreePainter painter(tree, state, canvas);
+    const QPoint at = tree.CanvasPoint(tree.Node[node]);
+    const QPoint label = painter.GetTimeLabelPosition(tree.Node[node], QStringLiteral("59.90"));
+    EXPECT_LT(label.x(), at.x());
+    EXPECT_LT(label.y(), at.y());
+    // Other nodes keep theirs right of the node.
+    const TNode *other = tree.Root->Des1;
+    ASSERT_FALSE(other->Compressed);
+    EXPECT_GT(painter.GetTimeLabelPosition(other, QStringLiteral("10.00")).x(),
+              tree.CanvasPoint(other).x());
+}
+
 TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
 {
     struct

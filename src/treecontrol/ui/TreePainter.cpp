@@ -844,8 +844,16 @@ QPoint TTreePainter::GetNodeLabelPosition(const TNode *ANode, const QString &ATe
     return QPoint(x + T.LeftMargin, y + T.TopMargin);
 }
 
-QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &)
+QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &AText)
 {
+    if (ANode->Compressed && !ANode->IsOTU && ANode->Anc) {
+        // Right of a compressed cluster's node lies its triangle: the time
+        // stands before the node, above its branch.
+        SetFont(T.TimesFont);
+        const int lw = T.GetLineWidth(ANode);
+        return QPoint(ANode->X - TextW(AText) - 2 * lw + T.LeftMargin,
+                      ANode->Y - FontPixels(T.TimesFont) - lw + T.TopMargin);
+    }
     int x = ANode->X + 4 * T.GetLineWidth(ANode->Des2);
     if (T.ShowCalibrationMarkers)
         x += Round(FontPixels(T.GetNodeAttrib(ANode)->Font) / 3.0);
