@@ -786,6 +786,17 @@ TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
     view.PrintTreeSmall(printer);
     EXPECT_TRUE(sink.Messages.isEmpty()) << sink.Messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print.pdf"))));
+    // Printed to a PDF the tree is shapes and text too, not a picture of it.
+    if (ToolPresent(QStringLiteral("pdfimages")) && ToolPresent(QStringLiteral("pdftotext"))) {
+        const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+        const QStringList images =
+            RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString();
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const char *name : {"Alpha", "Delta", "Eta"})
+            EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+    }
     QPrinter broken;
     broken.setOutputFormat(QPrinter::PdfFormat);
     broken.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/print.pdf")));

@@ -239,15 +239,24 @@ QSize TTreeImageOutput::PrinterPictureSize(QPrinter &APrinter) const
 void TTreeImageOutput::Print(QPrinter &APrinter,
                              const std::function<std::vector<QRect>(QSize, QSize)> &APlaces)
 {
-    const QImage image = TreeImage();
     QPainter painter;
     if (!painter.begin(&APrinter))
         throw EVexaError(
             QStringLiteral("The printer could not be opened, so the tree was not printed."));
     const QRect page = APrinter.pageLayout().paintRectPixels(APrinter.resolution());
     const std::vector<QRect> pages = APlaces(PrinterPictureSize(APrinter), page.size());
+    // The shapes and names themselves, scaled to each place: sharp on paper
+    // and in a PDF, and no bitmap limits the size of the tree.
     for (size_t k = 0; k < pages.size(); ++k) {
-        painter.drawImage(pages[k], image);
+        const QRect &place = pages[k];
+        painter.save();
+        painter.setClipRect(QRect(QPoint(0, 0), page.size()));
+        painter.translate(place.topLeft());
+        if (!S.Canvas.isEmpty())
+            painter.scale(double(place.width()) / S.Canvas.width(),
+                          double(place.height()) / S.Canvas.height());
+        DrawTreeOnCanvas(painter);
+        painter.restore();
         if (k + 1 < pages.size())
             APrinter.newPage();
     }

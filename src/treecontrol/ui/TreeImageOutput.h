@@ -58,7 +58,7 @@ public:
     void CopyImageToClipboard();
 
 private:
-    // Prints the bitmap once into each place on a page of its own.
+    // Draws the tree once into each place, on a page of its own.
     void Print(QPrinter &APrinter, const std::function<std::vector<QRect>(QSize, QSize)> &APlaces);
     QSize PrinterPictureSize(QPrinter &APrinter) const;
     TTreeCustomControl &T;
