@@ -584,6 +584,7 @@ TEST(TreeWidgetOutput, TooLargeABitmapNamesTheSizeThatWorks)
         QSize Fit;
         const char *Named;
     } cases[] = {{{1230, 100020}, {402, 32767}, "1,230 x 100,020 pixels"},
+                 {{944, 100132}, {308, 32767}, "944 x 100,132 pixels"},
                  {{40000, 10}, {32767, 8}, "40,000 x 10 pixels"},
                  {{70000, 70000}, {32767, 32767}, "70,000 x 70,000 pixels"}};
     for (const auto &c : cases) {

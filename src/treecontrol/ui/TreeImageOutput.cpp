@@ -48,7 +48,11 @@ QSize LargestBitmapSize(QSize ACanvas)
     // Within 32,767 pixels a side even 8 bits a pixel stay below 2 GB.
     const double f = std::min(
         {1.0, double(MaxBitmapSide) / ACanvas.width(), double(MaxBitmapSide) / ACanvas.height()});
-    return QSize(std::max(1, int(ACanvas.width() * f)), std::max(1, int(ACanvas.height() * f)));
+    // A little over the product, so that the side that sets the limit keeps it.
+    const auto side = [f](int ALength) {
+        return std::clamp(int(ALength * f + 1e-6), 1, MaxBitmapSide);
+    };
+    return QSize(side(ACanvas.width()), side(ACanvas.height()));
 }
 
 QString ImageTooLargeMessage(QSize ACanvas)
