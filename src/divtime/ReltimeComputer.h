@@ -232,7 +232,14 @@ public:
     void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable,
                                      const QStringList &ANames, const QStringList &ALabels,
                                      const std::vector<double> &ASampleTimes);
-    QString GetNewickString(const QStringList &ANames, bool AScaled) const;
+    // A name for the node where two taxa meet (a calibration's), written
+    // after that clade in the Newick text.
+    struct TCladeLabel
+    {
+        QString TaxonA, TaxonB, Label;
+    };
+    QString GetNewickString(const QStringList &ANames, bool AScaled,
+                            const std::vector<TCladeLabel> &ALabels = {}) const;
     std::unique_ptr<QStringList> GenerateNexusDatreeExport(const QStringList &ANames,
                                                            bool AUseTimeFactor,
                                                            bool AWriteDataCoverage) const;

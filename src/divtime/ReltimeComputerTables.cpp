@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -305,10 +307,34 @@ void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> 
         [&](int i) { return LabelOf(i, ANames, &ALabels); }, header, NoDataCoverage, false, row);
 }
 
-QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScaled) const
+QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScaled,
+                                          const std::vector<TCladeLabel> &ALabels) const
 {
     if (!FRoot)
         return QString();
+    // Each label goes to the meeting point of its two taxa; taxa the tree
+    // lacks name no node.
+    std::map<const TRelDatreeNode *, QString> labels;
+    for (const TCladeLabel &c : ALabels) {
+        const auto tip = [&](const QString &AName) -> const TRelDatreeNode * {
+            const int i = int(ANames.indexOf(AName.trimmed()));
+            for (const auto &node : FNodes)
+                if (node && node->IsOtu() && node->index == i)
+                    return node.get();
+            return nullptr;
+        };
+        const TRelDatreeNode *a = tip(c.TaxonA), *b = tip(c.TaxonB);
+        if (!a || !b || a == b || c.Label.trimmed().isEmpty())
+            continue;
+        std::set<const TRelDatreeNode *> above;
+        for (const TRelDatreeNode *p = a; p; p = p->anc)
+            above.insert(p);
+        const TRelDatreeNode *meet = b;
+        while (meet && !above.count(meet))
+            meet = meet->anc;
+        if (meet && !labels.count(meet))
+            labels[meet] = c.Label.trimmed();
+    }
     const double f = AScaled ? std::fabs(TimeFactor) : 1.0;
     const auto quoted = [](QString AName) {
         // A blank in a shown name stands for the "_" the data has.
@@ -327,8 +353,12 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
     AppendNewickForm(
         FRoot, text, [&](const TRelDatreeNode &N) { return quoted(ANames.value(N.index)); },
         [&](const TRelDatreeNode &X, const TRelDatreeNode &D) {
-            return QLatin1Char(':') + length(X, D);
+            const auto label = labels.find(&D);
+            return (label == labels.end() ? QString() : quoted(label->second)) + QLatin1Char(':') +
+                   length(X, D);
         });
+    if (const auto label = labels.find(FRoot); label != labels.end())
+        text += quoted(label->second);
     return text + QLatin1Char(';');
 }
 

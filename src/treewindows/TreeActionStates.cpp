@@ -242,7 +242,7 @@ std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M,
     r.Set("ActionBalancedTree", none, !rooting && editing);
     r.Set("ActionInputOrderTree", none, !rooting && editing);
     r.Set("ActionDisplaySeparately", !rooting, !rooting && editing);
-    r.Set("ActionAutoSize", none, true, IsFitted(M));
+    r.Set("ActionAutoSize", none, traditional, IsFitted(M));
     r.Set("ActionTopology", !rooting,
           (blen || bool(T->BLenFunc) || (T->ForceLinearized && T->HasDistanceMatrix())) &&
               !radiation && !isBoot && !condensed && !rooting && !consensusTab,

@@ -1,6 +1,7 @@
 #include "treewindows/TreeExports.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeList.h"
 #include "divtime/ReltimeComputer.h"
@@ -94,7 +95,14 @@ QString NewickExportOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     if (M.IsTimedTree(T) && !M.ReltimeComputer().IsEmpty()) {
         QStringList names;
         T->GetOTUNames(names);
-        return M.ReltimeComputer().GetNewickString(names, options.DivergenceTimes);
+        // The node labels of a timetree are its calibrations' names.
+        std::vector<TReltimeComputer::TCladeLabel> labels;
+        if (options.NodeLabels && M.Calibrations())
+            for (int i = 0; i < M.Calibrations()->Count(); ++i)
+                if (const TCalibrationTime *c = M.Calibrations()->GetCalibration(i);
+                    c && c->IsSelected && !c->IsSampleTime)
+                    labels.push_back({c->TaxonA, c->TaxonB, c->GetCalibrationName()});
+        return M.ReltimeComputer().GetNewickString(names, options.DivergenceTimes, labels);
     }
     return T->GetNewickTree(options);
 }

@@ -434,7 +434,8 @@ void TTreeViewModel::GetNewickExportState(TNewickExportOptions &AOptions) const
     const bool timed = FTree == FTimedTree.get();
     AOptions.BranchLengths = FTree->GetIsBranchLength() && !timed && FTree != FBootTree.get();
     AOptions.BootstrapVals = FTree->GetIsStats();
-    AOptions.NodeLabels = FTree->HasInternalNodeLbls();
+    // A timetree names its calibrated nodes.
+    AOptions.NodeLabels = FTree->HasInternalNodeLbls() || (timed && FTree->HasCalibrations());
     AOptions.GeneDuplications = FTree->HasGeneDups;
     AOptions.Speciations = FTree->HasSpeciations;
     AOptions.RelativeTimes = timed;

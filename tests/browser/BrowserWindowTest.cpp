@@ -554,6 +554,10 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     EXPECT_TRUE(bool(shown[0]->MatrixExport()->OpenInTextEditor));
     EXPECT_EQ(shown[1]->Mode(), TChromiumBrowser::CitationMode);
     EXPECT_TRUE(WaitUntilTrue([&] { return BodyText(shown[0]) == QStringLiteral("AIC"); }));
+    // The window keeps the result's name once its page has loaded (it took
+    // the page's own title, the same for every result).
+    EXPECT_TRUE(WaitUntilTrue([&] { return shown[0]->ActiveBrowser()->title() == "Model test"; }));
+    EXPECT_EQ(shown[0]->windowTitle(), QStringLiteral("VEXA Caption Expert: Model test"));
     const QString output = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
     if (!output.isEmpty() && QDir().mkpath(output))
         shown[0]->grab().save(QDir(output).filePath(

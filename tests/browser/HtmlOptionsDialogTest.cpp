@@ -19,6 +19,7 @@
 #include "results/ui/DistExportOptionsDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
+#include "OptionsPageTestSupport.h"
 #include "RecordingMessageSink.h"
 
 #include <QDeadlineTimer>
@@ -245,6 +246,19 @@ TEST_F(HtmlOptionsDialog, TheDistanceExportPageAnswersInItsOrder)
         EXPECT_TRUE(Dialog->FormValidated());
     }
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+// With standard errors to offer, every setting (the decimal places last) is
+// in view in the window's size: it needed a scroll bar.
+TEST_F(HtmlOptionsDialog, TheDistanceExportPageFitsItsWindowWithStandardErrors)
+{
+    for (bool errors : {true, false}) {
+        const auto fits = OptionsPageFitsItsWindow(
+            DistExportPageRequest(DistExportPresetScript(QString(), errors, 3)));
+        ASSERT_TRUE(fits.has_value()) << errors;
+        EXPECT_TRUE(*fits) << errors;
+    }
+    DestroySharedHtmlOptionsDialog();
 }
 
 // The window is shared: a page narrower than the one before must still show

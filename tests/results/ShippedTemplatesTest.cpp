@@ -421,11 +421,18 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
         bool Amino;
         const char *Expected;
         const char *Absent;
+        TDistType Variance = gdNone;
     };
     const TCase cases[] = {
         {"pairwise distances", "Distance_Matrix.htm", 1000, false,
          "Estimates of the number of base substitutions per site between sequences are shown.",
          "The  are shown"},
+        // The standard errors say how they were made; the bootstrap's with its replicates.
+        {"bootstrap standard errors", "Distance_Matrix.htm", 1000, false,
+         "Standard error estimates, obtained by a bootstrap procedure (250 replicates), are shown.",
+         "Standard error estimates are shown.", gdBootstrapVar},
+        {"analytical standard errors", "Distance_Matrix.htm", 1000, false,
+         "Standard error estimates are shown.", "bootstrap", gdAnalyticalVar},
         {"tree of a distance matrix", "Default_tree.htm", 0, false,
          "This analysis involved 5 taxa.", "5 nucleotide"},
         {"tree of nucleotide sequences", "Default_tree.htm", 1000, false,
@@ -446,6 +453,9 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
         record.MyDistPack->AddType(gdPairwise);
         record.MyDistPack->AddType(c.Amino ? gdAmino : gdOneNuc);
         record.MyDistPack->AddType(c.Amino ? gdPoisson : gdKimura2para);
+        if (c.Variance != gdNone)
+            record.MyDistPack->AddType(c.Variance);
+        record.MyDistPack->SetBootReps(250);
         const QString html = CaptionFor(generator, record);
         ASSERT_FALSE(html.isEmpty());
         EXPECT_TRUE(html.contains(QLatin1String(c.Expected))) << html.toStdString();

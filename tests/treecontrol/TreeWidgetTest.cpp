@@ -6,6 +6,7 @@
 #include "ImageCompare.h"
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeDisplayOps.h"
 #include "treecontrol/ui/TreeHitTest.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -502,6 +504,56 @@ TEST(TreeWidgetEditing, CopyWhileEditingCopiesTheSelectedText)
     EXPECT_EQ(QApplication::clipboard()->text(), tree.Node[1]->Name.left(3));
 }
 
+// Without branch lengths a compressed clade is drawn as a triangle reaching
+// back along its branch; it was not drawn at all, its branch ending bare.
+TEST(TreeWidgetOutput, CompressedCladeOfACladogramIsATriangle)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, QStringLiteral("((((A,B),C),G),(D,(E,F)));"), true);
+    ASSERT_TRUE(tree.TopologyOnlyNow);
+    tree.SetPixelsPerOTU(40);
+    const int node = GetMRCAOfNames(tree, QStringLiteral("A"), QStringLiteral("C"));
+    ASSERT_GT(node, tree.NoOfOTUs());
+    CompressCluster(tree, node);
+    const QImage image = Render(tree);
+    const TNode *p = tree.Node[node];
+    const QPoint at = tree.CanvasPoint(p);
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // Two levels deep, it reaches back to its ancestor's column: half way the
+    // triangle is half as tall as at its far side, a row of the cladogram.
+    const int from = std::max(tree.CanvasPoint(p->Anc).x(), at.x() - 2 * int(tree.XScale));
+    const int mid = (from + at.x()) / 2;
+    for (int dy : {-3, 3})
+        EXPECT_TRUE(dark(mid, at.y() + dy)) << mid << "," << at.y() + dy;
+    for (int dy : {-16, 16})
+        EXPECT_FALSE(dark(mid, at.y() + dy)) << mid << "," << at.y() + dy;
+    EXPECT_TRUE(dark(at.x() - 1, at.y() + 40 / 2 - 3));
+}
+
+// A compressed cluster's time stands before its node, above its branch: it
+// was written over the cluster's own triangle.
+TEST(TreeWidgetOutput, TimeOfACompressedClusterStaysOffItsTriangle)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const int node = GetMRCAOfNames(tree, QStringLiteral("Epsilon"), QStringLiteral("Eta"));
+    ASSERT_GT(node, tree.NoOfOTUs());
+    CompressCluster(tree, node);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QImage image(state.Canvas, QImage::Format_RGB32);
+    QPainter canvas(&image);
+    TTreePainter painter(tree, state, canvas);
+    const QPoint at = tree.CanvasPoint(tree.Node[node]);
+    const QPoint label = painter.GetTimeLabelPosition(tree.Node[node], QStringLiteral("59.90"));
+    EXPECT_LT(label.x(), at.x());
+    EXPECT_LT(label.y(), at.y());
+    // Other nodes keep theirs right of the node.
+    const TNode *other = tree.Root->Des1;
+    ASSERT_FALSE(other->Compressed);
+    EXPECT_GT(painter.GetTimeLabelPosition(other, QStringLiteral("10.00")).x(),
+              tree.CanvasPoint(other).x());
+}
+
 TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
 {
     struct
@@ -513,12 +565,40 @@ TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
     for (const auto &c : cases) {
         if (c.Bits == 0)
             EXPECT_EQ(ErrorMessageOf([&] { GetImagePixelFormat(c.Side, c.Side); }),
-                      ImageTooLargeMessage())
+                      ImageTooLargeMessage(QSize(c.Side, c.Side)))
                 << c.Side;
         else
             EXPECT_EQ(BitsPerPixel(GetImagePixelFormat(c.Side, c.Side)), c.Bits) << c.Side;
     }
-    EXPECT_EQ(ErrorMessageOf([] { GetImagePixelFormat(40000, 10); }), ImageTooLargeMessage());
+    EXPECT_EQ(ErrorMessageOf([] { GetImagePixelFormat(40000, 10); }),
+              ImageTooLargeMessage(QSize(40000, 10)));
+}
+
+// A refused bitmap names the largest size that works, in proportion, and
+// that size can be made; it said only that the picture was too large.
+TEST(TreeWidgetOutput, TooLargeABitmapNamesTheSizeThatWorks)
+{
+    struct
+    {
+        QSize Canvas;
+        QSize Fit;
+        const char *Named;
+    } cases[] = {{{1230, 100020}, {402, 32767}, "1,230 x 100,020 pixels"},
+                 {{944, 100132}, {308, 32767}, "944 x 100,132 pixels"},
+                 {{40000, 10}, {32767, 8}, "40,000 x 10 pixels"},
+                 {{70000, 70000}, {32767, 32767}, "70,000 x 70,000 pixels"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Named);
+        EXPECT_EQ(LargestBitmapSize(c.Canvas), c.Fit);
+        EXPECT_NO_THROW(GetImagePixelFormat(c.Fit.width(), c.Fit.height()));
+        const QString message = ImageTooLargeMessage(c.Canvas);
+        EXPECT_TRUE(message.contains(QLatin1String(c.Named))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("at most %1 x %2 pixels")
+                                         .arg(FloatToStrNumber(c.Fit.width(), 15, 0),
+                                              FloatToStrNumber(c.Fit.height(), 15, 0))))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("PDF")));
+    }
 }
 
 TEST(TreeWidgetOutput, PrintPagesAndTheSmallPrint)
@@ -634,7 +714,8 @@ TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
     QTemporaryDir dir;
     TTreeImageOutput output(tree, state);
     const QString file = dir.filePath(QStringLiteral("big.png"));
-    EXPECT_EQ(ErrorMessageOf([&] { output.SaveAsImage(file, "PNG"); }), ImageTooLargeMessage());
+    EXPECT_EQ(ErrorMessageOf([&] { output.SaveAsImage(file, "PNG"); }),
+              ImageTooLargeMessage(state.Canvas));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(tree.ExportMode);
     // PDF and SVG draw it without a bitmap.
@@ -648,7 +729,9 @@ TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
     }
 }
 
-TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
+// The PDF is drawn as shapes and text: its taxon names can be read back as
+// text, and no picture stands in for the page (it was a bitmap of the tree).
+TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixelsWithNamesAsText)
 {
     TTreeCustomControl tree;
     LoadNewick(tree, Fixture, true);
@@ -661,10 +744,11 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // Page and picture as poppler read them (committed by the peer script).
+    // Page, pictures and words as poppler read them (committed by the peer script).
     const QHash<QString, QSize> peer = PeerSizes();
     EXPECT_EQ(peer.value(QStringLiteral("tree.pdf")), state.Canvas + QSize(20, 20));
-    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-image")), state.Canvas);
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-images")), QSize(0, 0));
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-taxa")), QSize(7, 0));
     if (qEnvironmentVariableIsEmpty("VEXA_KEEP_EXPORTS")) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tree.pdf")});
     }
@@ -678,10 +762,14 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
     if (ToolPresent(QStringLiteral("pdfimages"))) {
         const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
         const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(rows.size(), 3) << list.toStdString(); // two header lines, one image
-        const QStringList cols = rows[2].simplified().split(QLatin1Char(' '));
-        EXPECT_EQ(cols[3], QString::number(state.Canvas.width()));
-        EXPECT_EQ(cols[4], QString::number(state.Canvas.height()));
+        EXPECT_EQ(rows.size(), 2) << list.toStdString(); // the two header lines alone
+    }
+    if (ToolPresent(QStringLiteral("pdftotext"))) {
+        const QStringList words =
+            RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const char *name : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"})
+            EXPECT_TRUE(words.contains(QLatin1String(name))) << name;
     }
 }
 
@@ -699,6 +787,17 @@ TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
     view.PrintTreeSmall(printer);
     EXPECT_TRUE(sink.Messages.isEmpty()) << sink.Messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print.pdf"))));
+    // Printed to a PDF the tree is shapes and text too, not a picture of it.
+    if (ToolPresent(QStringLiteral("pdfimages")) && ToolPresent(QStringLiteral("pdftotext"))) {
+        const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+        const QStringList images =
+            RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString();
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const char *name : {"Alpha", "Delta", "Eta"})
+            EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+    }
     QPrinter broken;
     broken.setOutputFormat(QPrinter::PdfFormat);
     broken.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/print.pdf")));

@@ -10,10 +10,12 @@
 #include "divtime/ReltimeComputer.h"
 #include "treewindows/TreeActionStates.h"
 #include "treewindows/TreeDatree.h"
+#include "treewindows/TreeExports.h"
 #include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -161,6 +163,36 @@ TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
         // Calibrated nodes are marked where their taxa meet.
         EXPECT_EQ(int(m.TimedTree().CalibratedNodes.size()), int(c.Calibrations.size()));
     }
+}
+
+// The timetree's Newick text names its calibrated nodes when node labels are
+// asked for, after the clade where the calibration's taxa meet; it wrote no
+// label whatever was ticked.
+TEST_F(ExplorerDatree, TimetreeNewickNamesTheCalibratedNodesWhenAsked)
+{
+    M.EnsureCalibrations().Assign(*Constraints({{"a", "b", 10.0, 20.0}, {"a", "d", -1.0, 40.0}}));
+    RunExplorerDatree(M);
+    ASSERT_EQ(M.Tree(), &M.TimedTree());
+    TNewickExportOptions offered;
+    M.GetNewickExportState(offered);
+    EXPECT_TRUE(offered.NodeLabels);
+    // Branch lengths, bootstrap, node labels, duplications, speciations, relative, divergence.
+    auto answer = [](bool ALabels) {
+        return QStringList{"false", "false", ALabels ? "true" : "false", "false", "false",
+                           "true",  "true"};
+    };
+    const QString labelled = NewickExportOptionsReply(M, answer(true));
+    const QString plain = NewickExportOptionsReply(M, answer(false));
+    EXPECT_FALSE(plain.contains(QLatin1String("cal"))) << plain.toStdString();
+    // (a,b) is cal0's clade, and cal1's ((a,b),c),d) the one that closes before o.
+    const QRegularExpression ab(QStringLiteral("^\\(\\(\\(\\('a':[0-9.]+,'b':[0-9.]+\\)'cal0':"));
+    EXPECT_TRUE(ab.match(labelled).hasMatch()) << labelled.toStdString();
+    const QRegularExpression ad(QStringLiteral("'d':[0-9.]+\\)'cal1':[0-9.]+,'o':[0-9.]+\\);$"));
+    EXPECT_TRUE(ad.match(labelled).hasMatch()) << labelled.toStdString();
+    // Apart from the labels the texts are the same.
+    QString stripped = labelled;
+    stripped.remove(QStringLiteral("'cal0'")).remove(QStringLiteral("'cal1'"));
+    EXPECT_EQ(stripped, plain);
 }
 
 TEST_F(ExplorerDatree, BadCalibrationsAndStopsLeaveTheWindowAsItWas)

@@ -595,7 +595,8 @@ TEST(TreeExportDialogs, ImagesThatCannotBeWrittenLoseNothing)
     sink.shown.clear();
     EXPECT_FALSE(form->SaveTreeImage(good, iefPNG));
     ASSERT_EQ(sink.shown.size(), 1);
-    EXPECT_EQ(sink.shown[0], ImageTooLargeMessage());
+    const QSize canvas = form->CurrentView()->DrawState().Canvas;
+    EXPECT_EQ(sink.shown[0], ImageTooLargeMessage(canvas));
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), written);
@@ -611,9 +612,9 @@ TEST(TreeExportDialogs, ImagesThatCannotBeWrittenLoseNothing)
         sink.shown.clear();
         image.ExportClick();
         EXPECT_EQ(image.result(), int(QDialog::Rejected));
-        EXPECT_EQ(sink.shown, QStringList{ImageTooLargeMessage()});
-        EXPECT_TRUE(ImageTooLargeMessage().contains(QLatin1String("PDF")));
-        EXPECT_FALSE(ImageTooLargeMessage().contains(QLatin1String("SVG")));
+        EXPECT_EQ(sink.shown, QStringList{ImageTooLargeMessage(canvas)});
+        EXPECT_TRUE(ImageTooLargeMessage(canvas).contains(QLatin1String("PDF")));
+        EXPECT_FALSE(ImageTooLargeMessage(canvas).contains(QLatin1String("SVG")));
         image.ChooseFormat(iefPDF);
         image.ExportClick();
         return image.result();

@@ -446,7 +446,8 @@ TEST(TreeViewDisplay, FitOffAndStylesRoundTripGiveTheSizeBack)
     QCoreApplication::processEvents();
     EXPECT_EQ(size(), circle);
     form->TreeActionListUpdate(true);
-    EXPECT_TRUE(fit->isChecked());
+    // Auto size is for traditional trees only.
+    EXPECT_FALSE(fit->isEnabled());
     form->Action(QStringLiteral("ActionRectangular"))->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->CurrentView()->DrawState().Canvas.width(), wide);

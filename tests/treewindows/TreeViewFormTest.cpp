@@ -292,6 +292,26 @@ TEST(TreeViewForm, TitleOfAnOpenedTreeFileOrSessionHoldsNoFolder)
     SetActiveDataFileName(QString());
 }
 
+// The first Save As of a result proposes its data's folder: it proposed a
+// bare name, so the dialog opened in the folder the program started in.
+TEST(TreeViewForm, FirstSessionSaveIsProposedBesideTheData)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("open.fasta"));
+    SetActiveDataFileName(data);
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    form.SetAnalysisInfo(NJ40Record());
+    QString proposed;
+    form.AskSaveFileName = [&](const QString &AName) {
+        proposed = AName;
+        return QString();
+    };
+    EXPECT_FALSE(form.ActionSaveSessionExecute());
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("open.vtsx")));
+    SetActiveDataFileName(QString());
+}
+
 TEST(TreeViewForm, SessionSavedAndReopenedShowsTheSameTree)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // Large trees in the tree explorer: from 500 taxa on the redraws report their
 // progress, and nothing of that may paint while the tree itself is painted.
+#include "RecordingMessageSink.h"
 #include "TreeViewTestSupport.h"
 
 #include "treecontrol/ui/TreeControlView.h"
@@ -176,28 +177,39 @@ TEST(TreeViewLargeTree, HidingOverlappingTaxaRedrawsAtOnce)
     }
 }
 
-// Fit makes a radial tree fit the window; it was greyed out in the radial
-// styles, whose picture of a large tree passed the window's edges.
-TEST(TreeViewLargeTree, FitMakesRadialTreesFitTheWindow)
+// Auto size fits traditional trees only: it is greyed out in the radial and
+// circle styles, which keep their size, and the window's own call for such a
+// tree says why instead of scaling it.
+TEST(TreeViewLargeTree, AutoSizeLeavesRadialTreesAsTheyAre)
 {
+    RecordingMessageSink sink;
     auto form = ShowLargeTree(1000);
     ASSERT_TRUE(form);
-    for (const char *style : {"ActionRadial", "ActionCircular"}) {
-        SCOPED_TRACE(style);
-        form->Action(QLatin1String(style))->trigger();
+    QAction *fit = form->Action(QStringLiteral("ActionAutoSize"));
+    ASSERT_TRUE(fit);
+    form->TreeActionListUpdate(true);
+    EXPECT_TRUE(fit->isEnabled());
+    const struct
+    {
+        const char *Style;
+        const char *Message;
+    } cases[] = {{"ActionRadial", "Auto fit is not available for Radiation trees."},
+                 {"ActionCircular", "Auto fit is not available for Circle trees."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Style);
+        form->Action(QLatin1String(c.Style))->trigger();
         QApplication::processEvents();
         form->TreeActionListUpdate(true);
-        QAction *fit = form->Action(QStringLiteral("ActionAutoSize"));
-        ASSERT_TRUE(fit);
-        EXPECT_TRUE(fit->isEnabled());
-        fit->trigger();
-        QApplication::processEvents();
-        TTreeControlView *view = form->CurrentView();
-        const QSize canvas = view->DrawState().Canvas;
-        EXPECT_LE(canvas.width(), view->viewport()->width());
-        EXPECT_LE(canvas.height(), view->viewport()->height());
-        EXPECT_GT(std::max(canvas.width(), canvas.height()),
-                  0.8 * std::min(view->viewport()->width(), view->viewport()->height()));
+        EXPECT_FALSE(fit->isEnabled());
+        TTreeBox &T = *form->Model().Tree();
+        const int width = T.TreeWidth(), radius = T.Radius;
+        sink.shown.clear();
+        form->AutoSizeTree(T, true);
+        EXPECT_TRUE(sink.shown.isEmpty());
+        form->AutoSizeTree(T, false);
+        EXPECT_EQ(sink.shown, QStringList{QLatin1String(c.Message)});
+        EXPECT_EQ(T.TreeWidth(), width);
+        EXPECT_EQ(T.Radius, radius);
     }
     form->close();
 }

@@ -149,6 +149,19 @@ TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
     return FHelpWindow.data();
 }
 
+QString WithPageTitle(const QString &AHtml, const QString &ATitle)
+{
+    // The page names the window once loaded: the result's name, not the
+    // generic one of the caption template.
+    const int open = AHtml.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+    const int close =
+        open < 0 ? -1 : AHtml.indexOf(QLatin1String("</title>"), open, Qt::CaseInsensitive);
+    if (ATitle.isEmpty() || close < 0)
+        return AHtml;
+    const int from = open + int(qstrlen("<title>"));
+    return AHtml.left(from) + ATitle.toHtmlEscaped() + AHtml.mid(close);
+}
+
 void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                          std::unique_ptr<TMatrixExport> AExport,
                                          std::uint8_t AExportKind)
@@ -165,7 +178,7 @@ void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &A
         OpenExportedTextInEditor(*AExport);
     window->SetMatrixExport(std::move(AExport), AExportKind);
     window->setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
-    window->LoadHtmlString(AHtml);
+    window->LoadHtmlString(WithPageTitle(AHtml, ATitle));
     NotifyWindowOpened(window);
     window->show();
     window->raise();

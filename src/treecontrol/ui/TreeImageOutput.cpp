@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSvgGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -40,18 +41,43 @@ int Round(double AValue)
 
 } // namespace
 
-QString ImageTooLargeMessage()
+QSize LargestBitmapSize(QSize ACanvas)
 {
-    return QStringLiteral("The picture of this tree is too large for a bitmap (at most 32,767 "
-                          "pixels a side and 2 GB). "
-                          "Save it as PDF instead, which draws it without a bitmap.");
+    if (ACanvas.width() <= 0 || ACanvas.height() <= 0)
+        return QSize();
+    // Within 32,767 pixels a side even 8 bits a pixel stay below 2 GB.
+    const double f = std::min(
+        {1.0, double(MaxBitmapSide) / ACanvas.width(), double(MaxBitmapSide) / ACanvas.height()});
+    // A little over the product, so that the side that sets the limit keeps it.
+    const auto side = [f](int ALength) {
+        return std::clamp(int(ALength * f + 1e-6), 1, MaxBitmapSide);
+    };
+    return QSize(side(ACanvas.width()), side(ACanvas.height()));
+}
+
+QString ImageTooLargeMessage(QSize ACanvas)
+{
+    auto number = [](int AValue) { return FloatToStrNumber(AValue, 15, 0); };
+    const QSize fit = LargestBitmapSize(ACanvas);
+    QString text = QStringLiteral("The picture of this tree");
+    if (ACanvas.width() > 0 && ACanvas.height() > 0)
+        text += QStringLiteral(", %1 x %2 pixels,")
+                    .arg(number(ACanvas.width()), number(ACanvas.height()));
+    text += QStringLiteral(" is too large for a bitmap (at most 32,767 pixels a side and 2 GB).");
+    if (fit.isValid())
+        text += QStringLiteral(" A bitmap of it can be at most %1 x %2 pixels: make the tree "
+                               "that small (Auto Size fits it to the window),")
+                    .arg(number(fit.width()), number(fit.height()));
+    text += fit.isValid() ? QStringLiteral(" or save") : QStringLiteral(" Save");
+    text += QStringLiteral(" it as PDF, which draws it whole without a bitmap.");
+    return text;
 }
 
 QImage::Format GetImagePixelFormat(int AWidth, int AHeight)
 {
     const qint64 p = qint64(AWidth) * AHeight;
     if (AWidth <= 0 || AHeight <= 0 || AWidth > MaxBitmapSide || AHeight > MaxBitmapSide)
-        throw EVexaError(ImageTooLargeMessage());
+        throw EVexaError(ImageTooLargeMessage(QSize(AWidth, AHeight)));
     if (4 * p < MaxBitmapBytes)
         return QImage::Format_RGB32;
     if (3 * p < MaxBitmapBytes)
@@ -60,7 +86,7 @@ QImage::Format GetImagePixelFormat(int AWidth, int AHeight)
         return QImage::Format_RGB16;
     if (p < MaxBitmapBytes)
         return QImage::Format_Indexed8;
-    throw EVexaError(ImageTooLargeMessage());
+    throw EVexaError(ImageTooLargeMessage(QSize(AWidth, AHeight)));
 }
 
 int BitsPerPixel(QImage::Format AFormat)
@@ -127,7 +153,7 @@ QImage TTreeImageOutput::TreeImage()
     const bool indexed = format == QImage::Format_Indexed8;
     QImage image(S.Canvas, indexed ? QImage::Format_RGB16 : format);
     if (image.isNull())
-        throw EVexaError(ImageTooLargeMessage());
+        throw EVexaError(ImageTooLargeMessage(S.Canvas));
     // 96 dots per inch, the resolution of the layout.
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
@@ -147,13 +173,8 @@ bool TTreeImageOutput::SaveAsImage(const QString &AFileName, const char *AFormat
 
 bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
 {
-    QImage image;
-    bool vector = false;
-    try {
-        image = TreeImage();
-    } catch (const EVexaError &) {
-        vector = true;
-    }
+    // Drawn as shapes and text, never through a bitmap: the page scales
+    // without blur, its names can be searched and copied, and any size fits.
     const QSize picture = S.Canvas;
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
@@ -174,12 +195,8 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
             throw EVexaError(
                 QStringLiteral("The PDF file \"%1\" could not be started.").arg(AFileName));
         }
-        if (vector) {
-            painter.translate(10, 10);
-            DrawTreeOnCanvas(painter);
-        } else {
-            painter.drawImage(QRect(QPoint(10, 10), picture), image);
-        }
+        painter.translate(10, 10);
+        DrawTreeOnCanvas(painter);
         painter.end();
     }
     if (!file.commit())
@@ -226,15 +243,24 @@ QSize TTreeImageOutput::PrinterPictureSize(QPrinter &APrinter) const
 void TTreeImageOutput::Print(QPrinter &APrinter,
                              const std::function<std::vector<QRect>(QSize, QSize)> &APlaces)
 {
-    const QImage image = TreeImage();
     QPainter painter;
     if (!painter.begin(&APrinter))
         throw EVexaError(
             QStringLiteral("The printer could not be opened, so the tree was not printed."));
     const QRect page = APrinter.pageLayout().paintRectPixels(APrinter.resolution());
     const std::vector<QRect> pages = APlaces(PrinterPictureSize(APrinter), page.size());
+    // The shapes and names themselves, scaled to each place: sharp on paper
+    // and in a PDF, and no bitmap limits the size of the tree.
     for (size_t k = 0; k < pages.size(); ++k) {
-        painter.drawImage(pages[k], image);
+        const QRect &place = pages[k];
+        painter.save();
+        painter.setClipRect(QRect(QPoint(0, 0), page.size()));
+        painter.translate(place.topLeft());
+        if (!S.Canvas.isEmpty())
+            painter.scale(double(place.width()) / S.Canvas.width(),
+                          double(place.height()) / S.Canvas.height());
+        DrawTreeOnCanvas(painter);
+        painter.restore();
         if (k + 1 < pages.size())
             APrinter.newPage();
     }

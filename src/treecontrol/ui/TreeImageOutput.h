@@ -23,8 +23,11 @@ class TTreeCustomControl;
 QImage::Format GetImagePixelFormat(int AWidth, int AHeight);
 // Bits per pixel of that choice (32, 24, 16, 8), for messages and tests.
 int BitsPerPixel(QImage::Format AFormat);
-// Says so, and names what the image export offers instead: PDF.
-QString ImageTooLargeMessage();
+// The canvas shrunk, in proportion, to the largest bitmap that can be made.
+QSize LargestBitmapSize(QSize ACanvas);
+// Says so, names the size that a bitmap can have, and what the image export
+// offers instead: PDF.
+QString ImageTooLargeMessage(QSize ACanvas);
 
 // Where the pages of a full-size print show the picture: one rectangle per
 // page, in page pixels, column by column. APictureSize is in printer pixels.
@@ -46,8 +49,7 @@ public:
     // leaves any earlier file as it was. AFormat: "BMP", "PNG", "JPEG", "TIFF".
     bool SaveAsImage(const QString &AFileName, const char *AFormat);
     // One page of the picture's size plus 20 pixels each way, the picture 10
-    // pixels from the left and top; drawn from the bitmap, or from the shapes
-    // themselves when the tree is too large for one.
+    // pixels from the left and top, drawn as shapes with its names as text.
     bool SaveAsPDF(const QString &AFileName);
     bool SaveAsSVG(const QString &AFileName);
     // Full size over as many pages as needed, or shrunk onto one page.
@@ -56,7 +58,7 @@ public:
     void CopyImageToClipboard();
 
 private:
-    // Prints the bitmap once into each place on a page of its own.
+    // Draws the tree once into each place, on a page of its own.
     void Print(QPrinter &APrinter, const std::function<std::vector<QRect>(QSize, QSize)> &APlaces);
     QSize PrinterPictureSize(QPrinter &APrinter) const;
     TTreeCustomControl &T;

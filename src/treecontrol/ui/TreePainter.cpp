@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -256,7 +258,7 @@ bool TTreePainter::DrawTraditionalNode(const TNode *p)
         return false;
     if (IsTip(p)) {
         DrawOTUName(p);
-        if (p->Compressed && !p->IsOTU && !T.TopologyOnlyNow)
+        if (p->Compressed && !p->IsOTU)
             DrawCompressedCluster(p, *T.GetNodeAttrib(p));
     }
     return true;
@@ -625,6 +627,25 @@ void TTreePainter::DrawSubtreeImage(const TNode *p, const TNodeAttrib &A)
     P.drawImage(SubtreeImagePoint(A, LabelBoxOf(p)), A.Image);
 }
 
+int TTreePainter::TopologyClusterLength(const TNode *p) const
+{
+    // The levels of the clade below p, at least one.
+    int levels = 1;
+    std::vector<std::pair<const TNode *, int>> stack{{p, 0}};
+    while (!stack.empty()) {
+        const auto [q, level] = stack.back();
+        stack.pop_back();
+        if (q->IsOTU || !q->Des1 || !q->Des2) {
+            levels = std::max(levels, level);
+            continue;
+        }
+        stack.push_back({q->Des1, level + 1});
+        stack.push_back({q->Des2, level + 1});
+    }
+    const int room = p->Anc ? T.CanvasPoint(p).x() - T.CanvasPoint(p->Anc).x() : 0;
+    return std::clamp(Round(levels * T.XScale), 0, std::max(0, room));
+}
+
 void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
 {
     const QPoint n = T.CanvasPoint(p);
@@ -637,7 +658,13 @@ void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
     const int fs = int(A.FillStyle());
     P.setBrush(QBrush(pen.color(), fs >= 0 && fs < 8 ? styles[fs] : Qt::SolidPattern));
     QPolygon poly;
-    if (T.TreeStyle() == tsTraditional) {
+    if (T.TreeStyle() == tsTraditional && T.TopologyOnlyNow) {
+        // Without branch lengths the cluster sits at the far edge with both
+        // corners above and below it: its triangle reaches back along its
+        // branch, one step for each level of the clade.
+        const int x = n.x() - TopologyClusterLength(p);
+        poly << QPoint(x, n.y() + lw) << QPoint(x, n.y() - lw);
+    } else if (T.TreeStyle() == tsTraditional) {
         poly << QPoint(n.x(), n.y() + lw) << QPoint(n.x(), n.y() - lw);
     } else {
         const double a = p->Angle;
@@ -817,8 +844,16 @@ QPoint TTreePainter::GetNodeLabelPosition(const TNode *ANode, const QString &ATe
     return QPoint(x + T.LeftMargin, y + T.TopMargin);
 }
 
-QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &)
+QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &AText)
 {
+    if (ANode->Compressed && !ANode->IsOTU && ANode->Anc) {
+        // Right of a compressed cluster's node lies its triangle: the time
+        // stands before the node, above its branch.
+        SetFont(T.TimesFont);
+        const int lw = T.GetLineWidth(ANode);
+        return QPoint(ANode->X - TextW(AText) - 2 * lw + T.LeftMargin,
+                      ANode->Y - FontPixels(T.TimesFont) - lw + T.TopMargin);
+    }
     int x = ANode->X + 4 * T.GetLineWidth(ANode->Des2);
     if (T.ShowCalibrationMarkers)
         x += Round(FontPixels(T.GetNodeAttrib(ANode)->Font) / 3.0);

@@ -79,6 +79,8 @@ private:
     void DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A);
     void DrawSubtreeImage(const TNode *p, const TNodeAttrib &A);
     void DrawCompressedCluster(const TNode *p, const TNodeAttrib &A);
+    // How far back from a topology-only cluster its triangle starts.
+    int TopologyClusterLength(const TNode *p) const;
     void DrawHeightErrorBar(const TNode *p);
 
     // The mark of a focus on the root's branch: its stub or connector, or in

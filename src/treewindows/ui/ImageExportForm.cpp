@@ -31,7 +31,7 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     layout->addWidget(heading);
     FBmp = new QRadioButton(QStringLiteral("BMP (Windows Bitmap)"), this);
     FPdf = new QRadioButton(QStringLiteral("PDF (Portable Document Format)"), this);
-    FPng = new QRadioButton(QStringLiteral("PNG (Portable Networks Graphic)"), this);
+    FPng = new QRadioButton(QStringLiteral("PNG (Portable Network Graphics)"), this);
     FTif = new QRadioButton(QStringLiteral("TIF (Tagged Image Format)"), this);
     for (QRadioButton *b : {FBmp, FPdf, FPng, FTif}) {
         layout->addWidget(b);

@@ -804,8 +804,10 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
 bool TTreeViewForm::ActionSaveSessionExecute()
 {
     QString name = FModel->SessionFileName;
-    if (name.isEmpty())
-        name = QFileInfo(GetActiveDataFileName()).completeBaseName();
+    // The first save of a result goes beside its data, not into whatever
+    // folder the program started in.
+    if (name.isEmpty() && !GetActiveDataFileName().isEmpty())
+        name = QFileInfo(GetActiveDataFileName()).absoluteFilePath();
     if (!name.isEmpty())
         name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() +
                QStringLiteral(".vtsx");
@@ -1077,7 +1079,10 @@ void TTreeViewForm::AutoSizeTree(TTreeBox &ATree, bool ARefresh)
     if (!view)
         return;
     if (ATree.TreeStyle() != tsTraditional) {
-        FitRadialTree(ATree, *view);
+        if (!ARefresh)
+            ShowError(ATree.TreeStyle() == tsRadiation
+                          ? QStringLiteral("Auto fit is not available for Radiation trees.")
+                          : QStringLiteral("Auto fit is not available for Circle trees."));
         return;
     }
     ATree.SetPixelsPerOTU(std::max(1, (view->viewport()->height() - 10) / ATree.NoOfOTUs()));
@@ -1086,37 +1091,6 @@ void TTreeViewForm::AutoSizeTree(TTreeBox &ATree, bool ARefresh)
     ATree.SetAttrIndex();
     if (ARefresh)
         view->RefreshTree();
-}
-
-// A radial tree is scaled until its picture fits the window; the names keep
-// their size, so a few passes close in on the fit.
-void TTreeViewForm::FitRadialTree(TTreeBox &ATree, TTreeControlView &AView)
-{
-    const int roomW = AView.viewport()->width() - 4, roomH = AView.viewport()->height() - 4;
-    for (int pass = 0; pass < 8; ++pass) {
-        AView.RefreshTree();
-        const QSize canvas = AView.DrawState().Canvas;
-        if (canvas.isEmpty() || roomW < 50 || roomH < 50)
-            return;
-        double f = std::min(double(roomW) / canvas.width(), double(roomH) / canvas.height());
-        // Done once the picture fits with little room to spare.
-        if (f >= 1.0 && f < 1.1)
-            return;
-        // Aim a little inside: the names do not shrink with the tree.
-        f *= 0.98;
-        if (ATree.TreeStyle() == tsCircle) {
-            const int radius = std::max(50, int(ATree.Radius * f));
-            if (radius == ATree.Radius)
-                return;
-            ATree.Radius = radius;
-        } else {
-            const int width = std::clamp(int(ATree.TreeWidth() * f), 80, 32767);
-            if (width == ATree.TreeWidth())
-                return;
-            ATree.SetTreeWidth(width);
-        }
-    }
-    AView.RefreshTree();
 }
 
 void TTreeViewForm::FitTreeToWindow(bool ARefresh)

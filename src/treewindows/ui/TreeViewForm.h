@@ -147,7 +147,6 @@ public:
     void RedrawProgressHook(TTreeControlView &AView, int APercent);
     void RedrawStageHook(TTreeControlView &AView, int AStage);
     void ShowRedrawPercent(int APercent);
-    void FitRadialTree(TTreeBox &ATree, TTreeControlView &AView);
     QByteArray SessionBytes();
     bool SessionUnsaved();
     // The trees just read from a file are what it holds: closing asks only

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Reads the pictures and the PDF that the tree widget writes of the test
-# fixture with tools nobody here wrote (poppler's pdfinfo and pdfimages,
+# fixture with tools nobody here wrote (poppler's pdfinfo, pdfimages and pdftotext,
 # ImageMagick's identify) and writes what they found to exports.ref, which the
 # tests compare with the canvas they drew. Run from the top of the repository
 # after building the tests; needs poppler-utils and imagemagick.
@@ -13,12 +13,18 @@ trap 'rm -rf "$out"' EXIT
 QT_QPA_PLATFORM=offscreen VEXA_KEEP_EXPORTS="$out" "$bin" \
     --gtest_filter='TreeWidgetOutput.PicturesHaveTheCanvasSize*:TreeWidgetOutput.PdfPage*' >/dev/null || true
 {
-    echo "# file width height, as read by identify, pdfinfo (page, points) and pdfimages (the one picture)"
+    echo "# file width height, as read by identify and pdfinfo (page, points); the pictures in the PDF"
+    echo "# (pdfimages) and the fixture's seven taxon names that pdftotext reads from it, as counts"
     for f in tree.bmp tree.png tree.jpg tree.tif; do
         echo "$f $(identify -format '%w %h' "$out/$f")"
     done
     pdfinfo "$out/tree.pdf" | awk '/^Page size:/ { print "tree.pdf", $3, $5 }'
-    pdfimages -list "$out/tree.pdf" | awk 'NR == 3 { print "tree.pdf-image", $4, $5 }'
     echo "tree.pdf-images $(pdfimages -list "$out/tree.pdf" | tail -n +3 | wc -l) 0"
+    words="$(pdftotext "$out/tree.pdf" - | tr -s ' \t' '\n\n')"
+    found=0
+    for name in Alpha Beta Gamma Delta Epsilon Zeta Eta; do
+        if printf '%s\n' "$words" | grep -qx "$name"; then found=$((found + 1)); fi
+    done
+    echo "tree.pdf-taxa $found 0"
 } > "$here/exports.ref"
 cat "$here/exports.ref"
