@@ -137,8 +137,8 @@ bool TBootstrapMLThread::KeepsResultAfterStop() const
 {
     // Below the count at which Stop asks, the replicates are kept unasked.
     const int completed = FCompleted.load();
-    return Canceled() && ExceptionName == QLatin1String("none") && completed > 0 &&
-           (completed < MinRepsToOfferKeeping || KeepCompletedReps());
+    return Canceled() && !ResultsAbandoned() && ExceptionName == QLatin1String("none") &&
+           completed > 0 && (completed < MinRepsToOfferKeeping || KeepCompletedReps());
 }
 
 bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)

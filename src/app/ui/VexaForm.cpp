@@ -1108,6 +1108,12 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
     FGuard = std::move(AGuard);
     if (!FGuard)
         return;
+    // A dialog's window, or the data an analysis reads, must outlive the
+    // dialog and the analysis: the file waits for both.
+    FGuard->SetHoldCheck([] {
+        return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+               QuitWindows::RunningTaskCount() > 0;
+    });
     connect(FGuard.get(), &TSingleInstanceGuard::HandOverWaiting, this,
             [this](const QStringList &AParameters) { ShowHandOverNotice(AParameters.value(0)); });
     connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
