@@ -1,12 +1,14 @@
 // A second start hands its file to the running main window while the
 // sequence data explorer shows one of its own modal dialogs: the file must
-// wait for the dialog, or the explorer goes while its dialog still works for it.
+// wait for the dialog, or the explorer goes while its dialog still works for
+// it. Likewise for an analysis that runs on the data.
 #include "app/SingleInstanceGuard.h"
 #include "app/ui/VexaForm.h"
 #include "explorers/ui/SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/UserQuestions.h"
+#include "launch/run/ThreadTerminators.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "MainWindowTestSupport.h"
@@ -79,7 +81,7 @@ private:
 
 } // namespace
 
-TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorer)
+TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAndForARun)
 {
     ScopedConfigFolder config;
     config.Set("HOME", config.Path("home"));
@@ -181,6 +183,28 @@ TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorer)
         EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == next; }))
             << window->State().DataFileName().toStdString();
         EXPECT_TRUE(WaitFor([&] { return explorers.SeqDataExplorer() != nullptr; }));
+    }
+
+    // While an analysis runs on the data, the file waits for the run's end.
+    {
+        SCOPED_TRACE("a running analysis");
+        const QString before = window->State().DataFileName();
+        const QString next = before == files[0] ? files[1] : files[0];
+        auto run = std::make_unique<TMLThreadTerminator>(nullptr, TRunMarkerHold());
+        TSingleInstanceGuard::TStart handOver = TSingleInstanceGuard::TStart::First;
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            TSingleInstanceGuard start(id, QStringLiteral("screen 1"));
+            handOver = start.Start({next}, 10000);
+        }));
+        later->start();
+        WaitFor([&] { return later->isFinished(); });
+        later->wait();
+        QTest::qWait(4 * TSingleInstanceGuard::WaitRetryMs);
+        EXPECT_EQ(handOver, TSingleInstanceGuard::TStart::HandedOver);
+        EXPECT_EQ(window->State().DataFileName(), before) << "the data changed under the run";
+        run.reset();
+        const TAcceptDialogs accept;
+        EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == next; }));
     }
     window.reset();
     IsPrototyper = false;
