@@ -191,6 +191,7 @@ TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAnd
         const QString before = window->State().DataFileName();
         const QString next = before == files[0] ? files[1] : files[0];
         auto run = std::make_unique<TMLThreadTerminator>(nullptr, TRunMarkerHold());
+        const TAcceptDialogs accept; // the genetic code of the file when it opens
         TSingleInstanceGuard::TStart handOver = TSingleInstanceGuard::TStart::First;
         std::unique_ptr<QThread> later(QThread::create([&] {
             TSingleInstanceGuard start(id, QStringLiteral("screen 1"));
@@ -203,7 +204,6 @@ TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAnd
         EXPECT_EQ(handOver, TSingleInstanceGuard::TStart::HandedOver);
         EXPECT_EQ(window->State().DataFileName(), before) << "the data changed under the run";
         run.reset();
-        const TAcceptDialogs accept;
         EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == next; }));
     }
     window.reset();
