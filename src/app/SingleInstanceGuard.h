@@ -81,8 +81,8 @@ signals:
     // inside the program's own (a dialog, a menu) or the hold check says so,
     // none is delivered.
     void OtherInstance(const QStringList &AParameters);
-    // A hand-over came while a main-thread task runs: it is delivered once the
-    // task has ended.
+    // A hand-over came while it is held back (a task, a dialog): it is
+    // delivered once nothing holds it any more.
     void HandOverWaiting(const QStringList &AParameters);
 
 private:
