@@ -143,7 +143,8 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, const QSt
     : QObject(AParent),
       FServerName(QDir(RuntimeFolder())
                       .filePath(QStringLiteral("vexa-%1-%2-%3")
-                                    .arg(UserName(), AIdentifier, FileNamePart(ADisplay))))
+                                    .arg(UserName(), AIdentifier, FileNamePart(ADisplay)))),
+      FOuterLoopLevel(QThread::currentThread()->loopLevel())
 {
 }
 
@@ -272,12 +273,19 @@ void TSingleInstanceGuard::Queue(const QStringList &AParameters)
     QMetaObject::invokeMethod(this, &TSingleInstanceGuard::Deliver, Qt::QueuedConnection);
 }
 
+bool TSingleInstanceGuard::Held() const
+{
+    return TMainThreadTask::Running() ||
+           QThread::currentThread()->loopLevel() > FOuterLoopLevel + 1 || (FHold && FHold());
+}
+
 void TSingleInstanceGuard::Deliver()
 {
     if (FDelivering || FPending.isEmpty())
         return; // the handler that runs takes the rest when it returns
-    if (TMainThreadTask::Running()) {
-        // Opened now, the file would replace the data under the task.
+    if (Held()) {
+        // Opened now, the file would replace the data under the task, or
+        // free the window a dialog still works for.
         if (!FWaitTimer) {
             FWaitTimer = new QTimer(this);
             FWaitTimer->setInterval(WaitRetryMs);

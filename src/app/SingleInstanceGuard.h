@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QThread;
 class QTimer;
 class TInstanceListener;
@@ -62,6 +64,10 @@ public:
     // display name (DISPLAY, WAYLAND_DISPLAY).
     static QString CurrentDisplayName();
 
+    // What else holds a hand-over back (a modal dialog, a running analysis):
+    // the window knows; checked at each delivery, like a main-thread task.
+    void SetHoldCheck(std::function<bool()> AHold) { FHold = std::move(AHold); }
+
     // How often a hand-over that waits for a main-thread task looks again.
     static constexpr int WaitRetryMs = 250;
     // Hand-overs taken but not yet delivered.
@@ -71,16 +77,19 @@ signals:
     // A later start's parameters, delivered in the main thread after the
     // socket's read has returned, one hand-over at a time: a handler may ask
     // the user questions, and hand-overs that come meanwhile wait their turn.
-    // While a main-thread task runs (TMainThreadTask) none is delivered.
+    // While a main-thread task runs (TMainThreadTask), an event loop runs
+    // inside the program's own (a dialog, a menu) or the hold check says so,
+    // none is delivered.
     void OtherInstance(const QStringList &AParameters);
-    // A hand-over came while a main-thread task runs: it is delivered once the
-    // task has ended.
+    // A hand-over came while it is held back (a task, a dialog): it is
+    // delivered once nothing holds it any more.
     void HandOverWaiting(const QStringList &AParameters);
 
 private:
     void Queue(const QStringList &AParameters);
     void Deliver();
     void StopListening();
+    bool Held() const;
 
     QString FServerName;
     QString FErrorText;
@@ -90,4 +99,8 @@ private:
     QTimer *FWaitTimer = nullptr;
     QList<QStringList> FPending;
     bool FDelivering = false;
+    std::function<bool()> FHold;
+    // The event loops running when the guard was made: the program's own
+    // loop runs one deeper, and anything deeper is a dialog or a menu.
+    int FOuterLoopLevel = 0;
 };

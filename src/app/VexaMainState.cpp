@@ -700,13 +700,15 @@ QString RunningTaskCloseQuestion(int ACount)
 
 bool TVexaMainState::CloseQuery()
 {
-    // Nothing goes until every question has been answered: a No or Cancel
-    // anywhere leaves the data, the tasks and the windows not yet asked as
-    // they were.
+    // A No or Cancel anywhere leaves the data and the windows not yet asked
+    // as they were. Running tasks the user agreed to stop go first: the
+    // questions that follow may take long to answer, and a run must neither
+    // compute on meanwhile nor open a result that then asks to be saved.
     const int running = FPorts.RunningTaskCount();
     if (running > 0) {
         if (!FPorts.AskYesNo(RunningTaskCloseQuestion(running)))
             return false;
+        FPorts.StopRunningTasks();
     } else if (HasUserData() && !ConfirmClose()) {
         return false;
     }

@@ -97,6 +97,14 @@ public:
     bool DeclinedCompletedReplicates() const { return FDeclinedReplicates.load(); }
     // From this many completed replicates on, Stop offers to keep them.
     static constexpr int MinRepsToOfferKeeping = 50;
+    // Quitting stops the run for good: it ends as stopped, and whatever it
+    // would keep after a Stop (completed replicates, the last tree) goes too.
+    void AbandonResults()
+    {
+        FAbandoned.store(true);
+        RequestTermination();
+    }
+    bool ResultsAbandoned() const { return FAbandoned.load(); }
     // Threads that carry a cancelled flag of their own set it here.
     virtual void CancelAnalysis() {}
 
@@ -114,6 +122,7 @@ private:
 
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FDeclinedReplicates{false};
+    std::atomic<bool> FAbandoned{false};
     mutable std::mutex FGateMutex;
     std::condition_variable FGateChanged;
     bool FPaused = false;

@@ -134,9 +134,10 @@ bool TBootstrapMLThread::KeepsResultAfterStop() const
 {
     // Only when the user chose to keep them, which Stop offers from
     // MinRepsToOfferKeeping replicates on: below that Stop asks whether to
-    // abort, and supports of a few replicates would say nothing.
-    return Canceled() && ExceptionName == QLatin1String("none") && FCompleted.load() > 0 &&
-           KeepCompletedReps();
+    // abort, and supports of a few replicates would say nothing. A run
+    // abandoned by quitting keeps nothing.
+    return Canceled() && !ResultsAbandoned() && ExceptionName == QLatin1String("none") &&
+           FCompleted.load() > 0 && KeepCompletedReps();
 }
 
 bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)

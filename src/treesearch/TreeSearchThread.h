@@ -60,12 +60,13 @@ public:
     QString Status = QStringLiteral("Searching Tree");
 
     int Progress() const { return FProgress.load(); }
-    bool Canceled() const { return FCanceled.load(); }
+    // An abandoned run counts as stopped even when its work had ended.
+    bool Canceled() const { return FCanceled.load() || ResultsAbandoned(); }
     // The Stop handling's choice to keep a bootstrap's completed
     // replicates: the run still ends cancelled, and its terminator shows
     // the summary of those replicates instead of discarding the run.
     void KeepCompletedReplicates() override { FKeepCompletedReps.store(true); }
-    bool KeepCompletedReps() const { return FKeepCompletedReps.load(); }
+    bool KeepCompletedReps() const { return FKeepCompletedReps.load() && !ResultsAbandoned(); }
     int ReturnValue() const { return FReturnValue.load(); }
     // Hours, then minutes and seconds in two digits ("1:02:05"); empty
     // until the first estimate. Read in the worker, or after the end.

@@ -585,8 +585,8 @@ TEST_F(MainState, SavingWithoutDataAndTheUsedTaxa)
 }
 
 // Quitting goes through every question before anything closes; a No, a
-// Cancel or a save that did not happen at any step keeps the data, the
-// tasks and the other windows as they were.
+// Cancel or a save that did not happen at any step keeps the data and the
+// other windows as they were. Running tasks the user agreed to stop stop first.
 TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
 {
     struct Case
@@ -630,8 +630,19 @@ TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
          Saved,
          false,
          false,
-         {"close windows"}},
-        {"running task, Yes", 1, false, {true}, {}, {}, Saved, true, true, all},
+         {"stop tasks", "close windows"}},
+        // The task stops before any other question: none of them leaves it computing.
+        {"running task, Yes",
+         1,
+         false,
+         {true},
+         {},
+         {},
+         Saved,
+         true,
+         true,
+         {"stop tasks", "close windows", "stop tasks"}},
+
         {"session saved", 0, true, {}, {Yes}, {Yes}, Saved, true, true, all},
     };
     for (const Case &c : cases) {

@@ -28,7 +28,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -263,4 +265,59 @@ TEST_F(MainWindowAnalysis, RefusalsLeaveTheWindowUsable)
         "A multi-threaded Maxmimum Likelihood analysis is already running"));
     EXPECT_TRUE(Window->isEnabled());
     EXPECT_TRUE(Window->State().HasDistanceData()) << "nothing was closed";
+}
+
+// Result windows opened and closed again leave nothing in the main window: no
+// tray button, no other object.
+TEST_F(MainWindowAnalysis, ClosedResultWindowsLeaveNothingBehind)
+{
+    OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+    const auto objects = [this] { return Window->findChildren<QObject *>().size(); };
+    const auto buttons = [this] {
+        return Window->TrayToolbar(false)->findChildren<QToolButton *>().size();
+    };
+    qsizetype objectsBefore = 0;
+    qsizetype buttonsBefore = 0;
+    int topLevelsBefore = 0;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        Run("ConstructNJTreeAction", {K2P});
+        QPointer<TTreeViewForm> form = WaitForWindow<TTreeViewForm>(60000);
+        ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
+        form->AskSaveOnClose = [] { return 1; };
+        ASSERT_TRUE(form->close());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (i == 0) {
+            // The first run makes what lasts (dialogs the program keeps).
+            objectsBefore = objects();
+            buttonsBefore = buttons();
+            topLevelsBefore = int(QApplication::topLevelWidgets().size());
+            continue;
+        }
+        EXPECT_EQ(buttons(), buttonsBefore);
+        EXPECT_EQ(objects(), objectsBefore);
+        EXPECT_EQ(int(QApplication::topLevelWidgets().size()), topLevelsBefore);
+    }
+    // Nor does a file opened, analysed and closed.
+    qsizetype widgetsBefore = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Window->State().FreeActiveData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (i == 0) {
+            objectsBefore = objects();
+            widgetsBefore = QApplication::allWidgets().size();
+        } else {
+            EXPECT_EQ(objects(), objectsBefore);
+            EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+        }
+        OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+        Run("ConstructNJTreeAction", {K2P});
+        QPointer<TTreeViewForm> form = WaitForWindow<TTreeViewForm>(60000);
+        ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
+        form->AskSaveOnClose = [] { return 1; };
+        ASSERT_TRUE(form->close());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+    }
 }

@@ -84,7 +84,7 @@ void StopRunningTasks(int ADeadlineMs)
         TRuntimeProgress *progress = dlg->Progress();
         progress->SetStopped(true);
         if (TVexaThread *thread = progress->Thread()) {
-            thread->RequestTermination();
+            thread->AbandonResults();
             threads.emplace_back(thread);
         }
         dlg->hide();

@@ -20,8 +20,9 @@ int RunningTaskCount();
 // which ask nothing. Progress windows stay for StopRunningTasks.
 bool CloseOtherWindows(const QWidget *AMain);
 
-// Raises the stop of every running task and waits, up to ADeadlineMs, for
-// their threads to end; their progress windows are hidden.
+// Raises the stop of every running task, whose results are then discarded,
+// and waits, up to ADeadlineMs, for their threads to end; their progress
+// windows are hidden.
 void StopRunningTasks(int ADeadlineMs);
 
 } // namespace QuitWindows

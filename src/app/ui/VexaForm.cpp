@@ -1111,6 +1111,12 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
     FGuard = std::move(AGuard);
     if (!FGuard)
         return;
+    // A dialog's window, or the data an analysis reads, must outlive the
+    // dialog and the analysis: the file waits for both.
+    FGuard->SetHoldCheck([this] {
+        return FClosing || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+               QuitWindows::RunningTaskCount() > 0;
+    });
     connect(FGuard.get(), &TSingleInstanceGuard::HandOverWaiting, this,
             [this](const QStringList &AParameters) { ShowHandOverNotice(AParameters.value(0)); });
     connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
@@ -1315,7 +1321,11 @@ void TVexaForm::closeEvent(QCloseEvent *AEvent)
     HidePopupMenus();
     if (IsPrototyper)
         HideNotice();
-    if (FState->CloseQuery()) {
+    // The quit lets events through while it stops the tasks: a file handed
+    // over meanwhile must not open into the closing window.
+    FClosing = true;
+    FClosing = FState->CloseQuery();
+    if (FClosing) {
         if (FNotice)
             FNotice->hide();
         AEvent->accept();

@@ -244,6 +244,7 @@ private:
     IEmbeddedBrowser *FBrowser = nullptr;
     TWindowTray *FTray = nullptr;
     std::unique_ptr<TSingleInstanceGuard> FGuard;
+    bool FClosing = false; // a quit is asking or has ended the program
     QPointer<QMessageBox> FHandOverNotice;
     std::unique_ptr<TDataFileDialogs> FDataDialogs;
     std::unique_ptr<TRecentlyUsedFilesList> FRecentFiles;

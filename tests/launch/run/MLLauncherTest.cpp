@@ -381,6 +381,49 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
     }
 }
 
+// Quitting during a bootstrap stops it for good: whatever a Stop would keep
+// (a likelihood bootstrap's few replicates, replicates the user had agreed to
+// keep) is discarded, unasked and without a window.
+TEST_F(MLLaunch, ARunAbandonedByQuittingShowsNothing)
+{
+    const TWatchdog watchdog(600, "a quit and a bootstrap wait for each other");
+    const auto ml = [] { ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML})); };
+    const auto mp = [] { ProcessParsimTreeCommands(dtdoMPTree, MLRequest({ppInfer, ppMP})); };
+    const auto nj = [] { ProcessSeqDistTreeCommands(dtdoNJTree, MLRequest({ppInfer, ppNJ})); };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Launch;
+        bool KeepAsked; // the Stop handling had already chosen to keep the replicates
+    } cases[] = {
+        {"likelihood", ml, false},
+        {"likelihood, replicates kept", ml, true},
+        {"parsimony, replicates kept", mp, true},
+        {"neighbor joining, replicates kept", nj, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Presenters.Calls.clear();
+        User.Asked.clear();
+        User.Shown.clear();
+        Prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")},
+                         {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+        c.Launch();
+        TRuntimeProgress *progress = Windows.Last;
+        ASSERT_NE(progress, nullptr) << Prefs.AcceptMessage.toStdString();
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return progress->Thread() && progress->Thread()->CompletedReplicates() >= 2; }));
+        if (c.KeepAsked)
+            progress->Thread()->KeepCompletedReplicates();
+        progress->Thread()->AbandonResults();
+        ASSERT_TRUE(WaitForRuns());
+        EXPECT_TRUE(User.Asked.isEmpty()) << User.Asked.join('|').toStdString();
+        EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
+        EXPECT_TRUE(Presenters.Calls.empty()) << Presenters.Names().join(',').toStdString();
+    }
+}
+
 // Evolutionary probabilities: without an outgroup the run is refused with
 // both texts; with one, the presenter gets the values that the EP thread
 // gives on the same rooted tree built by hand.
