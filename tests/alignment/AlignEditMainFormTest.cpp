@@ -5,6 +5,7 @@
 #include "AlignWindowTestSupport.h"
 
 #include "../common/RecordingMessageSink.h"
+#include "../common/TrayRecorder.h"
 #include "../foundation/ScopedConfigFolder.h"
 #include "alignment/ui/AlignEditMainForm.h"
 #include "alignment/ui/AlignGridView.h"
@@ -482,6 +483,68 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
     EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), nullptr);
     EXPECT_FALSE(w.Form->OpenAlignmentFile(dir.filePath(QStringLiteral("b.fas"))));
     EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
+}
+
+// Create New over unsaved work: a new data set, saved first when asked; a
+// save that did not happen keeps the work.
+TEST(AlignEditMainForm, CreateNewReplacesTheWorkOnlyOnceItIsSavedOrGivenUp)
+{
+    const QString newSet = QStringLiteral("Are you creating a new data set?");
+    const QString save =
+        QStringLiteral("Save the current alignment session to file (recommended)?");
+    const struct
+    {
+        const char *Name;
+        QList<TQuestionAnswer> Answers;
+        bool SaveWorks;
+        bool Replaced;
+        QStringList Asked;
+    } cases[] = {
+        {"not a new set", {TQuestionAnswer::No}, true, false, {newSet}},
+        {"saved", {TQuestionAnswer::Yes, TQuestionAnswer::Yes}, true, true, {newSet, save}},
+        {"save failed", {TQuestionAnswer::Yes, TQuestionAnswer::Yes}, false, false, {newSet, save}},
+        {"given up", {TQuestionAnswer::Yes, TQuestionAnswer::No}, false, true, {newSet, save}},
+        {"cancelled", {TQuestionAnswer::Yes, TQuestionAnswer::Cancel}, true, false, {newSet, save}},
+    };
+    for (const auto &c : cases) {
+        TWindowFixture w;
+        QTemporaryDir dir;
+        ASSERT_TRUE(w.Form->OpenAlignmentFile(
+            WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+        w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+        w.Form->SessionSaver = [&c](TAlignEditMainForm &AForm) {
+            if (c.SaveWorks)
+                AForm.DnaGrid().IsModified = false;
+            return c.SaveWorks;
+        };
+        w.Questions.Answers = c.Answers;
+        w.Questions.Asked.clear();
+        w.Form->ActionNewFileExecute();
+        EXPECT_EQ(w.Questions.Asked, c.Asked) << c.Name;
+        if (c.Replaced) {
+            EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 1) << c.Name;
+            EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QString()) << c.Name;
+            EXPECT_EQ(w.Form->CurrentFile, QString()) << c.Name;
+        } else {
+            EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{"-ACGT", "ACGA"})) << c.Name;
+        }
+    }
+}
+
+// The main window's tray has a button for the explorer while it is open.
+TEST(AlignEditMainForm, TheMainWindowsTrayHearsWhenTheExplorerOpensAndGoes)
+{
+    TTrayRecorder tray;
+    QObject *form = nullptr;
+    {
+        TWindowFixture w;
+        form = w.Form;
+        EXPECT_TRUE(tray.Opened.isEmpty()) << "not before it is shown";
+        w.Form->show();
+        EXPECT_EQ(tray.Opened, QList<QObject *>{form});
+        EXPECT_TRUE(tray.Closed.isEmpty());
+    }
+    EXPECT_EQ(tray.Closed, QList<QObject *>{form});
 }
 
 // A new alignment nobody typed into holds nothing to save: closing it, or

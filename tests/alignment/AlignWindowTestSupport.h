@@ -22,6 +22,8 @@ public:
     TTestQuestions() : FPrevious(SetUserQuestions(this)) {}
     ~TTestQuestions() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer Answer = TQuestionAnswer::Yes;
+    // Answers for the next questions in turn, before Answer.
+    QList<TQuestionAnswer> Answers;
     QStringList Asked;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
@@ -42,7 +44,7 @@ private:
     TQuestionAnswer Record(const QString &AMessage)
     {
         Asked << AMessage;
-        return Answer;
+        return Answers.isEmpty() ? Answer : Answers.takeFirst();
     }
     IUserQuestions *FPrevious;
 };

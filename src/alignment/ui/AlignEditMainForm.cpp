@@ -24,6 +24,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/YesNoSettings.h"
 #include "foundation/ui/PlainText.h"
 
@@ -397,6 +398,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
 
 TAlignEditMainForm::~TAlignEditMainForm()
 {
+    NotifyWindowClosed(this);
     if (TheForm == this)
         TheForm = nullptr;
 }
@@ -765,6 +767,8 @@ void TAlignEditMainForm::showEvent(QShowEvent *AEvent)
     if (!OpenedFromOutside && DnaGrid().IsEmpty())
         PageControl1->setVisible(false);
     QMainWindow::showEvent(AEvent);
+    // The main window's tray shows a button for the explorer while it is on screen.
+    NotifyWindowOpened(this);
 }
 
 void TAlignEditMainForm::ShowDataPages()
@@ -1206,8 +1210,12 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
     THtmlOptionsPageRequest request = AlignEditWelcomePageRequest();
     QPointer<TAlignEditMainForm> self(this);
     request.OnCancel = [self, wasShown] {
-        if (self && wasShown)
+        if (!self)
+            return;
+        if (wasShown)
             self->show();
+        else
+            NotifyWindowClosed(self.data());
     };
     try {
         if (pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) {
@@ -1220,6 +1228,8 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
     }
     if (wasShown)
         show();
+    else
+        NotifyWindowClosed(this);
     return false;
 }
 
@@ -1264,8 +1274,11 @@ void TAlignEditMainForm::ActionNewFileExecute()
             QStringLiteral("Save the current alignment session to file (recommended)?"));
         if (answer == TQuestionAnswer::Cancel)
             return;
-        if (answer == TQuestionAnswer::Yes && SessionSaver)
-            SessionSaver(*this);
+        // A save that was cancelled or failed keeps the alignment: it is not
+        // replaced by a blank one unsaved.
+        if (answer == TQuestionAnswer::Yes &&
+            !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+            return;
     }
     const int type = ChooseDataType ? ChooseDataType() : -1;
     if (type < 0) {
