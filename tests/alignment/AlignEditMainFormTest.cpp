@@ -9,7 +9,9 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "alignment/ui/AlignEditMainForm.h"
 #include "alignment/ui/AlignGridView.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/VexaAlignmentFileLoader.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
@@ -247,6 +249,45 @@ TEST(AlignEditMainForm, ADropTheUserDeclinesAtTheSaveQuestionReportsNoError)
     EXPECT_EQ(w.Questions.Asked.size(), 2);
     EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
     EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+}
+
+// A dropped native file that does not say what it holds asks on the input
+// data page and loads when the page answers: no failure is reported for it.
+TEST(AlignEditMainForm, ADroppedFileThatAsksForItsDataTypeIsNoFailure)
+{
+    struct TPage : IInputDataOptionsPage
+    {
+        int Shown = 0;
+        bool ShowInputDataOptions(std::shared_ptr<TDataFileInfo>) override
+        {
+            ++Shown;
+            return true;
+        }
+    } page;
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.OptionsPage = &page;
+    const TDataOpenHooks previous = SetDataOpenHooks(hooks);
+    {
+        TWindowFixture w;
+        QTemporaryDir dir;
+        const QString file = WriteFile(dir, QStringLiteral("plain.vex"),
+                                       "#vexa\n!Title apes;\n#human\nACGTACGT\n#chimp\nACGTACTT\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        w.Messages.shown.clear();
+        static_cast<QObject *>(w.Form)->event(&drop);
+        EXPECT_EQ(page.Shown, 1);
+        EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+        // The page's answer: nucleotide data with the usual symbols.
+        ASSERT_NE(w.Form->FileLoader, nullptr);
+        w.Questions.Answer = TQuestionAnswer::No;
+        w.Form->FileLoader->OnInputDataOptionsDone(
+            {"?", ".", "-", "", "", "", "", "", "", "true", "false", "false"});
+        EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{"ACGTACGT", "ACGTACTT"}));
+        EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+    }
+    SetDataOpenHooks(previous);
 }
 
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)

@@ -1556,8 +1556,10 @@ void TAlignEditMainForm::dropEvent(QDropEvent *AEvent)
             return;
         }
         if (!OpenAlignmentFile(name)) {
-            // Keeping the alignment was the user's answer, not a failure.
-            if (FOpenKeptAlignment)
+            // Keeping the alignment was the user's answer, not a failure; a
+            // native file waiting for its data type on the input data page
+            // loads when the page answers.
+            if (FOpenKeptAlignment || FileLoader)
                 continue;
             TellError(QStringLiteral("The file could not be retrieved in Alignment Explorer."));
             return;
