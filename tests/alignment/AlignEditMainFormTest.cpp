@@ -337,6 +337,20 @@ TEST(AlignEditMainForm, InsertedFilesAreSelectedAndMismatchedDataTypesAsked)
     EXPECT_EQ(w.Dialogs.Asked, QStringList{QStringLiteral(
                                    "You may insert protein sequences in DNA data. Continue?")});
     EXPECT_EQ(Snapshot(g), before);
+
+    // The insert command's dialog starts where the files inserted last were.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("more")));
+    const QString more = WriteFile(dir, QStringLiteral("more/e.fas"), ">f\nACGT\n");
+    QStringList startedIn;
+    w.Form->ChooseInsertFiles = [&](const QString &) {
+        startedIn << w.Form->InsertFolder;
+        return QStringList{more};
+    };
+    w.Form->ActionAddFromFileExecute();
+    w.Form->ActionAddFromFileExecute();
+    ASSERT_EQ(startedIn.size(), 2);
+    EXPECT_EQ(startedIn[1], QFileInfo(more).absolutePath());
+    EXPECT_EQ(g.NoOfSeqs(), 8);
 }
 
 TEST(AlignEditMainForm, TranslatedPageAgreesWithBiopythonForEveryCode)

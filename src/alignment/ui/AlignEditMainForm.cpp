@@ -360,7 +360,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
                                             QDir::currentPath(), AFilter);
     };
     ChooseInsertFiles = [this](const QString &AFilter) {
-        return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
+        return QFileDialog::getOpenFileNames(this, QString(), InsertFolder, AFilter);
     };
     ChooseSaveFile = [this](const TSaveFileRequest &ARequest) {
         return AskSaveFileName(this, ARequest);
@@ -1342,8 +1342,10 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
 void TAlignEditMainForm::ActionAddFromFileExecute()
 {
     const QStringList names = ChooseInsertFiles ? ChooseInsertFiles(InsertFilter()) : QStringList();
-    if (!names.isEmpty())
-        InsertFiles(names);
+    if (names.isEmpty())
+        return;
+    InsertFiles(names);
+    InsertFolder = QFileInfo(names.first()).absolutePath();
 }
 
 void TAlignEditMainForm::InsertFiles(const QStringList &AFileNames)
