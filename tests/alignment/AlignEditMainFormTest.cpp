@@ -426,7 +426,12 @@ TEST(AlignEditMainForm, TheTranslateCommandGoesToTheTranslationAndBack)
     w.Form->UpdateActions();
     ASSERT_TRUE(w.Form->ActionTranslate->isEnabled());
     const QString before = Snapshot(w.Form->DnaGrid());
+    // The genetic-code question is asked over the DNA page, before the change.
+    QList<int> pageAsked;
+    w.Questions.OnAsk = [&] { pageAsked << w.Form->PageControl1->currentIndex(); };
     w.Form->ActionTranslate->trigger();
+    w.Questions.OnAsk = nullptr;
+    EXPECT_EQ(pageAsked, QList<int>{0});
     EXPECT_EQ(w.Form->PageControl1->currentIndex(), 1);
     EXPECT_EQ(Texts(w.Form->ProteinGrid()), (QStringList{"MKP", "MKP"}));
     w.Form->UpdateActions();

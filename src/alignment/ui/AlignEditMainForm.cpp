@@ -827,6 +827,12 @@ void TAlignEditMainForm::ChangePage(int ATo)
     const int from = FActivePage;
     if (isVisible()) {
         if (from == 0) {
+            // The questions come while the DNA page is still in view, not
+            // over an empty translation page.
+            {
+                const QSignalBlocker block(PageControl1);
+                PageControl1->setCurrentIndex(0);
+            }
             bool onlySelected = false;
             if (DnaGrid().SequencesSelected() || DnaGrid().SitesSelected())
                 onlySelected = UserQuestions().AskYesNo(QStringLiteral(
@@ -853,6 +859,8 @@ void TAlignEditMainForm::ChangePage(int ATo)
                     ActionGeneticCodeExecute();
             }
             TranslateToProteinPage(onlySelected, false);
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(ATo);
         } else
             CopyColumns(DnaGrid(), ProteinGrid());
     }
