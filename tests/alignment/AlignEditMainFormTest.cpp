@@ -5,10 +5,13 @@
 #include "AlignWindowTestSupport.h"
 
 #include "../common/RecordingMessageSink.h"
+#include "../common/TrayRecorder.h"
 #include "../foundation/ScopedConfigFolder.h"
 #include "alignment/ui/AlignEditMainForm.h"
 #include "alignment/ui/AlignGridView.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/VexaAlignmentFileLoader.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
@@ -248,6 +251,45 @@ TEST(AlignEditMainForm, ADropTheUserDeclinesAtTheSaveQuestionReportsNoError)
     EXPECT_TRUE(w.Form->DnaGrid().IsModified);
 }
 
+// A dropped native file that does not say what it holds asks on the input
+// data page and loads when the page answers: no failure is reported for it.
+TEST(AlignEditMainForm, ADroppedFileThatAsksForItsDataTypeIsNoFailure)
+{
+    struct TPage : IInputDataOptionsPage
+    {
+        int Shown = 0;
+        bool ShowInputDataOptions(std::shared_ptr<TDataFileInfo>) override
+        {
+            ++Shown;
+            return true;
+        }
+    } page;
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.OptionsPage = &page;
+    const TDataOpenHooks previous = SetDataOpenHooks(hooks);
+    {
+        TWindowFixture w;
+        QTemporaryDir dir;
+        const QString file = WriteFile(dir, QStringLiteral("plain.vex"),
+                                       "#vexa\n!Title apes;\n#human\nACGTACGT\n#chimp\nACGTACTT\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        w.Messages.shown.clear();
+        static_cast<QObject *>(w.Form)->event(&drop);
+        EXPECT_EQ(page.Shown, 1);
+        EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+        // The page's answer: nucleotide data with the usual symbols.
+        ASSERT_NE(w.Form->FileLoader, nullptr);
+        w.Questions.Answer = TQuestionAnswer::No;
+        w.Form->FileLoader->OnInputDataOptionsDone(
+            {"?", ".", "-", "", "", "", "", "", "", "true", "false", "false"});
+        EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{"ACGTACGT", "ACGTACTT"}));
+        EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('|').toStdString();
+    }
+    SetDataOpenHooks(previous);
+}
+
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)
 {
     struct TCase
@@ -295,6 +337,20 @@ TEST(AlignEditMainForm, InsertedFilesAreSelectedAndMismatchedDataTypesAsked)
     EXPECT_EQ(w.Dialogs.Asked, QStringList{QStringLiteral(
                                    "You may insert protein sequences in DNA data. Continue?")});
     EXPECT_EQ(Snapshot(g), before);
+
+    // The insert command's dialog starts where the files inserted last were.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("more")));
+    const QString more = WriteFile(dir, QStringLiteral("more/e.fas"), ">f\nACGT\n");
+    QStringList startedIn;
+    w.Form->ChooseInsertFiles = [&](const QString &) {
+        startedIn << w.Form->InsertFolder;
+        return QStringList{more};
+    };
+    w.Form->ActionAddFromFileExecute();
+    w.Form->ActionAddFromFileExecute();
+    ASSERT_EQ(startedIn.size(), 2);
+    EXPECT_EQ(startedIn[1], QFileInfo(more).absolutePath());
+    EXPECT_EQ(g.NoOfSeqs(), 8);
 }
 
 TEST(AlignEditMainForm, TranslatedPageAgreesWithBiopythonForEveryCode)
@@ -370,7 +426,12 @@ TEST(AlignEditMainForm, TheTranslateCommandGoesToTheTranslationAndBack)
     w.Form->UpdateActions();
     ASSERT_TRUE(w.Form->ActionTranslate->isEnabled());
     const QString before = Snapshot(w.Form->DnaGrid());
+    // The genetic-code question is asked over the DNA page, before the change.
+    QList<int> pageAsked;
+    w.Questions.OnAsk = [&] { pageAsked << w.Form->PageControl1->currentIndex(); };
     w.Form->ActionTranslate->trigger();
+    w.Questions.OnAsk = nullptr;
+    EXPECT_EQ(pageAsked, QList<int>{0});
     EXPECT_EQ(w.Form->PageControl1->currentIndex(), 1);
     EXPECT_EQ(Texts(w.Form->ProteinGrid()), (QStringList{"MKP", "MKP"}));
     w.Form->UpdateActions();
@@ -482,6 +543,68 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
     EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), nullptr);
     EXPECT_FALSE(w.Form->OpenAlignmentFile(dir.filePath(QStringLiteral("b.fas"))));
     EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
+}
+
+// Create New over unsaved work: a new data set, saved first when asked; a
+// save that did not happen keeps the work.
+TEST(AlignEditMainForm, CreateNewReplacesTheWorkOnlyOnceItIsSavedOrGivenUp)
+{
+    const QString newSet = QStringLiteral("Are you creating a new data set?");
+    const QString save =
+        QStringLiteral("Save the current alignment session to file (recommended)?");
+    const struct
+    {
+        const char *Name;
+        QList<TQuestionAnswer> Answers;
+        bool SaveWorks;
+        bool Replaced;
+        QStringList Asked;
+    } cases[] = {
+        {"not a new set", {TQuestionAnswer::No}, true, false, {newSet}},
+        {"saved", {TQuestionAnswer::Yes, TQuestionAnswer::Yes}, true, true, {newSet, save}},
+        {"save failed", {TQuestionAnswer::Yes, TQuestionAnswer::Yes}, false, false, {newSet, save}},
+        {"given up", {TQuestionAnswer::Yes, TQuestionAnswer::No}, false, true, {newSet, save}},
+        {"cancelled", {TQuestionAnswer::Yes, TQuestionAnswer::Cancel}, true, false, {newSet, save}},
+    };
+    for (const auto &c : cases) {
+        TWindowFixture w;
+        QTemporaryDir dir;
+        ASSERT_TRUE(w.Form->OpenAlignmentFile(
+            WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+        w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+        w.Form->SessionSaver = [&c](TAlignEditMainForm &AForm) {
+            if (c.SaveWorks)
+                AForm.DnaGrid().IsModified = false;
+            return c.SaveWorks;
+        };
+        w.Questions.Answers = c.Answers;
+        w.Questions.Asked.clear();
+        w.Form->ActionNewFileExecute();
+        EXPECT_EQ(w.Questions.Asked, c.Asked) << c.Name;
+        if (c.Replaced) {
+            EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 1) << c.Name;
+            EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QString()) << c.Name;
+            EXPECT_EQ(w.Form->CurrentFile, QString()) << c.Name;
+        } else {
+            EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{"-ACGT", "ACGA"})) << c.Name;
+        }
+    }
+}
+
+// The main window's tray has a button for the explorer while it is open.
+TEST(AlignEditMainForm, TheMainWindowsTrayHearsWhenTheExplorerOpensAndGoes)
+{
+    TTrayRecorder tray;
+    QObject *form = nullptr;
+    {
+        TWindowFixture w;
+        form = w.Form;
+        EXPECT_TRUE(tray.Opened.isEmpty()) << "not before it is shown";
+        w.Form->show();
+        EXPECT_EQ(tray.Opened, QList<QObject *>{form});
+        EXPECT_TRUE(tray.Closed.isEmpty());
+    }
+    EXPECT_EQ(tray.Closed, QList<QObject *>{form});
 }
 
 // A new alignment nobody typed into holds nothing to save: closing it, or

@@ -3,6 +3,7 @@
 #include "alignment/AlignEditWelcomePage.h"
 #include "AlignWindowTestSupport.h"
 #include "OptionsPageTestSupport.h"
+#include "TrayRecorder.h"
 #include "app/WebDialogFiles.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST(AlignEditWelcomePage, ACancelledPageGivesBackAnExplorerWithWorkInIt)
         TWindowFixture w;
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
         TInstalledPages pages;
+        TTrayRecorder tray;
         if (withSequences)
             w.Form->DnaGrid().AddEmptySequence();
         w.Form->show();
@@ -95,6 +97,8 @@ TEST(AlignEditWelcomePage, ACancelledPageGivesBackAnExplorerWithWorkInIt)
         EXPECT_FALSE(w.Form->isVisible());
         SharedHtmlOptionsDialog()->CancelButtonImgClick();
         EXPECT_EQ(w.Form->isVisible(), withSequences);
+        // An explorer that stays hidden has no button left in the main window's tray.
+        EXPECT_EQ(tray.Closed.contains(w.Form), !withSequences);
     }
 }
 

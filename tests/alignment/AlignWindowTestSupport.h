@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +23,11 @@ public:
     TTestQuestions() : FPrevious(SetUserQuestions(this)) {}
     ~TTestQuestions() override { SetUserQuestions(FPrevious); }
     TQuestionAnswer Answer = TQuestionAnswer::Yes;
+    // Answers for the next questions in turn, before Answer.
+    QList<TQuestionAnswer> Answers;
     QStringList Asked;
+    // Runs at each question, to look at the window while it is asked.
+    std::function<void()> OnAsk;
     TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
     QStringList Captions; // of the captioned questions
@@ -42,7 +47,9 @@ private:
     TQuestionAnswer Record(const QString &AMessage)
     {
         Asked << AMessage;
-        return Answer;
+        if (OnAsk)
+            OnAsk();
+        return Answers.isEmpty() ? Answer : Answers.takeFirst();
     }
     IUserQuestions *FPrevious;
 };

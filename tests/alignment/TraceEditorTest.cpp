@@ -9,6 +9,7 @@
 
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"
+#include "TrayRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
@@ -604,6 +606,23 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(opened->isVisible()) << "the caller shows it";
     delete opened;
+}
+
+// The main window's tray has a button for each trace window on screen, and
+// loses it when the window goes.
+TEST(TraceEditorWindow, TheMainWindowsTrayHearsOfEachWindowShownAndGone)
+{
+    TTrayRecorder tray;
+    TTraceEditForm *opened = OpenTraceFile(TraceFixture("plain.ab1"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(tray.Opened.isEmpty()) << "the caller shows it";
+    opened->show();
+    EXPECT_EQ(tray.Opened, QList<QObject *>{opened});
+    QPointer<TTraceEditForm> gone(opened);
+    EXPECT_TRUE(opened->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(tray.Closed, QList<QObject *>{opened});
 }
 
 TEST(TraceEditorWindow, EnablingFollowsTheDataTheSelectionAndTheQuery)

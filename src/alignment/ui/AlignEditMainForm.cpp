@@ -24,6 +24,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/YesNoSettings.h"
 #include "foundation/ui/PlainText.h"
 
@@ -359,7 +360,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
                                             QDir::currentPath(), AFilter);
     };
     ChooseInsertFiles = [this](const QString &AFilter) {
-        return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
+        return QFileDialog::getOpenFileNames(this, QString(), InsertFolder, AFilter);
     };
     ChooseSaveFile = [this](const TSaveFileRequest &ARequest) {
         return AskSaveFileName(this, ARequest);
@@ -397,6 +398,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
 
 TAlignEditMainForm::~TAlignEditMainForm()
 {
+    NotifyWindowClosed(this);
     if (TheForm == this)
         TheForm = nullptr;
 }
@@ -765,6 +767,8 @@ void TAlignEditMainForm::showEvent(QShowEvent *AEvent)
     if (!OpenedFromOutside && DnaGrid().IsEmpty())
         PageControl1->setVisible(false);
     QMainWindow::showEvent(AEvent);
+    // The main window's tray shows a button for the explorer while it is on screen.
+    NotifyWindowOpened(this);
 }
 
 void TAlignEditMainForm::ShowDataPages()
@@ -823,6 +827,12 @@ void TAlignEditMainForm::ChangePage(int ATo)
     const int from = FActivePage;
     if (isVisible()) {
         if (from == 0) {
+            // The questions come while the DNA page is still in view, not
+            // over an empty translation page.
+            {
+                const QSignalBlocker block(PageControl1);
+                PageControl1->setCurrentIndex(0);
+            }
             bool onlySelected = false;
             if (DnaGrid().SequencesSelected() || DnaGrid().SitesSelected())
                 onlySelected = UserQuestions().AskYesNo(QStringLiteral(
@@ -849,6 +859,8 @@ void TAlignEditMainForm::ChangePage(int ATo)
                     ActionGeneticCodeExecute();
             }
             TranslateToProteinPage(onlySelected, false);
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(ATo);
         } else
             CopyColumns(DnaGrid(), ProteinGrid());
     }
@@ -1206,8 +1218,12 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
     THtmlOptionsPageRequest request = AlignEditWelcomePageRequest();
     QPointer<TAlignEditMainForm> self(this);
     request.OnCancel = [self, wasShown] {
-        if (self && wasShown)
+        if (!self)
+            return;
+        if (wasShown)
             self->show();
+        else
+            NotifyWindowClosed(self.data());
     };
     try {
         if (pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) {
@@ -1220,6 +1236,8 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
     }
     if (wasShown)
         show();
+    else
+        NotifyWindowClosed(this);
     return false;
 }
 
@@ -1264,8 +1282,11 @@ void TAlignEditMainForm::ActionNewFileExecute()
             QStringLiteral("Save the current alignment session to file (recommended)?"));
         if (answer == TQuestionAnswer::Cancel)
             return;
-        if (answer == TQuestionAnswer::Yes && SessionSaver)
-            SessionSaver(*this);
+        // A save that was cancelled or failed keeps the alignment: it is not
+        // replaced by a blank one unsaved.
+        if (answer == TQuestionAnswer::Yes &&
+            !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+            return;
     }
     const int type = ChooseDataType ? ChooseDataType() : -1;
     if (type < 0) {
@@ -1329,8 +1350,10 @@ void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
 void TAlignEditMainForm::ActionAddFromFileExecute()
 {
     const QStringList names = ChooseInsertFiles ? ChooseInsertFiles(InsertFilter()) : QStringList();
-    if (!names.isEmpty())
-        InsertFiles(names);
+    if (names.isEmpty())
+        return;
+    InsertFiles(names);
+    InsertFolder = QFileInfo(names.first()).absolutePath();
 }
 
 void TAlignEditMainForm::InsertFiles(const QStringList &AFileNames)
@@ -1543,8 +1566,10 @@ void TAlignEditMainForm::dropEvent(QDropEvent *AEvent)
             return;
         }
         if (!OpenAlignmentFile(name)) {
-            // Keeping the alignment was the user's answer, not a failure.
-            if (FOpenKeptAlignment)
+            // Keeping the alignment was the user's answer, not a failure; a
+            // native file waiting for its data type on the input data page
+            // loads when the page answers.
+            if (FOpenKeptAlignment || FileLoader)
                 continue;
             TellError(QStringLiteral("The file could not be retrieved in Alignment Explorer."));
             return;

@@ -182,6 +182,8 @@ public:
     // The open dialogs: the file chosen ("" when cancelled), the files chosen.
     std::function<QString(const QString &AFilter)> ChooseOpenFile;
     std::function<QStringList(const QString &AFilter)> ChooseInsertFiles;
+    // The folder the insert dialog starts in: that of the files inserted last.
+    QString InsertFolder;
     // The genetic-code dialog: true on OK, with the name and table chosen.
     std::function<bool(QString &AName, QString &ATable)> ChooseGeneticCode;
     // The session reader and writer of the window; without them sessions

@@ -7,6 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/SaveFileDialog.h"
 
 #include <QAction>
@@ -154,7 +155,10 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
     ActionUpdate();
 }
 
-TTraceEditForm::~TTraceEditForm() = default;
+TTraceEditForm::~TTraceEditForm()
+{
+    NotifyWindowClosed(this);
+}
 
 QAction *TTraceEditForm::AddAction(const char *AName, const char *ACaption, const char *AShortcut,
                                    const char *AHint)
@@ -717,6 +721,8 @@ void TTraceEditForm::ActionPrintExecute()
 void TTraceEditForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
+    // The main window's tray shows a button for each trace window on screen.
+    NotifyWindowOpened(this);
     if (FShownOnce)
         return;
     FShownOnce = true;
