@@ -387,9 +387,18 @@ bool TMLTree::StopAskedInPass()
 
 void TMLTree::InitTipLikelihoods()
 {
+    // The site patterns are what every node's pass reads; on a long
+    // alignment making them is a step of its own that the user sees. A tree
+    // already stopped is not stopped again here: its owner is winding up.
+    const auto report = [this](int APercent, const char *AStatus) {
+        if (!Canceled)
+            DoProgress(APercent, QString::fromLatin1(AStatus));
+    };
+    report(0, "Initializing site configuration");
     Patterns.Build(Seqs, *Model);
     FNoOfPatterns = Patterns.NoOfPatterns();
     AllocateBlocks();
+    report(100, "Site configuration initialized");
 }
 
 void TMLTree::AllocateBlocks()

@@ -216,10 +216,13 @@ TMLProgressEvent TMLTreeAnalyzer::TreeStopEvent()
     if (!StopFlag && !CheckCancel)
         return {};
     // Read when asked: the owner may set or clear either later.
+    // A stop the tree raises ends the analyzer's step as well.
     return [this](int APercent, const QString &AStatus) {
-        if (StopFlag && StopFlag->load())
-            return true;
-        return CheckCancel && CheckCancel(APercent, AStatus);
+        const bool stop =
+            (StopFlag && StopFlag->load()) || (CheckCancel && CheckCancel(APercent, AStatus));
+        if (stop)
+            IsCanceled = true;
+        return stop;
     };
 }
 

@@ -139,7 +139,7 @@ public:
     // Asks StopFlag and CheckCancel; a stop sets IsCanceled and raises EVexaStopped.
     void CheckAbort();
     // The stop event of the likelihood trees this analyzer makes: StopFlag,
-    // then CheckCancel; none when neither is set.
+    // then CheckCancel (a stop sets IsCanceled); none when neither is set.
     TMLProgressEvent TreeStopEvent();
     // Whether a stop was asked, through StopFlag, CheckCancel or OnProgress
     // (then IsCanceled is set); for the long passes that report nothing.

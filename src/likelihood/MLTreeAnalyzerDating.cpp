@@ -141,8 +141,9 @@ std::unique_ptr<QStringList> TMLTreeAnalyzer::ExportDatreeNexus(const QStringLis
     else
         writer.Init(computer->Root(), computer->Nodes(), ANames, computer->NoOfOTUs());
     writer.DivTimeFunc = [computer](int i) { return computer->GetDivTime(i); };
-    writer.FirstCIFunc = [computer](int i) { return computer->CI_Upper(i); };
-    writer.SecondCIFunc = [computer](int i) { return computer->CI_Lower(i); };
+    // Unlike the RelTime computer's own export, this one writes the lower bound first.
+    writer.FirstCIFunc = [computer](int i) { return computer->CI_Lower(i); };
+    writer.SecondCIFunc = [computer](int i) { return computer->CI_Upper(i); };
     writer.SetWriteReltimeStdErr(true);
     writer.SetWriteDataCoverage(true);
     return writer.BuildNexus();

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
@@ -190,6 +191,58 @@ TEST(AnalysisPrefDlg, ReadOnlyRowsGetNoEditorAndAMissingTreeFileKeepsTheWindowOp
     EXPECT_EQ(sink.shown, QStringList{"You need must specify a tree file in order to continue."});
     dlg.CancelBtnClick();
     EXPECT_EQ(dlg.result(), 2);
+}
+
+TEST(AnalysisPrefDlg, TheTreeFileRowOffersABrowseButton)
+{
+    RecordingMessageSink sink;
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("user.nwk");
+    {
+        QFile file(tree);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("((A:1,B:1):1,(C:1,D:1):1);\n");
+    }
+    const struct
+    {
+        const char *Name;
+        QString Chosen;
+        QString RowAfter;
+        QStringList Shown;
+    } cases[] = {
+        {"a file chosen", tree, tree, {}},
+        {"browse cancelled", QString(), QString(), {}},
+        {"a file that is gone",
+         dir.filePath("gone.nwk"),
+         QString(),
+         {"The specified tree file was not found"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sink.shown.clear();
+        TAnalysisPrefDlg dlg;
+        dlg.OnEnvironment = SetFourProcessors;
+        dlg.SetOperation(dtdoMLModelTest, nullptr);
+        dlg.SetIsNuc(true);
+        dlg.Activate();
+        Pick(dlg, "Tree to Use", "Use tree from file");
+        QApplication::processEvents();
+        QWidget *editor = dlg.ValueEditor("User Tree File");
+        ASSERT_NE(editor, nullptr);
+        auto *browse = editor->findChild<QToolButton *>("TreeFileBrowseBtn");
+        ASSERT_NE(browse, nullptr);
+        dlg.OnAskTreeFileName = [&](const QString &) { return c.Chosen; };
+        browse->click();
+        QApplication::processEvents();
+        EXPECT_EQ(sink.shown, c.Shown);
+        EXPECT_EQ(dlg.Grid()->item(dlg.GridRowOf("User Tree File"), 1)->text(), c.RowAfter);
+        if (c.RowAfter.isEmpty())
+            continue;
+        dlg.show();
+        dlg.OkBtnClick();
+        EXPECT_EQ(dlg.result(), IAnalysisPrefs::ResultOk) << sink.shown.join('\n').toStdString();
+        EXPECT_EQ(dlg.TreePack().TreeFile(), tree);
+    }
 }
 
 TEST(AnalysisPrefDlg, ThePrototyperSavesAnOptionsFileInsteadOfRunning)

@@ -3,7 +3,9 @@
 #include "LikelihoodTestSupport.h"
 #include "StubModels.h"
 
+#include "divtime/NexusWriter.h"
 #include "divtime/ReltimeComputer.h"
+#include "divtime/ReltimeInternals.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLClockTest.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -317,6 +319,35 @@ TEST(MLTreeDatreeTest, StopDuringTheClockPassesEndsThemAndRaisesThroughTheAnalyz
     EXPECT_TRUE(analyzer.IsCanceled);
     // Two pass reports and the closing one.
     EXPECT_EQ(calls, 3);
+}
+
+TEST(MLTreeDatreeTest, TheNexusExportWritesEachIntervalLowerBoundFirst)
+{
+    TDatingFixture f;
+    f.data->SetIsOutgroupMember(15, true);
+    TMLTreeAnalyzer analyzer(f.alignment.Seqs, f.data->Clone(), CopyModel(f.model.get()));
+    analyzer.SetNoOfThreads(1);
+    analyzer.Initialize();
+    TTreeData A(16, true, true, false);
+    analyzer.GetTreeData(A);
+    analyzer.MakeDatree(A, 20.0);
+    const TReltimeComputer &computer = analyzer.GetMLTree()->ReltimeComputer();
+    const std::unique_ptr<QStringList> nexus = analyzer.ExportDatreeNexus(f.alignment.Names, false);
+    const QString tree = nexus->at(nexus->size() - 2);
+    int intervals = 0;
+    for (const auto &node : computer.Nodes()) {
+        if (node->IsOtu() || node.get() == computer.Root())
+            continue;
+        const double lower = computer.CI_Lower(node->index);
+        const double upper = computer.CI_Upper(node->index);
+        ASSERT_LT(lower, upper);
+        EXPECT_TRUE(tree.contains(QStringLiteral(",reltime_95%_CI={") + NexusNumber(lower) +
+                                  QLatin1Char(',') + NexusNumber(upper) + QLatin1Char('}')))
+            << node->index;
+        ++intervals;
+    }
+    EXPECT_GT(intervals, 0);
+    EXPECT_TRUE(tree.contains(QStringLiteral(",reltime_stderr=")));
 }
 
 // ---- Clock test -------------------------------------------------------------------

@@ -614,3 +614,43 @@ TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
     for (TMLTreeNode *v : internal)
         EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*v), passLogL, 1e-8 * std::fabs(passLogL));
 }
+
+TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
+{
+    const QStringList seqs{QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC"),
+                           QStringLiteral("ACCTAC"), QStringLiteral("TCGTAC")};
+    const QString newick = QStringLiteral("((t0:0.1,t1:0.1):0.1,(t2:0.1,t3:0.1):0.1);");
+    const struct
+    {
+        const char *Name;
+        const char *StopAt; // the status whose report asks to stop; none: run through
+        QStringList Seen;
+    } cases[] = {
+        {"run through",
+         nullptr,
+         {"0 Initializing site configuration", "100 Site configuration initialized"}},
+        {"stopped at the start",
+         "Initializing site configuration",
+         {"0 Initializing site configuration"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSmallTree t(seqs, newick);
+        QStringList seen;
+        t.Tree->OnProgress = [&](int APercent, const QString &AStatus) {
+            if (APercent == MLProgressAskOnly ||
+                !AStatus.contains(QLatin1String("site config"), Qt::CaseInsensitive))
+                return false;
+            seen << QString::number(APercent) + QLatin1Char(' ') + AStatus;
+            return c.StopAt && AStatus == QLatin1String(c.StopAt);
+        };
+        if (c.StopAt) {
+            EXPECT_THROW(t.Tree->Initialize(false), EVexaStopped);
+            EXPECT_FALSE(t.Tree->Initialized);
+        } else {
+            EXPECT_TRUE(std::isfinite(t.Tree->Initialize(false)));
+            EXPECT_TRUE(t.Tree->Initialized);
+        }
+        EXPECT_EQ(seen, c.Seen);
+    }
+}

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace R = AnalysisPrefRow;
@@ -254,19 +256,55 @@ QWidget *TAnalysisPrefDlg::MakeEditor(const TAnalysisSetting &ARow)
         });
         return spin;
     }
-    case stString: {
-        auto *edit = new QLineEdit(ARow.GetDisplayValue());
-        connect(edit, &QLineEdit::editingFinished, this, [this, name, edit] {
-            const QString file = edit->text().trimmed();
-            if (!file.isEmpty() && !QFileInfo(file).isFile())
-                ShowWarningMessage(QStringLiteral("The specified tree file was not found"));
-            RowChanged(name, file);
-        });
-        return edit;
-    }
+    case stString:
+        return MakeTreeFileEditor(name, ARow.GetDisplayValue());
     default:
         return nullptr;
     }
+}
+
+QWidget *TAnalysisPrefDlg::MakeTreeFileEditor(const QString &AName, const QString &AValue)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *edit = new QLineEdit(AValue, panel);
+    edit->setObjectName(QStringLiteral("TreeFileNameEdit"));
+    auto *browse = new QToolButton(panel);
+    browse->setObjectName(QStringLiteral("TreeFileBrowseBtn"));
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Browse for a tree file"));
+    layout->addWidget(edit, 1);
+    layout->addWidget(browse);
+    connect(edit, &QLineEdit::editingFinished, this, [this, AName, edit] {
+        const QString file = edit->text().trimmed();
+        if (!file.isEmpty() && !QFileInfo(file).isFile())
+            ShowWarningMessage(QStringLiteral("The specified tree file was not found"));
+        RowChanged(AName, file);
+    });
+    connect(browse, &QToolButton::clicked, this, [this, AName, edit] {
+        const QString current = edit->text().trimmed();
+        QString file;
+        if (OnAskTreeFileName) {
+            file = OnAskTreeFileName(current);
+        } else {
+            const QString folder = QFileInfo(current).isFile() ? QFileInfo(current).absolutePath()
+                                                               : QDir::currentPath();
+            file = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Open Tree File"), folder,
+                QStringLiteral("Newick Files (*.nwk *.tre *.tree);;All Files (*)"));
+        }
+        if (file.isEmpty())
+            return;
+        if (!QFileInfo(file).isFile()) {
+            ShowWarningMessage(QStringLiteral("The specified tree file was not found"));
+            return;
+        }
+        edit->setText(file);
+        RowChanged(AName, file);
+    });
+    return panel;
 }
 
 QWidget *TAnalysisPrefDlg::MakeCodonPanel()

@@ -33,6 +33,9 @@ public:
     std::function<void(TAnalysisPrefEnvironment &)> OnEnvironment;
     // Asks for the options file to save (prototyper mode); empty cancels.
     std::function<QString(const QString &AProposedName)> OnAskSaveFileName;
+    // Asks for a tree file to open, starting from the one in the row; empty
+    // leaves the row as it is.
+    std::function<QString(const QString &ACurrent)> OnAskTreeFileName;
     // Opens the help for a help context (the main window's help browser).
     std::function<void(int AHelpContext)> OnHelp;
     // The data kind written into an options file.
@@ -93,6 +96,7 @@ public slots:
 private:
     void ShowRows();
     QWidget *MakeEditor(const TAnalysisSetting &ARow);
+    QWidget *MakeTreeFileEditor(const QString &AName, const QString &AValue);
     QWidget *MakeCodonPanel();
     QWidget *MakeLabelsPanel();
     QWidget *MakeTimeLimitPanel();
