@@ -1,4 +1,5 @@
 #include "alignment/PlacementAlignment.h"
+#include "UsageCountingAllowed.h"
 #include "alignment/ClustalWThread.h"
 #include "alignment/MuscleLink.h"
 #include "launch/run/SarvikLauncher.h"
@@ -199,17 +200,7 @@ TEST(PlacementAlignment, TheClustalWPathTakesTheRequestsOptionsAndReportsEachPai
 TEST(PlacementAlignment, EachBuiltInPairCountsOneUseOfTheAligner)
 {
     QTemporaryDir dir;
-    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
-    {
-        QFile file(settingsFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray usage = TYesNoSettings::UsageDataText.toUtf8();
-        file.write("[settings]\n" + usage + "=True\n\n[checked]\n" + usage + "=True\n");
-    }
-    LoadYesNoSettings(settingsFile);
-    ASSERT_TRUE(UsageDataCollectionAllowed());
-    const QString countsFile = TUsageStatistics().FileName();
-    QFile::remove(countsFile);
+    const QString countsFile = AllowUsageCounting(dir.path());
     AlignQueryPairs("q", "ACGTACGTAC", {"r0", "r1"}, {"ACGTACGTAC", "ACGTTCGTAC"}, true);
     AlignQueryPairs("q", "MKVLAW", {"r0"}, {"MKVLSW"}, false);
     const QStringList counts = ReadTextFileLines(countsFile);

@@ -4,6 +4,7 @@
 #include "ReferenceTable.h"
 #include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
+#include "UsageCountingAllowed.h"
 #include "datamodel/CalibrationData.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/GroupInfo.h"
@@ -948,17 +949,7 @@ TEST(AnalysisInfoSummary, TheRunStartsWhenItsOptionsAreTaken)
 TEST(AnalysisInfoOptions, TheChosenOptionsAreCountedWhenTheUserAllowsIt)
 {
     QTemporaryDir dir;
-    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
-    {
-        QFile file(settingsFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray usage = TYesNoSettings::UsageDataText.toUtf8();
-        file.write("[settings]\n" + usage + "=True\n\n[checked]\n" + usage + "=True\n");
-    }
-    LoadYesNoSettings(settingsFile);
-    ASSERT_TRUE(UsageDataCollectionAllowed());
-    const QString countsFile = TUsageStatistics().FileName();
-    QFile::remove(countsFile);
+    const QString countsFile = AllowUsageCounting(dir.path());
     {
         TTestFacts facts;
         TTestPrefs prefs;

@@ -3,6 +3,7 @@
 // failure protocol, threads, stop and progress, group averages and the
 // bootstrap variances.
 #include "DistanceTestData.h"
+#include "FixedAnswers.h"
 
 #include "distance/DistProgress.h"
 #include "distance/NucDist.h"
@@ -249,31 +250,6 @@ TEST(SeqDistBase, FailedPairsAreMarkedOrStopTheComputation)
 // the question comes once, whatever the number of failed pairs or threads.
 TEST(SeqDistBase, ADeveloperMaySetEveryInvalidDistanceTo10)
 {
-    class TAnswer : public IUserQuestions
-    {
-    public:
-        explicit TAnswer(TQuestionAnswer AAnswer)
-            : FAnswer(AAnswer), FPrevious(SetUserQuestions(this))
-        {
-        }
-        ~TAnswer() override { SetUserQuestions(FPrevious); }
-        TQuestionAnswer AskYesNo(const QString &AText) override
-        {
-            Asked << AText;
-            return FAnswer;
-        }
-        TQuestionAnswer AskYesNoCancel(const QString &) override { return FAnswer; }
-        TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
-                                        bool) override
-        {
-            return FAnswer;
-        }
-        QStringList Asked;
-
-    private:
-        TQuestionAnswer FAnswer;
-        IUserQuestions *FPrevious;
-    };
     const auto seqs = Codes({QStringLiteral("ACGT----"), QStringLiteral("ACGA----"),
                              QStringLiteral("------GT"), QStringLiteral("ACGTA---")});
     const struct
@@ -294,7 +270,7 @@ TEST(SeqDistBase, ADeveloperMaySetEveryInvalidDistanceTo10)
                              .arg(threads)
                              .toStdString());
             IsDeveloper = c.Developer;
-            TAnswer answer(c.Answer);
+            TFixedAnswers answer(c.Answer);
             TNucRun run(&seqs, Model(gdPropDist));
             run.Engine.SetNoOfThreads(threads);
             run.Engine.SetAbortOnFailure(true);

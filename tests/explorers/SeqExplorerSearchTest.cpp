@@ -1,5 +1,6 @@
 // The sequence data explorer's motif, name and group searches and its search bar.
 #include "ExplorerTestSupport.h"
+#include "FixedAnswers.h"
 #include "NullProgressView.h"
 
 #include "explorers/SeqExplorerSearch.h"
@@ -19,31 +20,6 @@
 namespace {
 
 using SeqExplorerSearch::TMotifPosition;
-
-class TAnswer : public IUserQuestions
-{
-public:
-    explicit TAnswer(TQuestionAnswer AAnswer) : FAnswer(AAnswer), FPrevious(SetUserQuestions(this))
-    {
-    }
-    ~TAnswer() override { SetUserQuestions(FPrevious); }
-    TQuestionAnswer AskYesNo(const QString &AText) override
-    {
-        Asked << AText;
-        return FAnswer;
-    }
-    TQuestionAnswer AskYesNoCancel(const QString &) override { return FAnswer; }
-    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
-                                    bool) override
-    {
-        return FAnswer;
-    }
-    QStringList Asked;
-
-private:
-    TQuestionAnswer FAnswer;
-    IUserQuestions *FPrevious;
-};
 
 } // namespace
 
@@ -284,7 +260,7 @@ TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
     w.SearchBox()->setEditText("apes");
     f.Grid().SetCurrentCell(f.Grid().CurrentCol(), 4);
     {
-        TAnswer yes(TQuestionAnswer::Yes);
+        TFixedAnswers yes(TQuestionAnswer::Yes);
         w.SearchBtnClick();
         EXPECT_EQ(
             yes.Asked,
@@ -297,7 +273,7 @@ TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
     EXPECT_EQ(f.Sink.shown.last(), "No more instances of the group name were found.");
     w.SearchBox()->setEditText("nowhere");
     {
-        TAnswer no(TQuestionAnswer::No);
+        TFixedAnswers no(TQuestionAnswer::No);
         w.SearchBtnClick();
     }
     EXPECT_EQ(f.Sink.shown.last(), "Query name not found.");
@@ -340,7 +316,7 @@ TEST(SeqExplorerSearch, AFirstNameSearchShowsItsProgress)
     f.Action("ActionFindSeqName")->trigger();
     w.SearchBox()->setEditText("Pan");
     f.Grid().SetCurrentCell(f.Grid().CurrentCol(), 2);
-    TAnswer yes(TQuestionAnswer::Yes);
+    TFixedAnswers yes(TQuestionAnswer::Yes);
     w.SearchBtnClick();
     EXPECT_EQ(f.Grid().CurrentRow(), 1);
     EXPECT_EQ(log, QStringList({"shown: Searching for sequence", "hidden",
