@@ -116,6 +116,16 @@ struct TExplorerRun
             editor->ShowMessage = [this](const QString &T) { EditorMessages << T; };
         return editor;
     }
+    // The explorer's own wizard run to its calibration editor (null when
+    // either fails to open).
+    TCalibrationDlg *OpenEditor()
+    {
+        Explorer.ActionReltimeExecute();
+        if (!Wizard())
+            return nullptr;
+        Wizard()->SpecifyCalibrationsActionExecute();
+        return Editor();
+    }
     // One constraint placed on the node where A and B meet, in the editor's tree.
     void Calibrate(TCalibrationDlg &AEditor, const char *A, const char *B, const char *AMin,
                    const char *AMax)
@@ -202,10 +212,7 @@ TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
 TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecalibrate)
 {
     TExplorerRun run;
-    run.Explorer.ActionReltimeExecute();
-    ASSERT_TRUE(run.Wizard());
-    run.Wizard()->SpecifyCalibrationsActionExecute();
-    ASSERT_TRUE(run.Editor());
+    ASSERT_TRUE(run.OpenEditor());
     run.Calibrate(*run.Editor(), "a", "b", "10", "20");
     run.Editor()->CreateDatreeActionExecute();
     run.Wizard()->LaunchAnalysisActionExecute();
@@ -414,10 +421,7 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
         TTreeViewForm &X = run.Explorer;
         TTreeBox &ori = X.Model().OriTree();
         TTreeControlView *view = X.TreeView(&ori);
-        X.ActionReltimeExecute();
-        ASSERT_TRUE(run.Wizard());
-        run.Wizard()->SpecifyCalibrationsActionExecute();
-        QPointer<TCalibrationDlg> editor = run.Editor();
+        QPointer<TCalibrationDlg> editor = run.OpenEditor();
         ASSERT_TRUE(editor);
         EXPECT_TRUE(X.CalibrationDlgEmbedded());
         EXPECT_EQ(editor->TreeView(), view);
@@ -512,10 +516,7 @@ TEST(ExplorerCalibrationEditor, FinishedCalibrationsGoOnToSettingsInDeveloperMod
             AKind = 0;
             return true;
         };
-        run.Explorer.ActionReltimeExecute();
-        ASSERT_TRUE(run.Wizard());
-        run.Wizard()->SpecifyCalibrationsActionExecute();
-        TCalibrationDlg *editor = run.Editor();
+        TCalibrationDlg *editor = run.OpenEditor();
         ASSERT_TRUE(editor);
         run.Calibrate(*editor, "a", "b", "10", "20");
         editor->CreateDatreeActionExecute();
@@ -671,10 +672,7 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
     {
         SCOPED_TRACE("the explorer's own wizard");
         TExplorerRun run;
-        run.Explorer.ActionReltimeExecute();
-        ASSERT_TRUE(run.Wizard());
-        run.Wizard()->SpecifyCalibrationsActionExecute();
-        TCalibrationDlg *editor = run.Editor();
+        TCalibrationDlg *editor = run.OpenEditor();
         ASSERT_TRUE(editor);
         QTest::qWait(20);
         checkTools(*editor, run.Explorer);
