@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -456,11 +457,20 @@ TEST(TreeInputForm, OnlyUnmappedRowsAreListedWhileAskedFor)
     TTreeInputForm form;
     form.SetActiveDataNames({"A", "B", "C", "D"});
     ASSERT_TRUE(form.OpenTreeFile(file));
+    QStringList steps;
+    QObject::connect(&form, &TTreeInputForm::StepReported,
+                     [&steps](const QString &AText) { steps << AText; });
+    const QStringList filtered = {"Updating Displayed taxa list", "Redrawing taxa list"};
+    const QStringList putBack = {"Updating Displayed taxa list", "Sorting taxa list",
+                                 "Redrawing taxa list"};
     form.OnlyUnmappedChk()->setChecked(true);
     EXPECT_EQ(ListedRows(form), QStringList({"C=", "D="}));
+    EXPECT_EQ(std::exchange(steps, {}), filtered);
     // Mapping a row takes it out of the list.
     MatchItem(form, 3, QStringLiteral("Y"))->setCheckState(Qt::Checked);
     EXPECT_EQ(ListedRows(form), QStringList({"C="}));
+    EXPECT_EQ(std::exchange(steps, {}), putBack);
     form.OnlyUnmappedChk()->setChecked(false);
     EXPECT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=", "D=Y"}));
+    EXPECT_EQ(std::exchange(steps, {}), putBack);
 }

@@ -78,6 +78,13 @@ std::function<quint32(quint32)> ClockSeeded()
     return [rng](quint32 AUpper) { return rng->bounded(AUpper); };
 }
 
+// Hides the wait window however the change ends.
+struct THideWait
+{
+    TPleaseWait &Wait;
+    ~THideWait() { Wait.Hide(); }
+};
+
 } // namespace
 
 TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
@@ -349,7 +356,11 @@ void TTreeInputForm::BuildWindow()
     auto *bottom = new QHBoxLayout;
     FOnlyUnmapped = new QCheckBox(QStringLiteral("Show Only Unmapped Taxa"), this);
     FOnlyUnmapped->setObjectName(QStringLiteral("OnlyUnMappedChk"));
-    connect(FOnlyUnmapped, &QCheckBox::toggled, this, [this] { RefreshDisplayedRows(); });
+    connect(FOnlyUnmapped, &QCheckBox::toggled, this, [this] {
+        FWait->Show();
+        const THideWait hide{*FWait};
+        RefreshDisplayedRows();
+    });
     FHideMapped = new QCheckBox(QStringLiteral("Hide Mapped Tree Names"), this);
     FHideMapped->setObjectName(QStringLiteral("HideMappedTreeNamesChk"));
     connect(FHideMapped, &QCheckBox::toggled, this, [this](bool AOn) {
@@ -497,21 +508,11 @@ void TTreeInputForm::done(int AResult)
     QDialog::done(AResult);
 }
 
-namespace {
-
-// Hides the wait window however the change ends.
-struct THideWait
-{
-    TPleaseWait &Wait;
-    ~THideWait() { Wait.Hide(); }
-};
-
-} // namespace
-
 void TTreeInputForm::StepShown(const QString &AText)
 {
     FWait->SetAction(AText);
     FStatus->setText(AText);
+    emit StepReported(AText);
 }
 
 bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
@@ -627,7 +628,7 @@ void TTreeInputForm::AfterTreeChange(bool AModified)
         FModel.Modified = true;
     FModel.HighlightUnmapped();
     FView->RefreshTree();
-    RebuildList();
+    RefreshDisplayedRows();
     ActionUpdate();
 }
 
@@ -672,7 +673,14 @@ void TTreeInputForm::RebuildList()
 
 void TTreeInputForm::RefreshDisplayedRows()
 {
+    StepShown(QStringLiteral("Updating Displayed taxa list"));
+    const bool rowsWereHidden = FListView->topLevelItemCount() < int(FModel.DataNameMap().size());
     RebuildList();
+    if (rowsWereHidden)
+        StepShown(QStringLiteral("Sorting taxa list"));
+    StepShown(QStringLiteral("Redrawing taxa list"));
+    FListView->viewport()->update();
+    FStatus->clear();
 }
 
 void TTreeInputForm::ListSelectionChanged()

@@ -98,6 +98,10 @@ public:
     QListWidget *EditHistory() const { return FHistoryList; }
     bool RestoreHistoryEntry(int i);
 
+signals:
+    // Each step of a longer change, as the wait window and the status line show it.
+    void StepReported(const QString &AText);
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
