@@ -10,6 +10,7 @@
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treecontrol/ui/TreeHitTest.h"
+#include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/TreeInputForm.h"
 
 #include <QAction>
@@ -473,4 +474,32 @@ TEST(TreeInputForm, OnlyUnmappedRowsAreListedWhileAskedFor)
     form.OnlyUnmappedChk()->setChecked(false);
     EXPECT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=", "D=Y"}));
     EXPECT_EQ(std::exchange(steps, {}), putBack);
+}
+
+TEST(TreeInputForm, AFindBringsTheFoundTaxonIntoView)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("big.nwk"), Balanced(8));
+    QStringList names;
+    for (int i = 0; i < 256; ++i)
+        names << QStringLiteral("t%1").arg(i);
+    TTreeInputForm form;
+    form.SetActiveDataNames(names);
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    form.resize(700, 400);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    TTreeEditView *view = form.TreeView();
+    const TTreeEditBox &box = form.Model().Tree();
+    ASSERT_GT(view->CanvasHeight(), 3 * view->viewport()->height());
+    form.Action(QStringLiteral("ActionFind"))->trigger();
+    ASSERT_NE(form.FindDialog(), nullptr);
+    for (const char *name : {"t250", "t3"}) {
+        SCOPED_TRACE(name);
+        form.FindDialog()->Search(QLatin1String(name));
+        const int y = box.GetOTUNamePosition(box.FindOTUByName(QLatin1String(name))).y();
+        EXPECT_GE(y, view->CanvasTop());
+        EXPECT_LT(y, view->CanvasTop() + view->viewport()->height());
+    }
 }

@@ -323,8 +323,15 @@ void TTreeInputForm::BuildWindow()
         if (!FFindDlg)
             FFindDlg = std::make_unique<TFindDlg>(this);
         FFindDlg->Tree = &FModel.Tree();
-        // The marks of a search are part of the drawn picture.
-        FModel.Tree().OnSearch = [this] { FView->InvalidateImage(); };
+        // The marks of a search are part of the drawn picture; a found taxon
+        // is brought into view.
+        FModel.Tree().OnSearch = [this] {
+            FView->InvalidateImage();
+            const TTreeEditBox &tree = FModel.Tree();
+            if (tree.NodeFocused && tree.Node.InRange(tree.FocusedIndex) &&
+                tree.Node[tree.FocusedIndex]->IsOTU)
+                ScrollToTaxonName(tree.FocusedIndex);
+        };
         FFindDlg->show();
         FFindDlg->raise();
     });
@@ -699,12 +706,16 @@ void TTreeInputForm::ListSelectionChanged()
         if (const int t = FModel.TaxonOfTreeName(item->text(1))) {
             HighlightOTU(tree, t, true, 0xFF0000);
             FLastHighlighted = item->text(1);
-            const QPoint p = tree.GetOTUNamePosition(t);
-            FView->ScrollTo(std::max(0, p.x() - 50),
-                            std::max(0, p.y() - FView->viewport()->height() / 2));
+            ScrollToTaxonName(t);
         }
     }
     FView->InvalidateImage();
+}
+
+void TTreeInputForm::ScrollToTaxonName(int ATaxon)
+{
+    const QPoint p = FModel.Tree().GetOTUNamePosition(ATaxon);
+    FView->ScrollTo(std::max(0, p.x() - 50), std::max(0, p.y() - FView->viewport()->height() / 2));
 }
 
 void TTreeInputForm::ListItemClicked(QTreeWidgetItem *AItem, int AColumn)

@@ -74,6 +74,7 @@ public:
     QCheckBox *OnlyUnmappedChk() const { return FOnlyUnmapped; }
     QAction *Action(const QString &AName) const { return FActions.value(AName); }
     QPushButton *OkButton() const { return FOk; }
+    TFindDlg *FindDialog() const { return FFindDlg.get(); }
 
     // The answers the window asks for; tests replace them.
     // Start: 1000 from a file, 1001 from scratch, 1002 random, 1003 cancel.
@@ -126,6 +127,7 @@ private:
     void DataNameDrop(const QString &AName, QPoint AClient);
     void ListItemClicked(QTreeWidgetItem *AItem, int AColumn);
     void ListSelectionChanged();
+    void ScrollToTaxonName(int ATaxon);
     void TreeClicked();
     bool Guard(const std::function<void()> &AWork);
     void AddHistoryEntry(TTreeInputModel::THistoryKind AKind);
