@@ -503,3 +503,35 @@ TEST(TreeInputForm, AFindBringsTheFoundTaxonIntoView)
         EXPECT_LT(y, view->CanvasTop() + view->viewport()->height());
     }
 }
+
+// Choosing a taxon, by its row or by a click on its name, marks it alone in blue.
+TEST(TreeInputForm, AClickedTaxonIsMarkedAndItsRowChosen)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("four.nwk"), "((A,B),(C,X));");
+    TTreeInputForm form;
+    form.SetActiveDataNames({"A", "B", "C", "D"});
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    TTreeEditBox &box = form.Model().Tree();
+    const auto marked = [&box] {
+        QStringList names;
+        for (int t = 1; t <= box.NoOfOTUs(); ++t)
+            if (box.Node[t]->Highlighted)
+                names << box.Node[t]->Name +
+                             (box.Node[t]->HighlightColor == 0xFF0000 ? QString() : "*");
+        return names;
+    };
+    const auto click = [&](const char *AName) {
+        box.NameFocusedIndex = AName ? box.FindOTUByName(QLatin1String(AName)) : 0;
+        form.TreeView()->OnMouseUp(Qt::LeftButton, QPoint());
+        QCoreApplication::processEvents();
+    };
+    QTreeWidget *list = form.NameMapListView();
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(marked(), QStringList({"A", "X*"}));
+    click("C");
+    EXPECT_EQ(marked(), QStringList({"C", "X*"}));
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("C"));
+    click(nullptr);
+    EXPECT_EQ(marked(), QStringList({"X*"}));
+}

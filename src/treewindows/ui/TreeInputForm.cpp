@@ -696,12 +696,7 @@ void TTreeInputForm::ListSelectionChanged()
         return;
     QTreeWidgetItem *item = FListView->currentItem();
     TTreeEditBox &tree = FModel.Tree();
-    if (!FLastHighlighted.isEmpty()) {
-        if (const int t = FModel.TaxonOfTreeName(FLastHighlighted))
-            tree.Node[t]->HighlightColor = 0xFFFFFF;
-        FLastHighlighted.clear();
-        FModel.HighlightUnmapped();
-    }
+    ClearHighlight();
     if (item && !item->text(1).isEmpty()) {
         if (const int t = FModel.TaxonOfTreeName(item->text(1))) {
             HighlightOTU(tree, t, true, 0xFF0000);
@@ -710,6 +705,17 @@ void TTreeInputForm::ListSelectionChanged()
         }
     }
     FView->InvalidateImage();
+}
+
+bool TTreeInputForm::ClearHighlight()
+{
+    if (FLastHighlighted.isEmpty())
+        return false;
+    if (const int t = FModel.TaxonOfTreeName(FLastHighlighted))
+        FModel.Tree().Node[t]->HighlightColor = 0xFFFFFF;
+    FLastHighlighted.clear();
+    FModel.HighlightUnmapped();
+    return true;
 }
 
 void TTreeInputForm::ScrollToTaxonName(int ATaxon)
@@ -731,14 +737,24 @@ void TTreeInputForm::TreeClicked()
     TTreeEditBox &tree = FModel.Tree();
     FMatchList->hide();
     const int t = tree.NameFocusedIndex;
-    if (t < 1 || TopologyEditorMode())
+    if (TopologyEditorMode())
         return;
+    if (t < 1) {
+        if (ClearHighlight())
+            FView->InvalidateImage();
+        return;
+    }
     const QString mapped = tree.GetMappedName(t);
     FSuppressListChange = true;
     for (int i = 0; i < FListView->topLevelItemCount(); ++i)
         if (FListView->topLevelItem(i)->text(0) == mapped)
             FListView->setCurrentItem(FListView->topLevelItem(i));
     FSuppressListChange = false;
+    // The clicked taxon is the one marked, as when its row is chosen.
+    ClearHighlight();
+    HighlightOTU(tree, t, true, 0xFF0000);
+    FLastHighlighted = tree.Node[t]->Name;
+    FView->InvalidateImage();
 }
 
 void TTreeInputForm::ShowMatchList(int ARow)

@@ -128,6 +128,8 @@ private:
     void ListItemClicked(QTreeWidgetItem *AItem, int AColumn);
     void ListSelectionChanged();
     void ScrollToTaxonName(int ATaxon);
+    // The taxon marked from the list loses its mark; false when none was.
+    bool ClearHighlight();
     void TreeClicked();
     bool Guard(const std::function<void()> &AWork);
     void AddHistoryEntry(TTreeInputModel::THistoryKind AKind);
