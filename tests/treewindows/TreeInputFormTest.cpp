@@ -534,4 +534,14 @@ TEST(TreeInputForm, AClickedTaxonIsMarkedAndItsRowChosen)
     EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("C"));
     click(nullptr);
     EXPECT_EQ(marked(), QStringList({"X*"}));
+    // A click below the rows of the list lets go of the mark as well.
+    form.resize(700, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_EQ(marked(), QStringList({"B", "X*"}));
+    QWidget *rows = list->viewport();
+    ASSERT_EQ(list->itemAt(QPoint(5, rows->height() - 3)), nullptr);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(5, rows->height() - 3));
+    EXPECT_EQ(marked(), QStringList({"X*"}));
 }

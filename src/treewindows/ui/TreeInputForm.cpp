@@ -694,7 +694,10 @@ void TTreeInputForm::ListSelectionChanged()
 {
     if (FSuppressListChange)
         return;
-    QTreeWidgetItem *item = FListView->currentItem();
+    // The selected row, not the current one: a click below the rows leaves
+    // the current row but selects none.
+    const QList<QTreeWidgetItem *> selected = FListView->selectedItems();
+    QTreeWidgetItem *item = selected.isEmpty() ? nullptr : selected.first();
     TTreeEditBox &tree = FModel.Tree();
     ClearHighlight();
     if (item && !item->text(1).isEmpty()) {
