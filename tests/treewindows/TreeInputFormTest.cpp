@@ -538,10 +538,16 @@ TEST(TreeInputForm, AClickedTaxonIsMarkedAndItsRowChosen)
     form.resize(700, 500);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    list->setCurrentItem(list->topLevelItem(1));
-    EXPECT_EQ(marked(), QStringList({"B", "X*"}));
-    QWidget *rows = list->viewport();
-    ASSERT_EQ(list->itemAt(QPoint(5, rows->height() - 3)), nullptr);
-    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(5, rows->height() - 3));
-    EXPECT_EQ(marked(), QStringList({"X*"}));
+    for (const char *name : {"B", "C"}) {
+        SCOPED_TRACE(name);
+        if (name[0] == 'B')
+            list->setCurrentItem(list->topLevelItem(1));
+        else
+            click(name);
+        EXPECT_EQ(marked(), QStringList({QLatin1String(name), "X*"}));
+        QWidget *rows = list->viewport();
+        ASSERT_EQ(list->itemAt(QPoint(5, rows->height() - 3)), nullptr);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(5, rows->height() - 3));
+        EXPECT_EQ(marked(), QStringList({"X*"}));
+    }
 }
