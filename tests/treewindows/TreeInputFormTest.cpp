@@ -529,6 +529,9 @@ TEST(TreeInputForm, AClickedTaxonIsMarkedAndItsRowChosen)
     QTreeWidget *list = form.NameMapListView();
     list->setCurrentItem(list->topLevelItem(0));
     EXPECT_EQ(marked(), QStringList({"A", "X*"}));
+    // The chosen row's taxon is the one the name tools act on.
+    EXPECT_EQ(box.NameFocusedIndex, box.FindOTUByName(QStringLiteral("A")));
+    EXPECT_TRUE(form.Action(QStringLiteral("ActionRemoveOTU"))->isEnabled());
     click("C");
     EXPECT_EQ(marked(), QStringList({"C", "X*"}));
     EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("C"));

@@ -705,6 +705,10 @@ void TTreeInputForm::ListSelectionChanged()
             HighlightOTU(tree, t, true, 0xFF0000);
             FLastHighlighted = item->text(1);
             ScrollToTaxonName(t);
+            // The chosen taxon is the one the name tools act on.
+            tree.ClearFocus();
+            tree.NameFocusedIndex = t;
+            ActionUpdate();
         }
     }
     FView->InvalidateImage();
