@@ -300,6 +300,7 @@ void TTreeInputModel::AutoMatchTaxaNames()
         throw EVexaError(QStringLiteral("Empty list of active data names"));
     // Names compared without punctuation and letter case; every match is
     // found before anything changes, so a duplicate leaves the map alone.
+    Step(QStringLiteral("Removing non alphanumerics for matching"));
     QHash<QString, QList<int>> treeKeys;
     for (size_t g = 0; g < FTreeNameMap.size(); ++g)
         treeKeys[MatchKey(FTreeNameMap[g].first)].append(int(g));
@@ -307,6 +308,8 @@ void TTreeInputModel::AutoMatchTaxaNames()
     std::vector<TNamePair> treeMap = FTreeNameMap;
     std::vector<std::pair<int, QString>> taxonNames;
     for (size_t i = 0; i < dataMap.size(); ++i) {
+        if (i % 5 == 0)
+            Step(QStringLiteral("Mapping Taxon %1/%2").arg(i + 1).arg(dataMap.size()));
         const QString &D = dataMap[i].first;
         const auto found = treeKeys.constFind(MatchKey(D));
         if (found == treeKeys.constEnd())
@@ -325,6 +328,7 @@ void TTreeInputModel::AutoMatchTaxaNames()
     FTreeNameMap = std::move(treeMap);
     for (const auto &[t, d] : taxonNames)
         FTree.SetMappedName(t, d, true);
+    Step(QStringLiteral("Locating unmatched taxa"));
     for (int t = 1; t <= FTree.NoOfOTUs(); ++t) {
         if (!FTree.GetMappedName(t).isEmpty())
             continue;

@@ -10,6 +10,7 @@
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treecontrol/ui/TreeHitTest.h"
+#include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/TreeInputForm.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -456,11 +458,99 @@ TEST(TreeInputForm, OnlyUnmappedRowsAreListedWhileAskedFor)
     TTreeInputForm form;
     form.SetActiveDataNames({"A", "B", "C", "D"});
     ASSERT_TRUE(form.OpenTreeFile(file));
+    QStringList steps;
+    QObject::connect(&form, &TTreeInputForm::StepReported,
+                     [&steps](const QString &AText) { steps << AText; });
+    const QStringList filtered = {"Updating Displayed taxa list", "Redrawing taxa list"};
+    const QStringList putBack = {"Updating Displayed taxa list", "Sorting taxa list",
+                                 "Redrawing taxa list"};
     form.OnlyUnmappedChk()->setChecked(true);
     EXPECT_EQ(ListedRows(form), QStringList({"C=", "D="}));
+    EXPECT_EQ(std::exchange(steps, {}), filtered);
     // Mapping a row takes it out of the list.
     MatchItem(form, 3, QStringLiteral("Y"))->setCheckState(Qt::Checked);
     EXPECT_EQ(ListedRows(form), QStringList({"C="}));
+    EXPECT_EQ(std::exchange(steps, {}), putBack);
     form.OnlyUnmappedChk()->setChecked(false);
     EXPECT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=", "D=Y"}));
+    EXPECT_EQ(std::exchange(steps, {}), putBack);
+}
+
+TEST(TreeInputForm, AFindBringsTheFoundTaxonIntoView)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("big.nwk"), Balanced(8));
+    QStringList names;
+    for (int i = 0; i < 256; ++i)
+        names << QStringLiteral("t%1").arg(i);
+    TTreeInputForm form;
+    form.SetActiveDataNames(names);
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    form.resize(700, 400);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    TTreeEditView *view = form.TreeView();
+    const TTreeEditBox &box = form.Model().Tree();
+    ASSERT_GT(view->CanvasHeight(), 3 * view->viewport()->height());
+    form.Action(QStringLiteral("ActionFind"))->trigger();
+    ASSERT_NE(form.FindDialog(), nullptr);
+    for (const char *name : {"t250", "t3"}) {
+        SCOPED_TRACE(name);
+        form.FindDialog()->Search(QLatin1String(name));
+        const int y = box.GetOTUNamePosition(box.FindOTUByName(QLatin1String(name))).y();
+        EXPECT_GE(y, view->CanvasTop());
+        EXPECT_LT(y, view->CanvasTop() + view->viewport()->height());
+    }
+}
+
+// Choosing a taxon, by its row or by a click on its name, marks it alone in blue.
+TEST(TreeInputForm, AClickedTaxonIsMarkedAndItsRowChosen)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("four.nwk"), "((A,B),(C,X));");
+    TTreeInputForm form;
+    form.SetActiveDataNames({"A", "B", "C", "D"});
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    TTreeEditBox &box = form.Model().Tree();
+    const auto marked = [&box] {
+        QStringList names;
+        for (int t = 1; t <= box.NoOfOTUs(); ++t)
+            if (box.Node[t]->Highlighted)
+                names << box.Node[t]->Name +
+                             (box.Node[t]->HighlightColor == 0xFF0000 ? QString() : "*");
+        return names;
+    };
+    const auto click = [&](const char *AName) {
+        box.NameFocusedIndex = AName ? box.FindOTUByName(QLatin1String(AName)) : 0;
+        form.TreeView()->OnMouseUp(Qt::LeftButton, QPoint());
+        QCoreApplication::processEvents();
+    };
+    QTreeWidget *list = form.NameMapListView();
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(marked(), QStringList({"A", "X*"}));
+    // The chosen row's taxon is the one the name tools act on.
+    EXPECT_EQ(box.NameFocusedIndex, box.FindOTUByName(QStringLiteral("A")));
+    EXPECT_TRUE(form.Action(QStringLiteral("ActionRemoveOTU"))->isEnabled());
+    click("C");
+    EXPECT_EQ(marked(), QStringList({"C", "X*"}));
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("C"));
+    click(nullptr);
+    EXPECT_EQ(marked(), QStringList({"X*"}));
+    // A click below the rows of the list lets go of the mark as well.
+    form.resize(700, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const char *name : {"B", "C"}) {
+        SCOPED_TRACE(name);
+        if (name[0] == 'B')
+            list->setCurrentItem(list->topLevelItem(1));
+        else
+            click(name);
+        EXPECT_EQ(marked(), QStringList({QLatin1String(name), "X*"}));
+        QWidget *rows = list->viewport();
+        ASSERT_EQ(list->itemAt(QPoint(5, rows->height() - 3)), nullptr);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(5, rows->height() - 3));
+        EXPECT_EQ(marked(), QStringList({"X*"}));
+    }
 }

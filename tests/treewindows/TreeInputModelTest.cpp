@@ -411,7 +411,9 @@ TEST(TreeInputModel, LongerChangesReportTheirSteps)
          false,
          [](TTreeInputModel &M) { M.NewTree(0, Seeded(1)); },
          {"Adding Vexa supplied names", "Setting up empty tree", "Generating Random Tree",
-          "Activating the random tree", "Mapping Vexa names to Tree names"}},
+          "Activating the random tree", "Mapping Vexa names to Tree names",
+          "Removing non alphanumerics for matching", "Mapping Taxon 1/5",
+          "Locating unmatched taxa"}},
         {"random tree in the topology editor",
          true,
          [](TTreeInputModel &M) { M.NewTree(6, Seeded(1)); },
@@ -424,7 +426,17 @@ TEST(TreeInputModel, LongerChangesReportTheirSteps)
              ASSERT_TRUE(list.ImportFromNewick(QStringLiteral("((a,b),(c,d),e);"), nullptr, false));
              M.TakeTreeList(list, QStringLiteral("five.nwk"));
          },
-         {"Setting up highlighting for unmatched taxa."}},
+         {"Removing non alphanumerics for matching", "Mapping Taxon 1/5", "Locating unmatched taxa",
+          "Setting up highlighting for unmatched taxa."}},
+        {"matching counts the data names in fives",
+         false,
+         [](TTreeInputModel &M) {
+             M.SetActiveDataNames({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
+             M.ReadNewick(QStringLiteral("((a,b),(c,d),x);"));
+         },
+         {"Removing non alphanumerics for matching", "Mapping Taxon 1/11", "Mapping Taxon 6/11",
+          "Mapping Taxon 11/11", "Locating unmatched taxa",
+          "Setting up highlighting for unmatched taxa."}},
         {"saved state restored",
          false,
          [](TTreeInputModel &M) {

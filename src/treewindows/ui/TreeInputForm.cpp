@@ -78,6 +78,13 @@ std::function<quint32(quint32)> ClockSeeded()
     return [rng](quint32 AUpper) { return rng->bounded(AUpper); };
 }
 
+// Hides the wait window however the change ends.
+struct THideWait
+{
+    TPleaseWait &Wait;
+    ~THideWait() { Wait.Hide(); }
+};
+
 } // namespace
 
 TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
@@ -316,8 +323,15 @@ void TTreeInputForm::BuildWindow()
         if (!FFindDlg)
             FFindDlg = std::make_unique<TFindDlg>(this);
         FFindDlg->Tree = &FModel.Tree();
-        // The marks of a search are part of the drawn picture.
-        FModel.Tree().OnSearch = [this] { FView->InvalidateImage(); };
+        // The marks of a search are part of the drawn picture; a found taxon
+        // is brought into view.
+        FModel.Tree().OnSearch = [this] {
+            FView->InvalidateImage();
+            const TTreeEditBox &tree = FModel.Tree();
+            if (tree.NodeFocused && tree.Node.InRange(tree.FocusedIndex) &&
+                tree.Node[tree.FocusedIndex]->IsOTU)
+                ScrollToTaxonName(tree.FocusedIndex);
+        };
         FFindDlg->show();
         FFindDlg->raise();
     });
@@ -349,7 +363,11 @@ void TTreeInputForm::BuildWindow()
     auto *bottom = new QHBoxLayout;
     FOnlyUnmapped = new QCheckBox(QStringLiteral("Show Only Unmapped Taxa"), this);
     FOnlyUnmapped->setObjectName(QStringLiteral("OnlyUnMappedChk"));
-    connect(FOnlyUnmapped, &QCheckBox::toggled, this, [this] { RefreshDisplayedRows(); });
+    connect(FOnlyUnmapped, &QCheckBox::toggled, this, [this] {
+        FWait->Show();
+        const THideWait hide{*FWait};
+        RefreshDisplayedRows();
+    });
     FHideMapped = new QCheckBox(QStringLiteral("Hide Mapped Tree Names"), this);
     FHideMapped->setObjectName(QStringLiteral("HideMappedTreeNamesChk"));
     connect(FHideMapped, &QCheckBox::toggled, this, [this](bool AOn) {
@@ -497,21 +515,11 @@ void TTreeInputForm::done(int AResult)
     QDialog::done(AResult);
 }
 
-namespace {
-
-// Hides the wait window however the change ends.
-struct THideWait
-{
-    TPleaseWait &Wait;
-    ~THideWait() { Wait.Hide(); }
-};
-
-} // namespace
-
 void TTreeInputForm::StepShown(const QString &AText)
 {
     FWait->SetAction(AText);
     FStatus->setText(AText);
+    emit StepReported(AText);
 }
 
 bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
@@ -627,7 +635,7 @@ void TTreeInputForm::AfterTreeChange(bool AModified)
         FModel.Modified = true;
     FModel.HighlightUnmapped();
     FView->RefreshTree();
-    RebuildList();
+    RefreshDisplayedRows();
     ActionUpdate();
 }
 
@@ -672,31 +680,55 @@ void TTreeInputForm::RebuildList()
 
 void TTreeInputForm::RefreshDisplayedRows()
 {
+    StepShown(QStringLiteral("Updating Displayed taxa list"));
+    const bool rowsWereHidden = FListView->topLevelItemCount() < int(FModel.DataNameMap().size());
     RebuildList();
+    if (rowsWereHidden)
+        StepShown(QStringLiteral("Sorting taxa list"));
+    StepShown(QStringLiteral("Redrawing taxa list"));
+    FListView->viewport()->update();
+    FStatus->clear();
 }
 
 void TTreeInputForm::ListSelectionChanged()
 {
     if (FSuppressListChange)
         return;
-    QTreeWidgetItem *item = FListView->currentItem();
+    // The selected row, not the current one: a click below the rows leaves
+    // the current row but selects none.
+    const QList<QTreeWidgetItem *> selected = FListView->selectedItems();
+    QTreeWidgetItem *item = selected.isEmpty() ? nullptr : selected.first();
     TTreeEditBox &tree = FModel.Tree();
-    if (!FLastHighlighted.isEmpty()) {
-        if (const int t = FModel.TaxonOfTreeName(FLastHighlighted))
-            tree.Node[t]->HighlightColor = 0xFFFFFF;
-        FLastHighlighted.clear();
-        FModel.HighlightUnmapped();
-    }
+    ClearHighlight();
     if (item && !item->text(1).isEmpty()) {
         if (const int t = FModel.TaxonOfTreeName(item->text(1))) {
             HighlightOTU(tree, t, true, 0xFF0000);
             FLastHighlighted = item->text(1);
-            const QPoint p = tree.GetOTUNamePosition(t);
-            FView->ScrollTo(std::max(0, p.x() - 50),
-                            std::max(0, p.y() - FView->viewport()->height() / 2));
+            ScrollToTaxonName(t);
+            // The chosen taxon is the one the name tools act on.
+            tree.ClearFocus();
+            tree.NameFocusedIndex = t;
+            ActionUpdate();
         }
     }
     FView->InvalidateImage();
+}
+
+bool TTreeInputForm::ClearHighlight()
+{
+    if (FLastHighlighted.isEmpty())
+        return false;
+    if (const int t = FModel.TaxonOfTreeName(FLastHighlighted))
+        FModel.Tree().Node[t]->HighlightColor = 0xFFFFFF;
+    FLastHighlighted.clear();
+    FModel.HighlightUnmapped();
+    return true;
+}
+
+void TTreeInputForm::ScrollToTaxonName(int ATaxon)
+{
+    const QPoint p = FModel.Tree().GetOTUNamePosition(ATaxon);
+    FView->ScrollTo(std::max(0, p.x() - 50), std::max(0, p.y() - FView->viewport()->height() / 2));
 }
 
 void TTreeInputForm::ListItemClicked(QTreeWidgetItem *AItem, int AColumn)
@@ -712,14 +744,24 @@ void TTreeInputForm::TreeClicked()
     TTreeEditBox &tree = FModel.Tree();
     FMatchList->hide();
     const int t = tree.NameFocusedIndex;
-    if (t < 1 || TopologyEditorMode())
+    if (TopologyEditorMode())
         return;
+    if (t < 1) {
+        if (ClearHighlight())
+            FView->InvalidateImage();
+        return;
+    }
     const QString mapped = tree.GetMappedName(t);
     FSuppressListChange = true;
     for (int i = 0; i < FListView->topLevelItemCount(); ++i)
         if (FListView->topLevelItem(i)->text(0) == mapped)
             FListView->setCurrentItem(FListView->topLevelItem(i));
     FSuppressListChange = false;
+    // The clicked taxon is the one marked, as when its row is chosen.
+    ClearHighlight();
+    HighlightOTU(tree, t, true, 0xFF0000);
+    FLastHighlighted = tree.Node[t]->Name;
+    FView->InvalidateImage();
 }
 
 void TTreeInputForm::ShowMatchList(int ARow)

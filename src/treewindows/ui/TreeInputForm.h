@@ -74,6 +74,7 @@ public:
     QCheckBox *OnlyUnmappedChk() const { return FOnlyUnmapped; }
     QAction *Action(const QString &AName) const { return FActions.value(AName); }
     QPushButton *OkButton() const { return FOk; }
+    TFindDlg *FindDialog() const { return FFindDlg.get(); }
 
     // The answers the window asks for; tests replace them.
     // Start: 1000 from a file, 1001 from scratch, 1002 random, 1003 cancel.
@@ -97,6 +98,10 @@ public:
     // Developer mode: the state before each edit, newest first in the list.
     QListWidget *EditHistory() const { return FHistoryList; }
     bool RestoreHistoryEntry(int i);
+
+signals:
+    // Each step of a longer change, as the wait window and the status line show it.
+    void StepReported(const QString &AText);
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -122,6 +127,9 @@ private:
     void DataNameDrop(const QString &AName, QPoint AClient);
     void ListItemClicked(QTreeWidgetItem *AItem, int AColumn);
     void ListSelectionChanged();
+    void ScrollToTaxonName(int ATaxon);
+    // The taxon marked from the list loses its mark; false when none was.
+    bool ClearHighlight();
     void TreeClicked();
     bool Guard(const std::function<void()> &AWork);
     void AddHistoryEntry(TTreeInputModel::THistoryKind AKind);
