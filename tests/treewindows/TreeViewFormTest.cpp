@@ -4,6 +4,7 @@
 #include "RecordingMessageSink.h"
 #include "SaveDialogDriver.h"
 #include "TestFiles.h"
+#include "TrayRecorder.h"
 #include "TreeViewTestSupport.h"
 
 #include "foundation/PleaseWait.h"
@@ -39,18 +40,6 @@
 using namespace twtest;
 
 namespace {
-
-class TTrayRecorder : public IWindowTrayHandler
-{
-public:
-    TTrayRecorder() { RegisterWindowTrayHandler(this); }
-    ~TTrayRecorder() override { RegisterWindowTrayHandler(nullptr); }
-    void ProcessTrayItem(const TVexaTrayItem &AItem) override
-    {
-        (AItem.Opened ? Opened : Closed) << AItem.Form;
-    }
-    QList<QObject *> Opened, Closed;
-};
 
 int OpenExplorers()
 {
