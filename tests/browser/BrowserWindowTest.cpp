@@ -292,6 +292,9 @@ TEST_F(BrowserWindowPages, PageTextIsCopiedAndSavedReflowedInCaptionsAndCleanedE
         ASSERT_TRUE(WaitUntilTrue([] { return !QGuiApplication::clipboard()->text().isEmpty(); }))
             << c.Mode;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QLatin1String(c.Expected)) << c.Mode;
+        // A page without a title of its own leaves the window's name alone.
+        if (c.Mode != TChromiumBrowser::BrowserMode)
+            EXPECT_EQ(w->windowTitle().toStdString(), "VEXA Caption Expert") << c.Mode;
 
         const QString file = Folder.filePath(QStringLiteral("caption-%1.txt").arg(c.Mode));
         QString proposed;

@@ -859,9 +859,15 @@ void TChromiumBrowser::TitleChanged(QWebEngineView *AView, const QString &ATitle
     if (!IsActive(AView))
         return;
     // A page without a title of its own reports its address.
+    // ("localhost" for one of our own pages at "http://localhost/").
     const QString url = AView->url().toString();
+    QString bare = AView->url().adjusted(QUrl::RemoveScheme).toString();
+    if (bare.startsWith(QLatin1String("//")))
+        bare.remove(0, 2);
+    if (bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
     const bool untitled = ATitle.isEmpty() || url.startsWith(QLatin1String("data:")) ||
-                          ATitle == url || url.endsWith(ATitle);
+                          ATitle == url || ATitle == bare || url.endsWith(ATitle);
     if (FMode == HelpMode) {
         setWindowTitle(QStringLiteral("VEXA Help"));
     } else if (FMode == CitationMode || FMode == ResultsMode) {
