@@ -232,6 +232,10 @@ TEST_F(BrowserWindowPages, ThePagesContextMenuOpensOrCopiesTheLink)
             other = b;
     ASSERT_NE(other, nullptr) << before;
     EXPECT_EQ(other->Mode(), TChromiumBrowser::BrowserMode);
+    // Open New Window starts at the databank's home page, beside this window.
+    TChromiumBrowser *opened = w->NewWindow();
+    EXPECT_EQ(opened->AddressBox()->text().toStdString(), "https://www.ncbi.nlm.nih.gov/");
+    EXPECT_EQ(opened->pos(), w->pos() + QPoint(20, 20));
     // Away from a link there is nothing to open.
     std::unique_ptr<QMenu> empty(w->PageContextMenu(QString()));
     for (QAction *a : empty->actions())

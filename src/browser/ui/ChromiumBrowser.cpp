@@ -67,6 +67,8 @@ constexpr int HelpContextBrowser = 2023;
 // The BLAST service and the databank query page where the web-link file names none.
 const char BlastBaseAddress[] = "https://blast.ncbi.nlm.nih.gov";
 const char EntrezQueryAddress[] = "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi";
+// The page a window opened with Open New Window starts at.
+const char NcbiHomeAddress[] = "https://www.ncbi.nlm.nih.gov/";
 
 QPointer<QWebEngineProfile> &WebProfile()
 {
@@ -671,6 +673,7 @@ TChromiumBrowser *TChromiumBrowser::NewWindow()
     window->move(pos() + QPoint(20, 20));
     NotifyWindowOpened(window);
     window->show();
+    window->GoToUrl(QUrl(QLatin1String(NcbiHomeAddress)));
     return window;
 }
 
