@@ -193,6 +193,7 @@ void TUpdateThread::ParseReply(const QString &AText)
 
 void TUpdateThread::Execute()
 {
+    QString request;
     try {
         Ignored = AllUpdatesIgnored();
         if (Ignored)
@@ -203,8 +204,8 @@ void TUpdateThread::Execute()
             const QString braced = GetInstallationGuid();
             Guid = braced.size() >= 2 ? braced.mid(1, braced.size() - 2) : QString();
         }
-        const QString body =
-            QString::fromUtf8(HttpGetBytes(UpdateCheckUrl(BaseAddress, Guid), Limits)).trimmed();
+        request = UpdateCheckUrl(BaseAddress, Guid);
+        const QString body = QString::fromUtf8(HttpGetBytes(request, Limits)).trimmed();
         if (body.isEmpty()) {
             FailureText = QStringLiteral("the update service sent an empty reply.");
             return;
@@ -219,6 +220,10 @@ void TUpdateThread::Execute()
         IsBuildIgnored();
     } catch (const EVexaError &e) {
         FailureText = e.message();
+        // The request spells out the build and the installation's identifier:
+        // the user is told the service's address only.
+        if (!request.isEmpty())
+            FailureText.replace(request, BaseAddress);
         if (FailureText.isEmpty())
             FailureText = QStringLiteral("the update service could not be reached.");
     }

@@ -278,8 +278,10 @@ TEST_F(UpdateCheck, WhatTheMainWindowShows)
         }
         EXPECT_TRUE(asked.FailureText.startsWith(QLatin1String(failure)))
             << asked.FailureText.toStdString();
-        // the reason follows
+        // the reason follows, naming the service but not the request's details
         EXPECT_GT(asked.FailureText.size(), QString("VEXA could not check for updates: ").size());
+        EXPECT_FALSE(asked.FailureText.contains(QLatin1String("check_update")))
+            << asked.FailureText.toStdString();
     }
 }
 

@@ -232,6 +232,10 @@ TEST_F(BrowserWindowPages, ThePagesContextMenuOpensOrCopiesTheLink)
             other = b;
     ASSERT_NE(other, nullptr) << before;
     EXPECT_EQ(other->Mode(), TChromiumBrowser::BrowserMode);
+    // Open New Window starts at the databank's home page, beside this window.
+    TChromiumBrowser *opened = w->NewWindow();
+    EXPECT_EQ(opened->AddressBox()->text().toStdString(), "https://www.ncbi.nlm.nih.gov/");
+    EXPECT_EQ(opened->pos(), w->pos() + QPoint(20, 20));
     // Away from a link there is nothing to open.
     std::unique_ptr<QMenu> empty(w->PageContextMenu(QString()));
     for (QAction *a : empty->actions())
@@ -292,6 +296,9 @@ TEST_F(BrowserWindowPages, PageTextIsCopiedAndSavedReflowedInCaptionsAndCleanedE
         ASSERT_TRUE(WaitUntilTrue([] { return !QGuiApplication::clipboard()->text().isEmpty(); }))
             << c.Mode;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QLatin1String(c.Expected)) << c.Mode;
+        // A page without a title of its own leaves the window's name alone.
+        if (c.Mode != TChromiumBrowser::BrowserMode)
+            EXPECT_EQ(w->windowTitle().toStdString(), "VEXA Caption Expert") << c.Mode;
 
         const QString file = Folder.filePath(QStringLiteral("caption-%1.txt").arg(c.Mode));
         QString proposed;

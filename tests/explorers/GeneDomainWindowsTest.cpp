@@ -435,6 +435,15 @@ TEST(GeneDomainDialog, GridRowsColumnsAndRefusals)
     EXPECT_EQ(dlg.CellText(0, 3), "9");
     EXPECT_EQ(dlg.CellText(5, 4), "3");
 
+    // Each button's access key is a letter: one on a blank shows as "Add_Domain".
+    QStringList keys;
+    for (const QToolButton *b : dlg.findChildren<QToolButton *>()) {
+        const int amp = b->text().indexOf(QLatin1Char('&'));
+        if (amp >= 0 && !b->text().at(amp + 1).isLetter())
+            keys << b->text();
+    }
+    EXPECT_EQ(S(keys), "");
+
     // A new gene has no sites yet; deleting a gene frees its sites.
     dlg.ActionAddGene->trigger();
     EXPECT_EQ(dlg.CellText(5, 0), "Gene-1");

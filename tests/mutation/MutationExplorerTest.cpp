@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -544,6 +545,19 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
     EXPECT_EQ(Window->Precision(), 2);
     Window->ExportExcelActionExecute();
     EXPECT_EQ(Boxes.shown, QStringList{"Oops! There is no data yet to export"});
+}
+
+TEST_F(MutationExplorer, BothTablesShowTheirHeadersWholeBeforeAnyData)
+{
+    for (QTableWidget *grid : {Window->PredictionsDrawGrid, Window->GeneSearchDrawGrid}) {
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        QStringList cut;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const QTableWidgetItem *header = grid->horizontalHeaderItem(c))
+                if (grid->columnWidth(c) < fm.horizontalAdvance(header->text()))
+                    cut << header->text();
+        EXPECT_EQ(cut.join(" | ").toStdString(), "") << grid->objectName().toStdString();
+    }
 }
 
 TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)

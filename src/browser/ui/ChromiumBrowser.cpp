@@ -67,6 +67,8 @@ constexpr int HelpContextBrowser = 2023;
 // The BLAST service and the databank query page where the web-link file names none.
 const char BlastBaseAddress[] = "https://blast.ncbi.nlm.nih.gov";
 const char EntrezQueryAddress[] = "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi";
+// The page a window opened with Open New Window starts at.
+const char NcbiHomeAddress[] = "https://www.ncbi.nlm.nih.gov/";
 
 QPointer<QWebEngineProfile> &WebProfile()
 {
@@ -671,6 +673,7 @@ TChromiumBrowser *TChromiumBrowser::NewWindow()
     window->move(pos() + QPoint(20, 20));
     NotifyWindowOpened(window);
     window->show();
+    window->GoToUrl(QUrl(QLatin1String(NcbiHomeAddress)));
     return window;
 }
 
@@ -859,9 +862,15 @@ void TChromiumBrowser::TitleChanged(QWebEngineView *AView, const QString &ATitle
     if (!IsActive(AView))
         return;
     // A page without a title of its own reports its address.
+    // ("localhost" for one of our own pages at "http://localhost/").
     const QString url = AView->url().toString();
+    QString bare = AView->url().adjusted(QUrl::RemoveScheme).toString();
+    if (bare.startsWith(QLatin1String("//")))
+        bare.remove(0, 2);
+    if (bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
     const bool untitled = ATitle.isEmpty() || url.startsWith(QLatin1String("data:")) ||
-                          ATitle == url || url.endsWith(ATitle);
+                          ATitle == url || ATitle == bare || url.endsWith(ATitle);
     if (FMode == HelpMode) {
         setWindowTitle(QStringLiteral("VEXA Help"));
     } else if (FMode == CitationMode || FMode == ResultsMode) {

@@ -196,7 +196,8 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
         return b;
     };
     button(QStringLiteral("Add &Gene"), {ActionAddGene, InsertGeneAction});
-    button(QStringLiteral("Add& Domain"),
+    // The access key on the letter: on the blank it would show as "Add_Domain".
+    button(QStringLiteral("Add &Domain"),
            {InsertDomainAction, ActionAddDomain, AddDomainToGeneAction});
     QToolButton *del = button(QStringLiteral("D&elete Gene/Domain"), {});
     del->setDefaultAction(DeleteAction);

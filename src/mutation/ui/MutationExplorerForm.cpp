@@ -141,6 +141,9 @@ TMutationExplorerForm::TMutationExplorerForm(QWidget *AParent) : QMainWindow(APa
     });
 
     PageControl->setCurrentWidget(GeneSearchPage);
+    // The empty tables show their headers whole.
+    AutoSizeGeneGrid();
+    AutoSizePredictionsGrid();
     SetStatus(QStringLiteral("Idle"));
     EnsureDetailView();
     FProgressForm = new TMultiStageProgressForm(this);
