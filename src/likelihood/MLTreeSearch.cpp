@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -108,26 +110,99 @@ int TMLTreeSearch::Iterate()
     if (!FTree || FTree != FAnalyzer.GetMLTree() || FWorkers.empty())
         PrepareWorkers();
     TMLTree &tree = *FTree;
-    const double Lref = tree.ComputeUpperLikelihoods();
+    // Upper blocks left from before are out of date; the visits' are made
+    // below, a few at a time.
+    tree.ReleaseUpperBlocks();
+    const double Lref = tree.LogL = tree.ComputeLogLikelihoodAtRoot();
     // Each iteration works on the model's values of that moment.
     for (auto &worker : FWorkers)
         worker->Initialize();
     const int count = 2 * tree.NoOfOTUs - 1;
-    std::vector<TMLTreeNode *> visit;
-    for (int i = 0; i < count; ++i) {
-        TMLTreeNode *v = tree.Node[i].get();
-        if (v != tree.Root && v != tree.Root->Des1)
-            visit.push_back(v);
-    }
     std::vector<TSwapList> perNode(count);
-    FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
-        TMLTreeNode &v = *visit[AItem];
+    const auto visitNode = [&](TMLTreeNode &v, int AWorker) {
         const bool stable = FWorkers[AWorker]->SearchOnNode(v, Lref, perNode[v.Index]);
         // A node without grandparent is not visited and keeps its flag.
         if (v.Anc && v.Anc->Anc)
             FStable[v.Index]->store(stable, std::memory_order_relaxed);
         if (AWorker == 0 && SearchProgress(GetProgressPercent(), SearchingStatus()))
             FTeam->RequestStop();
+    };
+    // A visit reads the upper blocks of its node's ancestors from the
+    // grandparent up to the search level's height, and no other. Kept for
+    // every node at once they would double the tree's memory: the visits
+    // are handed out walking down the tree (the smaller clade first, so
+    // that few blocks wait for a second child), each block is made by the
+    // first worker that needs it and freed once the last visit or block
+    // that reads it is done. The visits read the tree as it was at the
+    // start of the iteration whatever their order.
+    std::vector<int> at(count, -1);
+    int next = 0;
+    std::vector<TMLTreeNode *> stack{tree.Root};
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        at[v->Index] = next++;
+        TMLTreeNode *small = v->Des1, *large = v->Des2;
+        if (small->CladeSize > large->CladeSize)
+            std::swap(small, large);
+        for (TMLTreeNode *c : {large, small})
+            if (!c->IsOTU())
+                stack.push_back(c);
+    }
+    const int levels = std::max(1, FAnalyzer.SearchLevel);
+    // The ancestors whose blocks a visit reads.
+    const auto readBy = [&](const TMLTreeNode &v, const auto &AStep) {
+        int level = 0;
+        for (TMLTreeNode *a = v.Anc ? v.Anc->Anc : nullptr; a && level < levels;
+             a = a->Anc, ++level)
+            AStep(*a);
+    };
+    std::vector<TMLTreeNode *> visit;
+    std::vector<std::atomic<int>> readers(count);
+    for (int i = 0; i < count; ++i) {
+        TMLTreeNode *v = tree.Node[i].get();
+        if (v == tree.Root || v == tree.Root->Des1)
+            continue;
+        visit.push_back(v);
+        readBy(*v, [&](TMLTreeNode &a) { ++readers[a.Index]; });
+    }
+    // A block that is read also needs its ancestor's, to be made from.
+    std::vector<TMLTreeNode *> byDepth;
+    for (int i = tree.NoOfOTUs; i < count; ++i)
+        byDepth.push_back(tree.Node[i].get());
+    std::sort(byDepth.begin(), byDepth.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+        return at[a->Index] > at[b->Index];
+    });
+    for (TMLTreeNode *v : byDepth)
+        if (v->Anc && readers[v->Index].load() > 0)
+            ++readers[v->Anc->Index];
+    std::stable_sort(visit.begin(), visit.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+        const TMLTreeNode *ga = a->Anc->Anc, *gb = b->Anc->Anc;
+        return (ga ? at[ga->Index] : -1) < (gb ? at[gb->Index] : -1);
+    });
+    std::vector<std::atomic<bool>> made(count);
+    std::vector<std::mutex> making(count);
+    made[tree.Root->Index] = true;
+    const auto release = [&](TMLTreeNode &a) {
+        if (--readers[a.Index] == 0 && &a != tree.Root)
+            TMLTree::FreeUpperBlock(a);
+    };
+    const std::function<void(TMLTreeNode &)> make = [&](TMLTreeNode &a) {
+        if (made[a.Index].load(std::memory_order_acquire))
+            return;
+        make(*a.Anc);
+        const std::lock_guard<std::mutex> lock(making[a.Index]);
+        if (made[a.Index].load(std::memory_order_relaxed))
+            return;
+        tree.ComputeUpperBlockAlone(a);
+        made[a.Index].store(true, std::memory_order_release);
+        release(*a.Anc);
+    };
+    FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
+        TMLTreeNode &v = *visit[AItem];
+        readBy(v, make);
+        visitNode(v, AWorker);
+        readBy(v, release);
     });
     for (int i = 0; i < count; ++i)
         tree.Node[i]->Stable = FStable[i]->load();
@@ -304,7 +379,10 @@ bool TMLTreeSearch::Search()
                 return false;
             }
         }
-        FTree->ComputeUpperLikelihoods();
+        // The upper blocks are made again where results read them
+        // (TMLTreeAnalyzer::ResultTree): all at once they would double the
+        // memory the search needs.
+        FTree->LogL = FTree->ComputeLogLikelihoodAtRoot();
         // Both root branches show the standard error of the merged branch.
         FTree->Root->Des2->SetSE(FTree->Root->Des1->GetSE());
         return !Canceled;
