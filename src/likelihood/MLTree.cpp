@@ -93,6 +93,57 @@ void TMLTreeNode::FlattenProb()
 
 void TMLTreeNode::Assign(const TMLTreeNode &ASource)
 {
+    AssignFields(ASource);
+    SharedBlocks = nullptr;
+    OwnBlocks = 0;
+    // A node built as a taxon takes internal shape from an internal source.
+    // A side the source keeps no block for (a taxon's) leaves this node's
+    // block as it is: the search's local copies change their topology and
+    // need a block on every side, and no one reads it while the side is a
+    // taxon's.
+    const auto copy = [](auto &ATo, const auto &AFrom) {
+        if (!AFrom.empty())
+            ATo = AFrom;
+    };
+    copy(L0, ASource.L0);
+    copy(L1, ASource.L1);
+    copy(L2, ASource.L2);
+    copy(Scale0, ASource.Scale0);
+    copy(Scale1, ASource.Scale1);
+    copy(Scale2, ASource.Scale2);
+}
+
+void TMLTreeNode::ShareBlocks(const TMLTreeNode &ASource)
+{
+    AssignFields(ASource);
+    SharedBlocks = ASource.SharedBlocks ? ASource.SharedBlocks : &ASource;
+    OwnBlocks = 0;
+}
+
+const TMLTreeNode &TMLTreeNode::BlockHolder(int ABlock) const
+{
+    if (!SharedBlocks || (OwnBlocks >> ABlock & 1))
+        return *this;
+    const TMLBlock &shared = ABlock == 0   ? SharedBlocks->L0
+                             : ABlock == 1 ? SharedBlocks->L1
+                                           : SharedBlocks->L2;
+    // As Assign leaves a block the source lacks: this node's own.
+    return shared.empty() ? *this : *SharedBlocks;
+}
+
+std::pair<TMLBlock &, TMLScaleBlock &> TMLTreeNode::WritableBlock(int ABlock, std::size_t ALength,
+                                                                  int APatterns)
+{
+    TMLBlock &values = ABlock == 0 ? L0 : ABlock == 1 ? L1 : L2;
+    TMLScaleBlock &scale = ABlock == 0 ? Scale0 : ABlock == 1 ? Scale1 : Scale2;
+    FitBlock(values, ALength);
+    FitBlock(scale, std::size_t(APatterns));
+    OwnBlocks = std::uint8_t(OwnBlocks | 1 << ABlock);
+    return {values, scale};
+}
+
+void TMLTreeNode::AssignFields(const TMLTreeNode &ASource)
+{
     Index = ASource.Index;
     Anc = ASource.Anc;
     Des1 = ASource.Des1;
@@ -110,21 +161,6 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     NoOfStates = ASource.NoOfStates;
     Prob = ASource.Prob;
     ProbFlat = ASource.ProbFlat;
-    // A node built as a taxon takes internal shape from an internal source.
-    // A side the source keeps no block for (a taxon's) leaves this node's
-    // block as it is: the search's local copies change their topology and
-    // need a block on every side, and no one reads it while the side is a
-    // taxon's.
-    const auto copy = [](auto &ATo, const auto &AFrom) {
-        if (!AFrom.empty())
-            ATo = AFrom;
-    };
-    copy(L0, ASource.L0);
-    copy(L1, ASource.L1);
-    copy(L2, ASource.L2);
-    copy(Scale0, ASource.Scale0);
-    copy(Scale1, ASource.Scale1);
-    copy(Scale2, ASource.Scale2);
     TipSide = ASource.TipSide;
     PairIndex = ASource.PairIndex;
     PairCodes1 = ASource.PairCodes1;
@@ -539,8 +575,9 @@ TMLSideView TMLTree::DesSide(const TMLTreeNode &AAnc, bool AFirst) const
         return MLTableSide(Patterns.Codes(child.Index), child.TipSide.data());
     if (HasPairSide(child))
         return MLTableSide(child.PairIndex.data(), child.PairSide.data(), child.PairScale.data());
-    return AFirst ? MLBlockSide(AAnc.L1.data(), AAnc.Scale1.data())
-                  : MLBlockSide(AAnc.L2.data(), AAnc.Scale2.data());
+    const TMLTreeNode &holder = AAnc.BlockHolder(AFirst ? 1 : 2);
+    return AFirst ? MLBlockSide(holder.L1.data(), holder.Scale1.data())
+                  : MLBlockSide(holder.L2.data(), holder.Scale2.data());
 }
 
 TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
@@ -548,8 +585,9 @@ TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
     return DesSide(*AChild.Anc, &AChild != AChild.Anc->Des1);
 }
 
-TMLSideView TMLTree::UpperSide(const TMLTreeNode &ANode)
+TMLSideView TMLTree::UpperSide(const TMLTreeNode &AReader)
 {
+    const TMLTreeNode &ANode = AReader.BlockHolder(0);
     if (ANode.L0.empty())
         throw EVexaError(
             QStringLiteral(
@@ -761,6 +799,19 @@ void TMLTree::ReleaseUpperBlocks()
         if (&v != Root && !v.L0.empty())
             ReleaseUpper(v);
     }
+}
+
+void TMLTree::ComputeUpperBlockAlone(TMLTreeNode &ANode) const
+{
+    FitBlock(ANode.L0, BlockLength());
+    FitBlock(ANode.Scale0, std::size_t(FNoOfPatterns));
+    ComputeL0Range(ANode, 0, FNoOfPatterns);
+}
+
+void TMLTree::FreeUpperBlock(TMLTreeNode &ANode)
+{
+    TMLBlock().swap(ANode.L0);
+    TMLScaleBlock().swap(ANode.Scale0);
 }
 
 void TMLTree::ComputeL0(TMLTreeNode &ANode)

@@ -99,6 +99,16 @@ public:
     void SetSE(double AValue) { BLenVar = AValue * AValue; }
     // Copies another node of the same counts (the links as references).
     void Assign(const TMLTreeNode &ASource);
+    // The same without the blocks: this node reads ASource's until it
+    // writes its own (WritableBlock). A search worker's local copies do so,
+    // as the blocks they leave unchanged are most of them.
+    void ShareBlocks(const TMLTreeNode &ASource);
+    // The node whose block ABlock (0 L0, 1 L1, 2 L2) this node reads.
+    const TMLTreeNode &BlockHolder(int ABlock) const;
+    // Block ABlock and its scale counts, this node's own from now on and
+    // sized for APatterns patterns of ALength values.
+    std::pair<TMLBlock &, TMLScaleBlock &> WritableBlock(int ABlock, std::size_t ALength,
+                                                         int APatterns);
     std::int64_t MemorySize() const;
 
     // Prob as one block of R x S x S values for the loops.
@@ -135,6 +145,13 @@ public:
     int PairTaxon1 = -1;
     int PairTaxon2 = -1;
     bool PairFits = false;
+    // Set by ShareBlocks: the node whose blocks are read where this node
+    // has not written its own (bit ABlock of OwnBlocks).
+    const TMLTreeNode *SharedBlocks = nullptr;
+    std::uint8_t OwnBlocks = 0;
+
+private:
+    void AssignFields(const TMLTreeNode &ASource);
 };
 
 // The nodes of AStart's clade, descendants before their ancestors; without
@@ -214,6 +231,12 @@ public:
     // posteriors compute them again first.
     bool HasUpperBlocks() const;
     void ReleaseUpperBlocks();
+    // Internal ANode's upper block alone, on the calling thread, from its
+    // ancestor's, which must be current: the values ComputeUpperLikelihoods
+    // makes. Calls on different nodes may run at once. The block is the
+    // node's own until FreeUpperBlock.
+    void ComputeUpperBlockAlone(TMLTreeNode &ANode) const;
+    static void FreeUpperBlock(TMLTreeNode &ANode);
     double ComputeLogLikelihoodAtRoot();
     // The whole tree's log likelihood from an internal node's three blocks.
     double ComputeLogLikelihoodAtNode(TMLTreeNode &ANode);

@@ -8,7 +8,9 @@
 #include "likelihood/WorkerTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -49,6 +51,112 @@ private:
     TMLTreeAnalyzer &FAnalyzer;
     TMLProgressEvent FSaved;
 };
+
+// The upper blocks an iteration's visits read: those of the visited node's
+// ancestors from the grandparent up to the search level's height. Kept for
+// every node at once they would double the tree's memory: the visits are
+// handed out walking down the tree (the smaller clade first, so that few
+// blocks wait for a second child), each block is made by the first worker
+// that needs it and freed once the last visit or block that reads it is
+// done. The visits read the tree as it was at the start of the iteration
+// whatever their order.
+class TVisitBlocks
+{
+public:
+    TVisitBlocks(TMLTree &ATree, int ASearchLevel);
+    // The nodes to visit, in the order they are handed out.
+    const std::vector<TMLTreeNode *> &Visits() const { return FVisits; }
+    // Before and after the visit of ANode, on any worker.
+    void Acquire(const TMLTreeNode &ANode);
+    void Release(const TMLTreeNode &ANode);
+
+private:
+    template <class TStep> void ForReadBlocks(const TMLTreeNode &ANode, const TStep &AStep)
+    {
+        int level = 0;
+        for (TMLTreeNode *a = ANode.Anc ? ANode.Anc->Anc : nullptr; a && level < FLevels;
+             a = a->Anc, ++level)
+            AStep(*a);
+    }
+    void Make(TMLTreeNode &ANode);
+    void Drop(TMLTreeNode &ANode);
+
+    TMLTree &FTree;
+    int FLevels;
+    std::vector<TMLTreeNode *> FVisits;
+    // Reads of each block still to come: visits and blocks made from it.
+    std::vector<std::atomic<int>> FReaders;
+    std::vector<std::atomic<bool>> FMade;
+    std::vector<std::mutex> FMaking;
+};
+
+TVisitBlocks::TVisitBlocks(TMLTree &ATree, int ASearchLevel)
+    : FTree(ATree), FLevels(std::max(1, ASearchLevel)), FReaders(2 * ATree.NoOfOTUs - 1),
+      FMade(2 * ATree.NoOfOTUs - 1), FMaking(2 * ATree.NoOfOTUs - 1)
+{
+    const int count = 2 * ATree.NoOfOTUs - 1;
+    // Internal nodes in pre-order, the smaller clade first.
+    std::vector<int> at(count, -1);
+    std::vector<TMLTreeNode *> preOrder, stack{ATree.Root};
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        at[v->Index] = int(preOrder.size());
+        preOrder.push_back(v);
+        TMLTreeNode *small = v->Des1, *large = v->Des2;
+        if (small->CladeSize > large->CladeSize)
+            std::swap(small, large);
+        for (TMLTreeNode *c : {large, small})
+            if (!c->IsOTU())
+                stack.push_back(c);
+    }
+    for (int i = 0; i < count; ++i) {
+        TMLTreeNode *v = ATree.Node[i].get();
+        if (v == ATree.Root || v == ATree.Root->Des1)
+            continue;
+        FVisits.push_back(v);
+        ForReadBlocks(*v, [&](TMLTreeNode &a) { ++FReaders[a.Index]; });
+    }
+    // A block that is read is made from its ancestor's.
+    for (auto v = preOrder.rbegin(); v != preOrder.rend(); ++v)
+        if ((*v)->Anc && FReaders[(*v)->Index].load() > 0)
+            ++FReaders[(*v)->Anc->Index];
+    std::stable_sort(FVisits.begin(), FVisits.end(),
+                     [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+                         const TMLTreeNode *ga = a->Anc->Anc, *gb = b->Anc->Anc;
+                         return (ga ? at[ga->Index] : -1) < (gb ? at[gb->Index] : -1);
+                     });
+    FMade[ATree.Root->Index] = true;
+}
+
+void TVisitBlocks::Acquire(const TMLTreeNode &ANode)
+{
+    ForReadBlocks(ANode, [&](TMLTreeNode &a) { Make(a); });
+}
+
+void TVisitBlocks::Release(const TMLTreeNode &ANode)
+{
+    ForReadBlocks(ANode, [&](TMLTreeNode &a) { Drop(a); });
+}
+
+void TVisitBlocks::Make(TMLTreeNode &ANode)
+{
+    if (FMade[ANode.Index].load(std::memory_order_acquire))
+        return;
+    Make(*ANode.Anc);
+    const std::lock_guard<std::mutex> lock(FMaking[ANode.Index]);
+    if (FMade[ANode.Index].load(std::memory_order_relaxed))
+        return;
+    FTree.ComputeUpperBlockAlone(ANode);
+    FMade[ANode.Index].store(true, std::memory_order_release);
+    Drop(*ANode.Anc);
+}
+
+void TVisitBlocks::Drop(TMLTreeNode &ANode)
+{
+    if (--FReaders[ANode.Index] == 0 && &ANode != FTree.Root)
+        TMLTree::FreeUpperBlock(ANode);
+}
 
 } // namespace
 
@@ -122,23 +230,24 @@ int TMLTreeSearch::Iterate()
     if (!FTree || FTree != FAnalyzer.GetMLTree() || FWorkers.empty())
         PrepareWorkers();
     TMLTree &tree = *FTree;
-    const double Lref = tree.ComputeUpperLikelihoods();
+    // Upper blocks left from before are out of date; the visits' are made
+    // below, a few at a time.
+    tree.ReleaseUpperBlocks();
+    const double Lref = tree.LogL = tree.ComputeLogLikelihoodAtRoot();
     // Each iteration works on the model's values of that moment.
     for (auto &worker : FWorkers)
         worker->Initialize();
     const int count = 2 * tree.NoOfOTUs - 1;
-    std::vector<TMLTreeNode *> visit;
-    for (int i = 0; i < count; ++i) {
-        TMLTreeNode *v = tree.Node[i].get();
-        if (v != tree.Root && v != tree.Root->Des1)
-            visit.push_back(v);
-    }
     std::vector<TSwapList> perNode(count);
     std::vector<TSwapList> nearPerNode(count);
+    TVisitBlocks blocks(tree, FAnalyzer.SearchLevel);
+    const std::vector<TMLTreeNode *> &visit = blocks.Visits();
     FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
         TMLTreeNode &v = *visit[AItem];
+        blocks.Acquire(v);
         const bool stable =
             FWorkers[AWorker]->SearchOnNode(v, Lref, perNode[v.Index], &nearPerNode[v.Index]);
+        blocks.Release(v);
         // A node without grandparent is not visited and keeps its flag.
         if (v.Anc && v.Anc->Anc)
             FStable[v.Index]->store(stable, std::memory_order_relaxed);
@@ -397,7 +506,10 @@ bool TMLTreeSearch::Search()
                 return false;
             }
         }
-        FTree->ComputeUpperLikelihoods();
+        // The upper blocks are made again where results read them
+        // (TMLTreeAnalyzer::ResultTree): all at once they would double the
+        // memory the search needs.
+        FTree->LogL = FTree->ComputeLogLikelihoodAtRoot();
         // Both root branches show the standard error of the merged branch.
         FTree->Root->Des2->SetSE(FTree->Root->Des1->GetSE());
         return !Canceled;

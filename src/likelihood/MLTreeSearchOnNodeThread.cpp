@@ -18,6 +18,11 @@ double Square(double x)
     return x * x;
 }
 
+std::size_t BlockLength(const TMLKernelShape &AShape)
+{
+    return std::size_t(AShape.Patterns) * AShape.Rates * AShape.States;
+}
+
 // The branch above x as the unrooted tree has it: for a child of the root,
 // the one branch through the root (its length is merged onto one side, the
 // other side showing the same or no standard error).
@@ -93,13 +98,14 @@ void TMLTreeSearchOnNodeThread::Initialize()
     const int patterns = FTree.Patterns.NoOfPatterns();
     const int R = FModel->NoOfRates;
     const int S = FModel->NoOfStates;
+    // Built without blocks: a copy reads those of the node it copies and
+    // makes its own only where it writes (TMLTreeNode::ShareBlocks).
     for (int i = 0; i < positions; ++i)
-        FLocal.push_back(std::make_unique<TMLTreeNode>(i, false, patterns, R, S));
-    const std::size_t size = std::size_t(patterns) * R * S;
-    FBelow.assign(size, 0.0);
-    FAbove.assign(size, 0.0);
-    FBelowScale.assign(patterns, 0);
-    FAboveScale.assign(patterns, 0);
+        FLocal.push_back(std::make_unique<TMLTreeNode>(i, true, patterns, R, S));
+    // The blocks of a step without the model's spectral form are made by
+    // the first such step.
+    FBelow.clear();
+    FAbove.clear();
     FSum.assign(patterns, 0.0);
     FSumScale.assign(patterns, 0);
     FFreq.assign(S, 0.0);
@@ -135,7 +141,7 @@ bool TMLTreeSearchOnNodeThread::PathOpen() const
 void TMLTreeSearchOnNodeThread::CopyNode(int APosition, TMLTreeNode &AOrig)
 {
     FOrig[APosition] = &AOrig;
-    FLocal[APosition]->Assign(AOrig);
+    FLocal[APosition]->ShareBlocks(AOrig);
 }
 
 // ---- The local tree -----------------------------------------------------------
@@ -278,7 +284,7 @@ bool TMLTreeSearchOnNodeThread::ExploreAcrossRoot(int k)
 void TMLTreeSearchOnNodeThread::Retract(int k)
 {
     TMLTreeNode *anc = FLocal[k]->Anc;
-    FLocal[k]->Assign(*FOrig[k]);
+    FLocal[k]->ShareBlocks(*FOrig[k]);
     FLocal[k]->Anc = anc;
     FLocal[k]->UpToDate = true;
     FPathLen -= FOrig[k]->BLen;
@@ -310,14 +316,22 @@ bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwap
     FPathLen = EdgeLen(*FOrig[1]);
     FPathVar = EdgeVar(*FOrig[1]);
     if (PathOpen()) {
-        if (ExtendUp(1))
-            result = ExploreUp() && result;
-        else
+        if (!FOrig[0]->Anc)
             result = ExploreAcrossRoot(1) && result;
+        else if (UpwardTrialsLeft() && ExtendUp(1))
+            result = ExploreUp() && result;
     }
     FSwaps = nullptr;
     FNearMisses = nullptr;
     return result;
+}
+
+bool TMLTreeSearchOnNodeThread::UpwardTrialsLeft() const
+{
+    // A climb past the search level would copy three nodes and try nothing
+    // (ExploreUp stops at once), and would read an upper block no trial
+    // uses: the search keeps those of a few levels above a visit only.
+    return FLocalDepth + 1 <= SearchLevel;
 }
 
 bool TMLTreeSearchOnNodeThread::ExploreDown()
@@ -350,10 +364,10 @@ bool TMLTreeSearchOnNodeThread::ExploreUp()
         Retract(2 * d + 1);
     }
     if (PathOpen()) {
-        if (ExtendUp(2 * d))
-            result = ExploreUp() && result;
-        else
+        if (!FOrig[0]->Anc)
             result = ExploreAcrossRoot(2 * d) && result;
+        else if (UpwardTrialsLeft() && ExtendUp(2 * d))
+            result = ExploreUp() && result;
     }
     return result;
 }
@@ -466,8 +480,7 @@ void TMLTreeSearchOnNodeThread::LocalMatrices(TMLTreeNode &x)
     x.FlattenProb();
 }
 
-void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut,
-                                          TMLScaleBlock &AScale)
+void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild)
 {
     // A taxon's side lives on the taxon: here always a local copy, so the
     // shared tree is only read.
@@ -481,27 +494,21 @@ void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut,
         return;
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};
+    const auto out = AChild.Anc->WritableBlock(AChild.Anc->Des1 == &AChild ? 1 : 2,
+                                               BlockLength(shape), shape.Patterns);
     MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch,
-                           FTree.DesSide(AChild, true), FTree.DesSide(AChild, false), AOut.data(),
-                           AScale.data(), FTree.Scaling);
-}
-
-void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
-{
-    TMLTreeNode &anc = *AChild.Anc;
-    if (anc.Des1 == &AChild)
-        LocalSide(AChild, anc.L1, anc.Scale1);
-    else
-        LocalSide(AChild, anc.L2, anc.Scale2);
+                           FTree.DesSide(AChild, true), FTree.DesSide(AChild, false),
+                           out.first.data(), out.second.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
 {
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};
+    const auto out = x.WritableBlock(0, BlockLength(shape), shape.Patterns);
     MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch,
-                           TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), x.L0.data(),
-                           x.Scale0.data(), FTree.Scaling);
+                           TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), out.first.data(),
+                           out.second.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::MatricesDown(TMLTreeNode &x)
@@ -520,8 +527,8 @@ void TMLTreeSearchOnNodeThread::BlocksUp(TMLTreeNode &x)
         return;
     BlocksUp(*x.Des1);
     BlocksUp(*x.Des2);
-    LocalSide(*x.Des1, x.L1, x.Scale1);
-    LocalSide(*x.Des2, x.L2, x.Scale2);
+    LocalSide(*x.Des1);
+    LocalSide(*x.Des2);
 }
 
 std::vector<TMLTreeNode *> TMLTreeSearchOnNodeThread::LocalTops() const
@@ -540,7 +547,7 @@ double TMLTreeSearchOnNodeThread::LocalLogL()
     for (TMLTreeNode *Y : LocalTops()) {
         MatricesDown(*Y);
         BlocksUp(*Y);
-        LocalSideAtAnc(*Y);
+        LocalSide(*Y);
     }
     const TMLTreeNode &root = *FLocal[0];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
@@ -579,6 +586,10 @@ double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
     }
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};
+    FBelow.resize(BlockLength(shape));
+    FAbove.resize(BlockLength(shape));
+    FBelowScale.resize(shape.Patterns);
+    FAboveScale.resize(shape.Patterns);
     if (x.IsOTU())
         MLExpandTip(shape, FTree.Patterns.Codes(x.Index), FTree.Patterns.TipTable(), FBelow.data(),
                     FBelowScale.data());
@@ -627,5 +638,5 @@ void TMLTreeSearchOnNodeThread::OptimizeLocalBLens(TMLTreeNode &x, double &L)
     }
     L = StepLocalBranch(x, L);
     LocalMatrices(x);
-    LocalSideAtAnc(x);
+    LocalSide(x);
 }

@@ -110,6 +110,7 @@ private:
     void Retract(int k);
     bool ExploreDown();
     bool ExploreUp();
+    bool UpwardTrialsLeft() const;
     bool TrySwaps();
     double InnerStartLength() const;
     void RecordSwap(TSwapList &ASwaps, int AKind, double AGain, int ALast);
@@ -118,8 +119,8 @@ private:
     double StepLocalBranch(TMLTreeNode &x, double AL);
     double EvaluateLocalBranch(double t);
     void LocalMatrices(TMLTreeNode &x);
-    void LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
-    void LocalSideAtAnc(TMLTreeNode &AChild);
+    // AChild's side at its ancestor, into the ancestor's own block.
+    void LocalSide(TMLTreeNode &AChild);
     void LocalL0(TMLTreeNode &x);
     void MatricesDown(TMLTreeNode &x);
     void BlocksUp(TMLTreeNode &x);

@@ -3,6 +3,7 @@
 #include "ReferenceTable.h"
 
 #include "datamodel/TreeData.h"
+#include "likelihood/MLBlock.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLTreeSearch.h"
@@ -517,6 +518,31 @@ TEST(MLTreeSearchTest, SearchNeverLowersTheLikelihoodAndDoesNotDependOnThreads)
         }
         EXPECT_DOUBLE_EQ(logL[0], logL[1]);
         EXPECT_EQ(splits[0], splits[1]);
+    }
+}
+
+TEST(MLTreeSearchTest, AnIterationHoldsTheUpperBlocksOfAFewNodesAtATime)
+{
+    // An iteration made the upper block of every internal node before its
+    // visits, and each worker's local nodes copied every block of the nodes
+    // they copied: well over a block per internal node on top of the tree's
+    // own. A visit reads the upper blocks a few levels above its node only,
+    // and a local copy reads the blocks it leaves unchanged from the tree.
+    // The trees found stay those of the full copies.
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QStringList seqs = FirstSites(aln.Seqs, 400);
+    for (const int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY"), level, 1, CombTree(aln.Names));
+        ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+        TMLTree &tree = *analyzer->GetMLTree();
+        const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+        const std::size_t block = patterns * sizeof(double) * 4 + patterns * sizeof(int);
+        TMLTreeSearch search(*analyzer);
+        const std::size_t held = MLBlockBytesInUse();
+        MLResetBlockPeak();
+        EXPECT_GT(search.Iterate(), 0);
+        EXPECT_LT(MLBlockPeakBytes() - held, std::size_t(tree.NoOfOTUs - 1) * block);
     }
 }
 
