@@ -378,6 +378,7 @@ TEST_F(BrowserWindowPages, ResultTablesExportUnderTheDataFilesNameAndNeverOverAF
         EXPECT_EQ(answers.Asked,
                   QStringList{QStringLiteral(
                       "The specified file already exists. Do you want to overwrite it?")});
+        EXPECT_EQ(answers.Captions, QStringList{QStringLiteral("Overwrite File?")});
         EXPECT_EQ(FileText(target), QStringLiteral("keep me"));
     }
     {

@@ -23,6 +23,17 @@ public:
         return Answer;
     }
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
+    TQuestionAnswer AskYesNoCaptioned(const QString &AMessage, const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return AskYesNo(AMessage);
+    }
+    TQuestionAnswer AskYesNoCancelCaptioned(const QString &AMessage,
+                                            const QString &ACaption) override
+    {
+        Captions << ACaption;
+        return AskYesNo(AMessage);
+    }
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &,
                                     bool &, bool) override
     {
@@ -30,6 +41,8 @@ public:
     }
     TQuestionAnswer Answer;
     QStringList Asked;
+    // The captions of the questions asked under one.
+    QStringList Captions;
 
 private:
     IUserQuestions *FPrevious;

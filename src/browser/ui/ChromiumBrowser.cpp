@@ -1108,9 +1108,9 @@ void TChromiumBrowser::ExportMatrix(TExportType APreselect)
         if (type == EXNoChoice || type == EXNone)
             return;
         if (QFileInfo::exists(fileName) &&
-            UserQuestions().AskYesNo(QStringLiteral(
-                "The specified file already exists. Do you want to overwrite it?")) !=
-                TQuestionAnswer::Yes)
+            UserQuestions().AskYesNoCaptioned(
+                QStringLiteral("The specified file already exists. Do you want to overwrite it?"),
+                QStringLiteral("Overwrite File?")) != TQuestionAnswer::Yes)
             return;
         if (FMatrixExport)
             FMatrixExport->Export(FExportKind, type, fileName);
