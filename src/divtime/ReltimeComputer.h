@@ -262,7 +262,6 @@ private:
     std::unique_ptr<TTreeData> RelTimesCore();
     // The RelTime heights of the clade below ATop, bottom-up.
     void JoinHeights(TRelDatreeNode *ATop);
-    void OutgroupHeights();
     void Stretch(TRelDatreeNode *N, double AShift);
     void RatesBelowIngroup();
     void PlaceRoot();

@@ -150,7 +150,6 @@ std::unique_ptr<TTreeData> TReltimeComputer::RelTimesCore()
     JoinHeights(I);
     I->SetRate(1.0);
     RatesBelowIngroup();
-    OutgroupHeights();
     PlaceRoot();
     for (auto &N : FNodes) {
         N->calibrated = false;
@@ -182,34 +181,6 @@ void TReltimeComputer::JoinHeights(TRelDatreeNode *ATop)
         X->lineageLen2 = d2;
         Stretch(D1, H - (d1 + D1->h0()));
         Stretch(D2, H - (d2 + D2->h0()));
-    }
-}
-
-void TReltimeComputer::OutgroupHeights()
-{
-    // The outgroup gets no times of its own, but left at height 0 its clade
-    // collapses onto the tips: the drawn and written tree would show zero
-    // branches there and the root would be placed against a clade of no
-    // depth. Its nodes take heights by the same rule as the ingroup; their
-    // rates, marks and lineage lengths stay as the outgroup had them.
-    TRelDatreeNode *O = FRoot->des2;
-    if (!O || O->IsOtu())
-        return;
-    struct TKept
-    {
-        TRelDatreeNode *Node;
-        double Rate, Len1, Len2;
-        bool Mark;
-    };
-    std::vector<TKept> kept;
-    for (TRelDatreeNode *N : PreOrder(O))
-        kept.push_back({N, N->rate(), N->lineageLen1, N->lineageLen2, N->mark});
-    JoinHeights(O);
-    for (const TKept &k : kept) {
-        k.Node->SetRate(k.Rate);
-        k.Node->lineageLen1 = k.Len1;
-        k.Node->lineageLen2 = k.Len2;
-        k.Node->mark = k.Mark;
     }
 }
 
@@ -269,10 +240,9 @@ void TReltimeComputer::PlaceRoot()
     const double H = (d1->height() + d2->height() + L) / 2.0;
     if (L < std::fabs(d1->height() - d2->height())) {
         if (d1->height() <= d2->height()) {
-            // The root cannot lie below the outgroup clade it joins.
             d1->SetBlen(L);
             d2->SetBlen(0.0);
-            FRoot->SetHeight(d2->height());
+            FRoot->SetHeight(d1->height() + L);
         } else {
             d1->SetBlen(0.0);
             d2->SetBlen(L);

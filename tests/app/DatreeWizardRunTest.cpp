@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -206,7 +207,7 @@ protected:
         SetDatreeWizardOpener(nullptr);
         MainWindow::TearDown();
     }
-    void OpenAlignment()
+    void OpenAlignment(const QString &AFile = WizardData(QStringLiteral("wizard8.fasta")))
     {
         ToAnalysisMode();
         AnswerNextModal([](QWidget *AModal) {
@@ -215,10 +216,64 @@ protected:
             dialog->DataTypeLBx->setCurrentRow(0);
             dialog->accept();
         });
-        Window->State().OpenFileByExtension(WizardData(QStringLiteral("wizard8.fasta")), ".fasta",
-                                            0);
+        Window->State().OpenFileByExtension(AFile, ".fasta", 0);
         ASSERT_TRUE(WaitUntil([&] { return Window->State().HasSequenceData(); }))
             << Sink.shown.join('\n').toStdString();
+    }
+    // The wizard from its first step to Launch: the alignment's tree, T6 and
+    // T7 as the outgroup, the two calibrations and the default settings.
+    void DriveWizardToLaunch(QStringList &wizardSaid, bool &drove)
+    {
+        SetDatreeWizardWindowHook([&wizardSaid, &drove, this](TDatreeWizardWindowPorts &APorts,
+                                                              TDatreeWizardForm &AForm) {
+            APorts.OnMessage = [&wizardSaid](const QString &T) { wizardSaid << T; };
+            APorts.AskTreeFile = [] { return WizardData(QStringLiteral("wizard8.nwk")); };
+            // The outgroup dialog: T6 and T7 moved to the outgroup.
+            APorts.RunDialog = [](QDialog &D) {
+                auto *dialog = qobject_cast<TSelectOutgroupTaxaDlg *>(&D);
+                if (!dialog)
+                    return false;
+                for (int i = 0; i < dialog->IngroupListBox()->count(); ++i) {
+                    const QString name = dialog->IngroupListBox()->item(i)->text();
+                    dialog->IngroupListBox()->item(i)->setSelected(name == "T6" || name == "T7");
+                }
+                dialog->MoveLeftActionExecute();
+                dialog->show();
+                Keep(*dialog, QStringLiteral("2_outgroup_dialog"));
+                dialog->hide();
+                return true;
+            };
+            QTimer::singleShot(0, &AForm, [&, ports = &APorts, form = &AForm] {
+                drove = true;
+                auto click = [form](const char *AButton) {
+                    QTest::mouseClick(form->Button(QString::fromLatin1(AButton)), Qt::LeftButton);
+                };
+                Keep(*form, QStringLiteral("0_load_tree"));
+                ASSERT_EQ(form->WizardStep(), dwsLoadTree);
+                click("LoadTreeBtn");
+                Keep(*form, QStringLiteral("1_outgroup"));
+                ASSERT_EQ(form->WizardStep(), dwsOutgroup) << wizardSaid.join('\n').toStdString();
+                click("SpecifyOutgroupBtn");
+                Keep(*form, QStringLiteral("3_calibrations"));
+                ASSERT_EQ(form->WizardStep(), dwsCalibrations)
+                    << wizardSaid.join('\n').toStdString();
+                click("SpecifyCalibrationsBtn");
+                TCalibrationDlg *editor = ports->CalibrationEditor();
+                ASSERT_NE(editor, nullptr);
+                editor->ImportFile(WizardData(QStringLiteral("wizard8_calibrations.txt")));
+                ASSERT_EQ(editor->CurrentList()->count(), 2) << wizardSaid.join('\n').toStdString();
+                Keep(*editor, QStringLiteral("4_calibration_editor"));
+                editor->CreateDatreeActionExecute();
+                ASSERT_EQ(form->WizardStep(), dwsSettings) << wizardSaid.join('\n').toStdString();
+                Keep(*form, QStringLiteral("5_settings"));
+                AcceptPreferences(Sink, QStringLiteral("6_preferences"));
+                click("AnalysisOptionsBtn");
+                ASSERT_EQ(form->WizardStep(), dwsLaunch) << Sink.shown.join('\n').toStdString();
+                Keep(*form, QStringLiteral("7_launch"));
+                click("LaunchBtn");
+            });
+        });
+        Questions.Answers = {TQuestionAnswer::Yes}; // the open alignment is the one to use
     }
 };
 
@@ -229,54 +284,7 @@ TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun
     OpenAlignment();
     QStringList wizardSaid;
     bool drove = false;
-    SetDatreeWizardWindowHook([&](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &AForm) {
-        APorts.OnMessage = [&wizardSaid](const QString &T) { wizardSaid << T; };
-        APorts.AskTreeFile = [] { return WizardData(QStringLiteral("wizard8.nwk")); };
-        // The outgroup dialog: T6 and T7 moved to the outgroup.
-        APorts.RunDialog = [](QDialog &D) {
-            auto *dialog = qobject_cast<TSelectOutgroupTaxaDlg *>(&D);
-            if (!dialog)
-                return false;
-            for (int i = 0; i < dialog->IngroupListBox()->count(); ++i) {
-                const QString name = dialog->IngroupListBox()->item(i)->text();
-                dialog->IngroupListBox()->item(i)->setSelected(name == "T6" || name == "T7");
-            }
-            dialog->MoveLeftActionExecute();
-            dialog->show();
-            Keep(*dialog, QStringLiteral("2_outgroup_dialog"));
-            dialog->hide();
-            return true;
-        };
-        QTimer::singleShot(0, &AForm, [&, ports = &APorts, form = &AForm] {
-            drove = true;
-            auto click = [form](const char *AButton) {
-                QTest::mouseClick(form->Button(QString::fromLatin1(AButton)), Qt::LeftButton);
-            };
-            Keep(*form, QStringLiteral("0_load_tree"));
-            ASSERT_EQ(form->WizardStep(), dwsLoadTree);
-            click("LoadTreeBtn");
-            Keep(*form, QStringLiteral("1_outgroup"));
-            ASSERT_EQ(form->WizardStep(), dwsOutgroup) << wizardSaid.join('\n').toStdString();
-            click("SpecifyOutgroupBtn");
-            Keep(*form, QStringLiteral("3_calibrations"));
-            ASSERT_EQ(form->WizardStep(), dwsCalibrations) << wizardSaid.join('\n').toStdString();
-            click("SpecifyCalibrationsBtn");
-            TCalibrationDlg *editor = ports->CalibrationEditor();
-            ASSERT_NE(editor, nullptr);
-            editor->ImportFile(WizardData(QStringLiteral("wizard8_calibrations.txt")));
-            ASSERT_EQ(editor->CurrentList()->count(), 2) << wizardSaid.join('\n').toStdString();
-            Keep(*editor, QStringLiteral("4_calibration_editor"));
-            editor->CreateDatreeActionExecute();
-            ASSERT_EQ(form->WizardStep(), dwsSettings) << wizardSaid.join('\n').toStdString();
-            Keep(*form, QStringLiteral("5_settings"));
-            AcceptPreferences(Sink, QStringLiteral("6_preferences"));
-            click("AnalysisOptionsBtn");
-            ASSERT_EQ(form->WizardStep(), dwsLaunch) << Sink.shown.join('\n').toStdString();
-            Keep(*form, QStringLiteral("7_launch"));
-            click("LaunchBtn");
-        });
-    });
-    Questions.Answers = {TQuestionAnswer::Yes}; // the open alignment is the one to use
+    DriveWizardToLaunch(wizardSaid, drove);
     Window->Action(QStringLiteral("ComputeDatreeMLAction"))->trigger();
     ASSERT_TRUE(drove) << "the wizard did not open: " << Sink.shown.join('\n').toStdString();
     EXPECT_TRUE(wizardSaid.isEmpty()) << wizardSaid.join('\n').toStdString();
@@ -330,6 +338,47 @@ TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun
     EXPECT_GE(t03, 20.0 - 1e-9);
     EXPECT_LE(t03, 30.0 + 1e-9);
     EXPECT_LE(wizardTimes.at(QStringLiteral("T0,T1,T2,T3,T4,T5")), 45.0 + 1e-9);
+}
+
+// A RelTime run with an outgroup chosen for one alignment, that data closed,
+// and a neighbour-joining tree of another alignment or of the same file
+// opened afresh: the outgroup went with the data it was chosen for.
+TEST_F(MainWindowDatreeWizard, TheOutgroupStaysWithTheDataItWasChosenFor)
+{
+    const QString later[] = {Fixture(QStringLiteral("likelihood/ml_alignment.fasta")),
+                             WizardData(QStringLiteral("wizard8.fasta"))};
+    OpenAlignment();
+    QStringList wizardSaid;
+    bool drove = false;
+    DriveWizardToLaunch(wizardSaid, drove);
+    Window->Action(QStringLiteral("ComputeDatreeMLAction"))->trigger();
+    ASSERT_TRUE(drove) << Sink.shown.join('\n').toStdString();
+    ASSERT_TRUE(WaitForRunsAndExplorers(1)) << Sink.shown.join('\n').toStdString();
+    SetDatreeWizardWindowHook(nullptr);
+    int explorers = 1;
+    for (const QString &file : later) {
+        SCOPED_TRACE(file.toStdString());
+        Questions.Answers = {TQuestionAnswer::No, TQuestionAnswer::No};
+        Window->Action(QStringLiteral("CloseDataAction"))->trigger();
+        ASSERT_FALSE(Window->State().HasActiveData());
+        OpenAlignment(file);
+        Questions.Answers = {TQuestionAnswer::Yes};
+        AcceptPreferences(Sink, QStringLiteral("nj_preferences"));
+        const QList<TTreeViewForm *> before = ShownExplorers();
+        Window->Action(QStringLiteral("ConstructNJTreeAction"))->trigger();
+        ASSERT_TRUE(WaitForRunsAndExplorers(++explorers)) << Sink.shown.join('\n').toStdString();
+        TTreeViewForm *nj = nullptr;
+        for (TTreeViewForm *shown : ShownExplorers())
+            if (!before.contains(shown))
+                nj = shown;
+        ASSERT_TRUE(nj);
+        Keep(*nj, QStringLiteral("nj_") + QFileInfo(file).baseName());
+        const TTreeBox &tree = nj->Model().OriTree();
+        EXPECT_FALSE(tree.HasOutgroup());
+        const TAnalysisInfo *info = nj->Model().AnalysisInfo();
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->MyGpNames().isEmpty()) << info->MyGpNames().join('\n').toStdString();
+    }
 }
 
 // The developer's shortcut, in no menu, opens the wizard in its codon-selection

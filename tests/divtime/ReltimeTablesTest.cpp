@@ -252,11 +252,12 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('tx40_a':")));
 }
 
-TEST(ReltimeTreeTexts, AnOutgroupCladeKeepsItsShapeAndRootsTheTreeAboveBothSides)
+TEST(ReltimeTreeTexts, AnOutgroupCladeGetsNoTimesAndTheRootBranchAlonePlacesTheRoot)
 {
-    // Ingroup ((a,b),c) of height 0.2 in each case; the root branch is 0.3
-    // long (0.1 + 0.2), and the root lies midway between the two clades'
-    // heights, or at the deeper one when the root branch cannot span them.
+    // Ingroup ((a,b),c) of height 0.2 in each case. The outgroup's nodes keep
+    // height 0 however deep the clade is, so the root lies midway along the
+    // root branch above the ingroup, or on the ingroup root when that branch
+    // is shorter than the ingroup's height.
     struct TCase
     {
         const char *Name, *Newick;
@@ -267,32 +268,38 @@ TEST(ReltimeTreeTexts, AnOutgroupCladeKeepsItsShapeAndRootsTheTreeAboveBothSides
     const QStringList o12{QStringLiteral("o1"), QStringLiteral("o2")};
     const QStringList o123 = o12 + QStringList{QStringLiteral("o3")};
     const TCase cases[] = {
-        {"two taxa, shallower", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,('o1':0.3000000,'o2':"
-         "0.3000000):0.1000000);",
-         0.4},
+        {"two taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,('o1':0.00E+000,'o2':"
+         "0.00E+000):0.2500000);",
+         0.25},
         {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.1500000,(('o1':0.1000000,'o2':"
-         "0.1000000):0.1000000,"
-         "'o3':0.2000000):0.1500000);",
-         0.35},
-        // The outgroup is deeper than the ingroup plus the root branch: the
-        // ingroup side takes the whole difference, the outgroup side none.
-        {"two taxa, deeper", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.8000000,('o1':1.0000000,'o2':"
-         "1.0000000):0.00E+000);",
-         1.0},
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,(('o1':0.00E+000,'o2':"
+         "0.00E+000):0.00E+000,"
+         "'o3':0.00E+000):0.2500000);",
+         0.25},
+        // A deep outgroup does not move the root back.
+        {"two taxa, deep", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,('o1':0.00E+000,'o2':"
+         "0.00E+000):0.2500000);",
+         0.25},
+        // A root branch of 0.05 cannot span the ingroup's 0.2.
+        {"short root branch", "(((a:0.05,b:0.05):0.15,c:0.2):0.02,(o1:0.3,o2:0.3):0.03);", o12,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.00E+000,('o1':0.00E+000,'o2':"
+         "0.00E+000):0.2000000);",
+         0.2},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TComputed r = Computed(c.Newick, c.Outgroup);
         TReltimeComputer &rc = *r.Computer;
-        EXPECT_EQ(rc.GetNewickString(r.Tree.Names, false), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(rc.GetNewickString(r.Tree.Names, false).toStdString(), c.Expected);
         EXPECT_NEAR(rc.Root()->height(), c.Root, 1e-12);
         EXPECT_NEAR(CladeOf(rc, r.Tree.Names, {"a", "b", "c"})->height(), 0.2, 1e-12);
-        // The outgroup still gets no rates of its own.
-        for (TRelDatreeNode *N : PreOrder(CladeOf(rc, r.Tree.Names, c.Outgroup)))
+        // The outgroup gets neither times nor rates of its own.
+        for (TRelDatreeNode *N : PreOrder(CladeOf(rc, r.Tree.Names, c.Outgroup))) {
+            EXPECT_EQ(N->height(), 0.0) << CladeKey(N, r.Tree.Names).toStdString();
             EXPECT_EQ(N->rate(), 1.0) << CladeKey(N, r.Tree.Names).toStdString();
+        }
     }
 }
 

@@ -538,10 +538,11 @@ TEST_F(ExplorerDatree, ABranchOfTheDatreeShowsItsLocalClockRate)
     EXPECT_TRUE(NodeInfoRows(M).ValueOf(QStringLiteral("Local clock rate")).isEmpty());
 }
 
-TEST_F(ExplorerDatree, AnOutgroupCladeIsDrawnAtItsOwnTimeAndTheRootAboveIt)
+TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndOnlyTheRootBranchPlacesTheRoot)
 {
-    // Ingroup height 0.2, outgroup (o1..o3) height 0.2, root branch 0.3: the
-    // root lies at 0.35 and the ingroup root 0.15 to the right of it.
+    // Ingroup height 0.2, root branch 0.3, outgroup (o1..o3) 0.2 deep: the
+    // outgroup's own depth gets no time and does not push the root back, so
+    // the root lies at (0.2 + 0.3) / 2 = 0.25, 0.05 left of the ingroup root.
     TTreeViewModel m;
     m.SetAnalysisInfo(
         BLenReltimeRecord(nullptr,
@@ -566,15 +567,11 @@ TEST_F(ExplorerDatree, AnOutgroupCladeIsDrawnAtItsOwnTimeAndTheRootAboveIt)
     TNode *ingroup = clade({"a", "b", "c"});
     TNode *outgroup = clade({"o1", "o2", "o3"});
     ASSERT_TRUE(ingroup && outgroup);
-    EXPECT_NEAR(T.MaxHeight, 0.35, 1e-9) << "the time axis runs from the root";
+    EXPECT_NEAR(T.MaxHeight, 0.25, 1e-9) << "the time axis runs from the root";
     EXPECT_NEAR(T.Root->Height, m.ReltimeComputer().Root()->height(), 1e-9);
     EXPECT_NEAR(ingroup->Height, 0.2, 1e-9);
-    EXPECT_NEAR(outgroup->Height, 0.2, 1e-9);
-    const int tips = int(std::lround(T.MaxHeight * T.XScale));
-    EXPECT_NEAR(ingroup->X, 0.15 * T.XScale, 1.0);
-    // The outgroup's clade is not collapsed onto the tips.
-    EXPECT_EQ(outgroup->X, ingroup->X);
-    EXPECT_LT(outgroup->X, tips - 10);
+    EXPECT_NEAR(outgroup->Height, 0.0, 1e-9);
+    EXPECT_NEAR(ingroup->X - T.Root->X, 0.05 * T.XScale, 1.0);
 }
 
 TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
