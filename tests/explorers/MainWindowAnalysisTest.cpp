@@ -6,6 +6,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/TreeList.h"
+#include "explorers/editors/ui/EditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/ui/DistanceMatrixWindows.h"
@@ -13,8 +14,12 @@
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/DisplayMatrix.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultPageViewer.h"
 #include "results/present/ui/ResultPageWindow.h"
 #include "results/ui/DisplayMatrixDlg.h"
+#include "treecontrol/TreeBox.h"
+#include "treewindows/TreeViewModel.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 #include "treewindows/ui/TreeViewForm.h"
 
@@ -31,6 +36,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -319,5 +326,147 @@ TEST_F(MainWindowAnalysis, ClosedResultWindowsLeaveNothingBehind)
         form->AskSaveOnClose = [] { return 1; };
         ASSERT_TRUE(form->close());
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+    }
+}
+
+// Every kind of window the user opens from the main window, closed in each way
+// a user can: after the first round (which makes what lasts) each round ends
+// with the same tray buttons, windows and objects as the one before.
+TEST_F(MainWindowAnalysis, EveryClosedWindowKindLeavesNothingBehind)
+{
+    using TOpen = std::function<QWidget *()>;
+    using TClose = std::function<void(QWidget *)>;
+    const TOpen tree = [this]() -> QWidget * {
+        Run("ConstructNJTreeAction", {K2P});
+        TTreeViewForm *form = WaitForWindow<TTreeViewForm>(60000);
+        if (form)
+            form->AskSaveOnClose = [] { return 1; };
+        return form;
+    };
+    const TOpen matrix = [this]() -> QWidget * {
+        Run("PairwiseDistanceAction", {K2P});
+        return WaitForWindow<TDisplayMatrixDlg>(60000);
+    };
+    const TOpen editor = [] { return static_cast<QWidget *>(ShowTextEditor(true)); };
+    const TOpen pageTwice = [] {
+        OpenStringsInTextEditor({QStringLiteral("a line")}, QStringLiteral("Result"), true);
+        return static_cast<QWidget *>(
+            OpenStringsInTextEditor({QStringLiteral("a line")}, QStringLiteral("Result"), true));
+    };
+    const TOpen resultPage = [] {
+        ResultPageViewer().ShowResultPage(QStringLiteral("Test"), QStringLiteral("<p>x</p>"),
+                                          IResultPageViewer::ResultsMode, nullptr, 0);
+        const auto pages = TopLevel<TResultPageWindow>();
+        return pages.empty() ? nullptr : static_cast<QWidget *>(pages.back());
+    };
+    const TOpen subtree = [tree]() -> QWidget * {
+        auto *form = qobject_cast<TTreeViewForm *>(tree());
+        if (!form)
+            return nullptr;
+        TTreeBox *box = form->Model().Tree();
+        const bool firstIsClade = box->Root->Des1->Index > box->NoOfOTUs();
+        box->FocusOnNode(firstIsClade ? box->Root->Des1->Index : box->Root->Des2->Index);
+        EXPECT_NE(form->ShowSubtreeWindow(), nullptr);
+        return form; // the subtree window goes with its tree window
+    };
+    const TOpen treeFile = []() -> QWidget * {
+        TTreeViewForm *form = TTreeExplorerWindows::OpenTreeFile(
+            QStringLiteral(VEXA_TEST_DATA_DIR "/trees/phyml.nwk"));
+        if (form)
+            form->AskSaveOnClose = [] { return 1; };
+        return form;
+    };
+    const TOpen unreadableTreeFile = [] {
+        return static_cast<QWidget *>(TTreeExplorerWindows::OpenTreeFile(
+            QStringLiteral(VEXA_TEST_DATA_DIR "/mainwindow/nj40_k80.tsv")));
+    };
+    const TClose closeButton = [](QWidget *AWindow) { AWindow->close(); };
+    const TClose minimised = [](QWidget *AWindow) {
+        AWindow->showMinimized();
+        QTest::qWait(20);
+        AWindow->close();
+    };
+    const TClose hidden = [](QWidget *AWindow) {
+        AWindow->hide();
+        QTest::qWait(20);
+        AWindow->close();
+    };
+    const TClose withTheData = [this](QWidget *AWindow) {
+        Window->State().FreeActiveData();
+        AWindow->close();
+    };
+    const struct
+    {
+        const char *Name;
+        TOpen Open;
+        TClose Close;
+        bool InTray;
+        bool Fails = false;
+    } cases[] = {
+        {"tree explorer, close button", tree, closeButton, true},
+        {"tree explorer, minimised", tree, minimised, true},
+        {"tree explorer, hidden", tree, hidden, true},
+        {"tree explorer, with the data", tree, withTheData, true},
+        {"subtree window with its tree", subtree, closeButton, true},
+        {"distance matrix, close button", matrix, closeButton, true},
+        {"distance matrix, with the data", matrix, withTheData, true},
+        {"text editor, close button", editor, closeButton, true},
+        {"text editor, minimised", editor, minimised, true},
+        {"text editor, hidden", editor, hidden, true},
+        {"text editor page opened twice", pageTwice, closeButton, true},
+        {"result page", resultPage, closeButton, false},
+        {"tree file, close button", treeFile, closeButton, true},
+        {"tree file that cannot be read", unreadableTreeFile, {}, false, true},
+    };
+    const auto buttons = [this] {
+        return Window->TrayToolbar(false)->findChildren<QToolButton *>().size() +
+               Window->TrayToolbar(true)->findChildren<QToolButton *>().size();
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        qsizetype buttonsBefore = 0;
+        qsizetype objectsBefore = 0;
+        qsizetype widgetsBefore = 0;
+        qsizetype topLevelsBefore = 0;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            if (!Window->State().HasSequenceData())
+                OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+            settle();
+            if (round == 0)
+                buttonsBefore = buttons();
+            QPointer<QWidget> window = c.Open();
+            if (c.Fails) {
+                EXPECT_EQ(window, nullptr);
+                Sink.shown.clear();
+            } else {
+                ASSERT_NE(window, nullptr) << Sink.shown.join('\n').toStdString();
+                if (c.InTray)
+                    EXPECT_GT(buttons(), buttonsBefore);
+                c.Close(window);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000))
+                    << "the window is still there";
+            }
+            settle();
+            if (!Window->State().HasSequenceData())
+                OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+            settle();
+            EXPECT_EQ(buttons(), buttonsBefore) << "a button for a closed window";
+            if (round == 0) {
+                objectsBefore = Window->findChildren<QObject *>().size();
+                widgetsBefore = QApplication::allWidgets().size();
+                topLevelsBefore = QApplication::topLevelWidgets().size();
+                continue;
+            }
+            EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevelsBefore);
+            EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+            EXPECT_EQ(Window->findChildren<QObject *>().size(), objectsBefore);
+        }
     }
 }
