@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -113,11 +113,7 @@ void WriteNewFile(const QString &APath, const QByteArray &ABytes)
 
 void WriteReplacingFile(const QString &APath, const QByteArray &ABytes)
 {
-    QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly))
-        RaiseWriteError(APath, file.errorString());
-    if (file.write(ABytes) != ABytes.size() || !file.commit())
-        RaiseWriteError(APath, file.errorString());
+    ReplaceFileWith(APath, ABytes);
 }
 
 void ExtractIfMissing(const QString &AName, const QString &APath, bool AExtract)

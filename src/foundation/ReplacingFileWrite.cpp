@@ -84,10 +84,20 @@ TReplacingFileWrite::~TReplacingFileWrite()
 
 void TReplacingFileWrite::WriteAll(const QByteArray &ABytes)
 {
+    Write(ABytes, O_TRUNC);
+}
+
+void TReplacingFileWrite::Append(const QByteArray &ABytes)
+{
+    Write(ABytes, O_APPEND);
+}
+
+void TReplacingFileWrite::Write(const QByteArray &ABytes, int AOpenMode)
+{
     // The system's own calls, so that a failure keeps its reason (a full
     // disk is told as such).
     const QByteArray path = QFile::encodeName(FTempPath);
-    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_WRONLY | AOpenMode | O_CLOEXEC);
     if (fd < 0)
         FailWrite(FTarget, errno);
     qint64 done = 0;
@@ -125,4 +135,11 @@ void TReplacingFileWrite::Commit()
     if (std::rename(temp.constData(), target.constData()) != 0)
         FailWrite(FTarget, errno);
     FCommitted = true;
+}
+
+void ReplaceFileWith(const QString &AFileName, const QByteArray &ABytes)
+{
+    TReplacingFileWrite write(AFileName);
+    write.WriteAll(ABytes);
+    write.Commit();
 }
