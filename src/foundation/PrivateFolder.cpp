@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -113,7 +114,15 @@ void WriteNewFile(const QString &APath, const QByteArray &ABytes)
 
 void WriteReplacingFile(const QString &APath, const QByteArray &ABytes)
 {
-    ReplaceFileWith(APath, ABytes);
+    std::optional<TReplacingFileWrite> file;
+    try {
+        file.emplace(APath);
+    } catch (const EVexaError &E) {
+        RaiseWriteError(APath, E.message());
+    }
+    // These raise with the file's name and the reason already.
+    file->WriteAll(ABytes);
+    file->Commit();
 }
 
 void ExtractIfMissing(const QString &AName, const QString &APath, bool AExtract)

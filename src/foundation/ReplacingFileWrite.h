@@ -36,6 +36,7 @@ private:
     void Write(const QByteArray &ABytes, int AOpenMode);
 
     QString FTarget;
+    QString FFinalPath; // the target, or the file a link as target points to
     QString FTempPath;
     bool FCommitted = false;
     bool FDirect = false;

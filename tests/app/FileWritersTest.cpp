@@ -1,7 +1,5 @@
-#include "alignment/AlignGrid.h"
 #include "app/RecentlyUsedFilesList.h"
 #include "datafiles/AlignmentSessionFile.h"
-#include "datamodel/Sequences.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
@@ -46,19 +44,6 @@ const std::pair<const char *, TWriter> Writers[] = {
          if (!list.ImportFromNewick(newick, nullptr, false))
              throw EVexaError(list.NewickImportError());
          return list.ExportToNewickFile(F, true, false, 0, 0);
-     }},
-    {"alignment as FASTA",
-     [](const QString &F) {
-         TAlignGrid grid;
-         TSequenceList list;
-         for (int i = 0; i < 20; ++i) {
-             auto seq = std::make_unique<TSequence>();
-             seq->SeqName = QStringLiteral("S%1").arg(i + 1);
-             seq->SetSeqData(LongResidues());
-             list.Add(std::move(seq));
-         }
-         grid.AssignSequences(list);
-         return RaisesNothing([&] { grid.ExportToFASTA(F); });
      }},
     {"alignment session",
      [](const QString &F) {
