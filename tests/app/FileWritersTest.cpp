@@ -1,5 +1,8 @@
 #include "app/RecentlyUsedFilesList.h"
 #include "datafiles/AlignmentSessionFile.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/OtuInfo.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
@@ -52,6 +55,26 @@ const std::pair<const char *, TWriter> Writers[] = {
              session.Grid.Sequences.push_back({QStringLiteral("S%1").arg(i + 1), QString(),
                                                QString(), LongResidues(), 0, QString()});
          return RaisesNothing([&] { WriteAlignmentSessionFile(F, session); });
+     }},
+    {"distance session",
+     [](const QString &F) {
+         TVS_DistDataExplorer state;
+         TD_InputDistdata data(&state);
+         data.OtuInfos = std::make_unique<TAllOtuInfo>();
+         const int n = 40;
+         data.OtuInfos->SetNoOfOtus(n);
+         for (int i = 0; i < n; ++i) {
+             auto otu = std::make_unique<TOtuInfo>();
+             otu->Id = i;
+             otu->Name = QStringLiteral("taxon%1").arg(i);
+             otu->IsUsed = true;
+             data.OtuInfos->SetOtu(i, std::move(otu));
+             double *row = data.OtuInfos->AllocateDistRow(i);
+             for (int j = 0; j < n; ++j)
+                 row[j] = i == j ? 0 : 0.5;
+         }
+         data.Initialize();
+         return RaisesNothing([&] { data.SaveSession(F); });
      }},
     {"recently used files",
      [](const QString &F) {
