@@ -88,13 +88,6 @@ void WriteSearchHits(TSessionWriter &AStream,
     }
 }
 
-// "<file>": <the system's reason>, for the messages of a failed save.
-QString FileAndReason(const QString &AFileName, const QString &AReason)
-{
-    return QLatin1Char('"') + QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") +
-           AReason;
-}
-
 // A file that cannot be made at all (a folder that is missing or read-only):
 // nothing to do with a full disk.
 class EFileCreateFailed : public EVexaError
