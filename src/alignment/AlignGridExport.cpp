@@ -2,8 +2,7 @@
 
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
-
-#include <QSaveFile>
+#include "foundation/ReplacingFileWrite.h"
 
 namespace {
 
@@ -57,10 +56,7 @@ void AddResidueLines(QByteArray &AText, const QString &AResidues, bool ANucleoti
 
 void WriteText(const QString &AFileName, const QByteArray &AText)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AText) != AText.size() || !file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
+    ReplaceFileWith(AFileName, AText);
 }
 
 } // namespace

@@ -4,11 +4,10 @@
 #include "alignment/MuscleLink.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UsageStatistics.h"
 #include "launch/run/SarvikLauncher.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -82,10 +81,12 @@ QStringList RunMuscleAlignmentStep(const QStringList &ANames, const QStringList 
     link.IsRNA = AIsNucleotide && SequencesAreRna(list);
     QString replaced;
     const QByteArray input = MuscleInputText(list, AIsNucleotide, replaced);
-    QSaveFile file(link.InputFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size() || !file.commit())
+    try {
+        ReplaceFileWith(link.InputFile, input);
+    } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("The sequences could not be written for MUSCLE: ") +
-                         file.errorString());
+                         E.message());
+    }
     link.Align();
     if (link.ResultCode != 0) {
         QString why = TMuscleLink::ResultCodeMessage(link.ResultCode);

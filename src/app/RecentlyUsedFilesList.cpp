@@ -1,9 +1,9 @@
 #include "app/RecentlyUsedFilesList.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QSaveFile>
 
 TRecentlyUsedFilesList::TRecentlyUsedFilesList(TMenuItemMaker AMakeMenuItem,
                                                const QString &AListFileName)
@@ -39,11 +39,12 @@ bool TRecentlyUsedFilesList::SaveToFile()
         for (const auto &item : FItems)
             text += item->FullPath.toUtf8() + '\n';
         // A failed write keeps the previous list rather than half a list.
-        QSaveFile file(FListFileName);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-            file.commit();
-        else
-            file.cancelWriting();
+        try {
+            ReplaceFileWith(FListFileName, text);
+        } catch (const EVexaError &) {
+            // The list is a convenience: the old one stays and the caller
+            // sees whether a list file exists.
+        }
     }
     return QFileInfo::exists(FListFileName);
 }

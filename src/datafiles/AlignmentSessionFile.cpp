@@ -1,11 +1,11 @@
 #include "datafiles/AlignmentSessionFile.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 namespace {
 
@@ -146,10 +146,12 @@ bool WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession
     QByteArray bytes;
     if (!AlignmentSessionBytes(ASession, bytes, AStop))
         return false;
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        ReplaceFileWith(AFileName, bytes);
+    } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to save the alignment session ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
+                         QStringLiteral(": ") + E.message());
+    }
     return true;
 }
 

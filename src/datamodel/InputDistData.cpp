@@ -6,12 +6,13 @@
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -469,10 +470,12 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
     try {
         if (!OtuInfos || !DispTaxaList)
             throw EVexaError(QStringLiteral("The distance data set is not initialised."));
-        QSaveFile file(AFileName);
-        if (!file.open(QIODevice::WriteOnly))
-            throw EVexaError(file.errorString());
-        TSessionWriter out(file);
+        // Made whole in memory first, so that a failed write leaves the old
+        // session file as it was.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TSessionWriter out(buffer);
         out.WriteBytes(QByteArrayLiteral("#BAD"));
         out.WriteInt32(DataSessionVersion);
         out.WriteInt32(SessionPlatformCode);
@@ -494,11 +497,9 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
         out.WriteInt32(font.Size);
         out.WriteInt32(0);
         out.WriteBytes(QByteArrayLiteral("#VDS"));
-        if (!file.seek(0))
-            throw EVexaError(file.errorString());
-        out.WriteBytes(QByteArrayLiteral("#VDS"));
-        if (!file.commit())
-            throw EVexaError(file.errorString());
+        buffer.close();
+        bytes.replace(0, 4, QByteArrayLiteral("#VDS"));
+        ReplaceFileWith(AFileName, bytes);
     } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to save Distance Data Input Session: \"") +
                              QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") +

@@ -6,16 +6,17 @@
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaConsts.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -87,13 +88,6 @@ void WriteSearchHits(TSessionWriter &AStream,
     }
 }
 
-// "<file>": <the system's reason>, for the messages of a failed save.
-QString FileAndReason(const QString &AFileName, const QString &AReason)
-{
-    return QLatin1Char('"') + QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") +
-           AReason;
-}
-
 // A file that cannot be made at all (a folder that is missing or read-only):
 // nothing to do with a full disk.
 class EFileCreateFailed : public EVexaError
@@ -104,15 +98,20 @@ public:
 
 void CommitToFile(const QString &AFileName, const QByteArray &ABytes)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    std::optional<TReplacingFileWrite> file;
+    try {
+        file.emplace(AFileName);
+    } catch (const EVexaError &E) {
         throw EFileCreateFailed(QStringLiteral("Unable to create file \"") +
                                 QDir::toNativeSeparators(AFileName) + QStringLiteral("\" : ") +
-                                file.errorString());
-    if (file.write(ABytes) != ABytes.size())
-        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
-    if (!file.commit())
-        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
+                                E.message());
+    }
+    try {
+        file->WriteAll(ABytes);
+        file->Commit();
+    } catch (const EVexaError &E) {
+        throw EFileWriteFailed(E.message());
+    }
 }
 
 } // namespace

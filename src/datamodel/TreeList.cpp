@@ -3,12 +3,12 @@
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <utility>
 
@@ -564,14 +564,18 @@ QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShow
 
 namespace {
 
-bool CommitLines(QSaveFile &AFile, const QStringList &ALines)
+// A failed write keeps the old file and reports false.
+bool CommitLines(const QString &AFileName, const QStringList &ALines)
 {
-    for (const QString &line : ALines) {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        if (AFile.write(bytes) != bytes.size())
-            return false;
+    QByteArray bytes;
+    for (const QString &line : ALines)
+        bytes += line.toUtf8() + '\n';
+    try {
+        ReplaceFileWith(AFileName, bytes);
+        return true;
+    } catch (const EVexaError &) {
+        return false;
     }
-    return AFile.commit();
 }
 
 } // namespace
@@ -582,10 +586,7 @@ bool TTreeList::ExportTreeToNewickFile(int AIndex, const QString &AFileName,
     const QString text = OutputNewickTree(AIndex, AWithBranchLengths, AWithStats, ACutoff);
     if (text.isEmpty())
         return false;
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return CommitLines(file, {text});
+    return CommitLines(AFileName, {text});
 }
 
 bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLengths,
@@ -606,20 +607,16 @@ bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLen
             lengths.append(FloatToStrNumber(FTrees[size_t(i)]->SBL(), 15, 12));
         lines.append(text);
     }
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     if (placement) {
         QString sideName = AFileName;
         if (sideName.contains(QStringLiteral(".nwk")))
             sideName.replace(QStringLiteral(".nwk"), QStringLiteral(".txt"));
         else
             sideName += QStringLiteral(".txt");
-        QSaveFile side(sideName);
-        if (!side.open(QIODevice::WriteOnly) || !CommitLines(side, lengths))
+        if (!CommitLines(sideName, lengths))
             return false;
     }
-    return CommitLines(file, lines);
+    return CommitLines(AFileName, lines);
 }
 
 // ---- Tree-session part ----

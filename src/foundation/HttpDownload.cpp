@@ -1,16 +1,17 @@
 #include "foundation/HttpDownload.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -133,23 +134,29 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
     if (AFileName.isEmpty())
         RaiseDownloadError(AUrl, QStringLiteral("no file name was given for the download"));
 
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    std::optional<TReplacingFileWrite> file;
+    try {
+        file.emplace(AFileName);
+    } catch (const EVexaError &E) {
         RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName +
-                                     QStringLiteral(": ") + file.errorString());
-    const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
-        if (file.write(AChunk) == AChunk.size())
-            return QString();
-        return QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") +
-               file.errorString();
-    });
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        RaiseDownloadError(AUrl, failure);
+                                     QStringLiteral(": ") + E.message());
     }
-    if (!file.commit())
-        RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName +
-                                     QStringLiteral(": ") + file.errorString());
+    const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
+        try {
+            file->Append(AChunk);
+            return QString();
+        } catch (const EVexaError &E) {
+            return E.message();
+        }
+    });
+    // An unfinished download leaves the old file as it was.
+    if (!failure.isEmpty())
+        RaiseDownloadError(AUrl, failure);
+    try {
+        file->Commit();
+    } catch (const EVexaError &E) {
+        RaiseDownloadError(AUrl, E.message());
+    }
     return AFileName;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -113,11 +114,15 @@ void WriteNewFile(const QString &APath, const QByteArray &ABytes)
 
 void WriteReplacingFile(const QString &APath, const QByteArray &ABytes)
 {
-    QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly))
-        RaiseWriteError(APath, file.errorString());
-    if (file.write(ABytes) != ABytes.size() || !file.commit())
-        RaiseWriteError(APath, file.errorString());
+    std::optional<TReplacingFileWrite> file;
+    try {
+        file.emplace(APath);
+    } catch (const EVexaError &E) {
+        RaiseWriteError(APath, E.message());
+    }
+    // These raise with the file's name and the reason already.
+    file->WriteAll(ABytes);
+    file->Commit();
 }
 
 void ExtractIfMissing(const QString &AName, const QString &APath, bool AExtract)

@@ -43,7 +43,12 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
 {
     if (ATarget.trimmed().isEmpty())
         Fail(QStringLiteral("No file name was given."));
-    const QFileInfo target(ATarget);
+    // A link is followed: the file it points to gets the new content and the
+    // link stays a link.
+    FFinalPath = ATarget;
+    for (int hops = 0; hops < 40 && QFileInfo(FFinalPath).isSymLink(); ++hops)
+        FFinalPath = QFileInfo(FFinalPath).symLinkTarget();
+    const QFileInfo target(FFinalPath);
     const QFileInfo folder(target.absolutePath());
     if (!folder.exists() || !folder.isDir())
         Fail(QStringLiteral("The folder %1 does not exist.")
@@ -56,7 +61,7 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
                  .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
     if (target.exists() && !target.isFile()) {
         FDirect = true;
-        FTempPath = ATarget;
+        FTempPath = FFinalPath;
         return;
     }
     QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
@@ -72,7 +77,7 @@ TReplacingFileWrite::TReplacingFileWrite(const QString &ATarget) : FTarget(ATarg
     QFile::Permissions perms =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (target.exists())
-        perms = QFile::permissions(ATarget);
+        perms = QFile::permissions(FFinalPath);
     QFile::setPermissions(FTempPath, perms);
 }
 
@@ -84,10 +89,20 @@ TReplacingFileWrite::~TReplacingFileWrite()
 
 void TReplacingFileWrite::WriteAll(const QByteArray &ABytes)
 {
+    Write(ABytes, O_TRUNC);
+}
+
+void TReplacingFileWrite::Append(const QByteArray &ABytes)
+{
+    Write(ABytes, O_APPEND);
+}
+
+void TReplacingFileWrite::Write(const QByteArray &ABytes, int AOpenMode)
+{
     // The system's own calls, so that a failure keeps its reason (a full
     // disk is told as such).
     const QByteArray path = QFile::encodeName(FTempPath);
-    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_WRONLY | AOpenMode | O_CLOEXEC);
     if (fd < 0)
         FailWrite(FTarget, errno);
     qint64 done = 0;
@@ -113,7 +128,7 @@ void TReplacingFileWrite::Commit()
         return;
     }
     const QByteArray temp = QFile::encodeName(FTempPath);
-    const QByteArray target = QFile::encodeName(QFileInfo(FTarget).absoluteFilePath());
+    const QByteArray target = QFile::encodeName(QFileInfo(FFinalPath).absoluteFilePath());
     const int fd = ::open(temp.constData(), O_RDONLY);
     if (fd < 0)
         FailWrite(FTarget, errno);
@@ -125,4 +140,11 @@ void TReplacingFileWrite::Commit()
     if (std::rename(temp.constData(), target.constData()) != 0)
         FailWrite(FTarget, errno);
     FCommitted = true;
+}
+
+void ReplaceFileWith(const QString &AFileName, const QByteArray &ABytes)
+{
+    TReplacingFileWrite write(AFileName);
+    write.WriteAll(ABytes);
+    write.Commit();
 }

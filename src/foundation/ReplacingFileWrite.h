@@ -25,13 +25,23 @@ public:
 
     // Writes ABytes to the temporary file; raises on a failed write.
     void WriteAll(const QByteArray &ABytes);
+    // Adds ABytes after what was written so far, for writers that have
+    // their content in pieces (a download); raises on a failed write.
+    void Append(const QByteArray &ABytes);
     // Flushes the temporary file to disk and renames it over the target;
     // raises when that fails (the old target then stays as it was).
     void Commit();
 
 private:
+    void Write(const QByteArray &ABytes, int AOpenMode);
+
     QString FTarget;
+    QString FFinalPath; // the target, or the file a link as target points to
     QString FTempPath;
     bool FCommitted = false;
     bool FDirect = false;
 };
+
+// Writes ABytes as the whole content of AFileName through a replacing write;
+// raises with the file's name and the reason when any step fails.
+void ReplaceFileWith(const QString &AFileName, const QByteArray &ABytes);

@@ -5,10 +5,10 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -79,15 +79,15 @@ QString NativeTopology(const TTreeData &ATree, bool ARooted)
 
 void WriteLines(const QString &AFileName, const QStringList &ALines)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2")
-                             .arg(AFileName, file.errorString()));
+    QByteArray bytes;
     for (const QString &line : ALines)
-        file.write((line + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("Unable to write the tree file %1: %2")
-                             .arg(AFileName, file.errorString()));
+        bytes += (line + QLatin1Char('\n')).toUtf8();
+    try {
+        ReplaceFileWith(AFileName, bytes);
+    } catch (const EVexaError &E) {
+        throw EVexaError(
+            QStringLiteral("Unable to write the tree file %1: %2").arg(AFileName, E.message()));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "FullDisk.h"
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -81,4 +82,23 @@ TEST(ReplacingFileWrite, AFullDeviceSaysTheDiskIsFull)
         ASSERT_EQ(::stat("/dev/full", &after), 0);
         EXPECT_TRUE(S_ISCHR(after.st_mode)) << Writers[i].first;
     }
+}
+
+// A link as target keeps being a link: the file it points to is replaced,
+// and a link into a folder that does not exist is a failure, not a new file.
+TEST(ReplacingFileWrite, ALinkIsFollowed)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("real.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    WriteFileBytes(file, "old");
+    ASSERT_TRUE(QFile::link(file, link));
+    Writers[1].second(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFileBytes(file), ManyLines().join(QLatin1Char('\n')).toUtf8());
+
+    const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("no/such.txt")), dangling));
+    EXPECT_NE(ErrorMessageOf([&] { Writers[1].second(dangling); }), "<no error>");
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
 }

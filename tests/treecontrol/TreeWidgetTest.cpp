@@ -31,6 +31,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace tctest;
 
@@ -702,6 +704,45 @@ TEST(TreeWidgetOutput, APictureOntoAFullDiskSaysWhy)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("earlier picture"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tree.png")});
+}
+
+// PDF and SVG are drawn whole before they are written: a full disk is no
+// success and keeps the earlier picture, and a device stays a device.
+TEST(TreeWidgetOutput, APdfOrSvgOntoAFullDiskKeepsTheEarlierPicture)
+{
+    TTreeCustomControl tree;
+    LoadCaterpillar(tree, 200);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    TTreeImageOutput output(tree, state);
+    const std::pair<const char *, bool (TTreeImageOutput::*)(const QString &)> Formats[] = {
+        {"tree.pdf", &TTreeImageOutput::SaveAsPDF}, {"tree.svg", &TTreeImageOutput::SaveAsSVG}};
+    for (const auto &[name, save] : Formats) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QLatin1String(name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier picture");
+        }
+        QString message;
+        OnFullDisk([&] { message = ErrorMessageOf([&] { (output.*save)(file); }); });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), QByteArray("earlier picture"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        // A node like /dev/full, made here so that nothing under /dev is at stake.
+        const QByteArray device = QFile::encodeName(dir.filePath(QStringLiteral("full")));
+        if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            continue;
+        message = ErrorMessageOf([&] { (output.*save)(QFile::decodeName(device)); });
+        EXPECT_TRUE(message.contains(QStringLiteral("the disk is full"))) << message.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(device.constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
+    }
 }
 
 TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)

@@ -8,6 +8,7 @@
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <map>
@@ -92,12 +92,14 @@ bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName,
     if (ASelected.Count() < 2)
         return false;
     const QByteArray bytes = MuscleInputText(ASelected, AIsDNA, AReplaced);
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        ReplaceFileWith(AFileName, bytes);
+    } catch (const EVexaError &E) {
         ShowError(
             QStringLiteral("Error while attempting to save the selected data to a Fasta File: ") +
             AFileName +
-            QStringLiteral(".  Please ensure another program is not currently using this file."));
+            QStringLiteral(".  Please ensure another program is not currently using this file. ") +
+            E.message());
         return false;
     }
     return QFileInfo::exists(AFileName);

@@ -1,6 +1,7 @@
 #include "alignment/ui/TraceEdit.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <cmath>
 
@@ -130,11 +130,7 @@ void TTraceEdit::ExportFASTA(const QString &AFileName)
     if (!FData)
         return;
     // Written beside the target and renamed over it once complete.
-    QSaveFile file(AFileName);
-    const QByteArray text = (FastaText() + QStringLiteral("\r\n")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EVexaError(
-            QStringLiteral("Unable to write the file %1: %2").arg(AFileName, file.errorString()));
+    ReplaceFileWith(AFileName, (FastaText() + QStringLiteral("\r\n")).toUtf8());
     FData->SampleName = QFileInfo(AFileName).completeBaseName();
 }
 

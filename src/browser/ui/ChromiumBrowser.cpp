@@ -15,6 +15,7 @@
 #include "foundation/FileKinds.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
@@ -38,7 +39,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1079,13 +1079,15 @@ void TChromiumBrowser::SaveToTextFileExecute()
 
 void TChromiumBrowser::SaveTextTo(const QString &AText, const QString &AFileName)
 {
-    QSaveFile out(AFileName);
-    const QByteArray bytes =
-        (AText.endsWith(QLatin1Char('\n')) ? AText : AText + QLatin1Char('\n')).toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    try {
+        ReplaceFileWith(
+            AFileName,
+            (AText.endsWith(QLatin1Char('\n')) ? AText : AText + QLatin1Char('\n')).toUtf8());
+    } catch (const EVexaError &E) {
         ShowWarningMessage(
             QStringLiteral("Oh no! An error occurred when saving the caption text to a file: ") +
-            out.errorString());
+            E.message());
+    }
 }
 
 void TChromiumBrowser::SetMatrixExport(std::unique_ptr<TMatrixExport> AExport, std::uint8_t AKind)
@@ -1157,14 +1159,17 @@ void TChromiumBrowser::PrintTo(QPrinter *APrinter)
         const QString file = APrinter->outputFileName();
         view->page()->printToPdf(
             [file, finished](const QByteArray &APdf) {
-                QSaveFile out(file);
-                if (APdf.isEmpty())
+                if (APdf.isEmpty()) {
                     finished(false, QStringLiteral("the browser made no PDF of it."));
-                else if (!out.open(QIODevice::WriteOnly) || out.write(APdf) != APdf.size() ||
-                         !out.commit())
-                    finished(false, out.errorString());
-                else
-                    finished(true, QString());
+                    return;
+                }
+                try {
+                    ReplaceFileWith(file, APdf);
+                } catch (const EVexaError &E) {
+                    finished(false, E.message());
+                    return;
+                }
+                finished(true, QString());
             },
             APrinter->pageLayout());
         return;

@@ -17,13 +17,13 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -319,14 +319,7 @@ void TV_SeqDataExplorer::DiagnoseButtonClick(QAction *ASender)
         const QStringList lines = DiagnosisQueryLines(FDiagnosisGeneId, site, ASender->text());
         const QString fileName =
             DiagnosisQueryFileName(GetTempFolder(), FDiagnosisAlignmentId, site);
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") +
-                             file.errorString());
-        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        if (!file.commit())
-            throw EVexaError(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") +
-                             file.errorString());
+        ReplaceFileWith(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         ProcessMutationDataFile(fileName);
     } catch (const EVexaError &e) {
         ShowMessage(QStringLiteral("An error occurred when querying mutation data: ") +

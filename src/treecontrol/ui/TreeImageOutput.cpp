@@ -1,24 +1,47 @@
 #include "treecontrol/ui/TreeImageOutput.h"
 
 #include "foundation/ImageFile.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "treecontrol/TreeCustomControl.h"
 #include "treecontrol/ui/TreePainter.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+std::unique_ptr<TReplacingFileWrite> OpenPictureFile(const QString &AFileName)
+{
+    try {
+        return std::make_unique<TReplacingFileWrite>(AFileName);
+    } catch (const EVexaError &E) {
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
+                             .arg(AFileName, E.message()));
+    }
+}
+
+void CommitPictureFile(TReplacingFileWrite &ATarget, const QByteArray &ABytes)
+{
+    try {
+        ATarget.WriteAll(ABytes);
+        ATarget.Commit();
+    } catch (const EVexaError &E) {
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
+                             .arg(ATarget.Target(), E.message()));
+    }
+}
 
 constexpr qint64 MaxBitmapBytes = 2147483647;
 constexpr int MaxBitmapSide = 32767;
@@ -176,10 +199,11 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
     // Drawn as shapes and text, never through a bitmap: the page scales
     // without blur, its names can be searched and copied, and any size fits.
     const QSize picture = S.Canvas;
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
-                             .arg(AFileName, file.errorString()));
+    std::unique_ptr<TReplacingFileWrite> target = OpenPictureFile(AFileName);
+    // Drawn in memory, so that a failed write leaves the old file whole.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Vexa"));
@@ -191,7 +215,6 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
                                   QPageSize::Point, QString(), QPageSize::ExactMatch));
         QPainter painter;
         if (!painter.begin(&pdf)) {
-            file.cancelWriting();
             throw EVexaError(
                 QStringLiteral("The PDF file \"%1\" could not be started.").arg(AFileName));
         }
@@ -199,18 +222,17 @@ bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
         DrawTreeOnCanvas(painter);
         painter.end();
     }
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
-                             .arg(AFileName, file.errorString()));
+    CommitPictureFile(*target, bytes);
     return QFileInfo::exists(AFileName);
 }
 
 bool TTreeImageOutput::SaveAsSVG(const QString &AFileName)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2")
-                             .arg(AFileName, file.errorString()));
+    std::unique_ptr<TReplacingFileWrite> target = OpenPictureFile(AFileName);
+    // Drawn in memory, so that a failed write leaves the old file whole.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -220,16 +242,13 @@ bool TTreeImageOutput::SaveAsSVG(const QString &AFileName)
         svg.setTitle(QGuiApplication::applicationDisplayName());
         QPainter painter;
         if (!painter.begin(&svg)) {
-            file.cancelWriting();
             throw EVexaError(
                 QStringLiteral("The SVG file \"%1\" could not be started.").arg(AFileName));
         }
         DrawTreeOnCanvas(painter);
         painter.end();
     }
-    if (!file.commit())
-        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2")
-                             .arg(AFileName, file.errorString()));
+    CommitPictureFile(*target, bytes);
     return QFileInfo::exists(AFileName);
 }
 

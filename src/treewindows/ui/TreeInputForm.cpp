@@ -5,6 +5,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MessageDialogs.h"
@@ -37,7 +38,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTime>
 #include <QTimer>
@@ -933,11 +933,12 @@ void TTreeInputForm::SaveTree()
     if (!FModel.HasTree())
         return;
     auto write = [](const QString &AFile, const QString &AText) {
-        QSaveFile file(AFile);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-            file.write((AText + QLatin1Char('\n')).toUtf8()) < 0 || !file.commit())
-            throw EVexaError(QStringLiteral("The tree could not be saved to %1: %2")
-                                 .arg(AFile, file.errorString()));
+        try {
+            ReplaceFileWith(AFile, (AText + QLatin1Char('\n')).toUtf8());
+        } catch (const EVexaError &E) {
+            throw EVexaError(
+                QStringLiteral("The tree could not be saved to %1: %2").arg(AFile, E.message()));
+        }
     };
     const QString file = AskSaveFileName();
     if (file.isEmpty())
