@@ -99,9 +99,11 @@ QString CommandLineIgnoredMessage(const QString &AFileName)
     QString name = QString::fromLatin1(ImportFormatDisplayNames[std::size_t(format)]);
     name = name.section(QLatin1Char('('), 1).chopped(1);
     name.remove(QLatin1String(" format"));
-    return QStringLiteral("VEXA reads %1 files once they are converted to its own format: choose "
-                          "Data > Convert File Format to VEXA, pick this file and save the "
-                          "converted .vex file, then open that with Data > Open A File/Session: ")
+    return QStringLiteral(
+               "VEXA reads %1 files once they are converted to its own format: choose "
+               "Data > Convert File Format to VEXA, pick this file and save the "
+               "converted .vex file, then open that with Data > Open A File/Session...\n\n"
+               "The file: ")
                .arg(name) +
            file;
 }

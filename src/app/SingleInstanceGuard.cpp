@@ -183,8 +183,9 @@ bool TSingleInstanceGuard::DecodeParameters(const QByteArray &AMessage, QStringL
 
 QString HandOverWaitingText(const QString &AFileName)
 {
-    return QStringLiteral("VEXA is busy with a task, so %1, handed over by another start of VEXA, "
-                          "opens when the task has ended.")
+    return QStringLiteral("VEXA is busy with a task or an open dialog, so %1, handed over by "
+                          "another start of VEXA, opens when the task has ended and the dialog "
+                          "is closed.")
         .arg(QDir::toNativeSeparators(AFileName));
 }
 

@@ -176,6 +176,10 @@ TEST_F(MainState, CommandLineTracesOpenAndConvertibleFormatsSayHow)
     EXPECT_TRUE(Ports.Messages.last().contains(
         "choose Data > Convert File Format to VEXA, pick this file and save the converted .vex "
         "file, then open that with Data > Open A File/Session"));
+    // The file's name stands apart, not where the menu command reads as taking it.
+    EXPECT_TRUE(Ports.Messages.last().endsWith("Open A File/Session...\n\nThe file: " +
+                                               QDir::toNativeSeparators(dir.filePath("pair.aln"))))
+        << Ports.Messages.last().toStdString();
 }
 
 TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)

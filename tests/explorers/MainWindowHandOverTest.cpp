@@ -6,6 +6,7 @@
 #include "app/ui/VexaForm.h"
 #include "explorers/ui/SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/UserQuestions.h"
 #include "launch/run/ThreadTerminators.h"
@@ -19,10 +20,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,39 @@ TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAnd
         run.reset();
         EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == next; }));
     }
+    window.reset();
+    IsPrototyper = false;
+}
+
+// The notice that a handed-over file waits comes while a modal dialog holds it:
+// it must show over that dialog, not hide blocked behind it, and say what holds the file.
+TEST(MainWindowHandOver, TheWaitingNoticeShowsOverTheDialogThatHoldsTheFileAndSaysSo)
+{
+    ScopedConfigFolder config;
+    config.Set("HOME", config.Path("home"));
+    auto window = ShowMainWindowForAnalysis();
+    ASSERT_TRUE(window);
+    auto guard = std::make_unique<TSingleInstanceGuard>(QStringLiteral("notice-test"),
+                                                        QStringLiteral("screen 1"));
+    TSingleInstanceGuard *channel = guard.get();
+    window->SetSingleInstanceGuard(std::move(guard));
+    QPointer<QDialog> holder = new QDialog(window.get());
+    holder->setModal(true);
+    holder->show();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == holder; }));
+
+    emit channel->HandOverWaiting({QStringLiteral("/data/other.fas")});
+    QPointer<QMessageBox> notice = window->HandOverNotice();
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice.data()));
+    EXPECT_TRUE(notice->text().contains(QLatin1String("/data/other.fas")));
+    EXPECT_TRUE(notice->text().contains(QLatin1String("dialog"))) << notice->text().toStdString();
+    // A window manager keeps a modal dialog above the windows it blocks; a window
+    // that belongs to the dialog goes above it and is not blocked by it.
+    ASSERT_TRUE(notice->windowHandle());
+    EXPECT_EQ(notice->windowHandle()->transientParent(), holder->windowHandle())
+        << "the notice hides behind the dialog and cannot be answered";
+    delete holder.data();
     window.reset();
     IsPrototyper = false;
 }

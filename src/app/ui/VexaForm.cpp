@@ -1140,9 +1140,12 @@ void TVexaForm::ShowHandOverNotice(const QString &AFileName)
 {
     const QString text = HandOverWaitingText(AFileName);
     if (!FHandOverNotice) {
-        // Not modal: the running task keeps its window and its Stop.
+        // Not modal: the running task keeps its window and its Stop. A modal dialog
+        // that holds the file would keep a notice of the main window hidden and
+        // blocked behind it, so the notice belongs to that dialog then.
+        QWidget *modal = QApplication::activeModalWidget();
         auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("VEXA"), text,
-                                       QMessageBox::Ok, this);
+                                       QMessageBox::Ok, modal ? modal : this);
         notice->setWindowModality(Qt::NonModal);
         notice->setAttribute(Qt::WA_DeleteOnClose);
         FHandOverNotice = notice;
