@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -630,6 +632,13 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
             popup << a->objectName();
         EXPECT_EQ(popup, QStringList({"SwapAction", "FlipAction", "SearchAction", "AutoSizeAction",
                                       "ResizeAction", "PointerAction"}));
+        // The top bar's button reads as the help line that tells the user to click it.
+        auto *top = AEditor.findChild<QToolBar *>(QStringLiteral("ToolBar4"));
+        ASSERT_TRUE(top);
+        auto *calibrate = qobject_cast<QToolButton *>(
+            top->widgetForAction(AEditor.Action(QStringLiteral("CalibrateSelectedNodeAction"))));
+        ASSERT_TRUE(calibrate);
+        EXPECT_EQ(calibrate->text(), QStringLiteral("Calibrate Selected Node"));
         for (const char *name :
              {"PointerAction", "SwapAction", "FlipAction", "SearchAction", "AutoSizeAction",
               "ResizeAction", "NodeIdsAction", "CopyToClipboardAction", "ShowInfoAction",

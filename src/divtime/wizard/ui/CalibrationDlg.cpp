@@ -426,7 +426,7 @@ void TCalibrationDlg::BuildTreeTools(QWidget *APanel, QVBoxLayout *APanelLayout)
         {"CopyToClipboardAction", "Copy"},
         {"ShowInfoAction", "Info"},
         {"TopologyOnlyAction", "Topology"},
-        {"CalibrateSelectedNodeAction", "Calibrate Node"}};
+        {"CalibrateSelectedNodeAction", "Calibrate Selected Node"}};
     for (const auto &[name, text] : topTools) {
         QAction *a = Action(QLatin1String(name));
         a->setIconText(QLatin1String(text));
