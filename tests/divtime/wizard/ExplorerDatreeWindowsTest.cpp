@@ -82,6 +82,33 @@ double EngineTimeFactor(
     return rt.TimeFactor;
 }
 
+// The main window's wizard with the calibration editor's windows installed
+// as the program installs them.
+struct TMainWindowWizard
+{
+    struct TInstalled
+    {
+        TInstalled()
+        {
+            RegisterCalibrationsValidator();
+            InstallDatreeWizardWindows();
+        }
+        ~TInstalled() { SetCalibrationsValidatorFactory({}); }
+    } Installed;
+    QWidget Owner;
+    TDatreeWizardWindowPorts Ports{TWizardMainWindow{}, &Owner};
+    TDatreeWizard Wizard{Ports};
+    TAnalysisInfo Info;
+
+    // AList as the record's trees, with the taxon AOutgroup as the outgroup.
+    void SetTrees(std::unique_ptr<TTreeList> AList, const QString &AOutgroup)
+    {
+        AList->Items(0)->SetIsOutgroupMember(AList->IndexOfOtuName(AOutgroup), true);
+        Info.SetMyOriTreeList(std::move(AList));
+        Info.SetMyGpNames({AOutgroup + QStringLiteral("=outgroup")});
+    }
+};
+
 struct TExplorerRun
 {
     RecordingMessageSink Sink;
@@ -568,21 +595,14 @@ TEST(ExplorerCalibrationEditor, RecalibrationEditsOnOriTreeAndAQuitLeavesTheDatr
 
 TEST(ExplorerCalibrationEditor, MainWindowWizardCalibratesOnAHiddenExplorersRootedTree)
 {
-    RegisterCalibrationsValidator();
-    InstallDatreeWizardWindows();
-    QWidget owner;
-    TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
+    TMainWindowWizard run;
+    TDatreeWizardWindowPorts &ports = run.Ports;
     QStringList said;
     ports.OnMessage = [&said](const QString &T) { said << T; };
-    TDatreeWizard wizard(ports);
-    TAnalysisInfo info;
-    auto list = NewickList();
-    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
-    info.SetMyOriTreeList(std::move(list));
-    info.SetMyGpNames({QStringLiteral("o=outgroup")});
-    info.UserTreeFile = QStringLiteral("/data/dated.nwk");
+    run.SetTrees(NewickList(), QStringLiteral("o"));
+    run.Info.UserTreeFile = QStringLiteral("/data/dated.nwk");
 
-    ports.OpenCalibrationEditor(wizard, info, 0);
+    ports.OpenCalibrationEditor(run.Wizard, run.Info, 0);
     QPointer<TCalibrationDlg> editor = ports.CalibrationEditor();
     QPointer<TTreeViewForm> host = ports.CalibrationHost();
     ASSERT_TRUE(editor);
@@ -692,17 +712,10 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
     }
     {
         SCOPED_TRACE("the main window's wizard");
-        RegisterCalibrationsValidator();
-        InstallDatreeWizardWindows();
-        QWidget owner;
-        TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
-        TDatreeWizard wizard(ports);
-        TAnalysisInfo info;
-        auto list = NewickList();
-        list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
-        info.SetMyOriTreeList(std::move(list));
-        info.SetMyGpNames({QStringLiteral("o=outgroup")});
-        ports.OpenCalibrationEditor(wizard, info, 0);
+        TMainWindowWizard run;
+        TDatreeWizardWindowPorts &ports = run.Ports;
+        run.SetTrees(NewickList(), QStringLiteral("o"));
+        ports.OpenCalibrationEditor(run.Wizard, run.Info, 0);
         TCalibrationDlg *editor = ports.CalibrationEditor();
         ASSERT_TRUE(editor);
         ASSERT_TRUE(ports.CalibrationHost());
@@ -711,7 +724,6 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
         checkTools(*editor, *ports.CalibrationHost());
         ports.CloseCalibrationEditor();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetCalibrationsValidatorFactory({});
     }
 }
 
@@ -719,21 +731,15 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
 // the editor's panel: every tip keeps room for its name and the tree scrolls.
 TEST(ExplorerCalibrationEditor, AutoSizeLabelsEveryTipOfALargeTreeAndScrolls)
 {
-    RegisterCalibrationsValidator();
-    InstallDatreeWizardWindows();
-    QWidget owner;
-    TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
-    TDatreeWizard wizard(ports);
-    TAnalysisInfo info;
+    TMainWindowWizard run;
+    TDatreeWizardWindowPorts &ports = run.Ports;
     QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/divtime/laurasiatherian_nj.nwk"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     auto list = std::make_unique<TTreeList>();
     ASSERT_TRUE(list->ImportFromNewick(QString::fromUtf8(file.readAll()), nullptr, false));
     ASSERT_EQ(list->NoOfOTUs(), 47);
-    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("Platypus")), true);
-    info.SetMyOriTreeList(std::move(list));
-    info.SetMyGpNames({QStringLiteral("Platypus=outgroup")});
-    ports.OpenCalibrationEditor(wizard, info, 0);
+    run.SetTrees(std::move(list), QStringLiteral("Platypus"));
+    ports.OpenCalibrationEditor(run.Wizard, run.Info, 0);
     TCalibrationDlg *editor = ports.CalibrationEditor();
     ASSERT_TRUE(editor);
     editor->resize(945, 700);
@@ -748,5 +754,4 @@ TEST(ExplorerCalibrationEditor, AutoSizeLabelsEveryTipOfALargeTreeAndScrolls)
     Keep(*editor, QStringLiteral("calibration_editor_47_taxa"));
     ports.CloseCalibrationEditor();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetCalibrationsValidatorFactory({});
 }
