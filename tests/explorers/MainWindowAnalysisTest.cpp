@@ -283,17 +283,22 @@ TEST_F(MainWindowAnalysis, ClosedResultWindowsLeaveNothingBehind)
     const auto buttons = [this] {
         return Window->TrayToolbar(false)->findChildren<QToolButton *>().size();
     };
-    qsizetype objectsBefore = 0;
-    qsizetype buttonsBefore = 0;
-    int topLevelsBefore = 0;
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
+    // An NJ tree of the open data, its window opened and closed again.
+    const auto treeOpenedAndClosed = [this] {
         Run("ConstructNJTreeAction", {K2P});
         QPointer<TTreeViewForm> form = WaitForWindow<TTreeViewForm>(60000);
         ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
         form->AskSaveOnClose = [] { return 1; };
         ASSERT_TRUE(form->close());
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+    };
+    qsizetype objectsBefore = 0;
+    qsizetype buttonsBefore = 0;
+    int topLevelsBefore = 0;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        treeOpenedAndClosed();
+        ASSERT_FALSE(HasFatalFailure());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (i == 0) {
             // The first run makes what lasts (dialogs the program keeps).
@@ -320,12 +325,8 @@ TEST_F(MainWindowAnalysis, ClosedResultWindowsLeaveNothingBehind)
             EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
         }
         OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
-        Run("ConstructNJTreeAction", {K2P});
-        QPointer<TTreeViewForm> form = WaitForWindow<TTreeViewForm>(60000);
-        ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
-        form->AskSaveOnClose = [] { return 1; };
-        ASSERT_TRUE(form->close());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+        treeOpenedAndClosed();
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
