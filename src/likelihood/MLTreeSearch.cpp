@@ -342,10 +342,11 @@ bool TMLTreeSearch::TryNearMisses()
     TTreeData saved(n, true, true, false);
     tree.GetTreeData(saved);
     const double Lold = tree.LogL;
+    // Upper blocks are made again by the visits and results that read them:
+    // all at once here they would double what the search holds.
     const auto restore = [&] {
         tree.InitTree(saved);
         tree.Initialize(false);
-        tree.ComputeUpperLikelihoods();
     };
     try {
         for (auto &record : FNearMisses) {
