@@ -327,3 +327,21 @@ TEST(ReltimePeer, PeersReadTheCalibratedCladesAsNodeLabels)
     EXPECT_EQ(read[QStringLiteral("dendropy")].size(), 3u);
     EXPECT_EQ(read[QStringLiteral("ape")].size(), 3u);
 }
+
+// iqtree2 takes our Newick as a fixed tree over an alignment of its taxa
+// (it kept the quotes of quoted names as part of them, so that no name
+// matched a sequence). Like ape it reads no doubled quote, which is how a
+// label with a quote is written (iqtree_read.tsv).
+TEST(ReltimePeer, IqtreeReadsOurNewickOverTheAlignment)
+{
+    std::map<QString, QStringList> rows;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("divtime/iqtree_read.tsv"), 3))
+        rows[row[0]] = row;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[QStringLiteral("out_relative.nwk")][1], QStringLiteral("read"));
+    const QStringList &labelled = rows[QStringLiteral("out_labelled.nwk")];
+    if (labelled[1] != QLatin1String("read")) {
+        EXPECT_TRUE(labelled.value(2).contains(QLatin1String("'''")))
+            << labelled.join(' ').toStdString();
+    }
+}
