@@ -342,6 +342,15 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
         AName.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + AName + QLatin1Char('\'');
     };
+    // Taxon names with nothing a reader would change go bare: some readers
+    // keep the quotes as part of the name, and then it matches no sequence.
+    const auto taxon = [&quoted](const QString &AName) {
+        static const QString special = QStringLiteral("():;',[]_");
+        for (QChar c : AName)
+            if (c.isSpace() || special.contains(c))
+                return quoted(AName);
+        return AName;
+    };
     const auto length = [f](const TRelDatreeNode &X, const TRelDatreeNode &D) {
         // A dated tip sits above 0, so its own height is taken off as well.
         double span = X.height() - D.height();
@@ -351,7 +360,7 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
     };
     QString text;
     AppendNewickForm(
-        FRoot, text, [&](const TRelDatreeNode &N) { return quoted(ANames.value(N.index)); },
+        FRoot, text, [&](const TRelDatreeNode &N) { return taxon(ANames.value(N.index)); },
         [&](const TRelDatreeNode &X, const TRelDatreeNode &D) {
             const auto label = labels.find(&D);
             return (label == labels.end() ? QString() : quoted(label->second)) + QLatin1Char(':') +

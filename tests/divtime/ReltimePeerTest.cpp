@@ -9,9 +9,11 @@
 #include "divtime/ReltimeComputer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -147,6 +149,15 @@ struct TOutputs
     std::vector<TOutput> Files;
 };
 
+// Calibrated clades named as node labels, with names a user may type
+// (blanks, brackets, a colon, a quote), and one on the root.
+std::vector<TReltimeComputer::TCladeLabel> CladeLabels()
+{
+    return {{QStringLiteral("t03"), QStringLiteral("t05"), QStringLiteral("Crown (t03, t05)")},
+            {QStringLiteral("t01"), QStringLiteral("t30"), QStringLiteral("O'Neil: ingroup")},
+            {QStringLiteral("t01"), QStringLiteral("out"), QStringLiteral("root")}};
+}
+
 std::unique_ptr<TOutputs> MakeOutputs()
 {
     auto o = std::make_unique<TOutputs>();
@@ -185,6 +196,9 @@ std::unique_ptr<TOutputs> MakeOutputs()
     o->Files.push_back(
         {QStringLiteral("out_calibrated.nex"),
          lines(o->Calibrated.GenerateNexusDatreeExport(o->Clock.Names, true, false))});
+    o->Files.push_back(
+        {QStringLiteral("out_labelled.nwk"),
+         o->Calibrated.GetNewickString(o->Clock.Names, true, CladeLabels()) + QLatin1Char('\n')});
     o->Files.push_back({QStringLiteral("out_dated.nwk"),
                         o->TipDated.GetNewickString(o->Dated.Names, true) + QLatin1Char('\n')});
     return o;
@@ -284,4 +298,50 @@ TEST(ReltimePeer, DendropyReadsOurAnnotations)
         ++checked;
     }
     EXPECT_GT(checked, 300);
+}
+
+// The calibrated clades' names written as node labels are read back by
+// dendropy at the clade where their taxa meet, blanks as the "_" the data
+// has; ape too, except a name with a quote: ape does not undo the doubled
+// quote of Newick text and reads NA (labels_read.tsv).
+TEST(ReltimePeer, PeersReadTheCalibratedCladesAsNodeLabels)
+{
+    const std::unique_ptr<TOutputs> o = MakeOutputs();
+    std::map<QString, std::set<QString>> read; // reader -> labels
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("divtime/labels_read.tsv"), 3)) {
+        SCOPED_TRACE(row.join(QLatin1Char(' ')).toStdString());
+        const QStringList clade = row[1].split(QLatin1Char(','));
+        const TRelDatreeNode *N = CladeOf(o->Calibrated, o->Clock.Names, clade);
+        ASSERT_NE(N, nullptr);
+        const auto labels = CladeLabels();
+        const auto ours = std::find_if(labels.begin(), labels.end(), [&](const auto &L) {
+            return clade.contains(L.TaxonA) && clade.contains(L.TaxonB) &&
+                   (row[2] == QString(L.Label).replace(QLatin1Char(' '), QLatin1Char('_')) ||
+                    (row[0] == QLatin1String("ape") && row[2] == QLatin1String("NA") &&
+                     L.Label.contains(QLatin1Char('\''))));
+        });
+        ASSERT_NE(ours, labels.end());
+        read[row[0]].insert(ours->Label);
+    }
+    EXPECT_EQ(read[QStringLiteral("dendropy")].size(), 3u);
+    EXPECT_EQ(read[QStringLiteral("ape")].size(), 3u);
+}
+
+// iqtree2 takes our Newick as a fixed tree over an alignment of its taxa
+// (it kept the quotes of quoted names as part of them, so that no name
+// matched a sequence). Like ape it reads no doubled quote, which is how a
+// label with a quote is written (iqtree_read.tsv).
+TEST(ReltimePeer, IqtreeReadsOurNewickOverTheAlignment)
+{
+    std::map<QString, QStringList> rows;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("divtime/iqtree_read.tsv"), 3))
+        rows[row[0]] = row;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[QStringLiteral("out_relative.nwk")][1], QStringLiteral("read"));
+    const QStringList &labelled = rows[QStringLiteral("out_labelled.nwk")];
+    if (labelled[1] != QLatin1String("read")) {
+        EXPECT_TRUE(labelled.value(2).contains(QLatin1String("'''")))
+            << labelled.join(' ').toStdString();
+    }
 }

@@ -227,23 +227,20 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     {
         TComputed r = Computed("(a:0.1,b:0.3);", {});
         EXPECT_EQ(r.Computer->GetNewickString(r.Tree.Names, false),
-                  QStringLiteral("('a':0.2000000,'b':0.2000000);"));
+                  QStringLiteral("(a:0.2000000,b:0.2000000);"));
     }
     TComputed r = Computed("(((a:0.05,b:0.05):0.15,c:0.2):0.1,o:0.5);");
     TReltimeComputer &c = *r.Computer;
-    EXPECT_EQ(
-        c.GetNewickString(r.Tree.Names, false),
-        QStringLiteral(
-            "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
+    EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
+              QStringLiteral(
+                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.2000000,o:0.4000000);"));
     c.TimeFactor = -2.0;
-    EXPECT_EQ(
-        c.GetNewickString(r.Tree.Names, true),
-        QStringLiteral(
-            "((('a':0.1000000,'b':0.1000000):0.3000000,'c':0.4000000):0.4000000,'o':0.8000000);"));
-    EXPECT_EQ(
-        c.GetNewickString(r.Tree.Names, false),
-        QStringLiteral(
-            "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,'o':0.4000000);"));
+    EXPECT_EQ(c.GetNewickString(r.Tree.Names, true),
+              QStringLiteral(
+                  "(((a:0.1000000,b:0.1000000):0.3000000,c:0.4000000):0.4000000,o:0.8000000);"));
+    EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
+              QStringLiteral(
+                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.2000000,o:0.4000000);"));
     QStringList quoted = r.Tree.Names;
     quoted[0] = QStringLiteral("O'Brien");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('O''Brien':")));
@@ -269,22 +266,22 @@ TEST(ReltimeTreeTexts, AnOutgroupCladeGetsNoTimesAndTheRootBranchAlonePlacesTheR
     const QStringList o123 = o12 + QStringList{QStringLiteral("o3")};
     const TCase cases[] = {
         {"two taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,('o1':0.00E+000,'o2':"
+         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,(o1:0.00E+000,o2:"
          "0.00E+000):0.2500000);",
          0.25},
         {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,(('o1':0.00E+000,'o2':"
+         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,((o1:0.00E+000,o2:"
          "0.00E+000):0.00E+000,"
-         "'o3':0.00E+000):0.2500000);",
+         "o3:0.00E+000):0.2500000);",
          0.25},
         // A deep outgroup does not move the root back.
         {"two taxa, deep", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.0500000,('o1':0.00E+000,'o2':"
+         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,(o1:0.00E+000,o2:"
          "0.00E+000):0.2500000);",
          0.25},
         // A root branch of 0.05 cannot span the ingroup's 0.2.
         {"short root branch", "(((a:0.05,b:0.05):0.15,c:0.2):0.02,(o1:0.3,o2:0.3):0.03);", o12,
-         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.00E+000,('o1':0.00E+000,'o2':"
+         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,(o1:0.00E+000,o2:"
          "0.00E+000):0.2000000);",
          0.2},
     };

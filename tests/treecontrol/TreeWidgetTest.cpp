@@ -814,6 +814,22 @@ TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixelsWithNamesAsText)
     }
 }
 
+// The SVG is one well-formed document of the canvas's size whose taxon names
+// are text, as Python's XML parser read it (check_exports.sh).
+TEST(TreeWidgetOutput, SvgIsTheCanvasWithNamesAsText)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QTemporaryDir temporary;
+    const QDir dir(ExportFolder(temporary));
+    ASSERT_TRUE(TTreeImageOutput(tree, state).SaveAsSVG(dir.filePath(QStringLiteral("tree.svg"))));
+    const QHash<QString, QSize> peer = PeerSizes();
+    EXPECT_EQ(peer.value(QStringLiteral("tree.svg")), state.Canvas);
+    EXPECT_EQ(peer.value(QStringLiteral("tree.svg-viewbox")), state.Canvas);
+    EXPECT_EQ(peer.value(QStringLiteral("tree.svg-taxa")), QSize(7, 0));
+}
+
 TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
 {
     TRecordingSink sink;

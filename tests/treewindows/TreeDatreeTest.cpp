@@ -185,9 +185,9 @@ TEST_F(ExplorerDatree, TimetreeNewickNamesTheCalibratedNodesWhenAsked)
     const QString plain = NewickExportOptionsReply(M, answer(false));
     EXPECT_FALSE(plain.contains(QLatin1String("cal"))) << plain.toStdString();
     // (a,b) is cal0's clade, and cal1's ((a,b),c),d) the one that closes before o.
-    const QRegularExpression ab(QStringLiteral("^\\(\\(\\(\\('a':[0-9.]+,'b':[0-9.]+\\)'cal0':"));
+    const QRegularExpression ab(QStringLiteral("^\\(\\(\\(\\(a:[0-9.]+,b:[0-9.]+\\)'cal0':"));
     EXPECT_TRUE(ab.match(labelled).hasMatch()) << labelled.toStdString();
-    const QRegularExpression ad(QStringLiteral("'d':[0-9.]+\\)'cal1':[0-9.]+,'o':[0-9.]+\\);$"));
+    const QRegularExpression ad(QStringLiteral("d:[0-9.]+\\)'cal1':[0-9.]+,o:[0-9.]+\\);$"));
     EXPECT_TRUE(ad.match(labelled).hasMatch()) << labelled.toStdString();
     // Apart from the labels the texts are the same.
     QString stripped = labelled;

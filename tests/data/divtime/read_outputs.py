@@ -5,6 +5,8 @@ dendropy, comments as metadata, and writes every annotation it finds:
 where name is an annotation's name (rate, branch_length, reltime, divtime,
 data_coverage without its "%"), "ci_first"/"ci_second" for the two values of
 the interval, or "edge_length" for the length dendropy gives the branch.
+It adds what dendropy reads as node labels of out_labelled.nwk to
+labels_read.tsv (reader, clade, label), after ape's rows.
 Needs: python3-dendropy. Run by make_references.sh."""
 import os
 
@@ -31,3 +33,11 @@ with open(os.path.join(here, "dendropy_read.tsv"), "w") as f:
     f.write("# file\tclade\tname\tvalue\n")
     for r in rows:
         f.write("\t".join(r) + "\n")
+
+tree = dendropy.Tree.get(path=os.path.join(here, "out_labelled.nwk"), schema="newick",
+                         preserve_underscores=True)
+with open(os.path.join(here, "labels_read.tsv"), "a") as f:
+    for node in tree.preorder_internal_node_iter():
+        if node.label:
+            clade = ",".join(sorted(leaf.taxon.label for leaf in node.leaf_iter()))
+            f.write("dendropy\t%s\t%s\n" % (clade, node.label))
