@@ -706,8 +706,13 @@ bool TVexaMainState::CloseQuery()
     // compute on meanwhile nor open a result that then asks to be saved.
     const int running = FPorts.RunningTaskCount();
     if (running > 0) {
-        if (!FPorts.AskYesNo(RunningTaskCloseQuestion(running)))
+        // Held while the user decides, as Stop holds them: a run must not
+        // finish behind the question and open a result that asks to be saved.
+        FPorts.PauseRunningTasks(true);
+        if (!FPorts.AskYesNo(RunningTaskCloseQuestion(running))) {
+            FPorts.PauseRunningTasks(false);
             return false;
+        }
         FPorts.StopRunningTasks();
     } else if (HasUserData() && !ConfirmClose()) {
         return false;

@@ -53,6 +53,8 @@ public:
     virtual int RunningTaskCount() { return 0; }
     virtual bool CloseOtherWindows() { return true; }
     virtual void StopRunningTasks() {}
+    // Holds the running tasks where they are (true) or lets them go on.
+    virtual void PauseRunningTasks(bool APaused) { (void)APaused; }
 };
 
 // The main window's state without widgets: the active data, the run modes

@@ -36,9 +36,12 @@ public:
     RecordingMessageSink Sink; // what the opener itself shows
 
     void ShowMessage(const QString &M) override { Messages << M; }
+    // Whether the running tasks were held when each Yes/No question was asked.
+    QList<bool> PausedWhenAsked;
     bool AskYesNo(const QString &M) override
     {
         Questions << M;
+        PausedWhenAsked << TasksPaused;
         if (YesNoAnswers.empty())
             return false;
         const bool answer = YesNoAnswers.front();
@@ -99,6 +102,8 @@ public:
         QuitSteps << QStringLiteral("stop tasks");
         RunningTasks = 0;
     }
+    bool TasksPaused = false;
+    void PauseRunningTasks(bool APaused) override { TasksPaused = APaused; }
     bool AskAlignOrAnalyze(const QString &Q) override
     {
         Questions << Q;

@@ -661,11 +661,18 @@ TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
         Ports.OtherWindowsClose = c.WindowsClose;
         Ports.QuitSteps.clear();
         Ports.Questions.clear();
+        Ports.PausedWhenAsked.clear();
+        Ports.TasksPaused = false;
         EXPECT_EQ(State->CloseQuery(), c.Closes);
         EXPECT_EQ(Ports.QuitSteps, c.Steps);
         EXPECT_EQ(State->HasActiveData(), !c.Closes);
-        if (c.Running > 0)
+        if (c.Running > 0) {
             EXPECT_EQ(Ports.Questions.first(), RunningTaskCloseQuestion(1));
+            // Held while the user decides; a No lets them go on.
+            EXPECT_TRUE(Ports.PausedWhenAsked.first());
+            if (!c.YesNo.front())
+                EXPECT_FALSE(Ports.TasksPaused);
+        }
         EXPECT_TRUE(Ports.YesNoAnswers.empty() && Ports.CheckAnswers.empty() &&
                     Ports.CancelAnswers.empty());
         State->FreeActiveData();

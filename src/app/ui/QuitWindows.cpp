@@ -77,6 +77,13 @@ bool CloseOtherWindows(const QWidget *AMain)
     return true;
 }
 
+void PauseRunningTasks(bool APaused)
+{
+    for (TRuntimeProgressDlg *dlg : OpenProgressWindows())
+        if (TVexaThread *thread = dlg->Progress()->Thread())
+            APaused ? thread->Pause() : thread->Resume();
+}
+
 void StopRunningTasks(int ADeadlineMs)
 {
     std::vector<QPointer<TVexaThread>> threads;
@@ -85,6 +92,8 @@ void StopRunningTasks(int ADeadlineMs)
         progress->SetStopped(true);
         if (TVexaThread *thread = progress->Thread()) {
             thread->AbandonResults();
+            if (thread->Paused())
+                thread->Resume();
             threads.emplace_back(thread);
         }
         dlg->hide();

@@ -20,9 +20,13 @@ int RunningTaskCount();
 // which ask nothing. Progress windows stay for StopRunningTasks.
 bool CloseOtherWindows(const QWidget *AMain);
 
-// Raises the stop of every running task, whose results are then discarded,
-// and waits, up to ADeadlineMs, for their threads to end; their progress
-// windows are hidden.
+// Holds every running task at its next report (true), as Stop does while it
+// asks, or lets them go on.
+void PauseRunningTasks(bool APaused);
+
+// Raises the stop of every running task (a held one is let go to see it), whose results are then
+// discarded, and waits, up to ADeadlineMs, for their threads to end; their progress windows are
+// hidden.
 void StopRunningTasks(int ADeadlineMs);
 
 } // namespace QuitWindows

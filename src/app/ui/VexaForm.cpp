@@ -387,6 +387,11 @@ bool TVexaForm::CloseOtherWindows()
     return QuitWindows::CloseOtherWindows(this);
 }
 
+void TVexaForm::PauseRunningTasks(bool APaused)
+{
+    QuitWindows::PauseRunningTasks(APaused);
+}
+
 void TVexaForm::StopRunningTasks()
 {
     // Long enough for every engine's stop check; a task that misses it still

@@ -183,6 +183,7 @@ public:
     int RunningTaskCount() override;
     bool CloseOtherWindows() override;
     void StopRunningTasks() override;
+    void PauseRunningTasks(bool APaused) override;
 
 signals:
     // After every change of the data or the mode (for tests and the log).
