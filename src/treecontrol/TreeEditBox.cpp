@@ -150,18 +150,31 @@ void TTreeEditBox::AfterTopologyChange()
 
 void TTreeEditBox::RemoveOTU(int i)
 {
+    RemoveOTUs({i});
+}
+
+void TTreeEditBox::RemoveOTUs(QList<int> AIndices)
+{
     const int n = NoOfOTUs();
-    if (n <= 2 || i < 1 || i > n)
+    AIndices.removeIf([n](int i) { return i < 1 || i > n; });
+    std::sort(AIndices.begin(), AIndices.end());
+    AIndices.erase(std::unique(AIndices.begin(), AIndices.end()), AIndices.end());
+    if (AIndices.size() > n - 2)
+        AIndices.resize(std::max(0, n - 2));
+    if (AIndices.isEmpty())
         return;
     SaveUndo(ekRemoved, true);
     TTreeData tree(n, false, false, false);
     GetTreeData(tree);
     tree.SetIsBLen(false);
-    tree.RemoveOTU(i - 1);
     QStringList names = TreeNames();
     QStringList mapped = FMappedNames;
-    names.removeAt(i - 1);
-    mapped.removeAt(i - 1);
+    // From the highest down, so the indices still to go keep their places.
+    for (auto i = AIndices.crbegin(); i != AIndices.crend(); ++i) {
+        tree.RemoveOTU(*i - 1);
+        names.removeAt(*i - 1);
+        mapped.removeAt(*i - 1);
+    }
     ClearFocus();
     SetTreeWithNames(tree, names, mapped);
 }

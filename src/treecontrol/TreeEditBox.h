@@ -54,6 +54,10 @@ public:
 
     // Editing; indices are node numbers 1..2n-1. Out of range does nothing.
     void RemoveOTU(int i);
+    // Removes the taxa at AIndices (1..n) as one edit with one undo step,
+    // while the tree keeps two taxa (the lowest indices go first); one tree
+    // is rebuilt, however many taxa go.
+    void RemoveOTUs(QList<int> AIndices);
     void AddOTU(int i, const QString &AName);
     // Moves the subtree of iNode onto the branch above iTarget; false, with
     // nothing changed, when the target is not a place it can go.

@@ -381,24 +381,20 @@ bool TTreeInputModel::AllTaxaMapped() const
 void TTreeInputModel::RemoveUnmappedTaxa()
 {
     UpdateNameMap();
-    int i = 1;
-    while (i <= FTree.NoOfOTUs()) {
+    // All in one edit: one by one, each rebuilt the whole tree, which froze
+    // the window for minutes on a large tree over a few of its taxa. A tree
+    // keeps two taxa: the rest stay, and the caller is told by the mapped
+    // names that remain unmapped.
+    QList<int> unmapped;
+    for (int i = 1; i <= FTree.NoOfOTUs(); ++i) {
         const QString value = FTreeNameMap[size_t(i - 1)].second;
-        if (!value.isEmpty() && value != UnmappedMark) {
-            ++i;
-            continue;
-        }
-        const int before = FTree.NoOfOTUs();
-        FTree.RemoveOTU(i);
-        if (FTree.NoOfOTUs() == before) {
-            // A tree keeps two taxa: the rest stay, and the caller is told by
-            // the mapped names that remain unmapped.
-            ++i;
-            continue;
-        }
-        FTreeNameMap.erase(FTreeNameMap.begin() + (i - 1));
-        TreeChanged = true;
+        if (value.isEmpty() || value == UnmappedMark)
+            unmapped << i;
     }
+    const int before = FTree.NoOfOTUs();
+    FTree.RemoveOTUs(unmapped);
+    if (FTree.NoOfOTUs() != before)
+        TreeChanged = true;
     FTreeNameMap.clear();
 }
 

@@ -150,6 +150,7 @@ TEST(TreeInputModel, HandMappingMovesANameAndUnmappedTaxaAreLeftOut)
                              "Continue without using sequence data for those names?"));
     model.CollectUnmappedDataNames();
     EXPECT_EQ(model.UnmappedDataNames(), QStringList({"A", "D"}));
+    const int taxa = model.Tree().NoOfOTUs();
     const QString newick = model.GetNewickTree();
     EXPECT_TRUE(model.TreeChanged);
     TTreeList list;
@@ -157,6 +158,9 @@ TEST(TreeInputModel, HandMappingMovesANameAndUnmappedTaxaAreLeftOut)
     QStringList names = list.OTUNames;
     names.sort();
     EXPECT_EQ(names, QStringList({"B", "C"}));
+    // Removed as one edit: one undo brings every taxon back.
+    model.Tree().Undo();
+    EXPECT_EQ(model.Tree().NoOfOTUs(), taxa);
 }
 
 TEST(TreeInputModel, OkQuestionAndTheFileNameHandedBack)
