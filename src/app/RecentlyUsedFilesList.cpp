@@ -1,4 +1,5 @@
 #include "app/RecentlyUsedFilesList.h"
+#include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"
 
 #include <QFile>

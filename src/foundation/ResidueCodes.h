@@ -32,6 +32,16 @@ inline constexpr std::int32_t AminoAcidAllBitCode = 0xFFFFF;
 inline constexpr const char *StandardCodeTableText =
     "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
 
+// The capital of a letter of the data: ASCII letters without the call into
+// Qt's Unicode tables that every character of an alignment would pay.
+inline QChar ResidueUpper(QChar C)
+{
+    const char16_t c = C.unicode();
+    if (c < 128)
+        return QChar(char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c));
+    return C.toUpper();
+}
+
 // Letter tests; case-insensitive except IsValidLabelChar.
 bool IsUnambiguousNucleotide(QChar C);
 bool IsUnambiguousAminoAcid(QChar C);

@@ -1,5 +1,6 @@
 #include "likelihood/MLSitePatterns.h"
 
+#include "foundation/ResidueCodes.h"
 #include "likelihood/SubstitutionModel.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@ constexpr std::uint8_t AminoAcidRestClass = NoOfAminoAcidStates;
 
 std::uint8_t NucleotideClass(QChar AChar)
 {
-    const char c = AChar.toUpper().toLatin1();
+    const char c = ResidueUpper(AChar).toLatin1();
     if (c == 'U')
         return 1;
     for (std::uint8_t k = 0; k < NucleotideRestClass; ++k)

@@ -1,6 +1,7 @@
 #include "likelihood/SubstitutionModel.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ResidueCodes.h"
 #include "foundation/SessionStream.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaFormat.h"
@@ -37,7 +38,7 @@ bool IsGapOrUnknown(QChar AChar)
 
 QChar SiteChar(const QString &ASeq, int ASite)
 {
-    return ASite - 1 < ASeq.size() ? ASeq.at(ASite - 1).toUpper() : QLatin1Char('?');
+    return ASite - 1 < ASeq.size() ? ResidueUpper(ASeq.at(ASite - 1)) : QLatin1Char('?');
 }
 
 // Whether nucleotide ambiguity code AChar may stand for state AState; false
@@ -133,10 +134,7 @@ int PercentOf(double AFraction)
 
 int NucleotideStateIndex(QChar AChar)
 {
-    // Every character of the data comes through here: ASCII letters take
-    // their capital without a call into the Unicode tables.
-    const char16_t c = AChar.unicode();
-    switch (c < 128 ? char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c) : AChar.toUpper().unicode()) {
+    switch (ResidueUpper(AChar).unicode()) {
     case 'A':
         return 0;
     case 'T':
@@ -154,7 +152,7 @@ int NucleotideStateIndex(QChar AChar)
 int AminoAcidStateIndex(QChar AChar)
 {
     static const QString letters = QStringLiteral("ARNDCQEGHILKMFPSTWYV");
-    return letters.indexOf(AChar.toUpper());
+    return letters.indexOf(ResidueUpper(AChar));
 }
 
 // ---- TSubstitutionModel -----------------------------------------------------

@@ -29,7 +29,7 @@ bool IsUsable(std::uint32_t ACode, TMPCoding ACoding)
 
 std::uint32_t TMPSitePatterns::NucleotideLetterSet(QChar C)
 {
-    switch (C.toUpper().unicode()) {
+    switch (ResidueUpper(C).unicode()) {
     case 'A':
         return 1;
     case 'T':
@@ -66,7 +66,7 @@ std::uint32_t TMPSitePatterns::NucleotideLetterSet(QChar C)
 
 std::uint32_t TMPSitePatterns::AminoAcidLetterSet(QChar C)
 {
-    const char *p = std::strchr(AminoAcidLetters, C.toUpper().toLatin1());
+    const char *p = std::strchr(AminoAcidLetters, ResidueUpper(C).toLatin1());
     if (C.isNull() || p == nullptr || *p == '\0')
         return AnySet(TMPCoding::AminoAcidLetters);
     return 1u << (p - AminoAcidLetters);
