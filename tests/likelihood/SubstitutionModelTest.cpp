@@ -80,6 +80,29 @@ TDoubleMatrix PairCounts(double ASame, double ADifferent)
 
 } // namespace
 
+// A letter names the same state in either case; non-ASCII letters take the
+// capital Unicode gives them.
+TEST(SubstitutionModelLettersTest, EitherCaseNamesTheSameState)
+{
+    struct TCase
+    {
+        char16_t Letter;
+        int Nucleotide, AminoAcid;
+    };
+    const TCase cases[] = {
+        {u'a', 0, 0},   {u't', 1, 16},  {u'u', 1, -1},       {u'c', 2, 4},  {u'g', 3, 7},
+        {u'w', -1, 17}, {u'v', -1, 19}, {u'n', -1, 2},       {u'r', -1, 1}, {u'-', -1, -1},
+        {u'?', -1, -1}, {u'.', -1, -1}, {u'\u00e1', -1, -1},
+    };
+    for (const TCase &c : cases) {
+        const QChar lower(c.Letter), upper = QChar(c.Letter).toUpper();
+        for (const QChar letter : {lower, upper}) {
+            EXPECT_EQ(NucleotideStateIndex(letter), c.Nucleotide) << QString(letter).toStdString();
+            EXPECT_EQ(AminoAcidStateIndex(letter), c.AminoAcid) << QString(letter).toStdString();
+        }
+    }
+}
+
 TEST(SubstitutionModelSitesTest, ConstantCompleteAndGapOnlySites)
 {
     // Sites 1..9; see each column's comment.

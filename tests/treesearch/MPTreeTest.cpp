@@ -62,6 +62,15 @@ TEST(MPTree, SiteClassification)
     EXPECT_EQ(p.AutapoCount(2), 2);
     EXPECT_EQ(p.AutapoCount(3), 2);
     EXPECT_EQ(p.AutapoCount(4), 1);
+    // The same letters in lower case, U for T: the same classes.
+    QStringList lower;
+    for (const QString &seq : seqs)
+        lower << seq.toLower().replace(QLatin1Char('t'), QLatin1Char('u'));
+    TMPTree fromLower(lower, 4);
+    EXPECT_EQ(fromLower.InfoSites(), engine.InfoSites());
+    EXPECT_EQ(fromLower.UninformativeLength(), engine.UninformativeLength());
+    for (int site = 0; site < 5; ++site)
+        EXPECT_EQ(fromLower.Patterns().AutapoCount(site), p.AutapoCount(site)) << site;
 }
 
 TEST(MPTree, FixedTreeLengthsMatchPhangornAndDnapars)
