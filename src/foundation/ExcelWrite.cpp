@@ -455,13 +455,7 @@ void TExcelWrite::ApplyColumnWidths()
 
 QString TExcelWrite::FileNameForKind(const QString &AFileName, TOutputFileKind AFileKind)
 {
-    const QString ext = OutputFileKindExtension(AFileKind);
-    const QFileInfo info(AFileName);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString folder = AFileName.left(AFileName.size() - name.size());
-    return folder + base + ext;
+    return ReplacedFileExtension(AFileName, OutputFileKindExtension(AFileKind));
 }
 
 void TExcelWrite::WriteWorkbookFile(const QString &AFileName, TOutputFileKind AFormat) const

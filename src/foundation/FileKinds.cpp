@@ -159,10 +159,11 @@ void WriteAnalysisOptionsHeader(QStringList &ALines, const QString &AFormat)
 
 QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension)
 {
-    const QString suffix = QFileInfo(AFileName).suffix();
-    const QString stem =
-        suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
-    return stem + AExtension;
+    // Only the name counts: a dot in a folder's name is no extension, nor is
+    // the leading dot of a hidden file; a trailing dot is an empty extension.
+    const qsizetype slash = AFileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = AFileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash + 1 ? AFileName.left(dot) : AFileName) + AExtension;
 }
 
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension)

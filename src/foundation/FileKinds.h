@@ -39,8 +39,9 @@ enum TOutputFileKind : std::uint8_t
     ofkNone = 8,      // no file
 };
 
-// AFileName with its extension (the text after the last dot of its name, if
-// any) replaced by AExtension (".vas"), or AExtension added when it has none.
+// AFileName with its extension (the text from the last dot of its name on,
+// if any, not counting a hidden file's leading dot) replaced by AExtension
+// (".vas"), or AExtension added when it has none.
 QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension);
 // AFileName with AExtension added when its name has no extension.
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension);

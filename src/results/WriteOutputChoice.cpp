@@ -1,6 +1,7 @@
 #include "results/WriteOutputChoice.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +55,6 @@ QString WithDelimiter(const QString &AFolder)
 } // namespace
 
 const QString TWriteOutputChoice::PleaseProvideName = QStringLiteral("please provide a name");
-
-QString ChangeFileExtension(const QString &AFileName, const QString &AExtension)
-{
-    const int dot = LastDot(AFileName);
-    return (dot < 0 ? AFileName : AFileName.left(dot)) + AExtension;
-}
 
 const QStringList &TWriteOutputChoice::AllFormats()
 {
@@ -150,7 +145,7 @@ void TWriteOutputChoice::ProposeFileName(const QString &AFileName, const QString
     if (name.isEmpty())
         return;
     const int slash = int(name.lastIndexOf(u'/'));
-    FileName = ChangeFileExtension(name.mid(slash + 1), QStringLiteral(".txt"));
+    FileName = ReplacedFileExtension(name.mid(slash + 1), QStringLiteral(".txt"));
     Directory = slash >= 0 ? name.left(slash + 1) : WithDelimiter(ADefaultFolder);
 }
 
@@ -161,13 +156,13 @@ void TWriteOutputChoice::FormatChanged()
     // extension: it becomes "Result" below.
     if (!FormatExtension().isEmpty() && !FileName.trimmed().isEmpty() &&
         FileName != PleaseProvideName)
-        FileName = ChangeFileExtension(FileName, FormatExtension());
+        FileName = ReplacedFileExtension(FileName, FormatExtension());
     if (FileName == PleaseProvideName)
         return;
     if (FileName.trimmed().isEmpty()) {
         FileName = QStringLiteral("Result");
         if (SaveToDisk && !FormatExtension().isEmpty())
-            FileName = ChangeFileExtension(FileName, FormatExtension());
+            FileName = ReplacedFileExtension(FileName, FormatExtension());
     }
 }
 

@@ -73,7 +73,3 @@ private:
     QStringList FFormats;
     int FSelected = -1;
 };
-
-// AFileName with its extension (from the last "." of its last path part)
-// replaced by AExtension, or AExtension appended when it has none.
-QString ChangeFileExtension(const QString &AFileName, const QString &AExtension);

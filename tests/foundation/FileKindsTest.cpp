@@ -1,6 +1,7 @@
 #include "foundation/FileKinds.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
 
 #include <QStringList>
 
@@ -132,4 +133,29 @@ TEST(FileKinds, AnalysisOptionsHeader)
     QStringList untouched{"x"};
     EXPECT_THROW(WriteAnalysisOptionsHeader(untouched, "%s = %d"), EVexaError);
     EXPECT_EQ(untouched, QStringList{"x"});
+}
+
+// Every save settles its file's extension by one rule: only the file's own
+// name has one, a hidden file's leading dot is none, a trailing dot is an
+// empty one.
+TEST(FileKinds, AnExtensionIsReplacedInTheFilesNameOnly)
+{
+    const struct
+    {
+        const char *Typed;
+        const char *Written;
+    } cases[] = {
+        {"/d/exp.fasta", "/d/exp.fas"}, {"/d/exp", "/d/exp.fas"},
+        {"/d/exp.", "/d/exp.fas"},      {"/d/r.v1/exp", "/d/r.v1/exp.fas"},
+        {"/d/a.b.txt", "/d/a.b.fas"},   {"/d/.hidden", "/d/.hidden.fas"},
+        {"exp.fas", "exp.fas"},         {"r.v1/exp", "r.v1/exp.fas"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReplacedFileExtension(QLatin1String(c.Typed), QStringLiteral(".fas")),
+                  QLatin1String(c.Written))
+            << c.Typed;
+        EXPECT_EQ(TExcelWrite::FileNameForKind(QLatin1String(c.Typed), ofkFasta),
+                  QLatin1String(c.Written))
+            << c.Typed;
+    }
 }
