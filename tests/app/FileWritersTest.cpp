@@ -115,24 +115,11 @@ TEST(FileWriters, AFailedWriteKeepsTheOldFileAndADeviceStaysADevice)
     for (const auto &[name, write] : Writers) {
         SCOPED_TRACE(name);
         {
-            QTemporaryDir dir;
-            const QString file = dir.filePath(QStringLiteral("out.txt"));
-            WriteFileBytes(file, "old");
             bool saved = true;
-            OnFullDisk([&] {
-                const QString message = ErrorMessageOf([&] { saved = write(file); });
-                if (message != NoError) {
-                    saved = false;
-                    EXPECT_TRUE(message.contains(file)) << message.toStdString();
-                    EXPECT_FALSE(message.contains(QLatin1String("Unknown error")))
-                        << message.toStdString();
-                }
-            });
+            if (WriteOverAFileOnFullDisk([&](const QString &F) { saved = write(F); }) != NoError)
+                saved = false;
             if (QString(name) != QLatin1String("recently used files"))
                 EXPECT_FALSE(saved);
-            EXPECT_EQ(ReadFileBytes(file), "old");
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
-                << "a temporary file was left behind";
         }
         QTemporaryDir dir;
         const QString device = FullDeviceIn(dir);
