@@ -3,8 +3,8 @@
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
-#include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionStream.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
@@ -567,11 +567,8 @@ namespace {
 // A failed write keeps the old file and reports false.
 bool CommitLines(const QString &AFileName, const QStringList &ALines)
 {
-    QByteArray bytes;
-    for (const QString &line : ALines)
-        bytes += line.toUtf8() + '\n';
     try {
-        ReplaceFileWith(AFileName, bytes);
+        WriteTextFileLines(AFileName, ALines);
         return true;
     } catch (const EVexaError &) {
         return false;

@@ -59,7 +59,5 @@ void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
         bytes += '\n';
     }
     // Written whole or not at all, with the system's reason when it fails.
-    TReplacingFileWrite file(AFileName);
-    file.WriteAll(bytes);
-    file.Commit();
+    ReplaceFileWith(AFileName, bytes);
 }

@@ -10,7 +10,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/PleaseWait.h"
-#include "foundation/ReplacingFileWrite.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 #include "results/DisplayMatrix.h"
@@ -247,12 +247,7 @@ std::unique_ptr<TDistExportOptions> DistExportOptionsFromReply(const QStringList
 void SaveExportLines(const QStringList &ALines, const QString &AFileName)
 {
     try {
-        TReplacingFileWrite file(AFileName);
-        QByteArray bytes;
-        for (const QString &line : ALines)
-            bytes += line.toUtf8() + '\n';
-        file.WriteAll(bytes);
-        file.Commit();
+        WriteTextFileLines(AFileName, ALines);
     } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to save the distance data to ") + AFileName +
                              QStringLiteral(": ") + E.message(),
