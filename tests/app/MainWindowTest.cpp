@@ -368,8 +368,9 @@ protected:
     }
 };
 
-// Quitting while an analysis runs says so; No leaves it running, Yes stops
-// it, hides its progress window and ends the program's event loop.
+// Quitting while an analysis runs says so and holds the run while it asks;
+// No lets it go on, Yes stops it, hides its progress window and ends the
+// program's event loop.
 TEST_F(MainWindow, QuittingWhileAnAnalysisRunsAsksStopsItAndEnds)
 {
     InstallRuntimeProgressWindow();
@@ -381,10 +382,17 @@ TEST_F(MainWindow, QuittingWhileAnAnalysisRunsAsksStopsItAndEnds)
     progress.Show();
     ASSERT_TRUE(WaitUntil([&] { return worker.Started.load() && progress.GetVisible(); }));
     Questions.Answers = {TQuestionAnswer::No};
+    bool heldWhenAsked = false;
+    Questions.WhenAsked = [&] {
+        heldWhenAsked = WaitUntil([&] { return worker.WaitingAtGate(); });
+    };
     EXPECT_FALSE(Window->close());
+    Questions.WhenAsked = nullptr;
     ASSERT_FALSE(Questions.Asked.isEmpty());
     EXPECT_EQ(Questions.Asked.last(), RunningTaskCloseQuestion(1));
+    EXPECT_TRUE(heldWhenAsked) << "the run went on behind the question";
     EXPECT_TRUE(worker.isRunning());
+    EXPECT_FALSE(worker.Paused()) << "No left the run held";
     EXPECT_TRUE(progress.GetVisible());
     // The main window's close ends the event loop, though the progress window was open.
     QCoreApplication::processEvents(); // what earlier closes left queued runs outside the loop
@@ -400,6 +408,7 @@ TEST_F(MainWindow, QuittingWhileAnAnalysisRunsAsksStopsItAndEnds)
     exitCode = QCoreApplication::exec();
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(worker.wait(5000));
+    EXPECT_TRUE(worker.ResultsAbandoned());
     EXPECT_TRUE(progress.GetStopped());
     EXPECT_FALSE(progress.GetVisible());
     EXPECT_FALSE(Window->isVisible());

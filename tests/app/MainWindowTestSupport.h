@@ -31,7 +31,8 @@ public:
     QStringList Asked;
     std::deque<TQuestionAnswer> Answers; // then No
     bool Tick = false;
-    QStringList Captions; // of the captioned questions
+    QStringList Captions;            // of the captioned questions
+    std::function<void()> WhenAsked; // runs as each question is asked
     TQuestionAnswer AskYesNo(const QString &M) override { return Next(M); }
     TQuestionAnswer AskYesNoCaptioned(const QString &M, const QString &ACaption) override
     {
@@ -50,6 +51,8 @@ private:
     TQuestionAnswer Next(const QString &M)
     {
         Asked << M;
+        if (WhenAsked)
+            WhenAsked();
         if (Answers.empty())
             return TQuestionAnswer::No;
         const TQuestionAnswer answer = Answers.front();
