@@ -471,12 +471,12 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
         if (!OtuInfos || !DispTaxaList)
             throw EVexaError(QStringLiteral("The distance data set is not initialised."));
         // Made whole in memory first, so that a failed write leaves the old
-        // session file as it was.
+        // session file as it was: no half-written file needs marking.
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         TSessionWriter out(buffer);
-        out.WriteBytes(QByteArrayLiteral("#BAD"));
+        out.WriteBytes(QByteArrayLiteral("#VDS"));
         out.WriteInt32(DataSessionVersion);
         out.WriteInt32(SessionPlatformCode);
         out.WriteInt32(DistanceSessionKind);
@@ -498,7 +498,6 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
         out.WriteInt32(0);
         out.WriteBytes(QByteArrayLiteral("#VDS"));
         buffer.close();
-        bytes.replace(0, 4, QByteArrayLiteral("#VDS"));
         ReplaceFileWith(AFileName, bytes);
     } catch (const EVexaError &E) {
         throw EVexaError(QStringLiteral("Unable to save Distance Data Input Session: \"") +
