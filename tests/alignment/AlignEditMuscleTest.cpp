@@ -191,6 +191,19 @@ QMap<QString, QString> FastaByName(const QByteArray &AText)
     return map;
 }
 
+// Aligns the test data <AStem>.fa with the real aligner; gives the rows a hand
+// run of it made, by name (<AStem>.muscle.fa), or none when the run did not start.
+QMap<QString, QString> AlignTestData(TMuscleFixture &AFixture, const char *AStem)
+{
+    const QString base = QStringLiteral(VEXA_TEST_DATA_DIR "/muscle/") + QLatin1String(AStem);
+    AFixture.Load(ReadFileBytes(base + QStringLiteral(".fa")));
+    if (!AFixture.Run()) {
+        ADD_FAILURE() << "the aligner did not run on " << AStem;
+        return {};
+    }
+    return FastaByName(ReadFileBytes(base + QStringLiteral(".muscle.fa")));
+}
+
 } // namespace
 
 TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComesBack)
@@ -198,10 +211,8 @@ TEST(AlignEditMuscle, TheRealAlignerGivesWhatAHandRunGivesAndADroppedGapRowComes
     if (FindMuscleProgram().isEmpty())
         GTEST_SKIP() << "muscle3 is not installed";
     TMuscleFixture f;
-    f.Load(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/dna_gapped.fa"));
-    ASSERT_TRUE(f.Run());
-    const QMap<QString, QString> expected =
-        FastaByName(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/dna_gapped.muscle.fa"));
+    const QMap<QString, QString> expected = AlignTestData(f, "dna_gapped");
+    ASSERT_FALSE(expected.isEmpty());
     const TAlignGrid &grid = f.Form->DnaGrid();
     const QStringList order = {"alpha", "beta", "gamma", "delta", "epsilon"};
     ASSERT_EQ(grid.NoOfSeqs(), 5);
@@ -231,10 +242,8 @@ TEST(AlignEditMuscle, RnaIsAlignedAsRnaAsAHandRunAlignsIt)
     if (FindMuscleProgram().isEmpty())
         GTEST_SKIP() << "muscle3 is not installed";
     TMuscleFixture f;
-    f.Load(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/rna_set.fa"));
-    ASSERT_TRUE(f.Run());
-    const QMap<QString, QString> expected =
-        FastaByName(ReadFileBytes(VEXA_TEST_DATA_DIR "/muscle/rna_set.muscle.fa"));
+    const QMap<QString, QString> expected = AlignTestData(f, "rna_set");
+    ASSERT_FALSE(expected.isEmpty());
     const TAlignGrid &grid = f.Form->DnaGrid();
     ASSERT_EQ(grid.NoOfSeqs(), 9);
     for (int i = 0; i < grid.NoOfSeqs(); ++i) {

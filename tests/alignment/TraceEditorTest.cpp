@@ -9,6 +9,7 @@
 
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"
+#include "TestFiles.h"
 #include "TrayRecorder.h"
 
 #include <QAction>
@@ -560,10 +561,7 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
     TWindow w;
     QTemporaryDir dir;
     const QString text = dir.filePath("notes.ab1");
-    QFile notes(text);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write("no trace at all, just words\n");
-    notes.close();
+    WriteFileBytes(text, "no trace at all, just words\n");
     const auto forms = [] {
         QList<TTraceEditForm *> all;
         for (QWidget *top : QApplication::topLevelWidgets())

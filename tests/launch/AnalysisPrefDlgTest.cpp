@@ -1,6 +1,7 @@
 #include "launch/ui/AnalysisPrefDlg.h"
 
 #include "RecordingMessageSink.h"
+#include "TestFiles.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreePack.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
@@ -29,6 +29,9 @@
 #include <memory>
 
 namespace {
+
+// A user tree file's content: four taxa.
+const QByteArray QuartetTree = "((A:1,B:1):1,(C:1,D:1):1);\n";
 
 // Nucleotide sequence data, as the data set would report it.
 class TNucleotideFacts : public IAnalysisDataFacts
@@ -198,11 +201,7 @@ TEST(AnalysisPrefDlg, TheTreeFileRowOffersABrowseButton)
     RecordingMessageSink sink;
     QTemporaryDir dir;
     const QString tree = dir.filePath("user.nwk");
-    {
-        QFile file(tree);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("((A:1,B:1):1,(C:1,D:1):1);\n");
-    }
+    WriteFileBytes(tree, QuartetTree);
     const struct
     {
         const char *Name;
@@ -287,11 +286,7 @@ TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
     RecordingMessageSink sink;
     QTemporaryDir dir;
     const QString tree = dir.filePath("wizard.nwk");
-    {
-        QFile file(tree);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("((A:1,B:1):1,(C:1,D:1):1);\n");
-    }
+    WriteFileBytes(tree, QuartetTree);
     TAnalysisPrefDlg dlg;
     dlg.OnEnvironment = SetFourProcessors;
     // One dialog serves every run: a request without a file follows one with.

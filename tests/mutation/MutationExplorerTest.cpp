@@ -232,6 +232,28 @@ TEST_F(MutationExplorer, CancelEndsAGeneSearchAtOnce)
     EXPECT_EQ(Window->GeneEntries().size(), 2u);
 }
 
+// A silent server meets the window's time-out, with its message, before the
+// download's own silence limit: at the usual 20 seconds both were equal and
+// the download's bare "no reply" error came first.
+TEST_F(MutationExplorer, TheWindowsTimeOutComesBeforeTheDownloadsSilenceLimit)
+{
+    UseService("silent");
+    for (int timeout : {20000, 500}) {
+        SCOPED_TRACE(timeout);
+        Window->GeneSearchTimeoutMs = timeout;
+        Window->Edit1->setText("tp53");
+        Window->SearchBtnClick();
+        ASSERT_TRUE(Window->GeneSearchRunning());
+        const QList<TGeneSearchThread *> threads =
+            Window->findChildren<TGeneSearchThread *>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(threads.isEmpty());
+        EXPECT_GT(threads.last()->Limits.TimeoutMs, timeout);
+        Window->ProgressForm()->CancelButton()->click();
+        EXPECT_TRUE(WaitFor([&] { return !Window->GeneSearchRunning(); }, 2000));
+    }
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+}
+
 TEST_F(MutationExplorer, ThreeChunksComeBackAsOneTableWithTheFirstRowShown)
 {
     UseService("predict");

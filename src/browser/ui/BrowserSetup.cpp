@@ -149,6 +149,8 @@ TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
     return FHelpWindow.data();
 }
 
+namespace {
+
 QString WithPageTitle(const QString &AHtml, const QString &ATitle)
 {
     // The page names the window once loaded: the result's name, not the
@@ -161,6 +163,8 @@ QString WithPageTitle(const QString &AHtml, const QString &ATitle)
     const int from = open + int(qstrlen("<title>"));
     return AHtml.left(from) + ATitle.toHtmlEscaped() + AHtml.mid(close);
 }
+
+} // namespace
 
 void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                          std::unique_ptr<TMatrixExport> AExport,

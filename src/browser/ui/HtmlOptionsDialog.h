@@ -19,6 +19,7 @@ class QToolButton;
 class QWebEngineProfile;
 class QWebEngineView;
 class TFormReaderDispatcher;
+class TPleaseWait;
 
 // The one window that shows the program's HTML option pages. An opener sets
 // its callbacks and DomProcedure, loads a page with its preset script and
@@ -26,8 +27,6 @@ class TFormReaderDispatcher;
 // read and the reply reaches ReplyCallback. Every loading is an opening of
 // its own: a reply to a request of an earlier opening, or one that comes
 // after its request was given up, is dropped. Modeless, on top, main thread.
-class TPleaseWait;
-
 class THtmlOptionsDialog : public QWidget
 {
     Q_OBJECT

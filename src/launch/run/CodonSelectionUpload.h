@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-class QTemporaryDir;
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QTemporaryDir;
 
 // The codon-by-codon selection analysis is not computed here: the coding
 // alignment goes as a NEXUS file to the SLAC page of a public

@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -465,6 +466,10 @@ void TMutationExplorerForm::SearchBtnClick()
         StartGeneSearchTimers();
         auto *thread = new TGeneSearchThread(FShared, this);
         thread->Url = request.Url;
+        // The window gives up on a silent server first, with its own message;
+        // the download's silence limit is only the thread's backstop.
+        thread->Limits.TimeoutMs =
+            std::max(thread->Limits.TimeoutMs, GeneSearchTimeoutMs + GeneSearchTimeoutMs / 2);
         FGeneSearchAddress =
             QUrl(request.Url)
                 .toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
