@@ -342,14 +342,15 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
         AName.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + AName + QLatin1Char('\'');
     };
-    // Taxon names with nothing a reader would change go bare: some readers
+    // Taxon names go bare unless a reader would change them: some readers
     // keep the quotes as part of the name, and then it matches no sequence.
+    // A blank goes as the "_" the data has, as in the NEXUS export.
     const auto taxon = [&quoted](const QString &AName) {
         static const QString special = QStringLiteral("():;',[]_");
         for (QChar c : AName)
-            if (c.isSpace() || special.contains(c))
+            if (special.contains(c) || (c.isSpace() && c != QLatin1Char(' ')))
                 return quoted(AName);
-        return AName;
+        return QString(AName).replace(QLatin1Char(' '), QLatin1Char('_'));
     };
     const auto length = [f](const TRelDatreeNode &X, const TRelDatreeNode &D) {
         // A dated tip sits above 0, so its own height is taken off as well.

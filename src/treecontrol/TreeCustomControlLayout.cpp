@@ -469,19 +469,7 @@ double TTreeCustomControl::CladeDepth(const TNode *ANode) const
 {
     // The node's Height counts from the deepest taxon of the whole tree,
     // which a shallow clade does not reach.
-    double deepest = 0.0;
-    std::vector<std::pair<const TNode *, double>> stack{{ANode, 0.0}};
-    while (!stack.empty()) {
-        const auto [p, depth] = stack.back();
-        stack.pop_back();
-        if (p->IsOTU) {
-            deepest = std::max(deepest, depth);
-            continue;
-        }
-        for (const TNode *d : {p->Des1, p->Des2})
-            stack.push_back({d, depth + std::max(0.0, d->BranchLength)});
-    }
-    return deepest;
+    return LongestPathDown(ANode, [](const TNode *D) { return std::max(0.0, D->BranchLength); });
 }
 
 int TTreeCustomControl::CompressedHalfHeight(const TNode *ANode) const

@@ -71,6 +71,23 @@ bool IsTip(const TNode *ANode)
     return ANode->IsOTU || ANode->Compressed;
 }
 
+double LongestPathDown(const TNode *ANode, const std::function<double(const TNode *)> &AStep)
+{
+    double longest = 0.0;
+    std::vector<std::pair<const TNode *, double>> stack{{ANode, 0.0}};
+    while (!stack.empty()) {
+        const auto [p, length] = stack.back();
+        stack.pop_back();
+        if (p->IsOTU || !p->Des1 || !p->Des2) {
+            longest = std::max(longest, length);
+            continue;
+        }
+        for (const TNode *d : {p->Des1, p->Des2})
+            stack.push_back({d, length + AStep(d)});
+    }
+    return longest;
+}
+
 std::vector<TNode *> PreOrder(TNode *ARoot)
 {
     return DepthFirst(ARoot, true);

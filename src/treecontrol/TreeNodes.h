@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 class TSimpleTreeNode;
@@ -116,6 +117,9 @@ bool IsTip(const TNode *ANode);
 std::vector<TNode *> PreOrder(TNode *ARoot);
 // Post-order visits every node after all of its descendants.
 std::vector<TNode *> PostOrder(TNode *ARoot);
+// The longest path from ANode down to one of its taxa, each branch counting
+// AStep of the node below it.
+double LongestPathDown(const TNode *ANode, const std::function<double(const TNode *)> &AStep);
 
 void SwapNodes(TNode *&A, TNode *&B);
 TNode *GetSibling(const TNode *ANode);

@@ -244,8 +244,12 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     QStringList quoted = r.Tree.Names;
     quoted[0] = QStringLiteral("O'Brien");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('O''Brien':")));
-    // A name shown with a blank is written as the data has it.
+    // A name shown with a blank is written as the data has it, bare as the
+    // NEXUS export writes it: ape keeps quotes as part of a name.
     quoted[0] = QStringLiteral("tx40 a");
+    EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("(((tx40_a:")));
+    // An underscore of the name's own is kept by quotes.
+    quoted[0] = QStringLiteral("tx40_a");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('tx40_a':")));
 }
 

@@ -630,18 +630,7 @@ void TTreePainter::DrawSubtreeImage(const TNode *p, const TNodeAttrib &A)
 int TTreePainter::TopologyClusterLength(const TNode *p) const
 {
     // The levels of the clade below p, at least one.
-    int levels = 1;
-    std::vector<std::pair<const TNode *, int>> stack{{p, 0}};
-    while (!stack.empty()) {
-        const auto [q, level] = stack.back();
-        stack.pop_back();
-        if (q->IsOTU || !q->Des1 || !q->Des2) {
-            levels = std::max(levels, level);
-            continue;
-        }
-        stack.push_back({q->Des1, level + 1});
-        stack.push_back({q->Des2, level + 1});
-    }
+    const int levels = std::max(1, int(LongestPathDown(p, [](const TNode *) { return 1.0; })));
     const int room = p->Anc ? T.CanvasPoint(p).x() - T.CanvasPoint(p->Anc).x() : 0;
     return std::clamp(Round(levels * T.XScale), 0, std::max(0, room));
 }

@@ -809,8 +809,7 @@ bool TTreeViewForm::ActionSaveSessionExecute()
     if (name.isEmpty() && !GetActiveDataFileName().isEmpty())
         name = QFileInfo(GetActiveDataFileName()).absoluteFilePath();
     if (!name.isEmpty())
-        name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() +
-               QStringLiteral(".vtsx");
+        name = ReplacedFileExtension(name, QStringLiteral(".vtsx"));
     TSaveFileRequest request{QStringLiteral("Save Session"), name,
                              QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)")};
     request.FinalName = [](const QString &ATyped) {

@@ -6,6 +6,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/ImageFile.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
@@ -654,8 +655,7 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
         TSaveFileRequest request{QStringLiteral("Export Picture"), QString(),
                                  QStringLiteral("Bitmap Files (*.bmp)")};
         request.FinalName = [](const QString &ATyped) {
-            return QFileInfo(ATyped).path() + QLatin1Char('/') +
-                   QFileInfo(ATyped).completeBaseName() + QStringLiteral(".bmp");
+            return ReplacedFileExtension(ATyped, QStringLiteral(".bmp"));
         };
         const QString file = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export Picture"))
                                              : ::AskSaveFileName(this, request);

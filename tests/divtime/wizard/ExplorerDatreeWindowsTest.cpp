@@ -688,6 +688,13 @@ TEST(ExplorerCalibrationEditor, TreeToolsAndMenusRunTheHostExplorersCommands)
         AEditor.Action(QStringLiteral("NodeIdsAction"))->trigger();
         EXPECT_NE(T.ShowNodeIds, ids);
         EXPECT_EQ(AEditor.Action(QStringLiteral("NodeIdsAction"))->isChecked(), T.ShowNodeIds);
+        // A tool follows its explorer command the moment the command changes.
+        QAction *command = AHost.Action(QStringLiteral("ActionNodeIdsDisplay"));
+        ASSERT_NE(command, nullptr);
+        command->setEnabled(false);
+        EXPECT_FALSE(AEditor.Action(QStringLiteral("NodeIdsAction"))->isEnabled());
+        command->setEnabled(true);
+        EXPECT_TRUE(AEditor.Action(QStringLiteral("NodeIdsAction"))->isEnabled());
         const bool topology = T.ShowTopologyOnly();
         AEditor.Action(QStringLiteral("TopologyOnlyAction"))->trigger();
         EXPECT_NE(T.ShowTopologyOnly(), topology);

@@ -32,7 +32,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -455,11 +454,6 @@ void TCalibrationDlg::BuildTreeTools(QWidget *APanel, QVBoxLayout *APanelLayout)
     FTreeLayout->addWidget(FTreeView);
     row->addLayout(FTreeLayout, 1);
     APanelLayout->addLayout(row, 1);
-
-    // The explorer's rules set its commands' states at their own pace.
-    FToolTimer = new QTimer(this);
-    FToolTimer->setInterval(300);
-    connect(FToolTimer, &QTimer::timeout, this, &TCalibrationDlg::SyncTreeTools);
 }
 
 void TCalibrationDlg::SyncTreeTools()
@@ -913,8 +907,13 @@ void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView,
     ReleaseTree();
     for (auto it = FTreeTools.begin(); it != FTreeTools.end(); ++it)
         it.value() = ATreeActions.value(it.key()->property("OwnerCommand").toString());
+    // The explorer's rules set its commands' states at their own pace: the
+    // tools follow each change as it is made.
+    for (const QPointer<QAction> &command : std::as_const(FTreeTools))
+        if (command)
+            FToolWatches << connect(command, &QAction::changed, this,
+                                    &TCalibrationDlg::SyncTreeTools);
     SyncTreeTools();
-    FToolTimer->start();
     FHostedView = &AView;
     FShownBox = &ABox;
     FHostedBars = ABars;
@@ -951,7 +950,9 @@ void TCalibrationDlg::ReleaseTree()
         bar->setParent(nullptr);
     }
     FHostedBars.clear();
-    FToolTimer->stop();
+    for (const QMetaObject::Connection &watch : std::as_const(FToolWatches))
+        disconnect(watch);
+    FToolWatches.clear();
     for (auto it = FTreeTools.begin(); it != FTreeTools.end(); ++it)
         it.value() = nullptr;
     SyncTreeTools();

@@ -17,7 +17,6 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QVBoxLayout;
 class TCalibrations;
 class TTreeBox;
@@ -123,7 +122,8 @@ private:
     QList<QWidget *> FHostedBars;
     // The editor's tree tool and the owner's command it runs.
     QHash<QAction *, QPointer<QAction>> FTreeTools;
-    QTimer *FToolTimer = nullptr;
+    // Each hosted command's changes keep its tool in step.
+    QList<QMetaObject::Connection> FToolWatches;
     QVBoxLayout *FTreeLayout = nullptr;
     QWidget *FTreePanel = nullptr;
     QMenu *FTreePopup = nullptr;
