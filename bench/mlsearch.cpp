@@ -11,9 +11,11 @@
 // makes the alignment and runs the peers on it; with VEXA_BENCH_ML_OUT set
 // the final tree of each run is written there (Newick, suffixed with the
 // thread count), so that one program can score every program's topology.
+// BlockPeakMB is the most likelihood-block memory held at once.
 #include "BenchFastaText.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
+#include "likelihood/MLBlock.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
@@ -78,6 +80,7 @@ void MLSearch(benchmark::State &AState)
     const QByteArray level = qgetenv("VEXA_BENCH_ML_LEVEL");
     double logL = 0;
     int iterations = 0;
+    MLResetBlockPeak();
     for (auto _ : AState) {
         auto model = std::make_unique<TGTRModel>(0.0, false, 4);
         model->SetParamsFromSeqs(d.Seqs);
@@ -98,6 +101,7 @@ void MLSearch(benchmark::State &AState)
     }
     AState.counters["LogL"] = logL;
     AState.counters["Iterations"] = iterations;
+    AState.counters["BlockPeakMB"] = double(MLBlockPeakBytes()) / (1024.0 * 1024.0);
 }
 void ThreadCounts(benchmark::internal::Benchmark *ABench)
 {

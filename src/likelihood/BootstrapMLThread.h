@@ -75,7 +75,6 @@ private:
     int PercentOfRun(int ADone) const;
 
     std::atomic<int> FCurrentRep{0};
-    // The analysed data's search is under way; its percent is its share of the run.
     // Guards the partition list and the count against Stop's reading.
     mutable std::mutex FCountLock;
     std::atomic<int> FCompleted{0};

@@ -235,7 +235,11 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
     std::array<double, 6> h;
     for (int k = 0; k < 6; ++k)
         h[k] = SubstRate[k] >= 1e-9 ? SubstRate[k] / 1000.0 : 1e-12;
+    // A rate's step takes a few evaluations, its bracketing search dozens,
+    // each seconds on a long alignment: every one asks whether to stop.
     const auto evaluate = [&](const std::array<double, 6> &ARates) {
+        if (AProgress && AProgress(MLProgressAskOnly, QString()))
+            RaiseUserStopped();
         SetRates(ARates);
         ComputeTreeProbMatrices(ATree);
         return ATree.ComputeLogLikelihood();
@@ -250,42 +254,52 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             // A rate searched down towards 0 needs a difference step to match.
             if (kept > 0.0)
                 h[k] = std::min(h[k], kept / 1000.0);
-            const double curvature = KeptCurvature(2 + k);
-            std::array<double, 6> trial = SubstRate;
-            trial[k] = kept + h[k];
-            const double Lp = evaluate(trial);
-            double d1 = 0.0, d2 = curvature;
-            if (curvature < 0.0) {
-                d1 = SlopeFromCurvature(Lc, Lp, h[k], curvature);
-            } else {
-                trial[k] = kept - h[k];
-                const double Lm = evaluate(trial);
-                d1 = (Lp - Lm) / (2.0 * h[k]);
-                d2 = (Lp - 2.0 * Lc + Lm) / (h[k] * h[k]);
-            }
-            double s = std::fabs(d2) > 0.0 ? d1 / d2 : 0.0;
-            if (s > kept)
-                s = kept;
-            SubstRate[k] = kept - s;
-            if (SubstRate[k] < 0.0)
-                SubstRate[k] = 0.0;
-            const double newton = s;
-            ATree.LogL = evaluate(SubstRate);
-            for (int b = 0; b < MaxParamStepHalvings && Lc > ATree.LogL && s != 0.0; ++b) {
-                s /= 2.0;
+            try {
+                const double curvature = KeptCurvature(2 + k);
+                std::array<double, 6> trial = SubstRate;
+                trial[k] = kept + h[k];
+                const double Lp = evaluate(trial);
+                double d1 = 0.0, d2 = curvature;
+                if (curvature < 0.0) {
+                    d1 = SlopeFromCurvature(Lc, Lp, h[k], curvature);
+                } else {
+                    trial[k] = kept - h[k];
+                    const double Lm = evaluate(trial);
+                    d1 = (Lp - Lm) / (2.0 * h[k]);
+                    d2 = (Lp - 2.0 * Lc + Lm) / (h[k] * h[k]);
+                }
+                double s = std::fabs(d2) > 0.0 ? d1 / d2 : 0.0;
+                if (s > kept)
+                    s = kept;
                 SubstRate[k] = kept - s;
+                if (SubstRate[k] < 0.0)
+                    SubstRate[k] = 0.0;
+                const double newton = s;
                 ATree.LogL = evaluate(SubstRate);
-            }
-            NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k],
-                          ATree.LogL);
-            if (Lc > ATree.LogL) {
+                for (int b = 0; b < MaxParamStepHalvings && Lc > ATree.LogL && s != 0.0; ++b) {
+                    s /= 2.0;
+                    SubstRate[k] = kept - s;
+                    ATree.LogL = evaluate(SubstRate);
+                }
+                NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k],
+                              ATree.LogL);
+                if (Lc > ATree.LogL) {
+                    SubstRate[k] = kept;
+                    // Near the optimum a refused step is a small one.
+                    ATree.LogL = std::fabs(newton) > RateSearchMinStep * kept
+                                     ? SearchRate(k, Lc, d1, evaluate)
+                                     : evaluate(SubstRate);
+                } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h[k]) {
+                    h[k] = std::fabs(s) / 2.0;
+                }
+            } catch (const EVexaStopped &) {
+                // The rates that go with the tree's likelihood; the branch
+                // matrices and blocks stay those of the last evaluation, as
+                // a stopped pass leaves them.
                 SubstRate[k] = kept;
-                // Near the optimum a refused step is a small one.
-                ATree.LogL = std::fabs(newton) > RateSearchMinStep * kept
-                                 ? SearchRate(k, Lc, d1, evaluate)
-                                 : evaluate(SubstRate);
-            } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h[k]) {
-                h[k] = std::fabs(s) / 2.0;
+                SetRates(SubstRate);
+                ATree.LogL = Lc;
+                throw;
             }
         }
         if (AProgress)

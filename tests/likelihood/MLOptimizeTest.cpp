@@ -300,6 +300,41 @@ TEST(MLOptimizeTest, AStopBetweenBranchesEndsThePassWithTheLengthsItHad)
     }
 }
 
+// The GTR rates' steps, and their bracketing searches of dozens of
+// evaluations, ask before each evaluation whether to stop; a stop leaves the
+// rates that go with the tree's likelihood.
+TEST(MLOptimizeTest, AStopInTheGTRRatesEndsThemWithTheRatesTheyHad)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    for (const int stopAt : {1, 2, 5}) {
+        SCOPED_TRACE(stopAt);
+        TGTRModel model(0.0, true, 4);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, model);
+        tree.Initialize(true);
+        const double L0 = tree.LogL;
+        const auto rates = model.SubstRate;
+        int asked = 0;
+        tree.OnProgress = [&](int APercent, const QString &) {
+            return APercent == MLProgressAskOnly && ++asked == stopAt;
+        };
+        EXPECT_THROW(tree.OptimizeParams(), EVexaStopped);
+        EXPECT_EQ(asked, stopAt);
+        // The first rate's step has three evaluations at most before it
+        // settles: a stop within it keeps every rate.
+        if (stopAt <= 2) {
+            EXPECT_EQ(model.SubstRate, rates);
+            EXPECT_EQ(tree.LogL, L0);
+        }
+        tree.OnProgress = {};
+        tree.ComputeProbMatrices();
+        const double L = tree.ComputeLogLikelihood();
+        EXPECT_NEAR(L, tree.LogL, 1e-9 * std::fabs(L));
+    }
+}
+
 TEST(MLOptimizeTest, RateVariationStepsStayInRange)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));

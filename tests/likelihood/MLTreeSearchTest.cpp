@@ -658,6 +658,42 @@ TEST(MLTreeSearchTest, AnInterchangeThatGainsWithEveryBranchOptimisedIsMade)
     EXPECT_GE(analyzer->GetLogLikelihood(), theirs - 1e-3);
 }
 
+// The two long real alignments above fit iqtree2's trees as iqtree2 does,
+// with the gamma shape estimated as there (the searches above fix it).
+TEST(MLTreeSearchTest, LongRealAlignmentsFitThePeersTreeAsThePeerDoes)
+{
+    const struct
+    {
+        const char *Name;
+        TTestAlignment Alignment;
+        bool Protein;
+        int Fields; // of the peer's table
+    } cases[] = {
+        {"yeast", YeastAlignment(), false, 3},
+        {"chloroplast", ReadTestFasta(QStringLiteral("mlsearch/chloroplast.fasta")), true, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QString::fromLatin1(c.Name);
+        const std::vector<QStringList> peers =
+            ReadReferenceTable(QStringLiteral("mlsearch/%1_iqtree.tsv").arg(name), c.Fields);
+        ASSERT_FALSE(peers.empty());
+        ASSERT_EQ(peers[0][0], QStringLiteral("iqtree2_search"));
+        auto tree = ReadTestNewickFile(QStringLiteral("mlsearch/%1_iqtree.nwk").arg(name),
+                                       c.Alignment.Names);
+        ASSERT_NE(tree, nullptr);
+        std::unique_ptr<TGammaRateVariationModel> model;
+        if (c.Protein)
+            model = std::make_unique<TLGModel>(0.0, false, false, 4);
+        else
+            model = std::make_unique<TGTRModel>(0.0, false, 4);
+        model->SetParamsFromSeqs(c.Alignment.Seqs);
+        TMLTreeAnalyzer fixed(c.Alignment.Seqs, std::move(tree), std::move(model));
+        fixed.SetNoOfThreads(2);
+        fixed.Optimize();
+        EXPECT_NEAR(fixed.GetLogLikelihood(), peers[0][1].toDouble(), 0.05);
+    }
+}
+
 // A stop told only by the analyzer's stop flag, raised as the branch lengths
 // of the NJ tree of the initial-tree choice (the first report) or of the
 // initial tree itself (the third) begin to be optimised, ends the run there:
