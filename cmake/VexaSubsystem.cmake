@@ -88,19 +88,31 @@ function(vexa_subsystem NAME)
   endif()
 endfunction()
 
-# vexa_test_on_xvfb(<test name> <test target> <width>x<height> <seconds> [arguments...])
+# vexa_test_on_xvfb(<test name> <test target> <width>x<height> <seconds> [WINDOW_MANAGER] [arguments...])
 #
 # Runs a test program once more on an X server, where xvfb-run is at hand,
 # stopped with a message after <seconds> (scripts/on-xvfb.sh); ctest's own
-# limit comes later, so that message is what a hang shows.
+# limit comes later, so that message is what a hang shows. WINDOW_MANAGER
+# runs it under openbox, where that is installed.
 function(vexa_test_on_xvfb NAME TARGET SCREEN SECONDS)
   find_program(VEXA_XVFB_RUN xvfb-run)
   if(NOT VEXA_XVFB_RUN)
     return()
   endif()
+  set(arguments ${ARGN})
+  set(wm)
+  if(arguments AND "${ARGV4}" STREQUAL "WINDOW_MANAGER")
+    list(REMOVE_AT arguments 0)
+    find_program(VEXA_OPENBOX openbox)
+    find_program(VEXA_XPROP xprop)
+    if(NOT VEXA_OPENBOX OR NOT VEXA_XPROP)
+      return()
+    endif()
+    set(wm --window-manager)
+  endif()
   add_test(NAME ${NAME}
-           COMMAND "${CMAKE_SOURCE_DIR}/scripts/on-xvfb.sh" ${SECONDS} ${SCREEN}
-                   $<TARGET_FILE:${TARGET}> ${ARGN})
+           COMMAND "${CMAKE_SOURCE_DIR}/scripts/on-xvfb.sh" ${wm} ${SECONDS} ${SCREEN}
+                   $<TARGET_FILE:${TARGET}> ${arguments})
   math(EXPR limit "${SECONDS} + 60")
   set_tests_properties(${NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT ${limit})
 endfunction()

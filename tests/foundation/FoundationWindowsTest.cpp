@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -452,6 +453,25 @@ TEST(PleaseWait, ShowsNothingInThePrototyperModeAndOffersCancelOnlyWhenRead)
     EXPECT_EQ(dlg->Bar()->value(), 0);
     wait.Hide();
     EXPECT_FALSE(dlg->isVisible());
+}
+
+// The work behind the window runs on the thread that shows it: the window
+// must be on screen, its step written, before that work goes on.
+TEST(PleaseWait, IsOnScreenBeforeTheWorkGoesOn)
+{
+    TPleaseWaitDlg *dlg = nullptr;
+    TPleaseWait wait(nullptr, [&](TPleaseWait &w, QObject *) {
+        auto d = std::make_unique<TPleaseWaitDlg>(w, nullptr);
+        dlg = d.get();
+        return d;
+    });
+    const bool wasPrototyper = IsPrototyper;
+    IsPrototyper = false;
+    wait.Show();
+    IsPrototyper = wasPrototyper;
+    ASSERT_NE(dlg->windowHandle(), nullptr);
+    EXPECT_TRUE(dlg->windowHandle()->isExposed());
+    wait.Hide();
 }
 
 namespace {
