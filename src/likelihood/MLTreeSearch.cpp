@@ -28,6 +28,14 @@ constexpr double NoBranchSwapFilter = 2147483647.0;
 constexpr double NearMissMargin = 1.0;
 constexpr int MaxNearMissTrials = 3;
 
+// Every node's blocks taken as they are: the swaps that follow mark the
+// nodes they move, whose blocks the next pass makes again.
+void MarkAllUpToDate(TMLTree &ATree)
+{
+    for (int i = 0; i < 2 * ATree.NoOfOTUs - 1; ++i)
+        ATree.Node[std::size_t(i)]->UpToDate = true;
+}
+
 const QString &SearchingStatus()
 {
     static const QString status = QStringLiteral("Searching ML tree");
@@ -350,11 +358,9 @@ bool TMLTreeSearch::TryNearMisses()
     };
     try {
         for (auto &record : FNearMisses) {
-            for (int i = 0; i < 2 * n - 1; ++i)
-                tree.Node[i]->UpToDate = true;
+            MarkAllUpToDate(tree);
             const bool applied = ApplySwap(*record);
-            for (int i = 0; i < 2 * n - 1; ++i)
-                tree.Node[i]->UpToDate = true;
+            MarkAllUpToDate(tree);
             if (!applied)
                 continue;
             Refresh();
@@ -403,8 +409,7 @@ int TMLTreeSearch::ApplySwaps(TSwapList &ASwaps)
     TTreeData saved(n, true, true, false);
     tree.GetTreeData(saved);
     const double Lold = tree.LogL;
-    for (int i = 0; i < 2 * n - 1; ++i)
-        tree.Node[i]->UpToDate = true;
+    MarkAllUpToDate(tree);
     int applied = 0;
     for (auto &record : ASwaps) {
         record->Applied = ApplySwap(*record);
@@ -419,8 +424,7 @@ int TMLTreeSearch::ApplySwaps(TSwapList &ASwaps)
         ++Fallbacks;
         tree.InitTree(saved);
         tree.Initialize(false);
-        for (int i = 0; i < 2 * n - 1; ++i)
-            tree.Node[i]->UpToDate = true;
+        MarkAllUpToDate(tree);
         for (auto &record : ASwaps)
             record->Applied = false;
         applied = 0;
@@ -438,8 +442,7 @@ int TMLTreeSearch::ApplySwaps(TSwapList &ASwaps)
             applied = 0;
         }
     }
-    for (int i = 0; i < 2 * n - 1; ++i)
-        tree.Node[i]->UpToDate = true;
+    MarkAllUpToDate(tree);
     return applied;
 }
 
