@@ -137,6 +137,9 @@ public:
     std::int32_t GeneDupsRootIndex = -1;
 };
 
+// The branch-swap filter value of "None": no path is closed by its length.
+inline constexpr double NoBranchSwapFilter = 2147483647.0;
+
 // The record of one analysis run: what was asked, the options chosen, the
 // taxa and sites taking part, and what came out. Its published properties
 // are what caption templates name ("{TAnalysisInfo.NoOfSeqs}").
@@ -286,6 +289,7 @@ public:
     bool IsClockTree = false;
     std::unique_ptr<QStringList> RelTimeTable;
     QString CalibrationFile;
+    // The branch-swap filter; NoBranchSwapFilter for "None".
     double MLBLensFilter = 0.0;
     TDistTreeDlgOption InitialUsrOperation = dtdoPairwiseDist;
     // Owned only when the launcher hands over a nucleotide,

@@ -1,5 +1,6 @@
 #include "launch/AnalysisPrefModel.h"
 
+#include "datamodel/AnalysisInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
@@ -669,7 +670,7 @@ double TAnalysisPrefModel::GetBLensFilter() const
         return -1.0;
     const QString v = row->GetDisplayValue();
     if (v == C::None)
-        return 2147483647.0;
+        return NoBranchSwapFilter;
     const std::pair<QLatin1String, double> filters[] = {{P::VeryStrong, 2.5},
                                                         {P::Strong, 3.0},
                                                         {P::Moderate, 3.5},

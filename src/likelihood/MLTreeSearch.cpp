@@ -20,8 +20,6 @@ constexpr qint64 ProgressInterval = 150;
 // hundred-thousandth, from the trials' own branch lengths more than from
 // their rearrangements, and each took an iteration of its own.
 constexpr double MinAppliedGain = 1e-3;
-// The filter value of "None": no path is closed by its length.
-constexpr double NoBranchSwapFilter = 2147483647.0;
 // A trial optimises only the branches of its local tree: one that falls
 // short by less than this may still gain once every branch follows, and
 // when no trial gains, the best few such are tried on the whole tree.
