@@ -437,6 +437,10 @@ TEST(PleaseWait, ShowsNothingInThePrototyperModeAndOffersCancelOnlyWhenRead)
     IsPrototyper = false;
     wait.Show();
     EXPECT_TRUE(dlg->isVisible());
+    // The work behind the window runs on the thread that shows it: under a
+    // window manager the window must already be on screen when Show returns.
+    ASSERT_NE(dlg->windowHandle(), nullptr);
+    EXPECT_TRUE(dlg->windowHandle()->isExposed());
     IsPrototyper = wasPrototyper;
     wait.SetAction("Preparing: Fitting column(s)");
     EXPECT_EQ(dlg->ActionLabel()->text(), "Preparing: Fitting column(s)");
@@ -453,25 +457,6 @@ TEST(PleaseWait, ShowsNothingInThePrototyperModeAndOffersCancelOnlyWhenRead)
     EXPECT_EQ(dlg->Bar()->value(), 0);
     wait.Hide();
     EXPECT_FALSE(dlg->isVisible());
-}
-
-// The work behind the window runs on the thread that shows it: the window
-// must be on screen, its step written, before that work goes on.
-TEST(PleaseWait, IsOnScreenBeforeTheWorkGoesOn)
-{
-    TPleaseWaitDlg *dlg = nullptr;
-    TPleaseWait wait(nullptr, [&](TPleaseWait &w, QObject *) {
-        auto d = std::make_unique<TPleaseWaitDlg>(w, nullptr);
-        dlg = d.get();
-        return d;
-    });
-    const bool wasPrototyper = IsPrototyper;
-    IsPrototyper = false;
-    wait.Show();
-    IsPrototyper = wasPrototyper;
-    ASSERT_NE(dlg->windowHandle(), nullptr);
-    EXPECT_TRUE(dlg->windowHandle()->isExposed());
-    wait.Hide();
 }
 
 namespace {
