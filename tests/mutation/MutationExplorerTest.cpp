@@ -560,7 +560,9 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
         SetPleaseWaitViewFactory({});
         EXPECT_EQ(seen, QStringList{"Exporting to Excel / Launching Excel Writer"});
     }
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xlsx")));
+    // Whatever extension was chosen, the workbook is written as .xls.
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xls")));
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("result.xlsx")));
     EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
 
     Window->ClearTableActionExecute();
