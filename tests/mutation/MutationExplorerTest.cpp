@@ -5,6 +5,7 @@
 #include "mutation/ui/MutationDetailViewForm.h"
 #include "mutation/ui/MutationExplorerForm.h"
 
+#include "ImageButtonCheck.h"
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"
 #include "RecordingMessageSink.h"
@@ -604,6 +605,9 @@ TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)
 TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)
 {
     TMdWelcomeForm form;
+    ExpectImageButton(form.WizardBtn, "Wizard", QSize(90, 30));
+    ExpectImageButton(form.FileBtn, "File", QSize(90, 30));
+    ExpectImageButton(form.CancelBtn, "Cancel", QSize(90, 30));
     form.DoInteractiveButtonClick();
     TMutationExplorerForm *explorer = MutationExplorerForm();
     ASSERT_TRUE(explorer);
