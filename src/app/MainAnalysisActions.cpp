@@ -528,13 +528,14 @@ void TMainAnalysisActions::RunReport(const TReport &AReport)
         // The report writes the chosen file itself, in the form just set.
         AReport.Build(*D_InputSeqData, lines, choice.FileName, view.StatusTexts().value(1));
         if (IsSpreadsheetDisplayExport(t)) {
-            // Opened by the program for the file's own kind, not one for any spreadsheet.
-            if (FPorts.HasProgramFor(ExportTypeExtension(t)))
+            // A program for ".xls" files stands for a spreadsheet program, whatever
+            // the form written.
+            if (FPorts.HasProgramFor(QStringLiteral(".xls")))
                 FPorts.OpenDocument(choice.FileName);
             else
                 FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName +
-                                   QStringLiteral(", but no program on this computer opens ") +
-                                   ExportTypeExtension(t) + QStringLiteral(" files."));
+                                   QStringLiteral(", but no spreadsheet program is set up on "
+                                                  "this computer to open it."));
         } else if (t == EXTextDisplay &&
                    !FPorts.OpenStringsInTextEditor(lines, QLatin1String(AReport.Title))) {
             FPorts.ShowMessage(QStringLiteral("The result was saved to ") + choice.FileName +

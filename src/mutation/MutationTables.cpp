@@ -298,8 +298,6 @@ QString CsvExportFileName(const QString &AChosen)
 
 QString SpreadsheetExportFileName(const QString &AChosen)
 {
-    if (QFileInfo(AChosen).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        return ReplacedExtension(AChosen, QStringLiteral(".xlsx"));
     return ReplacedExtension(AChosen, QStringLiteral(".xls"));
 }
 

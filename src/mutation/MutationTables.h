@@ -88,9 +88,8 @@ BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses, int 
                          const std::function<void(int APercent)> &AProgress = {},
                          const QString &ANaString = QLatin1String(MissingValueText));
 
-// The file an export writes: the chosen name with its extension replaced.
-// A spreadsheet export keeps ".xlsx" when the user chose it, and writes
-// ".xls" otherwise.
+// The file an export writes: the chosen name with its extension replaced,
+// ".csv" or ".xls" (the workbook every spreadsheet program reads).
 QString CsvExportFileName(const QString &AChosen);
 QString SpreadsheetExportFileName(const QString &AChosen);
 

@@ -1466,7 +1466,14 @@ TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs
     const bool clear = a.Bool(27);
     const bool exportPicture = a.Bool(28);
     B.Font.Color = ReadColor(a.Text(29));
-    const QImage image = DecodeBase64Image(picture);
+    // A picture that cannot be read is said so and leaves the cluster's
+    // picture as it is; the other settings still apply.
+    QImage image;
+    try {
+        image = DecodeBase64Image(picture);
+    } catch (const EVexaError &E) {
+        R.Messages << E.message();
+    }
 
     T.AlignCaption = align;
     T.SetPixelsPerGroupMember(perMember);
@@ -1484,11 +1491,11 @@ TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs
         B.Image = image;
         B.ImageIsJpeg = false;
     }
-    // Export writes the picture the cluster shows, new or loaded before, and
-    // says so when there is none rather than doing nothing.
+    // Export writes the picture just chosen; without one it says so rather
+    // than doing nothing.
     if (exportPicture) {
-        if (B.HasImage())
-            R.ExportPicture = B.Image;
+        if (!image.isNull())
+            R.ExportPicture = image;
         else
             R.Messages << QStringLiteral(
                 "This subtree has no picture to export. Choose a picture file first.");

@@ -140,6 +140,7 @@ public:
     TOutputChoice Output;
     QStringList Proposed;
     bool Program = false;
+    QStringList AskedExtensions;
     bool Editor = true;
     QStringList Opened;
     QStringList EditorTitles;
@@ -149,7 +150,11 @@ public:
         Proposed << AFileName + (AHideSites ? QStringLiteral(" (no sites)") : QString());
         return Output;
     }
-    bool HasProgramFor(const QString &) override { return Program; }
+    bool HasProgramFor(const QString &AExtension) override
+    {
+        AskedExtensions << AExtension;
+        return Program;
+    }
     void OpenDocument(const QString &AFileName) override { Opened << AFileName; }
     bool OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) override
     {
@@ -918,6 +923,7 @@ TEST_F(MainAnalysisActions, CompositionReportsGoWhereTheOutputDialogSays)
     for (const auto &c : cases) {
         ActionPorts.Proposed.clear();
         ActionPorts.Opened.clear();
+        ActionPorts.AskedExtensions.clear();
         ActionPorts.EditorTitles.clear();
         ActionPorts.Output.Type = c.Type;
         ActionPorts.Output.FileName = dir.filePath(QLatin1String(c.File));
@@ -931,8 +937,11 @@ TEST_F(MainAnalysisActions, CompositionReportsGoWhereTheOutputDialogSays)
                   *c.Title ? QStringList{QLatin1String(c.Title)} : QStringList());
         EXPECT_EQ(ActionPorts.Opened,
                   c.Opened ? QStringList{ActionPorts.Output.FileName} : QStringList());
-        EXPECT_EQ(shown.contains("no program on this computer opens .ods files"), c.Message)
+        EXPECT_EQ(shown.contains("no spreadsheet program is set up on this computer"), c.Message)
             << shown.toStdString();
+        // Every spreadsheet form asks for a program of ".xls" files.
+        if (IsSpreadsheetDisplayExport(c.Type))
+            EXPECT_EQ(ActionPorts.AskedExtensions, QStringList{".xls"});
         if (!c.Message)
             EXPECT_EQ(shown, QString());
         // The explorer's statistics go on in the same form.

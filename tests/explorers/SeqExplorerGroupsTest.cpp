@@ -1,6 +1,8 @@
 // The sequence data explorer's group, species and population popups and commands.
 #include "ExplorerTestSupport.h"
 
+#include "app/MainWindowLayout.h"
+#include "app/ui/Bd3MenuStyle.h"
 #include "datamodel/ColList.h"
 #include "explorers/SeqExplorerGroups.h"
 
@@ -64,6 +66,17 @@ TEST(SeqExplorerGroups, PopupListsEachGroupOnceInOrderAndAssignsToTheSelectedRow
     const QString folder = QDir::current().absoluteFilePath("test-output/explorers");
     QDir().mkpath(folder);
     EXPECT_TRUE(popup->grab().save(folder + "/seq_group_popup.png"));
+    // The rows take the main window's menu colours: the header colours, and
+    // the active ones on the row under the mouse.
+    const TMenuColorScheme &scheme = MainMenuColors();
+    const QRect first = popup->actionGeometry(popup->actions().at(0));
+    const QRect second = popup->actionGeometry(popup->actions().at(1));
+    popup->setActiveAction(popup->actions().at(1));
+    const QImage drawn = popup->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(first.right() - 3, first.center().y()),
+              SchemeColor(scheme.HeaderBgColor));
+    EXPECT_EQ(drawn.pixelColor(second.right() - 3, second.center().y()),
+              SchemeColor(scheme.ActiveItemBgColor));
     popup->hide();
     EXPECT_EQ(w.NamePopup(ColumnOf(w, "Name"), 1), nullptr) << "the name column has no popup";
 

@@ -105,6 +105,33 @@ TEST(SeqExplorerStatistics, OutputFormsAreExclusive)
     EXPECT_EQ(f.Window->GetStatsOutputFormat(), 5);
 }
 
+TEST(SeqExplorerStatistics, ASpreadsheetOpensWhereTheSystemHasAProgramForXlsFiles)
+{
+    const struct
+    {
+        const char *Form;
+        bool XlsProgram, OthersProgram, Opened;
+    } cases[] = {
+        {"ActionStatDispInXls", true, false, true},  {"ActionStatDispInXl", true, false, true},
+        {"ActionStatDispInOds", true, false, true},  {"ActionStatDispInCsv", true, false, true},
+        {"ActionStatDispInOds", false, true, false}, {"ActionStatDispInXls", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Form) + (c.XlsProgram ? " with" : " without") +
+                     " a program for .xls");
+        TStatsFixture f;
+        f.Window->HasProgramFor = [&](const QString &AExtension) {
+            return AExtension == QLatin1String(".xls") ? c.XlsProgram : c.OthersProgram;
+        };
+        f.Action(c.Form)->trigger();
+        f.Action("ActionNucComposition")->trigger();
+        ASSERT_EQ(f.Offered.size(), 1);
+        const QString written = f.Dir.filePath(f.Offered.first());
+        EXPECT_TRUE(QFileInfo(written).size() > 0) << "the file is written either way";
+        EXPECT_EQ(f.Opened, c.Opened ? QStringList{written} : QStringList());
+    }
+}
+
 TEST(SeqExplorerStatistics, DefaultNamesTitlesAndFiles)
 {
     TStatsFixture f;

@@ -5,6 +5,7 @@
 #include "mutation/ui/MutationDetailViewForm.h"
 #include "mutation/ui/MutationExplorerForm.h"
 
+#include "ImageButtonCheck.h"
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"
 #include "RecordingMessageSink.h"
@@ -560,7 +561,9 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
         SetPleaseWaitViewFactory({});
         EXPECT_EQ(seen, QStringList{"Exporting to Excel / Launching Excel Writer"});
     }
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xlsx")));
+    // Whatever extension was chosen, the workbook is written as .xls.
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xls")));
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("result.xlsx")));
     EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
 
     Window->ClearTableActionExecute();
@@ -602,6 +605,9 @@ TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)
 TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)
 {
     TMdWelcomeForm form;
+    ExpectImageButton(form.WizardBtn, "Wizard", QSize(90, 30));
+    ExpectImageButton(form.FileBtn, "File", QSize(90, 30));
+    ExpectImageButton(form.CancelBtn, "Cancel", QSize(90, 30));
     form.DoInteractiveButtonClick();
     TMutationExplorerForm *explorer = MutationExplorerForm();
     ASSERT_TRUE(explorer);

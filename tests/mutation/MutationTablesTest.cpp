@@ -155,7 +155,7 @@ TEST(PredictionTable, ExportNamesTakeTheirFormatsExtension)
     } cases[] = {
         {"/d/result.txt", "/d/result.csv", "/d/result.xls"},
         {"/d/result", "/d/result.csv", "/d/result.xls"},
-        {"/d.x/result.XLSX", "/d.x/result.csv", "/d.x/result.xlsx"},
+        {"/d.x/result.XLSX", "/d.x/result.csv", "/d.x/result.xls"},
         {"/d/a.b.xls", "/d/a.b.csv", "/d/a.b.xls"},
     };
     for (const TCase &c : cases) {
@@ -277,7 +277,7 @@ TEST_F(PredictionExport, CopyAndCsvHoldTheHeaderAndEveryRecord)
 TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
 {
     auto writer = BuildPredictionsWorkbook(nullptr, Rows, 4);
-    const QString path = SpreadsheetExportFileName(Dir.filePath("result.xlsx"));
+    const QString path = Dir.filePath("result.xlsx");
     ASSERT_TRUE(writer->SaveFile(path, ofkXlsx, false)) << writer->LastError().toStdString();
     const QJsonObject book =
         QJsonDocument::fromJson(
@@ -304,7 +304,7 @@ TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
         EXPECT_TRUE(cell(row, 10).isString()) << "SIFT Original is text";
     }
 
-    // A name without the .xlsx the user could choose is written as .xls, read here by xlrd.
+    // The export's own name is .xls, read here by xlrd.
     const QString xls = SpreadsheetExportFileName(Dir.filePath("result.txt"));
     ASSERT_TRUE(writer->SaveFile(xls, ofkXls, false)) << writer->LastError().toStdString();
     const QJsonObject old =

@@ -224,6 +224,65 @@ TEST(TreeWidgetScroll, TemporaryLinesLeaveThePictureAsItWas)
     EXPECT_EQ(view.viewport()->grab().toImage(), before);
 }
 
+TEST(TreeWidgetScroll, TheCachedPictureTakesLinesAndPolygonsAndGivesItsRectangles)
+{
+    TEmfScrollbox box;
+    box.resize(300, 200);
+    const std::vector<QPoint> triangle = {QPoint(10, 10), QPoint(80, 15), QPoint(40, 50)};
+    box.DrawFixedPolygon(0x0000FF, 1, triangle);
+    EXPECT_FALSE(box.HasImage()) << "nothing is drawn while there is no picture";
+
+    QImage canvas(400, 300, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    canvas.setPixelColor(60, 30, Qt::green);
+    box.UpdateImage(canvas, QRect(50, 20, 100, 60));
+    ASSERT_TRUE(box.HasImage());
+    EXPECT_EQ(box.Image().size(), QSize(100, 60));
+    EXPECT_EQ(box.Image().pixelColor(10, 10), QColor(Qt::green)) << "the rectangle, copied";
+
+    const QImage plain = box.Image();
+    box.DrawPolygon(0x0000FF, 2, triangle);
+    EXPECT_NE(box.Image(), plain);
+    box.DrawPolygon(0x0000FF, 2, triangle);
+    EXPECT_EQ(box.Image(), plain) << "an inverted outline drawn twice is gone";
+
+    box.DrawFixedPolygon(0x0000FF, 1, triangle);
+    EXPECT_EQ(box.Image().pixelColor(10, 10), ToQColor(0x0000FF)) << "a lasting outline";
+    box.ImagePen = QPen(ToQColor(0xFF0000), 1);
+    box.DrawLine({QPoint(0, 58), QPoint(99, 58)});
+    int dots = 0;
+    for (int x = 0; x < 100; ++x)
+        dots += box.Image().pixelColor(x, 58) == ToQColor(0xFF0000);
+    EXPECT_GT(dots, 20) << "a dotted line in the picture's pen";
+    EXPECT_LT(dots, 90);
+
+    const QImage kept = box.Image();
+    EXPECT_NE(ErrorMessageOf([&] { box.UpdateImage(canvas, QRect(0, 0, 40000, 10)); }), QString())
+        << "no bitmap that wide";
+    EXPECT_EQ(box.Image(), kept) << "the old picture stays";
+
+    box.CopyRectToClipboard(canvas, QRect(55, 25, 10, 8));
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              canvas.copy(QRect(55, 25, 10, 8)));
+}
+
+TEST(TreeWidgetScroll, ACanvasRectangleIsCopiedWhereverTheWindowIsScrolled)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    ShowView(view, 120);
+    view.viewport()->grab(); // the first paint draws the picture
+    ASSERT_TRUE(view.HasImage());
+    int dx = 0, dy = 60;
+    view.ScrollCanvasBy(dx, dy);
+    ASSERT_GT(dy, 0);
+    const QRect rect(5, 70, 60, 40);
+    view.CopyRectToClipboard(view.Image(), rect);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
 {
     for (const TStyleCase &c : StyleCases) {

@@ -1121,12 +1121,27 @@ TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
     ASSERT_TRUE(again.Run(SubtreePagePreset(T, temp.path())));
     EXPECT_EQ(again.Element(QStringLiteral("subtree_options_name_caption")).Value, evil);
 
-    // Export on a later opening writes the picture the cluster already has.
+    // Export exports only a picture chosen in that answer, not one loaded before.
     const TPageReplyResult loadedBefore = SubtreeOptionsReply(
         M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}),
         temp.path());
-    EXPECT_EQ(loadedBefore.ExportPicture.size(), QSize(3, 2));
-    EXPECT_TRUE(loadedBefore.Messages.isEmpty());
+    EXPECT_TRUE(loadedBefore.ExportPicture.isNull());
+    EXPECT_EQ(loadedBefore.Messages.size(), 1);
+    T.GetSubtreeAttrib(own, inner);
+    EXPECT_TRUE(own.HasImage()) << "the cluster keeps its picture";
+
+    // A picture that cannot be read is reported; the picture stays and the
+    // other settings apply.
+    const TPageReplyResult unreadable =
+        SubtreeOptionsReply(M,
+                            PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()),
+                                       {{2, "renamed"}, {26, "@@@ not a picture @@@"}}),
+                            temp.path());
+    EXPECT_EQ(unreadable.Messages,
+              QStringList{"The picture sent by the subtree page could not be read."});
+    T.GetSubtreeAttrib(own, inner);
+    EXPECT_EQ(own.Caption, "renamed");
+    EXPECT_EQ(own.Image.size(), QSize(3, 2));
 
     // Clear pressed with a new picture leaves none; export without a picture
     // saves nothing and says why.
@@ -1159,7 +1174,6 @@ TEST(TreeSubtreePage, BadAnswersLeaveTheClusterAsItWas)
     const QByteArray before = SessionOf(M);
     for (const std::map<int, QString> &answer :
          {std::map<int, QString>{{6, "boSomewhere"}}, std::map<int, QString>{{8, "0"}},
-          std::map<int, QString>{{26, "@@@ not a picture @@@"}},
           std::map<int, QString>{{0, "RENDER_PROCESS_ERROR x"}}}) {
         EXPECT_THROW(SubtreeOptionsReply(M, PageAnswer(TTreeOptionPage::Subtree, preset, answer),
                                          temp.path()),

@@ -292,33 +292,38 @@ public:
 };
 
 // The style for a bar or menu and for the submenus of its actions.
-void StyleWithSubmenus(QWidget *AWidget)
+void StyleWithSubmenus(QWidget *AWidget, TBd3MenuStyle *AStyle)
 {
-    AWidget->setStyle(MenuStyle());
+    AWidget->setStyle(AStyle);
     for (QAction *action : AWidget->actions())
         if (QMenu *sub = action->menu())
-            ApplyMenuStyle(sub);
+            ApplyMenuStyle(sub, AStyle);
 }
 
 } // namespace
 
-void ApplyMenuStyle(QMenu *AMenu)
+void ApplyMenuStyle(QMenu *AMenu, TBd3MenuStyle *AStyle)
 {
     if (!AMenu)
         return;
-    StyleWithSubmenus(AMenu);
+    if (!AStyle)
+        AStyle = MenuStyle();
+    StyleWithSubmenus(AMenu, AStyle);
     // Submenus added later get the style when their parent opens.
     if (!AMenu->property("vexaMenuStyled").toBool()) {
         AMenu->setProperty("vexaMenuStyled", true);
         AMenu->installEventFilter(TMenuKeys::MenuKeys());
-        QObject::connect(AMenu, &QMenu::aboutToShow, AMenu, [AMenu] { StyleWithSubmenus(AMenu); });
+        const QPointer<TBd3MenuStyle> style(AStyle);
+        QObject::connect(AMenu, &QMenu::aboutToShow, AMenu, [AMenu, style] {
+            StyleWithSubmenus(AMenu, style ? style.data() : MenuStyle());
+        });
     }
 }
 
 void ApplyMenuStyle(QMenuBar *ABar)
 {
     if (ABar)
-        StyleWithSubmenus(ABar);
+        StyleWithSubmenus(ABar, MenuStyle());
 }
 
 TBd3PopupMenu::TBd3PopupMenu(QWidget *AOwner) : QMenu(AOwner)

@@ -45,7 +45,8 @@ TBd3MenuStyle *MenuStyle();
 // Gives AMenu and every submenu it has or gets the menu style and its keys
 // (Right on a row without a submenu moves down; Left in a menu that is not a
 // submenu moves up and keeps it open).
-void ApplyMenuStyle(QMenu *AMenu);
+// AStyle: another style of the program's menus (the menu style when null).
+void ApplyMenuStyle(QMenu *AMenu, TBd3MenuStyle *AStyle = nullptr);
 void ApplyMenuStyle(QMenuBar *ABar);
 
 // The program's popup menu: a menu in the menu style from the start, with

@@ -188,21 +188,26 @@ QPixmap TrayPicture(const QString &ACaption)
     return pixmap;
 }
 
-QPixmap OkButtonPicture(int AIndex)
+QPixmap DialogButtonPicture(const QString &ACaption, int AWidth, bool AHot)
 {
-    QPixmap pixmap = Canvas(115, 30, Qt::transparent);
+    QPixmap pixmap = Canvas(AWidth, 30, Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(AIndex == 1 ? Accent : Blue);
-    painter.drawRoundedRect(QRectF(0, 0, 115, 30), 5, 5);
+    painter.setBrush(AHot ? Accent : Blue);
+    painter.drawRoundedRect(QRectF(0, 0, AWidth, 30), 5, 5);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 115, 30), Qt::AlignCenter, QStringLiteral("OK"));
+    painter.drawText(QRect(0, 0, AWidth, 30), Qt::AlignCenter, ACaption);
     return pixmap;
+}
+
+QPixmap OkButtonPicture(int AIndex)
+{
+    return DialogButtonPicture(QStringLiteral("OK"), 115, AIndex == 1);
 }
 
 QPixmap AboutBoxPicture()

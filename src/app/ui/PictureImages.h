@@ -23,6 +23,9 @@ QPixmap RunModePicture(int AIndex);
 QPixmap TrayPicture(const QString &ACaption);
 // The data tray's close-data button.
 QPixmap CloseDataPicture();
+// A dialog's image button (AWidth x 30) with its caption drawn on it,
+// normal or highlighted.
+QPixmap DialogButtonPicture(const QString &ACaption, int AWidth, bool AHot);
 // The prototyper dialog's OK picture (115 x 30): 0 normal, 1 highlighted.
 QPixmap OkButtonPicture(int AIndex);
 // The about box's background (325 x 218) and its 98 x 48 corner picture.

@@ -7,10 +7,13 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/WheelScrollsPage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
 TPictureButton::TPictureButton(const QPixmap &ANormal, const QPixmap &AHot, QWidget *AParent)
@@ -115,4 +118,46 @@ void DrawColoredMenuItem(QPainter &APainter, const QRect &ARect, bool ASelected,
         APainter.drawText(QPoint(ARect.left() + 18, ARect.top() + 2 + metrics.ascent()), text);
     }
     APainter.restore();
+}
+
+namespace {
+
+// The menu style with its rows drawn by DrawColoredMenuItem.
+class TColoredMenuItemStyle : public TBd3MenuStyle
+{
+public:
+    void drawControl(ControlElement AElement, const QStyleOption *AOption, QPainter *APainter,
+                     const QWidget *AWidget = nullptr) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(AOption);
+        if (AElement != CE_MenuItem || !item) {
+            TBd3MenuStyle::drawControl(AElement, AOption, APainter, AWidget);
+            return;
+        }
+        const bool divider = item->menuItemType == QStyleOptionMenuItem::Separator;
+        const bool selected = !divider && (item->state & (State_Selected | State_HasFocus));
+        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        // A row's text holds its shortcut after a tab; the row shows the caption only.
+        const QString caption =
+            divider ? QStringLiteral("-") : item->text.section(QLatin1Char('\t'), 0, 0);
+        APainter->setFont(item->font);
+        DrawColoredMenuItem(*APainter, item->rect, selected, checked, caption, QString());
+    }
+};
+
+TBd3MenuStyle *ColoredMenuItemStyle()
+{
+    static QPointer<TBd3MenuStyle> style;
+    if (!style) {
+        style = new TColoredMenuItemStyle();
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
+void ApplyColoredMenuItems(QMenu *AMenu)
+{
+    ApplyMenuStyle(AMenu, ColoredMenuItemStyle());
 }

@@ -53,3 +53,8 @@ private:
 // is blank) at (left + 18, top + 2) with "&" drawn as it is.
 void DrawColoredMenuItem(QPainter &APainter, const QRect &ARect, bool ASelected, bool AChecked,
                          const QString &ACaption, const QString &AActionCaption);
+
+// Gives AMenu (and its submenus) rows drawn by DrawColoredMenuItem, in the
+// main window's header colours; frame, sizes and keys are the program's
+// menu style.
+void ApplyColoredMenuItems(QMenu *AMenu);

@@ -1068,9 +1068,10 @@ void TV_SeqDataExplorer::RunStatisticsAction(const QString &AActionName)
             CodonUsageReport(FData, results, fileName, highlight);
         else
             AminoAcidCompositionReport(FData, results, fileName, highlight);
-        // Opened only where the system has a program for the file's own kind.
+        // A program for ".xls" files stands for a spreadsheet program, whatever
+        // the form written.
         if (SeqExplorerFiles::IsSpreadsheetExport(type)) {
-            if (OpenDocument && HasAssociatedProgram(SeqExplorerFiles::ExportFileExtension(type)))
+            if (OpenDocument && HasProgramFor && HasProgramFor(QStringLiteral(".xls")))
                 OpenDocument(fileName);
         } else if (OpenStringsInTextEditor) {
             OpenStringsInTextEditor(results, QLatin1String(action->EditorTitle));

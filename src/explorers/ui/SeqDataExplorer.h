@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ExcelWrite.h"
+
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "foundation/ui/SaveFileDialog.h"
@@ -175,6 +177,8 @@ public:
     // The taxa/groups editor, when one is part of the program; true when it ran.
     std::function<bool()> EditTaxaGroups;
     std::function<void(const QString &AFileName)> OpenDocument;
+    // Whether the system has a program for files of an extension.
+    std::function<bool(const QString &AExtension)> HasProgramFor = HasAssociatedProgram;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

@@ -1,6 +1,7 @@
 // The sequence data explorer's group, species and population popups and commands.
 #include "explorers/ui/SeqDataExplorer.h"
 
+#include "app/ui/ProtoDataTypeDlg.h"
 #include "datamodel/ColList.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
@@ -38,6 +39,7 @@ QMenu *TV_SeqDataExplorer::NamePopup(int ACol, int ARow)
         return nullptr;
     }
     FNamePopup = std::make_unique<QMenu>(this);
+    ApplyColoredMenuItems(FNamePopup.get());
     FNamePopup->setObjectName(field == GroupField     ? QStringLiteral("EditGroup")
                               : field == SpeciesField ? QStringLiteral("EditSpecies")
                                                       : QStringLiteral("EditPopulation"));

@@ -1,5 +1,7 @@
 #include "mutation/ui/MdWelcomeForm.h"
 
+#include "app/ui/ImageButton.h"
+#include "app/ui/PictureImages.h"
 #include "foundation/ErrorMessages.h"
 #include "mutation/ui/MutationExplorerForm.h"
 
@@ -47,11 +49,13 @@ TMdWelcomeForm::TMdWelcomeForm(QWidget *AParent) : QDialog(AParent)
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label, 0, 0, 1, 3);
-    WizardBtn = new QPushButton(QStringLiteral("Wizard"), this);
-    FileBtn = new QPushButton(QStringLiteral("File"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    for (QPushButton *button : {WizardBtn, FileBtn, CancelBtn})
-        button->setMinimumSize(90, 30);
+    auto imageButton = [this](const QString &ACaption) {
+        return new TImageButton(ACaption, DialogButtonPicture(ACaption, 90, false),
+                                DialogButtonPicture(ACaption, 90, true), this);
+    };
+    WizardBtn = imageButton(QStringLiteral("Wizard"));
+    FileBtn = imageButton(QStringLiteral("File"));
+    CancelBtn = imageButton(QStringLiteral("Cancel"));
     layout->addWidget(WizardBtn, 1, 0);
     layout->addWidget(FileBtn, 1, 1);
     layout->addWidget(CancelBtn, 1, 2);

@@ -1195,9 +1195,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     }
     const QStringList filters = {QStringLiteral("Excel files (*.xls *.xlsx)"),
                                  QStringLiteral("All files (*.*)")};
-    const QString proposed = FInputFileName.isEmpty()
-                                 ? QStringLiteral("Vexa_MD_Data.xlsx")
-                                 : SpreadsheetExportFileName(FInputFileName + ".xlsx");
+    const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.xls")
+                                                      : SpreadsheetExportFileName(FInputFileName);
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
     request.FinalName = SpreadsheetExportFileName;
     const QString chosen =
@@ -1217,9 +1216,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
     const QString target = SettleSaveFileName(request, chosen);
-    const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
     try {
-        writer->SaveFile(target, kind, true);
+        writer->SaveFile(target, ofkXls, true);
     } catch (const EVexaError &E) {
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") +
                     E.message());

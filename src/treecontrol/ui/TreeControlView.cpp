@@ -88,18 +88,20 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
         FTree.ProgressProc(80);
     const int w = FState.Canvas.width(), h = FState.Canvas.height();
     if (qint64(w) * h <= KeptImageLimit) {
-        if (!FImageValid || FImage.size() != FState.Canvas) {
-            FImage = QImage(FState.Canvas, QImage::Format_RGB32);
-            FImage.setDotsPerMeterX(3780);
-            FImage.setDotsPerMeterY(3780);
-            QPainter imagePainter(&FImage);
-            FTree.SetVisibleRect(QRect(0, 0, w, h), QPoint(0, 0), w, h);
-            TTreePainter whole(FTree, FState, imagePainter);
-            whole.StageProc = StageProc;
-            whole.DrawTree(FImage.rect());
-            FImageValid = true;
+        if (!HasImage() || Image().size() != FState.Canvas) {
+            QImage drawn(FState.Canvas, QImage::Format_RGB32);
+            drawn.setDotsPerMeterX(3780);
+            drawn.setDotsPerMeterY(3780);
+            {
+                QPainter imagePainter(&drawn);
+                FTree.SetVisibleRect(QRect(0, 0, w, h), QPoint(0, 0), w, h);
+                TTreePainter whole(FTree, FState, imagePainter);
+                whole.StageProc = StageProc;
+                whole.DrawTree(drawn.rect());
+            }
+            UpdateImage(drawn, drawn.rect());
         }
-        APainter.drawImage(canvasClip.topLeft(), FImage, canvasClip);
+        APainter.drawImage(canvasClip.topLeft(), Image(), canvasClip);
     } else {
         FTree.SetVisibleRect(AClip, scroll, w, h);
         if (!FIndex || !FIndex->Fits(FTree, FState))
@@ -119,7 +121,7 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
 
 void TTreeControlView::InvalidateImage()
 {
-    FImageValid = false;
+    ClearImage();
     FIndex.reset();
     viewport()->update();
 }

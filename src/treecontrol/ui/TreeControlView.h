@@ -50,6 +50,9 @@ public:
     void PrintTreeSmall(QPrinter &APrinter);
 
     // Drops the kept picture of a small canvas, so the next paint draws anew.
+    // A canvas small enough is drawn once into the cached picture and then
+    // copied: radial trees of many taxa lie wholly in the window, where
+    // culling saves nothing.
     void InvalidateImage();
 
     std::function<void()> BeforeRefreshProc, AfterDrawProc, OnDblClick;
@@ -77,10 +80,6 @@ private:
     TTreeCustomControl &FTree;
     TTreeDrawState FState;
     QLineEdit *FNameEditor = nullptr;
-    // A canvas small enough is drawn once and then copied: radial trees of
-    // many taxa lie wholly in the window, where culling saves nothing.
-    QImage FImage;
-    bool FImageValid = false;
     // Where each clade is drawn on a canvas too large to keep, so that a
     // paint walks only what it shows; made again when the layout changes.
     std::unique_ptr<TTreePaintIndex> FIndex;

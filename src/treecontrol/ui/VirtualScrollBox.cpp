@@ -2,6 +2,7 @@
 
 #include "foundation/VexaFormat.h"
 #include "treecontrol/ui/TreeGeometry.h"
+#include "treecontrol/ui/TreeImageOutput.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -225,6 +226,71 @@ TEmfScrollbox::TEmfScrollbox(QWidget *AParent) : TVirtualScrollBox(AParent)
     setFrameShape(QFrame::NoFrame);
 }
 
+void TEmfScrollbox::UpdateImage(const QImage &ACanvas, const QRect &ARect)
+{
+    const QImage::Format format = GetImagePixelFormat(ARect.width(), ARect.height());
+    const QImage part = ARect == ACanvas.rect() ? ACanvas : ACanvas.copy(ARect);
+    FImage = part.convertToFormat(format);
+    viewport()->update();
+}
+
+void TEmfScrollbox::ClearImage()
+{
+    FImage = QImage();
+    viewport()->update();
+}
+
+void TEmfScrollbox::DrawOnImage(QPainter::CompositionMode AMode, const QPen &APen,
+                                const std::vector<QPoint> &APoints, bool AClosed)
+{
+    if (FImage.isNull() || APoints.empty())
+        return;
+    // Raster operations need a 32-bit picture; a smaller format is drawn
+    // through one and converted back.
+    const QImage::Format kept = FImage.format();
+    QImage target = kept == QImage::Format_RGB32 ? std::move(FImage)
+                                                 : FImage.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&target);
+        painter.setCompositionMode(AMode);
+        painter.setPen(APen);
+        painter.setBrush(Qt::NoBrush);
+        if (AClosed)
+            painter.drawPolygon(APoints.data(), int(APoints.size()));
+        else
+            painter.drawPolyline(APoints.data(), int(APoints.size()));
+    }
+    FImage = kept == QImage::Format_RGB32 ? std::move(target) : target.convertToFormat(kept);
+    viewport()->update();
+}
+
+void TEmfScrollbox::DrawLine(const std::vector<QPoint> &APoints)
+{
+    QPen pen = ImagePen;
+    pen.setStyle(Qt::DotLine);
+    DrawOnImage(QPainter::CompositionMode_SourceOver, pen, APoints, false);
+}
+
+void TEmfScrollbox::DrawPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints)
+{
+    DrawOnImage(QPainter::RasterOp_NotSourceXorDestination, QPen(ToQColor(AColor), AWidth), APoints,
+                true);
+}
+
+void TEmfScrollbox::DrawFixedPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints)
+{
+    DrawOnImage(QPainter::CompositionMode_SourceOver, QPen(ToQColor(AColor), AWidth), APoints,
+                true);
+}
+
+void TEmfScrollbox::PaintCanvas(QPainter &APainter, const QRect &AClip)
+{
+    const QRect canvasClip = AClip.translated(CanvasLeft(), CanvasTop());
+    if (!FImage.isNull())
+        APainter.drawImage(canvasClip.topLeft(), FImage, canvasClip);
+    PaintOverlays(APainter);
+}
+
 void TEmfScrollbox::DrawTempLine(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints)
 {
     TempPolylines.push_back({APoints, int(APoints.size()), AColor, AWidth});
@@ -249,9 +315,9 @@ void TEmfScrollbox::ClearTempPolygons()
     viewport()->update();
 }
 
-void TEmfScrollbox::CopyRectToClipboard(const QRect &ARect)
+void TEmfScrollbox::CopyRectToClipboard(const QImage &ACanvas, const QRect &ARect)
 {
-    QGuiApplication::clipboard()->setImage(viewport()->grab(ARect).toImage());
+    QGuiApplication::clipboard()->setImage(ACanvas.copy(ARect));
 }
 
 void TEmfScrollbox::PaintOverlays(QPainter &APainter)

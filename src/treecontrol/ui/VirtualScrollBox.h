@@ -2,6 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -87,8 +90,9 @@ private:
     bool FSettingBars = false;
 };
 
-// The scroll box with temporary overlay lines and polygons (the tree
-// editor's drag feedback), arrow-key scrolling and scrolling by dragging.
+// The scroll box with a cached picture of the canvas, lines and polygons
+// drawn onto it, temporary overlay lines and polygons (the tree editor's
+// drag feedback), arrow-key scrolling and scrolling by dragging.
 class TEmfScrollbox : public TVirtualScrollBox
 {
 public:
@@ -98,15 +102,36 @@ public:
     bool AllowArrowKeys = false;
     std::vector<TPolyLineData> TempPolygons;
     std::vector<TPolyLineData> TempPolylines;
+    // The pen of the cached picture, which DrawLine draws with.
+    QPen ImagePen{Qt::black, 1};
 
+    // The cached drawing, canvas-sized; null when there is none, and then
+    // the drawing operations below draw nothing.
+    const QImage &Image() const { return FImage; }
+    bool HasImage() const { return !FImage.isNull(); }
+    // A new cached picture: ARect of ACanvas copied into a bitmap of the
+    // pixel format chosen for its size. Raises EVexaError, and keeps the old
+    // picture, when no bitmap of that size can be made.
+    void UpdateImage(const QImage &ACanvas, const QRect &ARect);
+    void ClearImage();
+    // A dotted polyline in ImagePen's colour and width, drawn for good.
+    void DrawLine(const std::vector<QPoint> &APoints);
+    // A polygon outline inverted onto the picture: drawn twice, it is gone.
+    void DrawPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints);
+    // A polygon outline drawn for good.
+    void DrawFixedPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints);
+
+    // Temporary lines and polygons lie over the picture without changing it.
     void DrawTempLine(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints);
     void DrawTempPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints);
     void ClearTempPolylines();
     void ClearTempPolygons();
-    // Puts the window part ARect (window points) on the clipboard as a picture.
-    virtual void CopyRectToClipboard(const QRect &ARect);
+    // Puts ARect of ACanvas (canvas points) on the clipboard as a picture of its size.
+    virtual void CopyRectToClipboard(const QImage &ACanvas, const QRect &ARect);
 
 protected:
+    // Paints the cached picture; subclasses that draw otherwise override it.
+    void PaintCanvas(QPainter &APainter, const QRect &AClip) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseMoveEvent(QMouseEvent *AEvent) override;
@@ -115,6 +140,9 @@ protected:
     void PaintOverlays(QPainter &APainter);
 
 private:
+    void DrawOnImage(QPainter::CompositionMode AMode, const QPen &APen,
+                     const std::vector<QPoint> &APoints, bool AClosed);
+    QImage FImage;
     QPoint FDragStart;
     bool FDragging = false;
 };

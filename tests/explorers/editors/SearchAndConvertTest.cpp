@@ -3,6 +3,7 @@
 #include "explorers/editors/ui/InnerForm.h"
 #include "explorers/editors/ui/TextReplaceDialog.h"
 
+#include "../../common/ImageButtonCheck.h"
 #include "../../common/RecordingMessageSink.h"
 #include "../../common/TestDataFiles.h"
 #include "../../common/TestFiles.h"
@@ -260,6 +261,9 @@ TEST_F(TSearchFixture, ConversionDialogGuessesTheFormatAndRefusesBadChoices)
         {
             const char *name, *format;
         };
+        ExpectImageButton(dialog.HelpBtn, "Help", QSize(90, 30));
+        ExpectImageButton(dialog.CancelBtn, "Cancel", QSize(115, 30));
+        ExpectImageButton(dialog.SaveBtn, "OK", QSize(115, 30));
         for (const Case &c :
              {Case{"a.fas", ".fasta    (FASTA format)"},
               Case{"b.nex", ".nexus    (PAUP, MacClade)"}, Case{"c.txt", "NONE"},

@@ -1,6 +1,8 @@
 #include "explorers/editors/ui/FormatConvertOptDlg.h"
 
 #include "app/HelpFiles.h"
+#include "app/ui/ImageButton.h"
+#include "app/ui/PictureImages.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/WheelScrollsPage.h"
@@ -41,9 +43,13 @@ TFormatConvertOptDlg::TFormatConvertOptDlg(QWidget *AParent) : QDialog(AParent)
     grid->addWidget(FormatCbx, 3, 0, 1, 2);
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
-    HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    SaveBtn = new QPushButton(QStringLiteral("OK"), this);
+    auto imageButton = [this](const QString &ACaption, int AWidth) {
+        return new TImageButton(ACaption, DialogButtonPicture(ACaption, AWidth, false),
+                                DialogButtonPicture(ACaption, AWidth, true), this);
+    };
+    HelpBtn = imageButton(QStringLiteral("Help"), 90);
+    CancelBtn = imageButton(QStringLiteral("Cancel"), 115);
+    SaveBtn = imageButton(QStringLiteral("OK"), 115);
     SaveBtn->setDefault(true);
     buttons->addWidget(HelpBtn);
     buttons->addStretch();
