@@ -22,6 +22,8 @@ with the reference eigenvalues by rank and written in the reference order.
 That moves the rates a little; the eigenvectors are then turned (keeping pi
 and the eigenvalues) until the residue pairs the published matrix never
 exchanges have rate 0 again, so that no joint probability goes negative.
+The expected rates of the tables are then 0.0100396 (Dayhoff) and 0.0100012
+(JTT).
 Model order: A R N D C Q E G H I L K M F P S T W Y V.
 Run: /usr/bin/python3 tests/data/distance/make_amino_model_tables.py, then
 scripts/check-format.sh --fix (needs python3-numpy and paml).
