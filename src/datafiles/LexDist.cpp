@@ -1,5 +1,6 @@
 #include "datafiles/LexDist.h"
 
+#include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"
 
 #include <QSet>
@@ -65,6 +66,8 @@ void TLexDist::ReadBody()
         Error(QStringLiteral("Invalid Property"));
     ReadTaxa();
     ReadValues();
+    if (IsSarvikMode)
+        ExchangeFirstAndLastTaxa();
 }
 
 void TLexDist::ReadTaxa()

@@ -18,11 +18,6 @@ public:
     double GetDistance(int AI, int AJ) const;
     const TDoubleMatrix &Matrix() const { return FMatrix; }
 
-    // Exchanges the first and the last taxon: names, groups and their rows and
-    // columns of the matrix. For callers that need a reordered copy of the
-    // data (the placement analysis); reading itself never reorders.
-    void ExchangeFirstAndLastTaxa();
-
 protected:
     void OnFormatPair(const QString &AKeyword, const QString &AValue) override;
     void OnFormatEnd() override;
@@ -31,6 +26,9 @@ private:
     void ReadBody();
     void ReadTaxa();
     void ReadValues();
+    // Once a sequence-placement analysis has run, files are read with the
+    // first and the last taxon exchanged: names, groups, rows and columns.
+    void ExchangeFirstAndLastTaxa();
 
     TDoubleMatrix FMatrix;
 };

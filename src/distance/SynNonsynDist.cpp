@@ -230,8 +230,9 @@ bool TSynNonsynDist::CountingPair(int I, int J, bool AIna, TPairResult &AResult)
         const std::uint8_t c1 = s1[k], c2 = s2[k];
         if (TCodons::IsInvalidCodon(c1) || TCodons::IsInvalidCodon(c2))
             continue;
-        // A stop codon has no sites to count: its position is left out.
-        if (IsStop(codons, c1) || IsStop(codons, c2))
+        // Ina's method leaves out a position with a stop codon; Nei and
+        // Gojobori count it (a stop codon has only nonsynonymous sites).
+        if (AIna && (IsStop(codons, c1) || IsStop(codons, c2)))
             continue;
         const double w = weights ? weights[k] : 1.0;
         if (w < 1.0)

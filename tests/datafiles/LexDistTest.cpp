@@ -4,6 +4,7 @@
 
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
+#include "foundation/ProgramFlags.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -127,16 +128,28 @@ TEST(NativeDist, HeaderEndingOnAnotherCommandDropsItsName)
     EXPECT_EQ(outcome.Reader->GetOtuName(0), "a");
 }
 
-TEST(NativeDist, ExchangingFirstAndLastTaxaKeepsEveryPairAndGroup)
+// After a sequence-placement analysis in the run, a file is read with its
+// first and last taxon exchanged; each taxon keeps its group and distances.
+TEST(NativeDist, AfterAPlacementAnalysisTheFirstAndLastTaxaAreExchanged)
 {
-    auto outcome = ReadDistText(Header + FourTaxa + "0.1\n0.2 0.3\n0.4 0.5 0.6\n");
-    ASSERT_TRUE(outcome.Ok);
-    TLexDist &r = *outcome.Reader;
-    r.ExchangeFirstAndLastTaxa();
-    EXPECT_EQ(r.GetOtuName(0), "d");
-    EXPECT_EQ(r.GetGroupName(0), "outgroup");
-    EXPECT_EQ(r.GetOtuName(3), "a");
-    EXPECT_EQ(r.GetGroupName(3), "");
+    struct TPlacementMode
+    {
+        TPlacementMode() { IsSarvikMode = true; }
+        ~TPlacementMode() { IsSarvikMode = false; }
+    };
+    std::unique_ptr<TLexDist> reader;
+    {
+        const TPlacementMode mode;
+        auto outcome = ReadDistText(Header + FourTaxa + "0.1\n0.2 0.3\n0.4 0.5 0.6\n");
+        ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
+        reader = std::move(outcome.Reader);
+    }
+    const TLexDist &r = *reader;
+    const char *names[] = {"d", "b", "c", "a"}, *groups[] = {"outgroup", "G1", "", ""};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.GetOtuName(i), names[i]) << i;
+        EXPECT_EQ(r.GetGroupName(i), groups[i]) << i;
+    }
     // d(a,b) is now d(3,1), d(d,c) is d(0,2), d(a,d) stays.
     EXPECT_EQ(r.GetDistance(3, 1), 0.1);
     EXPECT_EQ(r.GetDistance(0, 2), 0.6);

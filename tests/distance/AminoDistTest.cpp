@@ -40,11 +40,10 @@ TDistOptions Model(TDistType AModel)
     return o;
 }
 
-// The generated tables reproduce the equilibrium frequencies exactly and
-// the eigenvalues to within 3.5 %: the tables of the engine were derived
-// from the original mutation matrices, the generated ones from the
-// published exchangeabilities; each table is a proper decomposition (rows
-// orthogonal under 1/pi, each column of the joint matrix at t = 0 sums to pi).
+// The tables hold the models' reference frequencies (to their six
+// decimals) and eigenvalues, in the reference order; each is a proper
+// decomposition (rows orthogonal under 1/pi) of a rate matrix with the
+// model's expected rate whose joint probabilities never go negative.
 TEST(AminoModelTables, ReproduceThePublishedRowsAndAreDecompositions)
 {
     const double dayhoffPi[20] = {0.087683, 0.040513, 0.040878, 0.047716, 0.032471,
@@ -67,34 +66,45 @@ TEST(AminoModelTables, ReproduceThePublishedRowsAndAreDecompositions)
         const TAminoModelTable &Table;
         const double *Pi;
         const double *Lambda;
-        double PiTolerance;
-    } cases[] = {{"Dayhoff", DayhoffModelTable(), dayhoffPi, dayhoffLambda, 1e-6},
-                 {"JTT", JttModelTable(), jttPi, jttLambda, 5e-4}};
+        double ExpectedRate;
+    } cases[] = {{"Dayhoff", DayhoffModelTable(), dayhoffPi, dayhoffLambda, 0.0100396},
+                 {"JTT", JttModelTable(), jttPi, jttLambda, 0.0100000}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(c.Table.Values[0], 0.0);
+        const TAminoModelTable &table = c.Table;
+        EXPECT_EQ(table.Values[0], 0.0);
         for (int a = 0; a < 20; ++a)
-            EXPECT_NEAR(c.Table.Vectors[0][a], c.Pi[a], c.PiTolerance);
-        std::vector<double> mine(c.Table.Values + 1, c.Table.Values + 20),
-            printed(c.Lambda, c.Lambda + 19);
-        std::sort(mine.begin(), mine.end());
-        std::sort(printed.begin(), printed.end());
+            EXPECT_NEAR(table.Vectors[0][a], c.Pi[a], 5e-7) << a;
         for (int k = 0; k < 19; ++k)
-            EXPECT_NEAR(mine[k], printed[k], 0.035 * std::fabs(printed[k])) << k;
+            EXPECT_DOUBLE_EQ(table.Values[k + 1], c.Lambda[k]) << k + 1;
+        double rate = 0.0;
+        for (int k = 0; k < 20; ++k)
+            for (int a = 0; a < 20; ++a)
+                rate -= table.Values[k] * table.Vectors[k][a] * table.Vectors[k][a];
+        EXPECT_NEAR(rate, c.ExpectedRate, 2e-4 * c.ExpectedRate);
         for (int k = 0; k < 20; ++k)
             for (int l = 0; l < 20; ++l) {
                 double dot = 0.0;
                 for (int a = 0; a < 20; ++a)
-                    dot += c.Table.Vectors[k][a] * c.Table.Vectors[l][a] / c.Table.Vectors[0][a];
+                    dot += table.Vectors[k][a] * table.Vectors[l][a] / table.Vectors[0][a];
                 EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, 1e-9);
             }
+        for (double t : {0.0001, 0.01, 1.0, 10.0, 100.0, 1000.0})
+            for (int a = 0; a < 20; ++a)
+                for (int b = 0; b < 20; ++b) {
+                    double f = 0.0;
+                    for (int k = 0; k < 20; ++k)
+                        f += table.Vectors[k][a] * table.Vectors[k][b] *
+                             std::exp(table.Values[k] * t);
+                    EXPECT_GE(f, -1e-12) << t << ' ' << a << ' ' << b;
+                }
     }
 }
 
 // protdist's JTT and PAM distances are maximum-likelihood estimates under
-// its own tables of the two models, which differ from these by as much as
-// the published eigenvalues differ from the generated ones; its Kimura
-// distance is -ln(1 - p - 0.2 p^2) of the engine's p-distance.
+// its own tables of the two models; on this alignment they differ from the
+// engine's by at most 0.57 % (JTT) and 0.65 % (PAM). Its Kimura distance is
+// -ln(1 - p - 0.2 p^2) of the engine's p-distance.
 TEST(AminoDistPeer, AgreesWithProtdist)
 {
     const TTestAlignment data =
@@ -105,8 +115,8 @@ TEST(AminoDistPeer, AgreesWithProtdist)
         const char *File;
         TDistType Model;
         double RelTolerance;
-    } cases[] = {{"protdist_jtt.csv", gdJones, 0.02},
-                 {"protdist_pam.csv", gdDayhoff, 0.02},
+    } cases[] = {{"protdist_jtt.csv", gdJones, 0.007},
+                 {"protdist_pam.csv", gdDayhoff, 0.008},
                  {"protdist_kimura.csv", gdPropDist, 1e-5}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);

@@ -4,6 +4,7 @@
 // counting and degeneracy-class methods.
 #include "DistanceTestData.h"
 
+#include "distance/DistanceError.h"
 #include "distance/SynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
@@ -197,16 +198,33 @@ TEST(SynNonsynDist, CountingMethodEdgeCases)
         EXPECT_EQ(out.Message, QStringLiteral("Jukes-Cantor (1969) correction failed."));
     }
     {
-        SCOPED_TRACE("stop codons and gapped codons take no part");
-        const TOutcome plain =
-            PairOutcome(Codons({"ATGGCTAAA", "ATGGCCAAG"}, true), Codon(gdNeiGojobori, gdSynOnly));
-        for (TDistType method : {gdNeiGojobori, gdIna}) {
-            TDistOptions o = Codon(method, gdSynOnly);
+        SCOPED_TRACE("stop codons: counted by Nei and Gojobori, left out by Ina");
+        // TAA/TGA and TGG/TAG added to the plain pair: a stop codon has no
+        // synonymous site (3 nonsynonymous ones), TAA/TGA is a synonymous
+        // difference and TGG/TAG a nonsynonymous one; TGG has no synonymous
+        // site either. Ina skips both positions; a gapped codon counts nowhere.
+        const auto plain = Codons({"ATGGCTAAA", "ATGGCCAAG"}, true);
+        const auto withStops = Codons({"ATGGCTTAAAAA---TGG", "ATGGCCTGAAAGA-GTAG"}, true);
+        struct TStopCase
+        {
+            TDistType Method, Component;
+            double Added;
+        } stopCases[] = {{gdNeiGojobori, gdNoOfSynSites, 0.0},
+                         {gdNeiGojobori, gdNoOfNonsynSites, 6.0},
+                         {gdNeiGojobori, gdSynOnly, 1.0},
+                         {gdNeiGojobori, gdNonsynOnly, 1.0},
+                         {gdIna, gdNoOfSynSites, 0.0},
+                         {gdIna, gdNoOfNonsynSites, 0.0},
+                         {gdIna, gdSynOnly, 0.0},
+                         {gdIna, gdNonsynOnly, 0.0}};
+        for (const TStopCase &c : stopCases) {
+            TDistOptions o = Codon(c.Method, c.Component, gdNoOfDiff);
             o.InaRValue = 0.5; // 2R = 1: the sites of Nei and Gojobori
-            const TOutcome withStops =
-                PairOutcome(Codons({"ATGGCTTAAAAA---", "ATGGCCTGAAAGA-G"}, true), o);
-            EXPECT_EQ(withStops.Code, 0);
-            EXPECT_NEAR(withStops.D, plain.D, 1e-12);
+            const TOutcome mine = PairOutcome(withStops, o), reference = PairOutcome(plain, o);
+            EXPECT_EQ(mine.Code, 0) << mine.Message.toStdString();
+            EXPECT_NEAR(mine.D, reference.D + c.Added, 1e-12)
+                << DistanceMethodText(c.Method).toStdString() << ' '
+                << DistanceMethodText(c.Component).toStdString();
         }
     }
     {

@@ -432,12 +432,12 @@ TEST(MLClockTestPeerTest, LogLikelihoodsMatchIqTreeBasemlAndPhangorn)
     // fit is at least as good as a clock over every taxon ...
     EXPECT_GT(with, row[4].toDouble());
     EXPECT_GT(with, row[5].toDouble());
-    // ... and reaches the ingroup-clock optimum up to what the height steps
-    // leave: they freeze a node once one of its branches reaches length 0.
-    EXPECT_LT(with, row[6].toDouble() + 0.01);
-    EXPECT_NEAR(with, row[6].toDouble(), 2.0);
+    // ... and reaches the ingroup-clock optimum: each height is searched
+    // over all the room its neighbours leave, so a node that once touched a
+    // neighbour still moves (a local step scaled by that room ends 1.6 lower).
+    EXPECT_NEAR(with, row[6].toDouble(), 0.01);
     EXPECT_EQ(run.DegreesOfFreedom, row[7].toInt());
-    EXPECT_NEAR(run.Statistic, row[8].toDouble(), 2.0);
+    EXPECT_NEAR(run.Statistic, row[8].toDouble(), 0.05);
     EXPECT_NEAR(std::log10(run.PValue), std::log10(row[9].toDouble()), 1.0);
     // The texts are those of the two fits.
     EXPECT_EQ(run.Texts.LogLikelihoodWithoutClock, QString::number(without, 'f', 3));

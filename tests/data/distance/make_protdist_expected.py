@@ -11,14 +11,13 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_amino_model_tables import MODELS, decompose, read_exchangeabilities, PAML  # noqa: E402
+from make_amino_model_tables import model_table  # noqa: E402
 
 ORDER = 'ARNDCQEGHILKMFPSTWYV'
 
 
 def jtt_transition(t):
-    name, fname, rate, pi = MODELS[1]
-    w, V = decompose(read_exchangeabilities(os.path.join(PAML, fname)), pi, rate)
+    w, V = model_table('Jtt')
     pi = V[0]
     # P(t)_ab = sum_k V[k][a] V[k][b] e^(l_k t) / pi_a
     P = (V.T * np.exp(w * t)) @ V / pi[:, None]
