@@ -2,10 +2,13 @@
 
 #include "datamodel/DataSessionFont.h"
 #include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DistExportBook.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/LongintList.h"
 #include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
@@ -19,6 +22,9 @@
 TD_InputDistdata *D_InputDistData = nullptr;
 
 namespace {
+
+constexpr TColorWord MissingFont = 0x0000FF; // red
+constexpr TColorWord MissingBack = 0xC0C0C0; // silver
 
 int DigitCount(long long AValue)
 {
@@ -54,8 +60,16 @@ public:
 
     QStringList Matrix() const
     {
-        QStringList lines = Preamble();
+        TPleaseWait wait;
+        wait.SetAction(QStringLiteral("Exporting and Formatting to Excel"));
+        wait.SetPercentDone(0);
+        wait.Show();
         const int n = int(FNames.size());
+        if (!FOptions.IsColumnFormat)
+            CheckDistExportRowFits(FOptions, 1 + (long long)n);
+        const auto book = NewDistExportBook(FOptions, QStringLiteral("Distance Data"));
+        const auto rowDone = [&](int ARow) { wait.SetPercentDone(int(100LL * (ARow + 1) / n)); };
+        QStringList lines = Preamble();
         if (FOptions.IsColumnFormat) {
             // The name columns are at least as wide as their headings and a blank,
             // so that short names never run the headings together.
@@ -64,11 +78,26 @@ public:
             lines << PadRight(QStringLiteral("Species 1"), width) +
                          PadRight(QStringLiteral("Species 2"), width) +
                          PadRight(QStringLiteral("Distance"), FLongestName);
-            for (int r = 1; r < n; ++r)
-                for (int c = 0; c < r; ++c)
+            if (book) {
+                book->Add(QStringLiteral("Species 1"));
+                book->Add(QStringLiteral("Species 2"));
+                book->Add(QStringLiteral("Dist"));
+                book->WriteLine(0, 'A');
+            }
+            for (int r = 1; r < n; ++r) {
+                for (int c = 0; c < r; ++c) {
                     lines << PadRight(FNames[c], width) + PadRight(FNames[r], width) +
                                  Value(Cell(r, c), 0);
-            return lines;
+                    if (book) {
+                        AddName(*book, FNames[c]);
+                        AddName(*book, FNames[r]);
+                        AddValue(*book, Cell(r, c));
+                        book->WriteLine(0, 'A', DecimalFormatMask(FDecimals));
+                    }
+                }
+                rowDone(r);
+            }
+            return FinishDistExport(book.get(), FOptions, lines);
         }
         lines << QString();
         for (int r = 0; r < n; ++r)
@@ -81,46 +110,78 @@ public:
             const int last = std::min(n, first + perBlock) - 1;
             QString heading =
                 QStringLiteral("[") + SpacesString(FNumberWidth + 1) + QLatin1Char(' ');
-            for (int c = first; c <= last; ++c)
+            if (book)
+                book->AddBlank();
+            for (int c = first; c <= last; ++c) {
                 heading += IntToStrWidth(c + 1, FCellWidth) + QLatin1Char(' ');
+                if (book)
+                    book->Add(c + 1);
+            }
             lines << heading + QLatin1Char(']');
+            if (book)
+                book->WriteLine(0, 'A');
             for (int r = 0; r < n; ++r) {
                 if (FOptions.IsLowerLeft ? r < first : r > last)
                     continue;
                 QString line = QStringLiteral("[") + IntToStrWidth(r + 1, FNumberWidth) +
                                QStringLiteral("]  ");
+                if (book)
+                    AddName(*book, SpacesToUnderscores(FNames[r]));
                 for (int c = first; c <= last; ++c) {
-                    if (c == r) {
+                    const bool blank = c == r || (c < r && !FOptions.IsLowerLeft);
+                    if (blank) {
                         line += SpacesString(FCellWidth + 1);
-                        if (FOptions.IsLowerLeft)
+                        if (book)
+                            book->AddBlank();
+                        if (c == r && FOptions.IsLowerLeft)
                             break;
-                    } else if (c < r) {
-                        line += FOptions.IsLowerLeft ? Value(Cell(r, c), FCellWidth)
-                                                     : SpacesString(FCellWidth);
-                        line += QLatin1Char(' ');
-                    } else {
-                        line += Value(Cell(c, r), FCellWidth) + QLatin1Char(' ');
+                        continue;
                     }
+                    const double value = c < r ? Cell(r, c) : Cell(c, r);
+                    line += Value(value, FCellWidth) + QLatin1Char(' ');
+                    if (book)
+                        AddValue(*book, value);
                 }
                 lines << line;
+                if (book)
+                    book->WriteLine(0, 'A', DecimalFormatMask(FDecimals));
+                if (last == n - 1)
+                    rowDone(r);
             }
             lines << QString();
+            if (book)
+                book->IncRow(0);
         }
-        return lines;
+        return FinishDistExport(book.get(), FOptions, lines);
     }
 
     QStringList SingleValues() const
     {
+        const auto book = NewDistExportBook(FOptions, QStringLiteral("Distance Data"));
         QStringList lines;
         lines << QStringLiteral("Title: ") + FOptions.Title << QString();
         lines << SpacesString(FLongestName + 1) + QLatin1Char(' ') +
                      PadRight(FOptions.ValueColumnTitle, FCellWidth);
+        if (book) {
+            book->AddBlank();
+            AddName(*book, FOptions.ValueColumnTitle);
+            book->WriteLine(0, 'A');
+        }
         for (int r = 0; r < FNames.size(); ++r) {
             const auto &row = FValues[std::size_t(r)];
+            const double value = row.empty() ? MissingDistanceValue : row[0];
             lines << PadRight(FNames[r], FLongestName + 1) + QLatin1Char(' ') +
-                         Value(row.empty() ? MissingDistanceValue : row[0], FCellWidth);
+                         Value(value, FCellWidth);
+            if (book) {
+                AddName(*book, FNames[r]);
+                if (IsMissing(value))
+                    book->Add(QStringLiteral("?"), MissingFont, MissingBack);
+                else
+                    book->AddP(value, FDecimals);
+                book->WriteLine(0, 'A', DecimalFormatMask(FDecimals));
+            }
         }
-        return lines;
+        return FinishDistExport(book.get(), FOptions, lines);
     }
 
 private:
@@ -130,6 +191,21 @@ private:
                (!FOptions.ShowNegativeValues && AValue < 0);
     }
     double Cell(int ARow, int ACol) const { return FValues[std::size_t(ARow)][std::size_t(ACol)]; }
+    // An empty text would leave no cell and shift the row.
+    static void AddName(TExcelWrite &ABook, const QString &AText)
+    {
+        if (AText.isEmpty())
+            ABook.AddBlank();
+        else
+            ABook.Add(AText);
+    }
+    void AddValue(TExcelWrite &ABook, double AValue) const
+    {
+        if (IsMissing(AValue))
+            ABook.Add(QStringLiteral("?"));
+        else
+            ABook.AddP(AValue, FDecimals);
+    }
     QString Value(double AValue, int AWidth) const
     {
         if (IsMissing(AValue))
@@ -453,13 +529,6 @@ QStringList TD_InputDistdata::ExportDistanceTable(const TDistExportOptions &AOpt
     if (!shapeOk)
         RaiseErrorMessage(ErrorCodeUnexpected,
                           QStringLiteral("No Distance Data Given, unable to export"), true);
-    if (AOptions.IsSpreadsheetFormat())
-        // The workbook writer is not part of the program yet; say so instead of writing a wrong
-        // file.
-        RaiseErrorMessage(
-            ErrorCodeUnexpected,
-            QStringLiteral("Spreadsheet output of distances is not available; choose text output."),
-            true);
     const TDistanceTableWriter writer(AOptions, ANames, AValues, ANoOfSelTaxa);
     return AOptions.IsSingleValueColumn ? writer.SingleValues() : writer.Matrix();
 }

@@ -314,6 +314,12 @@ void TMLTree::InitTree(const TTreeData &ATree)
     Initialized = false;
 }
 
+void TMLTree::ShareRootBranchSE()
+{
+    if (Root && Root->Des1 && Root->Des2)
+        Root->Des1->SetSE(Root->Des2->GetSE());
+}
+
 std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart)
 {
     std::vector<TMLTreeNode *> order;

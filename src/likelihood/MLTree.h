@@ -184,6 +184,9 @@ public:
     void InitTree(const TTreeData &ATree);
     // Writes topology, lengths, standard errors and the log likelihood.
     bool GetTreeData(TTreeData &ATree) const;
+    // Both root branches lie on one edge, so either one's curvature is the
+    // edge's: after a search both show the second one's standard error.
+    void ShareRootBranchSE();
     void UpdateCladeSizes();
     std::int64_t MemorySize() const;
     // Reports to OnProgress; a stop asked for (now or earlier) raises EVexaStopped.

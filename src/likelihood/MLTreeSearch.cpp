@@ -512,8 +512,7 @@ bool TMLTreeSearch::Search()
         // (TMLTreeAnalyzer::ResultTree): all at once they would double the
         // memory the search needs.
         FTree->LogL = FTree->ComputeLogLikelihoodAtRoot();
-        // Both root branches show the standard error of the merged branch.
-        FTree->Root->Des2->SetSE(FTree->Root->Des1->GetSE());
+        FTree->ShareRootBranchSE();
         return !Canceled;
     } catch (const EVexaStopped &) {
         Canceled = true;

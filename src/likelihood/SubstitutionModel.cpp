@@ -661,6 +661,10 @@ bool TGammaRateVariationModel::ReadFromFile(TSessionReader &AReader)
         Invar = invar;
         GammaFixed = AReader.ReadBool("the fixed-gamma flag");
         Gamma = AReader.ReadDouble("the gamma shape");
+        // Sessions of earlier versions let an estimated shape climb higher; any
+        // shape from the bound up stands for equal rates, which the bound says.
+        if (!GammaFixed && Gamma > MaxOptimisedGamma)
+            Gamma = MaxOptimisedGamma;
         NoOfConstSites = AReader.ReadInt32("the number of constant sites");
         NoOfCodedChars = AReader.ReadInt32("the number of coded characters");
         NoOfCompleteSites = AReader.ReadInt32("the number of complete sites");

@@ -25,7 +25,7 @@ constexpr int MLProgressAskOnly = -999;
 // The largest gamma shape the optimisers reach. Data without rate variation
 // drive the shape there; the bound stands for its limit, equal rates, so
 // that +G never ends below the same model without it.
-constexpr double MaxOptimisedGamma = 10000.0;
+constexpr double MaxOptimisedGamma = 200.0;
 
 // Caller-owned site weights, indexed 1..number of sites (entry 0 unused);
 // 0 leaves a site out. Set by bootstrap and partition callers.
@@ -180,7 +180,7 @@ public:
     // Rounds of OptimizeGamma and OptimizeInvar until the tree's log
     // likelihood changes by less than Delta (at most MaxIter rounds).
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
-    // One guarded Newton step on Gamma, kept within [0.05, 10000].
+    // One guarded Newton step on Gamma, kept within [0.05, MaxOptimisedGamma].
     void OptimizeGamma(TMLTree &ATree);
 
     // P averaged over a continuous gamma distribution of shape Gamma.

@@ -6,6 +6,7 @@
 
 #include "foundation/HtmlOptionsPages.h"
 
+#include "datamodel/DistExportBook.h"
 #include "datamodel/InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
@@ -115,55 +116,6 @@ public:
     int CellWidth = 1;
     int Longest = 0;
 };
-
-// Text and native kinds give their lines, CSV the workbook's text; workbooks
-// are saved and give nothing.
-QStringList FinishExport(TExcelWrite *ABook, const TDistExportOptions &AOptions,
-                         const QStringList &ALines)
-{
-    if (!AOptions.IsSpreadsheetFormat() || !ABook)
-        return ALines;
-    if (AOptions.OutputFormat == ofkCsv) {
-        QString text;
-        ABook->GetCsvText(text);
-        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    if (AOptions.FileName.trimmed().isEmpty())
-        throw EVexaError(QStringLiteral("No file name was given for the export."), ErrorCodeNone);
-    ABook->SaveFile(AOptions.FileName, TOutputFileKind(AOptions.OutputFormat), true);
-    return {};
-}
-
-std::unique_ptr<TExcelWrite> NewBook(const TDistExportOptions &AOptions, const QString &ASheet)
-{
-    if (!AOptions.IsSpreadsheetFormat())
-        return nullptr;
-    auto book = std::make_unique<TExcelWrite>(nullptr, ASheet);
-    book->SetIsSpreadsheetOutput(true);
-    return book;
-}
-
-void CheckRowFits(const TDistExportOptions &AOptions, long long ACells)
-{
-    if (!AOptions.IsSpreadsheetFormat())
-        return;
-    // Only the .xls format has the short row.
-    const bool xls = AOptions.OutputFormat == ofkXls;
-    const int most = xls ? TExcelWrite::MaxRowCells : TExcelWrite::MaxWideRowCells;
-    if (ACells > most)
-        RaiseErrorMessage(
-            ErrorCodeNone,
-            QStringLiteral("A%1 row holds at most %2 cells, and this matrix needs %3 "
-                           "in a row. Export it as a list of pairs, or as %4.")
-                .arg(xls ? QStringLiteral("n .xls") : QStringLiteral(" spreadsheet"))
-                .arg(most)
-                .arg(ACells)
-                .arg(xls ? QStringLiteral(".xlsx, .ods, CSV or text") : QStringLiteral("text")),
-            true);
-}
 
 } // namespace
 
@@ -380,7 +332,7 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
     wait.SetAction(QStringLiteral("Exporting Columular Data"));
     wait.Show();
     const TExportLayout layout(AOptions, AValues, AErrors, ANames);
-    const auto book = NewBook(AOptions, QStringLiteral("Tab1"));
+    const auto book = NewDistExportBook(AOptions, QStringLiteral("Tab1"));
     const int l = layout.Longest;
     QStringList lines;
     lines << QString();
@@ -437,7 +389,7 @@ QStringList TD_DisplayMatrix::WriteColumnExport(const TDistExportOptions &AOptio
             TMatrixExport::WriteCaptionSheet(*book, caption);
         lines << caption;
     }
-    return FinishExport(book.get(), AOptions, lines);
+    return FinishDistExport(book.get(), AOptions, lines);
 }
 
 QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptions,
@@ -465,8 +417,8 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
     const bool oneTriangle = !opposite;
     const bool spreadsheet = AOptions.IsSpreadsheetFormat();
     if (!AOptions.IsColumnFormat)
-        CheckRowFits(AOptions, 1 + (long long)n * (sameSide ? 2 : 1));
-    const auto book = NewBook(AOptions, QStringLiteral("MatrixOutput"));
+        CheckDistExportRowFits(AOptions, 1 + (long long)n * (sameSide ? 2 : 1));
+    const auto book = NewDistExportBook(AOptions, QStringLiteral("MatrixOutput"));
     const int l = layout.Longest;
     const int w = layout.CellWidth;
 
@@ -635,5 +587,5 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
             TMatrixExport::WriteCaptionSheet(*book, caption);
         lines << caption;
     }
-    return FinishExport(book.get(), AOptions, lines);
+    return FinishDistExport(book.get(), AOptions, lines);
 }

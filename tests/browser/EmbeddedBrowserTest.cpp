@@ -12,14 +12,18 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
+#include "launch/run/CodonSelectionUpload.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -376,4 +380,49 @@ TEST_F(HelpWindow, WebAndCitationWindowsOfTheMainWindow)
     EXPECT_EQ(browsers().size(), 2);
     EXPECT_EQ(tray.ButtonCount(false), 1);
     RegisterWindowTrayHandler(nullptr);
+}
+
+// From start-up on, the codon-selection server's result page opens in a
+// browser window of the program that offers no export and no Add To
+// Alignment; when the browser finishes, the page goes to the desktop again.
+TEST(BrowserSetup, CodonSelectionResultsOpenInABrowserWindowWithoutExports)
+{
+    ScopedConfigFolder config;
+    TEmbeddedBrowser browser;
+    browser.Initialize();
+    const TCodonResultPageOpener opener = SetCodonResultPageOpener({});
+    SetCodonResultPageOpener(opener);
+    ASSERT_TRUE(opener);
+
+    QTemporaryDir dir;
+    QFile page(dir.filePath("result.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>job 5f3a9c01e2</body></html>");
+    page.close();
+    const QString address = QUrl::fromLocalFile(page.fileName()).toString();
+    const auto browsers = [] {
+        QList<TChromiumBrowser *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<TChromiumBrowser *>(w))
+                found << b;
+        return found;
+    };
+    const QList<TChromiumBrowser *> before = browsers();
+    opener(address);
+    TChromiumBrowser *window = nullptr;
+    for (TChromiumBrowser *b : browsers())
+        if (!before.contains(b))
+            window = b;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Mode(), TChromiumBrowser::BrowserMode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->ActiveBrowser()->url() == QUrl(address); }));
+    for (const char *name :
+         {"AddToAlignment", "actSaveToTextFile", "actExportExcel", "actExportCsv"})
+        EXPECT_FALSE(window->Action(QLatin1String(name))->isVisible()) << name;
+    // The page's own commands stay.
+    EXPECT_TRUE(window->Action("actPrev")->isVisible());
+    window->close();
+    browser.Finish();
+    EXPECT_FALSE(SetCodonResultPageOpener({}));
 }

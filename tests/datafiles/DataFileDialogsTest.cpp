@@ -6,11 +6,16 @@
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datafiles/ui/SelectGeneticCodeDlg.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST_F(OpenDataTest, InputDataDialogFollowsTheDataType)
@@ -122,4 +127,54 @@ TEST(SelectGeneticCodeDlg, ShowsAndChangesTheChoice)
     dialog.NamesLBx->button(1)->click();
     EXPECT_EQ(choice.SelectedIndex(), 1);
     EXPECT_EQ(dialog.GetCodeTable(), choice.Tables()[1]);
+}
+
+// The Help button and, in the genetic-code dialog, the help key open the
+// dialog's topic; when the help window cannot show it, a box says why.
+TEST_F(OpenDataTest, DialogHelpOpensTheTopicOrSaysWhyNot)
+{
+    TGeneticCodeChoice choice;
+    TInputDataOptionsDlg input;
+    TSelectGeneticCodeDlg codes(choice);
+    const auto helpButton = [](QDialog &ADialog) {
+        return ADialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Help);
+    };
+    const auto helpKey = [](QDialog &ADialog) {
+        ADialog.show();
+        ADialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ADialog));
+        QTest::keyClick(&ADialog, Qt::Key_F1);
+    };
+    struct TCase
+    {
+        QDialog *Dialog;
+        std::function<void(QDialog &)> Ask;
+        int Context;
+        QString Failure;
+    };
+    const QString buttonFailure = "Oh no! An error occurred when initializing the help browser: ";
+    const TCase cases[] = {
+        {&input, [&](QDialog &D) { helpButton(D)->click(); }, 3058, buttonFailure},
+        {&codes, [&](QDialog &D) { helpButton(D)->click(); }, 3056, buttonFailure},
+        {&codes, helpKey, 3056, "Oh no! Failed to initialize the help browser: "},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Context);
+        EXPECT_TRUE(helpButton(*c.Dialog)->isEnabled());
+        std::vector<int> opened;
+        SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
+        c.Ask(*c.Dialog);
+        EXPECT_EQ(opened, std::vector<int>({c.Context}));
+        EXPECT_TRUE(W.Messages.isEmpty());
+
+        SetHelpContextHandler([](int) { throw EVexaError("no display"); });
+        c.Ask(*c.Dialog);
+        ASSERT_EQ(W.Messages.size(), 1);
+        EXPECT_EQ(W.Messages.takeLast(), c.Failure + "no display");
+
+        SetHelpContextHandler(nullptr);
+        c.Ask(*c.Dialog);
+        ASSERT_EQ(W.Messages.size(), 1);
+        EXPECT_TRUE(W.Messages.takeLast().startsWith(c.Failure));
+    }
 }

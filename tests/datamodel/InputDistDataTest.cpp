@@ -1,4 +1,7 @@
 #include "datamodel/InputDistData.h"
+#include "RecordedWait.h"
+#include "WaitTestSupport.h"
+#include "WorkbookReadBack.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/LongintList.h"
@@ -10,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -433,4 +437,110 @@ TEST(MD_InputDistDataTest, LowerLeftExportReadBackByR)
         else
             EXPECT_NEAR(f[2].toDouble(), expected, 0.5e-4) << lines[k].toStdString();
     }
+}
+
+// Spreadsheet exports fill the "Distance Data" sheet, read back by an
+// independent reader (tests/data/tables/read_workbook.py), under the export's
+// wait window.
+TEST(MD_InputDistDataTest, SpreadsheetExportsReadBackByAnotherReader)
+{
+    TWaitViewScope<TWaitRecord, TRecordedWait> waits;
+    TVS_DistDataExplorer vs;
+    auto d = MakeDistData({{"t one"}, {"t2", "G"}, {"t3"}},
+                          Square({{}, {0.25}, {-1.0, MissingDistanceValue}}), vs);
+    QTemporaryDir dir;
+    struct TCase
+    {
+        const char *File;
+        std::uint8_t Format;
+        bool Pairs;
+        bool Single;
+        // "row,col" -> the cell's text or number, as the reader gives it.
+        std::vector<std::pair<const char *, QVariant>> Cells;
+    } cases[] = {
+        {"m.xlsx",
+         0,
+         false,
+         false,
+         {{"0,1", 1},
+          {"0,3", 3},
+          {"1,0", "t_one"},
+          {"2,0", "t2_{G}"},
+          {"2,1", 0.25},
+          {"3,0", "t3"},
+          {"3,1", -1.0},
+          {"3,2", "?"}}},
+        {"m.ods", 2, false, false, {{"0,2", 2}, {"2,1", 0.25}, {"3,1", -1.0}, {"3,2", "?"}}},
+        {"p.xls",
+         1,
+         true,
+         false,
+         {{"0,0", "Species 1"},
+          {"0,1", "Species 2"},
+          {"0,2", "Dist"},
+          {"1,0", "t one"},
+          {"1,1", "t2_{G}"},
+          {"1,2", 0.25},
+          {"3,0", "t2_{G}"},
+          {"3,1", "t3"},
+          {"3,2", "?"}}},
+        {"s.xlsx",
+         0,
+         false,
+         true,
+         {{"0,1", "Mean"}, {"1,0", "t one"}, {"2,1", 0.25}, {"3,0", "t3"}, {"3,1", -1.0}}},
+    };
+    int read = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        TDistExportOptions o;
+        o.OutputFormat = c.Format;
+        o.IsColumnFormat = c.Pairs;
+        o.IsSingleValueColumn = c.Single;
+        o.ValueColumnTitle = "Mean";
+        o.DecimalPlaces = 2;
+        o.FileName = dir.filePath(c.File);
+        waits.Log = {};
+        EXPECT_TRUE(d->ExportDistances(o).isEmpty());
+        if (!c.Single)
+            EXPECT_EQ(waits.Log.Shown.value(0), "|Exporting and Formatting to Excel");
+        EXPECT_EQ(waits.Log.Open, 0);
+        bool skipped = false;
+        const QJsonObject book = ReadWorkbookBack(o.FileName, skipped);
+        if (skipped)
+            continue;
+        ++read;
+        const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+        EXPECT_EQ(sheet["name"].toString(), "Distance Data");
+        const QJsonObject cells = sheet["cells"].toObject();
+        for (const auto &[key, expected] : c.Cells) {
+            const QJsonValue got = cells[QLatin1String(key)];
+            if (expected.typeId() == QMetaType::QString)
+                EXPECT_EQ(got.toString(), expected.toString()) << key;
+            else
+                EXPECT_DOUBLE_EQ(got.toDouble(), expected.toDouble()) << key;
+        }
+    }
+
+    // The first value of the last taxon is missing: red on silver.
+    TDistExportOptions single;
+    single.OutputFormat = 0;
+    single.IsSingleValueColumn = true;
+    single.FileName = dir.filePath("missing.xlsx");
+    d->ExportDistanceTable(single, {"a", "b"}, {{}, {MissingDistanceValue}});
+    bool skipped = false;
+    const QJsonObject book = ReadWorkbookBack(single.FileName, skipped);
+    if (!skipped)
+        EXPECT_EQ(book["sheets"].toArray()[0].toObject()["fills"].toObject()["1,1"].toString(),
+                  "C0C0C0");
+
+    TDistExportOptions csv;
+    csv.OutputFormat = 3;
+    csv.DecimalPlaces = 2;
+    const QStringList lines = d->ExportDistances(csv);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].split(',').mid(1), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(lines[2].startsWith("t2_{G},0.25")) << lines[2].toStdString();
+    if (read == 0)
+        GTEST_SKIP() << "none of python3-openpyxl, python3-odf and python3-xlrd is installed";
 }

@@ -1,4 +1,5 @@
 #include "foundation/ExcelWrite.h"
+#include "WorkbookReadBack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/WorkbookModel.h"
 
@@ -476,24 +477,6 @@ std::unique_ptr<TExcelWrite> SampleWorkbook()
     return w;
 }
 
-QJsonObject ReadBack(const QString &APath, bool &ASkipped)
-{
-    ASkipped = false;
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
-    if (!p.waitForFinished(120000)) {
-        ADD_FAILURE() << "reader did not finish";
-        return {};
-    }
-    if (p.exitCode() == 3) {
-        ASkipped = true;
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 void ExpectSameAsWritten(const TExcelWrite &W, const QJsonObject &ARead, const char *AKind,
                          bool ACheckFills = true)
 {
@@ -564,7 +547,7 @@ TEST(ExcelWriteTest, WorkbooksReadBackByIndependentReaders)
             dir.path() + QStringLiteral("/sample") + OutputFileKindExtension(c.Kind);
         ASSERT_TRUE(w->SaveFile(path, c.Kind, false)) << w->LastError().toStdString();
         bool skipped = false;
-        const QJsonObject got = ReadBack(path, skipped);
+        const QJsonObject got = ReadWorkbookBack(path, skipped);
         if (skipped)
             continue;
         ++read;
@@ -590,7 +573,7 @@ TEST(ExcelWriteTest, LargeXlsNeedsContinuedStringsAndExtraFatSectors)
     ASSERT_TRUE(w->SaveFile(path, ofkXls, false)) << w->LastError().toStdString();
     EXPECT_GT(QFileInfo(path).size(), 109LL * 128 * 512);
     bool skipped = false;
-    const QJsonObject got = ReadBack(path, skipped);
+    const QJsonObject got = ReadWorkbookBack(path, skipped);
     if (skipped)
         GTEST_SKIP() << "python3-xlrd is not installed";
     ExpectSameAsWritten(*w, got, "xls", false);

@@ -452,3 +452,29 @@ TEST(AnalysisPrefDlg, TheWheelOverAChoiceScrollsThePageAndChangesNothing)
         dlg.hide();
     }
 }
+
+TEST(AnalysisPrefDlg, ThePreviousOptionsPageIsADevelopersPage)
+{
+    TNucleotideFacts facts;
+    TAnalysisPrefDlg dlg;
+    dlg.SetIsNuc(true);
+    dlg.SetOperation(dtdoNJTree, nullptr);
+    auto *tabs = dlg.findChild<QTabWidget *>(QStringLiteral("OptionsPageControl"));
+    ASSERT_NE(tabs, nullptr);
+    auto *page = dlg.findChild<QWidget *>(QStringLiteral("PrevOptSheet"));
+    ASSERT_NE(page, nullptr);
+    const int index = tabs->indexOf(page);
+    ASSERT_GE(index, 0);
+    auto *list = page->findChild<QTableWidget *>(QStringLiteral("PrevOptionVListEditor"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount(), 0);
+    for (bool developer : {true, false}) {
+        dlg.OnEnvironment = [developer](TAnalysisPrefEnvironment &AEnv) {
+            SetFourProcessors(AEnv);
+            AEnv.Developer = developer;
+        };
+        dlg.Activate();
+        EXPECT_EQ(tabs->isTabVisible(index), developer);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+    }
+}

@@ -354,7 +354,7 @@ TEST(MLOptimizeTest, RateVariationStepsStayInRange)
             model.OptimizeInvar(tree);
             EXPECT_GE(tree.LogL, before - 1e-9);
             EXPECT_GE(model.Gamma, 0.05);
-            EXPECT_LE(model.Gamma, 10000.0);
+            EXPECT_LE(model.Gamma, 200.0);
             EXPECT_GE(model.Invar, 0.0);
             EXPECT_LE(model.Invar, double(model.NoOfConstSites) / model.NoOfSites);
         }
@@ -401,7 +401,7 @@ TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
             analyzer.Optimize();
             logL[rates > 1] = analyzer.GetLogLikelihood();
             if (rates > 1) {
-                EXPECT_LE(analyzer.GetModel()->Gamma, 10000.0);
+                EXPECT_LE(analyzer.GetModel()->Gamma, 200.0);
                 EXPECT_GE(analyzer.GetModel()->Gamma, 0.05);
             }
         }
@@ -424,15 +424,15 @@ TEST(MLOptimizeTest, ShapeWithoutRateVariationReachesItsBoundInAFewSteps)
     TMLTree tree(alignment.Seqs, *data, model);
     tree.OptimizeBLens({}, 0, QString());
     double before = tree.LogL;
-    for (int i = 0; i < 8 && model.Gamma < 10000.0; ++i) {
+    for (int i = 0; i < 8 && model.Gamma < 200.0; ++i) {
         model.OptimizeGamma(tree);
         EXPECT_GE(tree.LogL, before);
         before = tree.LogL;
     }
-    EXPECT_EQ(model.Gamma, 10000.0);
+    EXPECT_EQ(model.Gamma, 200.0);
     EXPECT_NEAR(tree.LogL, tree.ComputeLogLikelihood(), 1e-9);
     model.OptimizeGamma(tree);
-    EXPECT_EQ(model.Gamma, 10000.0);
+    EXPECT_EQ(model.Gamma, 200.0);
     EXPECT_EQ(tree.LogL, before);
 }
 

@@ -521,6 +521,25 @@ TEST(MLTreeSearchTest, SearchNeverLowersTheLikelihoodAndDoesNotDependOnThreads)
     }
 }
 
+// The two root branches lie on one edge: after an optimisation their
+// standard errors agree to a few digits, and the search shows the second
+// one's on both.
+TEST(MLTreeSearchTest, TheRootsBranchesShowTheSecondOnesStandardError)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    auto analyzer =
+        NewAnalyzer(FirstSites(aln.Seqs, 400), QStringLiteral("HKY"), 1, 1, CombTree(aln.Names));
+    ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+    TMLTree &tree = *analyzer->GetMLTree();
+    const double first = tree.Root->Des1->GetSE(), second = tree.Root->Des2->GetSE();
+    ASSERT_GT(second, 0.0);
+    EXPECT_NEAR(first, second, 1e-3 * second);
+    tree.Root->Des1->SetSE(2 * second);
+    tree.ShareRootBranchSE();
+    EXPECT_EQ(tree.Root->Des1->GetSE(), second);
+    EXPECT_EQ(tree.Root->Des2->GetSE(), second);
+}
+
 TEST(MLTreeSearchTest, AnIterationHoldsTheUpperBlocksOfAFewNodesAtATime)
 {
     // An iteration made the upper block of every internal node before its

@@ -531,6 +531,26 @@ TEST(SubstitutionModelSessionTest, RecordLayoutAndRoundTrip)
     EXPECT_EQ(read.NoOfCompleteSites, source.NoOfCompleteSites);
 }
 
+// An estimated shape above the optimisers' bound, as earlier versions wrote
+// it, reads back as the bound, which stands for the same equal rates; a
+// fixed shape is the user's and stays.
+TEST(SubstitutionModelSessionTest, AnEstimatedShapeAboveTheBoundReadsAsTheBound)
+{
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed);
+        TEqualRatesStubModel source = Jc(0.0, false, 4);
+        source.Gamma = 10000.0;
+        source.GammaFixed = fixed;
+        const QByteArray bytes =
+            SessionBytes([&](TSessionWriter &AWriter) { source.WriteToFile(AWriter); });
+        TEqualRatesStubModel read = Jc(0.0, false, 1);
+        bool ok = false;
+        ReadSessionBytes(bytes, [&](TSessionReader &AReader) { ok = read.ReadFromFile(AReader); });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(read.Gamma, fixed ? 10000.0 : 200.0);
+    }
+}
+
 TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
 {
     TEqualRatesStubModel source = Jc(0.0, false, 4);

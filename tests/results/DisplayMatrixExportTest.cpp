@@ -3,6 +3,7 @@
 // negative values, workbooks read by independent readers, the options
 // page's reply, and files that cannot be written.
 #include "DisplayMatrixTestSupport.h"
+#include "WorkbookReadBack.h"
 
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
@@ -92,25 +93,6 @@ std::unique_ptr<TD_DisplayMatrix> ApeMatrix(bool AWithErrors = false)
     }
     return PairwiseMatrix(names, lower, groups,
                           AWithErrors ? errors : std::vector<std::vector<double>>{});
-}
-
-// The JSON that tests/data/tables/read_workbook.py prints for APath; ASkipped
-// when the reader's module is not installed for /usr/bin/python3.
-QJsonObject ReadWorkbook(const QString &APath, bool &ASkipped)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
-    if (!p.waitForFinished(120000)) {
-        ADD_FAILURE() << "reader did not finish";
-        ASkipped = true;
-        return {};
-    }
-    ASkipped = p.exitCode() == 3 || p.error() == QProcess::FailedToStart;
-    if (!ASkipped) {
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
 } // namespace
@@ -316,7 +298,7 @@ TEST(DisplayMatrixExport, WorkbooksReadBackByIndependentReaders)
             TExcelWrite::FileNameForKind(base, TOutputFileKind(options->OutputFormat));
         ASSERT_TRUE(QFile::exists(saved)) << saved.toStdString();
         bool skipped = false;
-        const QJsonObject book = ReadWorkbook(saved, skipped);
+        const QJsonObject book = ReadWorkbookBack(saved, skipped);
         if (skipped)
             continue;
         ++read;

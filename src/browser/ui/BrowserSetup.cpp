@@ -9,6 +9,7 @@
 #include "results/MatrixExport.h"
 #include "results/present/ui/ResultPageWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -112,6 +113,11 @@ void TEmbeddedBrowser::Initialize()
         FPreviousResultPages = SetResultPageViewer(&FResultPages);
         FResultPagesInstalled = true;
     }
+    if (!FCodonOpenerInstalled) {
+        FPreviousCodonOpener = SetCodonResultPageOpener(
+            [](const QString &AAddress) { OpenCodonResultPage(AAddress); });
+        FCodonOpenerInstalled = true;
+    }
 }
 
 void TEmbeddedBrowser::ShowHelpPage(const QString &APath)
@@ -131,6 +137,10 @@ IBrowserWindow *TEmbeddedBrowser::NewBrowserWindowOwned(int AMode, QWidget *AOwn
 
 void TEmbeddedBrowser::Finish()
 {
+    if (FCodonOpenerInstalled) {
+        SetCodonResultPageOpener(std::move(FPreviousCodonOpener));
+        FCodonOpenerInstalled = false;
+    }
     if (FResultPagesInstalled) {
         if (&ResultPageViewer() == &FResultPages)
             SetResultPageViewer(FPreviousResultPages);
@@ -150,6 +160,17 @@ TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
 }
 
 namespace {
+
+// The owner of the windows that show pages: the main window, so that they go
+// before the browser library does.
+QWidget *PageWindowOwner()
+{
+    QWidget *owner = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("TVexaForm"))
+            owner = widget;
+    return owner;
+}
 
 QString WithPageTitle(const QString &AHtml, const QString &ATitle)
 {
@@ -172,12 +193,7 @@ void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &A
 {
     const int mode =
         AMode == ResultsMode ? TChromiumBrowser::ResultsMode : TChromiumBrowser::CitationMode;
-    // Owned by the main window, so that its pages go before the browser library does.
-    QWidget *owner = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->inherits("TVexaForm"))
-            owner = widget;
-    TChromiumBrowser *window = NewChromiumBrowserOwned(mode, owner, true);
+    TChromiumBrowser *window = NewChromiumBrowserOwned(mode, PageWindowOwner(), true);
     if (AExport)
         OpenExportedTextInEditor(*AExport);
     window->SetMatrixExport(std::move(AExport), AExportKind);
@@ -186,4 +202,18 @@ void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &A
     NotifyWindowOpened(window);
     window->show();
     window->raise();
+}
+
+TChromiumBrowser *OpenCodonResultPage(const QString &AAddress)
+{
+    TChromiumBrowser *window =
+        NewChromiumBrowserOwned(TChromiumBrowser::BrowserMode, PageWindowOwner(), true);
+    for (const char *name :
+         {"AddToAlignment", "actSaveToTextFile", "actExportExcel", "actExportCsv"})
+        if (QAction *action = window->Action(QLatin1String(name))) {
+            action->setVisible(false);
+            action->setEnabled(false);
+        }
+    window->ShowPage(QUrl(AAddress));
+    return window;
 }

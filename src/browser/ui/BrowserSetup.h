@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EmbeddedBrowser.h"
+#include "launch/run/CodonSelectionUpload.h"
 #include "results/present/ResultPageViewer.h"
 
 #include <QByteArray>
@@ -44,7 +45,14 @@ private:
     TBrowserResultPages FResultPages;
     IResultPageViewer *FPreviousResultPages = nullptr;
     bool FResultPagesInstalled = false;
+    TCodonResultPageOpener FPreviousCodonOpener;
+    bool FCodonOpenerInstalled = false;
 };
+
+// The codon-selection server's result page in a new web-browser window,
+// without its export and add-to-alignment commands: the page is the
+// server's, not data of the program.
+TChromiumBrowser *OpenCodonResultPage(const QString &AAddress);
 
 // The browser library's render program: Qt's, unless QTWEBENGINEPROCESS_PATH
 // names another (the library itself reads that variable too).

@@ -53,8 +53,9 @@ TInputDataOptionsDlg::TInputDataOptionsDlg(QWidget *AParent) : QDialog(AParent)
     symbols->addRow(QStringLiteral("&Identical Symbol"), IdenticalSymEdit);
     layout->addWidget(symbolsBox);
 
-    connect(AddDialogButtons(*this, *layout), &QDialogButtonBox::accepted, this,
-            &TInputDataOptionsDlg::OkBtnClick);
+    QDialogButtonBox *buttons = AddDialogButtons(*this, *layout);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TInputDataOptionsDlg::OkBtnClick);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &TInputDataOptionsDlg::Image1Click);
     connect(DataTypeLBx, &QListWidget::currentRowChanged, this,
             &TInputDataOptionsDlg::DataTypeLBxClick);
 
@@ -103,4 +104,9 @@ void TInputDataOptionsDlg::OkBtnClick()
         return;
     }
     accept();
+}
+
+void TInputDataOptionsDlg::Image1Click()
+{
+    OpenDialogHelp(TInputDataOptions::HelpContext, QLatin1String(HelpButtonFailurePrefix));
 }

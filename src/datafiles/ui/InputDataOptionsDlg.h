@@ -39,4 +39,6 @@ public slots:
     void DataTypeLBxClick();
     // Closes with OK when the symbols pass their checks; otherwise shows why and stays open.
     void OkBtnClick();
+    // The dialog's help topic.
+    void Image1Click();
 };

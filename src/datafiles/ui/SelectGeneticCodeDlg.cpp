@@ -4,6 +4,7 @@
 #include "datafiles/ui/DialogButtons.h"
 #include "foundation/VexaVersion.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -41,7 +42,13 @@ TSelectGeneticCodeDlg::TSelectGeneticCodeDlg(TGeneticCodeChoice &AChoice, QWidge
     scroll->setWidgetResizable(true);
     layout->addWidget(scroll);
 
-    connect(AddDialogButtons(*this, *layout), &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QDialogButtonBox *buttons = AddDialogButtons(*this, *layout);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &TSelectGeneticCodeDlg::HelpBtnClick);
+    auto *helpKey = new QAction(this);
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, &TSelectGeneticCodeDlg::FormHelp);
     connect(NamesLBx, &QButtonGroup::idClicked, this,
             [this](int AId) { FChoice.SetSelectedIndex(AId); });
     ShowSelection();
@@ -67,4 +74,14 @@ void TSelectGeneticCodeDlg::SetCodeTableName(const QString &AName)
 {
     FChoice.SetCodeTableName(AName);
     ShowSelection();
+}
+
+void TSelectGeneticCodeDlg::HelpBtnClick()
+{
+    OpenDialogHelp(TGeneticCodeChoice::HelpContext, QLatin1String(HelpButtonFailurePrefix));
+}
+
+void TSelectGeneticCodeDlg::FormHelp()
+{
+    OpenDialogHelp(TGeneticCodeChoice::HelpContext, QLatin1String(HelpKeyFailurePrefix));
 }

@@ -23,6 +23,11 @@ public:
 
     QButtonGroup *NamesLBx = nullptr;
 
+public slots:
+    // The dialog's help topic, from the Help button and from the help key.
+    void HelpBtnClick();
+    void FormHelp();
+
 private:
     void ShowSelection();
     TGeneticCodeChoice &FChoice;

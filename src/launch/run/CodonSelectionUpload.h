@@ -63,8 +63,8 @@ QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileNam
                                  const QStringList &ANexusLines, int AGeneticCode,
                                  const THttpGetLimits &ALimits);
 
-// Shows the server's result page. A browser window of the program registers
-// itself; without one the page opens in the desktop's web browser.
+// Shows the server's result page. The embedded browser registers its window
+// when it starts; without it the page opens in the desktop's web browser.
 using TCodonResultPageOpener = std::function<void(const QString &AAddress)>;
 TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener);
 

@@ -163,16 +163,18 @@ void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool 
                          bool AShowProgress, bool AStopTarget)
 {
     TRuntimeProgress *progress = AInfo.MyProgress;
-    // The worker reads only the record: the other windows are free again.
-    if (progress)
-        progress->SetModal(false);
-    if (AShowWindow && progress && !progress->GetVisible())
-        progress->Show();
-    AThread->SetProgressDlg(progress);
-    AThread->ShowProgress = AShowProgress;
-    if (AStopTarget && progress)
-        progress->SetThread(AThread);
+    // Whatever fails before the start takes the thread, and with it its end
+    // handler and the record, along.
     try {
+        // The worker reads only the record: the other windows are free again.
+        if (progress)
+            progress->SetModal(false);
+        if (AShowWindow && progress && !progress->GetVisible())
+            progress->Show();
+        AThread->SetProgressDlg(progress);
+        AThread->ShowProgress = AShowProgress;
+        if (AStopTarget && progress)
+            progress->SetThread(AThread);
         AThread->Start();
     } catch (...) {
         if (progress)

@@ -275,8 +275,28 @@ void ProcessParsimTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack
             ResultPresenters().ShowMPTreesInExplorer(std::move(record));
             return;
         }
-        TTreeSearchThread *thread = NewSearchThread(info, choice, bootstrap);
-        TParsimThreadTerminator::Attach(*thread, std::move(record));
-        StartAnalysisThread(thread, info, true, true, true);
+        const auto start = [&] {
+            TTreeSearchThread *thread = NewSearchThread(info, choice, bootstrap);
+            TParsimThreadTerminator::Attach(*thread, std::move(record));
+            StartAnalysisThread(thread, info, true, true, true);
+        };
+        const bool dnaCniBootstrap = bootstrap &&
+                                     choice.Kind == TParsimSearchKind::RandomAdditionCNI &&
+                                     (info.Flags & AnalysisFlag::AminoAcid) == 0;
+        if (!dnaCniBootstrap) {
+            start();
+            return;
+        }
+        // This bootstrap names itself when it cannot start. The record may be
+        // gone by then (its terminator went with the thread): only the
+        // message is read.
+        try {
+            start();
+        } catch (const EVexaError &e) {
+            if (!e.message().isEmpty())
+                MessageSink().ShowError(
+                    QStringLiteral("BootstrapHeuristicDtSearchDNA exception : ") + e.message(),
+                    e.helpContext());
+        }
     });
 }

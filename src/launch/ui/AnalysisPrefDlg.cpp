@@ -92,6 +92,18 @@ TAnalysisPrefDlg::TAnalysisPrefDlg(QWidget *AParent) : QDialog(AParent)
     form->addRow(note);
     FPages->addTab(FDataSettingsPage, QStringLiteral("Gaps/Identical/Missing Data Treatment"));
 
+    // A developer's page for the options of an earlier run; nothing fills it yet.
+    auto *previous = new QWidget(FPages);
+    previous->setObjectName(QStringLiteral("PrevOptSheet"));
+    auto *previousLayout = new QVBoxLayout(previous);
+    auto *previousList = new QTableWidget(0, 2, previous);
+    previousList->setObjectName(QStringLiteral("PrevOptionVListEditor"));
+    previousList->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+    previousList->verticalHeader()->hide();
+    previousList->horizontalHeader()->setStretchLastSection(true);
+    previousLayout->addWidget(previousList);
+    FPages->addTab(previous, QStringLiteral("Previous Options"));
+
     auto *buttons = new QHBoxLayout;
     FHelpButton = new QPushButton(QStringLiteral("Help"), this);
     FCancelButton = new QPushButton(QStringLiteral("Cancel"), this);
@@ -144,6 +156,7 @@ void TAnalysisPrefDlg::Activate()
     FPages->setTabText(0, TAnalysisPrefModel::AnalysisTitle(FModel.AnalysisKind));
     FPages->setTabVisible(1, proto && FModel.AnalysisKind != dtdoRelTimeBLens &&
                                  FModel.AnalysisKind != dtdoCorrTestBlens);
+    FPages->setTabVisible(2, env.Developer);
     FPages->setCurrentIndex(0);
     // The window is kept between analyses, and a title set while it is hidden
     // keeps the tab width of the previous one; setting it again once the window

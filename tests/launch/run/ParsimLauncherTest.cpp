@@ -240,3 +240,56 @@ TEST_F(ParsimLaunch, TooFewTaxaAreRefusedAfterTheSiteChecks)
     EXPECT_EQ(Messages.Shown.size(), 1);
     EXPECT_TRUE(Presenters.Calls.empty());
 }
+
+#include "NullProgressView.h"
+#include "foundation/ErrorMessages.h"
+
+namespace {
+
+// A progress window that fails when the run hands it over to its thread
+// (the last step before the thread starts).
+class TFailingHandOverView : public TNullProgressView
+{
+public:
+    void SetWindowModal(bool AModal) override
+    {
+        if (!AModal)
+            throw EVexaError(QStringLiteral("the window cannot let go"));
+    }
+};
+
+} // namespace
+
+// The DNA bootstrap of CNI on random additions names itself when it cannot
+// start; the other searches report the failure as it is. Nothing is left behind.
+TEST_F(ParsimLaunch, AFailedStartIsReportedAndReleasesTheRun)
+{
+    SetRuntimeProgressViewFactory([](TRuntimeProgress &, QObject *) {
+        return std::unique_ptr<IRuntimeProgressView>(new TFailingHandOverView);
+    });
+    const struct
+    {
+        std::vector<TTreeType> Types;
+        const char *Shown;
+    } cases[] = {
+        {{ttMP, ttInferTree, ttDtSearch, ttCNI, ttBootstrap},
+         "BootstrapHeuristicDtSearchDNA exception : the window cannot let go"},
+        {{ttMP, ttInferTree, ttDtSearch, ttSPR, ttBootstrap}, "the window cannot let go"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Prefs.Tree = TTreePack();
+        for (TTreeType t : c.Types)
+            Prefs.Tree.AddType(t);
+        Prefs.Tree.SetMaxTrees(10);
+        Prefs.Tree.SetBootReps(5);
+        Prefs.Gaps = 0;
+        Messages.Shown.clear();
+        Data.reset(); // one data set open at a time
+        Launch("parsimony/dna8.fasta");
+        EXPECT_EQ(Messages.Shown, QStringList{c.Shown});
+        EXPECT_TRUE(Presenters.Calls.empty());
+        EXPECT_TRUE(WaitForRuns());
+    }
+    SetRuntimeProgressViewFactory({});
+}
