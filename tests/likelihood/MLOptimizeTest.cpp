@@ -7,6 +7,7 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
+#include "likelihood/ModelInfo.h"
 #include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
@@ -798,4 +799,40 @@ TEST(MLInvariantSitesTest, ColumnsOfGapsAndAmbiguitiesAgreeWithIqTree)
     }
     EXPECT_EQ(evaluated, 9);
     EXPECT_EQ(fitted, 4);
+}
+
+// What builds on the likelihood sees no such column either: the model test's
+// records and the searched tree's likelihood are those of the data without
+// them.
+TEST(MLInvariantSitesTest, ColumnsWithoutABaseChangeNoModelTestRecordNorSearchedTree)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/real_woodmouse.fasta"));
+    const QStringList padded = WithColumns(
+        alignment.Seqs, {QStringLiteral("-"), QStringLiteral("?"), QStringLiteral("N")});
+    std::vector<double> records[2];
+    double searched[2] = {0.0, 0.0};
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k ? "padded" : "plain");
+        const QStringList &seqs = k ? padded : alignment.Seqs;
+        TMLTreeAnalyzer test(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        test.OtuNames = alignment.Names;
+        test.NoOfRates = 4;
+        test.TestDNAModels(2);
+        ASSERT_FALSE(test.IsCanceled);
+        for (int i = 0; i < test.ModelInfoList.Count(); ++i)
+            records[k].push_back(test.ModelInfoList.GetItems(i)->LnL);
+
+        auto model = std::make_unique<THKYModel>(0.0, true, 4);
+        model->SetParamsFromSeqs(seqs);
+        TMLTreeAnalyzer search(seqs, nullptr, std::move(model));
+        search.InitialTreeMethod = 0;
+        search.SearchLevel = 1;
+        ASSERT_TRUE(search.SearchMLTree(true));
+        searched[k] = search.GetLogLikelihood();
+    }
+    ASSERT_EQ(records[1].size(), records[0].size());
+    for (size_t i = 0; i < records[0].size(); ++i)
+        EXPECT_NEAR(records[1][i], records[0][i], 0.01) << "model " << i;
+    EXPECT_NEAR(searched[1], searched[0], 0.01);
 }
