@@ -123,7 +123,7 @@ void TThreadTerminator::ShowKeptReplicates(int AKept, int AAsked)
 
 void TThreadTerminator::ShowBootstrapAbandoned(const TTreeSearchThread &AThread)
 {
-    // Quitting needs no word, nor a stop before any replicate was done.
+    // Quitting needs no word, nor a stop without a question.
     if (AThread.ResultsAbandoned())
         return;
     if (AThread.DeclinedCompletedReplicates()) {
@@ -135,15 +135,15 @@ void TThreadTerminator::ShowBootstrapAbandoned(const TTreeSearchThread &AThread)
     }
     // Below the count that Stop offers to keep, the abort took them along
     // without asking about them.
-    const int completed = AThread.CompletedReplicates();
-    if (completed < 1 || completed >= TVexaThread::MinRepsToOfferKeeping)
+    const int completed = AThread.DiscardedReplicates();
+    if (completed < 1)
         return;
     MessageSink().ShowInformation(
         QStringLiteral("Bootstrap abandoned"),
         QStringLiteral("The bootstrap analysis was stopped and abandoned: ") +
             (completed == 1 ? QStringLiteral("its 1 completed replicate was")
                             : QStringLiteral("its %1 completed replicates were").arg(completed)) +
-            QStringLiteral(" discarded, since fewer than %1 are too few to keep, so no tree "
+            QStringLiteral(" discarded, as at least %1 are needed to keep them, so no tree "
                            "is shown.")
                 .arg(TVexaThread::MinRepsToOfferKeeping));
 }

@@ -363,8 +363,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
                 QStringLiteral("The bootstrap analysis was stopped and abandoned: its ");
             EXPECT_TRUE(shown.startsWith(head)) << shown.toStdString();
             EXPECT_TRUE(shown.endsWith(QStringLiteral(
-                " completed replicates were discarded, since fewer than 50 are too few to "
-                "keep, so no tree is shown.")))
+                " completed replicates were discarded, as at least 50 are needed to keep "
+                "them, so no tree is shown.")))
                 << shown.toStdString();
             const int discarded = shown.mid(head.size()).section(QLatin1Char(' '), 0, 0).toInt();
             EXPECT_GE(discarded, c.StopAfter);
