@@ -265,8 +265,9 @@ TEST_F(MainWindowAnalysis, MaximumLikelihoodTreeReachesThePeersLogLikelihood)
 // A likelihood bootstrap's progress window comes on screen with its Stop
 // button and stays there while the replicates run: the window is modal while
 // the data are prepared and turns modeless as the worker starts, and under a
-// window manager it once stayed off screen through that change. Stop and Yes
-// end the run; the replicates it took along are told.
+// window manager it once stayed off screen through that change. On a real
+// alignment (ape's woodmouse); Stop and Yes end the run, and the replicates
+// it took along are told.
 TEST_F(MainWindowAnalysis, AnMLBootstrapShowsItsProgressWindowUntilStopped)
 {
     InstallRuntimeProgressWindow();
@@ -274,7 +275,7 @@ TEST_F(MainWindowAnalysis, AnMLBootstrapShowsItsProgressWindowUntilStopped)
     {
         ~TNoProgressWindows() { SetRuntimeProgressViewFactory({}); }
     } uninstall;
-    OpenFasta(QStringLiteral("mainwindow/ml10.fasta"));
+    OpenFasta(QStringLiteral("likelihood/real_woodmouse.fasta"));
     Run("ConstructMLTreeAction",
         {K2P,
          {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
