@@ -480,6 +480,8 @@ void TRuntimeProgress::StopBitBtnClick()
             ResumeAfterStop();
             return;
         }
+        if (completed > 0)
+            FThread->DiscardCompletedReplicates(completed);
     }
     FThread->RequestTermination();
     FThread->Resume();

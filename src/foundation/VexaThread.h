@@ -95,6 +95,10 @@ public:
     // run is abandoned, and its end says so.
     void DeclineCompletedReplicates() { FDeclinedReplicates.store(true); }
     bool DeclinedCompletedReplicates() const { return FDeclinedReplicates.load(); }
+    // The user aborted the run when it had ACount completed replicates, too
+    // few to be offered: they go with it, and its end says how many.
+    void DiscardCompletedReplicates(int ACount) { FDiscardedReplicates.store(ACount); }
+    int DiscardedReplicates() const { return FDiscardedReplicates.load(); }
     // From this many completed replicates on, Stop offers to keep them.
     static constexpr int MinRepsToOfferKeeping = 50;
     // Quitting stops the run for good: it ends as stopped, and whatever it
@@ -122,6 +126,7 @@ private:
 
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FDeclinedReplicates{false};
+    std::atomic<int> FDiscardedReplicates{0};
     std::atomic<bool> FAbandoned{false};
     mutable std::mutex FGateMutex;
     std::condition_variable FGateChanged;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <utility>
 
 TBootstrapMLThread::TBootstrapMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
     : TMLTreeThread(std::move(AAnalyzer), AParent)
@@ -252,17 +253,24 @@ void TBootstrapMLThread::Search()
         PartitionList->BuildBootstrapPartitionsText(FCompleted.load(), 0.5);
     StatusText = QStringLiteral("Preparing display");
     OnProgress(100);
+    // The analysed tree is scored again on the analysed data, also after a
+    // Stop: nothing asks to stop while it is, or the last replicate's
+    // likelihood and site counts would stay with the tree shown.
     model.SiteWeights = nullptr;
-    model.OnProgress = savedModelProgress;
+    model.OnProgress = nullptr;
     A.TieGenerator = nullptr;
+    model.SetParamsFromSeqs(A.GetSeqs());
     model.Assign(*savedModel);
+    model.OnProgress = savedModelProgress;
     A.SearchLevel = savedLevel;
     A.SetMaxIter(savedMaxIter);
     A.SetDelta(savedDelta);
     A.SetInitTree(std::move(orig));
     if (TMLTree *tree = A.GetMLTree()) {
+        const TMLProgressEvent treeProgress = std::exchange(tree->OnProgress, nullptr);
         tree->Initialize(false);
         tree->ComputeUpperLikelihoods();
+        tree->OnProgress = treeProgress;
     }
     if (failure)
         std::rethrow_exception(failure);

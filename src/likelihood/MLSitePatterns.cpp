@@ -3,6 +3,7 @@
 #include "foundation/ResidueCodes.h"
 #include "likelihood/SubstitutionModel.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,32 @@ std::uint8_t AminoAcidClass(QChar AChar)
     return state >= 0 ? std::uint8_t(state) : AminoAcidRestClass;
 }
 
+std::uint32_t ClassStateSet(std::uint8_t AClass, bool AAminoAcids)
+{
+    if (AAminoAcids)
+        return AClass < AminoAcidRestClass ? std::uint32_t(1) << AClass
+                                           : (std::uint32_t(1) << NoOfAminoAcidStates) - 1;
+    std::uint32_t states = 0;
+    for (int k = 0; k < NoOfNucleotideStates; ++k)
+        if (NucleotideClassStates[AClass][k])
+            states |= std::uint32_t(1) << k;
+    return states;
+}
+
 } // namespace
+
+std::uint32_t ResidueStateSet(QChar AChar, bool AAminoAcids)
+{
+    return ClassStateSet(AAminoAcids ? AminoAcidClass(AChar) : NucleotideClass(AChar), AAminoAcids);
+}
+
+double TMLSitePatterns::ConstFreq(int APattern, const TSubstitutionModel &AModel) const
+{
+    double sum = 0.0;
+    for (std::uint32_t states = FConstStates[APattern]; states != 0; states &= states - 1)
+        sum += AModel.GetFreq(std::countr_zero(states));
+    return sum;
+}
 
 void TMLSitePatterns::Build(const QStringList &ASeqs, const TSubstitutionModel &AModel)
 {
@@ -55,7 +81,7 @@ void TMLSitePatterns::Build(const QStringList &ASeqs, const TSubstitutionModel &
     FSitePattern.assign(sites + 1, -1);
     FWeight.clear();
     FSiteCount.clear();
-    FConstState.clear();
+    FConstStates.clear();
     std::vector<std::string> columns;
     std::unordered_map<std::string, int> known;
     std::string key(std::size_t(FNoOfTaxa) + sizeof(int), '\0');
@@ -74,7 +100,12 @@ void TMLSitePatterns::Build(const QStringList &ASeqs, const TSubstitutionModel &
         if (inserted) {
             FWeight.push_back(0.0);
             FSiteCount.push_back(0);
-            FConstState.push_back(constState);
+            // A gap or an ambiguity code fits a constant state that it
+            // allows, so a column without a base is constant in every one.
+            std::uint32_t states = ~std::uint32_t(0);
+            for (int t = 0; t < FNoOfTaxa; ++t)
+                states &= ClassStateSet(std::uint8_t(key[t]), aminoAcids);
+            FConstStates.push_back(FNoOfTaxa > 0 ? states : 0);
             columns.push_back(key);
         }
         FWeight[it->second] += weight;

@@ -7,6 +7,11 @@
 
 class TSubstitutionModel;
 
+// The states a character allows, bit k for state k (the tip vector as a
+// set): one for a definite state, two or three for a nucleotide ambiguity
+// code, every state for anything else.
+std::uint32_t ResidueStateSet(QChar AChar, bool AAminoAcids);
+
 // The columns of an alignment merged into site patterns: columns that show
 // the same character class in every taxon (and the same constant state) are
 // computed once and counted with the sum of their weights. Columns of
@@ -36,10 +41,14 @@ public:
     int TipTableRows() const { return FTipTableRows; }
 
     // Per pattern: the summed weight, the number of sites, and the constant
-    // state (a state index, or a negative value for a variable site).
+    // states: those every character allows (bit k for state k), none at a
+    // variable site, all at a site without data.
     const std::vector<double> &Weight() const { return FWeight; }
     const std::vector<int> &SiteCount() const { return FSiteCount; }
-    const std::vector<int> &ConstState() const { return FConstState; }
+    const std::vector<std::uint32_t> &ConstStates() const { return FConstStates; }
+    // The summed frequency of a pattern's constant states under AModel: what
+    // the invariant class's site likelihood is, over its proportion.
+    double ConstFreq(int APattern, const TSubstitutionModel &AModel) const;
     // Per site 1..N (entry 0 unused): its pattern, or -1 when excluded.
     const std::vector<int> &SitePattern() const { return FSitePattern; }
 
@@ -52,6 +61,6 @@ private:
     std::vector<double> FTipTable;
     std::vector<double> FWeight;
     std::vector<int> FSiteCount;
-    std::vector<int> FConstState;
+    std::vector<std::uint32_t> FConstStates;
     std::vector<int> FSitePattern;
 };

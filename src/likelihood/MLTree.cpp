@@ -1374,7 +1374,7 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
     const bool useInvar = AModel.UseInvar && AModel.NoOfConstSites > 0;
     const double perCategory = (1.0 - invar) / AModel.NoOfRates;
     const std::vector<double> &weight = Patterns.Weight();
-    const std::vector<int> &constState = Patterns.ConstState();
+    const std::vector<std::uint32_t> &constStates = Patterns.ConstStates();
     const std::vector<int> &siteCount = Patterns.SiteCount();
     const int from = AFrom;
     const int count = std::min(MLPatternChunk, FNoOfPatterns - from);
@@ -1402,8 +1402,8 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
     for (int i = 0; i < count; ++i) {
         const int p = from + i;
         double site = perCategory * ASum[p];
-        if (AScale[p] == 0 && useInvar && constState[p] >= 0)
-            site += AModel.GetFreq(constState[p]) * invar;
+        if (AScale[p] == 0 && useInvar && constStates[p] != 0)
+            site += Patterns.ConstFreq(p, AModel) * invar;
         value[i] = site;
     }
     MLLogs(value, count, logValue);
@@ -1423,7 +1423,7 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
             double logVariable = variable > 0.0 ? logValue[i] + AScale[p] * MLLogScaleThreshold
                                                 : -std::numeric_limits<double>::infinity();
             const double constant =
-                useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
+                useInvar && constStates[p] != 0 ? Patterns.ConstFreq(p, AModel) * invar : 0.0;
             denominator = variable;
             if (constant > 0.0 && ASum1) {
                 // The invariant term in the scaled units of the variable

@@ -285,7 +285,8 @@ public:
                                     const TSubstitutionModel &AModel) const;
 
     // A deep copy of ASource (a tree of the same sequences): sequences,
-    // nodes, links, site patterns, outgroup marks, log likelihood. The copy
+    // nodes, links, site patterns, log likelihood; no taxon of the copy is
+    // marked as outgroup. The copy
     // owns a model copied from the source's, so it can be optimised on its
     // own and outlives the source. MaxIter, Delta, OnProgress and the stop
     // state stay the receiver's.

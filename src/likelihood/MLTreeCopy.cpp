@@ -29,9 +29,8 @@ void TMLTree::Assign(const TMLTree &ASource)
             continue;
         Node[i] = std::make_unique<TMLTreeNode>(static_cast<int>(i), source->IsOTU(), 0,
                                                 Model->NoOfRates, source->NoOfStates);
+        // The outgroup marks stay behind: the copy's owner marks its own.
         Node[i]->Assign(*source);
-        // Kept, so that rooting the copy on its outgroup gives the source's tree.
-        Node[i]->OutgroupMember = source->OutgroupMember;
     }
     const auto mapped = [this](const TMLTreeNode *ALink) {
         return ALink ? Node[ALink->Index].get() : nullptr;

@@ -3,6 +3,7 @@
 #include "likelihood/MLLikelihoodKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -103,9 +104,8 @@ bool TMLTree::GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const
             sum += Model->GetFreq(k) * l1[c * S + k] * l2[c * S + k];
         logWeight[c] = LogOf((1.0 - Model->Invar) / K * sum, scale);
     }
-    const int constState = Patterns.ConstState()[p];
-    if (Model->UseInvar && Model->NoOfConstSites > 0 && constState >= 0)
-        logWeight[K] = LogOf(Model->Invar * Model->GetFreq(constState), 0);
+    if (Model->UseInvar && Model->NoOfConstSites > 0 && Patterns.ConstStates()[p] != 0)
+        logWeight[K] = LogOf(Model->Invar * Patterns.ConstFreq(p, *Model), 0);
     if (!NormaliseLogWeights(logWeight))
         return false;
     AProbs = logWeight;
@@ -132,14 +132,17 @@ bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern,
         }
         logWeight[k] = LogOf((1.0 - Model->Invar) / K * Model->GetFreq(k) * sum, scale);
     }
-    const int constState = Patterns.ConstState()[APattern];
-    if (Model->UseInvar && Model->NoOfConstSites > 0 && constState >= 0) {
-        // In the invariant class every node holds the constant state.
-        const double variable = logWeight[constState];
-        const double invariant = std::log(Model->Invar * Model->GetFreq(constState));
+    // In the invariant class every node holds the column's constant state,
+    // one of those every character allows.
+    std::uint32_t constStates = Model->UseInvar && Model->NoOfConstSites > 0 && Model->Invar > 0.0
+                                    ? Patterns.ConstStates()[APattern]
+                                    : 0;
+    for (; constStates != 0; constStates &= constStates - 1) {
+        const int k = std::countr_zero(constStates);
+        const double variable = logWeight[k];
+        const double invariant = std::log(Model->Invar * Model->GetFreq(k));
         const double top = std::max(variable, invariant);
-        logWeight[constState] =
-            top + std::log(std::exp(variable - top) + std::exp(invariant - top));
+        logWeight[k] = top + std::log(std::exp(variable - top) + std::exp(invariant - top));
     }
     AProbs = logWeight;
     return NormaliseLogWeights(AProbs);

@@ -7,6 +7,7 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaNumericError.h"
 #include "likelihood/GammaFuncs.h"
+#include "likelihood/MLSitePatterns.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
 
@@ -221,10 +222,14 @@ void TSubstitutionModel::SetParamsFromSeqs(const QStringList &ASeqs)
         ConstSiteState[s] = e;
 
         bool complete = true;
-        bool constant = true;
+        // Constant when some state fits every character, as the likelihood's
+        // invariant class counts it: a site of gaps or ambiguity codes only
+        // is constant unless its codes allow no state in common.
+        std::uint32_t constStates = ~std::uint32_t(0);
         for (const QString &seq : ASeqs) {
             NoOfCodedChars += w;
             const QChar c = SiteChar(seq, s);
+            constStates &= ResidueStateSet(c, !nucleotides);
             int f = StateIndex(c);
             if (f < 0) {
                 bool ambiguity = false;
@@ -238,17 +243,14 @@ void TSubstitutionModel::SetParamsFromSeqs(const QStringList &ASeqs)
                     f = e;
                 }
             }
-            if (f != e) {
+            if (f != e)
                 ConstSiteState[s] = SiteStateVariable;
-                constant = false;
-            }
         }
         if (complete)
             NoOfCompleteSites += w;
         if (ConstSiteState[s] == SiteStateGapOnly)
             ++NoOfGapOnlySites;
-        // Sites without any definite state count as constant as well.
-        if (constant)
+        if (constStates != 0)
             NoOfConstSites += w;
     }
     ReportProgress(100, SettingParameters);

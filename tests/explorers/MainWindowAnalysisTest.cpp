@@ -8,6 +8,9 @@
 #include "datamodel/TreeList.h"
 #include "explorers/editors/ui/EditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/VexaThread.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/ui/DistanceMatrixWindows.h"
 #include "launch/run/ui/LaunchDialogs.h"
@@ -35,7 +38,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSpinBox>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -64,29 +69,37 @@ template <class T> T *WaitForWindow(int AMilliseconds)
     return nullptr;
 }
 
-// Picks AValue in row ARow of the preferences dialog while it is shown, then
-// presses OK; gives up when the dialog does not come.
+// Picks AValue in row ARow of the preferences dialog while it is shown (or
+// enters it, in a number row), one row a tick, since a choice may open the
+// rows after it; then presses OK. Gives up when the dialog does not come.
 void AnswerPreferences(std::vector<std::pair<QString, QString>> AChoices)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, AChoices] {
+    auto next = std::make_shared<size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, next, AChoices] {
         auto *dlg = qobject_cast<TAnalysisPrefDlg *>(QApplication::activeModalWidget());
-        if (dlg) {
-            for (const auto &[row, value] : AChoices) {
-                auto *combo = qobject_cast<QComboBox *>(dlg->ValueEditor(row));
-                const int index = combo ? combo->findText(value) : -1;
-                if (index < 0) {
-                    ADD_FAILURE() << "no choice " << value.toStdString() << " in "
-                                  << row.toStdString();
-                    continue;
-                }
-                combo->setCurrentIndex(index);
-                emit combo->textActivated(value);
+        if (dlg && *next < AChoices.size()) {
+            const auto &[row, value] = AChoices[(*next)++];
+            if (auto *number = qobject_cast<QSpinBox *>(dlg->ValueEditor(row))) {
+                number->setValue(value.toInt());
+                emit number->editingFinished();
+                EXPECT_EQ(number->value(), value.toInt()) << row.toStdString();
+                return;
             }
-            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+            auto *combo = qobject_cast<QComboBox *>(dlg->ValueEditor(row));
+            const int index = combo ? combo->findText(value) : -1;
+            if (index < 0) {
+                ADD_FAILURE() << "no choice " << value.toStdString() << " in " << row.toStdString();
+                return;
+            }
+            combo->setCurrentIndex(index);
+            emit combo->textActivated(value);
+            return;
         }
+        if (dlg)
+            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
         if (dlg || ++*tries > 500) {
             timer->stop();
             timer->deleteLater();
@@ -247,6 +260,86 @@ TEST_F(MainWindowAnalysis, MaximumLikelihoodTreeReachesThePeersLogLikelihood)
     EXPECT_NEAR(analyzer->GetLogLikelihood(), reference[0][0].toDouble(), 0.01);
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     Screenshot(QStringLiteral("ml_tree"), form);
+}
+
+// A likelihood bootstrap's progress window comes on screen with its Stop
+// button and stays there while the replicates run: the window is modal while
+// the data are prepared and turns modeless as the worker starts, and under a
+// window manager it once stayed off screen through that change. On a real
+// alignment (ape's woodmouse); Stop and Yes end the run, and the replicates
+// it took along are told.
+TEST_F(MainWindowAnalysis, AnMLBootstrapShowsItsProgressWindowUntilStopped)
+{
+    InstallRuntimeProgressWindow();
+    const struct TNoProgressWindows
+    {
+        ~TNoProgressWindows() { SetRuntimeProgressViewFactory({}); }
+    } uninstall;
+    OpenFasta(QStringLiteral("likelihood/real_woodmouse.fasta"));
+    Run("ConstructMLTreeAction",
+        {K2P,
+         {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("1000")}});
+    TRuntimeProgressDlg *dlg = WaitForWindow<TRuntimeProgressDlg>(60000);
+    ASSERT_NE(dlg, nullptr) << Sink.shown.join('\n').toStdString();
+    QPointer<TRuntimeProgressDlg> alive(dlg);
+    TRuntimeProgress &progress = *dlg->Progress();
+    QDeadlineTimer started(60000);
+    while (alive && (!progress.Thread() || progress.Thread()->CompletedReplicates() < 1) &&
+           !started.hasExpired())
+        QTest::qWait(20);
+    ASSERT_TRUE(alive) << "the run ended before a replicate was done";
+    ASSERT_NE(progress.Thread(), nullptr);
+    ASSERT_NE(dlg->windowHandle(), nullptr);
+    QDeadlineTimer shown(5000);
+    while (!dlg->windowHandle()->isExposed() && !shown.hasExpired())
+        QTest::qWait(20);
+    EXPECT_TRUE(dlg->windowHandle()->isExposed()) << "the progress window is not on screen";
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->StopBitBtn()->isVisible());
+    EXPECT_TRUE(dlg->StopBitBtn()->isEnabled());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString folder = QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/../test-output/mainwindow/xcb");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder + QStringLiteral("/ml_bootstrap_progress.png")));
+    }
+
+    struct TYesToAbort : IUserQuestions
+    {
+        TYesToAbort() : Previous(SetUserQuestions(this)) {}
+        ~TYesToAbort() override { SetUserQuestions(Previous); }
+        TQuestionAnswer AskYesNo(const QString &AMessage) override
+        {
+            Asked << AMessage;
+            return TQuestionAnswer::Yes;
+        }
+        TQuestionAnswer AskYesNoCancel(const QString &AMessage) override
+        {
+            Asked << AMessage;
+            return TQuestionAnswer::No;
+        }
+        TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &,
+                                        bool) override
+        {
+            return TQuestionAnswer::No;
+        }
+        QStringList Asked;
+        IUserQuestions *Previous;
+    } yes;
+    dlg->StopBitBtn()->click();
+    QDeadlineTimer ended(60000);
+    while (alive && alive->isVisible() && !ended.hasExpired())
+        QTest::qWait(20);
+    ASSERT_EQ(yes.Asked.size(), 1);
+    // Fifty or more replicates done by then are offered, and refused here.
+    QTest::qWait(200);
+    EXPECT_TRUE(TopLevel<TTreeViewForm>().empty()) << "a stopped run shows no tree";
+    ASSERT_EQ(Sink.shown.size(), 1) << Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(Sink.shown[0].startsWith(
+        QStringLiteral("The bootstrap analysis was stopped and abandoned: its ")))
+        << Sink.shown[0].toStdString();
 }
 
 TEST_F(MainWindowAnalysis, RefusalsLeaveTheWindowUsable)

@@ -227,6 +227,31 @@ TEST(RuntimeProgressWindow, AModalWindowTakesAllInputUntilHidden)
     }
 }
 
+// The window is modal while the main thread prepares the data and turns
+// modeless when the worker starts; it must stay on screen through the
+// change, however soon after the first showing it comes. Under a window
+// manager (the run on Xvfb), a window hidden again before the manager had
+// put it on screen stayed off it, with its Stop button, while the analysis
+// ran; off screen every window is on screen at once.
+TEST(RuntimeProgressWindow, TurningModelessKeepsTheWindowOnScreen)
+{
+    for (const int settleMs : {0, 0, 1, 1, 2, 2, 3, 3, 5, 5, 8, 8, 13, 20, 50}) {
+        SCOPED_TRACE(settleMs);
+        Window w;
+        w.progress->SetModal(true);
+        w.progress->Show();
+        QDeadlineTimer settle(settleMs);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        w.progress->SetModal(false);
+        EXPECT_TRUE(w.dlg->isVisible());
+        ASSERT_NE(w.dlg->windowHandle(), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return w.dlg->windowHandle()->isExposed(); }, 3000))
+            << "the window is not on screen";
+        w.progress->Hide();
+    }
+}
+
 TEST(RuntimeProgressWindow, ShowsStatusRowsOptionsAndCommandLineOutput)
 {
     Window w;

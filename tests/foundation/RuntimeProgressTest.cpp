@@ -670,24 +670,27 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         const char *question;
         bool ended;
         bool kept;
+        // Replicates an abort took along unoffered, which the run's end tells.
+        int discarded;
     };
     const QString abort = "yes/no: Do you want to abort the process?";
     const std::vector<Case> cases = {
-        {-1, TQuestionAnswer::No, "yes/no: Do you want to abort the process?", false, false},
-        {-1, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false},
-        {49, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false},
+        {-1, TQuestionAnswer::No, "yes/no: Do you want to abort the process?", false, false, 0},
+        {-1, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false, 0},
+        {49, TQuestionAnswer::No, "yes/no: Do you want to abort the process?", false, false, 0},
+        {49, TQuestionAnswer::Yes, "yes/no: Do you want to abort the process?", true, false, 49},
         {50, TQuestionAnswer::Cancel,
          "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree "
          "construction?",
-         false, false},
+         false, false, 0},
         {50, TQuestionAnswer::No,
          "yes/no/cancel: 50 reps completed. Use only completed reps for bootstrap tree "
          "construction?",
-         true, false},
+         true, false, 0},
         {73, TQuestionAnswer::Yes,
          "yes/no/cancel: 73 reps completed. Use only completed reps for bootstrap tree "
          "construction?",
-         true, true},
+         true, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.question);
@@ -714,6 +717,7 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         EXPECT_FALSE(h.view->stopEnabled.front());
         EXPECT_FALSE(h.progress->GetStopped());
         EXPECT_EQ(worker.kept, c.kept);
+        EXPECT_EQ(worker.DiscardedReplicates(), c.discarded);
         EXPECT_EQ(worker.cancelled, c.ended);
         EXPECT_EQ(panel->Cancelled(), c.ended);
         EXPECT_EQ(h.view->visible, !c.ended);

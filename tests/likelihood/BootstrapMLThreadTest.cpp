@@ -325,10 +325,16 @@ private:
 // Stop as the progress window presses it (pause, question, keep) while a
 // replicate has been searched but not yet counted: the replicates kept are
 // the ones the question counted. Before the Stop the overall bar has
-// followed the replicates.
+// followed the replicates. What is shown afterwards is the analysed tree,
+// with its own likelihood, not the last replicate's.
 TEST(MLBootstrapThread, AStopKeepsTheReplicatesItsQuestionCounted)
 {
     const TTestAlignment &aln = BootAlignment();
+    auto plain = NewAnalyzer(aln.Seqs, 1);
+    ASSERT_TRUE(plain->SearchMLTree(true));
+    const double analysedLogL = plain->GetLogLikelihood();
+    TTreeData analysedTree(int(aln.Names.size()), true, false, false);
+    plain->GetTreeData(analysedTree);
     TPartitionList partitions(int(aln.Names.size()), 1000);
     TRuntimeProgress progress;
     SetRan1Seed(5);
@@ -367,6 +373,12 @@ TEST(MLBootstrapThread, AStopKeepsTheReplicatesItsQuestionCounted)
     EXPECT_DOUBLE_EQ(partitions.TotalFrequency(), double(asked));
     EXPECT_TRUE(partitions.BootstrapPartitionsText().contains(
         QStringLiteral("No_of_bootstrap_reps=%1").arg(asked)));
+    const TMLTreeAnalyzer &analyzer = *thread.GetAnalyzer();
+    TTreeData back(int(aln.Names.size()), true, false, false);
+    analyzer.GetTreeData(back);
+    EXPECT_EQ(SplitsOf(back), SplitsOf(analysedTree));
+    EXPECT_NEAR(analyzer.GetLogLikelihood(), analysedLogL, 1e-6);
+    EXPECT_EQ(analyzer.GetModel()->SiteWeights, nullptr);
 }
 
 TEST(MLBootstrapThread, TheRecordsUserTreeIsOptimisedAndReplicatesStillSearch)

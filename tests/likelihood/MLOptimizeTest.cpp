@@ -7,6 +7,7 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
+#include "likelihood/ModelInfo.h"
 #include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,23 @@ std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, bool AI
     if (AName == QLatin1String("TN93") || AName == QLatin1String("TN"))
         return std::make_unique<TTN93Model>(0.0, AInvar, ARates);
     return std::make_unique<TGTRModel>(0.0, AInvar, ARates);
+}
+
+// The fit of iqtree2's model AName ("HKY+F+I+G4") on ATree's topology, its
+// branch lengths and parameters optimised: the log likelihood it ends at,
+// which the tree computes again from its matrices.
+double FitOnTree(const QString &AName, const QStringList &ASeqs, const TTreeData &ATree)
+{
+    auto model =
+        NewModel(AName.section(QLatin1Char('+'), 0, 0), AName.contains(QLatin1String("+I")),
+                 AName.contains(QLatin1String("+G4")) ? 4 : 1);
+    model->SetParamsFromSeqs(ASeqs);
+    TMLTree tree(ASeqs, ATree, *model);
+    tree.Initialize(true);
+    EXPECT_TRUE(tree.Optimize({}, QString()));
+    tree.ComputeProbMatrices();
+    EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+    return tree.LogL;
 }
 
 } // namespace
@@ -588,24 +606,15 @@ TEST(MLOptimizePeerTest, RealAlignmentsReachThePeersOnIqTreesTree)
         const TTestAlignment alignment = ReadTestFasta(base + QStringLiteral(".fasta"));
         const auto data = ReadTestNewickFile(base + QStringLiteral(".nwk"), alignment.Names);
         ASSERT_TRUE(data);
-        const QString &name = row[1];
-        auto model =
-            NewModel(name.section(QLatin1Char('+'), 0, 0), name.contains(QLatin1String("+I")),
-                     name.contains(QLatin1String("+G4")) ? 4 : 1);
-        model->SetParamsFromSeqs(alignment.Seqs);
-        TMLTree tree(alignment.Seqs, *data, *model);
-        tree.Initialize(true);
-        ASSERT_TRUE(tree.Optimize({}, QString()));
-        tree.ComputeProbMatrices();
-        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        const double logL = FitOnTree(row[1], alignment.Seqs, *data);
         const double peer = row[5] == QLatin1String("NA")
                                 ? row[2].toDouble()
                                 : std::max(row[2].toDouble(), row[5].toDouble());
-        EXPECT_GE(tree.LogL, peer - 0.05);
+        EXPECT_GE(logL, peer - 0.05);
         // Where iqtree2 holds an exchangeability at its lower bound and phyml
         // near its own, ours may go on to 0.
         if (!row[4].contains(QLatin1String("0.0001"))) {
-            EXPECT_LE(tree.LogL, peer + 0.05);
+            EXPECT_LE(logL, peer + 0.05);
         }
     }
 }
@@ -645,4 +654,185 @@ TEST(MLOptimizePeerTest, GammaOnAProteinSetWithoutRateVariationKeepsItsLimit)
         EXPECT_LE(tree.LogL, expected + 0.05);
     }
     EXPECT_GE(logL[1], logL[0] - 1e-6) << "+G4 " << logL[1] << " without " << logL[0];
+}
+
+namespace {
+
+// ASeqs with the columns AColumns appended, each one character per taxon.
+QStringList WithColumns(QStringList ASeqs, const QStringList &AColumns)
+{
+    for (const QString &column : AColumns)
+        for (int t = 0; t < int(ASeqs.size()); ++t)
+            ASeqs[t] += column.size() == 1 ? column[0] : column[t];
+    return ASeqs;
+}
+
+} // namespace
+
+// A column of gaps or missing data only fits every constant state: under +I
+// its site likelihood is 1, so columns of nothing else leave every
+// likelihood as it was, at the same values and after a new fit.
+TEST(MLInvariantSitesTest, ColumnsWithoutABaseLeaveTheLikelihoodUnchanged)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Alignment;
+        const char *Tree;
+        bool Gamma;
+        QStringList Columns;
+    } cases[] = {
+        {"HKY+I",
+         "likelihood/real_woodmouse",
+         "likelihood/real_woodmouse",
+         false,
+         {QStringLiteral("-"), QStringLiteral("?"), QStringLiteral("N")}},
+        {"HKY+I+G4",
+         "likelihood/real_woodmouse",
+         "likelihood/real_woodmouse",
+         true,
+         {QStringLiteral("-"), QStringLiteral("?"), QStringLiteral("N")}},
+        {"GTR+I+G4",
+         "likelihood/real_woodmouse",
+         "likelihood/real_woodmouse",
+         true,
+         {QStringLiteral("-"), QStringLiteral("-")}},
+        // B and Z stand for any amino acid here.
+        {"JTT+I",
+         "likelihood/protein_alignment",
+         "likelihood/protein_tree",
+         false,
+         {QStringLiteral("-"), QStringLiteral("X"), QStringLiteral("?"), QStringLiteral("B"),
+          QStringLiteral("Z")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TTestAlignment alignment =
+            ReadTestFasta(QString::fromLatin1(c.Alignment) + QStringLiteral(".fasta"));
+        const auto data = ReadTestNewickFile(QString::fromLatin1(c.Tree) + QStringLiteral(".nwk"),
+                                             alignment.Names);
+        ASSERT_TRUE(data);
+        const QString name = QString::fromLatin1(c.Name);
+        const auto newModel = [&] {
+            std::unique_ptr<TGammaRateVariationModel> model;
+            if (name.startsWith(QLatin1String("JTT")))
+                model = std::make_unique<TJTTModel>(0.0, true, false, c.Gamma ? 4 : 1);
+            else
+                model = NewModel(name.section(QLatin1Char('+'), 0, 0), true, c.Gamma ? 4 : 1);
+            return model;
+        };
+        const QStringList padded = WithColumns(alignment.Seqs, c.Columns);
+        auto plainModel = newModel(), paddedModel = newModel();
+        plainModel->SetParamsFromSeqs(alignment.Seqs);
+        paddedModel->SetParamsFromSeqs(padded);
+        TMLTree plain(alignment.Seqs, *data, *plainModel);
+        plain.Initialize(true);
+        ASSERT_TRUE(plain.Optimize({}, QString()));
+        ASSERT_GT(plainModel->Invar, 0.1);
+
+        // The fitted values and branch lengths on the padded data.
+        for (const QString &parameter : plainModel->ParameterNames())
+            paddedModel->SetParameter(parameter, plainModel->GetParameter(parameter));
+        TTreeData fitted(data->NoOfOTUs(), true, false, false);
+        plain.GetTreeData(fitted);
+        TMLTree same(padded, fitted, *paddedModel);
+        EXPECT_NEAR(same.Initialize(false), plain.LogL, 1e-8);
+
+        // A fit of its own ends where the plain data's did.
+        auto refitModel = newModel();
+        refitModel->SetParamsFromSeqs(padded);
+        TMLTree refit(padded, *data, *refitModel);
+        refit.Initialize(true);
+        ASSERT_TRUE(refit.Optimize({}, QString()));
+        EXPECT_NEAR(refit.LogL, plain.LogL, 0.01);
+    }
+}
+
+// The nucleotide example of phyml, with two columns that hold no base
+// (tests/data/likelihood/make_phyml_nucleic.sh). With iqtree2's branch
+// lengths and values fixed, each column appended adds what iqtree2's does:
+// nothing when every state fits it, the share of the states that fit every
+// character of it, and only the variable part when no state does. With the
+// topology fixed, the fits end where iqtree2's end. (phyml counts the two
+// columns as variable and ends 1.98 below under HKY+I: it is no peer here.)
+TEST(MLInvariantSitesTest, ColumnsOfGapsAndAmbiguitiesAgreeWithIqTree)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/phyml_nucleic.fasta"));
+    const TTestAlignment extra =
+        ReadTestFasta(QStringLiteral("likelihood/phyml_nucleic_extra.fasta"));
+    const auto data =
+        ReadTestNewickFile(QStringLiteral("likelihood/phyml_nucleic.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(extra.Names, alignment.Names);
+    const QStringList columns = {
+        QStringLiteral("none"), QStringLiteral("gaps"), QStringLiteral("missing"),
+        QStringLiteral("N"),    QStringLiteral("R"),    QStringLiteral("RA"),
+        QStringLiteral("RM"),   QStringLiteral("RY"),   QStringLiteral("RN-")};
+    int evaluated = 0, fitted = 0;
+    for (const QStringList &row :
+         ReadReferenceTable(QStringLiteral("likelihood/phyml_nucleic_lnl.tsv"), 3)) {
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
+        const double peer = row[2].toDouble();
+        if (row[0] == QLatin1String("eval")) {
+            const int k = int(columns.indexOf(row[1]));
+            ASSERT_GE(k, 0);
+            QStringList seqs = alignment.Seqs;
+            if (k > 0)
+                for (int t = 0; t < int(seqs.size()); ++t)
+                    seqs[t] += extra.Seqs[t][k - 1];
+            // HKY{2}+F{A 0.3, C 0.2, G 0.2, T 0.3}+I{0.4}; our states are A T C G.
+            auto model = MakeTestModel(QStringLiteral("HKY"), false, true, seqs,
+                                       {0.3, 0.3, 0.2, 0.2}, {2.0}, 0.0, 0.4);
+            TMLTree tree(seqs, *data, *model);
+            // iqtree2 writes four decimals.
+            EXPECT_NEAR(tree.Initialize(false), peer, 1e-4);
+            ++evaluated;
+            continue;
+        }
+        const double logL = FitOnTree(row[1], alignment.Seqs, *data);
+        // iqtree2 stops up to 0.06 short of our optimum on this tree; the
+        // evaluations above show that both score a tree alike.
+        EXPECT_GE(logL, peer - 0.05);
+        EXPECT_LE(logL, peer + 0.1);
+        ++fitted;
+    }
+    EXPECT_EQ(evaluated, 9);
+    EXPECT_EQ(fitted, 4);
+}
+
+// What builds on the likelihood sees no such column either: the model test's
+// records and the searched tree's likelihood are those of the data without
+// them.
+TEST(MLInvariantSitesTest, ColumnsWithoutABaseChangeNoModelTestRecordNorSearchedTree)
+{
+    const TTestAlignment alignment =
+        ReadTestFasta(QStringLiteral("likelihood/real_woodmouse.fasta"));
+    const QStringList padded = WithColumns(
+        alignment.Seqs, {QStringLiteral("-"), QStringLiteral("?"), QStringLiteral("N")});
+    std::vector<double> records[2];
+    double searched[2] = {0.0, 0.0};
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k ? "padded" : "plain");
+        const QStringList &seqs = k ? padded : alignment.Seqs;
+        TMLTreeAnalyzer test(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        test.OtuNames = alignment.Names;
+        test.NoOfRates = 4;
+        test.TestDNAModels(2);
+        ASSERT_FALSE(test.IsCanceled);
+        for (int i = 0; i < test.ModelInfoList.Count(); ++i)
+            records[k].push_back(test.ModelInfoList.GetItems(i)->LnL);
+
+        auto model = std::make_unique<THKYModel>(0.0, true, 4);
+        model->SetParamsFromSeqs(seqs);
+        TMLTreeAnalyzer search(seqs, nullptr, std::move(model));
+        search.InitialTreeMethod = 0;
+        search.SearchLevel = 1;
+        ASSERT_TRUE(search.SearchMLTree(true));
+        searched[k] = search.GetLogLikelihood();
+    }
+    ASSERT_EQ(records[1].size(), records[0].size());
+    for (size_t i = 0; i < records[0].size(); ++i)
+        EXPECT_NEAR(records[1][i], records[0][i], 0.01) << "model " << i;
+    EXPECT_NEAR(searched[1], searched[0], 0.01);
 }

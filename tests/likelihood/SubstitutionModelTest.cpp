@@ -146,6 +146,24 @@ TEST(SubstitutionModelSitesTest, ConstantCompleteAndGapOnlySites)
     }
 }
 
+// A site is constant when one state fits every character, ambiguity codes
+// and gaps included, whichever comes first.
+TEST(SubstitutionModelSitesTest, AmbiguityCodesAreConstantWhenTheyShareAState)
+{
+    const QStringList seqs = FromColumns({
+        QStringLiteral("RRRR"), // A or G
+        QStringLiteral("RMRM"), // A
+        QStringLiteral("R--R"), // A or G
+        QStringLiteral("-R--"), // A or G
+        QStringLiteral("RYRY"), // no state in common
+        QStringLiteral("RAAY"), // Y is not A
+    });
+    TEqualRatesStubModel model = Jc();
+    model.SetParamsFromSeqs(seqs);
+    EXPECT_EQ(model.NoOfConstSites, 4);
+    EXPECT_EQ(model.ConstSiteState, (std::vector<int>{-1, -1, -1, -1, -1, -1, -1}));
+}
+
 TEST(SubstitutionModelSitesTest, AminoAcidsAndTheInitialInvariantProportion)
 {
     // In proteins R is arginine, B and Z are missing.

@@ -1,25 +1,15 @@
 #include "foundation/ui/PleaseWaitDlg.h"
 
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/WindowOnScreen.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
-
-namespace {
-
-// How long the window may take to come on screen; a window system that
-// never shows it holds up the work no longer than this.
-constexpr qint64 MaxShowWaitMs = 500;
-
-} // namespace
 
 TPleaseWaitDlg::TPleaseWaitDlg(TPleaseWait &AWait, QWidget *AOwner)
     // Owned by its TPleaseWait, so the owner window does not become its parent.
@@ -72,12 +62,7 @@ void TPleaseWaitDlg::ShowWindow()
     // The work that follows runs on this thread and lets no events through:
     // until the window system has put the window on screen, each step's
     // text would paint nothing and the window would stay an empty frame.
-    QElapsedTimer waited;
-    waited.start();
-    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < MaxShowWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(1);
-    }
+    WaitUntilOnScreen(*this);
     repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ui/RuntimeProgressDlg.h"
 
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/WindowOnScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -411,13 +412,19 @@ void TRuntimeProgressDlg::SetWindowModal(bool AModal)
     const Qt::WindowModality modality = AModal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() == modality)
         return;
-    // Qt takes a new modality only when the window is shown again.
+    // Qt takes a new modality only when the window is shown again. Under a
+    // window manager a window hidden before it reached the screen may never
+    // reach it when shown again: it is let reach the screen first.
     const bool shown = isVisible();
-    if (shown)
+    if (shown) {
+        WaitUntilOnScreen(*this);
         hide();
+    }
     setWindowModality(modality);
-    if (shown)
+    if (shown) {
         show();
+        WaitUntilOnScreen(*this);
+    }
 }
 
 void TRuntimeProgressDlg::resizeEvent(QResizeEvent *AEvent)

@@ -123,13 +123,29 @@ void TThreadTerminator::ShowKeptReplicates(int AKept, int AAsked)
 
 void TThreadTerminator::ShowBootstrapAbandoned(const TTreeSearchThread &AThread)
 {
-    // A user who asked to abort, or a stop without a question, needs no word.
-    if (!AThread.DeclinedCompletedReplicates())
+    // Quitting needs no word, nor a stop without a question.
+    if (AThread.ResultsAbandoned())
+        return;
+    if (AThread.DeclinedCompletedReplicates()) {
+        MessageSink().ShowInformation(
+            QStringLiteral("Bootstrap abandoned"),
+            QStringLiteral("The bootstrap analysis was stopped and abandoned: its completed "
+                           "replicates were not kept, so no tree is shown."));
+        return;
+    }
+    // Below the count that Stop offers to keep, the abort took them along
+    // without asking about them.
+    const int completed = AThread.DiscardedReplicates();
+    if (completed < 1)
         return;
     MessageSink().ShowInformation(
         QStringLiteral("Bootstrap abandoned"),
-        QStringLiteral("The bootstrap analysis was stopped and abandoned: its completed "
-                       "replicates were not kept, so no tree is shown."));
+        QStringLiteral("The bootstrap analysis was stopped and abandoned: ") +
+            (completed == 1 ? QStringLiteral("its 1 completed replicate was")
+                            : QStringLiteral("its %1 completed replicates were").arg(completed)) +
+            QStringLiteral(" discarded, as at least %1 are needed to keep them, so no tree "
+                           "is shown.")
+                .arg(TVexaThread::MinRepsToOfferKeeping));
 }
 
 void TThreadTerminator::KeepUntilEnd(std::unique_ptr<QObject> AObject)

@@ -44,8 +44,9 @@ protected:
     static void CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted);
     // Says on how many of the replicates asked for the supports rest.
     static void ShowKeptReplicates(int AKept, int AAsked);
-    // A stopped bootstrap whose user declined to keep its replicates ends
-    // with no window; this says so, or the user is left looking for a result.
+    // A stopped bootstrap whose user declined to keep its replicates, or
+    // aborted it with too few to be offered, ends with no window; this says
+    // so, and what was discarded, or the user is left looking for a result.
     static void ShowBootstrapAbandoned(const TTreeSearchThread &AThread);
 
     TAnalysisRecordPtr FInfo;

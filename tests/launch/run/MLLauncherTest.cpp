@@ -349,13 +349,27 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
             EXPECT_TRUE(asked.contains(QLatin1String(c.Question))) << asked.toStdString();
         const char *presenter =
             overtaken && c.Answer == TQuestionAnswer::Yes ? c.Kept : c.Presenter;
-        // Declining the offer to keep them abandons the run, and says so.
-        if (asked.contains(QLatin1String(offered)) && !*presenter)
+        // Declining the offer to keep them abandons the run, and says so;
+        // so does an abort that takes fewer replicates along than are offered.
+        if (asked.contains(QLatin1String(offered)) && !*presenter) {
             EXPECT_EQ(User.Shown,
                       QStringList{QStringLiteral(
                           "The bootstrap analysis was stopped and abandoned: its completed "
                           "replicates were not kept, so no tree is shown.")});
-        else if (QLatin1String(presenter) != QLatin1String(mlKept))
+        } else if (!*presenter) {
+            ASSERT_EQ(User.Shown.size(), 1);
+            const QString shown = User.Shown[0];
+            const QString head =
+                QStringLiteral("The bootstrap analysis was stopped and abandoned: its ");
+            EXPECT_TRUE(shown.startsWith(head)) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral(
+                " completed replicates were discarded, as at least 50 are needed to keep "
+                "them, so no tree is shown.")))
+                << shown.toStdString();
+            const int discarded = shown.mid(head.size()).section(QLatin1Char(' '), 0, 0).toInt();
+            EXPECT_GE(discarded, c.StopAfter);
+            EXPECT_LT(discarded, offer);
+        } else if (QLatin1String(presenter) != QLatin1String(mlKept))
             EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
         EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(presenter));
         if (Presenters.Calls.empty())
