@@ -187,7 +187,8 @@ TEST_F(ExplorerDatree, TimetreeNewickNamesTheCalibratedNodesWhenAsked)
     // (a,b) is cal0's clade, and cal1's ((a,b),c),d) the one that closes before o.
     const QRegularExpression ab(QStringLiteral("^\\(\\(\\(\\(a:[0-9.]+,b:[0-9.]+\\)'cal0':"));
     EXPECT_TRUE(ab.match(labelled).hasMatch()) << labelled.toStdString();
-    const QRegularExpression ad(QStringLiteral("d:[0-9.]+\\)'cal1':[0-9.]+,o:[0-9.]+\\);$"));
+    // The root stays on cal1's clade, the ingroup root: a branch of 0.00E+000.
+    const QRegularExpression ad(QStringLiteral("d:[0-9.]+\\)'cal1':[0-9.E+]+,o:[0-9.]+\\);$"));
     EXPECT_TRUE(ad.match(labelled).hasMatch()) << labelled.toStdString();
     // Apart from the labels the texts are the same.
     QString stripped = labelled;
@@ -538,11 +539,11 @@ TEST_F(ExplorerDatree, ABranchOfTheDatreeShowsItsLocalClockRate)
     EXPECT_TRUE(NodeInfoRows(M).ValueOf(QStringLiteral("Local clock rate")).isEmpty());
 }
 
-TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndOnlyTheRootBranchPlacesTheRoot)
+TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndTheRootStaysOnTheIngroupRoot)
 {
-    // Ingroup height 0.2, root branch 0.3, outgroup (o1..o3) 0.2 deep: the
-    // outgroup's own depth gets no time and does not push the root back, so
-    // the root lies at (0.2 + 0.3) / 2 = 0.25, 0.05 left of the ingroup root.
+    // Ingroup height 0.2, root branch 0.3, outgroup (o1..o3) 0.2 deep: neither
+    // the outgroup nor the root gets a time of its own, so the root sits on the
+    // ingroup root and the time axis runs from there.
     TTreeViewModel m;
     m.SetAnalysisInfo(
         BLenReltimeRecord(nullptr,
@@ -567,11 +568,11 @@ TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndOnlyTheRootBranchPlacesTheRoo
     TNode *ingroup = clade({"a", "b", "c"});
     TNode *outgroup = clade({"o1", "o2", "o3"});
     ASSERT_TRUE(ingroup && outgroup);
-    EXPECT_NEAR(T.MaxHeight, 0.25, 1e-9) << "the time axis runs from the root";
+    EXPECT_NEAR(T.MaxHeight, 0.2, 1e-9) << "the time axis runs from the ingroup root";
     EXPECT_NEAR(T.Root->Height, m.ReltimeComputer().Root()->height(), 1e-9);
     EXPECT_NEAR(ingroup->Height, 0.2, 1e-9);
     EXPECT_NEAR(outgroup->Height, 0.0, 1e-9);
-    EXPECT_NEAR(ingroup->X - T.Root->X, 0.05 * T.XScale, 1.0);
+    EXPECT_EQ(ingroup->X, T.Root->X);
 }
 
 TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
