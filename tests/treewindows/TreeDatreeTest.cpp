@@ -14,6 +14,7 @@
 #include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
 
+#include <QAction>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -628,7 +629,7 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
             m.SetCurrentTree(&m.OriTree());
             m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
         }
-        // "Datree (ML)" is offered for a likelihood result, and runs once it has times.
+        // "Datree (ML)" is offered for a likelihood result, with times or without.
         auto mlAction = [&m] {
             TTreeActionFacts facts;
             for (const TTreeActionState &s : ComputeTreeActionStates(m, facts))
@@ -636,7 +637,7 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
                     return std::make_pair(s.Visible.value_or(true), s.Enabled.value_or(false));
             return std::make_pair(false, false);
         };
-        EXPECT_EQ(mlAction(), std::make_pair(c.ML, false));
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, c.ML));
         EXPECT_EQ(DatreeWaitText(m), QLatin1String(c.Wait));
         const double sbl = RunExplorerDatree(m);
         ASSERT_TRUE(m.HasTimedTree);
@@ -648,6 +649,52 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
             EXPECT_LT(m.TimedTree().TreeValue2, 0.0);
         } else {
             EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, sbl);
+        }
+    }
+}
+
+// "Datree (ML)" on a likelihood result that has no times yet dates it and
+// shows the "Datree" tab, or, without an outgroup, says why it cannot.
+TEST_F(ExplorerDatree, DatreeMLOnALikelihoodResultShowsTheDatedTreeOrSaysWhyNot)
+{
+    for (const bool outgroup : {true, false}) {
+        SCOPED_TRACE(outgroup ? "with an outgroup" : "without an outgroup");
+        RecordingMessageSink sink;
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        std::unique_ptr<TAnalysisInfo> info = LikelihoodRecord();
+        // The caption asks the record what data it ran on.
+        info->MyDistPack = std::make_unique<TDistPack>();
+        form.SetAnalysisInfo(std::move(info));
+        TTreeViewModel &m = form.Model();
+        ASSERT_TRUE(m.MLAnalyzer());
+        ASSERT_FALSE(m.HasTimedTree);
+        if (outgroup) {
+            TTreeBox &ori = m.OriTree();
+            for (const char *name : {"T01", "T02"})
+                ori.SetIsOutgroupMember(ori.FindOTUByName(QLatin1String(name)), true);
+        }
+        form.TreeActionListUpdate(true);
+        QAction *action = form.Action(QStringLiteral("ActionMLLinearized"));
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isEnabled());
+        const size_t before = sink.boxes.size();
+        action->trigger();
+        QStringList errors;
+        for (size_t i = before; i < sink.boxes.size(); ++i)
+            if (sink.boxes[i].kind == QLatin1String("error"))
+                errors << sink.boxes[i].text;
+        if (outgroup) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            EXPECT_TRUE(m.HasTimedTree);
+            EXPECT_EQ(m.Tree(), &m.TimedTree());
+            EXPECT_TRUE(form.TabTexts().contains(QStringLiteral("Datree")));
+        } else {
+            EXPECT_EQ(errors,
+                      QStringList{QStringLiteral("An outgroup must be defined for the datree "
+                                                 "analysis")});
+            EXPECT_FALSE(m.HasTimedTree);
+            EXPECT_EQ(m.Tree(), &m.OriTree());
         }
     }
 }
