@@ -699,6 +699,63 @@ TEST_F(ExplorerDatree, DatreeMLOnALikelihoodResultShowsTheDatedTreeOrSaysWhyNot)
     }
 }
 
+// A subtree cut from a timetree keeps its relative times as lengths: its
+// Newick page offers them as relative times (and, calibrated, as divergence
+// times), never as branch lengths, and writes what it offers.
+TEST_F(ExplorerDatree, ASubtreeOfATimetreeExportsItsTimesUnderTheirOwnNames)
+{
+    for (const bool calibrated : {false, true}) {
+        SCOPED_TRACE(calibrated ? "calibrated" : "relative");
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        form.SetAnalysisInfo(
+            BLenReltimeRecord(calibrated ? Constraints({{"a", "b", 10.0, 20.0}}) : nullptr));
+        TTreeBox &T = form.Model().TimedTree();
+        ASSERT_EQ(form.Model().Tree(), &T);
+        const QMap<QString, double> times =
+            CladeHeights(*T.TreeListView()->Items(0), T.TreeListView()->OTUNames);
+        const double factor = T.TimeFactor;
+        ASSERT_GT(factor, 0.0);
+        if (calibrated)
+            ASSERT_GT(std::fabs(factor - 1.0), 1e-3);
+        int abc = 0;
+        for (int i = T.NoOfOTUs() + 1; i < T.GetNoOfNodes(); ++i)
+            if (T.Node[i]->Size == 3)
+                abc = i;
+        ASSERT_GT(abc, 0);
+        T.FocusOnNode(abc);
+        std::unique_ptr<TTreeViewForm> sub(form.ShowSubtreeWindow());
+        ASSERT_TRUE(sub);
+        sub->AskToSaveOnClose = false;
+        TTreeViewModel &s = sub->Model();
+        TNewickExportOptions offered;
+        s.GetNewickExportState(offered);
+        EXPECT_FALSE(offered.BranchLengths);
+        EXPECT_TRUE(offered.RelativeTimes);
+        EXPECT_EQ(offered.DivergenceTimes, calibrated);
+        // Branch lengths, bootstrap, node labels, duplications, speciations, relative, divergence.
+        const auto written = [&s](bool ADivergence) {
+            const QString text =
+                NewickExportOptionsReply(s, {"false", "false", "false", "false", "false", "true",
+                                             ADivergence ? "true" : "false"});
+            auto list = ListOf(text);
+            return CladeHeights(*list->Items(0), list->OTUNames);
+        };
+        for (const bool divergence : {false, true}) {
+            if (divergence && !calibrated)
+                continue;
+            const double scale = divergence ? factor : 1.0;
+            const QMap<QString, double> got = written(divergence);
+            for (const char *clade : {"a,b", "a,b,c"}) {
+                ASSERT_TRUE(got.contains(QLatin1String(clade))) << clade;
+                EXPECT_NEAR(got[QLatin1String(clade)], times[QLatin1String(clade)] * scale,
+                            1e-4 * std::max(1.0, times[QLatin1String(clade)] * scale))
+                    << clade << (divergence ? " divergence" : " relative");
+            }
+        }
+    }
+}
+
 // The dated tree comes arranged as the balanced-shape or input-order choice says.
 TEST_F(ExplorerDatree, TheDatedTreeTakesTheArrangementInForce)
 {
