@@ -237,18 +237,19 @@ void TReltimeComputer::PlaceRoot()
     TRelDatreeNode *d1 = FRoot->des1;
     TRelDatreeNode *d2 = FRoot->des2;
     const double L = d1->blen() + d2->blen();
-    const double H = (d1->height() + d2->height() + L) / 2.0;
-    if (L < std::fabs(d1->height() - d2->height())) {
-        if (d1->height() <= d2->height()) {
-            d1->SetBlen(L);
-            d2->SetBlen(0.0);
-            FRoot->SetHeight(d1->height() + L);
-        } else {
-            d1->SetBlen(0.0);
-            d2->SetBlen(L);
-            FRoot->SetHeight(d1->height());
-        }
+    if (d1->height() > d2->height()) {
+        // The outgroup's times are not estimated, so neither is the root's:
+        // it stays on the ingroup root, and the outgroup hangs from there.
+        // Anything older would be an age that nothing measured.
+        d1->SetBlen(0.0);
+        d2->SetBlen(L);
+        FRoot->SetHeight(d1->height());
+    } else if (L < d2->height() - d1->height()) {
+        d1->SetBlen(L);
+        d2->SetBlen(0.0);
+        FRoot->SetHeight(d1->height() + L);
     } else {
+        const double H = (d1->height() + d2->height() + L) / 2.0;
         d1->SetBlen(H - d1->height());
         d2->SetBlen(H - d2->height());
         FRoot->SetHeight(H);

@@ -202,11 +202,13 @@ void TReltimeComputer::GenerateCalibratedDatreeExport(std::unique_ptr<QStringLis
     const auto row = [&](TLine &line, const TRelDatreeNode &N) {
         const int i = N.index;
         const bool tip = N.IsOtu();
+        // The root and the outgroup have no times, relative ones included.
+        const bool untimed = tip || N.mark;
         if (dev)
-            line.Add(tip || size_t(i) >= OrigHeights.size() ? Right(Dash, 16)
-                                                            : Fixed(OrigHeights[size_t(i)]));
-        line.Add(tip ? Right(Dash, 16) : Fixed(N.height()));
-        line.Add(tip ? Right(Dash, 16) : Fixed(std::sqrt(N.Vh())));
+            line.Add(untimed || size_t(i) >= OrigHeights.size() ? Right(Dash, 16)
+                                                                : Fixed(OrigHeights[size_t(i)]));
+        line.Add(untimed ? Right(Dash, 16) : Fixed(N.height()));
+        line.Add(untimed ? Right(Dash, 16) : Fixed(std::sqrt(N.Vh())));
         if (dev)
             line.Add(Fixed(N.blen()));
         line.Add(Fixed(N.rate()));
@@ -244,7 +246,7 @@ void TReltimeComputer::GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> 
     header << Right(QStringLiteral("Rate"), 16);
     const auto row = [&](TLine &line, const TRelDatreeNode &N) {
         const bool tip = N.IsOtu();
-        line.Add(tip ? Right(Dash, 16) : Fixed(N.height()));
+        line.Add(tip || N.mark ? Right(Dash, 16) : Fixed(N.height()));
         line.Add(tip || N.mark ? Right(Dash, 16) : Fixed(CI_Lower(N.index)));
         line.Add(tip || N.mark ? Right(Dash, 16) : Fixed(CI_Upper(N.index)));
         if (dev)
@@ -278,13 +280,16 @@ void TReltimeComputer::GenerateSampledDatreeExport(std::unique_ptr<QStringList> 
     const auto row = [&](TLine &line, const TRelDatreeNode &N) {
         const int i = N.index;
         const bool tip = N.IsOtu();
+        const bool untimedNode = !tip && N.mark;
         if (withOrig)
-            line.Add(tip || size_t(i) >= OrigHeights.size() ? dash : cell(OrigHeights[size_t(i)]));
+            line.Add(tip || untimedNode || size_t(i) >= OrigHeights.size()
+                         ? dash
+                         : cell(OrigHeights[size_t(i)]));
         if (tip)
             line.Add(IsSampled ? cell(N.height()) : dash);
         else
-            line.Add(cell(N.height()));
-        line.Add(tip ? dash : cell(std::sqrt(N.Vh())));
+            line.Add(untimedNode ? dash : cell(N.height()));
+        line.Add(tip || untimedNode ? dash : cell(std::sqrt(N.Vh())));
         if (dev)
             line.Add(cell(N.blen()));
         line.Add(cell(N.rate()));

@@ -2,9 +2,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/NameLookup.h"
-#include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "divtime/TreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 
@@ -24,6 +22,14 @@ QString Cleaned(QString AName)
 {
     StripInvalidCharsAndTrim(AName);
     return AName;
+}
+
+QStringList UsedNames(const TAnalysisInfo &AInfo)
+{
+    QStringList names;
+    for (const TOtuInfo &otu : AInfo.MyUsedOtuInfos)
+        names.append(Cleaned(otu.Name));
+    return names;
 }
 
 bool HasNameMissingFrom(const TTreeList &ATrees, const QStringList &ANames)
@@ -51,31 +57,8 @@ QStringList QtFileDialogFilters(const QString &AFilter)
     return filters;
 }
 
-bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &, const QStringList &AUsedNames)
-{
-    TTreeList *trees = AInfo.MyOriTreeList();
-    if (!trees || trees->NoOfTrees() < 1)
-        return false;
-    TSimpleTreeDataAdapter adapter;
-    adapter.SetTreeDataWithNames(*trees->Items(0), true, trees->OTUNames);
-    QStringList unused;
-    for (const QString &name : trees->OTUNames)
-        if (IndexOfNameAscii(AUsedNames, name) < 0)
-            unused.append(name);
-    if (unused.size() >= trees->OTUNames.size() - 1 || !adapter.RemoveTaxa(unused))
-        return false;
-    TTreeData pruned(adapter.NoOfOTUs(), trees->isBLen(), false, false);
-    adapter.WriteTreeData(pruned);
-    QStringList names;
-    adapter.GetNames(names);
-    TTreeList scratch;
-    AInfo.UserTreeNewick = scratch.NewickOfTree(pruned, names);
-    return !AInfo.UserTreeNewick.isEmpty();
-}
-
 TGuiTreeLoader::TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver)
-    : FDialog(ADialog),
-      FResolver(AResolver ? std::move(AResolver) : TUserTreeResolver(PruneUserTreeToUsedTaxa))
+    : FDialog(ADialog), FResolver(std::move(AResolver))
 {
 }
 
@@ -136,13 +119,12 @@ void TGuiTreeLoader::LoadFile(TAnalysisInfo &AInfo, const QString &AFileName)
     AInfo.UserTreeNewick = trees.OutputNewickTreeWithOptions(0, options, 0.0);
 
     if (haveNames) {
-        names.clear();
-        for (const TOtuInfo &otu : AInfo.MyUsedOtuInfos)
-            names.append(Cleaned(otu.Name));
-        if (HasNameMissingFrom(trees, names)) {
+        if (HasNameMissingFrom(trees, UsedNames(AInfo))) {
             const bool hadLabels = trees.HasInternalNodeLbls();
-            if (!FResolver(AInfo, AFileName, names))
+            if (!FResolver || !FResolver(AInfo, AFileName))
                 Raise(QStringLiteral("failed to parse tree file"));
+            // The user may have left taxa of the data out of the tree.
+            names = UsedNames(AInfo);
             if (!trees.ImportFromNewick(AInfo.UserTreeNewick, &names, false))
                 Raise(QStringLiteral("failed to parse tree file"));
             if (hadLabels)

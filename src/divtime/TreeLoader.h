@@ -33,24 +33,19 @@ public:
     virtual QString GetMessages() const = 0;
 };
 
-// Brings a tree that holds more taxa than the analysis down to the used
-// taxa: on success the record's Newick text holds the reduced tree. False
-// when the user refuses.
-using TUserTreeResolver = std::function<bool(TAnalysisInfo &AInfo, const QString &AFileName,
-                                             const QStringList &AUsedNames)>;
-
-// Prunes every taxon that is not used from the record's first tree (node
-// labels and statistics are lost) and stores its Newick text.
-bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &AFileName,
-                             const QStringList &AUsedNames);
+// Settles a tree that holds taxa the analysis does not use: on success the
+// record's Newick text holds the tree over the used taxa (and the record's
+// used taxa may have lost some). False when the user refuses.
+using TUserTreeResolver = std::function<bool(TAnalysisInfo &AInfo, const QString &AFileName)>;
 
 // The wizard's tree step: a Newick file chosen by the user read into the
-// record's tree list, its text kept, and the tree reduced to the taxa in use.
+// record's tree list, its text kept, and a tree with taxa not in use settled
+// by the resolver.
 class TGuiTreeLoader : public ITreeLoader
 {
 public:
-    // ADialog is observed. Without a resolver the extra taxa are pruned.
-    explicit TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver = {});
+    // ADialog is observed.
+    TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver);
 
     bool LoadUserTree(TAnalysisInfo &AInfo) override;
     QString GetMessages() const override { return FMessages; }

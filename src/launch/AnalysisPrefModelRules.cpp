@@ -231,11 +231,14 @@ void TAnalysisPrefModel::UpdateClock()
             SetFlags(S(R::ClockStringencyType), true, true);
     }
     if (KindIsOneOf(k, {dtdoRelTimeML, dtdoCorrTestML})) {
-        // The RelTime variance is analytical; a bootstrap kept from another
-        // analysis does not carry over.
-        if (SettingExists(S(O::VarianceMethod)))
-            SetSettingValue(S(O::VarianceMethod), S(C::AnalyticalMethod));
-        Restore(S(O::NoOfBootReps));
+        // RelTime has no bootstrap variance: a remembered bootstrap becomes
+        // the analytical one, any other remembered choice stays.
+        const QString variance = S(O::VarianceMethod);
+        Restore(variance);
+        if (SettingValueIs(variance, S(C::BootstrapMethod))) {
+            SetSettingValue(variance, S(C::AnalyticalMethod));
+            Restore(S(O::NoOfBootReps));
+        }
     }
     if (Environment.Developer || Environment.Prototyper)
         Restore(S(R::MaxRateRatio));

@@ -139,6 +139,9 @@ public:
     bool ImportFromNewickString(const QString &ANewickTree);
     bool ImportFromNewickString(const QString &ANewickTree, const QStringList &AOTUNames);
     QString GetNewickTree(const TNewickExportOptions &AOptions);
+    // The shown list tree with every branch length multiplied by AFactor
+    // (relative times written as divergence times); the box keeps its own.
+    QString GetScaledNewickTree(const TNewickExportOptions &AOptions, double AFactor);
     QString GetNewickTree();
     QString GetBootstrapNewickString(const TNewickExportOptions &AOptions);
     QStringList GetAllNewickTrees(const TNewickExportOptions &AOptions);

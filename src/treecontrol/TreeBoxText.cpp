@@ -186,6 +186,21 @@ QString TTreeBox::GetNewickTree(const TNewickExportOptions &AOptions)
     return TreeList->OutputNewickTreeWithOptions(FTreeIndex - 1, AOptions, NewickCutoff());
 }
 
+QString TTreeBox::GetScaledNewickTree(const TNewickExportOptions &AOptions, double AFactor)
+{
+    if (!TreeList || FTreeIndex < 1)
+        return GetNewickTree(AOptions);
+    SaveNodesToTree(FTreeIndex);
+    TTreeList scaled;
+    scaled.Assign(*TreeList);
+    TTreeData &tree = *scaled.Items(FTreeIndex - 1);
+    if (tree.isBLen())
+        for (int v = 0; v < 2 * tree.NoOfOTUs() - 1; ++v)
+            tree.SetBLen(v, tree.BLen(v) * AFactor);
+    const TChosenRootScope root(scaled, RootChosen(FTreeIndex));
+    return scaled.OutputNewickTreeWithOptions(FTreeIndex - 1, AOptions, NewickCutoff());
+}
+
 QString TTreeBox::GetNewickTree()
 {
     if (!TreeList || FTreeIndex < 1)

@@ -96,7 +96,11 @@ TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind,
         if (++counted % interval == 0)
             ReportProgress(
                 Round(ANodes ? double(k + 1) / listed * 100.0 : double(i) / total * 100.0));
-        if (p == Root || p->Hidden || (!ANodes && !IsNodeVisible(p)))
+        // The root's time is a divergence from the outgroup, never estimated;
+        // a child of it on a branch of no length is drawn on the root's line
+        // and carries its own time there.
+        const bool onRootLine = AKind == nvDivergenceTimes && p->Hidden && p->Anc == Root;
+        if (p == Root || (p->Hidden && !onRootLine) || (!ANodes && !IsNodeVisible(p)))
             continue;
         TNodeValueLabel label;
         label.NodeIndex = i;
@@ -106,6 +110,10 @@ TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind,
             label.Text = QStringLiteral("(%1)").arg(p->Index);
             break;
         case nvDivergenceTimes:
+            // A node at the tips' level has no time of its own: the outgroup
+            // of a timetree, whose times are not estimated.
+            if (p->Height <= 1e-12)
+                continue;
             label.Text = FloatToStrFixed(p->Height * TimeFactor + LatestTime, 8, TimeDecimals);
             if (p->IsOutgroup)
                 label.Color = clSilver;

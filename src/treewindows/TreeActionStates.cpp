@@ -273,8 +273,9 @@ std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M,
           timeValues && !T->ShowTopologyOnly() && T->BranchStyle() == bsRectangular,
           T->ShowHeightErrBar);
     r.Set("ActionReltime", none, M.CanComputeTimes(), T->isLinearized);
-    r.Set("ActionMLLinearized", M.MLAnalyzer() != nullptr,
-          M.MLAnalyzer() && M.HasTimedTree && !M.CalibrationMode && M.OriTree().HasOutgroup());
+    // Offered on every likelihood result: the run dates it, or says why it
+    // cannot (no outgroup).
+    r.Set("ActionMLLinearized", M.MLAnalyzer() != nullptr, M.MLAnalyzer() && !M.CalibrationMode);
     r.Set("ActionAddCalibration", none,
           (M.CalibrationMode && !radiation && !condensed && info && !bootTab) ||
               M.CalibrationPending);

@@ -104,6 +104,15 @@ QString NewickExportOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
                     labels.push_back({c->TaxonA, c->TaxonB, c->GetCalibrationName()});
         return M.ReltimeComputer().GetNewickString(names, options.DivergenceTimes, labels);
     }
+    if (M.HasSubtreeTimes(T)) {
+        // Its lengths are times: written when either kind of time is asked for.
+        TNewickExportOptions written = options;
+        written.BranchLengths = options.RelativeTimes || options.DivergenceTimes;
+        const bool divergence =
+            options.DivergenceTimes &&
+            M.SubtreeLengths == TTreeViewModel::TSubtreeLengths::CalibratedTimes;
+        return T->GetScaledNewickTree(written, divergence ? T->TimeFactor : 1.0);
+    }
     return T->GetNewickTree(options);
 }
 

@@ -432,12 +432,15 @@ void TTreeViewModel::GetNewickExportState(TNewickExportOptions &AOptions) const
     if (!FTree)
         return;
     const bool timed = FTree == FTimedTree.get();
-    AOptions.BranchLengths = FTree->GetIsBranchLength() && !timed && FTree != FBootTree.get();
+    const bool subtreeTimes = HasSubtreeTimes(FTree);
+    AOptions.BranchLengths =
+        FTree->GetIsBranchLength() && !timed && !subtreeTimes && FTree != FBootTree.get();
     AOptions.BootstrapVals = FTree->GetIsStats();
     // A timetree names its calibrated nodes.
     AOptions.NodeLabels = FTree->HasInternalNodeLbls() || (timed && FTree->HasCalibrations());
     AOptions.GeneDuplications = FTree->HasGeneDups;
     AOptions.Speciations = FTree->HasSpeciations;
-    AOptions.RelativeTimes = timed;
-    AOptions.DivergenceTimes = timed && FTree->HasCalibrations();
+    AOptions.RelativeTimes = timed || subtreeTimes;
+    AOptions.DivergenceTimes = (timed && FTree->HasCalibrations()) ||
+                               (subtreeTimes && SubtreeLengths == TSubtreeLengths::CalibratedTimes);
 }

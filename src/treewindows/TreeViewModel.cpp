@@ -228,6 +228,7 @@ void TTreeViewModel::ClearTrees()
     TreesAssigned = false;
     HasBootTree = false;
     HasTimedTree = false;
+    SubtreeLengths = TSubtreeLengths::BranchLengths;
     FDistMatrix.reset();
     for (TTreeBox *box : {FOriTree.get(), FBootTree.get(), FTimedTree.get()}) {
         box->SetDistanceMatrix(nullptr);

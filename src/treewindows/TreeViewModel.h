@@ -217,6 +217,19 @@ public:
     bool EditingAllowed = true;
     bool CalibrationMode = false;
     bool CalibrationPending = false;
+    // A subtree cut from a timetree keeps the relative times as its lengths;
+    // calibrated, its TimeFactor turns them into divergence times.
+    enum class TSubtreeLengths
+    {
+        BranchLengths,
+        RelativeTimes,
+        CalibratedTimes
+    };
+    TSubtreeLengths SubtreeLengths = TSubtreeLengths::BranchLengths;
+    bool HasSubtreeTimes(const TTreeBox *ATree) const
+    {
+        return SubtreeLengths != TSubtreeLengths::BranchLengths && IsOriTree(ATree);
+    }
     // The Checked states of the three arrangement actions (kept in sessions).
     bool RootOnMidpointChecked = false, BalancedTreeChecked = false, InputOrderTreeChecked = false;
     // The tree numbers of the two list boxes (kept in sessions).

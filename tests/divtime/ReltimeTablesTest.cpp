@@ -137,6 +137,50 @@ TEST(ReltimeTables, FullTableRows)
     EXPECT_TRUE(table->at(4).endsWith(QStringLiteral("3.000000")));
 }
 
+TEST(ReltimeTables, TheRootAndTheOutgroupHaveNoTimesInAnyTable)
+{
+    // The caption says that no times are estimated for the outgroup: its
+    // clade and the root show "-" for relative times as well, in every table.
+    TDeveloperMode on(true);
+    TComputed r = Computed("(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);",
+                           {QStringLiteral("o1"), QStringLiteral("o2")});
+    TReltimeComputer &c = *r.Computer;
+    c.OrigHeights.assign(size_t(c.GetNodeCount()), 0.1);
+    const QStringList labels;
+    const int root = c.Root()->index;
+    const int outgroup = CladeOf(c, r.Tree.Names, {"o1", "o2"})->index;
+    const int ingroup = c.Root()->des1->index;
+    std::unique_ptr<QStringList> full, brief, sampled;
+    c.GenerateCalibratedDatreeExport(full, r.Tree.Names, labels, {}, {});
+    c.GenerateRelTimeDatreeExport(brief, r.Tree.Names, nullptr);
+    c.GenerateSampledDatreeExport(sampled, r.Tree.Names, labels, {});
+    const struct
+    {
+        const char *Name;
+        const QStringList &Table;
+        QStringList Columns;
+    } tables[] = {
+        {"full", *full, {"Orig_RelTime", "RelTime", "StdErr(RelTime)"}},
+        {"short", *brief, {"RelTime"}},
+        {"sampled", *sampled, {"Orig_RelTime", "RelTime", "StdErr(RelTime)"}},
+    };
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.Name);
+        const QStringList header = t.Table.at(0).split(QLatin1Char('\t'));
+        for (const QString &column : t.Columns) {
+            SCOPED_TRACE(column.toStdString());
+            const int col = int(header.indexOf(column.rightJustified(16)));
+            ASSERT_GE(col, 0);
+            auto cell = [&](int ANode) {
+                return t.Table.at(1 + ANode).split(QLatin1Char('\t')).value(col).trimmed();
+            };
+            EXPECT_EQ(cell(root), QStringLiteral("-"));
+            EXPECT_EQ(cell(outgroup), QStringLiteral("-"));
+            EXPECT_NE(cell(ingroup), QStringLiteral("-"));
+        }
+    }
+}
+
 TEST(ReltimeTables, DeveloperColumnsAndTheShortTable)
 {
     TComputed r = Computed("((a:0.1,b:0.4):0.05,o:0.5);");
@@ -233,14 +277,14 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     TReltimeComputer &c = *r.Computer;
     EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
               QStringLiteral(
-                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.2000000,o:0.4000000);"));
+                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,o:0.2000000);"));
     c.TimeFactor = -2.0;
     EXPECT_EQ(c.GetNewickString(r.Tree.Names, true),
               QStringLiteral(
-                  "(((a:0.1000000,b:0.1000000):0.3000000,c:0.4000000):0.4000000,o:0.8000000);"));
+                  "(((a:0.1000000,b:0.1000000):0.3000000,c:0.4000000):0.00E+000,o:0.4000000);"));
     EXPECT_EQ(c.GetNewickString(r.Tree.Names, false),
               QStringLiteral(
-                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.2000000,o:0.4000000);"));
+                  "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,o:0.2000000);"));
     QStringList quoted = r.Tree.Names;
     quoted[0] = QStringLiteral("O'Brien");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('O''Brien':")));
@@ -253,12 +297,12 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('tx40_a':")));
 }
 
-TEST(ReltimeTreeTexts, AnOutgroupCladeGetsNoTimesAndTheRootBranchAlonePlacesTheRoot)
+TEST(ReltimeTreeTexts, AnOutgroupCladeGetsNoTimesAndTheRootStaysOnTheIngroupRoot)
 {
     // Ingroup ((a,b),c) of height 0.2 in each case. The outgroup's nodes keep
-    // height 0 however deep the clade is, so the root lies midway along the
-    // root branch above the ingroup, or on the ingroup root when that branch
-    // is shorter than the ingroup's height.
+    // height 0 however deep the clade is, and the root, whose time is not
+    // estimated either, stays on the ingroup root however long the root
+    // branch is: an older root would be an age that nothing measured.
     struct TCase
     {
         const char *Name, *Newick;
@@ -268,26 +312,22 @@ TEST(ReltimeTreeTexts, AnOutgroupCladeGetsNoTimesAndTheRootBranchAlonePlacesTheR
     };
     const QStringList o12{QStringLiteral("o1"), QStringLiteral("o2")};
     const QStringList o123 = o12 + QStringList{QStringLiteral("o3")};
+    const char *onIngroupRoot = "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,"
+                                "(o1:0.00E+000,o2:0.00E+000):0.2000000);";
     const TCase cases[] = {
-        {"two taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
-         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,(o1:0.00E+000,o2:"
-         "0.00E+000):0.2500000);",
-         0.25},
-        {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
-         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,((o1:0.00E+000,o2:"
-         "0.00E+000):0.00E+000,"
-         "o3:0.00E+000):0.2500000);",
-         0.25},
-        // A deep outgroup does not move the root back.
-        {"two taxa, deep", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
-         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.0500000,(o1:0.00E+000,o2:"
-         "0.00E+000):0.2500000);",
-         0.25},
-        // A root branch of 0.05 cannot span the ingroup's 0.2.
-        {"short root branch", "(((a:0.05,b:0.05):0.15,c:0.2):0.02,(o1:0.3,o2:0.3):0.03);", o12,
-         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,(o1:0.00E+000,o2:"
-         "0.00E+000):0.2000000);",
+        {"two taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12, onIngroupRoot,
          0.2},
+        {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
+         "(((a:0.0500000,b:0.0500000):0.1500000,c:0.2000000):0.00E+000,((o1:0.00E+000,o2:"
+         "0.00E+000):0.00E+000,"
+         "o3:0.00E+000):0.2000000);",
+         0.2},
+        {"two taxa, deep", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
+         onIngroupRoot, 0.2},
+        {"long root branch", "(((a:0.05,b:0.05):0.15,c:0.2):2.0,(o1:0.3,o2:0.3):3.0);", o12,
+         onIngroupRoot, 0.2},
+        {"short root branch", "(((a:0.05,b:0.05):0.15,c:0.2):0.02,(o1:0.3,o2:0.3):0.03);", o12,
+         onIngroupRoot, 0.2},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

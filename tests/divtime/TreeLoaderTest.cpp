@@ -1,8 +1,10 @@
 // The wizard's tree step: a chosen Newick file read into the record, its
-// text kept, extra taxa pruned, and every failure told as text.
+// text kept, a tree with extra taxa settled by the resolver, and every
+// failure told as text.
 #include "TestFiles.h"
 
 #include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "divtime/TreeLoader.h"
 
@@ -52,6 +54,15 @@ protected:
     TAnalysisInfo FInfo;
 };
 
+// A resolver for trees that need none.
+TUserTreeResolver NotAsked()
+{
+    return [](TAnalysisInfo &, const QString &) {
+        ADD_FAILURE() << "the resolver was asked";
+        return false;
+    };
+}
+
 } // namespace
 
 TEST_F(TreeLoader, FailuresEndAsMessages)
@@ -80,7 +91,7 @@ TEST_F(TreeLoader, FailuresEndAsMessages)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.what);
         FDialog.Answer = c.file;
-        TGuiTreeLoader loader(FDialog);
+        TGuiTreeLoader loader(FDialog, NotAsked());
         EXPECT_FALSE(loader.LoadUserTree(FInfo));
         EXPECT_EQ(loader.GetMessages(), c.messages);
         EXPECT_TRUE(FInfo.UserTreeFile.isEmpty());
@@ -92,7 +103,7 @@ TEST_F(TreeLoader, FailuresEndAsMessages)
     // Without data names only the format is blamed.
     TAnalysisInfo bare;
     FDialog.Answer = Write("bad2.nwk", "((a,b),c;");
-    TGuiTreeLoader loader(FDialog);
+    TGuiTreeLoader loader(FDialog, NotAsked());
     EXPECT_FALSE(loader.LoadUserTree(bare));
     EXPECT_EQ(loader.GetMessages(),
               oh + QStringLiteral("Failed to load the tree file. Please check that the file is "
@@ -103,7 +114,7 @@ TEST_F(TreeLoader, ATreeOverTheUsedTaxaIsLoadedAsItIs)
 {
     SetTaxa({"a", "b", "c", "d"}, {"a", "b", "c", "d"});
     FDialog.Answer = Write("four.tre", "((d:0.4,b:0.2)90:0.1,(a:0.1,c:0.3):0.2);");
-    TGuiTreeLoader loader(FDialog);
+    TGuiTreeLoader loader(FDialog, NotAsked());
     ASSERT_TRUE(loader.LoadUserTree(FInfo)) << loader.GetMessages().toStdString();
     EXPECT_EQ(loader.GetMessages(), QString());
     EXPECT_EQ(FInfo.UserTreeFile, FDialog.Answer);
@@ -114,27 +125,34 @@ TEST_F(TreeLoader, ATreeOverTheUsedTaxaIsLoadedAsItIs)
     EXPECT_TRUE(FInfo.UserTreeNewick.contains(QStringLiteral("d:0.40000000")));
 }
 
-TEST_F(TreeLoader, ExtraTaxaArePrunedAndLabelsLostWithANote)
+TEST_F(TreeLoader, ExtraTaxaAreSettledByTheResolverAndLabelsLostWithANote)
 {
     SetTaxa({"a", "b", "c", "d", "e"}, {"a", "c", "d", "e"});
     FDialog.Answer = Write("five.nwk", "(((a:1,b:2)'x':1,c:3)'y':1,(d:1,e:1)'z':2);");
-    TGuiTreeLoader loader(FDialog);
+    // As the topology editor does: the tree over the used taxa, here also
+    // without e, which then leaves the analysis.
+    QString askedFor;
+    TGuiTreeLoader loader(FDialog, [&askedFor](TAnalysisInfo &AInfo, const QString &AFile) {
+        askedFor = AFile;
+        AInfo.UserTreeNewick = QStringLiteral("((a:2,c:3):1,d:3);");
+        AInfo.MyUsedOtuInfos.pop_back();
+        return true;
+    });
     ASSERT_TRUE(loader.LoadUserTree(FInfo)) << loader.GetMessages().toStdString();
+    EXPECT_EQ(askedFor, FDialog.Answer);
     EXPECT_EQ(loader.GetMessages(),
               QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, "
                              "all internal node labels in the tree were lost\r\n"));
+    EXPECT_EQ(FInfo.UserTreeFile, FDialog.Answer);
     TTreeList &trees = *FInfo.MyOriTreeList();
-    ASSERT_EQ(trees.NoOfOTUs(), 4);
-    EXPECT_EQ(trees.OTUNames, QStringList({"a", "c", "d", "e"}));
-    EXPECT_FALSE(FInfo.UserTreeNewick.contains(QLatin1Char('b')));
-    // b's sister takes its parent's branch: a's path to the root is 3.
-    EXPECT_TRUE(FInfo.UserTreeNewick.contains(QStringLiteral("a:2.00000000")))
-        << FInfo.UserTreeNewick.toStdString();
+    ASSERT_EQ(trees.NoOfOTUs(), 3);
+    EXPECT_EQ(trees.OTUNames, QStringList({"a", "c", "d"}));
+    EXPECT_DOUBLE_EQ(trees.Items(0)->BLen(0), 2.0);
 
     // A tree over some of the data's taxa, none unused: no pruning, no note.
     SetTaxa({"a", "b", "c", "d", "e"}, {"b", "c", "e"});
     FDialog.Answer = Write("three.nwk", "((e:1,b:1):1,c:1);");
-    TGuiTreeLoader subset(FDialog);
+    TGuiTreeLoader subset(FDialog, NotAsked());
     EXPECT_TRUE(subset.LoadUserTree(FInfo)) << subset.GetMessages().toStdString();
     EXPECT_EQ(subset.GetMessages(), QString());
 }
@@ -143,8 +161,7 @@ TEST_F(TreeLoader, ARefusedResolutionFails)
 {
     SetTaxa({"a", "b", "c", "d"}, {"a", "b", "c"});
     FDialog.Answer = Write("four.nwk", "((a,b),(c,d));");
-    TGuiTreeLoader loader(
-        FDialog, [](TAnalysisInfo &, const QString &, const QStringList &) { return false; });
+    TGuiTreeLoader loader(FDialog, [](TAnalysisInfo &, const QString &) { return false; });
     EXPECT_FALSE(loader.LoadUserTree(FInfo));
     EXPECT_EQ(loader.GetMessages(),
               QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n"));

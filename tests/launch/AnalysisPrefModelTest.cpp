@@ -854,6 +854,31 @@ TEST(AnalysisPrefRows, RelTimeRowsAndTheRateRatio)
     EXPECT_DOUBLE_EQ(model.GetMaxRateRatio(), 35.0);
 }
 
+TEST(AnalysisPrefRows, RelTimeKeepsItsRememberedVarianceMethodButABootstrap)
+{
+    // RelTime has no bootstrap variance; every other remembered choice,
+    // "None" among them, comes back as it was.
+    const struct
+    {
+        const char *Remembered;
+        const char *Shown;
+    } cases[] = {{"None", "None"},
+                 {"Analytical method", "Analytical method"},
+                 {"Bootstrap method", "Analytical method"}};
+    for (const auto &c : cases) {
+        TAnalysisPrefModel model;
+        OpenPrefs(model, dtdoRelTimeML, TPrefData::Nucleotide);
+        TAnalysisSetting *remembered =
+            model.FindRememberedSetting("Variance Estimation Method", stString);
+        ASSERT_NE(remembered, nullptr);
+        remembered->SetValueFromString(c.Remembered);
+        OpenPrefs(model, dtdoRelTimeML, TPrefData::Nucleotide);
+        EXPECT_EQ(RowTextOf(model, "Variance Estimation Method").toStdString(),
+                  std::string("Variance Estimation Method | ") + c.Shown + " | ro")
+            << c.Remembered;
+    }
+}
+
 TEST(AnalysisPrefRows, SummaryTextListsTheApplicableRows)
 {
     TAnalysisPrefModel model;

@@ -5,6 +5,7 @@
 #include "treecontrol/ui/TreeDisplayOps.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 using namespace tctest;
@@ -404,6 +405,25 @@ TEST(TreeLayout, CullingDrawsEverythingBelow100Taxa)
     TTreeCustomControl T;
     EXPECT_FALSE(T.SetVisibleRect(QRect(), QPoint(0, 0), 100, 100));
     EXPECT_FALSE(T.SetVisibleRect(QRect(0, 0, 10, 10), QPoint(500, 500), 100, 100));
+}
+
+TEST(TreeLayout, TimetreeTimesShowTheIngroupRootAndLeaveTheOutgroupOut)
+{
+    // A timetree as RelTime writes it: the root on the ingroup root, the
+    // outgroup's nodes at the tips' level, since no times are estimated for
+    // them. The ingroup root, drawn on the root's line, keeps its time; the
+    // outgroup's "times" are not drawn.
+    TTreeCustomControl T;
+    LoadNewick(T, QStringLiteral("(((A:1,B:1):1,C:2):0,((O1:0,O2:0):0,O3:0):2);"), true,
+               {QStringLiteral("O1"), QStringLiteral("O2"), QStringLiteral("O3")});
+    T.TimeFactor = 10.0;
+    T.TimeDecimals = 2;
+    std::map<QString, QString> shown;
+    for (const auto &label : T.NodeValueLabels(TTreeCustomControl::nvDivergenceTimes))
+        shown[Clade(T.Node[label.NodeIndex])] = label.Text;
+    const std::map<QString, QString> expected{{QStringLiteral("A,B"), QStringLiteral("10.00")},
+                                              {QStringLiteral("A,B,C"), QStringLiteral("20.00")}};
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(TreeLayout, NodeValueLabelsTable)

@@ -297,6 +297,39 @@ TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
     }
 }
 
+TEST(TreeWidgetDrawing, DivergenceTimesNeverCoverTheNames)
+{
+    // Nodes just below the tips, as in a timetree with a deep root: at the
+    // usual place right of the node their times would run into the names.
+    // Drawn in white over black names and blue branches, a
+    // time that covered a name would take some of its dark pixels away.
+    auto darkPixels = [](const QImage &AImage) {
+        int n = 0;
+        for (int y = 0; y < AImage.height(); ++y)
+            for (int x = 0; x < AImage.width(); ++x) {
+                const QRgb c = AImage.pixel(x, y);
+                n += qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128;
+            }
+        return n;
+    };
+    TTreeCustomControl T;
+    LoadNewick(T,
+               QStringLiteral("((((Alpha:0.01,Beta:0.01):0.01,Gamma:0.02):0.01,Delta:0.03):1,"
+                              "(Epsilon:0.01,Zeta:0.01):1.02);"),
+               true);
+    T.isRooted = true;
+    T.SetPixelsPerOTU(16);
+    T.ShowScale = T.ShowTimeScale = false;
+    T.BranchPen.Color = 0xFF0000;
+    T.TimesFont.Color = 0xFFFFFF;
+    T.TimesFont.SetSizeInPoints(14);
+    T.TimeFactor = 1000.0;
+    const int names = darkPixels(Render(T));
+    ASSERT_GT(names, 0);
+    T.ShowDivergenceTimes = true;
+    EXPECT_EQ(darkPixels(Render(T)), names);
+}
+
 TEST(TreeWidgetDrawing, MarginsFollowTheRootStub)
 {
     TTreeCustomControl tree;

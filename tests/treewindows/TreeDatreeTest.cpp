@@ -14,6 +14,7 @@
 #include "treewindows/TreeInfoPanes.h"
 #include "treewindows/ui/TreeViewForm.h"
 
+#include <QAction>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -187,7 +188,8 @@ TEST_F(ExplorerDatree, TimetreeNewickNamesTheCalibratedNodesWhenAsked)
     // (a,b) is cal0's clade, and cal1's ((a,b),c),d) the one that closes before o.
     const QRegularExpression ab(QStringLiteral("^\\(\\(\\(\\(a:[0-9.]+,b:[0-9.]+\\)'cal0':"));
     EXPECT_TRUE(ab.match(labelled).hasMatch()) << labelled.toStdString();
-    const QRegularExpression ad(QStringLiteral("d:[0-9.]+\\)'cal1':[0-9.]+,o:[0-9.]+\\);$"));
+    // The root stays on cal1's clade, the ingroup root: a branch of 0.00E+000.
+    const QRegularExpression ad(QStringLiteral("d:[0-9.]+\\)'cal1':[0-9.E+]+,o:[0-9.]+\\);$"));
     EXPECT_TRUE(ad.match(labelled).hasMatch()) << labelled.toStdString();
     // Apart from the labels the texts are the same.
     QString stripped = labelled;
@@ -538,11 +540,11 @@ TEST_F(ExplorerDatree, ABranchOfTheDatreeShowsItsLocalClockRate)
     EXPECT_TRUE(NodeInfoRows(M).ValueOf(QStringLiteral("Local clock rate")).isEmpty());
 }
 
-TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndOnlyTheRootBranchPlacesTheRoot)
+TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndTheRootStaysOnTheIngroupRoot)
 {
-    // Ingroup height 0.2, root branch 0.3, outgroup (o1..o3) 0.2 deep: the
-    // outgroup's own depth gets no time and does not push the root back, so
-    // the root lies at (0.2 + 0.3) / 2 = 0.25, 0.05 left of the ingroup root.
+    // Ingroup height 0.2, root branch 0.3, outgroup (o1..o3) 0.2 deep: neither
+    // the outgroup nor the root gets a time of its own, so the root sits on the
+    // ingroup root and the time axis runs from there.
     TTreeViewModel m;
     m.SetAnalysisInfo(
         BLenReltimeRecord(nullptr,
@@ -567,11 +569,11 @@ TEST_F(ExplorerDatree, AnOutgroupCladeHasNoTimesAndOnlyTheRootBranchPlacesTheRoo
     TNode *ingroup = clade({"a", "b", "c"});
     TNode *outgroup = clade({"o1", "o2", "o3"});
     ASSERT_TRUE(ingroup && outgroup);
-    EXPECT_NEAR(T.MaxHeight, 0.25, 1e-9) << "the time axis runs from the root";
+    EXPECT_NEAR(T.MaxHeight, 0.2, 1e-9) << "the time axis runs from the ingroup root";
     EXPECT_NEAR(T.Root->Height, m.ReltimeComputer().Root()->height(), 1e-9);
     EXPECT_NEAR(ingroup->Height, 0.2, 1e-9);
     EXPECT_NEAR(outgroup->Height, 0.0, 1e-9);
-    EXPECT_NEAR(ingroup->X - T.Root->X, 0.05 * T.XScale, 1.0);
+    EXPECT_EQ(ingroup->X, T.Root->X);
 }
 
 TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
@@ -627,7 +629,7 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
             m.SetCurrentTree(&m.OriTree());
             m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
         }
-        // "Datree (ML)" is offered for a likelihood result, and runs once it has times.
+        // "Datree (ML)" is offered for a likelihood result, with times or without.
         auto mlAction = [&m] {
             TTreeActionFacts facts;
             for (const TTreeActionState &s : ComputeTreeActionStates(m, facts))
@@ -635,7 +637,7 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
                     return std::make_pair(s.Visible.value_or(true), s.Enabled.value_or(false));
             return std::make_pair(false, false);
         };
-        EXPECT_EQ(mlAction(), std::make_pair(c.ML, false));
+        EXPECT_EQ(mlAction(), std::make_pair(c.ML, c.ML));
         EXPECT_EQ(DatreeWaitText(m), QLatin1String(c.Wait));
         const double sbl = RunExplorerDatree(m);
         ASSERT_TRUE(m.HasTimedTree);
@@ -647,6 +649,109 @@ TEST_F(ExplorerDatree, LikelihoodResultsAreDatedOnTheirLikelihoodPath)
             EXPECT_LT(m.TimedTree().TreeValue2, 0.0);
         } else {
             EXPECT_DOUBLE_EQ(m.TimedTree().TreeValue2, sbl);
+        }
+    }
+}
+
+// "Datree (ML)" on a likelihood result that has no times yet dates it and
+// shows the "Datree" tab, or, without an outgroup, says why it cannot.
+TEST_F(ExplorerDatree, DatreeMLOnALikelihoodResultShowsTheDatedTreeOrSaysWhyNot)
+{
+    for (const bool outgroup : {true, false}) {
+        SCOPED_TRACE(outgroup ? "with an outgroup" : "without an outgroup");
+        RecordingMessageSink sink;
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        std::unique_ptr<TAnalysisInfo> info = LikelihoodRecord();
+        // The caption asks the record what data it ran on.
+        info->MyDistPack = std::make_unique<TDistPack>();
+        form.SetAnalysisInfo(std::move(info));
+        TTreeViewModel &m = form.Model();
+        ASSERT_TRUE(m.MLAnalyzer());
+        ASSERT_FALSE(m.HasTimedTree);
+        if (outgroup) {
+            TTreeBox &ori = m.OriTree();
+            for (const char *name : {"T01", "T02"})
+                ori.SetIsOutgroupMember(ori.FindOTUByName(QLatin1String(name)), true);
+        }
+        form.TreeActionListUpdate(true);
+        QAction *action = form.Action(QStringLiteral("ActionMLLinearized"));
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isEnabled());
+        const size_t before = sink.boxes.size();
+        action->trigger();
+        QStringList errors;
+        for (size_t i = before; i < sink.boxes.size(); ++i)
+            if (sink.boxes[i].kind == QLatin1String("error"))
+                errors << sink.boxes[i].text;
+        if (outgroup) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            EXPECT_TRUE(m.HasTimedTree);
+            EXPECT_EQ(m.Tree(), &m.TimedTree());
+            EXPECT_TRUE(form.TabTexts().contains(QStringLiteral("Datree")));
+        } else {
+            EXPECT_EQ(errors,
+                      QStringList{QStringLiteral("An outgroup must be defined for the datree "
+                                                 "analysis")});
+            EXPECT_FALSE(m.HasTimedTree);
+            EXPECT_EQ(m.Tree(), &m.OriTree());
+        }
+    }
+}
+
+// A subtree cut from a timetree keeps its relative times as lengths: its
+// Newick page offers them as relative times (and, calibrated, as divergence
+// times), never as branch lengths, and writes what it offers.
+TEST_F(ExplorerDatree, ASubtreeOfATimetreeExportsItsTimesUnderTheirOwnNames)
+{
+    for (const bool calibrated : {false, true}) {
+        SCOPED_TRACE(calibrated ? "calibrated" : "relative");
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        form.SetAnalysisInfo(
+            BLenReltimeRecord(calibrated ? Constraints({{"a", "b", 10.0, 20.0}}) : nullptr));
+        TTreeBox &T = form.Model().TimedTree();
+        ASSERT_EQ(form.Model().Tree(), &T);
+        const QMap<QString, double> times =
+            CladeHeights(*T.TreeListView()->Items(0), T.TreeListView()->OTUNames);
+        const double factor = T.TimeFactor;
+        ASSERT_GT(factor, 0.0);
+        if (calibrated)
+            ASSERT_GT(std::fabs(factor - 1.0), 1e-3);
+        int abc = 0;
+        for (int i = T.NoOfOTUs() + 1; i < T.GetNoOfNodes(); ++i)
+            if (T.Node[i]->Size == 3)
+                abc = i;
+        ASSERT_GT(abc, 0);
+        T.FocusOnNode(abc);
+        std::unique_ptr<TTreeViewForm> sub(form.ShowSubtreeWindow());
+        ASSERT_TRUE(sub);
+        sub->AskToSaveOnClose = false;
+        TTreeViewModel &s = sub->Model();
+        TNewickExportOptions offered;
+        s.GetNewickExportState(offered);
+        EXPECT_FALSE(offered.BranchLengths);
+        EXPECT_TRUE(offered.RelativeTimes);
+        EXPECT_EQ(offered.DivergenceTimes, calibrated);
+        // Branch lengths, bootstrap, node labels, duplications, speciations, relative, divergence.
+        const auto written = [&s](bool ADivergence) {
+            const QString text =
+                NewickExportOptionsReply(s, {"false", "false", "false", "false", "false", "true",
+                                             ADivergence ? "true" : "false"});
+            auto list = ListOf(text);
+            return CladeHeights(*list->Items(0), list->OTUNames);
+        };
+        for (const bool divergence : {false, true}) {
+            if (divergence && !calibrated)
+                continue;
+            const double scale = divergence ? factor : 1.0;
+            const QMap<QString, double> got = written(divergence);
+            for (const char *clade : {"a,b", "a,b,c"}) {
+                ASSERT_TRUE(got.contains(QLatin1String(clade))) << clade;
+                EXPECT_NEAR(got[QLatin1String(clade)], times[QLatin1String(clade)] * scale,
+                            1e-4 * std::max(1.0, times[QLatin1String(clade)] * scale))
+                    << clade << (divergence ? " divergence" : " relative");
+            }
         }
     }
 }

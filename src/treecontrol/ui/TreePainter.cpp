@@ -835,14 +835,10 @@ QPoint TTreePainter::GetNodeLabelPosition(const TNode *ANode, const QString &ATe
 
 QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &AText)
 {
-    if (ANode->Compressed && !ANode->IsOTU && ANode->Anc) {
-        // Right of a compressed cluster's node lies its triangle: the time
-        // stands before the node, above its branch.
-        SetFont(T.TimesFont);
-        const int lw = T.GetLineWidth(ANode);
-        return QPoint(ANode->X - TextW(AText) - 2 * lw + T.LeftMargin,
-                      ANode->Y - FontPixels(T.TimesFont) - lw + T.TopMargin);
-    }
+    // Right of a compressed cluster's node lies its triangle: the time
+    // stands before the node, above its branch.
+    if (ANode->Compressed && !ANode->IsOTU && ANode->Anc)
+        return GetTimeLabelPositionBeforeNode(ANode, AText);
     int x = ANode->X + 4 * T.GetLineWidth(ANode->Des2);
     if (T.ShowCalibrationMarkers)
         x += Round(FontPixels(T.GetNodeAttrib(ANode)->Font) / 3.0);
@@ -851,6 +847,14 @@ QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &ATe
         T.ShowHeightErrBar)
         y = ANode->Y + 2 * std::min(T.PixelsPerOTU(), 3 * T.GetLineWidth(ANode));
     return QPoint(x + T.LeftMargin, y + T.TopMargin);
+}
+
+QPoint TTreePainter::GetTimeLabelPositionBeforeNode(const TNode *ANode, const QString &AText)
+{
+    SetFont(T.TimesFont);
+    const int lw = T.GetLineWidth(ANode);
+    return QPoint(ANode->X - TextW(AText) - 2 * lw + T.LeftMargin,
+                  ANode->Y - FontPixels(T.TimesFont) - lw + T.TopMargin);
 }
 
 void TTreePainter::DrawNodeValueLabels(const std::function<void(int)> &AStage)
@@ -862,8 +866,22 @@ void TTreePainter::DrawNodeValueLabels(const std::function<void(int)> &AStage)
         SetFont(times || AKind == TTreeCustomControl::nvDataCoverage ? T.TimesFont : T.StatsFont);
         for (const auto &label : T.NodeValueLabels(AKind, FIndex ? &FByIndex : nullptr)) {
             const TNode *p = T.Node[label.NodeIndex];
-            const QPoint at =
+            QPoint at =
                 times ? GetTimeLabelPosition(p, label.Text) : GetNodeLabelPosition(p, label.Text);
+            if (times) {
+                // Near the tips a time would run into the names and its
+                // neighbours' times: it moves before its node, above its
+                // branch, or, fitting nowhere, is left out (the node's
+                // information still gives it).
+                auto box = [&](const QPoint &A) {
+                    return QRect(A.x(), A.y() + 1, TextW(label.Text), FMetrics->ascent());
+                };
+                if (OverlapsText(box(at)))
+                    at = GetTimeLabelPositionBeforeNode(p, label.Text);
+                if (OverlapsText(box(at)))
+                    continue;
+                AddTextBox(box(at));
+            }
             P.setPen(ToQColor(label.Color));
             TextAt(at.x(), at.y(), label.Text);
         }

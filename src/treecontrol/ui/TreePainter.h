@@ -44,6 +44,7 @@ public:
     QPoint GetBLenLabelPosition(const TNode *ANode, const QString &AText);
     QPoint GetNodeLabelPosition(const TNode *ANode, const QString &AText);
     QPoint GetTimeLabelPosition(const TNode *ANode, const QString &AText);
+    QPoint GetTimeLabelPositionBeforeNode(const TNode *ANode, const QString &AText);
 
 private:
     void SetFont(const TTreeFont &AFont);

@@ -723,6 +723,9 @@ TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
     m.OriTree().SetPixelsPerOTU(std::max(ppo, T->PixelsPerOTU()));
     m.SetDistMatrix(m.OriTree().DistanceMatrix);
     m.SetCurrentTree(&m.OriTree());
+    if (FModel->IsTimedTree(T))
+        m.SubtreeLengths = T->HasCalibrations() ? TTreeViewModel::TSubtreeLengths::CalibratedTimes
+                                                : TTreeViewModel::TSubtreeLengths::RelativeTimes;
     if (FModel->MLAnalyzer())
         m.OriTree().HeightFunc = nullptr;
     form->Action(QStringLiteral("ActionSaveSession"))->setText(QStringLiteral("Save this subtree"));

@@ -1,5 +1,6 @@
 // The wizard's window, calibration editor and outgroup dialog driven as a
 // user would, over the headless wizard and test answers for the program.
+#include "TestFiles.h"
 #include "WizardTestSupport.h"
 
 #include "datamodel/CalibrationData.h"
@@ -13,6 +14,7 @@
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "launch/run/ResolveUserTree.h"
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
@@ -562,6 +564,88 @@ TEST(DatreeWizardWindowPorts, DialogsOfAWindowThatWentFirstAreNotFreedTwice)
         EXPECT_EQ(ingroup, (QStringList{"B", "C", "D"}));
     }
     // The window and its dialog are gone; the ports end without touching them.
+}
+
+namespace {
+
+// The tree windows' side of settling a user tree, answered by the test.
+class TScriptedTreeResolver : public IUserTreeResolver
+{
+public:
+    TAnswer Answer = CancelAnalysis;
+    QString EditedNewick;
+    QStringList Questions;
+    bool AutomaticOffered = false;
+    QStringList EditorNames;
+    TAnswer AskHowToResolve(const QString &ACaption, const QString &, bool AOfferAutomatic) override
+    {
+        Questions << ACaption;
+        AutomaticOffered = AutomaticOffered || AOfferAutomatic;
+        return Answer;
+    }
+    bool EditUserTree(const QString &AFileName, const QStringList &ANames, TRuntimeProgress *,
+                      QString &ANewick, QString &ATreeFile, QStringList &, bool &AEdited) override
+    {
+        EditorNames = ANames;
+        ANewick = EditedNewick;
+        ATreeFile = AFileName;
+        AEdited = true;
+        return !EditedNewick.isEmpty();
+    }
+};
+
+} // namespace
+
+TEST(DatreeWizardWindowPorts, ATreeWithTaxaNotInUseGoesToTheTopologyEditorOrTheStepFails)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("extra.nwk"));
+    WriteFileBytes(file, "(((A:1,B:1)'ab':1,X:2):1,C:3);");
+    const struct
+    {
+        const char *Name;
+        IUserTreeResolver::TAnswer Answer;
+        QString Edited; // the editor's tree; empty: closed without OK
+        bool Loaded;
+        QString Messages;
+    } cases[] = {
+        {"edited", IUserTreeResolver::UseTopologyEditor, QStringLiteral("((A:1,B:1):1,C:3);"), true,
+         QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, all "
+                        "internal node labels in the tree were lost\r\n")},
+        {"editor closed", IUserTreeResolver::UseTopologyEditor, QString(), false,
+         QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n")},
+        {"cancelled", IUserTreeResolver::CancelAnalysis, QString(), false,
+         QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedTreeResolver resolver;
+        resolver.Answer = c.Answer;
+        resolver.EditedNewick = c.Edited;
+        IUserTreeResolver *before = SetUserTreeResolver(&resolver);
+        TDatreeWizardWindowPorts ports(TWizardMainWindow{}, nullptr);
+        ports.AskTreeFile = [&file] { return file; };
+        TAnalysisInfo info;
+        // X is in the data but not in use.
+        info.MyTaxaNames = std::make_unique<QStringList>(QStringList{"A", "B", "C", "X"});
+        for (const QString &name : {"A", "B", "C"}) {
+            TOtuInfo otu;
+            otu.Name = name;
+            info.MyUsedOtuInfos.push_back(otu);
+        }
+        QString messages;
+        EXPECT_EQ(ports.LoadUserTree(info, messages), c.Loaded);
+        SetUserTreeResolver(before);
+        EXPECT_EQ(messages, c.Messages);
+        // The tree is never cut down behind the user's back.
+        EXPECT_EQ(resolver.Questions, QStringList{QStringLiteral("Taxa Name Mismatch")});
+        EXPECT_FALSE(resolver.AutomaticOffered);
+        if (!c.Loaded)
+            continue;
+        EXPECT_EQ(resolver.EditorNames, (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(info.MyOriTreeList()->OTUNames, (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(info.UserTreeFile, file);
+    }
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/MLLauncher.h"
 #include "launch/run/RelTimeLaunchers.h"
+#include "launch/run/ResolveUserTree.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QInputDialog>
@@ -128,7 +129,11 @@ void TDatreeWizardWindowPorts::SetupUsedTaxa(TAnalysisInfo &AInfo, TDistTreeDlgO
 bool TDatreeWizardWindowPorts::LoadUserTree(TAnalysisInfo &AInfo, QString &AMessages)
 {
     THookedTreeFileDialog dialog(AskTreeFile, FParent);
-    TGuiTreeLoader loader(dialog);
+    // A tree with taxa the analysis leaves out is edited in the topology
+    // editor or the step is cancelled; an automatic tree is not offered.
+    TGuiTreeLoader loader(dialog, [](TAnalysisInfo &AInfo, const QString &AFileName) {
+        return ResolveUserTree(AInfo, AFileName, AInfo.MyProgress, nullptr, ttML, true);
+    });
     const bool loaded = loader.LoadUserTree(AInfo);
     AMessages = loader.GetMessages();
     return loaded;
