@@ -1174,7 +1174,7 @@ void TMutationExplorerForm::ExportCSVActionExecute()
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.csv")
                                                       : CsvExportFileName(FInputFileName);
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
-    request.FinalName = CsvExportFileName;
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Csv);
     const QString chosen =
         ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
@@ -1199,7 +1199,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
                                  ? QStringLiteral("Vexa_MD_Data.xlsx")
                                  : SpreadsheetExportFileName(FInputFileName + ".xlsx");
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
-    request.FinalName = SpreadsheetExportFileName;
+    request.Extensions =
+        SaveFormatExtensions(TSaveFormat::Xlsx) + SaveFormatExtensions(TSaveFormat::Xls);
     const QString chosen =
         ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
@@ -1217,7 +1218,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
     const QString target = SettleSaveFileName(request, chosen);
-    const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
+    const TOutputFileKind kind =
+        target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? ofkXlsx : ofkXls;
     try {
         writer->SaveFile(target, kind, true);
     } catch (const EVexaError &E) {

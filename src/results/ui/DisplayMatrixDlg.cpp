@@ -1055,8 +1055,12 @@ void TDisplayMatrixDlg::DefaultOpenStrings(const QStringList &ALines, const QStr
                            : FLastExportKind == ofkNativeData
                                ? QStringLiteral("VEXA distance data (*.vex)")
                                : QStringLiteral("Text (*.txt)");
-    QString name =
-        AskSaveFileName(this, {ATitle, QString(), filter + QStringLiteral(";;All files (*)")});
+    TSaveFileRequest request{ATitle, QString(), filter + QStringLiteral(";;All files (*)")};
+    request.Extensions =
+        SaveFormatExtensions(FLastExportKind == ofkCsv          ? TSaveFormat::Csv
+                             : FLastExportKind == ofkNativeData ? TSaveFormat::NativeData
+                                                                : TSaveFormat::Text);
+    QString name = AskSaveFileName(this, request);
     if (name.isEmpty())
         return;
     try {

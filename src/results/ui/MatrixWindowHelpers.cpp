@@ -32,8 +32,6 @@ QString ChooseWorkbookExportFile(QWidget *AParent, std::uint8_t AFileKind)
     TSaveFileRequest request{QStringLiteral("Export Distance Data"), QString(),
                              QStringLiteral("Workbook (*%1)").arg(ext)};
     // The writer gives the file the extension of its kind; that is the file asked about.
-    request.FinalName = [AFileKind](const QString &ATyped) {
-        return TExcelWrite::FileNameForKind(ATyped, TOutputFileKind(AFileKind));
-    };
+    request.Extensions = {ext};
     return AskSaveFileName(AParent, request);
 }

@@ -804,17 +804,15 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
 bool TTreeViewForm::ActionSaveSessionExecute()
 {
     QString name = FModel->SessionFileName;
-    // The first save of a result goes beside its data, not into whatever
-    // folder the program started in.
-    if (name.isEmpty() && !GetActiveDataFileName().isEmpty())
-        name = QFileInfo(GetActiveDataFileName()).absoluteFilePath();
+    // The first save of a result goes beside its own data, under its name:
+    // not under the name of whatever data is open by the time it is saved.
+    if (name.isEmpty() && !ExportDataFileName().isEmpty())
+        name = QFileInfo(ExportDataFileName()).absoluteFilePath();
     if (!name.isEmpty())
         name = ReplacedFileExtension(name, QStringLiteral(".vtsx"));
     TSaveFileRequest request{QStringLiteral("Save Session"), name,
                              QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)")};
-    request.FinalName = [](const QString &ATyped) {
-        return WithDefaultExtension(ATyped, QStringLiteral(".vtsx"));
-    };
+    request.Extensions = SaveFormatExtensions(TSaveFormat::TreeSession);
     request.OverwriteQuestion = QStringLiteral("The file exists. Overwrite?");
     const QString file = AskSaveFileName ? AskSaveFileName(name) : ::AskSaveFileName(this, request);
     if (file.isEmpty())

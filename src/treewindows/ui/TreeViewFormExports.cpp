@@ -64,10 +64,10 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     }
     // Without a text editor the lines go to a file of the user's choice,
     // written whole or not at all.
-    const QString file =
-        AskSaveFileName
-            ? AskSaveFileName(ATitle)
-            : ::AskSaveFileName(this, {QStringLiteral("Save ") + ATitle, ATitle, QString()});
+    TSaveFileRequest request{QStringLiteral("Save ") + ATitle, ATitle, QString()};
+    request.Extensions = SaveExtensionsOfName(ATitle);
+    const QString file = AskSaveFileName ? SettleSaveFileName(request, AskSaveFileName(ATitle))
+                                         : ::AskSaveFileName(this, request);
     if (file.isEmpty())
         return;
     try {

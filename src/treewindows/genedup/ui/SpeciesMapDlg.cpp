@@ -294,7 +294,7 @@ void TSpeciesMapDlg::ExportExecute()
         AskFile ? AskFile(QStringLiteral("Please specify a file to save to"), true)
                 : AskSaveFileName(this, [] {
                       TSaveFileRequest request{QStringLiteral("Please specify a file to save to"),
-                                               QDir::currentPath(), QString()};
+                                               QString(), QString()};
                       // The window asks its own question below.
                       request.AskOverwrite = false;
                       return request;
@@ -302,9 +302,10 @@ void TSpeciesMapDlg::ExportExecute()
     if (file.isEmpty())
         return;
     if (QFileInfo::exists(file) &&
-        AskButtons(
-            QStringLiteral("That file already exists. Are you sure you want to over write it?"),
-            {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
+        AskButtons(NamingTheFile(QStringLiteral("That file already exists. Are you sure you "
+                                                "want to over write it?"),
+                                 file),
+                   {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
         return;
     try {
         WriteSpeciesMapFile(file, FModel.GetSpeciesMap());
