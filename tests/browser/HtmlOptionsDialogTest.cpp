@@ -280,6 +280,27 @@ TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
     }
 }
 
+// Return presses OK, as the default button of any dialog: on the window and
+// on the page, where no field of its own takes it (check boxes, lists).
+TEST_F(HtmlOptionsDialog, ReturnPressesOk)
+{
+    for (const bool onPage : {false, true}) {
+        SCOPED_TRACE(onPage);
+        ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                         QLatin1String(DistMatrixExportPage::TaskName)));
+        Dialog->show();
+        Dialog->activateWindow();
+        QWidget *target = onPage
+                              ? (Dialog->Chromium1->focusProxy() ? Dialog->Chromium1->focusProxy()
+                                                                 : Dialog->Chromium1)
+                              : static_cast<QWidget *>(Dialog->OkButtonImg);
+        target->setFocus();
+        const size_t before = Replies.size();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntilTrue([&] { return Replies.size() > before; }, 20000));
+    }
+}
+
 TEST_F(HtmlOptionsDialog, AnInvalidFormSendsNothingUntilItIsCorrected)
 {
     ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),

@@ -272,6 +272,15 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     connect(submit, &QAction::triggered, this, &THtmlOptionsDialog::ExecuteJavascript);
     addAction(submit);
 
+    // OK is the window's default button: Return anywhere, the page included,
+    // presses it, as in every other dialog.
+    auto *okKey = new QAction(this);
+    okKey->setObjectName(QStringLiteral("DefaultButtonKey"));
+    okKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    okKey->setShortcutContext(Qt::WindowShortcut);
+    connect(okKey, &QAction::triggered, this, &THtmlOptionsDialog::OkButtonImgClick);
+    addAction(okKey);
+
     // F1 anywhere in the window, the page included, opens the page's topic.
     auto *help = new QAction(this);
     help->setObjectName(QStringLiteral("FormHelp"));
