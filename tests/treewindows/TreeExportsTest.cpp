@@ -812,3 +812,32 @@ TEST(TreeExportDialogs, SavesWriteTheTypedNameByTheOneRule)
             EXPECT_EQ(ReadFileBytes(typed), QByteArray("typed"));
     }
 }
+
+// Save as Image File offers the format and file of the image exported last
+// in the run, from whichever tree explorer.
+TEST(TreeExportDialogs, SaveAsImageFileOffersTheLastFormatAndFile)
+{
+    TTreeViewForm::ForgetLastImageExport();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tree.tif"));
+    QList<std::pair<int, QString>> offered;
+    const auto answer = [&](QDialog &ADialog) {
+        auto &image = static_cast<TImageExportForm &>(ADialog);
+        offered.append({image.GetImageFormat(), image.GetFileName()});
+        image.ChooseFormat(iefTIFF);
+        image.SetFileName(file);
+        image.ExportClick();
+        return image.result();
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto form = OpenWindow(QStringLiteral("((a:1,b:2):1,c:3);"));
+        form->RunSideDialog = answer;
+        TFixedAnswers answers(TQuestionAnswer::Yes);
+        form->ActionExportImageExecute();
+    }
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0], std::make_pair(int(iefPNG), QString()));
+    EXPECT_EQ(offered[1], std::make_pair(int(iefTIFF), file));
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    TTreeViewForm::ForgetLastImageExport();
+}

@@ -1004,14 +1004,15 @@ void TDisplayMatrixDlg::SaveToFileItemClick(const QString &AFormatEntry)
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
         pages->OpenOptionsPage(
-            DistExportPageRequest(DistExportPresetScript(AFormatEntry, !FDisplayMatrix->NoStdErr(),
-                                                         FVisualSettings->FPrecision)),
+            DistExportPageRequest(DistExportPresetScript(
+                DistExportFormatEntry(AFormatEntry), !FDisplayMatrix->NoStdErr(),
+                DistExportPrecision(FVisualSettings->FPrecision))),
             this, [this](const QStringList &AReply) { ExportOptionsReceived(AReply); });
         return;
     }
     QStringList reply;
-    if (!AskExportOptions(AFormatEntry, !FDisplayMatrix->NoStdErr(), FVisualSettings->FPrecision,
-                          reply))
+    if (!AskExportOptions(DistExportFormatEntry(AFormatEntry), !FDisplayMatrix->NoStdErr(),
+                          DistExportPrecision(FVisualSettings->FPrecision), reply))
         return;
     ExportOptionsReceived(reply);
 }
@@ -1023,6 +1024,7 @@ void TDisplayMatrixDlg::ExportOptionsReceived(const QStringList &AReply)
     try {
         std::unique_ptr<TDistExportOptions> options =
             DistExportOptionsFromReply(AReply, *FDisplayMatrix);
+        RememberDistExportReply(AReply);
         const int kind = options->OutputFormat;
         FLastExportKind = kind;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
