@@ -322,6 +322,16 @@ TEST(TreeViewForm, SessionSaveProposesTheNameOfTheWindowsOwnData)
     };
     EXPECT_FALSE(form.ActionSaveSessionExecute());
     EXPECT_EQ(proposed.toStdString(), dir.filePath(QStringLiteral("primates.vtsx")).toStdString());
+    // A tree read from a file is offered that file's name.
+    const QString tree = dir.filePath(QStringLiteral("hominoids.nwk"));
+    WriteFileBytes(tree, QByteArray(SixTaxa) + "\n");
+    TTreeViewForm *shown = TTreeExplorerWindows::OpenTreeFile(tree);
+    ASSERT_NE(shown, nullptr);
+    shown->AskToSaveOnClose = false;
+    shown->AskSaveFileName = form.AskSaveFileName;
+    EXPECT_FALSE(shown->ActionSaveSessionExecute());
+    EXPECT_EQ(proposed.toStdString(), dir.filePath(QStringLiteral("hominoids.vtsx")).toStdString());
+    delete shown;
     SetActiveDataFileName(QString());
 }
 

@@ -458,6 +458,8 @@ private:
     bool FUnchangedOnShow = false;
     bool FRedrawPercentQueued = false;
     bool FRegistered = false;
+    // The Newick file the shown trees were read from, if any.
+    QString FTreeFileName;
     // The file the shown trees came from, named in the title when no data are open.
     QString FTitleText;
     bool FTabsChanging = false;
