@@ -220,6 +220,11 @@ TEST(SaveFileDialog, StartsWhereTheUserLastSavedElseBesideTheData)
     EXPECT_EQ(ask(QStringLiteral("y.txt"), QStringLiteral("y.txt"), started),
               other.filePath(QStringLiteral("y.txt")));
     EXPECT_EQ(started, other.path() + QStringLiteral("|y.txt"));
+    // A proposal in a folder that has gone starts there too.
+    EXPECT_EQ(
+        ask(data.filePath(QStringLiteral("gone/tree.vtsx")), QStringLiteral("tree.vtsx"), started),
+        other.filePath(QStringLiteral("tree.vtsx")));
+    EXPECT_EQ(started, other.path() + QStringLiteral("|tree.vtsx"));
     // A new run without data starts in the documents folder.
     SetLastSaveFolder(QString());
     SetActiveDataFileName(QString());

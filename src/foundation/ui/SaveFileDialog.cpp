@@ -65,9 +65,14 @@ QString AbsoluteSaveName(const QString &AProposed)
 {
     if (AProposed.isEmpty())
         return SaveStartFolder();
-    if (QFileInfo(AProposed).isAbsolute())
-        return AProposed;
-    return SaveStartFolder() + AProposed;
+    const QFileInfo proposed(AProposed);
+    if (!proposed.isAbsolute())
+        return SaveStartFolder() + AProposed;
+    // A folder that has gone (the temporary one of data handed to an
+    // analysis, say) is no place to start: the name goes to the usual one.
+    if (!QFileInfo(IsFolderName(AProposed) ? AProposed : proposed.absolutePath()).isDir())
+        return SaveStartFolder() + (IsFolderName(AProposed) ? QString() : proposed.fileName());
+    return AProposed;
 }
 
 QString SettleSaveFileName(const TSaveFileRequest &ARequest, const QString &ATyped)

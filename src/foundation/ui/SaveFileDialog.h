@@ -36,7 +36,8 @@ struct TSaveFileRequest
 QString SaveStartFolder();
 // Remembers AFolder as the one last saved to (empty forgets it).
 void SetLastSaveFolder(const QString &AFolder);
-// AProposed made absolute in SaveStartFolder (that folder itself when empty).
+// AProposed made absolute in SaveStartFolder (that folder itself when empty);
+// a name in a folder that does not exist goes there too.
 QString AbsoluteSaveName(const QString &AProposed);
 
 // The file that a save with ATyped writes.

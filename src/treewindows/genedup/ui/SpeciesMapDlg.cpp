@@ -288,6 +288,11 @@ void TSpeciesMapDlg::ImportExecute()
     }
 }
 
+namespace {
+const QString OverWriteQuestion =
+    QStringLiteral("That file already exists. Are you sure you want to over write it?");
+} // namespace
+
 void TSpeciesMapDlg::ExportExecute()
 {
     const QString file =
@@ -301,11 +306,8 @@ void TSpeciesMapDlg::ExportExecute()
                   }());
     if (file.isEmpty())
         return;
-    if (QFileInfo::exists(file) &&
-        AskButtons(NamingTheFile(QStringLiteral("That file already exists. Are you sure you "
-                                                "want to over write it?"),
-                                 file),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
+    if (QFileInfo::exists(file) && AskButtons(NamingTheFile(OverWriteQuestion, file),
+                                              {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
         return;
     try {
         WriteSpeciesMapFile(file, FModel.GetSpeciesMap());
