@@ -455,11 +455,7 @@ void TExcelWrite::ApplyColumnWidths()
 
 QString TExcelWrite::FileNameForKind(const QString &AFileName, TOutputFileKind AFileKind)
 {
-    // A name a save dialog settled keeps its extension as the user wrote it.
-    const QString extension = OutputFileKindExtension(AFileKind);
-    if (AFileName.endsWith(extension, Qt::CaseInsensitive))
-        return AFileName;
-    return ReplacedFileExtension(AFileName, extension);
+    return ReplacedFileExtension(AFileName, OutputFileKindExtension(AFileKind));
 }
 
 void TExcelWrite::WriteWorkbookFile(const QString &AFileName, TOutputFileKind AFormat) const

@@ -172,7 +172,7 @@ QString SavedFileName(const QString &ATyped, const QStringList &AExtensions)
         return ATyped;
     const QString name = ATyped.mid(ATyped.lastIndexOf(QLatin1Char('/')) + 1);
     for (const QString &extension : AExtensions)
-        if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
+        if (name.size() > extension.size() && name.endsWith(extension))
             return ATyped;
     // A trailing dot asks for an extension, not for a second dot.
     return (name.endsWith(QLatin1Char('.')) ? ATyped.chopped(1) : ATyped) +

@@ -44,10 +44,11 @@ enum TOutputFileKind : std::uint8_t
 // (".vas"), or AExtension added when it has none.
 QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension);
 // The file a save writes for the name the user typed, by the one rule of every
-// save dialog: the name as typed when it ends in one of the format's
-// AExtensions (".fas", first the one to add; without regard to case), else
-// with the first of them added: "n1.txt" gives "n1.txt.fas", ".hidden" gives
-// ".hidden.fas", "n1." gives "n1.fas". No extensions: the name as typed.
+// save dialog: the name as typed when it ends in exactly one of the format's
+// AExtensions (".fas", first the one to add), else with the first of them
+// added: "n1.txt" gives "n1.txt.fas", "n1.FAS" gives "n1.FAS.fas" (the file
+// names of this platform tell case apart), ".hidden" gives ".hidden.fas",
+// "n1." gives "n1.fas". No extensions: the name as typed.
 QString SavedFileName(const QString &ATyped, const QStringList &AExtensions);
 
 // The formats the program's save dialogs write.

@@ -25,8 +25,8 @@ QStringList Of(TSaveFormat AFormat)
 } // namespace
 
 // Every save dialog turns the name typed into the file written by one rule:
-// a name that ends in one of its format's extensions is kept as typed (case
-// and all); any other gets the format's extension added, so no typed name is
+// a name that ends in exactly one of its format's extensions is kept as
+// typed; any other gets the format's extension added, so no typed name is
 // cut and no other file than the one asked about is written.
 TEST(SaveFileDialog, EveryFormatSettlesNamesByOneRule)
 {
@@ -41,7 +41,7 @@ TEST(SaveFileDialog, EveryFormatSettlesNamesByOneRule)
     const Case cases[] = {
         {"data session", F::DataSession, "n1.txt", "n1.txt.vdsx"},
         {"data session", F::DataSession, "n1", "n1.vdsx"},
-        {"data session", F::DataSession, "n1.VDSX", "n1.VDSX"},
+        {"data session", F::DataSession, "n1.VDSX", "n1.VDSX.vdsx"},
         {"FASTA export", F::Fasta, "n1.txt", "n1.txt.fas"},
         {"FASTA export", F::Fasta, "n1.fasta", "n1.fasta"},
         {"FASTA export", F::Fasta, ".hidden", ".hidden.fas"},

@@ -776,7 +776,7 @@ TEST(TreeExportDialogs, SavesWriteTheTypedNameByTheOneRule)
     const Case cases[] = {
         {"session", "n1.txt", "n1.txt.vtsx"}, {"session", ".hidden", ".hidden.vtsx"},
         {"Newick", "n1.txt", "n1.txt.nwk"},   {"Newick", "n2.tre", "n2.tre"},
-        {"image", "n1.txt", "n1.txt.png"},    {"image", "n3.PNG", "n3.PNG"},
+        {"image", "n1.txt", "n1.txt.png"},    {"image", "n3.png", "n3.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.Dialog) + " " + c.Typed);

@@ -1218,8 +1218,7 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     if (ToggleDetailsOnTopAction->isChecked())
         ToggleDetailsOnTopAction->setChecked(false);
     const QString target = SettleSaveFileName(request, chosen);
-    const TOutputFileKind kind =
-        target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? ofkXlsx : ofkXls;
+    const TOutputFileKind kind = target.endsWith(QLatin1String(".xlsx")) ? ofkXlsx : ofkXls;
     try {
         writer->SaveFile(target, kind, true);
     } catch (const EVexaError &E) {
