@@ -333,8 +333,9 @@ public:
 
     // ---- text exports ----
     // Nothing is written, and no file made, for an empty grid; a failed
-    // write leaves any earlier file and raises EVexaError. Each clears
-    // IsModified.
+    // write leaves any earlier file and raises EVexaError. None clears
+    // IsModified: a copy holds neither the marks nor the notes of the
+    // session, so only a session save makes the alignment saved.
     void ExportToFASTA(const QString &AFileName);
     void ExportToNEXUS(const QString &AFileName);
     void ExportToNativeFormat(const QString &AFileName);

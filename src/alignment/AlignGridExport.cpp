@@ -154,7 +154,6 @@ void TAlignGrid::ExportToFASTA(const QString &AFileName)
     if (IsEmpty())
         return;
     WriteText(AFileName, FASTAText());
-    IsModified = false;
 }
 
 void TAlignGrid::ExportToNEXUS(const QString &AFileName)
@@ -162,7 +161,6 @@ void TAlignGrid::ExportToNEXUS(const QString &AFileName)
     if (IsEmpty())
         return;
     WriteText(AFileName, NEXUSText());
-    IsModified = false;
 }
 
 void TAlignGrid::ExportToNativeFormat(const QString &AFileName)
@@ -170,5 +168,4 @@ void TAlignGrid::ExportToNativeFormat(const QString &AFileName)
     if (IsEmpty())
         return;
     WriteText(AFileName, NativeFormatText());
-    IsModified = false;
 }

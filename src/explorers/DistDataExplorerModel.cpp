@@ -267,8 +267,3 @@ TDistDataExplorerModel::ExportOptionsFromReply(const QStringList &AReply) const
     options->UseStdErrors = 0;
     return options;
 }
-
-QString TDistDataExplorerModel::ExportPresetScript(const QString &AFormatEntry) const
-{
-    return DistExportPresetScript(AFormatEntry, false, Precision());
-}

@@ -75,8 +75,6 @@ public:
     // The options of an export from the options page's reply (format,
     // matrix or pairs, layout, error side, -, error request, decimals).
     std::unique_ptr<TDistExportOptions> ExportOptionsFromReply(const QStringList &AReply) const;
-    // The page's preset script: the format entry (empty: none) and the decimals.
-    QString ExportPresetScript(const QString &AFormatEntry) const;
 
 private:
     int TaxonIndex(int ARow) const;

@@ -2,6 +2,7 @@
 
 #include "datafiles/ExportSeqDataThread.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/WebText.h"
 
 #include <QFileInfo>
@@ -75,9 +76,7 @@ bool IsSpreadsheetExport(int AExportType)
 
 QString WithSessionExtension(const QString &AFileName)
 {
-    return QFileInfo(AFileName).suffix() == QLatin1String("vdsx")
-               ? AFileName
-               : AFileName + QStringLiteral(".vdsx");
+    return SavedFileName(AFileName, SaveFormatExtensions(TSaveFormat::DataSession));
 }
 
 const TStatsAction *StatsActions(int &ACount)

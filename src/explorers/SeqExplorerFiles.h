@@ -28,7 +28,7 @@ QString WithExportExtension(const QString &AFileName, int AExportType);
 // Codes 5 to 8: the statistics forms delivered as a file for another program.
 bool IsSpreadsheetExport(int AExportType);
 // A data session file name as chosen, with ".vdsx" appended unless it ends
-// in exactly that (so "data.txt" and "data.VDSX" get it too).
+// in exactly that (so "data.txt" and "data.VDSX" get it too): SavedFileName.
 QString WithSessionExtension(const QString &AFileName);
 
 // One statistics command of the explorer.

@@ -166,6 +166,80 @@ QString ReplacedFileExtension(const QString &AFileName, const QString &AExtensio
     return (dot > slash + 1 ? AFileName.left(dot) : AFileName) + AExtension;
 }
 
+QString SavedFileName(const QString &ATyped, const QStringList &AExtensions)
+{
+    if (AExtensions.isEmpty() || ATyped.isEmpty())
+        return ATyped;
+    const QString name = ATyped.mid(ATyped.lastIndexOf(QLatin1Char('/')) + 1);
+    for (const QString &extension : AExtensions)
+        if (name.size() > extension.size() && name.endsWith(extension))
+            return ATyped;
+    // A trailing dot asks for an extension, not for a second dot.
+    return (name.endsWith(QLatin1Char('.')) ? ATyped.chopped(1) : ATyped) +
+           AExtensions.constFirst();
+}
+
+QStringList SaveFormatExtensions(TSaveFormat AFormat)
+{
+    using F = TSaveFormat;
+    switch (AFormat) {
+    case F::AnalysisOptions:
+        return {QStringLiteral(".vao")};
+    case F::AlignmentSession:
+        return {QStringLiteral(".vas")};
+    case F::DataSession:
+        return {QStringLiteral(".vdsx")};
+    case F::TreeSession:
+        return {QStringLiteral(".vtsx")};
+    case F::NativeData:
+        return {QStringLiteral(".vex")};
+    case F::Fasta:
+        return {QStringLiteral(".fas"), QStringLiteral(".fasta"), QStringLiteral(".fst"),
+                QStringLiteral(".fta"), QStringLiteral(".fa")};
+    case F::Nexus:
+        return {QStringLiteral(".nexus"), QStringLiteral(".nex")};
+    case F::Newick:
+        return {QStringLiteral(".nwk"), QStringLiteral(".newick"), QStringLiteral(".tre"),
+                QStringLiteral(".tree")};
+    case F::Text:
+        return {QStringLiteral(".txt")};
+    case F::Csv:
+        return {QStringLiteral(".csv")};
+    case F::Xls:
+        return {QStringLiteral(".xls")};
+    case F::Xlsx:
+        return {QStringLiteral(".xlsx")};
+    case F::Ods:
+        return {QStringLiteral(".ods")};
+    case F::Png:
+        return {QStringLiteral(".png")};
+    case F::Bmp:
+        return {QStringLiteral(".bmp")};
+    case F::Tiff:
+        return {QStringLiteral(".tif"), QStringLiteral(".tiff")};
+    case F::Pdf:
+        return {QStringLiteral(".pdf")};
+    case F::Scf:
+        return {QStringLiteral(".scf")};
+    }
+    return {};
+}
+
+QStringList SaveExtensionsOfName(const QString &AName)
+{
+    const QString suffix = QFileInfo(AName).suffix();
+    if (suffix.isEmpty())
+        return {};
+    for (int f = 0; f <= int(TSaveFormat::Scf); ++f) {
+        const auto format = TSaveFormat(f);
+        const QStringList extensions = SaveFormatExtensions(format);
+        if (format != TSaveFormat::Text &&
+            extensions.contains(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            return extensions;
+    }
+    return {};
+}
+
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension)
 {
     return QFileInfo(AFileName).suffix().isEmpty() ? AFileName + AExtension : AFileName;

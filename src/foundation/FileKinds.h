@@ -43,6 +43,42 @@ enum TOutputFileKind : std::uint8_t
 // if any, not counting a hidden file's leading dot) replaced by AExtension
 // (".vas"), or AExtension added when it has none.
 QString ReplacedFileExtension(const QString &AFileName, const QString &AExtension);
+// The file a save writes for the name the user typed, by the one rule of every
+// save dialog: the name as typed when it ends in exactly one of the format's
+// AExtensions (".fas", first the one to add), else with the first of them
+// added: "n1.txt" gives "n1.txt.fas", "n1.FAS" gives "n1.FAS.fas" (the file
+// names of this platform tell case apart), ".hidden" gives ".hidden.fas",
+// "n1." gives "n1.fas". No extensions: the name as typed.
+QString SavedFileName(const QString &ATyped, const QStringList &AExtensions);
+
+// The formats the program's save dialogs write.
+enum class TSaveFormat : std::uint8_t
+{
+    AnalysisOptions,
+    AlignmentSession,
+    DataSession,
+    TreeSession,
+    NativeData,
+    Fasta,
+    Nexus,
+    Newick,
+    Text,
+    Csv,
+    Xls,
+    Xlsx,
+    Ods,
+    Png,
+    Bmp,
+    Tiff,
+    Pdf,
+    Scf,
+};
+// The extensions a file of AFormat goes by, first the one a save adds.
+QStringList SaveFormatExtensions(TSaveFormat AFormat);
+// Those of the format whose extension AName has ("Newick Export.nwk"); empty
+// for plain text and unknown ones, which are saved as typed.
+QStringList SaveExtensionsOfName(const QString &AName);
+
 // AFileName with AExtension added when its name has no extension.
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension);
 

@@ -255,7 +255,7 @@ TAnalysisOptionsFile TAnalysisOptionsFile::Read(const QString &AFileName)
 
 QString AnalysisOptionsFileName(const QString &AName)
 {
-    return AName.endsWith(QLatin1String(".vao")) ? AName : AName + QStringLiteral(".vao");
+    return SavedFileName(AName, SaveFormatExtensions(TSaveFormat::AnalysisOptions));
 }
 
 void SaveAnalysisOptionsFile(const QString &AFileName, const QStringList &ALines)

@@ -139,11 +139,12 @@ TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
 
     w.SaveAs = dir.filePath(QStringLiteral("work.session"));
     ASSERT_TRUE(w.Form->ActionSaveSessionExecute());
-    const QString written = dir.filePath(QStringLiteral("work.vas"));
+    const QString written = dir.filePath(QStringLiteral("work.session.vas"));
     EXPECT_TRUE(QFileInfo::exists(written));
     EXPECT_FALSE(QFileInfo::exists(w.SaveAs));
     EXPECT_EQ(w.Form->CurrentFile, written);
-    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("Alignment Explorer (work.vas)")));
+    EXPECT_TRUE(
+        w.Form->windowTitle().endsWith(QStringLiteral("Alignment Explorer (work.session.vas)")));
     EXPECT_FALSE(w.Form->DnaGrid().IsModified);
 
     // A folder that cannot be written: told, and the alignment stays modified.
@@ -401,7 +402,7 @@ TEST(AlignExports, NativeHeaderAndNameLines)
     EXPECT_TRUE(f.Grid.NativeFormatText().contains("\n!Format DataType=Protein indel=-;\n\n#Homo"));
 }
 
-TEST(AlignExports, EmptyGridWritesNoFileAndAWriteClearsModified)
+TEST(AlignExports, EmptyGridWritesNoFileAndAnExportKeepsTheUnsavedMark)
 {
     QTemporaryDir dir;
     TGridFixture empty;
@@ -415,7 +416,8 @@ TEST(AlignExports, EmptyGridWritesNoFileAndAWriteClearsModified)
     f.Grid.IsModified = true;
     f.Grid.ExportToNEXUS(name);
     EXPECT_EQ(ReadAll(name), f.Grid.NEXUSText());
-    EXPECT_FALSE(f.Grid.IsModified);
+    // A copy is no save of the session.
+    EXPECT_TRUE(f.Grid.IsModified);
     // A file that cannot be written is reported, and the grid stays modified.
     f.Grid.IsModified = true;
     EXPECT_THROW(f.Grid.ExportToFASTA(dir.filePath(QStringLiteral("no/folder/x.fas"))), EVexaError);
@@ -554,6 +556,42 @@ TEST(AlignExports, HandOffWritesPaddedNativeDataAndDeletesItAfterwards)
     EXPECT_TRUE(w.Form->ActionAnalyze->isEnabled());
 }
 
+// Edits exported to FASTA, NEXUS or VEXA or handed to the analysis are not
+// saved in the session: closing the window, or opening another file in it
+// from the main window, still asks to save them.
+TEST(AlignExports, AnExportOrHandOffLeavesTheEditsUnsaved)
+{
+    const struct
+    {
+        const char *Name;
+        void (TAlignEditMainForm::*Command)();
+    } cases[] = {
+        {"FASTA", &TAlignEditMainForm::ActionExportFASTAExecute},
+        {"NEXUS", &TAlignEditMainForm::ActionExportPaupExecute},
+        {"VEXA", &TAlignEditMainForm::ActionExportVEXAExecute},
+        {"analysis", &TAlignEditMainForm::ActionAnalyzeExecute},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture w;
+        QTemporaryDir dir;
+        LoadCodingAlignment(w, dir);
+        w.Form->HandOffToAnalysis = [](const QString &) { return true; };
+        w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+        w.SaveAs = dir.filePath(QStringLiteral("copy"));
+        w.Questions.Answer = TQuestionAnswer::No;
+        (w.Form->*c.Command)();
+        EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+        w.Questions.Asked.clear();
+        w.Questions.Answer = TQuestionAnswer::Cancel;
+        const QString other = WriteFile(dir, QStringLiteral("other.fas"), ">a\nACGT\n>b\nACGA\n");
+        EXPECT_FALSE(w.Form->OpenAlignmentFile(other));
+        EXPECT_EQ(w.Questions.Asked,
+                  QStringList{QStringLiteral("Save the current alignment session to file?")});
+        EXPECT_EQ(w.Form->DnaGrid().SeqText(0).left(1), QStringLiteral("-"));
+    }
+}
+
 TEST(AlignSessionFile, TheMainWindowOpensSessionsInTheExplorer)
 {
     TWindowFixture w;
@@ -585,8 +623,8 @@ TEST(AlignSessionFile, TheMainWindowOpensSessionsInTheExplorer)
     SetDataOpenHooks(previous);
 }
 
-// The NEXUS export keeps an extension the user typed and adds ".nexus" to
-// a name without one. The window's title keeps naming its own file.
+// The NEXUS export keeps a NEXUS extension the user typed and adds ".nexus"
+// to any other name. The window's title keeps naming its own file.
 TEST(AlignExports, TheNexusExportKeepsATypedExtension)
 {
     TWindowFixture w;
@@ -599,7 +637,7 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
     } cases[] = {{"name.nex", "name.nex"},
                  {"name.nexus", "name.nexus"},
                  {"name", "name.nexus"},
-                 {"name.txt", "name.txt"}};
+                 {"name.txt", "name.txt.nexus"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
         w.Form->ChooseSaveFile = [&](const TSaveFileRequest &) {
@@ -617,8 +655,8 @@ TEST(AlignExports, TheNexusExportKeepsATypedExtension)
 }
 
 // Each save of the explorer asks about the file it writes, which has the
-// extension of its kind, not about the name as typed; the file of the typed
-// name is left alone.
+// extension of its kind added to the name typed unless it ends in one; the
+// file of the typed name is left alone.
 TEST(AlignExports, EverySaveAsksAboutTheFileItWrites)
 {
     TWindowFixture w;
@@ -632,10 +670,10 @@ TEST(AlignExports, EverySaveAsksAboutTheFileItWrites)
         const char *Name, *Typed, *Written;
         void (TAlignEditMainForm::*Save)();
     } cases[] = {
-        {"FASTA", "exp.fasta", "exp.fas", &TAlignEditMainForm::ActionExportFASTAExecute},
+        {"FASTA", "n1.txt", "n1.txt.fas", &TAlignEditMainForm::ActionExportFASTAExecute},
         {"NEXUS", "exp", "exp.nexus", &TAlignEditMainForm::ActionExportPaupExecute},
-        {"VEXA", "exp.meg", "exp.vex", &TAlignEditMainForm::ActionExportVEXAExecute},
-        {"session", "x.vasx", "x.vas", nullptr},
+        {"VEXA", "exp.meg", "exp.meg.vex", &TAlignEditMainForm::ActionExportVEXAExecute},
+        {"session", "x.vasx", "x.vasx.vas", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -339,7 +339,7 @@ TEST(ApplinkOptionsManager, SavingProposesANameAndAsksBeforeOverwriting)
             return target;
         };
         int asked = 0;
-        manager.ConfirmOverwrite = [&asked] { return ++asked > 1; };
+        manager.ConfirmOverwrite = [&asked](const QString &) { return ++asked > 1; };
         const QString cwd = QDir::currentPath();
         auto save = [&] {
             if (c.Aligner == TApplinkOptionsManager::Muscle)

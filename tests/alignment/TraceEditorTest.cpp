@@ -531,10 +531,9 @@ struct TWindow
     void Hook(TTraceEditForm *AForm)
     {
         AForm->AskOpenFileNames = [this](const QString &) { return ToOpen; };
-        AForm->AskSaveFileName = [this](const QString &, const QString &,
-                                        const QString &AProposed) {
-            Proposed << AProposed;
-            return SaveAnswer;
+        AForm->AskSaveFileName = [this](const TSaveFileRequest &ARequest) {
+            Proposed << ARequest.Proposed;
+            return SettleSaveFileName(ARequest, SaveAnswer);
         };
         AForm->AskQuery = [this](QString &AQuery) {
             if (QueryOk)

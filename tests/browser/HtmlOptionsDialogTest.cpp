@@ -280,6 +280,50 @@ TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
     }
 }
 
+// Return presses OK, as the default button of any dialog: on the window's
+// buttons and anywhere on the page but in a box of several lines.
+TEST_F(HtmlOptionsDialog, ReturnPressesOk)
+{
+    for (const char *field : {"", "body", "#dist_matrix_precision", "#std_errors"}) {
+        SCOPED_TRACE(field);
+        const bool onPage = *field != 0;
+        ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                         QLatin1String(DistMatrixExportPage::TaskName)));
+        Dialog->show();
+        Dialog->activateWindow();
+        if (onPage)
+            Run(QStringLiteral("$('%1').focus()").arg(QLatin1String(field)));
+        QWidget *target = onPage
+                              ? (Dialog->Chromium1->focusProxy() ? Dialog->Chromium1->focusProxy()
+                                                                 : Dialog->Chromium1)
+                              : static_cast<QWidget *>(Dialog->OkButtonImg);
+        target->setFocus();
+        const size_t before = Replies.size();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntilTrue([&] { return Replies.size() > before; }, 20000));
+        QTest::qWait(300);
+        EXPECT_EQ(Replies.size(), before + 1) << "one Return, one OK";
+    }
+    // In a box of several lines Return breaks the line.
+    ASSERT_TRUE(Load(WritePage(QStringLiteral("lines.html"),
+                               QStringLiteral("<form><textarea id=\"t\"></textarea></form>")),
+                     QString(), QLatin1String(DistMatrixExportPage::TaskName)));
+    Run(QStringLiteral("$('#t').focus()"));
+    QWidget *page =
+        Dialog->Chromium1->focusProxy() ? Dialog->Chromium1->focusProxy() : Dialog->Chromium1;
+    page->setFocus();
+    const size_t before = Replies.size();
+    QTest::keyClicks(page, QStringLiteral("a"));
+    QTest::keyClick(page, Qt::Key_Return);
+    QTest::keyClicks(page, QStringLiteral("b"));
+    EXPECT_TRUE(WaitUntilTrue(
+        [&] { return Run(QStringLiteral("$('#t').val()")).toString() == QLatin1String("a\nb"); },
+        10000))
+        << Run(QStringLiteral("$('#t').val()")).toString().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(Replies.size(), before);
+}
+
 TEST_F(HtmlOptionsDialog, AnInvalidFormSendsNothingUntilItIsCorrected)
 {
     ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile),

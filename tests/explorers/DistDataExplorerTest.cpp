@@ -13,6 +13,7 @@
 #include "foundation/VexaWindowInfo.h"
 #include "results/DisplayMatrix.h"
 #include "results/ui/DisplayMatrixDlg.h"
+#include "results/ui/MatrixWindowHelpers.h"
 
 #include "QueueMouseEvent.h"
 #include "RecordingMessageSink.h"
@@ -265,6 +266,7 @@ TEST(DistDataExplorer, SortsAndRowMovesReorderTheTaxa)
 
 TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFile)
 {
+    ForgetDistExportChoice();
     RecordingMessageSink sink;
     TOpenedDistFile open;
     ASSERT_NE(open.Explorer, nullptr);
@@ -303,9 +305,10 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
     EXPECT_TRUE(shownLines.join('\n').contains("#No305_{North}"))
         << shownLines.join('\n').toStdString();
     EXPECT_TRUE(shownLines.join('\n').contains("0.014")) << shownLines.join('\n').toStdString();
-    // The main window's export passes no format.
+    // The main window's export passes no format: the last one chosen is
+    // offered, with its decimal places.
     open.Windows.ExportExplorerData();
-    EXPECT_EQ(asked.last(), "|4");
+    EXPECT_EQ(asked.last(), "VEXA|3");
 
     // Workbooks: to a folder that cannot be written, a message and the old file kept.
     QTemporaryDir dir;
@@ -333,6 +336,7 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
     open.Explorer->ExportDistancesCallback({"RENDER_PROCESS_ERROR: gone", "", "", "", "", "", ""});
     ASSERT_EQ(sink.shown.size(), before + 1);
     EXPECT_TRUE(sink.shown.last().contains("RENDER_PROCESS_ERROR: gone"));
+    ForgetDistExportChoice();
 }
 
 TEST(DistDataExplorer, SessionNamesGetTheExtensionAndReopenWithTheSameTaxa)

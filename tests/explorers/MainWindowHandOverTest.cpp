@@ -82,38 +82,63 @@ private:
     QTimer FTimer;
 };
 
+// The main window with the first of two small coding data sets open (so
+// every command of the explorer is enabled) and a channel for later starts.
+class THandOverWindow
+{
+public:
+    ~THandOverWindow()
+    {
+        Window.reset();
+        IsPrototyper = false;
+    }
+    // Empty when all is ready, else what went wrong.
+    std::string Open(const QString &AChannel)
+    {
+        Config.Set("HOME", Config.Path("home"));
+        QDir().mkpath(Config.Path("run"));
+        QFile::setPermissions(Config.Path("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Config.Set("XDG_RUNTIME_DIR", Config.Path("run"));
+        for (const QString &file : Files)
+            if (!QFile::copy(QStringLiteral(VEXA_TEST_DATA_DIR "/explorers/genes_domains.vex"),
+                             file))
+                return "no copy of the data";
+        Explorers.Install();
+        Window = ShowMainWindowForAnalysis();
+        if (!Window)
+            return "no main window";
+        auto guard = std::make_unique<TSingleInstanceGuard>(AChannel, QStringLiteral("screen 1"));
+        if (guard->Start({}) != TSingleInstanceGuard::TStart::First)
+            return guard->ErrorText().toStdString();
+        Window->SetSingleInstanceGuard(std::move(guard));
+        {
+            const TAcceptDialogs accept;
+            Window->State().OpenCommandLineFile(Files[0]);
+        }
+        if (!WaitFor([&] { return Explorers.SeqDataExplorer() != nullptr; }))
+            return Sink.shown.join('\n').toStdString();
+        return {};
+    }
+
+    ScopedConfigFolder Config;
+    const QString Files[2] = {Config.Path("first.vex"), Config.Path("second.vex")};
+    RecordingMessageSink Sink;
+    TSeqDataExplorerWindows Explorers;
+    std::unique_ptr<TVexaForm> Window;
+};
+
 } // namespace
 
 TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAndForARun)
 {
-    ScopedConfigFolder config;
-    config.Set("HOME", config.Path("home"));
-    QDir().mkpath(config.Path("run"));
-    QFile::setPermissions(config.Path("run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    config.Set("XDG_RUNTIME_DIR", config.Path("run"));
-    // Two small coding data sets, so every command of the explorer is enabled.
-    const QString files[2] = {config.Path("first.vex"), config.Path("second.vex")};
-    for (const QString &file : files)
-        ASSERT_TRUE(
-            QFile::copy(QStringLiteral(VEXA_TEST_DATA_DIR "/explorers/genes_domains.vex"), file));
-    RecordingMessageSink sink;
-    TYesToAnother questions;
-    TSeqDataExplorerWindows explorers;
-    explorers.Install();
-    auto window = ShowMainWindowForAnalysis();
-    ASSERT_TRUE(window);
+    THandOverWindow w;
     const QString id = QStringLiteral("hand-over-test");
-    auto guard = std::make_unique<TSingleInstanceGuard>(id, QStringLiteral("screen 1"));
-    ASSERT_EQ(guard->Start({}), TSingleInstanceGuard::TStart::First)
-        << guard->ErrorText().toStdString();
-    window->SetSingleInstanceGuard(std::move(guard));
-    {
-        const TAcceptDialogs accept;
-        window->State().OpenCommandLineFile(files[0]);
-    }
-    ASSERT_TRUE(WaitFor([&] { return explorers.SeqDataExplorer() != nullptr; }))
-        << sink.shown.join('\n').toStdString();
+    ASSERT_EQ(w.Open(id), std::string());
+    TYesToAnother questions;
+    const QString(&files)[2] = w.Files;
+    TSeqDataExplorerWindows &explorers = w.Explorers;
+    TVexaForm *window = w.Window.get();
 
     // Every command of the explorer that runs a dialog of its own.
     const char *actions[] = {
@@ -209,8 +234,6 @@ TEST(MainWindowHandOver, AFileHandedOverWaitsForEveryModalDialogOfTheExplorerAnd
         run.reset();
         EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == next; }));
     }
-    window.reset();
-    IsPrototyper = false;
 }
 
 // The notice that a handed-over file waits comes while a modal dialog holds it:
@@ -244,4 +267,59 @@ TEST(MainWindowHandOver, TheWaitingNoticeShowsOverTheDialogThatHoldsTheFileAndSa
     delete holder.data();
     window.reset();
     IsPrototyper = false;
+}
+
+namespace {
+
+// Yes to closing VEXA, after running AWhileAsked; No to every other question.
+class TYesToClose : public IUserQuestions
+{
+public:
+    explicit TYesToClose(std::function<void()> AWhileAsked)
+        : FWhileAsked(std::move(AWhileAsked)), FPrevious(SetUserQuestions(this))
+    {
+    }
+    ~TYesToClose() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::No; }
+    TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::No; }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &ACaption, const QString &,
+                                    bool &, bool) override
+    {
+        if (ACaption == QLatin1String("Close VEXA?") && FWhileAsked)
+            std::exchange(FWhileAsked, nullptr)();
+        return TQuestionAnswer::Yes;
+    }
+
+private:
+    std::function<void()> FWhileAsked;
+    IUserQuestions *FPrevious;
+};
+
+} // namespace
+
+// A file handed over while the user is asked whether to quit is not lost
+// with the program: the quit gives way and the file opens.
+TEST(MainWindowHandOver, AFileHandedOverDuringTheQuitQuestionOpensInsteadOfTheQuit)
+{
+    THandOverWindow w;
+    const QString id = QStringLiteral("quit-hand-over-test");
+    ASSERT_EQ(w.Open(id), std::string());
+    const QString(&files)[2] = w.Files;
+    TVexaForm *window = w.Window.get();
+    TSingleInstanceGuard::TStart handOver = TSingleInstanceGuard::TStart::First;
+    TYesToClose questions([&] {
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            TSingleInstanceGuard start(id, QStringLiteral("screen 1"));
+            handOver = start.Start({files[1]}, 10000);
+        }));
+        later->start();
+        WaitFor([&] { return later->isFinished(); });
+        later->wait();
+        QTest::qWait(2 * TSingleInstanceGuard::WaitRetryMs);
+    });
+    const TAcceptDialogs accept;
+    EXPECT_FALSE(window->close()) << "the program quit with a file handed over to it";
+    EXPECT_EQ(handOver, TSingleInstanceGuard::TStart::HandedOver);
+    EXPECT_TRUE(WaitFor([&] { return window->State().DataFileName() == files[1]; }))
+        << window->State().DataFileName().toStdString();
 }

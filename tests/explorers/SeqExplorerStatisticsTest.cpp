@@ -155,7 +155,7 @@ TEST(SeqExplorerStatistics, DefaultNamesTitlesAndFiles)
     EXPECT_TRUE(f.Lines.join('\n').contains("Sites Used: All selected"));
     EXPECT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
 
-    // XLSX: the offered name ends in ".xlsx"; a typed ".dat" with CSV becomes ".csv".
+    // XLSX: the offered name ends in ".xlsx"; a typed ".dat" with CSV gets ".csv" added.
     f.Action("ActionStatDispInXls")->trigger();
     f.Action("ActionDirectionalPairs")->trigger();
     EXPECT_EQ(f.Offered.last(), "primatesDirectional-Pair-Freqs.xlsx");
@@ -163,7 +163,7 @@ TEST(SeqExplorerStatistics, DefaultNamesTitlesAndFiles)
     f.Action("ActionStatDispInCsv")->trigger();
     f.Typed = "result.dat";
     f.Action("ActionNucComposition")->trigger();
-    EXPECT_TRUE(QFileInfo::exists(f.Dir.filePath("result.csv")));
+    EXPECT_TRUE(QFileInfo::exists(f.Dir.filePath("result.dat.csv")));
     EXPECT_FALSE(QFileInfo::exists(f.Dir.filePath("result.dat")));
     EXPECT_EQ(f.Titles.size(), 4) << "spreadsheet forms open no editor page";
 }
@@ -210,8 +210,8 @@ TEST(SeqExplorerStatistics, TheSaveDialogAsksAboutTheFileWritten)
     const struct
     {
         const char *Form, *Typed, *Written;
-    } cases[] = {{"ActionStatDispInXl", "t.xlsx", "t.xls"},
-                 {"ActionStatDispInCsv", "r.dat", "r.csv"}};
+    } cases[] = {{"ActionStatDispInXl", "t.xlsx", "t.xlsx.xls"},
+                 {"ActionStatDispInCsv", "r.dat", "r.dat.csv"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
         for (const char *name : {c.Typed, c.Written}) {

@@ -531,7 +531,7 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
 
     SaveAs = Dir.filePath("result.txt");
     Window->ExportCSVActionExecute();
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.csv")));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.txt.csv")));
     SaveAs = Dir.filePath("result.xlsx");
     {
         // While the workbook is written, a progress window says so.

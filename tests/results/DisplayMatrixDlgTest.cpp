@@ -5,10 +5,12 @@
 
 #include "QueueMouseEvent.h"
 #include "ResultsTestSupport.h"
+#include "SaveDialogDriver.h"
 
 #include "foundation/ui/MessageDialogs.h"
 #include "results/ui/DisplayMatrixDlg.h"
 #include "results/ui/DistExportOptionsDlg.h"
+#include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -354,6 +356,7 @@ TEST(DisplayMatrixDlg, DescriptionDropsTheHeadingMarkerWhereverItStands)
 
 TEST(DisplayMatrixDlg, ExportRoad)
 {
+    ForgetDistExportChoice();
     auto data = PairwiseMatrix({"A", "B c", "D"}, {{}, {0.12}, {1.5, 0.25}});
     data->FDataTitle = QStringLiteral("Example");
     TWindow w(std::move(data));
@@ -418,6 +421,45 @@ TEST(DisplayMatrixDlg, WorkbookIsSavedAndOpened)
     EXPECT_TRUE(w.Opened.isEmpty());
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_FALSE(sink.shown[0].isEmpty());
+}
+
+// A later export of the run starts from the format, decimal places and
+// workbook chosen at the one before, from whichever window.
+TEST(DisplayMatrixDlg, ExportsOfferTheLastFormatDecimalsAndWorkbook)
+{
+    ForgetDistExportChoice();
+    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}));
+    w.Answer = {QStringLiteral("CSV (Comma Separated Values)"),
+                QStringLiteral("matrix"),
+                QStringLiteral("lower_left"),
+                QStringLiteral("opposite_sides"),
+                QStringLiteral("true"),
+                QStringLiteral("false"),
+                QStringLiteral("2")};
+    w->SaveToFileItemClick();
+    EXPECT_EQ(w.AskedEntry, "");
+    EXPECT_EQ(w.AskedPrecision, 3);
+    TWindow next(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}));
+    next->SaveToFileItemClick();
+    EXPECT_EQ(next.AskedEntry, "CSV (Comma Separated Values)");
+    EXPECT_EQ(next.AskedPrecision, 2);
+    // A format picked from the menu goes before the last one.
+    next->Action(QStringLiteral("ExportTextAction"))->trigger();
+    EXPECT_EQ(next.AskedEntry, "Text");
+
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("distances.xlsx"));
+    {
+        TSaveDialogDriver driver({first});
+        EXPECT_EQ(ChooseWorkbookExportFile(nullptr, ofkXlsx), first);
+    }
+    TSaveDialogDriver driver({QString()});
+    driver.Typed.clear();
+    EXPECT_EQ(ChooseWorkbookExportFile(nullptr, ofkOds), QString());
+    ASSERT_EQ(driver.Started.size(), 1);
+    EXPECT_EQ(driver.Started[0].toStdString(),
+              (dir.path() + QStringLiteral("|distances.ods")).toStdString());
+    ForgetDistExportChoice();
 }
 
 TEST(DisplayMatrixDlg, OptionsDialogAnswersLikeThePage)

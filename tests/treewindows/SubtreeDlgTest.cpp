@@ -258,7 +258,7 @@ TEST(SubtreeDlg, PageExportReportsAFailedWrite)
         reply[28] = QStringLiteral("true");
         return reply;
     };
-    const QString target = dir.filePath(QStringLiteral("clade.bmp"));
+    const QString target = dir.filePath(QStringLiteral("clade.png.bmp"));
     form.AskSaveFileName = [&](const QString &) {
         return dir.filePath(QStringLiteral("clade.png"));
     };

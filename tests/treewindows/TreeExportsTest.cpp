@@ -5,6 +5,8 @@
 #include "FixedAnswers.h"
 #include "RecordingMessageSink.h"
 #include "ReferenceTable.h"
+#include "SaveDialogDriver.h"
+#include "TestFiles.h"
 #include "TreeViewTestSupport.h"
 
 #include "datamodel/AnalysisInfo.h"
@@ -496,7 +498,7 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
     image.SetFileName(dir.filePath(QStringLiteral("tree.bmp")));
     image.ExportClick();
     EXPECT_EQ(image.result(), int(QDialog::Accepted));
-    EXPECT_EQ(image.GetFileName(), dir.filePath(QStringLiteral("tree.tif")));
+    EXPECT_EQ(image.GetFileName(), dir.filePath(QStringLiteral("tree.bmp.tif")));
 
     // Find: the same text in another case moves on, a new text starts over.
     auto form = OpenWindow(QStringLiteral("((Mus_a:1,Mus_b:1):1,(Rattus:1,Mus_c:1):1);"));
@@ -755,4 +757,87 @@ TEST(TreeExports, AnalysisSummaryOpensInTheEditorOrSaysThereIsNone)
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_TRUE(sink.shown[0].contains(QStringLiteral("no analysis summary")))
         << sink.shown[0].toStdString();
+}
+
+// The tree explorer's saves write the name typed in its real dialogs by the
+// rule of every save dialog: a name without the format's extension gets it,
+// and the question asked names the file that is then replaced.
+TEST(TreeExportDialogs, SavesWriteTheTypedNameByTheOneRule)
+{
+    auto form = OpenWindow(QStringLiteral("((a:1,b:2):1,c:3);"));
+    form->OpenStringsInTextEditor = nullptr;
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *Dialog;
+        const char *Typed;
+        const char *Written;
+    };
+    const Case cases[] = {
+        {"session", "n1.txt", "n1.txt.vtsx"}, {"session", ".hidden", ".hidden.vtsx"},
+        {"Newick", "n1.txt", "n1.txt.nwk"},   {"Newick", "n2.tre", "n2.tre"},
+        {"image", "n1.txt", "n1.txt.png"},    {"image", "n3.png", "n3.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Dialog) + " " + c.Typed);
+        const QString typed = dir.filePath(QLatin1String(c.Typed));
+        const QString written = dir.filePath(QLatin1String(c.Written));
+        // The typed name and the written one both exist: only the one
+        // written is asked about and replaced.
+        WriteFileBytes(typed, "typed");
+        if (written != typed)
+            WriteFileBytes(written, "old");
+        TFixedAnswers answers(TQuestionAnswer::Yes);
+        TSaveDialogDriver driver({typed});
+        const QString dialog = QLatin1String(c.Dialog);
+        if (dialog == QLatin1String("session")) {
+            EXPECT_TRUE(form->ActionSaveSessionExecute());
+        } else if (dialog == QLatin1String("Newick")) {
+            form->OpenNewickExport({QStringLiteral("((a:1,b:2):1,c:3);")});
+        } else {
+            TImageExportForm image;
+            image.ChooseFormat(iefPNG);
+            image.SetFileName(typed);
+            image.ExportClick();
+            EXPECT_EQ(image.GetFileName(), written);
+            ASSERT_TRUE(form->SaveTreeImage(image.GetFileName(), iefPNG));
+        }
+        const QStringList asked = answers.Asked + driver.Boxes;
+        ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(asked[0].contains(QLatin1String(c.Written)) ||
+                    asked[0] == QLatin1String("The file exists. Overwrite?"))
+            << asked[0].toStdString();
+        EXPECT_NE(ReadFileBytes(written), QByteArray("old"));
+        if (written != typed)
+            EXPECT_EQ(ReadFileBytes(typed), QByteArray("typed"));
+    }
+}
+
+// Save as Image File offers the format and file of the image exported last
+// in the run, from whichever tree explorer.
+TEST(TreeExportDialogs, SaveAsImageFileOffersTheLastFormatAndFile)
+{
+    TTreeViewForm::ForgetLastImageExport();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tree.tif"));
+    QList<std::pair<int, QString>> offered;
+    const auto answer = [&](QDialog &ADialog) {
+        auto &image = static_cast<TImageExportForm &>(ADialog);
+        offered.append({image.GetImageFormat(), image.GetFileName()});
+        image.ChooseFormat(iefTIFF);
+        image.SetFileName(file);
+        image.ExportClick();
+        return image.result();
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto form = OpenWindow(QStringLiteral("((a:1,b:2):1,c:3);"));
+        form->RunSideDialog = answer;
+        TFixedAnswers answers(TQuestionAnswer::Yes);
+        form->ActionExportImageExecute();
+    }
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0], std::make_pair(int(iefPNG), QString()));
+    EXPECT_EQ(offered[1], std::make_pair(int(iefTIFF), file));
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    TTreeViewForm::ForgetLastImageExport();
 }

@@ -290,7 +290,9 @@ TEST(TreeViewForm, FirstSessionSaveIsProposedBesideTheData)
     SetActiveDataFileName(data);
     TTreeViewForm form;
     form.AskToSaveOnClose = false;
-    form.SetAnalysisInfo(NJ40Record());
+    auto info = NJ40Record();
+    info->DataFilename = data;
+    form.SetAnalysisInfo(std::move(info));
     QString proposed;
     form.AskSaveFileName = [&](const QString &AName) {
         proposed = AName;
@@ -298,6 +300,38 @@ TEST(TreeViewForm, FirstSessionSaveIsProposedBesideTheData)
     };
     EXPECT_FALSE(form.ActionSaveSessionExecute());
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("open.vtsx")));
+    SetActiveDataFileName(QString());
+}
+
+// A result saved when other data have been opened since (at quit, say) is
+// offered the name of its own data.
+TEST(TreeViewForm, SessionSaveProposesTheNameOfTheWindowsOwnData)
+{
+    QTemporaryDir dir;
+    SetActiveDataFileName(dir.filePath(QStringLiteral("primates.vex")));
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    auto info = NJ40Record();
+    info->DataFilename.clear();
+    form.SetAnalysisInfo(std::move(info));
+    SetActiveDataFileName(dir.filePath(QStringLiteral("woodmouse.ungapped.vex")));
+    QString proposed;
+    form.AskSaveFileName = [&](const QString &AName) {
+        proposed = AName;
+        return QString();
+    };
+    EXPECT_FALSE(form.ActionSaveSessionExecute());
+    EXPECT_EQ(proposed.toStdString(), dir.filePath(QStringLiteral("primates.vtsx")).toStdString());
+    // A tree read from a file is offered that file's name.
+    const QString tree = dir.filePath(QStringLiteral("hominoids.nwk"));
+    WriteFileBytes(tree, QByteArray(SixTaxa) + "\n");
+    TTreeViewForm *shown = TTreeExplorerWindows::OpenTreeFile(tree);
+    ASSERT_NE(shown, nullptr);
+    shown->AskToSaveOnClose = false;
+    shown->AskSaveFileName = form.AskSaveFileName;
+    EXPECT_FALSE(shown->ActionSaveSessionExecute());
+    EXPECT_EQ(proposed.toStdString(), dir.filePath(QStringLiteral("hominoids.vtsx")).toStdString());
+    delete shown;
     SetActiveDataFileName(QString());
 }
 
@@ -783,7 +817,7 @@ TEST(TreeViewForm, SaveSessionAsksAboutTheFileWithTheExtensionAdded)
         TSaveDialogDriver driver({dir.filePath(QStringLiteral("six"))});
         EXPECT_EQ(form.ActionSaveSessionExecute(), answer == TQuestionAnswer::Yes);
         EXPECT_EQ(answers.Asked + driver.Boxes,
-                  QStringList{QStringLiteral("The file exists. Overwrite?")});
+                  QStringList{QStringLiteral("The file exists. Overwrite?\n\nsix.vtsx")});
         EXPECT_EQ(ReadFileBytes(target) == "old session", answer == TQuestionAnswer::No);
         EXPECT_EQ(driver.Dialogs, answer == TQuestionAnswer::No ? 2 : 1);
     }

@@ -198,9 +198,7 @@ bool TAlignEditMainForm::ActionSaveSessionExecute()
     else if (!LastNativeFile.isEmpty())
         proposed = WithExtension(QFileInfo(LastNativeFile).fileName(), QStringLiteral(".vas"));
     TSaveFileRequest request{QString(), proposed, SessionFilter()};
-    request.FinalName = [](const QString &ATyped) {
-        return WithExtension(ATyped, QStringLiteral(".vas"));
-    };
+    request.Extensions = SaveFormatExtensions(TSaveFormat::AlignmentSession);
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return false;
@@ -226,11 +224,7 @@ void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExte
                                  ? WithExtension(QFileInfo(CurrentFile).fileName(), AExtension)
                                  : QString();
     TSaveFileRequest request{QString(), proposed, AFilter};
-    request.FinalName = [=](const QString &ATyped) {
-        // NEXUS files go by several extensions: one the user typed is kept.
-        return ANexus && !QFileInfo(ATyped).suffix().isEmpty() ? ATyped
-                                                               : WithExtension(ATyped, AExtension);
-    };
+    request.Extensions = SaveFormatExtensions(ANexus ? TSaveFormat::Nexus : TSaveFormat::Fasta);
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return;
@@ -264,9 +258,7 @@ void TAlignEditMainForm::ActionExportVEXAExecute()
                                              : QString();
     TSaveFileRequest request{QString(), proposed,
                              QStringLiteral("VEXA Files (*.vex);;All Files (*)")};
-    request.FinalName = [](const QString &ATyped) {
-        return WithExtension(ATyped, QStringLiteral(".vex"));
-    };
+    request.Extensions = SaveFormatExtensions(TSaveFormat::NativeData);
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
     if (chosen.isEmpty())
         return;

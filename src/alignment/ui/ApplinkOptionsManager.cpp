@@ -19,17 +19,18 @@ TApplinkOptionsManager::TApplinkOptionsManager(QWidget *AParent)
     ShowModal = [](TAppOptions &AWindow) { return AWindow.exec(); };
     ChooseSaveFile = [this](const QString &AProposed) {
         TSaveFileRequest request;
-        request.Proposed = QDir::current().filePath(AProposed);
+        request.Proposed = AProposed;
         request.Filter = QStringLiteral("VEXA Analysis Options file (*.vao)");
-        request.FinalName = AnalysisOptionsFileName;
+        request.Extensions = SaveFormatExtensions(TSaveFormat::AnalysisOptions);
         request.AskOverwrite = false;
         return AskSaveFileName(FOptions.get(), request);
     };
-    ConfirmOverwrite = [this] {
-        return QMessageBox::question(FOptions.get(),
-                                     QStringLiteral("The specified file already exists."),
-                                     QStringLiteral("Are you sure you want to overwrite it?"),
-                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    ConfirmOverwrite = [this](const QString &AFileName) {
+        return QMessageBox::question(
+                   FOptions.get(), QStringLiteral("The specified file already exists."),
+                   NamingTheFile(QStringLiteral("Are you sure you want to overwrite it?"),
+                                 AFileName),
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
 }
 
@@ -175,7 +176,7 @@ void TApplinkOptionsManager::Save(TAligner AAligner, TSnTokenCode AType)
     // relative names against it.
     const QString target = AnalysisOptionsFileName(file);
     // The question is about the file written, which may differ from the name typed.
-    if (QFileInfo::exists(target) && !ConfirmOverwrite())
+    if (QFileInfo::exists(target) && !ConfirmOverwrite(target))
         return;
     SaveAnalysisOptionsFile(target, lines);
 }

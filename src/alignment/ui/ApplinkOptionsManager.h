@@ -40,7 +40,7 @@ public:
     // The save dialog: the file chosen, "" when cancelled.
     std::function<QString(const QString &AProposedName)> ChooseSaveFile;
     // The overwrite question: true on OK.
-    std::function<bool()> ConfirmOverwrite;
+    std::function<bool(const QString &AFileName)> ConfirmOverwrite;
 
     // Default and saved private-file names of an aligner and data type; false
     // for a data type without option files.

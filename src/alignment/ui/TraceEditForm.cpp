@@ -124,9 +124,8 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), AFolder,
                                              QLatin1String(OpenFilter));
     };
-    AskSaveFileName = [this](const QString &ACaption, const QString &AFilter,
-                             const QString &AProposed) {
-        return ::AskSaveFileName(this, {ACaption, AProposed, AFilter});
+    AskSaveFileName = [this](const TSaveFileRequest &ARequest) {
+        return ::AskSaveFileName(this, ARequest);
     };
     AskQuery = [this](QString &AQuery) {
         bool ok = false;
@@ -446,9 +445,9 @@ bool TTraceEditForm::SaveWithDialog()
             FOpenFolder.isEmpty() ? QFileInfo(d->FileName).absolutePath() : FOpenFolder;
         proposed = QDir(folder).filePath(d->SampleName + QStringLiteral(".scf"));
     }
-    const QString chosen = AskSaveFileName ? AskSaveFileName(QStringLiteral("Save As"),
-                                                             QLatin1String(SaveFilter), proposed)
-                                           : QString();
+    TSaveFileRequest request{QStringLiteral("Save As"), proposed, QLatin1String(SaveFilter)};
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Scf);
+    const QString chosen = AskSaveFileName ? AskSaveFileName(request) : QString();
     if (chosen.isEmpty())
         return false;
     try {
@@ -476,9 +475,10 @@ void TTraceEditForm::ActionExportExecute()
     if (proposed.isEmpty())
         proposed = QDir(QFileInfo(d->FileName).absolutePath())
                        .filePath(d->SampleName + QStringLiteral(".fas"));
-    const QString chosen = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export FASTA File"),
-                                                             QLatin1String(ExportFilter), proposed)
-                                           : QString();
+    TSaveFileRequest request{QStringLiteral("Export FASTA File"), proposed,
+                             QLatin1String(ExportFilter)};
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Fasta);
+    const QString chosen = AskSaveFileName ? AskSaveFileName(request) : QString();
     if (chosen.isEmpty())
         return;
     FTraceEdit->ExportFASTA(chosen);

@@ -2,6 +2,7 @@
 
 #include "alignment/ui/TraceEdit.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/ui/SaveFileDialog.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -58,9 +59,7 @@ public:
     // The dialogs, replaceable in tests. Open: the chosen files (none: cancelled).
     std::function<QStringList(const QString &AFolder)> AskOpenFileNames;
     // Save and export: the proposed name in, the chosen one out; empty when cancelled.
-    std::function<QString(const QString &ACaption, const QString &AFilter,
-                          const QString &AProposed)>
-        AskSaveFileName;
+    std::function<QString(const TSaveFileRequest &ARequest)> AskSaveFileName;
     // The search text; false when cancelled.
     std::function<bool(QString &AQuery)> AskQuery;
     // The printer set up; false when cancelled.

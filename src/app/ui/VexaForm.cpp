@@ -1333,6 +1333,10 @@ void TVexaForm::closeEvent(QCloseEvent *AEvent)
     // over meanwhile must not open into the closing window.
     FClosing = true;
     FClosing = FState->CloseQuery();
+    // A file handed over while the user was asked has been promised to open,
+    // and its start has ended: the program stays for it and opens it.
+    if (FClosing && FGuard && FGuard->PendingCount() > 0)
+        FClosing = false;
     if (FClosing) {
         if (FNotice)
             FNotice->hide();

@@ -124,11 +124,9 @@ protected:
 QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AProposed,
                             const QString &AFilter)
 {
-    TSaveFileRequest request{ATitle, QDir::current().filePath(AProposed), AFilter};
+    TSaveFileRequest request{ATitle, AProposed, AFilter};
     if (const QString suffix = QFileInfo(AProposed).suffix(); !suffix.isEmpty())
-        request.FinalName = [suffix](const QString &ATyped) {
-            return WithDefaultExtension(ATyped, QLatin1Char('.') + suffix);
-        };
+        request.Extensions = {QLatin1Char('.') + suffix};
     return AskSaveFileName(AParent, request);
 }
 

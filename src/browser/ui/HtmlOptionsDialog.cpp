@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QScreen>
 #include <QStandardPaths>
@@ -26,6 +27,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -51,13 +54,54 @@ public:
 };
 
 // The page's file inputs use the program's dialogs.
+// What the page says when Return is pressed where it does not break a line
+// or press a button of the page's own.
+const char DefaultKeyMessage[] = "vexa:default-button";
+
+// OK is the window's default button, as in every other dialog: Return on the
+// page presses it, except in a box of several lines and on the page's own
+// buttons and links, which take Return themselves.
+const char DefaultKeyScript[] = R"((function () {
+  document.addEventListener('keydown', function (AEvent) {
+    if (AEvent.key !== 'Enter' || AEvent.defaultPrevented || AEvent.isComposing)
+      return;
+    var target = AEvent.target;
+    var tag = target && target.tagName ? target.tagName.toUpperCase() : '';
+    if (tag === 'TEXTAREA' || tag === 'BUTTON' || tag === 'A' || (target && target.isContentEditable))
+      return;
+    AEvent.preventDefault();
+    console.info('vexa:default-button');
+  }, true);
+})();)";
+
 class TOptionsPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    TOptionsPage(QWebEngineProfile *AProfile, QObject *AParent) : QWebEnginePage(AProfile, AParent)
+    {
+        QWebEngineScript keys;
+        keys.setName(QStringLiteral("vexa-default-button"));
+        keys.setSourceCode(QLatin1String(DefaultKeyScript));
+        keys.setInjectionPoint(QWebEngineScript::DocumentReady);
+        keys.setWorldId(QWebEngineScript::MainWorld);
+        keys.setRunsOnSubFrames(false);
+        scripts().insert(keys);
+    }
     QString LastChosenFile;
+    // Return pressed on the page where it presses OK.
+    std::function<void()> OnDefaultKey;
 
 protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel ALevel, const QString &AMessage,
+                                  int ALine, const QString &ASource) override
+    {
+        if (AMessage == QLatin1String(DefaultKeyMessage) && OnDefaultKey) {
+            OnDefaultKey();
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(ALevel, AMessage, ALine, ASource);
+    }
+
     QStringList chooseFiles(FileSelectionMode AMode, const QStringList &AOldFiles,
                             const QStringList &AAcceptedMimeTypes) override
     {
@@ -225,6 +269,10 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::
     Chromium1->setObjectName(QStringLiteral("Chromium1"));
     auto *page = new TOptionsPage(FProfile, Chromium1);
     page->setBackgroundColor(Qt::white);
+    // From the event loop: OK may run the page's scripts again.
+    page->OnDefaultKey = [this] {
+        QTimer::singleShot(0, this, &THtmlOptionsDialog::OkButtonImgClick);
+    };
     Chromium1->setPage(page);
     FReader = new TFormReaderDispatcher(
         page, GetPrivateFile(QLatin1String(OptionPageFolder), false), this);
@@ -508,6 +556,16 @@ bool THtmlOptionsDialog::event(QEvent *AEvent)
     if (AEvent->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(AEvent);
+}
+
+void THtmlOptionsDialog::keyPressEvent(QKeyEvent *AEvent)
+{
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
+        (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        OkButtonImgClick();
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
 }
 
 void THtmlOptionsDialog::FormActivate()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QStatusBar;
 class QTimer;
@@ -92,6 +93,8 @@ signals:
 
 protected:
     bool event(QEvent *AEvent) override;
+    // Return presses OK, the window's default button.
+    void keyPressEvent(QKeyEvent *AEvent) override;
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;

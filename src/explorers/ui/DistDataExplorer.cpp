@@ -658,12 +658,14 @@ void TV_DistDataExplorer::FileSaveToFileItemClick(const QString &AFormatEntry)
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
         pages->OpenOptionsPage(
-            DistExportPageRequest(FModel->ExportPresetScript(AFormatEntry)), this,
-            [this](const QStringList &AReply) { ExportDistancesCallback(AReply); });
+            DistExportPageRequest(DistExportPresetScript(DistExportFormatEntry(AFormatEntry), false,
+                                                         DistExportPrecision(FModel->Precision()))),
+            this, [this](const QStringList &AReply) { ExportDistancesCallback(AReply); });
         return;
     }
     QStringList reply;
-    if (!AskExportOptions || !AskExportOptions(AFormatEntry, FModel->Precision(), reply))
+    if (!AskExportOptions || !AskExportOptions(DistExportFormatEntry(AFormatEntry),
+                                               DistExportPrecision(FModel->Precision()), reply))
         return;
     ExportDistancesCallback(reply);
 }
@@ -672,6 +674,7 @@ void TV_DistDataExplorer::ExportDistancesCallback(const QStringList &AReply)
 {
     RunCommand([&] {
         std::unique_ptr<TDistExportOptions> options = FModel->ExportOptionsFromReply(AReply);
+        RememberDistExportReply(AReply);
         // The export's table is made afresh and has no title of its own.
         options->Title = GetActiveDataTitle();
         const int kind = options->OutputFormat;

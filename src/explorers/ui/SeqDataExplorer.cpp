@@ -1032,12 +1032,10 @@ bool TV_SeqDataExplorer::AskExportFileName(int AExportType, QString &AFileName)
 {
     QString name =
         SeqExplorerFiles::WithExportExtension(QFileInfo(AFileName).fileName(), AExportType);
-    name = QDir::current().filePath(name);
+    name = AbsoluteSaveName(name);
     TSaveFileRequest request;
     request.Filter = SeqExplorerFiles::ExportFileFilter(AExportType);
-    request.FinalName = [AExportType](const QString &ATyped) {
-        return SeqExplorerFiles::WithExportExtension(ATyped, AExportType);
-    };
+    request.Extensions = {SeqExplorerFiles::ExportFileExtension(AExportType)};
     if (!AskSaveFileName || !AskSaveFileName(name, request) || name.isEmpty())
         return false;
     AFileName = SettleSaveFileName(request, name);

@@ -471,9 +471,9 @@ void TAnalysisPrefDlg::SaveSettingsBtnClick()
     if (OnAskSaveFileName) {
         name = OnAskSaveFileName(proposed);
     } else {
-        TSaveFileRequest ask{QString(), QDir::current().filePath(proposed),
+        TSaveFileRequest ask{QString(), proposed,
                              QStringLiteral("VEXA Analysis Options (.vao) (*.vao)")};
-        ask.FinalName = AnalysisOptionsFileName;
+        ask.Extensions = SaveFormatExtensions(TSaveFormat::AnalysisOptions);
         // Asked below, about the file written.
         ask.AskOverwrite = false;
         name = AskSaveFileName(this, ask);
@@ -485,9 +485,10 @@ void TAnalysisPrefDlg::SaveSettingsBtnClick()
     QDir::setCurrent(QFileInfo(name).absolutePath());
     const QString target = AnalysisOptionsFileName(name);
     if (QFileInfo::exists(target) &&
-        UserQuestions().AskYesNo(QStringLiteral(
-            "A file by this name already exists.\r\nWould you like to overwrite it?")) !=
-            TQuestionAnswer::Yes)
+        UserQuestions().AskYesNo(NamingTheFile(
+            QStringLiteral(
+                "A file by this name already exists.\r\nWould you like to overwrite it?"),
+            target)) != TQuestionAnswer::Yes)
         return;
     try {
         SaveAnalysisOptionsFile(

@@ -1174,7 +1174,7 @@ void TMutationExplorerForm::ExportCSVActionExecute()
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.csv")
                                                       : CsvExportFileName(FInputFileName);
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
-    request.FinalName = CsvExportFileName;
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Csv);
     const QString chosen =
         ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())
@@ -1198,7 +1198,8 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.xls")
                                                       : SpreadsheetExportFileName(FInputFileName);
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
-    request.FinalName = SpreadsheetExportFileName;
+    request.Extensions =
+        SaveFormatExtensions(TSaveFormat::Xlsx) + SaveFormatExtensions(TSaveFormat::Xls);
     const QString chosen =
         ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())

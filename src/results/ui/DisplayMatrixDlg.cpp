@@ -1004,14 +1004,15 @@ void TDisplayMatrixDlg::SaveToFileItemClick(const QString &AFormatEntry)
     // The options page answers later; without the browser the dialog asks at once.
     if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
         pages->OpenOptionsPage(
-            DistExportPageRequest(DistExportPresetScript(AFormatEntry, !FDisplayMatrix->NoStdErr(),
-                                                         FVisualSettings->FPrecision)),
+            DistExportPageRequest(DistExportPresetScript(
+                DistExportFormatEntry(AFormatEntry), !FDisplayMatrix->NoStdErr(),
+                DistExportPrecision(FVisualSettings->FPrecision))),
             this, [this](const QStringList &AReply) { ExportOptionsReceived(AReply); });
         return;
     }
     QStringList reply;
-    if (!AskExportOptions(AFormatEntry, !FDisplayMatrix->NoStdErr(), FVisualSettings->FPrecision,
-                          reply))
+    if (!AskExportOptions(DistExportFormatEntry(AFormatEntry), !FDisplayMatrix->NoStdErr(),
+                          DistExportPrecision(FVisualSettings->FPrecision), reply))
         return;
     ExportOptionsReceived(reply);
 }
@@ -1023,6 +1024,7 @@ void TDisplayMatrixDlg::ExportOptionsReceived(const QStringList &AReply)
     try {
         std::unique_ptr<TDistExportOptions> options =
             DistExportOptionsFromReply(AReply, *FDisplayMatrix);
+        RememberDistExportReply(AReply);
         const int kind = options->OutputFormat;
         FLastExportKind = kind;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
@@ -1055,8 +1057,12 @@ void TDisplayMatrixDlg::DefaultOpenStrings(const QStringList &ALines, const QStr
                            : FLastExportKind == ofkNativeData
                                ? QStringLiteral("VEXA distance data (*.vex)")
                                : QStringLiteral("Text (*.txt)");
-    QString name =
-        AskSaveFileName(this, {ATitle, QString(), filter + QStringLiteral(";;All files (*)")});
+    TSaveFileRequest request{ATitle, QString(), filter + QStringLiteral(";;All files (*)")};
+    request.Extensions =
+        SaveFormatExtensions(FLastExportKind == ofkCsv          ? TSaveFormat::Csv
+                             : FLastExportKind == ofkNativeData ? TSaveFormat::NativeData
+                                                                : TSaveFormat::Text);
+    QString name = AskSaveFileName(this, request);
     if (name.isEmpty())
         return;
     try {

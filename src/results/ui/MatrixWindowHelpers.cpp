@@ -21,6 +21,49 @@ QIcon ToolbarTextIcon(const QString &AText, const QColor &AColor)
     return QIcon(pixmap);
 }
 
+namespace {
+
+// One for the run, as the user sees one export dialog. Main thread only.
+TDistExportChoice &DistExportChoice()
+{
+    static TDistExportChoice choice;
+    return choice;
+}
+
+} // namespace
+
+const TDistExportChoice &LastDistExportChoice()
+{
+    return DistExportChoice();
+}
+
+void ForgetDistExportChoice()
+{
+    DistExportChoice() = TDistExportChoice();
+}
+
+void RememberDistExportReply(const QStringList &AReply)
+{
+    // A failure reply is one text; the options are seven.
+    if (AReply.size() < 7)
+        return;
+    bool number = false;
+    const int precision = AReply[6].toInt(&number);
+    DistExportChoice().FormatEntry = AReply[0];
+    if (number)
+        DistExportChoice().Precision = precision;
+}
+
+QString DistExportFormatEntry(const QString &APicked)
+{
+    return APicked.isEmpty() ? DistExportChoice().FormatEntry : APicked;
+}
+
+int DistExportPrecision(int AShown)
+{
+    return DistExportChoice().Precision >= 0 ? DistExportChoice().Precision : AShown;
+}
+
 QString ChooseWorkbookExportFile(QWidget *AParent, std::uint8_t AFileKind)
 {
     const QString ext = OutputFileKindExtension(AFileKind);
@@ -29,11 +72,14 @@ QString ChooseWorkbookExportFile(QWidget *AParent, std::uint8_t AFileKind)
         ResultFileNameForOutputType(name, TOutputFileKind(AFileKind));
         return name;
     }
-    TSaveFileRequest request{QStringLiteral("Export Distance Data"), QString(),
+    const QString last = DistExportChoice().WorkbookFile;
+    TSaveFileRequest request{QStringLiteral("Export Distance Data"),
+                             last.isEmpty() ? QString() : ReplacedFileExtension(last, ext),
                              QStringLiteral("Workbook (*%1)").arg(ext)};
     // The writer gives the file the extension of its kind; that is the file asked about.
-    request.FinalName = [AFileKind](const QString &ATyped) {
-        return TExcelWrite::FileNameForKind(ATyped, TOutputFileKind(AFileKind));
-    };
-    return AskSaveFileName(AParent, request);
+    request.Extensions = {ext};
+    name = AskSaveFileName(AParent, request);
+    if (!name.isEmpty())
+        DistExportChoice().WorkbookFile = name;
+    return name;
 }

@@ -343,10 +343,8 @@ void TWriteOutputDlg::PickFile()
         if (!own.isEmpty())
             filter = QStringLiteral("%1 files (*.%1);;All files (*)").arg(own);
     }
-    if (!QFileInfo(name).isAbsolute())
-        name = QDir::current().filePath(name);
     TSaveFileRequest request{QString(), name, filter};
-    request.FinalName = [ext](const QString &ATyped) { return WithDefaultExtension(ATyped, ext); };
+    request.Extensions = {ext};
     // OK asks about the file that will be written.
     request.AskOverwrite = false;
     const QString picked = AskSaveFileName(this, request);

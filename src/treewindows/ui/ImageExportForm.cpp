@@ -106,6 +106,22 @@ QString TImageExportForm::FormatExtension(int AFormat)
     }
 }
 
+QStringList TImageExportForm::FormatExtensions(int AFormat)
+{
+    switch (AFormat) {
+    case iefBMP:
+        return SaveFormatExtensions(TSaveFormat::Bmp);
+    case iefPDF:
+        return SaveFormatExtensions(TSaveFormat::Pdf);
+    case iefPNG:
+        return SaveFormatExtensions(TSaveFormat::Png);
+    case iefTIFF:
+        return SaveFormatExtensions(TSaveFormat::Tiff);
+    default:
+        throw EVexaError(QStringLiteral("Invalid image file format"));
+    }
+}
+
 void TImageExportForm::ChooseFormat(int AFormat)
 {
     switch (AFormat) {
@@ -149,10 +165,9 @@ void TImageExportForm::BrowseClick()
         format = GetImageFormat();
     } catch (const EVexaError &) {
     }
-    TSaveFileRequest request{QString(), QDir::currentPath(), QLatin1String(filters[format])};
-    request.FinalName = [format](const QString &ATyped) {
-        return ReplacedFileExtension(ATyped, FormatExtension(format));
-    };
+    TSaveFileRequest request{QString(), FFileName->text().trimmed(),
+                             QLatin1String(filters[format])};
+    request.Extensions = FormatExtensions(format);
     const QString name = AskSaveFileName(this, request);
     if (!name.isEmpty()) {
         FFileName->setText(name);
@@ -187,13 +202,13 @@ void TImageExportForm::ExportClick()
         MessageSink().ShowError(QStringLiteral("The specified save location does not exist"), 0);
         return;
     }
-    const QString target = ReplacedFileExtension(name, FormatExtension(format));
+    const QString target = SavedFileName(name, FormatExtensions(format));
     FFileName->setText(target);
     // A name typed in (or changed after Browse asked) replaces nothing unasked.
     if (target != FConfirmedName && QFileInfo::exists(target) &&
-        UserQuestions().AskYesNo(
-            QStringLiteral("The specified file already exists. Do you want to overwrite it?")) !=
-            TQuestionAnswer::Yes)
+        UserQuestions().AskYesNo(NamingTheFile(
+            QStringLiteral("The specified file already exists. Do you want to overwrite it?"),
+            target)) != TQuestionAnswer::Yes)
         return;
     accept();
 }

@@ -34,6 +34,8 @@ public:
     void ExportClick();
     // The extension of a format code, with its dot.
     static QString FormatExtension(int AFormat);
+    // The extensions a file of AFormat goes by, first the one added.
+    static QStringList FormatExtensions(int AFormat);
     // Why the picture cannot be made in a format (empty when it can): Export
     // then shows it and the window stays, so another format can be chosen.
     std::function<QString(int AFormat)> FormatProblem;

@@ -120,8 +120,9 @@ TTreeInputForm::TTreeInputForm(QWidget *AParent) : QDialog(AParent)
                                             NewickFilter);
     };
     AskSaveFileName = [this] {
-        return ::AskSaveFileName(
-            this, {QStringLiteral("Save the current tree"), QString(), NewickFilter});
+        TSaveFileRequest request{QStringLiteral("Save the current tree"), QString(), NewickFilter};
+        request.Extensions = SaveFormatExtensions(TSaveFormat::Newick);
+        return ::AskSaveFileName(this, request);
     };
     AskTaxonCount = [this](int &ACount) {
         while (true) {

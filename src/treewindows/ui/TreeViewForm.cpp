@@ -668,6 +668,7 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
     try {
         done = FModel->ImportNewick(AFileName, AFlag);
         if (done) {
+            FTreeFileName = QFileInfo(AFileName).absoluteFilePath();
             SetTitle(FileWindowTitle(AFileName));
             SetupTreeTabs();
             FCaption->setVisible(false);
@@ -807,17 +808,20 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
 bool TTreeViewForm::ActionSaveSessionExecute()
 {
     QString name = FModel->SessionFileName;
-    // The first save of a result goes beside its data, not into whatever
-    // folder the program started in.
-    if (name.isEmpty() && !GetActiveDataFileName().isEmpty())
-        name = QFileInfo(GetActiveDataFileName()).absoluteFilePath();
+    // The first save of a result goes beside its own data (or the tree file
+    // it shows), under its name: not under the name of whatever data is open
+    // by the time it is saved.
+    if (name.isEmpty())
+        name = !DataFileName.isEmpty()    ? DataFileName
+               : !FTreeFileName.isEmpty() ? FTreeFileName
+                                          : GetActiveDataFileName();
+    if (!name.isEmpty())
+        name = QFileInfo(name).absoluteFilePath();
     if (!name.isEmpty())
         name = ReplacedFileExtension(name, QStringLiteral(".vtsx"));
     TSaveFileRequest request{QStringLiteral("Save Session"), name,
                              QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)")};
-    request.FinalName = [](const QString &ATyped) {
-        return WithDefaultExtension(ATyped, QStringLiteral(".vtsx"));
-    };
+    request.Extensions = SaveFormatExtensions(TSaveFormat::TreeSession);
     request.OverwriteQuestion = QStringLiteral("The file exists. Overwrite?");
     const QString file = AskSaveFileName ? AskSaveFileName(name) : ::AskSaveFileName(this, request);
     if (file.isEmpty())

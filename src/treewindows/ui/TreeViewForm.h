@@ -220,6 +220,9 @@ public:
     // Writes the shown tree as an image in a format of the image-export
     // dialog (0 PNG, 1 BMP, 2 TIFF, 3 JPEG, 4 PDF); false after a message.
     bool SaveTreeImage(const QString &AFileName, int AFormat);
+    // Save as Image File offers the format and file of the last image
+    // exported in the run (PNG and no file at first); this forgets them.
+    static void ForgetLastImageExport();
     // How the image-export and Newick-options dialogs are run: by default
     // modally; tests answer them. The result is the dialog's.
     std::function<int(QDialog &)> RunSideDialog;
@@ -455,6 +458,8 @@ private:
     bool FUnchangedOnShow = false;
     bool FRedrawPercentQueued = false;
     bool FRegistered = false;
+    // The Newick file the shown trees were read from, if any.
+    QString FTreeFileName;
     // The file the shown trees came from, named in the title when no data are open.
     QString FTitleText;
     bool FTabsChanging = false;

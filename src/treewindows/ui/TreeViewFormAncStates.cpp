@@ -361,11 +361,11 @@ void TTreeViewForm::ActionAncStateExportTextExportExecute()
         return;
     }
     const QString proposed = QStringLiteral("Ancestral-states.txt");
-    const QString file =
-        AskSaveFileName
-            ? AskSaveFileName(proposed)
-            : ::AskSaveFileName(
-                  this, {QString(), proposed, QStringLiteral("Text files (*.txt);;All files (*)")});
+    TSaveFileRequest request{QString(), proposed,
+                             QStringLiteral("Text files (*.txt);;All files (*)")};
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Text);
+    const QString file = AskSaveFileName ? SettleSaveFileName(request, AskSaveFileName(proposed))
+                                         : ::AskSaveFileName(this, request);
     if (file.isEmpty()) {
         OpenLines(lines, QStringLiteral("Most Probable Sequences"));
         return;

@@ -654,11 +654,11 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
     if (!r.ExportPicture.isNull()) {
         TSaveFileRequest request{QStringLiteral("Export Picture"), QString(),
                                  QStringLiteral("Bitmap Files (*.bmp)")};
-        request.FinalName = [](const QString &ATyped) {
-            return ReplacedFileExtension(ATyped, QStringLiteral(".bmp"));
-        };
-        const QString file = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export Picture"))
-                                             : ::AskSaveFileName(this, request);
+        request.Extensions = SaveFormatExtensions(TSaveFormat::Bmp);
+        const QString file =
+            AskSaveFileName
+                ? SettleSaveFileName(request, AskSaveFileName(QStringLiteral("Export Picture")))
+                : ::AskSaveFileName(this, request);
         if (!file.isEmpty())
             try {
                 WriteImageFile(SettleSaveFileName(request, file), r.ExportPicture, "BMP");

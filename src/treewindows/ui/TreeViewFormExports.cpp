@@ -64,10 +64,10 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     }
     // Without a text editor the lines go to a file of the user's choice,
     // written whole or not at all.
-    const QString file =
-        AskSaveFileName
-            ? AskSaveFileName(ATitle)
-            : ::AskSaveFileName(this, {QStringLiteral("Save ") + ATitle, ATitle, QString()});
+    TSaveFileRequest request{QStringLiteral("Save ") + ATitle, ATitle, QString()};
+    request.Extensions = SaveExtensionsOfName(ATitle);
+    const QString file = AskSaveFileName ? SettleSaveFileName(request, AskSaveFileName(ATitle))
+                                         : ::AskSaveFileName(this, request);
     if (file.isEmpty())
         return;
     try {
@@ -299,6 +299,29 @@ void TTreeViewForm::ActionExportAnalysisSummaryExecute()
 // ---- Images
 // ------------------------------------------------------------------------------------------
 
+namespace {
+
+// One for the run, from whichever tree explorer: users export a series of
+// pictures alike. Main thread only.
+struct TImageExportChoice
+{
+    int Format = iefPNG;
+    QString FileName;
+};
+
+TImageExportChoice &LastImageExport()
+{
+    static TImageExportChoice choice;
+    return choice;
+}
+
+} // namespace
+
+void TTreeViewForm::ForgetLastImageExport()
+{
+    LastImageExport() = TImageExportChoice();
+}
+
 bool TTreeViewForm::SaveTreeImage(const QString &AFileName, int AFormat)
 {
     TTreeControlView *v = CurrentView();
@@ -326,7 +349,8 @@ bool TTreeViewForm::SaveTreeImage(const QString &AFileName, int AFormat)
 void TTreeViewForm::ActionExportImageExecute()
 {
     TImageExportForm form(this);
-    form.ChooseFormat(iefPNG);
+    form.ChooseFormat(LastImageExport().Format);
+    form.SetFileName(LastImageExport().FileName);
     // A bitmap too large to be made is refused from the tree's size before
     // anything is drawn; PDF draws any size.
     if (TTreeControlView *v = CurrentView()) {
@@ -351,6 +375,7 @@ void TTreeViewForm::ActionExportImageExecute()
         ShowError(e.message());
         return;
     }
+    LastImageExport() = {format, form.GetFileName()};
     TPleaseWait wait(this);
     wait.SetAction(QStringLiteral("Generating Image Export..."));
     wait.Show();

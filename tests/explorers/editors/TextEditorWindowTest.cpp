@@ -188,9 +188,9 @@ TEST_F(TEditorFixture, SavingToAnUnwritablePlaceKeepsTheTextAndTheOldFile)
     Answers.Answers = {TQuestionAnswer::No, TQuestionAnswer::Yes};
     SaveAnswers << Path("keep.txt") << Path("keep.txt");
     editor->Action(QStringLiteral("SaveAsAction"))->trigger();
-    EXPECT_EQ(Answers.Asked,
-              (QStringList{QStringLiteral("That file exists. Shall we overwrite it?"),
-                           QStringLiteral("That file exists. Shall we overwrite it?")}));
+    EXPECT_EQ(
+        Answers.Asked,
+        QStringList(2, QStringLiteral("That file exists. Shall we overwrite it?\n\nkeep.txt")));
     EXPECT_EQ(ReadFileBytes(Path("keep.txt")), QByteArray("new text"));
     EXPECT_EQ(page->FileName, Path("keep.txt"));
     EXPECT_FALSE(page->IsModified());
@@ -316,4 +316,30 @@ TEST_F(TEditorFixture, ToolBarButtonsCarryTheirHints)
                  {"GoToLineAction", "Go to a line"}, {"FindAgainAction", "Find again"}};
     for (const auto &h : hints)
         EXPECT_EQ(editor->Action(QLatin1String(h.Action))->toolTip(), h.Hint) << h.Action;
+}
+
+// A Newick export is saved by the rule of every save dialog: a name typed
+// without a Newick extension gets one, and the question names that file. A
+// page of plain text is written under the name as typed.
+TEST_F(TEditorFixture, ANewickPageGetsItsExtensionAndPlainTextIsSavedAsTyped)
+{
+    InstallTextEditor();
+    ITextEditorWindow *hook = DataOpenHooks().TextEditor;
+    ASSERT_NE(hook, nullptr);
+    WriteFileBytes(Path("n1.txt.nwk"), "old");
+    Answers.Answers = {TQuestionAnswer::Yes};
+    hook->OpenStringsInTextEditor({QStringLiteral("(a,b);")}, QStringLiteral("Newick Export.nwk"));
+    SaveAnswers << Path("n1.txt");
+    hook->SaveOpenedPage();
+    EXPECT_EQ(ReadFileBytes(Path("n1.txt.nwk")).trimmed(), QByteArray("(a,b);"));
+    EXPECT_FALSE(QFileInfo::exists(Path("n1.txt")));
+    ASSERT_EQ(Answers.Asked.size(), 1);
+    EXPECT_TRUE(Answers.Asked[0].endsWith(QLatin1String("n1.txt.nwk")));
+    hook->OpenStringsInTextEditor({QStringLiteral("plain")}, QStringLiteral("Results"));
+    SaveAnswers << Path("n2.csv");
+    hook->SaveOpenedPage();
+    EXPECT_EQ(ReadFileBytes(Path("n2.csv")).trimmed(), QByteArray("plain"));
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.TextEditor = nullptr;
+    SetDataOpenHooks(hooks);
 }

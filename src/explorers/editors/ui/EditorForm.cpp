@@ -47,9 +47,8 @@ QPointer<TEditorForm> GEditor;
 
 QString DefaultSaveDialog(QWidget *AOwner, const QString &AProposed, const QString &AFilter)
 {
-    TSaveFileRequest request{
-        QStringLiteral("Please specify a file to save to"),
-        AProposed.isEmpty() ? QDir::currentPath() : QDir::current().filePath(AProposed), AFilter};
+    TSaveFileRequest request{QStringLiteral("Please specify a file to save to"), AProposed,
+                             AFilter};
     // The editor asks its own question about the name, which it writes as typed.
     request.AskOverwrite = false;
     return AskSaveFileName(AOwner, request);
@@ -1114,16 +1113,19 @@ QString AskForSaveFileNameFrom(const QString &AFileName, const QString &APropose
     }
     const QString filter = filters.join(QStringLiteral(";;"));
     QWidget *owner = QApplication::activeWindow();
-    QString chosen = SaveFileDialog()(owner, AProposed, filter);
+    // A page of a known format (a Newick export) is saved by the rule of
+    // every save dialog; plain text as typed.
+    const QStringList extensions = SaveExtensionsOfName(AProposed);
+    QString chosen = SavedFileName(SaveFileDialog()(owner, AProposed, filter), extensions);
     while (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
         switch (UserQuestions().AskYesNoCancel(
-            QStringLiteral("That file exists. Shall we overwrite it?"))) {
+            NamingTheFile(QStringLiteral("That file exists. Shall we overwrite it?"), chosen))) {
         case TQuestionAnswer::Yes:
             return chosen;
         case TQuestionAnswer::Cancel:
             return QString();
         case TQuestionAnswer::No:
-            chosen = SaveFileDialog()(owner, chosen, filter);
+            chosen = SavedFileName(SaveFileDialog()(owner, chosen, filter), extensions);
             break;
         }
     }

@@ -288,23 +288,26 @@ void TSpeciesMapDlg::ImportExecute()
     }
 }
 
+namespace {
+const QString OverWriteQuestion =
+    QStringLiteral("That file already exists. Are you sure you want to over write it?");
+} // namespace
+
 void TSpeciesMapDlg::ExportExecute()
 {
     const QString file =
         AskFile ? AskFile(QStringLiteral("Please specify a file to save to"), true)
                 : AskSaveFileName(this, [] {
                       TSaveFileRequest request{QStringLiteral("Please specify a file to save to"),
-                                               QDir::currentPath(), QString()};
+                                               QString(), QString()};
                       // The window asks its own question below.
                       request.AskOverwrite = false;
                       return request;
                   }());
     if (file.isEmpty())
         return;
-    if (QFileInfo::exists(file) &&
-        AskButtons(
-            QStringLiteral("That file already exists. Are you sure you want to over write it?"),
-            {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
+    if (QFileInfo::exists(file) && AskButtons(NamingTheFile(OverWriteQuestion, file),
+                                              {QStringLiteral("Yes"), QStringLiteral("No")}) != 0)
         return;
     try {
         WriteSpeciesMapFile(file, FModel.GetSpeciesMap());
