@@ -283,6 +283,25 @@ TEST(TreeWidgetScroll, ACanvasRectangleIsCopiedWhereverTheWindowIsScrolled)
               view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
 }
 
+// A canvas of few pixels can still be taller than any bitmap: the window
+// then draws it directly instead of keeping a picture it cannot make.
+TEST(TreeWidgetScroll, ATallNarrowCanvasIsDrawnWithoutAPicture)
+{
+    TTreeCustomControl tree;
+    LoadCaterpillar(tree, 450);
+    tree.SetTreeWidth(80);
+    TTreeControlView view(tree);
+    ShowView(view, 300);
+    ASSERT_GT(view.CanvasHeight(), 32767);
+    QImage shown;
+    EXPECT_EQ(ErrorMessageOf([&] { shown = view.viewport()->grab().toImage(); }),
+              QStringLiteral("<no error>"));
+    EXPECT_FALSE(view.HasImage());
+    QImage blank(shown.size(), shown.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(shown, blank) << "the tree is drawn";
+}
+
 TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
 {
     for (const TStyleCase &c : StyleCases) {
