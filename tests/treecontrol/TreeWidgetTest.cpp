@@ -279,8 +279,11 @@ TEST(TreeWidgetScroll, ACanvasRectangleIsCopiedWhereverTheWindowIsScrolled)
     ASSERT_GT(dy, 0);
     const QRect rect(5, 70, 60, 40);
     view.CopyRectToClipboard(view.Image(), rect);
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-              view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
+    // The same pixels as the window shows there, scrolled.
+    const QImage shown = view.viewport()->grab(rect.translated(-dx, -dy)).toImage();
+    EXPECT_EQ(copied, shown.convertToFormat(QImage::Format_RGB32));
 }
 
 // A canvas of few pixels can still be taller than any bitmap: the window
