@@ -896,9 +896,10 @@ void TGammaRateVariationModel::UpdateRates()
         Rate.assign(1, 1.0);
         return;
     }
-    // At the bound the categories would still differ by about a percent,
-    // which on thousands of sites costs a hundredth of a unit against the
-    // limit.
+    // At the bound the categories would still differ by several percent (a
+    // shape of 200 spreads the rates by 1/sqrt(200)); the bound stands for
+    // the limit, equal rates, so that +G never scores below the model
+    // without it.
     if (Gamma >= MaxOptimisedGamma) {
         Rate.assign(size_t(NoOfRates), 1.0);
         return;

@@ -279,8 +279,30 @@ TEST(TreeWidgetScroll, ACanvasRectangleIsCopiedWhereverTheWindowIsScrolled)
     ASSERT_GT(dy, 0);
     const QRect rect(5, 70, 60, 40);
     view.CopyRectToClipboard(view.Image(), rect);
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-              view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, view.Image().copy(rect).convertToFormat(QImage::Format_RGB32));
+    // The same pixels as the window shows there, scrolled.
+    const QImage shown = view.viewport()->grab(rect.translated(-dx, -dy)).toImage();
+    EXPECT_EQ(copied, shown.convertToFormat(QImage::Format_RGB32));
+}
+
+// A canvas of few pixels can still be taller than any bitmap: the window
+// then draws it directly instead of keeping a picture it cannot make.
+TEST(TreeWidgetScroll, ATallNarrowCanvasIsDrawnWithoutAPicture)
+{
+    TTreeCustomControl tree;
+    LoadCaterpillar(tree, 450);
+    tree.SetTreeWidth(80);
+    TTreeControlView view(tree);
+    ShowView(view, 300);
+    ASSERT_GT(view.CanvasHeight(), 32767);
+    QImage shown;
+    EXPECT_EQ(ErrorMessageOf([&] { shown = view.viewport()->grab().toImage(); }),
+              QStringLiteral("<no error>"));
+    EXPECT_FALSE(view.HasImage());
+    QImage blank(shown.size(), shown.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(shown, blank) << "the tree is drawn";
 }
 
 TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)

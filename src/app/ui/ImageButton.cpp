@@ -1,5 +1,7 @@
 #include "app/ui/ImageButton.h"
 
+#include "app/ui/PictureImages.h"
+
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -37,4 +39,10 @@ void TImageButton::paintEvent(QPaintEvent *)
         focus.rect = rect().adjusted(3, 3, -3, -3);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
+}
+
+TImageButton *NewDialogImageButton(const QString &ACaption, int AWidth, QWidget *AParent)
+{
+    return new TImageButton(ACaption, DialogButtonPicture(ACaption, AWidth, false),
+                            DialogButtonPicture(ACaption, AWidth, true), AParent);
 }

@@ -27,3 +27,7 @@ private:
     QPixmap FHotPicture;
     bool FHot = false;
 };
+
+// A dialog's image button: ACaption drawn on a button picture AWidth x 30,
+// highlighted while hot.
+TImageButton *NewDialogImageButton(const QString &ACaption, int AWidth, QWidget *AParent);

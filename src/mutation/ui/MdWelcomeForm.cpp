@@ -1,7 +1,6 @@
 #include "mutation/ui/MdWelcomeForm.h"
 
 #include "app/ui/ImageButton.h"
-#include "app/ui/PictureImages.h"
 #include "foundation/ErrorMessages.h"
 #include "mutation/ui/MutationExplorerForm.h"
 
@@ -49,13 +48,9 @@ TMdWelcomeForm::TMdWelcomeForm(QWidget *AParent) : QDialog(AParent)
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label, 0, 0, 1, 3);
-    auto imageButton = [this](const QString &ACaption) {
-        return new TImageButton(ACaption, DialogButtonPicture(ACaption, 90, false),
-                                DialogButtonPicture(ACaption, 90, true), this);
-    };
-    WizardBtn = imageButton(QStringLiteral("Wizard"));
-    FileBtn = imageButton(QStringLiteral("File"));
-    CancelBtn = imageButton(QStringLiteral("Cancel"));
+    WizardBtn = NewDialogImageButton(QStringLiteral("Wizard"), 90, this);
+    FileBtn = NewDialogImageButton(QStringLiteral("File"), 90, this);
+    CancelBtn = NewDialogImageButton(QStringLiteral("Cancel"), 90, this);
     layout->addWidget(WizardBtn, 1, 0);
     layout->addWidget(FileBtn, 1, 1);
     layout->addWidget(CancelBtn, 1, 2);

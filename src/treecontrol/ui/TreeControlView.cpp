@@ -87,7 +87,10 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
     if (FTree.ProgressProc)
         FTree.ProgressProc(80);
     const int w = FState.Canvas.width(), h = FState.Canvas.height();
-    if (qint64(w) * h <= KeptImageLimit) {
+    // A narrow canvas can be taller than any bitmap; it is drawn directly.
+    const bool keep =
+        qint64(w) * h <= KeptImageLimit && LargestBitmapSize(FState.Canvas) == FState.Canvas;
+    if (keep) {
         if (!HasImage() || Image().size() != FState.Canvas) {
             QImage drawn(FState.Canvas, QImage::Format_RGB32);
             drawn.setDotsPerMeterX(3780);

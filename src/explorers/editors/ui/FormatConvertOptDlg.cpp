@@ -2,7 +2,6 @@
 
 #include "app/HelpFiles.h"
 #include "app/ui/ImageButton.h"
-#include "app/ui/PictureImages.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/WheelScrollsPage.h"
@@ -43,13 +42,9 @@ TFormatConvertOptDlg::TFormatConvertOptDlg(QWidget *AParent) : QDialog(AParent)
     grid->addWidget(FormatCbx, 3, 0, 1, 2);
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
-    auto imageButton = [this](const QString &ACaption, int AWidth) {
-        return new TImageButton(ACaption, DialogButtonPicture(ACaption, AWidth, false),
-                                DialogButtonPicture(ACaption, AWidth, true), this);
-    };
-    HelpBtn = imageButton(QStringLiteral("Help"), 90);
-    CancelBtn = imageButton(QStringLiteral("Cancel"), 115);
-    SaveBtn = imageButton(QStringLiteral("OK"), 115);
+    HelpBtn = NewDialogImageButton(QStringLiteral("Help"), 90, this);
+    CancelBtn = NewDialogImageButton(QStringLiteral("Cancel"), 115, this);
+    SaveBtn = NewDialogImageButton(QStringLiteral("OK"), 115, this);
     SaveBtn->setDefault(true);
     buttons->addWidget(HelpBtn);
     buttons->addStretch();
