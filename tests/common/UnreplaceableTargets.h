@@ -18,7 +18,8 @@
 class TUnreplaceableTargets
 {
 public:
-    TUnreplaceableTargets()
+    explicit TUnreplaceableTargets(const QString &APipeName = QStringLiteral("pipe.txt"))
+        : Pipe(Dir.filePath(APipeName))
     {
         const QString a = Dir.filePath(QStringLiteral("a.txt"));
         const QString b = Dir.filePath(QStringLiteral("b.txt"));
@@ -65,7 +66,7 @@ public:
 
     QTemporaryDir Dir;
     QStringList Loop; // a.txt first, the name a save is given
-    const QString Pipe = Dir.filePath(QStringLiteral("pipe.txt"));
+    const QString Pipe;
 
 private:
     int FReader = -1;
