@@ -286,6 +286,31 @@ void TReplacingFileWrite::Write(const QByteArray &ABytes, int AOpenMode)
         FailWrite(FTarget, errno);
 }
 
+void TReplacingFileWrite::TakeFile(const QString &APath)
+{
+    struct TRemoved
+    {
+        const QString &Path;
+        ~TRemoved() { QFile::remove(Path); }
+    } removed{APath};
+    if (!FDirect) {
+        if (std::rename(Native(APath).constData(), Native(FTempPath).constData()) != 0)
+            FailWrite(FTarget, errno);
+        return;
+    }
+    QFile source(APath);
+    if (!source.open(QIODevice::ReadOnly))
+        FailWrite(FTarget, source.errorString());
+    for (int mode = O_TRUNC;; mode = O_APPEND) {
+        const QByteArray piece = source.read(1 << 20);
+        if (source.error() != QFileDevice::NoError)
+            FailWrite(FTarget, source.errorString());
+        if (piece.isEmpty())
+            return;
+        Write(piece, mode);
+    }
+}
+
 void TReplacingFileWrite::Commit()
 {
     if (FDirect) {

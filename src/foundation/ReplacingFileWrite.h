@@ -41,6 +41,13 @@ public:
     // Adds ABytes after what was written so far, for writers that have
     // their content in pieces (a download); raises on a failed write.
     void Append(const QByteArray &ABytes);
+    // A device target is written to directly: TempPath is the device.
+    bool WritesInPlace() const { return FDirect; }
+    // Takes the complete file APath that another writer made (the browser's
+    // download) as the whole content; APath is gone afterwards. It must be in
+    // TempPath's folder unless the target is written in place. Raises on
+    // failure, and APath is then removed too.
+    void TakeFile(const QString &APath);
     // Flushes the temporary file to disk and renames it over the target;
     // raises when that fails (the old target then stays as it was).
     void Commit();

@@ -71,6 +71,11 @@ QByteArray Native(const QString &APath)
     return QFile::encodeName(APath);
 }
 
+QStringList Entries(const QString &AFolder)
+{
+    return QDir(AFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 void MakeOld(const QString &APath)
 {
     const std::time_t hourAgo = std::time(nullptr) - 3600;
@@ -264,4 +269,33 @@ TEST(ReplacingFileWrite, ANewFileIsNeverMadeThroughAName)
     EXPECT_NE(
         ErrorMessageOf([&] { CreateFileWith(dir.filePath(QStringLiteral("no/x.txt")), "q"); }),
         "<no error>");
+}
+
+// A file another writer made (the browser's download) takes the target's
+// place as a whole; a device gets its bytes. Either way the file goes.
+TEST(ReplacingFileWrite, AFileMadeElsewhereTakesTheTargetsPlace)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("data.fasta"));
+    WriteFileBytes(target, "old");
+    const QString made = dir.filePath(QStringLiteral("download"));
+    WriteFileBytes(made, ">a\nACGT\n");
+    {
+        TReplacingFileWrite write(target);
+        write.TakeFile(made);
+        write.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(target), ">a\nACGT\n");
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.fasta")});
+
+    struct stat st;
+    if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "no /dev/full device here";
+    WriteFileBytes(made, QByteArray(4096, 'x'));
+    TReplacingFileWrite device(QStringLiteral("/dev/full"));
+    EXPECT_TRUE(device.WritesInPlace());
+    EXPECT_EQ(ErrorMessageOf([&] { device.TakeFile(made); }),
+              "Unable to write the file /dev/full: the disk is full (no space is left on it for "
+              "this file)");
+    EXPECT_FALSE(QFileInfo::exists(made));
 }
