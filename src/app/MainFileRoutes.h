@@ -18,7 +18,8 @@ inline constexpr const char *NewickExtensions = "*.nwk;*.tre;*.dnd;*.ph;*.phb;*.
 inline constexpr const char *OtherTextExtensions =
     "*.nexus;*.nex;*.nexorg;*.aln;*.phylip;*.phylip2;*.gcg;*.pir;*.nbrf;*.nbr;*.msf;*.ig;*.txt;*."
     "seq";
-inline constexpr const char *TraceFileExtensions = "*.abi;*.ab1";
+// The trace editor reads Staden traces as well as ABI ones.
+inline constexpr const char *TraceFileExtensions = "*.abi;*.ab1;*.scf";
 
 // Whether AExt (with or without its dot, any letter case) is one of the
 // entries of AList. Entries are compared whole, so an empty extension or a

@@ -641,6 +641,9 @@ bool TFormatConvertToVexa::Run()
     FSiteCounts.clear();
     FNameLines.clear();
     try {
+        // One rule however the text came, read from a file or handed over as
+        // lines: the start of it (the first piece of a file read piecewise).
+        RefuseUtf16Text(FFileName, FBuffer);
         FOut.clear();
         if (FMakeText) {
             // The native text is about as long as the input; one buffer

@@ -3,6 +3,7 @@
 #include "datamodel/DomainInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ReplacingFileWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -500,7 +501,8 @@ QStringList DiagnosisQueryLines(const QString &AGeneId, int ASite, const QString
     return lines;
 }
 
-QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignmentId, int ASite)
+QString WriteDiagnosisQueryFile(const QString &AFolder, const QString &AAlignmentId, int ASite,
+                                const QStringList &ALines)
 {
     // The id comes from the database service: only its plain characters make
     // up the name, so no id can lead the file out of the folder.
@@ -509,12 +511,13 @@ QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignment
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') &&
             c != QLatin1Char('-') && c != QLatin1Char('.'))
             c = QLatin1Char('_');
+    const QByteArray bytes = (ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     const QDir dir(AFolder);
     for (int k = 1;; ++k) {
         const QString name =
             dir.filePath(id + QLatin1Char('_') + QString::number(ASite) + QLatin1Char('_') +
                          QString::number(k) + QStringLiteral("_result.xml"));
-        if (!QFileInfo::exists(name))
+        if (CreateFileWith(name, bytes))
             return name;
     }
 }

@@ -118,6 +118,10 @@ QString CheckPickedSite(const TD_InputSeqData &AData, const TDomainInfo *AEdited
 // The mutation query for a site: twenty lines for "All", else one. AChoice
 // is a menu caption ("All", "A (Alanine)", ...).
 QStringList DiagnosisQueryLines(const QString &AGeneId, int ASite, const QString &AChoice);
-// A file name in AFolder that is not yet taken: <id>_<site>_<n>_result.xml,
-// the id's characters other than letters, digits, '_', '-' and '.' as '_'.
-QString DiagnosisQueryFileName(const QString &AFolder, const QString &AAlignmentId, int ASite);
+// Writes the query ALines, one a line, to a new file of AFolder (the private
+// temporary folder) and returns its name: <id>_<site>_<n>_result.xml with the
+// first n whose name nothing has, made there exclusively so that nothing
+// planted under a name is written through. The id's characters other than
+// letters, digits, '_', '-' and '.' become '_'.
+QString WriteDiagnosisQueryFile(const QString &AFolder, const QString &AAlignmentId, int ASite,
+                                const QStringList &ALines);

@@ -17,6 +17,11 @@
 #include <QUuid>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex FallbackMutex;
@@ -236,6 +241,29 @@ QString GetTempFolder()
             return WithSlash(QDir::fromNativeSeparators(value));
     }
     return WithSlash(QDir::tempPath());
+}
+
+QString PrivateTempFolder()
+{
+    const QString folder =
+        GetTempFolder() + QStringLiteral("vexa-") + QString::number(::geteuid()) + QLatin1Char('/');
+    // Without the closing slash, which would make the system follow a link.
+    const QByteArray path = QFile::encodeName(folder.chopped(1));
+    const auto refuse = [&folder](const QString &AWhy) {
+        throw EVexaError(QStringLiteral("The temporary folder %1 cannot be used: %2")
+                             .arg(QDir::toNativeSeparators(folder), AWhy));
+    };
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    // What someone else made under the name first is not ours to use.
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        refuse(QStringLiteral("it is not a folder"));
+    if (st.st_uid != ::geteuid())
+        refuse(QStringLiteral("it belongs to another user"));
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        refuse(QStringLiteral("other users have access to it"));
+    return folder;
 }
 
 QString GetPrivateFile(const QString &AName, bool AExtract)

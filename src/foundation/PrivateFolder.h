@@ -15,6 +15,10 @@ QString ExePrivateFolder();     // program folder + "private/"
 QString PythonFolderPath();     // private root + "Python/"
 QString GetMyDocumentsFolder(); // created when missing
 QString GetTempFolder();
+// This user's own folder in the temporary folder, "vexa-<user number>/",
+// made when missing: no other local user can write to it or plant a link in
+// it. Raises when it cannot be made or belongs to someone else.
+QString PrivateTempFolder();
 
 // Replaces the first fallback folder (normally the program folder + "temp/");
 // an empty text restores it. For installations whose program folder is not

@@ -126,5 +126,6 @@ void TVexaThread::run()
         FExceptionClass = QStringLiteral("Exception");
         FExceptionMessage = QStringLiteral("Unknown exception");
     }
+    emit WorkEnded();
     std::lock_guard lock(FGateMutex); // see wait
 }

@@ -116,6 +116,15 @@ public:
     QString ExceptionClass() const;
     QString ExceptionMessage() const;
 
+signals:
+    // Emitted by the worker as the last step of its work, before Qt ends the
+    // thread. Connect it, not QThread::finished, where the slot may delete
+    // the thread: what a queued finished signal hands over is made by Qt
+    // after the worker's own lock (see wait), unseen by ThreadSanitizer. A
+    // slot that needs the thread ended calls wait first, which returns at
+    // once or within moments.
+    void WorkEnded();
+
 protected:
     // The work; the base does nothing.
     virtual void Execute() {}

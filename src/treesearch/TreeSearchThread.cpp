@@ -11,7 +11,8 @@
 TTreeSearchThread::TTreeSearchThread(QObject *AParent) : TVexaThread(AParent)
 {
     // Emitted by the worker as it ends; the slot runs in this object's thread.
-    connect(this, &QThread::finished, this, &TTreeSearchThread::Finished, Qt::QueuedConnection);
+    connect(this, &TVexaThread::WorkEnded, this, &TTreeSearchThread::Finished,
+            Qt::QueuedConnection);
 }
 
 TTreeSearchThread::~TTreeSearchThread()
@@ -21,6 +22,7 @@ TTreeSearchThread::~TTreeSearchThread()
 
 void TTreeSearchThread::Finished()
 {
+    wait(); // the terminator reads the outcome of a thread that has ended
     if (OnTerminate)
         OnTerminate(*this);
     if (FreeOnTerminate)

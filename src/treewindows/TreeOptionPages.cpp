@@ -2,6 +2,7 @@
 
 #include "foundation/DisplayStyles.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ImageFile.h"
 #include "foundation/WebText.h"
 #include "treecontrol/TreeBox.h"
 #include "treewindows/TreeDisplayActions.h"
@@ -1486,7 +1487,13 @@ TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs
     if (B.ApplyToTaxonMarkers)
         T.SetTaxonMarkerOfSubtree(node, B.Marker);
     if (!image.isNull()) {
-        image.save(ATempFolder + QStringLiteral("/temp_image.bmp"), "BMP");
+        // The page shows the picture from this copy; a copy that cannot be
+        // written is said, the picture is taken all the same.
+        try {
+            WriteImageFile(ATempFolder + QStringLiteral("/temp_image.bmp"), image, "BMP");
+        } catch (const EVexaError &E) {
+            R.Messages << E.message();
+        }
         B.ShowImage = true;
         B.Image = image;
         B.ImageIsJpeg = false;

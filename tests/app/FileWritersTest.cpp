@@ -10,6 +10,7 @@
 #include "ErrorMessageOf.h"
 #include "FullDisk.h"
 #include "TestFiles.h"
+#include "UnreplaceableTargets.h"
 
 #include <QTemporaryDir>
 
@@ -137,4 +138,33 @@ TEST(FileWriters, AFailedWriteKeepsTheOldFileAndADeviceStaysADevice)
         }
         EXPECT_TRUE(IsCharDevice(device)) << "the device was replaced by a file";
     }
+}
+
+// A loop of links and a named pipe are refused by every writer: none replaces
+// a link of the loop, none waits on the pipe or writes into it.
+TEST(FileWriters, ALinkLoopOrANamedPipeIsRefused)
+{
+    TUnreplaceableTargets targets;
+    ASSERT_TRUE(targets.Made());
+    const QStringList before = targets.Entries();
+    for (const auto &[name, write] : Writers)
+        for (const QString &target : {targets.Loop.first(), targets.Pipe}) {
+            SCOPED_TRACE(std::string(name) + " to " + target.toStdString());
+            // The list reads its own file before it writes it, and keeps
+            // quiet about a failure: only the loop concerns it.
+            const bool list = QString(name) == QLatin1String("recently used files");
+            if (list && target == targets.Pipe)
+                continue;
+            bool saved = true;
+            const QString message = ErrorMessageOf([&] { saved = write(target); });
+            if (list)
+                continue;
+            if (message == NoError)
+                EXPECT_FALSE(saved);
+            else
+                EXPECT_TRUE(message.contains(target)) << message.toStdString();
+        }
+    EXPECT_EQ(targets.Entries(), before);
+    EXPECT_TRUE(targets.LoopIsWhole());
+    EXPECT_TRUE(targets.PipeIsEmpty()) << "something was written into the pipe";
 }

@@ -41,6 +41,7 @@ TEST(MainFileRoutes, ExtensionsReachTheirWindows)
         {".txt", 2, TFileRoute::TextEditor},
         {".abi", 2, TFileRoute::TraceEditor},
         {".ab1", 2, TFileRoute::TraceEditor},
+        {".scf", 2, TFileRoute::TraceEditor},
         {".xyz", 2, TFileRoute::AskTextEditor},
         // Fragments of list entries and missing extensions match nothing.
         {"", 2, TFileRoute::AskTextEditor},
@@ -79,6 +80,8 @@ TEST(MainFileRoutes, CommandLineFilesByLowerCasedExtension)
         {"/d/a.vas", TCommandLineRoute::AlignmentExplorer},
         {"/d/a.ab1", TCommandLineRoute::TraceEditor},
         {"/d/a.ABI", TCommandLineRoute::TraceEditor},
+        {"/d/a.scf", TCommandLineRoute::TraceEditor},
+        {"/d/A.SCF", TCommandLineRoute::TraceEditor},
         {"/d/a.txt", TCommandLineRoute::Ignore},
         {"/d/noextension", TCommandLineRoute::Ignore},
         {"/d.vex/noextension", TCommandLineRoute::Ignore},

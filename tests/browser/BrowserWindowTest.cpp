@@ -16,6 +16,7 @@
 #include "FixedAnswers.h"
 #include "LocalHttpServer.h"
 #include "RecordingMessageSink.h"
+#include "UnreplaceableTargets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -436,7 +437,7 @@ TEST_F(BrowserWindowPages, DownloadsArriveWholeAndAFailedOneLeavesTheOldFile)
     TLocalHttpServer server(QStringLiteral(VEXA_TEST_DATA_DIR "/browser/serve_browser_pages.py"));
     ASSERT_TRUE(server.Running());
     TChromiumBrowser *w = Window(TChromiumBrowser::BrowserMode);
-    const QString target = Folder.filePath(QStringLiteral("data.fasta"));
+    QString target = Folder.filePath(QStringLiteral("data.fasta"));
     QString proposed;
     w->AskSaveFileName = [&](const QString &, const QString &AProposed, const QString &) {
         proposed = AProposed;
@@ -461,6 +462,33 @@ TEST_F(BrowserWindowPages, DownloadsArriveWholeAndAFailedOneLeavesTheOldFile)
     EXPECT_EQ(FileText(target), QStringLiteral(">seq1\nACGTACGTAC\n>seq2\nACGTACGTAA\n"));
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("data.fasta")});
+
+    // Saved as every file is: into a link, the file it points to gets the
+    // download and the link stays; a named pipe is refused by name, and
+    // nothing goes into it.
+    const QString real = Folder.filePath(QStringLiteral("real.fasta"));
+    target = Folder.filePath(QStringLiteral("link.fasta"));
+    ASSERT_TRUE(QFile::link(real, target));
+    finished = QStringLiteral("-");
+    Sink.shown.clear();
+    w->GoToUrl(QUrl(server.Base("good") + QStringLiteral("/data.fasta")));
+    ASSERT_TRUE(WaitUntilTrue([&] { return finished != QLatin1String("-"); }));
+    EXPECT_EQ(finished, target);
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(FileText(real), QStringLiteral(">seq1\nACGTACGTAC\n>seq2\nACGTACGTAA\n"));
+
+    TUnreplaceableTargets odd;
+    ASSERT_TRUE(odd.Made());
+    target = odd.Pipe;
+    const QStringList before = odd.Entries();
+    w->GoToUrl(QUrl(server.Base("good") + QStringLiteral("/data.fasta")));
+    ASSERT_TRUE(WaitUntilTrue([&] { return !Sink.shown.isEmpty(); }));
+    EXPECT_EQ(Sink.shown,
+              QStringList{QStringLiteral("Unable to write the file %1: it is a named pipe, not a "
+                                         "file or a device, and writing to it could wait for ever")
+                              .arg(odd.Pipe)});
+    EXPECT_EQ(odd.Entries(), before);
+    EXPECT_TRUE(odd.PipeIsEmpty());
 }
 
 TEST_F(BrowserWindowPages, APageThatNeverAnswersCanBeStopped)

@@ -82,3 +82,44 @@ TEST(Utf16Files, EveryTextReaderNamesTheEncoding)
                                          "save it as UTF-8 or plain text and open it again."));
         }
 }
+
+// The converter takes or refuses a text alike whether it reads it from a file
+// or is handed its lines: NUL bytes at the start that look like UTF-16 are
+// refused both ways, NUL bytes further on are taken both ways.
+TEST(Utf16Files, TheConverterJudgesAFileAndItsLinesAlike)
+{
+    const struct
+    {
+        const char *Name;
+        TImportFormatType Format;
+        QByteArray Text;
+        bool Taken;
+    } cases[] = {
+        {"IG, NUL bytes in the first comment", gm_IG, QByteArray(";\0x\0\nN\nACGT1\n", 13), false},
+        {"FASTA, NUL bytes before the first name", gm_FASTA, QByteArray("x\0y\0\n>a\nACGT\n", 13),
+         false},
+        {"IG, a NUL byte in a later comment", gm_IG, QByteArray(";c\nN\n;\0\nM\nACGT1\n", 16),
+         true},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QStringLiteral("input.txt"));
+        WriteFileBytes(file, c.Text);
+        QStringList lines = QString::fromUtf8(c.Text).split(QLatin1Char('\n'));
+        lines.removeLast();
+        TFormatConvertToVexa converter(lines, c.Format);
+        converter.SetFileName(file);
+        converter.SetQuiet(true);
+        const bool takenAsLines = converter.Convert() != nullptr;
+        const QString fileError = ErrorMessageOf([&] {
+            TFormatConvertToVexa::ConvertFile(file, file + QStringLiteral(".vex"), c.Format);
+        });
+        EXPECT_EQ(takenAsLines, c.Taken) << converter.ErrorMessage().toStdString();
+        EXPECT_EQ(fileError == QLatin1String("<no error>"), c.Taken) << fileError.toStdString();
+        if (!c.Taken) {
+            EXPECT_TRUE(converter.ErrorMessage().contains(QLatin1String("UTF-16")));
+            EXPECT_TRUE(fileError.contains(QLatin1String("UTF-16")));
+        }
+    }
+}

@@ -378,12 +378,22 @@ TEST(GeneDomainList, DiagnosisQueries)
               QStringList{"g 17 D"});
     EXPECT_EQ(DiagnosisQueryLines(QStringLiteral("g"), 3, QStringLiteral("&All")).size(), 20);
 
+    // The files are made new, under the first free name: a file there already
+    // and a link planted there (dangling or not) are passed over, and nothing
+    // is written through the link.
     QTemporaryDir dir;
-    const QString first = DiagnosisQueryFileName(dir.path(), QStringLiteral("aln7"), 5);
+    const QString first =
+        WriteDiagnosisQueryFile(dir.path(), QStringLiteral("aln7"), 5, {QStringLiteral("g 5 A")});
     EXPECT_EQ(QFileInfo(first).fileName(), "aln7_5_1_result.xml");
-    QFile taken(first);
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.close();
-    EXPECT_EQ(QFileInfo(DiagnosisQueryFileName(dir.path(), QStringLiteral("aln7"), 5)).fileName(),
-              "aln7_5_2_result.xml");
+    QFile written(first);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "g 5 A\n");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral("aln7_5_2_result.xml"))));
+    const QString third = WriteDiagnosisQueryFile(dir.path(), QStringLiteral("aln7"), 5, all);
+    EXPECT_EQ(QFileInfo(third).fileName(), "aln7_5_3_result.xml");
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_EQ(
+        QFileInfo(WriteDiagnosisQueryFile(dir.path(), QStringLiteral("../x/y"), 2, all)).fileName(),
+        ".._x_y_2_1_result.xml");
 }

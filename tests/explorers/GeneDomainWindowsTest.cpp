@@ -402,6 +402,7 @@ TEST(GeneDomainExplorer, EveryOrganizerChangeReachesTheExplorer)
 
 // The alignment id comes from the database service; a path in it must not
 // place the query file outside the temporary folder.
+// In the user's own temporary folder, where no other user can plant a link.
 TEST(GeneDomainExplorer, DiagnosisQueryFileStaysInTheTemporaryFolder)
 {
     TExplorerWindowFixture f(ThreeDomains(), false);
@@ -412,7 +413,7 @@ TEST(GeneDomainExplorer, DiagnosisQueryFileStaysInTheTemporaryFolder)
     w.DiagnoseMenu()->actions().at(2)->trigger();
     ASSERT_EQ(handed.size(), 1) << f.Sink.shown.join('\n').toStdString();
     const QFileInfo file(handed[0]);
-    EXPECT_EQ(file.absoluteDir(), QDir(GetTempFolder()));
+    EXPECT_EQ(file.absoluteDir(), QDir(PrivateTempFolder()));
     EXPECT_EQ(file.fileName(), ".._.._aln_7_1_1_result.xml");
     QFile::remove(handed[0]);
 }

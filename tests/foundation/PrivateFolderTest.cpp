@@ -14,6 +14,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ErrorMessageOf.h"
 #include "TestFiles.h"
 
@@ -177,6 +180,36 @@ TEST_F(PrivateFolderTest, FolderTexts)
     const QString pid = QString::number(QCoreApplication::applicationPid());
     EXPECT_EQ(SelectionFastaFileName(), "SelectedDataFromVexa.txt" + pid + ".fas");
     EXPECT_EQ(MuscleResultFileName(), "MuscleResultForSelectedData.txt" + pid + ".fas");
+}
+
+// The private temporary folder is this user's alone: made closed to others,
+// closed again when it was open, refused when it is a link or someone else's.
+TEST_F(PrivateFolderTest, ThePrivateTemporaryFolderIsTheUsersAlone)
+{
+    folders.Set("TEMP", folders.Path("tmp"));
+    ASSERT_TRUE(QDir().mkpath(folders.Path("tmp")));
+    const QString expected = folders.Path("tmp") + "/vexa-" + QString::number(::geteuid()) + "/";
+    EXPECT_EQ(PrivateTempFolder(), expected);
+    const QByteArray path = QFile::encodeName(expected);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::chmod(path.constData(), 0777), 0);
+    EXPECT_EQ(PrivateTempFolder(), expected);
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(QDir(expected).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folders.Path("elsewhere")));
+    ASSERT_TRUE(QFile::link(folders.Path("elsewhere"), expected.chopped(1)));
+    EXPECT_EQ(ErrorMessageOf([] { PrivateTempFolder(); }),
+              "The temporary folder " + expected + " cannot be used: it is not a folder");
+    ASSERT_TRUE(QFile::remove(expected.chopped(1)));
+    ASSERT_TRUE(QDir().mkdir(expected));
+    if (::chown(path.constData(), ::geteuid() + 4242, ::getegid()) == 0)
+        EXPECT_EQ(ErrorMessageOf([] { PrivateTempFolder(); }),
+                  "The temporary folder " + expected +
+                      " cannot be used: it belongs to another user");
 }
 
 TEST(PrivateFileBundle, EntryNamesAndTypesFollowTheFileName)

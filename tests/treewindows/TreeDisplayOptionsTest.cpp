@@ -5,6 +5,7 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
+#include "UnreplaceableTargets.h"
 
 #include "foundation/DisplayStyles.h"
 #include "foundation/VexaFormat.h"
@@ -1072,6 +1073,31 @@ QString TinyPngBase64()
 }
 
 } // namespace
+
+// The page's copy of a new picture is saved as every file is: a name it
+// cannot be written to is said, and the picture is taken all the same.
+TEST(TreeSubtreePage, APictureCopyThatCannotBeSavedIsSaid)
+{
+    TUnreplaceableTargets temp(QStringLiteral("temp_image.bmp"));
+    ASSERT_TRUE(temp.Made());
+    TTreeViewModel M;
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    int ancestor = 0;
+    const int inner = InnerNodeBelow(T, ancestor);
+    T.FocusOnNode(inner);
+    const QString preset = SubtreePagePreset(T, temp.Dir.path());
+    const TPageReplyResult r = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, preset, {{26, TinyPngBase64()}}), temp.Dir.path());
+    TNodeAttrib own;
+    EXPECT_TRUE(T.GetSubtreeAttrib(own, inner));
+    EXPECT_TRUE(own.HasImage());
+    EXPECT_EQ(r.Messages.join('\n'),
+              QStringLiteral("Unable to write the file %1: it is a named pipe, not a file or a "
+                             "device, and writing to it could wait for ever")
+                  .arg(temp.Pipe));
+    EXPECT_TRUE(temp.PipeIsEmpty());
+}
 
 TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
 {

@@ -954,14 +954,28 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
         ADownload->cancel();
         return;
     }
-    // The download goes to a file of its own beside the target and takes the
-    // target's place only once it is complete, so a file there stays whole.
-    const QFileInfo info(target);
-    const QString partName =
-        QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QDateTime::currentMSecsSinceEpoch());
-    ADownload->setDownloadDirectory(info.absolutePath());
+    // The target is judged as every save's is (a link is followed, a pipe
+    // refused, ...), now and again once the download is complete. The
+    // download goes to a file of its own beside the file it replaces, or to
+    // the private temporary folder for a device, and takes the target's
+    // place only once it is complete. (A download that resumes after a break
+    // is requested again.)
+    QString folder;
+    try {
+        const TReplacingFileWrite check(target);
+        folder = check.WritesInPlace() ? PrivateTempFolder()
+                                       : QFileInfo(check.TempPath()).absolutePath();
+    } catch (const EVexaError &E) {
+        ShowWarningMessage(E.message());
+        ADownload->cancel();
+        return;
+    }
+    const QString partName = QStringLiteral(".%1.%2.part")
+                                 .arg(QFileInfo(target).fileName())
+                                 .arg(QDateTime::currentMSecsSinceEpoch());
+    ADownload->setDownloadDirectory(folder);
     ADownload->setDownloadFileName(partName);
-    const QString partPath = QDir(info.absolutePath()).filePath(partName);
+    const QString partPath = QDir(folder).filePath(partName);
     QPointer<TChromiumBrowser> self(this);
     auto handled = std::make_shared<bool>(false);
     // An interrupted download is not finished (it could be resumed): it ends here as failed.
@@ -974,10 +988,16 @@ void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
                 *handled = true;
                 if (AState == QWebEngineDownloadRequest::DownloadInterrupted)
                     ADownload->cancel();
-                // rename() replaces the target in one step.
-                const bool ok = AState == QWebEngineDownloadRequest::DownloadCompleted &&
-                                ::rename(QFile::encodeName(partPath).constData(),
-                                         QFile::encodeName(target).constData()) == 0;
+                bool ok = false;
+                if (AState == QWebEngineDownloadRequest::DownloadCompleted) {
+                    try {
+                        TReplacingFileWrite write(target);
+                        write.TakeFile(partPath);
+                        write.Commit();
+                        ok = true;
+                    } catch (const EVexaError &) {
+                    }
+                }
                 if (!ok) {
                     QFile::remove(partPath);
                     if (AState != QWebEngineDownloadRequest::DownloadCancelled)

@@ -6,6 +6,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/ReplacingFileWrite.h"
 #include "foundation/ui/SaveFileDialog.h"
 
 #include <QApplication>
@@ -427,14 +428,11 @@ void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &A
 
     // The copy sits beside the page so that its relative links still resolve.
     const QString copy = NextAvailableFileName(file);
-    FTemporaryPages << copy;
-    QFile out(copy);
-    const QByteArray bytes = text.toUtf8();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-        !out.flush())
+    // Made new: a name taken since it was found free is not written through.
+    if (!CreateFileWith(copy, text.toUtf8()))
         throw EVexaError(QStringLiteral("The options page could not be written to ") + copy +
-                         QStringLiteral(": ") + out.errorString());
-    out.close();
+                         QStringLiteral(": another file took its name"));
+    FTemporaryPages << copy;
 
     FPageAddress = QUrl(OptionPageAddress(copy));
     Chromium1->stop();

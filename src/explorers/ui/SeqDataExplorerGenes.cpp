@@ -17,7 +17,6 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/PrivateFolder.h"
-#include "foundation/ReplacingFileWrite.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
@@ -318,8 +317,7 @@ void TV_SeqDataExplorer::DiagnoseButtonClick(QAction *ASender)
         const int site = std::max(CurrentSite() + 1, 1);
         const QStringList lines = DiagnosisQueryLines(FDiagnosisGeneId, site, ASender->text());
         const QString fileName =
-            DiagnosisQueryFileName(GetTempFolder(), FDiagnosisAlignmentId, site);
-        ReplaceFileWith(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            WriteDiagnosisQueryFile(PrivateTempFolder(), FDiagnosisAlignmentId, site, lines);
         ProcessMutationDataFile(fileName);
     } catch (const EVexaError &e) {
         ShowMessage(QStringLiteral("An error occurred when querying mutation data: ") +
