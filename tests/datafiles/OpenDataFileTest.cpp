@@ -493,6 +493,17 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          "",
          "",
          ""},
+        // The reason comes with the fault: what the header should be, and a
+        // name cut short by a character it cannot hold.
+        {WriteFile("wrongheader.vex", "#mega\n!Title T;\n#a ACGT\n"), NucleotideAnswer(),
+         "Oh no! VEXA failed to parse the input file: Symbol Expected: a VEXA data file begins "
+         "with #vexa, but this one begins with #mega (in line 1)",
+         "", ""},
+        {WriteFile("apostrophe.vex", "#vexa\n!Format DataType=DNA;\n#it's ACGT\n#b ACGT\n"),
+         {},
+         "Invalid base found: '. It is part of the taxon name it's, which ends before it",
+         "replace the ' (for example by _) (in line 3)",
+         ""},
         // The place of a fault is given once.
         {WriteFile(
              "ntax.nex",
