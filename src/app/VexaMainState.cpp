@@ -263,7 +263,7 @@ void TVexaMainState::PromptForDataFile(const QString &ADefaultExt)
     if (file.isEmpty())
         return;
     FLastDataFile = file;
-    if (PromptReplaceActiveData())
+    if (PromptReplaceActiveData(file))
         OpenAsData(file);
     Changed();
 }
@@ -324,24 +324,33 @@ bool TVexaMainState::SaveDataSession(bool AAskForName)
     return saved;
 }
 
+QString TVexaMainState::AnotherFileQuestion(const QString &ANewFile) const
+{
+    QString question =
+        QStringLiteral(
+            "A file is already activated for analysis. Would you like to use another?\n\n"
+            "Active data: ") +
+        QDir::toNativeSeparators(FDataFileName);
+    if (!ANewFile.isEmpty())
+        question += QStringLiteral("\nFile to open: ") + QDir::toNativeSeparators(ANewFile);
+    return question;
+}
+
 void TVexaMainState::PromptCloseActiveData()
 {
     if (IsPrototyper) {
         CloseData();
         return;
     }
-    if (HasActiveData() &&
-        FPorts.AskYesNo(QStringLiteral(
-            "A file is already activated for analysis. Would you like to use another?")))
+    if (HasActiveData() && FPorts.AskYesNo(AnotherFileQuestion(QString())))
         CloseDataActionExecute();
 }
 
-bool TVexaMainState::PromptReplaceActiveData()
+bool TVexaMainState::PromptReplaceActiveData(const QString &ANewFile)
 {
     if (!HasUserData())
         return true;
-    if (!FPorts.AskYesNo(QStringLiteral(
-            "A file is already activated for analysis. Would you like to use another?")))
+    if (!FPorts.AskYesNo(AnotherFileQuestion(ANewFile)))
         return false;
     return PromptSaveDataSession();
 }
@@ -399,7 +408,7 @@ void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString
         switch (route) {
         case TFileRoute::OpenAsData:
             if (!FLoadingTemplate) {
-                if (!PromptReplaceActiveData())
+                if (!PromptReplaceActiveData(AFileName))
                     return;
                 LeavePrototyperForUserData();
             }
@@ -461,10 +470,10 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
     if (HasActiveData() && !HasUserData())
         CloseData();
     auto openAsData = [this, &AFileName] {
-        if (!PromptReplaceActiveData()) {
-            FPorts.ShowMessage(
-                QStringLiteral("The file was not opened, so the active data stays open: ") +
-                QDir::toNativeSeparators(AFileName));
+        if (!PromptReplaceActiveData(AFileName)) {
+            FPorts.ShowMessage(QStringLiteral("The file ") + QDir::toNativeSeparators(AFileName) +
+                               QStringLiteral(" was not opened, so the active data stays open: ") +
+                               QDir::toNativeSeparators(FDataFileName));
             return;
         }
         LeavePrototyperForUserData();

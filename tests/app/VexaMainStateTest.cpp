@@ -39,8 +39,13 @@ TEST_F(MainState, AnsweringNoToAnotherFileKeepsTheActiveData)
     Ports.Recent.clear();
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(Fixture("nexus/ape_dna_interleaved.nex"), ".nex", 2);
+    // The question names the file open and the one that would replace it.
     EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+              "A file is already activated for analysis. Would you like to use another?\n\n"
+              "Active data: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_sequential.nex")) +
+                  "\nFile to open: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_interleaved.nex")));
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
     EXPECT_TRUE(Ports.Recent.isEmpty());
     Ports.YesNoAnswers = {true};
@@ -82,8 +87,8 @@ TEST_F(MainState, AlignmentSessionsAndFastaAskAndClosingTheBoxAnalyzes)
     Ports.AlignAnswer = false;
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(vas, ".vas", 2);
-    EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Ports.Questions.last().startsWith(
+        "A file is already activated for analysis. Would you like to use another?"));
     EXPECT_EQ(Ports.Opened.size(), 1);
 }
 
@@ -212,8 +217,8 @@ TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
     Ports.Opened.clear();
     Ports.YesNoAnswers = {false};
     State->OpenCommandLineFile(Fixture("nexus/ape_dna_interleaved.nex"));
-    EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Ports.Questions.last().startsWith(
+        "A file is already activated for analysis. Would you like to use another?"));
     EXPECT_TRUE(Ports.Opened.isEmpty());
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
 }
@@ -256,8 +261,11 @@ TEST_F(MainState, ASecondStartsFileLeavesTheDataUnlessItReplacesIt)
     State->HandleOtherInstance({Fixture("nexus/ape_dna_interleaved.nex")});
     EXPECT_TRUE(Ports.Opened.isEmpty());
     ASSERT_EQ(Ports.Messages.size(), 1);
-    EXPECT_TRUE(Ports.Messages[0].contains("ape_dna_interleaved.nex"))
-        << Ports.Messages[0].toStdString();
+    // The file not opened, and the data that stays.
+    EXPECT_EQ(Ports.Messages[0],
+              "The file " + QDir::toNativeSeparators(Fixture("nexus/ape_dna_interleaved.nex")) +
+                  " was not opened, so the active data stays open: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_sequential.nex")));
     EXPECT_EQ(D_InputSeqData, before);
     // Yes to a file that cannot be read: the data open before stays.
     Ports.YesNoAnswers = {true};

@@ -603,7 +603,7 @@ void TVexaForm::LoadRecentFiles()
                     item->deleteLater();
                     return;
                 }
-                if (FState->PromptReplaceActiveData())
+                if (FState->PromptReplaceActiveData(path))
                     OpenDataFile(path, true);
             });
             FRecentMenu->addAction(item);
@@ -1123,7 +1123,7 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
                QuitWindows::RunningTaskCount() > 0;
     });
     connect(FGuard.get(), &TSingleInstanceGuard::HandOverWaiting, this,
-            [this](const QStringList &AParameters) { ShowHandOverNotice(AParameters.value(0)); });
+            [this](const QStringList &AFileNames) { ShowHandOverNotice(AFileNames); });
     connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
             [this](const QStringList &AParameters) {
                 if (FHandOverNotice)
@@ -1141,9 +1141,9 @@ QMessageBox *TVexaForm::HandOverNotice() const
     return FHandOverNotice.data();
 }
 
-void TVexaForm::ShowHandOverNotice(const QString &AFileName)
+void TVexaForm::ShowHandOverNotice(const QStringList &AFileNames)
 {
-    const QString text = HandOverWaitingText(AFileName);
+    const QString text = HandOverWaitingText(AFileNames);
     if (!FHandOverNotice) {
         // Not modal: the running task keeps its window and its Stop. A modal dialog
         // that holds the file would keep a notice of the main window hidden and
