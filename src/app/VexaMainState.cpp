@@ -17,6 +17,18 @@
 
 namespace {
 
+// Why a name that is there cannot be opened as a file; empty when nothing is there.
+QString NotAFileReason(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a file");
+    return QStringLiteral("it is not a plain file but a named pipe, a device or a socket, which "
+                          "VEXA does not read");
+}
+
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
 QString NotBuiltYet(const char *AWindow, const QString &AFileName)
@@ -446,8 +458,13 @@ void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString
 void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
 {
     if (!QFileInfo(AFileName).isFile()) {
-        FPorts.ShowMessage(QStringLiteral("Oh no! VEXA cannot find the file to open: ") +
-                           QDir::toNativeSeparators(AFileName));
+        const QString reason = NotAFileReason(AFileName);
+        FPorts.ShowMessage(reason.isEmpty()
+                               ? QStringLiteral("Oh no! VEXA cannot find the file to open: ") +
+                                     QDir::toNativeSeparators(AFileName)
+                               : QStringLiteral("Oh no! VEXA cannot open ") +
+                                     QDir::toNativeSeparators(AFileName) + QStringLiteral(": ") +
+                                     reason);
         return;
     }
     const TCommandLineRoute route = CommandLineRouteFor(AFileName);
@@ -531,9 +548,11 @@ void TVexaMainState::DropFiles(const QStringList &AFileNames)
         return;
     const QString file = AFileNames.first();
     if (!QFileInfo(file).isFile()) {
+        const QString reason = NotAFileReason(file);
         FPorts.ShowMessage(
             QStringLiteral("Oh no! VEXA cannot open what was dropped, since it is not a file: ") +
-            QDir::toNativeSeparators(file));
+            QDir::toNativeSeparators(file) +
+            (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
         return;
     }
     OpenFileByExtension(file, LowerCaseExtension(file), 2);

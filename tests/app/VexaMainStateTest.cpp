@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,9 +125,19 @@ TEST_F(MainState, CommandLineAndSecondStartFiles)
     State->OpenCommandLineFile(dir.filePath("missing.vex"));
     WriteFileBytes(dir.filePath("notes.txt"), "x");
     State->OpenCommandLineFile(dir.filePath("notes.txt"));
-    ASSERT_EQ(Ports.Messages.size(), 2);
+    // A name that is there but is no file says what it is instead.
+    const QString fifo = dir.filePath("pipe.fas");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    State->OpenCommandLineFile(fifo);
+    State->OpenCommandLineFile(dir.path());
+    ASSERT_EQ(Ports.Messages.size(), 4);
     EXPECT_TRUE(Ports.Messages[0].startsWith("Oh no! VEXA cannot find the file to open: "));
     EXPECT_TRUE(Ports.Messages[1].startsWith("VEXA does not know how to open this kind of file: "));
+    EXPECT_EQ(Ports.Messages[2], "Oh no! VEXA cannot open " + fifo +
+                                     ": it is not a plain file but a named pipe, a device or a "
+                                     "socket, which VEXA does not read");
+    EXPECT_EQ(Ports.Messages[3],
+              "Oh no! VEXA cannot open " + dir.path() + ": it is a folder, not a file");
     EXPECT_FALSE(State->HasActiveData());
     // FASTA from the command line: the alignment explorer, or as data while it is not there.
     State->HandleOtherInstance({});
