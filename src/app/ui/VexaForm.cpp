@@ -89,20 +89,6 @@ bool GreyInPrototyper(int AIndex)
     return AIndex == 1 || AIndex == 11;
 }
 
-// "Caption|*.a;*.b" as the file kinds give a filter, as Qt's "Caption (*.a *.b)", joined by ";;".
-QString QtFilterText(const QStringList &AFilters)
-{
-    QStringList qtFilters;
-    for (const QString &filter : AFilters) {
-        const int bar = filter.indexOf(QLatin1Char('|'));
-        qtFilters << (bar < 0
-                          ? filter
-                          : filter.left(bar) + QStringLiteral(" (") +
-                                QString(filter.mid(bar + 1)).replace(';', ' ') + QLatin1Char(')'));
-    }
-    return qtFilters.join(QStringLiteral(";;"));
-}
-
 } // namespace
 
 TVexaForm::TVexaForm(QWidget *AParent) : TVexaForm(TOptions(), AParent) {}
@@ -1511,7 +1497,8 @@ QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QStri
     if (ADefaultExt == QLatin1String("vdsx"))
         filters.swapItemsAt(0, 1);
     return QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
-                                        QDir(AFolder).filePath(AFileName), QtFilterText(filters));
+                                        QDir(AFolder).filePath(AFileName),
+                                        QtFileDialogFilter(filters.join(QLatin1Char('|'))));
 }
 
 bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)
