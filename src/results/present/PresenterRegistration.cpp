@@ -90,6 +90,6 @@ void InstallResultPagePresenters()
     // The test launchers' pages open in the page windows too.
     SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
         ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr,
-                                          0);
+                                          0, 0);
     });
 }

@@ -4,6 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/MatrixExport.h"
@@ -18,7 +19,7 @@
 
 TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode,
                                      std::unique_ptr<TMatrixExport> AExport,
-                                     std::uint8_t AExportKind, QWidget *AParent)
+                                     std::uint8_t AExportKind, int AHelpContext, QWidget *AParent)
     : QMainWindow(AParent), FExport(std::move(AExport)), FExportKind(AExportKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,6 +41,13 @@ TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml
         actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
         actExportExcel->setEnabled(FExport != nullptr);
         actExportCsv->setEnabled(FExport != nullptr);
+    }
+    if (AHelpContext > 0) {
+        auto *help = new QAction(this);
+        help->setObjectName(QStringLiteral("FormHelp"));
+        help->setShortcut(QKeySequence::HelpContents);
+        connect(help, &QAction::triggered, this, [AHelpContext] { OpenHelpContext(AHelpContext); });
+        addAction(help);
     }
     resize(900, 650);
 }
@@ -73,11 +81,12 @@ void OpenExportedTextInEditor(TMatrixExport &AExport)
 
 void TResultPresenterWindows::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                              std::unique_ptr<TMatrixExport> AExport,
-                                             std::uint8_t AExportKind)
+                                             std::uint8_t AExportKind, int AHelpContext)
 {
     if (AExport)
         OpenExportedTextInEditor(*AExport);
-    auto *window = new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind);
+    auto *window =
+        new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind, AHelpContext);
     window->show();
     window->raise();
 }
@@ -122,6 +131,6 @@ void InstallResultPresenterWindows()
     // The test launchers' pages open in the page windows too.
     SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
         ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr,
-                                          0);
+                                          0, 0);
     });
 }
