@@ -32,9 +32,10 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
          180, 5513, QStringLiteral("visitdomproc-treecutoffoptions")},
         {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"),
          400, 560, 5513, QStringLiteral("visitdomproc-subtreedrawingoptions")},
-        // The File menu's page, where the export is explained.
+        // The File menu's page, at its section on the export.
         {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510,
-         5502, QStringLiteral("visitdomproc-newick-export-options")},
+         5502, QStringLiteral("visitdomproc-newick-export-options"),
+         QStringLiteral("newick_export")},
     };
     return pages[int(APage)];
 }
@@ -50,6 +51,7 @@ THtmlOptionsPageRequest TreeOptionPageRequest(TTreeOptionPage APage, const QStri
     request.Width = info.Width;
     request.Height = info.Height;
     request.HelpContext = info.HelpContext;
+    request.HelpSection = info.HelpSection;
     return request;
 }
 
