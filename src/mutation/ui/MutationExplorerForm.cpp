@@ -249,6 +249,7 @@ void TMutationExplorerForm::CreateActions()
             explorers->ShowDataExplorer();
     });
     HelpAction = make("&Contents", "Display user documentation", nullptr);
+    HelpAction->setShortcut(QKeySequence::HelpContents);
     connect(HelpAction, &QAction::triggered, this,
             [] { ShowContextHelp(QStringLiteral("Mutation_Explorer.htm")); });
     AboutAction = make("&About", "Display the about window", nullptr);

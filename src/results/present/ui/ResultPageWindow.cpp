@@ -4,6 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/HelpKey.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
@@ -42,13 +43,8 @@ TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml
         actExportExcel->setEnabled(FExport != nullptr);
         actExportCsv->setEnabled(FExport != nullptr);
     }
-    if (AHelpContext > 0) {
-        auto *help = new QAction(this);
-        help->setObjectName(QStringLiteral("FormHelp"));
-        help->setShortcut(QKeySequence::HelpContents);
-        connect(help, &QAction::triggered, this, [AHelpContext] { OpenHelpContext(AHelpContext); });
-        addAction(help);
-    }
+    if (AHelpContext > 0)
+        AddHelpKey(this, [AHelpContext] { OpenHelpContext(AHelpContext); });
     resize(900, 650);
 }
 
