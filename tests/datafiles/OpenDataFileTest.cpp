@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -391,6 +392,9 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(qint64(3) << 40)); // sparse: takes no room on disk
     }
+    // A named pipe: opening it for reading would wait for a writer.
+    const QString fifo = Dir.filePath("pipe.vex");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct TCase
     {
         QString File;
@@ -408,6 +412,7 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          "MB are available",
          ""},
         {Dir.filePath("missing.vex"), {}, "The file ", "does not exist", ""},
+        {fifo, {}, "The file ", "is not a plain file but a folder, a named pipe", ""},
         {WriteFile("data.txt", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
         {WriteFile("data", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
         {WriteFile("rflp.vex", "#vexa\n!Format DataType=RFLP;\n#a 0101\n"),
