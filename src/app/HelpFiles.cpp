@@ -161,6 +161,8 @@ constexpr THelpTopic HelpTopics[] = {
     {3545, nullptr, "File_Menu_in_Distance_Matrix_Explorer.htm"},
     {3546, nullptr, "Distance_Data_Export_Options.htm"},
     {3558, nullptr, "Display_Results_in_XL_CSV_Text.htm"},
+    // The readers' faults in a data file: the format they expect.
+    {4525, nullptr, "VEXA_Data_File_Format.htm"},
     {5000, TextEditor, "Text_Editor.htm"},
     {5001, TextEditor, "Text_Editor.htm"},
     {5002, TextEditor, "Text_Editor.htm"},

@@ -16,6 +16,7 @@
 #include "browser/ui/BrowserSetup.h"
 #include "browser/ui/ChromiumBrowser.h"
 #include "browser/ui/HtmlOptionsDialog.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "divtime/wizard/ui/CalibrationDlg.h"
@@ -47,6 +48,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -315,4 +318,40 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
         window->hide();
     }
     browser.Finish();
+}
+
+// The box that tells why a data file cannot be read has a Help button: it
+// opens the page of the format the reader expects.
+TEST(WindowHelp, AReadersErrorBoxOpensThePageOfTheDataFormat)
+{
+    ScopedConfigFolder config;
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wrongheader.vex");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#mega\n!Title T;\n!Format DataType=DNA;\n#a ACGT\n#b ACGA\n");
+    }
+    TMessageBoxSink boxes;
+    IMessageSink *previous = SetMessageSink(&boxes);
+    THelpRecorder help;
+    QString shown;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            if (QAbstractButton *button = box->button(QMessageBox::Help))
+                button->click();
+            else
+                box->reject();
+        }
+    });
+    press.start(50);
+    EXPECT_FALSE(OpenDataFile(file));
+    press.stop();
+    SetMessageSink(previous);
+    EXPECT_TRUE(shown.startsWith("Symbol Expected")) << shown.toStdString();
+    ASSERT_EQ(help.Topics, QStringList{"VEXA_Data_File_Format.htm"});
+    EXPECT_EQ(MissingFromHelpSite(help.Topics[0] + "#names"), QString());
 }
