@@ -17,13 +17,18 @@
 #include "browser/ui/ChromiumBrowser.h"
 #include "browser/ui/HtmlOptionsDialog.h"
 #include "datafiles/OpenDataFile.h"
+#include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
+#include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "divtime/wizard/ui/CalibrationDlg.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/editors/ui/EditorForm.h"
 #include "explorers/editors/ui/FormatConvertOptDlg.h"
 #include "explorers/editors/ui/TaxaGpsDlg.h"
+#include "explorers/ui/DistDataExplorer.h"
+#include "explorers/ui/GeneDomainDlg.h"
+#include "explorers/ui/GeneDomainPropertiesDlg.h"
 #include "explorers/ui/SeqDataExplorer.h"
 #include "explorers/ui/SeqExportOptionsDlg.h"
 #include "foundation/PrivateFolder.h"
@@ -186,6 +191,38 @@ std::shared_ptr<QWidget> ModelSelectionPage()
     return nullptr;
 }
 
+// Two taxa at distance 0.1.
+std::unique_ptr<TD_InputDistdata> TwoTaxaDistances(TVS_DistDataExplorer &AState)
+{
+    auto data = std::make_unique<TD_InputDistdata>(&AState);
+    data->OtuInfos = std::make_unique<TAllOtuInfo>();
+    data->OtuInfos->SetNoOfOtus(2);
+    for (int i = 0; i < 2; ++i) {
+        auto otu = std::make_unique<TOtuInfo>();
+        otu->Id = i;
+        otu->Name = i == 0 ? QStringLiteral("alpha") : QStringLiteral("beta");
+        data->OtuInfos->SetOtu(i, std::move(otu));
+        double *row = data->OtuInfos->AllocateDistRow(i);
+        row[0] = row[1] = 0.0;
+        row[1 - i] = 0.1;
+    }
+    data->Initialize();
+    return data;
+}
+
+// A dialog the sequence data explorer owns, with the help its explorer gives it.
+template <typename TDialog>
+std::shared_ptr<QWidget> SeqExplorerDialog(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState)
+{
+    auto explorer = std::make_shared<TV_SeqDataExplorer>(
+        AData, AState, QStringLiteral("VEXA: Sequence Data Explorer (t.fas)"));
+    explorer->Initialize();
+    TDialog *dialog = explorer->template findChild<TDialog *>();
+    if (!dialog)
+        return nullptr;
+    return std::shared_ptr<QWidget>(explorer, dialog);
+}
+
 } // namespace
 
 TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
@@ -203,6 +240,8 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
                                                          .Taxon(QStringLiteral("alpha"), "ACGTACGT")
                                                          .Taxon(QStringLiteral("beta"), "ACGAACGT")
                                                          .Build(&seqState);
+    TVS_DistDataExplorer distState;
+    const std::unique_ptr<TD_InputDistdata> distData = TwoTaxaDistances(distState);
 
     const struct
     {
@@ -265,6 +304,19 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
              return std::shared_ptr<QWidget>(window);
          },
          "Sequence_Data_Explorer.htm", false},
+        {"genes and domains", [&] { return SeqExplorerDialog<TGeneDomainDlg>(*seqData, seqState); },
+         "Setup_Select_Genes_Domains_Dialog.htm", true},
+        {"gene and domain properties",
+         [&] { return SeqExplorerDialog<TGenesDomainsPropertiesEditor>(*seqData, seqState); },
+         "Setup_Select_Genes_Domains_Dialog.htm", true},
+        {"distance data explorer",
+         [&] {
+             auto window = std::make_shared<TV_DistDataExplorer>(
+                 *distData, distState, QStringLiteral("VEXA: Distance Data Explorer (t.meg)"));
+             window->Initialize();
+             return std::shared_ptr<QWidget>(window);
+         },
+         "Distance_Data_Explorer.htm", false},
         {"text editor", [] { return Owned<TEditorForm>(); },
          "Part_II_Assembling_Data_For_Analysis%2FText_Editor_And_Utilities%2FText_Editor.htm",
          false},
