@@ -8,6 +8,7 @@
 #include "RecordingMessageSink.h"
 #include "WebPageTestSupport.h"
 
+#include "alignment/AlignEditWelcomePage.h"
 #include "alignment/ClustalOptionsReply.h"
 #include "alignment/ui/AlignEditMainForm.h"
 #include "alignment/ui/TraceEditForm.h"
@@ -338,12 +339,42 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
         {"tree drawing options",
          [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Tree, QString())); },
          "Tree_tab_in_Options_dialog_box.htm", true},
+        {"branch drawing options",
+         [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Branches, QString())); },
+         "Branch_tab_in_Options_dialog_box.htm", true},
+        {"labels drawing options",
+         [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Labels, QString())); },
+         "Labels_tab_in_Options_dialog_box.htm", true},
+        {"scale drawing options",
+         [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Scale, QString())); },
+         "Scale_Bar_tab_in_Options_dialog_box.htm", true},
+        {"subtree drawing options page",
+         [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Subtree, QString())); },
+         "Subtree_Drawing_Options_in_Tree_Explorer.htm", true},
+        {"tree cutoff options",
+         [] { return OptionsPage(TreeOptionPageRequest(TTreeOptionPage::Cutoff, QString())); },
+         "Options_dialog_box_in_Tree_Explorer.htm#cutoff", true},
         {"distance export options", [] { return OptionsPage(DistExportPageRequest(QString())); },
          "Distance_Data_Export_Options.htm", true},
         {"ClustalW options (DNA)",
          [] { return OptionsPage(ClustalOptionsPageRequest(TClustalOptionsPage::DNA, QString())); },
          "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FClustalW%2F"
          "ClustalW_Options_(DNA).htm",
+         true},
+        {"ClustalW options (protein)",
+         [] {
+             return OptionsPage(ClustalOptionsPageRequest(TClustalOptionsPage::Protein, QString()));
+         },
+         "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FClustalW%2F"
+         "Clustal_Options_(Protein).htm",
+         true},
+        {"sequence export options",
+         [] { return OptionsPage(SeqExplorerFiles::SeqExportPageRequest({})); },
+         "Export_Data_(Sequence_Data_Explorer).htm", true},
+        {"alignment explorer's start page",
+         [] { return OptionsPage(AlignEditWelcomePageRequest()); },
+         "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FMenu_Items_In_"
+         "Alignment_Explorer%2FData_Menu.htm",
          true},
         {"alignment explorer", [] { return Owned<TAlignEditMainForm>(); }, "Alignment_Explorer.htm",
          false},
