@@ -47,6 +47,7 @@
 #include "treewindows/genedup/ui/SpeciesMapDlg.h"
 #include "treewindows/ui/ImageExportForm.h"
 #include "treewindows/ui/SubtreeDlg.h"
+#include "treewindows/ui/TreeInfoForm.h"
 #include "treewindows/ui/TreeInputForm.h"
 #include "treewindows/ui/TreeViewForm.h"
 
@@ -261,6 +262,7 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
              return std::shared_ptr<QWidget>(form);
          },
          "Tree_Topology_Editor.htm", true},
+        {"tree information", [] { return Owned<TTreeInfoForm>(); }, "Information_Box.htm", false},
         {"image export", [] { return Owned<TImageExportForm>(); },
          "Image_Menu_in_Tree_Explorer.htm", true},
         {"subtree drawing options", [] { return Owned<TSubtreeDlg>(); },
