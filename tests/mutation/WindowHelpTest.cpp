@@ -11,6 +11,7 @@
 #include "alignment/AlignEditWelcomePage.h"
 #include "alignment/ClustalOptionsReply.h"
 #include "alignment/ui/AlignEditMainForm.h"
+#include "alignment/ui/AppOptions.h"
 #include "alignment/ui/TraceEditForm.h"
 #include "app/HelpFiles.h"
 #include "app/WebDialogFiles.h"
@@ -193,6 +194,14 @@ std::shared_ptr<QWidget> ModelSelectionPage()
     return nullptr;
 }
 
+// The aligner's options window for data of AType.
+std::shared_ptr<QWidget> MuscleOptions(TSnTokenCode AType)
+{
+    auto window = std::make_shared<TAppOptions>();
+    window->SetDataType(AType);
+    return window;
+}
+
 // Two taxa at distance 0.1.
 std::unique_ptr<TD_InputDistdata> TwoTaxaDistances(TVS_DistDataExplorer &AState)
 {
@@ -369,6 +378,18 @@ TEST(WindowHelp, EveryWindowsHelpAndF1OpenItsOwnPageAndSection)
          },
          "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FClustalW%2F"
          "Clustal_Options_(Protein).htm",
+         true},
+        {"MUSCLE options (DNA)", [] { return MuscleOptions(snNucleotide); },
+         "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FMUSCLE%2F"
+         "Muscle_Options_(DNA).htm",
+         true},
+        {"MUSCLE options (codons)", [] { return MuscleOptions(snCoding); },
+         "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FMUSCLE%2F"
+         "MUSCLE_Options_(Protein).htm",
+         true},
+        {"MUSCLE options (protein)", [] { return MuscleOptions(snProtein); },
+         "Part_II_Assembling_Data_For_Analysis%2FBuilding_Sequence_Alignments%2FMUSCLE%2F"
+         "MUSCLE_Options_(Protein).htm",
          true},
         {"sequence export options",
          [] { return OptionsPage(SeqExplorerFiles::SeqExportPageRequest({})); },
