@@ -14,7 +14,7 @@ export VEXA_UNITY="${VEXA_UNITY:-ON}"
 export VEXA_BUILD_TYPE="${VEXA_BUILD_TYPE:-RelWithDebInfo}"
 export VEXA_CMAKE_ARGS="-DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCH=OFF"
 # Suites and programs that start Qt WebEngine.
-web='^(HtmlOptionsDialog|BrowserWindowPages|TreeOptionPages|TreeDisplayOptions|HelpWindow|WebImport|WebImportFromPages|ClustalOptionsPage|AlignEditWelcomePage|SeqExportPage|AppOptions)\.|^BrowserSetup\.CodonSelectionResults|_on_xvfb$'
+web='^(HtmlOptionsDialog|BrowserWindowPages|TreeOptionPages|TreeDisplayOptions|HelpWindow|WebImport|WebImportFromPages|ClustalOptionsPage|AlignEditWelcomePage|SeqExportPage|AppOptions|WindowHelp)\.|^BrowserSetup\.CodonSelectionResults|_on_xvfb$'
 targets=()
 leave_out='_NOT_BUILT$'
 web_tests=yes

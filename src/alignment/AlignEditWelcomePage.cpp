@@ -11,7 +11,8 @@ THtmlOptionsPageRequest AlignEditWelcomePageRequest()
     request.Caption = QStringLiteral("Alignment Editor");
     request.Width = 380;
     request.Height = 210;
-    request.HelpContext = 2014;
+    // Its three choices are the Data menu's Create New and Open items.
+    request.HelpContext = 2013;
     return request;
 }
 

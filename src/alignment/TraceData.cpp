@@ -208,6 +208,23 @@ void TTraceData::UpdateMaxIntensity()
             MaxIntensity = std::max<std::int32_t>(MaxIntensity, value);
 }
 
+QString TTraceData::NotATraceReason(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray start = file.read(4);
+    if (start.isEmpty())
+        return QStringLiteral("The file is empty.");
+    const bool text =
+        std::all_of(start.begin(), start.end(), [](char c) { return c >= ' ' && c < 127; });
+    return QStringLiteral("An ABI trace begins with \"ABIF\" and an SCF trace with \".scf\", "
+                          "but this file begins with ") +
+           (text ? QLatin1Char('"') + QString::fromLatin1(start) + QLatin1Char('"')
+                 : QStringLiteral("the bytes ") + QString::fromLatin1(start.toHex(' '))) +
+           QLatin1Char('.');
+}
+
 bool TTraceData::LoadFromFile(const QString &AFileName)
 {
     QFile file(AFileName);

@@ -42,6 +42,8 @@ public:
     // True when the file was read as SCF or ABI, false when it is neither (the
     // object then holds no data). A file that cannot be read or is damaged raises.
     bool LoadFromFile(const QString &AFileName);
+    // Why LoadFromFile took a file for neither kind: empty, or how it begins.
+    static QString NotATraceReason(const QString &AFileName);
     // The readers, over the whole file without any prefix.
     void LoadFromSCF(const QByteArray &AData, const QString &ASampleName);
     void LoadFromABI(const QByteArray &AData);

@@ -1,5 +1,6 @@
 #include "app/HelpFiles.h"
 
+#include "app/WebAddresses.h"
 #include "foundation/PrivateFolder.h"
 
 #include <QFileInfo>
@@ -153,10 +154,15 @@ constexpr THelpTopic HelpTopics[] = {
     {3539, nullptr, "File_Menu_in_Distance_Data_Explorer.htm"},
     {3540, nullptr, "Display_Menu_in_Sequence_Data_Explorer.htm"},
     {3541, nullptr, "Average_Menu_in_Distance_Data_Explorer.htm"},
+    // The distance explorer's window: its page is the one of its File menu.
+    {3542, nullptr, "File_Menu_in_Distance_Matrix_Explorer.htm"},
     {3543, nullptr, "Average_Menu_in_Distance_Matrix_Explorer.htm"},
     {3544, nullptr, "Display_Menu_in_Distance_Matrix_Explorer.htm"},
     {3545, nullptr, "File_Menu_in_Distance_Matrix_Explorer.htm"},
     {3546, nullptr, "Distance_Data_Export_Options.htm"},
+    {3558, nullptr, "Display_Results_in_XL_CSV_Text.htm"},
+    // The readers' faults in a data file: the format they expect.
+    {4525, nullptr, "VEXA_Data_File_Format.htm"},
     {5000, TextEditor, "Text_Editor.htm"},
     {5001, TextEditor, "Text_Editor.htm"},
     {5002, TextEditor, "Text_Editor.htm"},
@@ -254,6 +260,12 @@ QString HelpTopicAddress(const QString &ATopic)
     if (!QFileInfo::exists(GetPrivateFile(QLatin1String(HelpIndexName), false)))
         return QString();
     return HelpPageAddress(ContextHelpPath(ATopic));
+}
+
+QString ManualAddress()
+{
+    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
+    return QFileInfo::exists(index) ? HelpPageAddress(index) : OnlineManualAddress();
 }
 
 namespace {

@@ -39,6 +39,10 @@ QString HelpPageAddress(const QString &APath);
 // The address that shows ATopic in the help window; empty while the help
 // pages are not unpacked yet.
 QString HelpTopicAddress(const QString &ATopic);
+// The manual for the user's own browser: the help site that ships with the
+// program (its index page), which is there whatever the product site holds;
+// the online manual's address while the help pages are not unpacked.
+QString ManualAddress();
 
 // The program's help window, which the main window registers: every window's
 // help key and help command show their topic there.

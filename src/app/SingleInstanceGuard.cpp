@@ -181,12 +181,20 @@ bool TSingleInstanceGuard::DecodeParameters(const QByteArray &AMessage, QStringL
     return true;
 }
 
-QString HandOverWaitingText(const QString &AFileName)
+QString HandOverWaitingText(const QStringList &AFileNames)
 {
-    return QStringLiteral("VEXA is busy with a task or an open dialog, so %1, handed over by "
-                          "another start of VEXA, opens when the task has ended and the dialog "
-                          "is closed.")
-        .arg(QDir::toNativeSeparators(AFileName));
+    if (AFileNames.size() == 1)
+        return QStringLiteral("VEXA is busy with a task or an open dialog, so %1, handed over by "
+                              "another start of VEXA, opens when the task has ended and the "
+                              "dialog is closed.")
+            .arg(QDir::toNativeSeparators(AFileNames.first()));
+    QString text = QStringLiteral("VEXA is busy with a task or an open dialog, so these %1 files, "
+                                  "handed over by other starts of VEXA, open one after the other "
+                                  "when the task has ended and the dialog is closed:")
+                       .arg(AFileNames.size());
+    for (const QString &file : AFileNames)
+        text += QStringLiteral("\n") + QDir::toNativeSeparators(file);
+    return text;
 }
 
 QStringList AbsoluteFileParameters(const QStringList &AParameters)
@@ -292,16 +300,23 @@ void TSingleInstanceGuard::Deliver()
             FWaitTimer->setInterval(WaitRetryMs);
             connect(FWaitTimer, &QTimer::timeout, this, &TSingleInstanceGuard::Deliver);
         }
-        if (!FWaitTimer->isActive()) {
-            qInfo().noquote() << "VEXA: a hand-over waits for the running task to end:"
-                              << FPending.first().join(QLatin1Char(' '));
+        if (!FWaitTimer->isActive())
             FWaitTimer->start();
-            emit HandOverWaiting(FPending.first());
+        // Each hand-over that comes meanwhile is told, with those before it.
+        if (FAnnounced != FPending.size()) {
+            FAnnounced = FPending.size();
+            qInfo().noquote() << "VEXA: a hand-over waits for the running task to end:"
+                              << FPending.last().join(QLatin1Char(' '));
+            QStringList files;
+            for (const QStringList &parameters : FPending)
+                files << parameters.value(0);
+            emit HandOverWaiting(files);
         }
         return;
     }
     if (FWaitTimer)
         FWaitTimer->stop();
+    FAnnounced = 0;
     FDelivering = true;
     struct TDone
     {

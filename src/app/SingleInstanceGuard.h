@@ -15,8 +15,8 @@ class TInstanceListener;
 // running copy it hands them to may work in other folders than the shell.
 QStringList AbsoluteFileParameters(const QStringList &AParameters);
 
-// What the user is told when a file handed over waits for a running task.
-QString HandOverWaitingText(const QString &AFileName);
+// What the user is told when files handed over wait for a running task: each of them.
+QString HandOverWaitingText(const QStringList &AFileNames);
 
 // One running VEXA per user and display: a second start hands its command line
 // to the first and ends. The channel is a local socket in the user's runtime
@@ -82,8 +82,9 @@ signals:
     // none is delivered.
     void OtherInstance(const QStringList &AParameters);
     // A hand-over came while it is held back (a task, a dialog): it is
-    // delivered once nothing holds it any more.
-    void HandOverWaiting(const QStringList &AParameters);
+    // delivered once nothing holds it any more. AFileNames: the file (first
+    // parameter) of every hand-over waiting, in the order they came.
+    void HandOverWaiting(const QStringList &AFileNames);
 
 private:
     void Queue(const QStringList &AParameters);
@@ -98,6 +99,8 @@ private:
     bool FListening = false;
     QTimer *FWaitTimer = nullptr;
     QList<QStringList> FPending;
+    // How many of the waiting hand-overs HandOverWaiting has told.
+    qsizetype FAnnounced = 0;
     bool FDelivering = false;
     std::function<bool()> FHold;
     // The event loops running when the guard was made: the program's own

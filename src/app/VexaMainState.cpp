@@ -17,6 +17,18 @@
 
 namespace {
 
+// Why a name that is there cannot be opened as a file; empty when nothing is there.
+QString NotAFileReason(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a file");
+    return QStringLiteral("it is not a plain file but a named pipe, a device or a socket, which "
+                          "VEXA does not read");
+}
+
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
 QString NotBuiltYet(const char *AWindow, const QString &AFileName)
@@ -263,7 +275,7 @@ void TVexaMainState::PromptForDataFile(const QString &ADefaultExt)
     if (file.isEmpty())
         return;
     FLastDataFile = file;
-    if (PromptReplaceActiveData())
+    if (PromptReplaceActiveData(file))
         OpenAsData(file);
     Changed();
 }
@@ -324,24 +336,33 @@ bool TVexaMainState::SaveDataSession(bool AAskForName)
     return saved;
 }
 
+QString TVexaMainState::AnotherFileQuestion(const QString &ANewFile) const
+{
+    QString question =
+        QStringLiteral(
+            "A file is already activated for analysis. Would you like to use another?\n\n"
+            "Active data: ") +
+        QDir::toNativeSeparators(FDataFileName);
+    if (!ANewFile.isEmpty())
+        question += QStringLiteral("\nFile to open: ") + QDir::toNativeSeparators(ANewFile);
+    return question;
+}
+
 void TVexaMainState::PromptCloseActiveData()
 {
     if (IsPrototyper) {
         CloseData();
         return;
     }
-    if (HasActiveData() &&
-        FPorts.AskYesNo(QStringLiteral(
-            "A file is already activated for analysis. Would you like to use another?")))
+    if (HasActiveData() && FPorts.AskYesNo(AnotherFileQuestion(QString())))
         CloseDataActionExecute();
 }
 
-bool TVexaMainState::PromptReplaceActiveData()
+bool TVexaMainState::PromptReplaceActiveData(const QString &ANewFile)
 {
     if (!HasUserData())
         return true;
-    if (!FPorts.AskYesNo(QStringLiteral(
-            "A file is already activated for analysis. Would you like to use another?")))
+    if (!FPorts.AskYesNo(AnotherFileQuestion(ANewFile)))
         return false;
     return PromptSaveDataSession();
 }
@@ -399,7 +420,7 @@ void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString
         switch (route) {
         case TFileRoute::OpenAsData:
             if (!FLoadingTemplate) {
-                if (!PromptReplaceActiveData())
+                if (!PromptReplaceActiveData(AFileName))
                     return;
                 LeavePrototyperForUserData();
             }
@@ -437,8 +458,13 @@ void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString
 void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
 {
     if (!QFileInfo(AFileName).isFile()) {
-        FPorts.ShowMessage(QStringLiteral("Oh no! VEXA cannot find the file to open: ") +
-                           QDir::toNativeSeparators(AFileName));
+        const QString reason = NotAFileReason(AFileName);
+        FPorts.ShowMessage(reason.isEmpty()
+                               ? QStringLiteral("Oh no! VEXA cannot find the file to open: ") +
+                                     QDir::toNativeSeparators(AFileName)
+                               : QStringLiteral("Oh no! VEXA cannot open ") +
+                                     QDir::toNativeSeparators(AFileName) + QStringLiteral(": ") +
+                                     reason);
         return;
     }
     const TCommandLineRoute route = CommandLineRouteFor(AFileName);
@@ -461,10 +487,10 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
     if (HasActiveData() && !HasUserData())
         CloseData();
     auto openAsData = [this, &AFileName] {
-        if (!PromptReplaceActiveData()) {
-            FPorts.ShowMessage(
-                QStringLiteral("The file was not opened, so the active data stays open: ") +
-                QDir::toNativeSeparators(AFileName));
+        if (!PromptReplaceActiveData(AFileName)) {
+            FPorts.ShowMessage(QStringLiteral("The file ") + QDir::toNativeSeparators(AFileName) +
+                               QStringLiteral(" was not opened, so the active data stays open: ") +
+                               QDir::toNativeSeparators(FDataFileName));
             return;
         }
         LeavePrototyperForUserData();
@@ -522,9 +548,11 @@ void TVexaMainState::DropFiles(const QStringList &AFileNames)
         return;
     const QString file = AFileNames.first();
     if (!QFileInfo(file).isFile()) {
+        const QString reason = NotAFileReason(file);
         FPorts.ShowMessage(
             QStringLiteral("Oh no! VEXA cannot open what was dropped, since it is not a file: ") +
-            QDir::toNativeSeparators(file));
+            QDir::toNativeSeparators(file) +
+            (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
         return;
     }
     OpenFileByExtension(file, LowerCaseExtension(file), 2);

@@ -139,9 +139,9 @@ public:
     // True once the session is written; failures are shown here.
     bool SaveDataSession(bool AAskForName);
     void PromptCloseActiveData();
-    // Before a new data file opens: whether to go on. The open data stays
+    // Before ANewFile opens as data: whether to go on. The open data stays
     // open; the reader replaces it only once the new data has been read.
-    bool PromptReplaceActiveData();
+    bool PromptReplaceActiveData(const QString &ANewFile);
     void FreeActiveData();
     void CloseData();
     // "Close Data": outside the prototyper mode the changed subset or view is
@@ -186,6 +186,8 @@ public:
     bool CloseQuery();
 
 private:
+    // The question before other data replaces the active data, with both files.
+    QString AnotherFileQuestion(const QString &ANewFile) const;
     void Changed();
     // "Are you sure you want to close VEXA?" unless the remembered choice says not to ask.
     bool ConfirmClose();

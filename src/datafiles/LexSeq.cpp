@@ -381,6 +381,9 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
         out = ARow.data();
     };
     reserveRest();
+    // Nothing yet between the taxon name and the read position: a character
+    // refused here is one the name could not hold.
+    bool touchesName = true;
     // Short rows give back the room they did not use.
     const auto finish = [&] {
         ARow.resize(length);
@@ -399,11 +402,15 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
             ++p;
             continue;
         }
+        if (length > 0)
+            touchesName = false;
         switch (kind) {
         case scBlank:
+            touchesName = false;
             ++p;
             break;
         case scLineEnd:
+            touchesName = false;
             ++p;
             NewLine(p);
             SetReadPosition(p);
@@ -411,6 +418,7 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
             break;
         case scComment:
         case scQuote:
+            touchesName = false;
             SetReadPosition(p + 1);
             ReadCommandText(c == '[' ? ']' : '"');
             p = ReadPosition();
@@ -437,9 +445,23 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
         default:
             SetReadPosition(p);
             Error(QStringLiteral("Invalid base found: ") +
-                  QString::fromLatin1(reinterpret_cast<const char *>(p), 1));
+                  QString::fromLatin1(reinterpret_cast<const char *>(p), 1) +
+                  (touchesName ? CutNameReason(p) : QString()));
         }
     }
+}
+
+QString TLexSeq::CutNameReason(const unsigned char *AAt) const
+{
+    // The rest of the word the user wrote as the name, up to a blank.
+    const unsigned char *end = AAt;
+    while (end < LoadedEnd() && end - AAt < 40 && *end > ' ')
+        ++end;
+    const QString rest = QString::fromLatin1(reinterpret_cast<const char *>(AAt), end - AAt);
+    return QStringLiteral(". It is part of the taxon name ") + FOtuName + rest +
+           QStringLiteral(", which ends before it: a name holds only letters, digits and the "
+                          "characters | ( ) * + - . / : \\ _ { }; replace the ") +
+           QChar::fromLatin1(char(*AAt)) + QStringLiteral(" (for example by _)");
 }
 
 void TLexSeq::ReadGeneDomain(int ASite, bool AWithCommand)

@@ -109,6 +109,8 @@ private:
     void ReadBody();
     void ReadSeqRow();
     void ReadRowSymbols(QByteArray &ARow);
+    // Why a character right after a taxon name was refused: the name ended there.
+    QString CutNameReason(const unsigned char *AAt) const;
     void ReadGeneDomain(int ASite, bool AWithCommand);
     void ReadLabels();
     void ConfirmCount(const QString &AMismatch);

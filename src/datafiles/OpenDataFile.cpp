@@ -122,6 +122,11 @@ void CheckDataFileReadable(const QString &AFileName, bool AIsText)
     if (!QFileInfo::exists(AFileName))
         throw EVexaError(QStringLiteral("The file ") + AFileName +
                          QStringLiteral(" does not exist."));
+    // Opening a named pipe would wait for a writer that may never come.
+    if (!QFileInfo(AFileName).isFile())
+        throw EVexaError(QStringLiteral("The file ") + AFileName +
+                         QStringLiteral(" is not a plain file but a folder, a named pipe, a "
+                                        "device or a socket, so it cannot be read as data."));
     if (!file.open(QIODevice::ReadOnly))
         throw EVexaError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") +
                          file.errorString());

@@ -38,8 +38,14 @@ constexpr int StoredAttrBytes = 4;
 std::int32_t ReadCount(TSessionReader &AIn, qint64 AItemBytes, const char *AWhat)
 {
     const std::int32_t count = AIn.ReadInt32(AWhat);
-    if (count < 0 || qint64(count) * AItemBytes > AIn.Remaining())
+    if (count < 0)
         Damaged(QStringLiteral("%1 claims %2 items.").arg(QString::fromLatin1(AWhat)).arg(count));
+    if (qint64(count) * AItemBytes > AIn.Remaining())
+        Damaged(QStringLiteral("%1 claims %2 items, but the file ends before them: it was cut "
+                               "short (%3 bytes are left).")
+                    .arg(QString::fromLatin1(AWhat))
+                    .arg(count)
+                    .arg(AIn.Remaining()));
     return count;
 }
 
@@ -183,8 +189,15 @@ TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize,
     c.NoOfSites = AIn.ReadInt32("the number of sites");
     c.NoOfIncludedSites = AIn.ReadInt32("the number of sites");
     c.MarkSites = AIn.ReadInt32("the number of sites");
-    if (c.MarkSites < 0 || n * c.MarkSites > AIn.Remaining())
+    if (c.MarkSites < 0)
         Damaged(QStringLiteral("it holds %1 taxa of %2 sites.").arg(n).arg(c.MarkSites));
+    if (n * c.MarkSites > AIn.Remaining())
+        Damaged(QStringLiteral("it holds %1 taxa of %2 sites, but the file ends before their "
+                               "sequences do: it was cut short (%3 of %4 bytes are there).")
+                    .arg(n)
+                    .arg(c.MarkSites)
+                    .arg(AIn.Remaining())
+                    .arg(n * c.MarkSites));
 
     Step(AProgress, AIn, ASize, QStringLiteral("Reading in site attribute information"));
     const std::int32_t counters = ReadCount(AIn, 4, "the site attribute counts");

@@ -438,6 +438,24 @@ bool TTokenizer::TokenSymbolIs(const char *AText) const
     return qstrnicmp(data, AText, length) == 0;
 }
 
+void TTokenizer::HeaderExpected(const QString &ABefore) const
+{
+    // What stands where the header should be, so that a file of another
+    // kind is recognised at a glance.
+    QString found;
+    if (FToken == SymbolToken)
+        found = TokenString();
+    else if (FToken > ' ')
+        found = QChar::fromLatin1(FToken);
+    const bool readable = !found.isEmpty() && found.size() <= 20 &&
+                          std::all_of(found.begin(), found.end(),
+                                      [](QChar c) { return c.isPrint() && c.unicode() < 128; });
+    QString reason = QStringLiteral(": a VEXA data file begins with #vexa");
+    if (readable)
+        reason += QStringLiteral(", but this one begins with ") + ABefore + found;
+    Error(QStringLiteral("Symbol Expected") + reason);
+}
+
 void TTokenizer::CheckSymbol(const char *AText)
 {
     if (!TokenSymbolIs(AText))
@@ -715,9 +733,11 @@ TTokenizer::THeaderEnd TTokenizer::ReadHeaderCommands()
     FOneCharSymbols = false;
     FValueMode = 0;
     NextToken();
-    CheckSymbol("#");
+    if (!TokenSymbolIs("#"))
+        HeaderExpected(QString());
     NextToken();
-    CheckSymbol("vexa");
+    if (!TokenSymbolIs("vexa"))
+        HeaderExpected(QStringLiteral("#"));
     bool commandSeen = false;
     for (;;) {
         NextToken();

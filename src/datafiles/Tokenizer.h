@@ -113,6 +113,9 @@ protected:
     QString TokenString() const;
     bool TokenSymbolIs(const char *AText) const;
     void CheckSymbol(const char *AText);
+    // Fails with "Symbol Expected" and what the header should be; ABefore is
+    // the part of the header already read.
+    [[noreturn]] void HeaderExpected(const QString &ABefore) const;
     double TokenFloat() const;
     bool TokenIsNumber() const;
     static bool IsNumber(const QString &AText);

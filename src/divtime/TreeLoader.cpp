@@ -42,21 +42,6 @@ bool HasNameMissingFrom(const TTreeList &ATrees, const QStringList &ANames)
 
 } // namespace
 
-QStringList QtFileDialogFilters(const QString &AFilter)
-{
-    const QStringList parts = AFilter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &p : patterns)
-            if (p == QLatin1String("*.*"))
-                p = QStringLiteral("*");
-        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')'));
-    }
-    return filters;
-}
-
 TGuiTreeLoader::TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver)
     : FDialog(ADialog), FResolver(std::move(AResolver))
 {

@@ -7,10 +7,6 @@
 
 class TAnalysisInfo;
 
-// "Caption|*.a;*.b|All Files|*.*" as Qt name filters: "Caption (*.a *.b)",
-// "All Files (*)".
-QStringList QtFileDialogFilters(const QString &AFilter);
-
 // Asks the user for a file to open; an empty name means cancelled. The
 // filter lists "caption|patterns" pairs separated by "|", patterns by ";".
 class ITreeFileDialog

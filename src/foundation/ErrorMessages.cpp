@@ -114,7 +114,7 @@ QString UnexpectedErrorText(const QString &AExceptionClassName, const QString &A
                crlf + QStringLiteral("requested and the data used.");
     }
     return QStringLiteral(
-               "An error has occured preventing the current action from being completed. ") +
+               "An error has occurred preventing the current action from being completed. ") +
            crlf + QStringLiteral("Description: ") + AExceptionClassName + crlf +
            QStringLiteral("Message: ") + AMessage + crlf +
            QStringLiteral(

@@ -75,7 +75,7 @@ int DecimalsOfFormat(const QString &AFormat)
 }
 
 const QString SaveFailedText =
-    QStringLiteral("Unable to write Excel file.  The following error occured: ");
+    QStringLiteral("Unable to write Excel file.  The following error occurred: ");
 
 } // namespace
 

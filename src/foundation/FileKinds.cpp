@@ -4,6 +4,7 @@
 #include "foundation/VexaVersion.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
@@ -128,6 +129,30 @@ QString NativeDataFileFilter()
 QString DataSessionFileFilter()
 {
     return QStringLiteral("VEXA Session file (*.vdsx)|*.vdsx; *.vex");
+}
+
+QStringList QtFileDialogFilters(const QString &APairs)
+{
+    static const QRegularExpression namedPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    const QStringList parts = APairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &part : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = part.trimmed();
+            if (!pattern.isEmpty())
+                patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        const QString caption = QString(parts[i]).remove(namedPatterns).trimmed();
+        filters << caption + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+QString QtFileDialogFilter(const QString &APairs)
+{
+    return QtFileDialogFilters(APairs).join(QStringLiteral(";;"));
 }
 
 QString FastaFileFilter()

@@ -116,6 +116,13 @@ QString DataSessionFileFilter();
 QString FastaFileFilter();
 QString AllFilesFilter();
 
+// "Caption|*.a;*.b|All Files|*.*" pairs as Qt name filters: "Caption (*.a *.b)",
+// "All Files (*)". A caption that names its patterns already ("Caption (*.a)")
+// shows them once, as the pattern part gives them.
+QStringList QtFileDialogFilters(const QString &APairs);
+// The same joined by ";;", as a file dialog takes them.
+QString QtFileDialogFilter(const QString &APairs);
+
 // Puts the four header lines of an analysis-options file at the top of
 // ALines: two comment lines, "[ VEXAinfo ]" and the version line, AFormat
 // (a text pattern such as "%-20s = %-20s") filled with "ver" and the build.

@@ -21,6 +21,9 @@ struct THtmlOptionsPageRequest
     int Width = 0;
     int Height = 0;
     int HelpContext = 0;
+    // The section of the help topic that tells of this page (an anchor on
+    // the topic's page); empty: the topic's top.
+    QString HelpSection;
     // The user cancelled or closed the page without answering.
     std::function<void()> OnCancel;
 };

@@ -68,19 +68,24 @@ QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &
             failure = ASink(AChunk);
     };
     QEventLoop loop;
-    if (ALimits.SameServerOnly)
-        QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &ATo) {
-            const QUrl to = AUrl.resolved(ATo);
-            if (to.scheme() == AUrl.scheme() && to.host() == AUrl.host() &&
-                to.port() == AUrl.port()) {
-                emit reply->redirectAllowed();
-                return;
-            }
-            failure = QStringLiteral("the server sent the request on to %1, another server than "
-                                     "the one agreed to; nothing was sent there")
-                          .arg(to.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
-            reply->abort();
-        });
+    // Where the request went last: a failure there is told as that address's.
+    QUrl sentOnTo;
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &ATo) {
+        const QUrl to = (sentOnTo.isEmpty() ? AUrl : sentOnTo).resolved(ATo);
+        if (!ALimits.SameServerOnly) {
+            sentOnTo = to;
+            return;
+        }
+        if (to.scheme() == AUrl.scheme() && to.host() == AUrl.host() && to.port() == AUrl.port()) {
+            sentOnTo = to;
+            emit reply->redirectAllowed();
+            return;
+        }
+        failure = QStringLiteral("the server sent the request on to %1, another server than "
+                                 "the one agreed to; nothing was sent there")
+                      .arg(to.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
         take(reply->readAll());
         if (!failure.isEmpty())
@@ -115,6 +120,10 @@ QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &
             failure = QStringLiteral("no reply within %1 ms").arg(ALimits.TimeoutMs);
         else
             failure = reply->errorString();
+        if (!sentOnTo.isEmpty() && sentOnTo != AUrl)
+            failure =
+                QStringLiteral("the server sent the request on to %1, which failed: %2")
+                    .arg(sentOnTo.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), failure);
     }
     delete reply;
     return failure;

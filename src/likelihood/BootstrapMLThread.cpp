@@ -10,6 +10,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -57,7 +58,9 @@ std::vector<std::mt19937> NewResampleGenerators(std::vector<TRan1Generator> &ARe
 void TBootstrapMLThread::ConnectAnalyzer()
 {
     SavedOnProgress = Analyzer->OnProgress;
-    Analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
+    Analyzer->OnProgress = [this](int P, const QString &S) {
+        return FSearchingAnalysedData ? AnalysedDataSearchProgress(P, S) : AnalyzerProgress(P, S);
+    };
     Analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
     Analyzer->StopFlag = &TerminationFlag();
 }
@@ -141,6 +144,14 @@ bool TBootstrapMLThread::KeepsResultAfterStop() const
            FCompleted.load() > 0 && KeepCompletedReps();
 }
 
+bool TBootstrapMLThread::AnalysedDataSearchProgress(int APercent, const QString &AStatus)
+{
+    if (APercent == MLProgressAskOnly)
+        return Terminated();
+    const int shown = std::clamp(APercent, 0, 100);
+    return AnalyzerProgress(0, AStatus + QStringLiteral(" (%1%)").arg(shown));
+}
+
 bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)
 {
     if (APercent != MLProgressAskOnly)
@@ -162,10 +173,18 @@ void TBootstrapMLThread::Search()
     // The tree of the analysed data.
     A.LastError.clear();
     bool made = true;
-    if (A.HasInitialTree())
-        A.Optimize();
-    else
-        made = A.SearchMLTree(true);
+    {
+        FSearchingAnalysedData = true;
+        struct TLowered
+        {
+            bool &Flag;
+            ~TLowered() { Flag = false; }
+        } lowered{FSearchingAnalysedData};
+        if (A.HasInitialTree())
+            A.Optimize();
+        else
+            made = A.SearchMLTree(true);
+    }
     if (!made) {
         if (Terminated() || A.IsCanceled)
             RaiseUserStopped();

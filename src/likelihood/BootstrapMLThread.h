@@ -73,10 +73,15 @@ private:
     bool ReplicateSearchProgress(int APercent, const QString &AStatus);
     // The bar's percent once ADone replicates are done.
     int PercentOfRun(int ADone) const;
+    // The analysed data's search: its percent goes to the status row, the
+    // bar stays at 0, so that the replicates' bar never runs backwards.
+    bool AnalysedDataSearchProgress(int APercent, const QString &AStatus);
 
     std::atomic<int> FCurrentRep{0};
     // Guards the partition list and the count against Stop's reading.
     mutable std::mutex FCountLock;
     std::atomic<int> FCompleted{0};
     TSiteWeights FBootWeights;
+    // While the tree of the analysed data is searched (the worker's own).
+    bool FSearchingAnalysedData = false;
 };

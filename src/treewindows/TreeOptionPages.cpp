@@ -29,13 +29,15 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
          580, 5510, QStringLiteral("visitdomproc-treelabeloptions")},
         {QStringLiteral("tree_options_scale.html"), QStringLiteral("Scale Drawing Options"), 390,
          580, 5511, QStringLiteral("visitdomproc-treescaleoptions")},
+        // The options pages' overview, at its section on the cutoffs.
         {QStringLiteral("tree_options_cutoff.html"), QStringLiteral("Tree Cutoff Options"), 390,
-         180, 5513, QStringLiteral("visitdomproc-treecutoffoptions")},
+         180, 5507, QStringLiteral("visitdomproc-treecutoffoptions"), QStringLiteral("cutoff")},
         {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"),
          400, 560, 5513, QStringLiteral("visitdomproc-subtreedrawingoptions")},
-        // The File menu's page, where the export is explained.
+        // The File menu's page, at its section on the export.
         {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510,
-         5502, QStringLiteral("visitdomproc-newick-export-options")},
+         5502, QStringLiteral("visitdomproc-newick-export-options"),
+         QStringLiteral("newick_export")},
     };
     return pages[int(APage)];
 }
@@ -51,6 +53,7 @@ THtmlOptionsPageRequest TreeOptionPageRequest(TTreeOptionPage APage, const QStri
     request.Width = info.Width;
     request.Height = info.Height;
     request.HelpContext = info.HelpContext;
+    request.HelpSection = info.HelpSection;
     return request;
 }
 

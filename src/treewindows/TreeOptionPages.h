@@ -43,6 +43,8 @@ struct TOptionPageInfo
     int Width = 0, Height = 0;
     int HelpContext = 0;
     QString DomTask;
+    // The anchor of the help topic's section on this page; empty: its top.
+    QString HelpSection{};
 };
 const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage);
 // The HTML page of APage, in the option-page folder, preset with APreset.

@@ -4,14 +4,21 @@
 #include "alignment/ClustalOptionsReply.h"
 #include "alignment/ClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
+#include "app/HelpFiles.h"
 #include "app/WebDialogFiles.h"
+#include "foundation/PrivateFolder.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -150,4 +157,103 @@ TEST(ClustalOptionsPage, RefusesPenaltiesOutsideTheirRange)
         EXPECT_TRUE(SharedHtmlOptionsDialog()->isVisible());
     }
     DestroySharedHtmlOptionsDialog();
+}
+
+namespace {
+
+// The rows of the options table on a help page: the option, and its default.
+std::map<QString, QString> HelpDefaults(const QString &ATopic)
+{
+    const QString site =
+        QFileInfo(GetPrivateFile(QLatin1String(HelpIndexName), false)).absolutePath() + '/';
+    QFile file(site + QString(ATopic).replace(QLatin1String("%2F"), "/"));
+    std::map<QString, QString> rows;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    static const QRegularExpression row(QStringLiteral("<tr><td>([^<]*)</td><td>([^<]*)</td>"));
+    for (auto it = row.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();) {
+        const auto m = it.next();
+        rows[m.captured(1)] = m.captured(2);
+    }
+    return rows;
+}
+
+// A default as the page shows it: on and off for the switches, numbers as numbers.
+QString Shown(const QString &AValue)
+{
+    const QString v = AValue.trimmed().toLower();
+    if (v == "true" || v == "on")
+        return "on";
+    if (v == "false" || v == "off")
+        return "off";
+    bool number = false;
+    const double d = v.toDouble(&number);
+    return number ? QString::number(d) : v;
+}
+
+} // namespace
+
+// The help of each options page gives the defaults the page opens with.
+TEST(ClustalOptionsPage, TheHelpPagesGiveTheDefaultsThePagesOpenWith)
+{
+    ScopedConfigFolder config;
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    const TCustomClustalW defaults;
+    const struct
+    {
+        TClustalOptionsPage Page;
+        int HelpContext;
+        // A row of the help page and the fields of the page that it gives.
+        std::vector<std::pair<QString, QStringList>> Rows;
+    } cases[] = {
+        {TClustalOptionsPage::DNA,
+         2020,
+         {{"DNA Weight Matrix", {"Weight Matrix"}},
+          {"Transition Weight", {"Transition Weight"}},
+          {"Use Negative Matrix", {"Use Negative Matrix"}},
+          {"Pairwise Alignment: Gap Opening / Extension Penalty",
+           {"Gap Opening Penalty (pairwise)", "Gap Extension Penalty (pairwise)"}},
+          {"Multiple Alignment: Gap Opening / Extension Penalty",
+           {"Gap Opening Penalty (multiple)", "Gap Extension Penalty (multiple)"}},
+          {"Delay Divergent Cutoff (%)", {"Delay Divergent Cutoff (%)"}},
+          {"Keep Predefined Gaps", {"Keep Predefined Gaps"}},
+          {"Use a Guide Tree File", {"Use a Guide Tree File"}}}},
+        {TClustalOptionsPage::Protein,
+         2021,
+         {{"Protein Weight Matrix", {"Weight Matrix"}},
+          {"Pairwise Alignment: Gap Opening / Extension Penalty",
+           {"Gap Opening Penalty (pairwise)", "Gap Extension Penalty (pairwise)"}},
+          {"Multiple Alignment: Gap Opening / Extension Penalty",
+           {"Gap Opening Penalty (multiple)", "Gap Extension Penalty (multiple)"}},
+          {"Residue-specific Penalties", {"Residue-specific Penalties"}},
+          {"Hydrophilic Penalties", {"Hydrophilic Penalties"}},
+          {"Gap Separation Distance", {"Gap Separation Distance"}},
+          {"End Gap Separation", {"End Gap Separation"}},
+          {"Use Negative Matrix", {"Use Negative Matrix"}},
+          {"Delay Divergent Cutoff (%)", {"Delay Divergent Cutoff (%)"}},
+          {"Keep Predefined Gaps, Use a Guide Tree File",
+           {"Keep Predefined Gaps", "Use a Guide Tree File"}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(PageName(c.Page));
+        const std::map<QString, QString> help = HelpDefaults(MapHelpContextToTopic(c.HelpContext));
+        ASSERT_FALSE(help.empty());
+        const std::vector<TClustalOptionField> &fields = ClustalOptionFields(c.Page);
+        const QStringList values =
+            ClustalOptionValues(defaults, c.Page, QStringLiteral("Standard"));
+        ASSERT_EQ(values.size(), qsizetype(fields.size()));
+        for (const auto &[row, captions] : c.Rows) {
+            ASSERT_TRUE(help.count(row)) << row.toStdString();
+            QStringList opens;
+            for (const QString &caption : captions)
+                for (size_t i = 0; i < fields.size(); ++i)
+                    if (caption == QLatin1String(fields[i].Caption))
+                        opens << Shown(values[qsizetype(i)]);
+            ASSERT_EQ(opens.size(), captions.size()) << row.toStdString();
+            QStringList told;
+            for (const QString &part : help.at(row).split(QRegularExpression("\\s*[/,]\\s*")))
+                told << Shown(part);
+            EXPECT_EQ(told, opens) << row.toStdString();
+        }
+    }
 }

@@ -571,8 +571,13 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
     const auto before = forms().size();
     w.ToOpen = {TraceFixture("plain.ab1"), text, TraceFixture("clipped.scf")};
     w.A("ActionOpen")->trigger();
-    EXPECT_EQ(w.Sink.shown,
-              QStringList{"Invalid file format. 'notes.ab1' file could not be opened."});
+    ASSERT_EQ(w.Sink.boxes.size(), 1);
+    EXPECT_EQ(w.Sink.boxes[0].kind, "warning");
+    EXPECT_EQ(w.Sink.shown[0],
+              "Invalid file format. 'notes.ab1' file could not be opened. An ABI trace begins "
+              "with \"ABIF\" and an SCF trace with \".scf\", but this file begins with \"no "
+              "t\".\n\nFile: " +
+                  QDir::toNativeSeparators(text));
     EXPECT_EQ(w.Edit().Data()->FileName, TraceFixture("clipped.scf"))
         << "the last file goes into this window";
     EXPECT_EQ(w.Form->windowTitle(), TraceEditorCaption(TraceFixture("clipped.scf")));
@@ -599,6 +604,25 @@ TEST(TraceEditorWindow, OpensFilesEachInAWindowAndRefusesOthers)
     EXPECT_EQ(w.Edit().Data()->FileName, TraceFixture("clipped.scf"));
     EXPECT_EQ(OpenTraceFile(broken), nullptr);
     EXPECT_EQ(OpenTraceFile(text), nullptr);
+    // An empty file and another program's binary file: a warning that says why.
+    const std::pair<QByteArray, const char *> notTraces[] = {
+        {QByteArray(), "could not be opened. The file is empty."},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), "but this file begins with the bytes 89 50 4e 47."},
+    };
+    for (const auto &[bytes, reason] : notTraces) {
+        SCOPED_TRACE(reason);
+        const QString file = dir.filePath("read.ab1");
+        WriteFileBytes(file, bytes);
+        w.Sink.shown.clear();
+        w.Sink.boxes.clear();
+        w.ToOpen = {file};
+        w.A("ActionOpen")->trigger();
+        ASSERT_EQ(w.Sink.boxes.size(), 1);
+        EXPECT_EQ(w.Sink.boxes[0].kind, "warning");
+        EXPECT_TRUE(w.Sink.shown[0].contains(QLatin1String(reason)))
+            << w.Sink.shown[0].toStdString();
+        EXPECT_TRUE(w.Sink.shown[0].endsWith("File: " + QDir::toNativeSeparators(file)));
+    }
     TTraceEditForm *opened = OpenTraceFile(TraceFixture("plain.ab1"));
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(opened->isVisible()) << "the caller shows it";

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -354,6 +355,7 @@ TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
     } cases[] = {
         {"VEXAWebsiteAction", WebSiteUrl(), "failed to open url: " + WebSiteUrl()},
         {"DatreeWebsiteAction", DatreeWebSiteUrl(), "failed to open url: " + DatreeWebSiteUrl()},
+        // Without the help pages unpacked: the product site's manual.
         {"OnlineManualAction", WebSiteUrl() + "/webhelp/helpfile.htm",
          "failed to open " + WebSiteUrl() + "/webhelp/helpfile.htm"},
         {"VexaCCOnlineManualAction", CommandLineManualUrl(),
@@ -370,7 +372,19 @@ TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
             EXPECT_EQ(Sink.shown, opens ? QStringList() : QStringList{c.Failure});
         }
     }
+    // With them, the manual that ships with the program, which is there
+    // whatever the product site holds.
+    ASSERT_TRUE(THelpFilesManager().CheckHelpFiles());
+    Urls.clear();
+    Sink.shown.clear();
+    UrlsOpen = true;
+    Trigger("OnlineManualAction");
+    ASSERT_EQ(Urls.size(), 1);
+    EXPECT_TRUE(Urls[0].startsWith("file:///") && Urls[0].endsWith("/vexa_web_help/index.htm"))
+        << Urls[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QUrl(Urls[0]).toLocalFile()));
     // A bug report that cannot be opened gives the fixed text only.
+    UrlsOpen = false;
     Urls.clear();
     Sink.shown.clear();
     QTest::mouseClick(Window->BottomButton("BugReportBtn"), Qt::LeftButton);

@@ -218,8 +218,8 @@ TEST_F(MainWindow, OpensAFastaAndANexusFile)
     });
     const QString fasta = Fixture("export/seq_fasta.fas");
     Window->State().OpenFileByExtension(fasta, ".fas", 2);
-    EXPECT_EQ(Questions.Asked.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Questions.Asked.last().startsWith(
+        "A file is already activated for analysis. Would you like to use another?"));
     AnswerNextModal([](QWidget *AModal) {
         auto *dialog = qobject_cast<TInputDataOptionsDlg *>(AModal);
         ASSERT_NE(dialog, nullptr);

@@ -184,7 +184,7 @@ TEST(PrivateArchiveFiles, AnArchiveWithoutTheMarkerFails)
 TEST(HelpTopics, EveryContextGivesItsTopic)
 {
     const QMap<int, QString> expected = ExpectedTopics();
-    ASSERT_EQ(expected.size(), 175);
+    ASSERT_EQ(expected.size(), 178);
     for (int context = -10; context <= 7000; ++context)
         EXPECT_EQ(MapHelpContextToTopic(context), expected.value(context, "First_Time_User.htm"))
             << context;

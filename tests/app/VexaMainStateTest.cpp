@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,8 +40,13 @@ TEST_F(MainState, AnsweringNoToAnotherFileKeepsTheActiveData)
     Ports.Recent.clear();
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(Fixture("nexus/ape_dna_interleaved.nex"), ".nex", 2);
+    // The question names the file open and the one that would replace it.
     EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+              "A file is already activated for analysis. Would you like to use another?\n\n"
+              "Active data: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_sequential.nex")) +
+                  "\nFile to open: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_interleaved.nex")));
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
     EXPECT_TRUE(Ports.Recent.isEmpty());
     Ports.YesNoAnswers = {true};
@@ -82,8 +88,8 @@ TEST_F(MainState, AlignmentSessionsAndFastaAskAndClosingTheBoxAnalyzes)
     Ports.AlignAnswer = false;
     Ports.YesNoAnswers = {false};
     State->OpenFileByExtension(vas, ".vas", 2);
-    EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Ports.Questions.last().startsWith(
+        "A file is already activated for analysis. Would you like to use another?"));
     EXPECT_EQ(Ports.Opened.size(), 1);
 }
 
@@ -119,9 +125,19 @@ TEST_F(MainState, CommandLineAndSecondStartFiles)
     State->OpenCommandLineFile(dir.filePath("missing.vex"));
     WriteFileBytes(dir.filePath("notes.txt"), "x");
     State->OpenCommandLineFile(dir.filePath("notes.txt"));
-    ASSERT_EQ(Ports.Messages.size(), 2);
+    // A name that is there but is no file says what it is instead.
+    const QString fifo = dir.filePath("pipe.fas");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    State->OpenCommandLineFile(fifo);
+    State->OpenCommandLineFile(dir.path());
+    ASSERT_EQ(Ports.Messages.size(), 4);
     EXPECT_TRUE(Ports.Messages[0].startsWith("Oh no! VEXA cannot find the file to open: "));
     EXPECT_TRUE(Ports.Messages[1].startsWith("VEXA does not know how to open this kind of file: "));
+    EXPECT_EQ(Ports.Messages[2], "Oh no! VEXA cannot open " + fifo +
+                                     ": it is not a plain file but a named pipe, a device or a "
+                                     "socket, which VEXA does not read");
+    EXPECT_EQ(Ports.Messages[3],
+              "Oh no! VEXA cannot open " + dir.path() + ": it is a folder, not a file");
     EXPECT_FALSE(State->HasActiveData());
     // FASTA from the command line: the alignment explorer, or as data while it is not there.
     State->HandleOtherInstance({});
@@ -212,8 +228,8 @@ TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
     Ports.Opened.clear();
     Ports.YesNoAnswers = {false};
     State->OpenCommandLineFile(Fixture("nexus/ape_dna_interleaved.nex"));
-    EXPECT_EQ(Ports.Questions.last(),
-              "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Ports.Questions.last().startsWith(
+        "A file is already activated for analysis. Would you like to use another?"));
     EXPECT_TRUE(Ports.Opened.isEmpty());
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
 }
@@ -256,8 +272,11 @@ TEST_F(MainState, ASecondStartsFileLeavesTheDataUnlessItReplacesIt)
     State->HandleOtherInstance({Fixture("nexus/ape_dna_interleaved.nex")});
     EXPECT_TRUE(Ports.Opened.isEmpty());
     ASSERT_EQ(Ports.Messages.size(), 1);
-    EXPECT_TRUE(Ports.Messages[0].contains("ape_dna_interleaved.nex"))
-        << Ports.Messages[0].toStdString();
+    // The file not opened, and the data that stays.
+    EXPECT_EQ(Ports.Messages[0],
+              "The file " + QDir::toNativeSeparators(Fixture("nexus/ape_dna_interleaved.nex")) +
+                  " was not opened, so the active data stays open: " +
+                  QDir::toNativeSeparators(Fixture("nexus/ape_dna_sequential.nex")));
     EXPECT_EQ(D_InputSeqData, before);
     // Yes to a file that cannot be read: the data open before stays.
     Ports.YesNoAnswers = {true};

@@ -275,6 +275,46 @@ TEST(SingleInstanceGuard, HandOversComeAfterTheReadAndOneAtATime)
     EXPECT_EQ(deepest, 1) << "B came while A's handler still ran";
 }
 
+// Three starts hand over while a dialog holds them back: the notice names all
+// three, and they open in turn once the dialog is gone.
+TEST(SingleInstanceGuard, EveryHandOverThatWaitsIsNamed)
+{
+    TGuardPlace place;
+    TSingleInstanceGuard first(place.Id, QStringLiteral("screen 1"));
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First);
+    bool held = true;
+    first.SetHoldCheck([&held] { return held; });
+    QStringList waiting;
+    QList<QStringList> got;
+    QObject::connect(&first, &TSingleInstanceGuard::HandOverWaiting,
+                     [&](const QStringList &AFileNames) { waiting = AFileNames; });
+    QObject::connect(&first, &TSingleInstanceGuard::OtherInstance,
+                     [&](const QStringList &AParameters) { got << AParameters; });
+    const QStringList files = {"one.fas", "two.nex", "three.vex"};
+    for (const QString &file : files) {
+        std::unique_ptr<QThread> later(QThread::create([&place, file] {
+            TSingleInstanceGuard guard(place.Id, QStringLiteral("screen 1"));
+            guard.Start({file}, 10000);
+        }));
+        later->start();
+        QDeadlineTimer deadline(10000);
+        while (!later->isFinished() && !deadline.hasExpired())
+            QTest::qWait(10);
+        later->wait();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(waiting, files);
+    const QString text = HandOverWaitingText(waiting);
+    for (const QString &file : files)
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(got.isEmpty());
+    held = false;
+    QDeadlineTimer after(5000);
+    while (got.size() < 3 && !after.hasExpired())
+        QTest::qWait(20);
+    EXPECT_EQ(got, (QList<QStringList>{{"one.fas"}, {"two.nex"}, {"three.vex"}}));
+}
+
 // A progress window as a main-thread task sees it: each call lets the events through.
 class TEventsView : public TNullProgressView
 {

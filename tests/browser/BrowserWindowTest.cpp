@@ -575,10 +575,10 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
         QStringLiteral("Model test"),
         QStringLiteral("<html><head><title>Models</title></head><body><p>AIC</p></body></html>"),
         IResultPageViewer::ResultsMode, std::make_unique<TMatrixExport>(),
-        TMatrixExport::ModelSelectionKind);
+        TMatrixExport::ModelSelectionKind, 3070);
     ResultPageViewer().ShowResultPage(QStringLiteral("Caption"),
                                       QStringLiteral("<html><body><p>Tree</p></body></html>"),
-                                      IResultPageViewer::PlainPageMode, nullptr, 0);
+                                      IResultPageViewer::PlainPageMode, nullptr, 0, 0);
     QList<TChromiumBrowser *> shown;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *b = qobject_cast<TChromiumBrowser *>(widget); b && b->isVisible())
@@ -589,6 +589,9 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     EXPECT_NE(shown[0]->MatrixExport(), nullptr);
     EXPECT_TRUE(bool(shown[0]->MatrixExport()->OpenInTextEditor));
     EXPECT_EQ(shown[1]->Mode(), TChromiumBrowser::CitationMode);
+    // F1 opens the page of the result's analysis; a page without one keeps the browser's.
+    EXPECT_EQ(shown[0]->HelpContext(), 3070);
+    EXPECT_EQ(shown[1]->HelpContext(), TChromiumBrowser::WebBrowserHelpContext);
     EXPECT_TRUE(WaitUntilTrue([&] { return BodyText(shown[0]) == QStringLiteral("AIC"); }));
     // The window keeps the result's name once its page has loaded (it took
     // the page's own title, the same for every result).

@@ -297,6 +297,11 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
     // The residues of the two taxa, one after the other.
     const int residues = int(bytes.indexOf("ACGTACGA"));
     ASSERT_GT(residues, 0);
+    // The taxa names "a,b", the group names "," and the three site counts
+    // follow each other; the site attribute counts come next.
+    const int names = int(bytes.indexOf(Int32(3) + "a,b"));
+    ASSERT_GT(names, 0);
+    const int afterSiteCounts = names + 7 + 5 + 12;
     const std::pair<QByteArray, QString> cases[] = {
         {with(0, "#BAD"),
          "The file selected is a VEXA session file, but appears to have been not fully saved when "
@@ -315,8 +320,12 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
          "Data integrity marker at the end of the file was not found"},
         {bytes.left(bytes.size() - 4),
          "Data integrity marker at the end of the file was not found"},
+        // A file cut short says so, wherever it ends.
         {bytes.left(bytes.size() / 2),
          "The data session file is damaged: the site attribute counts claims"},
+        {bytes.left(afterSiteCounts + 3),
+         "The data session file is damaged: it holds 2 taxa of 4 sites, but the file ends "
+         "before their sequences do: it was cut short (3 of 8 bytes are there)."},
         {with(16 + 5 + 5, Int32(1 << 30)),
          "The data session file is damaged: the reserved block claims"},
         // The highest index a file can hold is named as it is, not overflowed.

@@ -415,7 +415,8 @@ TEST(NativeSeq, TruncatedAndBinaryFilesAreRefused)
     for (int i = 0; i < 4096; ++i)
         binary += static_cast<char>(random() % 256);
     EXPECT_EQ(ReadSeqText(binary).Message.isEmpty(), false);
-    EXPECT_EQ(ReadSeqText("\x89PNG\r\n\x1a\n").Message, "Symbol Expected (in line 1)");
+    EXPECT_EQ(ReadSeqText("\x89PNG\r\n\x1a\n").Message,
+              "Symbol Expected: a VEXA data file begins with #vexa (in line 1)");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -391,6 +392,9 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(qint64(3) << 40)); // sparse: takes no room on disk
     }
+    // A named pipe: opening it for reading would wait for a writer.
+    const QString fifo = Dir.filePath("pipe.vex");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct TCase
     {
         QString File;
@@ -408,6 +412,7 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          "MB are available",
          ""},
         {Dir.filePath("missing.vex"), {}, "The file ", "does not exist", ""},
+        {fifo, {}, "The file ", "is not a plain file but a folder, a named pipe", ""},
         {WriteFile("data.txt", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
         {WriteFile("data", "ACGT\n"), {}, "Invalid data file format specified", "", ""},
         {WriteFile("rflp.vex", "#vexa\n!Format DataType=RFLP;\n#a 0101\n"),
@@ -492,6 +497,17 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          {},
          "",
          "",
+         ""},
+        // The reason comes with the fault: what the header should be, and a
+        // name cut short by a character it cannot hold.
+        {WriteFile("wrongheader.vex", "#mega\n!Title T;\n#a ACGT\n"), NucleotideAnswer(),
+         "Oh no! VEXA failed to parse the input file: Symbol Expected: a VEXA data file begins "
+         "with #vexa, but this one begins with #mega (in line 1)",
+         "", ""},
+        {WriteFile("apostrophe.vex", "#vexa\n!Format DataType=DNA;\n#it's ACGT\n#b ACGT\n"),
+         {},
+         "Invalid base found: '. It is part of the taxon name it's, which ends before it",
+         "replace the ' (for example by _) (in line 3)",
          ""},
         // The place of a fault is given once.
         {WriteFile(

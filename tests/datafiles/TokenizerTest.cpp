@@ -49,8 +49,16 @@ const THeaderCase HeaderTable[] = {
     {"capitals", "#VEXA\n!Title T;\n!Format datatype=dna;" + Body, "T", {}},
     {"blankAfterHash", "# vexa\n!Title T;\n!Format datatype=dna;" + Body, "T", {}},
     {"crlf", "#vexa\r\n!Title T;\r\n!Format datatype=dna;\r\n#a ACGT\r\n#b ACGA\r\n", "T", {}},
-    {"wordAppended", "#vexa2\n!Title T;" + Body, {}, "Symbol Expected (in line 1)"},
-    {"noHash", "vexa\n!Title T;" + Body, {}, "Symbol Expected (in line 1)"},
+    {"wordAppended",
+     "#vexa2\n!Title T;" + Body,
+     {},
+     "Symbol Expected: a VEXA data file begins with #vexa, but this one begins with #vexa2 (in "
+     "line 1)"},
+    {"noHash",
+     "vexa\n!Title T;" + Body,
+     {},
+     "Symbol Expected: a VEXA data file begins with #vexa, but this one begins with vexa (in "
+     "line 1)"},
     {"leadingColon",
      "#vexa\n!Title: Alpha globin sequences;\n!Format datatype=dna;" + Body,
      ": Alpha globin sequences",

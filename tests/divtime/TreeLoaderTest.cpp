@@ -167,10 +167,3 @@ TEST_F(TreeLoader, ARefusedResolutionFails)
               QStringLiteral("Oh no! An error has occurred: failed to parse tree file\r\n"));
     EXPECT_TRUE(FInfo.UserTreeFile.isEmpty());
 }
-
-TEST(TreeLoaderFilters, WindowsStyleFiltersBecomeQtNameFilters)
-{
-    EXPECT_EQ(QtFileDialogFilters(QStringLiteral("Newick Files|*.nwk;*.tre|All Files|*.*")),
-              QStringList({"Newick Files (*.nwk *.tre)", "All Files (*)"}));
-    EXPECT_EQ(QtFileDialogFilters(QString()), QStringList());
-}

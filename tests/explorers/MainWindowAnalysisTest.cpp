@@ -449,7 +449,7 @@ TEST_F(MainWindowAnalysis, EveryClosedWindowKindLeavesNothingBehind)
     };
     const TOpen resultPage = [] {
         ResultPageViewer().ShowResultPage(QStringLiteral("Test"), QStringLiteral("<p>x</p>"),
-                                          IResultPageViewer::ResultsMode, nullptr, 0);
+                                          IResultPageViewer::ResultsMode, nullptr, 0, 0);
         const auto pages = TopLevel<TResultPageWindow>();
         return pages.empty() ? nullptr : static_cast<QWidget *>(pages.back());
     };

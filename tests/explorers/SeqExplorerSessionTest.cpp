@@ -3,10 +3,14 @@
 #include "ExplorerTestSupport.h"
 
 #include "explorers/SeqExplorerFiles.h"
+#include "explorers/ui/ExplorerDialogs.h"
 #include "foundation/VexaWindowInfo.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +67,21 @@ TEST(SeqExplorerSession, DataCommandsCarryTheirHints)
                  {"ActionFindSeqName", "Find sequence by name"}};
     for (const auto &h : hints)
         EXPECT_EQ(f.Action(h.Action)->toolTip(), h.Hint) << h.Action;
+}
+
+// The session's save dialog lists its file kind in the dialog's own form, not
+// as the raw "caption|patterns" text.
+TEST(SeqExplorerSession, TheSaveDialogShowsItsFilterAsAFileKind)
+{
+    QTemporaryDir dir;
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    EXPECT_EQ(AskDataSessionFileName(nullptr, dir.path(), QStringLiteral("data.vdsx")), QString());
+    EXPECT_EQ(filters, QStringList{"VEXA Session file (*.vdsx *.vex)"});
 }

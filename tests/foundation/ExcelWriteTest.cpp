@@ -312,7 +312,7 @@ TEST(ExcelWriteTest, MissingFolderGivesAClearMessage)
             dir.path() + QStringLiteral("/no/such/folder/out") + OutputFileKindExtension(kind);
         EXPECT_FALSE(w->SaveFile(target, kind, false));
         EXPECT_TRUE(w->LastError().startsWith(
-            QStringLiteral("Unable to write Excel file.  The following error occured: ")));
+            QStringLiteral("Unable to write Excel file.  The following error occurred: ")));
         EXPECT_TRUE(w->LastError().contains(QStringLiteral("does not exist")))
             << w->LastError().toStdString();
         // With progress the same message is raised.

@@ -159,3 +159,16 @@ TEST(FileKinds, AnExtensionIsReplacedInTheFilesNameOnly)
             << c.Typed;
     }
 }
+
+// Every filter a dialog shows is in Qt's form, never the raw "caption|patterns"
+// pairs, and a caption that names its patterns shows them once.
+TEST(FileKinds, PairFiltersBecomeQtNameFilters)
+{
+    EXPECT_EQ(QtFileDialogFilters(QStringLiteral("Newick Files|*.nwk;*.tre|All Files|*.*")),
+              QStringList({"Newick Files (*.nwk *.tre)", "All Files (*)"}));
+    EXPECT_EQ(QtFileDialogFilters(QString()), QStringList());
+    EXPECT_EQ(QtFileDialogFilter(DataSessionFileFilter()), "VEXA Session file (*.vdsx *.vex)");
+    EXPECT_EQ(QtFileDialogFilter(NativeDataFileFilter() + '|' + FastaFileFilter() + '|' +
+                                 AllFilesFilter()),
+              "VEXA file (*.vex *.vdsx);;Fasta file (*.fasta *.fas);;All files (*)");
+}

@@ -105,6 +105,17 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("previous");
     }
+    // Sent on to a port where nobody listens: the failure is that port's.
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort);
+    server.Replies["/onward"] =
+        CannedServer::Reply(302, "Found", "", ("Location: " + elsewhere + "\r\n").toLatin1());
+    const QString onward = "the server sent the request on to " + elsewhere + ", which failed: ";
     THttpGetLimits small;
     small.TimeoutMs = 1000;
     small.MaxBytes = 1000;
@@ -112,13 +123,14 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
     {
         QString url;
         QString fileName;
-        const char *reason;
+        QString reason;
     };
     const std::vector<Case> cases = {
         {server.Url("/missing"), target, ""},
         {server.Url("/error"), target, ""},
         {server.Url("/big"), target, "larger than 1000 bytes"},
         {server.Url("/silent"), target, "no reply within 1000 ms"},
+        {server.Url("/onward"), target, onward + "Connection refused"},
         {"file:///etc/passwd", target, "only http and https"},
         {"ftp://127.0.0.1/x", target, "only http and https"},
         {"http:///nohost", target, "only http and https"},

@@ -549,3 +549,48 @@ TEST(MLBootstrapThread, SupportsAgreeWithIqtreeWithinSamplingError)
         EXPECT_GE(spread, c.Spread) << "the data must give supports well below 1";
     }
 }
+
+namespace {
+
+// Every bar value and status line the progress window is sent.
+class TBarRecorder : public TBootstrapMLThread
+{
+public:
+    using TBootstrapMLThread::TBootstrapMLThread;
+    std::vector<std::pair<int, QString>> Shown;
+
+protected:
+    bool DoOnProgress() override
+    {
+        Shown.emplace_back(Progress(), StatusText);
+        return TBootstrapMLThread::DoOnProgress();
+    }
+};
+
+} // namespace
+
+// The search of the analysed data tells its progress in the status row; the
+// bar belongs to the replicates and never runs backwards.
+TEST(MLBootstrapThread, TheBarOnlyRisesFromTheFirstSearchToTheLastReplicate)
+{
+    const TTestAlignment &aln = BootAlignment();
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    TRuntimeProgress progress;
+    SetRan1Seed(5);
+    TBarRecorder thread(NewAnalyzer(aln.Seqs, 1));
+    thread.SetProgressDlg(&progress);
+    thread.NoOfBootReps = 2;
+    thread.PartitionList = &partitions;
+    RunToEnd(thread);
+    ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+    ASSERT_FALSE(thread.Shown.empty());
+    int before = 0;
+    bool searchTold = false;
+    for (const auto &[percent, status] : thread.Shown) {
+        EXPECT_GE(percent, before) << status.toStdString();
+        before = percent;
+        searchTold = searchTold || (percent == 0 && status.endsWith(QLatin1String("%)")));
+    }
+    EXPECT_TRUE(searchTold) << "the first search's percent is shown in the status row";
+    EXPECT_EQ(before, 100);
+}

@@ -178,8 +178,8 @@ TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
          "Oh no! Failed to download the alignment file. Are you connected to the internet?"},
         {"genenoalign", "Oh no! An error occurred when downloading the alignment file: "},
         {"missing",
-         "Oh no! An error occured when retrieving the 46 species alignment: Could not download"},
-        {"notxml", "Oh no! An error occured when retrieving the 46 species alignment: "},
+         "Oh no! An error occurred when retrieving the 46 species alignment: Could not download"},
+        {"notxml", "Oh no! An error occurred when retrieving the 46 species alignment: "},
     };
     for (const TCase &c : cases) {
         UseService(c.Service);

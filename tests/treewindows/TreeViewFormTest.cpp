@@ -381,6 +381,8 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
          "newer version of Vexa"},
         {"unbalanced.nwk", QByteArrayLiteral("((A:1,B:2),\n(C:1,D:3);\n"), "line 1, column 1"},
         {"open.nwk", QByteArrayLiteral("((A,B),(C,D)"), "Failed to import the newick tree"},
+        // An empty session is no empty Newick file.
+        {"empty.vtsx", QByteArray(), "The tree session file "},
         // Binary bytes under the session's name are no Newick tree to parse.
         {"binary.vtsx", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR(A,B);", 22),
          "is not a VEXA tree session: it does not begin with \"#VTS\", and it holds binary data"},
@@ -400,6 +402,9 @@ TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
             << sink.shown[0].toStdString();
         EXPECT_TRUE(sink.shown[0].startsWith(QLatin1String("Oh no! ")))
             << sink.shown[0].toStdString();
+        if (c.Bytes.isEmpty())
+            EXPECT_TRUE(sink.shown[0].contains(QDir::toNativeSeparators(path) + " is empty"))
+                << sink.shown[0].toStdString();
         QCoreApplication::processEvents();
         EXPECT_EQ(OpenExplorers(), before);
     }

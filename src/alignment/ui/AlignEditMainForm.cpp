@@ -1232,7 +1232,7 @@ bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
             return true;
     } catch (const std::exception &E) {
         MessageSink().ShowError(
-            QStringLiteral("An error has occured: ") + QString::fromUtf8(E.what()), 0);
+            QStringLiteral("An error has occurred: ") + QString::fromUtf8(E.what()), 0);
     }
     if (wasShown)
         show();

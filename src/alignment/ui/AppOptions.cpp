@@ -7,6 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"
+#include "foundation/ui/HelpKey.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "launch/AnalysisOptionsFile.h"
 
@@ -330,6 +331,7 @@ TAppOptions::TAppOptions(QWidget *AParent) : QDialog(AParent)
     OkBtn->setToolTip(QStringLiteral("Launch the analysis with the current settings"));
     OkBtn->setDefault(true);
     connect(HelpBtn, &QPushButton::clicked, this, &TAppOptions::HelpActionExecute);
+    AddHelpKey(this, [this] { HelpActionExecute(); });
     connect(ResetBtn, &QPushButton::clicked, this, &TAppOptions::RestoreDefaultsActionExecute);
     connect(CancelBtn, &QPushButton::clicked, this, &TAppOptions::CancelActionExecute);
     connect(OkBtn, &QPushButton::clicked, this, &TAppOptions::ComputeActionExecute);
@@ -471,7 +473,11 @@ void TAppOptions::AutoSizeWindow()
 
 void TAppOptions::HelpActionExecute()
 {
-    ShowContextHelp(MapHelpContextToTopic(3043));
+    // The options page of the kind of data the settings are for; codons are
+    // aligned as their translation, with the protein options.
+    constexpr int DnaOptionsHelpContext = 2028, ProteinOptionsHelpContext = 2029;
+    ShowContextHelp(MapHelpContextToTopic(
+        Model.DataType == snNucleotide ? DnaOptionsHelpContext : ProteinOptionsHelpContext));
 }
 
 void TAppOptions::CancelActionExecute()

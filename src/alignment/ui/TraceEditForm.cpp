@@ -6,6 +6,7 @@
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/SaveFileDialog.h"
@@ -47,13 +48,15 @@ const char *const ExportFilter = "FASTA files (*.fas *.fst *.fta *.fasta);;All f
 
 void Tell(const QString &AText)
 {
-    MessageSink().ShowInformation(WindowCaptionPrefix(), AText);
+    MessageSink().ShowInformation(VexaCaption(QStringLiteral("Trace Data Viewer/Editor")), AText);
 }
 
+// The file named, and why it is no trace.
 QString InvalidFileText(const QString &AFileName)
 {
     return QStringLiteral("Invalid file format. '") + QFileInfo(AFileName).fileName() +
-           QStringLiteral("' file could not be opened.");
+           QStringLiteral("' file could not be opened. ") + TTraceData::NotATraceReason(AFileName) +
+           QStringLiteral("\n\nFile: ") + QDir::toNativeSeparators(AFileName);
 }
 
 } // namespace
@@ -396,7 +399,7 @@ void TTraceEditForm::ActionUpdate()
 bool TTraceEditForm::OpenFile(const QString &AFileName)
 {
     if (!FTraceEdit->LoadFromFile(AFileName)) {
-        Tell(InvalidFileText(AFileName));
+        ShowWarningMessage(InvalidFileText(AFileName));
         return false;
     }
     ShowFileInCaption();

@@ -11,6 +11,7 @@
 #include "datamodel/InputSeqData.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
 #include "foundation/ProgramFlags.h"
 
 #include <QApplication>
@@ -30,17 +31,6 @@ const QString WebBrowserErrorPrefix =
     QStringLiteral("Oh no! An error occurred when displaying the web browser: ");
 
 } // namespace
-
-QString QtFileDialogFilter(const QString &APairs)
-{
-    const QStringList parts = APairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") +
-                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    return filters.join(QStringLiteral(";;"));
-}
 
 TMainActionDialogs TMainActionDialogs::Real(QWidget *AParent)
 {

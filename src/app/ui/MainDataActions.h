@@ -33,9 +33,6 @@ struct TMainActionDialogs
     static TMainActionDialogs Real(QWidget *AParent);
 };
 
-// "Caption|*.a;*.b|Other|*.c" as Qt's "Caption (*.a *.b);;Other (*.c)".
-QString QtFileDialogFilter(const QString &APairs);
-
 // The open-dialog settings of the main window's file actions.
 inline constexpr const char *OpenFileDialogTitle = "Open a File";
 inline constexpr const char *OpenFileDialogFilter = "All Files|*.*|VEXA Files|*.vex";

@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedBrowser.h"
 #include "app/ExampleFiles.h"
+#include "app/HelpFiles.h"
 #include "app/MainFileRoutes.h"
 #include "app/MainWindowLayout.h"
 #include "app/WebAddresses.h"
@@ -49,7 +50,7 @@ bool TMainHelpActions::Execute(const QString &AName)
     else if (AName == QLatin1String("DatreeWebsiteAction"))
         OpenAddress(DatreeWebSiteUrl(), QStringLiteral("failed to open url: "));
     else if (AName == QLatin1String("OnlineManualAction"))
-        OpenAddress(OnlineManualAddress(), QStringLiteral("failed to open "));
+        OpenAddress(ManualAddress(), QStringLiteral("failed to open "));
     else if (AName == QLatin1String("VexaCCOnlineManualAction"))
         OpenAddress(CommandLineManualUrl(), QStringLiteral("failed to open "));
     else

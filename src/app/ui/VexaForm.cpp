@@ -89,20 +89,6 @@ bool GreyInPrototyper(int AIndex)
     return AIndex == 1 || AIndex == 11;
 }
 
-// "Caption|*.a;*.b" as the file kinds give a filter, as Qt's "Caption (*.a *.b)", joined by ";;".
-QString QtFilterText(const QStringList &AFilters)
-{
-    QStringList qtFilters;
-    for (const QString &filter : AFilters) {
-        const int bar = filter.indexOf(QLatin1Char('|'));
-        qtFilters << (bar < 0
-                          ? filter
-                          : filter.left(bar) + QStringLiteral(" (") +
-                                QString(filter.mid(bar + 1)).replace(';', ' ') + QLatin1Char(')'));
-    }
-    return qtFilters.join(QStringLiteral(";;"));
-}
-
 } // namespace
 
 TVexaForm::TVexaForm(QWidget *AParent) : TVexaForm(TOptions(), AParent) {}
@@ -603,7 +589,7 @@ void TVexaForm::LoadRecentFiles()
                     item->deleteLater();
                     return;
                 }
-                if (FState->PromptReplaceActiveData())
+                if (FState->PromptReplaceActiveData(path))
                     OpenDataFile(path, true);
             });
             FRecentMenu->addAction(item);
@@ -1123,7 +1109,7 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
                QuitWindows::RunningTaskCount() > 0;
     });
     connect(FGuard.get(), &TSingleInstanceGuard::HandOverWaiting, this,
-            [this](const QStringList &AParameters) { ShowHandOverNotice(AParameters.value(0)); });
+            [this](const QStringList &AFileNames) { ShowHandOverNotice(AFileNames); });
     connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this,
             [this](const QStringList &AParameters) {
                 if (FHandOverNotice)
@@ -1141,9 +1127,9 @@ QMessageBox *TVexaForm::HandOverNotice() const
     return FHandOverNotice.data();
 }
 
-void TVexaForm::ShowHandOverNotice(const QString &AFileName)
+void TVexaForm::ShowHandOverNotice(const QStringList &AFileNames)
 {
-    const QString text = HandOverWaitingText(AFileName);
+    const QString text = HandOverWaitingText(AFileNames);
     if (!FHandOverNotice) {
         // Not modal: the running task keeps its window and its Stop. A modal dialog
         // that holds the file would keep a notice of the main window hidden and
@@ -1515,7 +1501,8 @@ QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QStri
     if (ADefaultExt == QLatin1String("vdsx"))
         filters.swapItemsAt(0, 1);
     return QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
-                                        QDir(AFolder).filePath(AFileName), QtFilterText(filters));
+                                        QDir(AFolder).filePath(AFileName),
+                                        QtFileDialogFilter(filters.join(QLatin1Char('|'))));
 }
 
 bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)

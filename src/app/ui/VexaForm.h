@@ -118,7 +118,7 @@ public:
     void ProcessCommandLine();
     void ApplyModes();
     // Says that a file handed over by a later start opens once the running task ends.
-    void ShowHandOverNotice(const QString &AFileName);
+    void ShowHandOverNotice(const QStringList &AFileNames);
     QMessageBox *HandOverNotice() const;
     // The layout of the chosen build mode: prototyping hides what it cannot use.
     void ApplyBuildModeLayout();

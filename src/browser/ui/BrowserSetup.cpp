@@ -189,7 +189,7 @@ QString WithPageTitle(const QString &AHtml, const QString &ATitle)
 
 void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                          std::unique_ptr<TMatrixExport> AExport,
-                                         std::uint8_t AExportKind)
+                                         std::uint8_t AExportKind, int AHelpContext)
 {
     const int mode =
         AMode == ResultsMode ? TChromiumBrowser::ResultsMode : TChromiumBrowser::CitationMode;
@@ -197,6 +197,8 @@ void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &A
     if (AExport)
         OpenExportedTextInEditor(*AExport);
     window->SetMatrixExport(std::move(AExport), AExportKind);
+    if (AHelpContext > 0)
+        window->SetHelpContext(AHelpContext);
     window->setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
     window->LoadHtmlString(WithPageTitle(AHtml, ATitle));
     NotifyWindowOpened(window);

@@ -20,7 +20,8 @@ class TBrowserResultPages : public IResultPageViewer
 {
 public:
     void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                        int AHelpContext) override;
 };
 
 // The program's embedded browser: the library's start-up settings and the one

@@ -62,7 +62,6 @@ namespace {
 
 // The browser library's zoom levels are powers of 1.2.
 constexpr double ZoomBase = 1.2;
-constexpr int HelpContextBrowser = 2023;
 
 // The BLAST service and the databank query page where the web-link file names none.
 const char BlastBaseAddress[] = "https://blast.ncbi.nlm.nih.gov";
@@ -509,7 +508,7 @@ void TChromiumBrowser::CreateActions()
     QAction *help = AddAction("FormHelp", QString(), QKeySequence(Qt::Key_F1), QString());
     connect(help, &QAction::triggered, this, [this] {
         if (FMode != HelpMode)
-            ShowContextHelp(MapHelpContextToTopic(HelpContextBrowser));
+            ShowContextHelp(MapHelpContextToTopic(FHelpContext));
     });
 
     prev->setEnabled(false);

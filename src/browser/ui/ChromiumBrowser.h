@@ -74,6 +74,10 @@ public:
     // from now on) and its export kind (0 model selection, 1 gamma
     // parameters, 2 none named).
     void SetMatrixExport(std::unique_ptr<TMatrixExport> AExport, std::uint8_t AKind);
+    // The topic F1 opens: the web browser's, or the page's that the window shows.
+    static constexpr int WebBrowserHelpContext = 2023;
+    void SetHelpContext(int AHelpContext) { FHelpContext = AHelpContext; }
+    int HelpContext() const { return FHelpContext; }
     TMatrixExport *MatrixExport() const { return FMatrixExport.get(); }
     // The file name the export proposes: the data file's name, "_" and the kind's.
     QString MatrixExportFileName() const;
@@ -152,6 +156,7 @@ private:
     void HelpContentsExecute();
 
     int FMode = 0;
+    int FHelpContext = WebBrowserHelpContext;
     bool FLoading = false;
     double FZoomLevel = 0;
     int FLoadingTicks = 0;

@@ -219,6 +219,7 @@ bool THtmlOptionsPagesService::OpenOptionsPage(
     try {
         dialog->LoadTemplatePage(ARequest.Page, ARequest.Script, ARequest.Caption, ARequest.Width,
                                  ARequest.Height, ARequest.HelpContext);
+        dialog->SetHelpSection(ARequest.HelpSection);
     } catch (const EVexaError &e) {
         dialog->ReplyCallback = nullptr;
         dialog->CancelCallback = nullptr;
@@ -414,6 +415,7 @@ void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &A
         show();
     Chromium1->setVisible(true);
     FHelpContext = AHelpContext;
+    FHelpSection.clear();
     resize(AWidth, AHeight);
     setWindowTitle(ACaption);
 
@@ -531,9 +533,15 @@ void THtmlOptionsDialog::CancelButtonImgClick()
     CallListeners(true);
 }
 
+QString THtmlOptionsDialog::HelpTopic() const
+{
+    const QString topic = MapHelpContextToTopic(FHelpContext);
+    return FHelpSection.isEmpty() ? topic : topic + QLatin1Char('#') + FHelpSection;
+}
+
 void THtmlOptionsDialog::HelpButtonImgClick()
 {
-    ShowContextHelp(MapHelpContextToTopic(FHelpContext));
+    ShowContextHelp(HelpTopic());
 }
 
 void THtmlOptionsDialog::showEvent(QShowEvent *AEvent)

@@ -62,6 +62,11 @@ public:
 
     bool FormValidated() const { return FFormValidated; }
     int HelpContext() const { return FHelpContext; }
+    // The section of the help topic that Help and F1 open; LoadTemplatePage
+    // clears it.
+    void SetHelpSection(const QString &ASection) { FHelpSection = ASection; }
+    // The topic Help and F1 open, with its section.
+    QString HelpTopic() const;
     QUrl PageAddress() const { return FPageAddress; }
     const QStringList &TemporaryPages() const { return FTemporaryPages; }
     QString StatusText() const;
@@ -124,6 +129,7 @@ private:
     QStringList FTemporaryPages;
     QUrl FPageAddress;
     int FHelpContext = 6013;
+    QString FHelpSection;
     int FReplyTimeout = 15000;
     bool FFormValidated = false;
     bool FLoading = false;

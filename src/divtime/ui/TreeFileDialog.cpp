@@ -1,5 +1,7 @@
 #include "divtime/ui/TreeFileDialog.h"
 
+#include "foundation/FileKinds.h"
+
 #include <QFileDialog>
 
 TTreeFileDialog::TTreeFileDialog(QWidget *AParent) : FParent(AParent) {}

@@ -10,7 +10,7 @@ QString AskDataSessionFileName(QWidget *AParent, const QString &AFolder, const Q
 {
     TSaveFileRequest request{QStringLiteral("Please Choose a name for your Vexa Data Session file"),
                              AName.isEmpty() ? AFolder : QDir(AFolder).filePath(AName),
-                             DataSessionFileFilter()};
+                             QtFileDialogFilter(DataSessionFileFilter())};
     request.Extensions = SaveFormatExtensions(TSaveFormat::DataSession);
     return AskSaveFileName(AParent, request);
 }

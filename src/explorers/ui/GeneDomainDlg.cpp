@@ -8,6 +8,7 @@
 #include "foundation/ResidueCodes.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/HelpKey.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -245,10 +246,12 @@ TGeneDomainDlg::TGeneDomainDlg(TD_InputSeqData &AData, QWidget *AParent)
     layout->addLayout(panel);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(help, &QPushButton::clicked, this, [this] {
+    const auto showHelp = [this] {
         if (OpenHelpTopic)
             OpenHelpTopic(QString::number(HelpContext));
-    });
+    };
+    connect(help, &QPushButton::clicked, this, showHelp);
+    AddHelpKey(this, showHelp);
     connect(GenesDomainsDrawGrid, &QTableWidget::cellClicked, this, [this](int ARow, int ACol) {
         const QRect cell =
             GenesDomainsDrawGrid->visualRect(GenesDomainsDrawGrid->model()->index(ARow, ACol));

@@ -5,6 +5,7 @@
 #include "datamodel/OtuInfo.h"
 #include "explorers/GeneDomainList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/HelpKey.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -269,10 +270,12 @@ TGenesDomainsPropertiesEditor::TGenesDomainsPropertiesEditor(TD_InputSeqData &AD
     layout->addLayout(panel);
     connect(OkBtn, &QPushButton::clicked, this, [this] { TryAccept(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [this] {
+    const auto showHelp = [this] {
         if (OpenHelpTopic)
             OpenHelpTopic(QString::number(HelpContext));
-    });
+    };
+    connect(HelpBtn, &QPushButton::clicked, this, showHelp);
+    AddHelpKey(this, showHelp);
     FSitePicker = new TSitePickForm(AData, this);
     ExecSitePicker = [](TSitePickForm &APicker) { return APicker.exec() == QDialog::Accepted; };
     SetEditingGene(true);

@@ -1,6 +1,8 @@
 #include "explorers/ui/SeqExportOptionsDlg.h"
 
 #include "datafiles/ExportSeqDataThread.h"
+#include "foundation/ui/HelpKey.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 
 #include <QCheckBox>
@@ -111,6 +113,10 @@ TSeqExportOptionsDlg::TSeqExportOptionsDlg(QWidget *AParent,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this,
             [this] { emit helpRequested(HelpContext, QString()); });
+    AddHelpKey(this, [this] { emit helpRequested(HelpContext, QString()); });
+    // The help system shows the topic; a listener may ask for more.
+    connect(this, &TSeqExportOptionsDlg::helpRequested, this,
+            [](int AContext, const QString &) { OpenHelpContext(AContext); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

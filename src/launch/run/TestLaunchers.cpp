@@ -450,9 +450,11 @@ void AddSummary(const TAnalysisInfo &AInfo, const TTextPairs &AValues)
 }
 
 // The page of ATemplate with AVariables, the distance options (when
-// ABindOptions) and the record bound, in a new page window titled ATitle.
+// ABindOptions) and the record bound, in a new page window titled ATitle
+// whose help opens the analysis's page, AHelpContext.
 void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate,
-                  const TTextPairs &AVariables, bool ABindOptions, const QString &ATitle)
+                  const TTextPairs &AVariables, bool ABindOptions, const QString &ATitle,
+                  int AHelpContext)
 {
     if (!PageViewer())
         throw EVexaError(QStringLiteral(
@@ -471,7 +473,7 @@ void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate,
         throw EVexaError(QStringLiteral("The result page could not be made: ") +
                          generator.LastError());
     AInfo.MyProgress->Hide();
-    PageViewer()(ATitle, html);
+    PageViewer()(ATitle, html, AHelpContext);
 }
 
 TTestPageData PageDataOf(const TAnalysisInfo &AInfo)
@@ -605,7 +607,7 @@ void ProcessTajimaClockTestCommands(const TProcessPack &ARequest)
         ShowTestPage(
             info, QStringLiteral("Tajima_Rate_Test_Template.htm"),
             RelativeRatePageVariables(result, component, names, info.NoOfSites, PageDataOf(info)),
-            false, QStringLiteral("Tajima's relative rate test"));
+            false, QStringLiteral("Tajima's relative rate test"), 3038);
         AddSummary(info, RelativeRateSummaryValues(result, component, names));
         info.MyProgress->UpdatePercentProgress(100);
     });
@@ -625,7 +627,7 @@ void ProcessTajimaNeutralityCommands(const TProcessPack &ARequest)
         ShowRunStatus(info, QStringLiteral("Preparing result display"));
         ShowTestPage(info, QStringLiteral("Tajima_neutrality_test.htm"),
                      NeutralityPageVariables(result, PageDataOf(info)), false,
-                     QStringLiteral("Tajima's Test of Neutrality"));
+                     QStringLiteral("Tajima's Test of Neutrality"), 3040);
         AddSummary(info, NeutralitySummaryValues(result));
     });
 }
@@ -721,6 +723,7 @@ void ProcessMCLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequ
         ShowTestPage(info, QStringLiteral("MCL_substitution_pattern.htm"), vars, true,
                      AOperation == dtdoMCLTsTvBias
                          ? QStringLiteral("MCL Transition/Transversion Bias")
-                         : QStringLiteral("MCL Substitution Matrix"));
+                         : QStringLiteral("MCL Substitution Matrix"),
+                     AOperation == dtdoMCLTsTvBias ? 3061 : 3060);
     });
 }

@@ -119,9 +119,11 @@ TTextPairs NeutralityPageVariables(const TNeutralityResult &AResult, const TTest
 TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult);
 
 // Where the test launchers' result pages go: a new page window showing
-// AHtml under ATitle. The result-page layer registers it at start-up;
-// without one a finished test says that its page cannot be shown.
-using TTestResultPageViewer = std::function<void(const QString &ATitle, const QString &AHtml)>;
+// AHtml under ATitle, whose help opens the page of AHelpContext. The
+// result-page layer registers it at start-up; without one a finished test
+// says that its page cannot be shown.
+using TTestResultPageViewer =
+    std::function<void(const QString &ATitle, const QString &AHtml, int AHelpContext)>;
 TTestResultPageViewer SetTestResultPageViewer(TTestResultPageViewer AViewer);
 
 // The text of check 4511 of the neutrality, disparity and MCL analyses.

@@ -215,7 +215,7 @@ void TMutationDetailViewForm::UpdateAlignmentActions()
 void TMutationDetailViewForm::GetAlignmentActionExecute()
 {
     const QString prefix =
-        QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ");
+        QStringLiteral("Oh no! An error occurred when retrieving the 46 species alignment: ");
     try {
         if (FNeedsReload)
             LoadAlignment(true, prefix, {});

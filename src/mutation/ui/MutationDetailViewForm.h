@@ -36,7 +36,7 @@ public:
     // AFailurePrefix before its cause.
     void LoadGeneAlignment(
         const QString &ANmid, const QString &ANpid,
-        const QString &AFailurePrefix = QStringLiteral("Oh no! An error occured when retrieving "
+        const QString &AFailurePrefix = QStringLiteral("Oh no! An error occurred when retrieving "
                                                        "the 46 species alignment: "));
     // A download runs: the alignment actions wait for it, and Stop in the
     // progress window ends it.

@@ -22,6 +22,11 @@
 
 namespace {
 
+// The help topics of the result pages (the analyses' own pages).
+constexpr int ModelSelectionHelpContext = 3070;
+constexpr int ClockTestHelpContext = 3059;
+constexpr int TimeTreesHelpContext = 3093;
+
 constexpr TColorWord ModelRowGrey = 0xD2D2D2;
 const QString NucleotideStates = QStringLiteral("ATCG");
 const QString AminoAcidStates = QStringLiteral("ARNDCQEGHILKMFPSTWYV");
@@ -116,7 +121,7 @@ void ShowCorrTestPage(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest
         }
         ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"),
                                           GeneratePage(generator), IResultPageViewer::PlainPageMode,
-                                          nullptr, 0);
+                                          nullptr, 0, TimeTreesHelpContext);
     } catch (const EVexaError &E) {
         ShowPlainError(E);
     } catch (const std::exception &E) {
@@ -389,7 +394,7 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
                              Fixed(2.0 * (lnlWithout - lnlWith), 3));
         ResultPageViewer().ShowResultPage(QStringLiteral("Molecular clock test"),
                                           GeneratePage(generator), IResultPageViewer::PlainPageMode,
-                                          nullptr, 0);
+                                          nullptr, 0, ClockTestHelpContext);
         if (TAnalysisSummary *summary = AnalysisSummaryOf(info)) {
             summary->AddAnalysisInfo(info);
             summary->ModelInfoList = std::make_unique<QStringList>(ModelInfoToStrings(without));
@@ -440,12 +445,16 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
             TTreeType Type;
             const char *Substitution;
             const char *Title;
+            int HelpContext; // the help topic of the analysis
         };
-        for (const TKind &kind : {TKind{ttPattern, "Matrix", "Substitution Matrix"},
-                                  TKind{ttTsTvBias, "TsTvBias", "Transition/Transversion Bias"},
-                                  TKind{ttSiteRates, "SiteRates", "Evolutionary Rates at Sites"},
-                                  TKind{ttGamma, "Gamma", "Gamma Parameter for Site Rates"}}) {
+        int helpContext = 3071;
+        for (const TKind &kind :
+             {TKind{ttPattern, "Matrix", "Substitution Matrix", 3071},
+              TKind{ttTsTvBias, "TsTvBias", "Transition/Transversion Bias", 3072},
+              TKind{ttSiteRates, "SiteRates", "Evolutionary Rates at Sites", 3076},
+              TKind{ttGamma, "Gamma", "Gamma Parameter for Site Rates", 3073}}) {
             if (info.MyTreePack && info.MyTreePack->DoesContain(kind.Type)) {
+                helpContext = kind.HelpContext;
                 generator.AssignData(QStringLiteral("SubstitutionType"),
                                      QString::fromLatin1(kind.Substitution));
                 generator.AssignData(QStringLiteral("Title"), QString::fromLatin1(kind.Title));
@@ -478,7 +487,8 @@ void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
         exporter->SetCaption(caption);
         ResultPageViewer().ShowResultPage(QStringLiteral("Substitution pattern"),
                                           GeneratePage(generator), IResultPageViewer::ResultsMode,
-                                          std::move(exporter), TMatrixExport::PatternKind);
+                                          std::move(exporter), TMatrixExport::PatternKind,
+                                          helpContext);
     } catch (...) {
         ReleaseResultRecord(AInfo);
         throw;
@@ -512,9 +522,9 @@ void ShowModelTestResult(TAnalysisRecordPtr AInfo)
         auto exporter = std::make_unique<TMatrixExport>();
         exporter->SetWorkbook(ModelSelectionWorkbook(models, aminoAcid, caption));
         const QString html = GeneratePage(generator);
-        ResultPageViewer().ShowResultPage(QStringLiteral("Model selection"), html,
-                                          IResultPageViewer::ResultsMode, std::move(exporter),
-                                          TMatrixExport::ModelSelectionKind);
+        ResultPageViewer().ShowResultPage(
+            QStringLiteral("Model selection"), html, IResultPageViewer::ResultsMode,
+            std::move(exporter), TMatrixExport::ModelSelectionKind, ModelSelectionHelpContext);
         AddToSummary(info);
     } catch (const EVexaError &E) {
         // A page that cannot be made is said so, never left out in silence.

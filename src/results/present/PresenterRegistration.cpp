@@ -88,8 +88,8 @@ void InstallResultPagePresenters()
     static TResultPagePresenters presenters(ResultPresenters());
     SetResultPresenters(&presenters);
     // The test launchers' pages open in the page windows too.
-    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
+    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml, int AHelpContext) {
         ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr,
-                                          0);
+                                          0, AHelpContext);
     });
 }

@@ -38,7 +38,7 @@ TResultPageFileViewer::TResultPageFileViewer()
 }
 
 void TResultPageFileViewer::ShowResultPage(const QString &, const QString &AHtml, int,
-                                           std::unique_ptr<TMatrixExport>, std::uint8_t)
+                                           std::unique_ptr<TMatrixExport>, std::uint8_t, int)
 {
     const QString folder = Folder.isEmpty() ? QDir::tempPath() : Folder;
     // A fresh name that no other page of this run or another has taken.

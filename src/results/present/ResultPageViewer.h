@@ -21,11 +21,12 @@ public:
 
     virtual ~IResultPageViewer() = default;
     // Opens a new window of AMode showing AHtml. AExport (may be none) becomes
-    // the window's; its export actions write with AExportKind. A viewer that
-    // cannot show the page raises EVexaError.
+    // the window's; its export actions write with AExportKind. The window's
+    // help key opens the topic of AHelpContext (0: the viewer's own). A viewer
+    // that cannot show the page raises EVexaError.
     virtual void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                                std::unique_ptr<TMatrixExport> AExport,
-                                std::uint8_t AExportKind) = 0;
+                                std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                                int AHelpContext) = 0;
 };
 
 // Installs a viewer (not owned) and returns the previous one; nullptr puts
@@ -42,7 +43,8 @@ class TResultPageFileViewer : public IResultPageViewer
 public:
     TResultPageFileViewer();
     void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                        int AHelpContext) override;
 
     QString Folder;
     std::function<void(const QString &AFileName)> OpenDocument;

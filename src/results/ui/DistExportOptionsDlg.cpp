@@ -1,5 +1,7 @@
 #include "results/ui/DistExportOptionsDlg.h"
 
+#include "foundation/ui/HelpKey.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/WheelScrollsPage.h"
 #include "results/DisplayMatrix.h"
 #include "results/DisplayMatrixExport.h"
@@ -74,6 +76,10 @@ TDistExportOptionsDlg::TDistExportOptionsDlg(QWidget *AParent, const QString &AF
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this,
             [this] { emit helpRequested(DistMatrixExportPage::HelpContext, QString()); });
+    AddHelpKey(this, [this] { emit helpRequested(DistMatrixExportPage::HelpContext, QString()); });
+    // The help system shows the topic; a listener may ask for more.
+    connect(this, &TDistExportOptionsDlg::helpRequested, this,
+            [](int AContext, const QString &) { OpenHelpContext(AContext); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

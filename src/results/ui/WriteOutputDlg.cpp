@@ -8,6 +8,7 @@
 #include "foundation/FileKinds.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/SaveFileDialog.h"
 
 #include <QComboBox>
@@ -163,6 +164,9 @@ TWriteOutputDlg::TWriteOutputDlg(QWidget *AParent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpButton, &QPushButton::clicked, this,
             [this] { emit helpRequested(HelpContext, QString::fromLatin1(HelpKeyword)); });
+    // The help system shows the topic; a listener may ask for more.
+    connect(this, &TWriteOutputDlg::helpRequested, this,
+            [](int AContext, const QString &) { OpenHelpContext(AContext); });
     ShowChoice();
     // The wheel scrolls; a choice changes only when picked.
     TWheelScrollsPage::Guard(this);

@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/HelpKey.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/ui/SaveFileDialog.h"
 #include "foundation/ui/WheelScrollsPage.h"
@@ -203,6 +204,7 @@ TSubtreeDlg::TSubtreeDlg(QWidget *AParent) : QDialog(AParent)
         bottom->addWidget(b);
     layout->addLayout(bottom);
     connect(help, &QPushButton::clicked, this, [] { OpenHelpContext(SubtreeHelpContext); });
+    AddHelpKey(this, [] { OpenHelpContext(SubtreeHelpContext); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ShowPicture();

@@ -30,7 +30,11 @@ TTreeViewForm *TTreeExplorerWindows::OpenTreeFile(const QString &AFileName, QWid
         QFile probe(AFileName);
         const QByteArray start = probe.open(QIODevice::ReadOnly) ? probe.read(4096) : QByteArray();
         probe.close();
-        if (start.startsWith(QByteArrayLiteral("#VTS"))) {
+        if (start.isEmpty() && QFileInfo(AFileName).size() == 0) {
+            ShowWarningMessage(QStringLiteral("Oh no! The tree session file %1 is empty: it holds "
+                                              "no trees, nor anything else, to show.")
+                                   .arg(QDir::toNativeSeparators(AFileName)));
+        } else if (start.startsWith(QByteArrayLiteral("#VTS"))) {
             opened = form->RetrieveSession(AFileName);
         } else if (start.contains('\0')) {
             // Binary bytes: damage, or another program's file, not a tree to parse.

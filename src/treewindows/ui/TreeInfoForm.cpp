@@ -1,6 +1,8 @@
 #include "treewindows/ui/TreeInfoForm.h"
 
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/HelpKey.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +22,8 @@ TTreeInfoForm::TTreeInfoForm(QWidget *AParent) : QWidget(AParent, Qt::Window)
 {
     setObjectName(QStringLiteral("TreeInfoForm"));
     setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Information"));
-    setProperty("helpContext", 5512);
+    setProperty("helpContext", HelpContext);
+    AddHelpKey(this, [] { OpenHelpContext(HelpContext); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     FPages = new QTabWidget(this);

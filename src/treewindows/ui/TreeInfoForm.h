@@ -19,6 +19,8 @@ class TTreeInfoForm : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 5512;
+
     enum TPage
     {
         GeneralPage = 0,

@@ -20,10 +20,11 @@ public:
     TRecordingResults()
     {
         FPreviousWindows = SetDistanceMatrixWindows(this);
-        FPreviousViewer =
-            SetTestResultPageViewer([this](const QString &ATitle, const QString &AHtml) {
+        FPreviousViewer = SetTestResultPageViewer(
+            [this](const QString &ATitle, const QString &AHtml, int AHelpContext) {
                 Titles << ATitle;
                 Pages << AHtml;
+                HelpContexts << AHelpContext;
             });
     }
     ~TRecordingResults() override
@@ -38,6 +39,7 @@ public:
         Titles << ACaption;
     }
     QStringList Titles, Pages;
+    QList<int> HelpContexts; // the help page of each result page
     std::vector<std::unique_ptr<TD_DisplayMatrix>> Matrices;
 
 private:
@@ -89,6 +91,7 @@ TEST_F(TestLaunch, NeutralityPageShowsDendroPysStatistics)
     ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
     ASSERT_EQ(Results.Pages.size(), 1);
     EXPECT_EQ(Results.Titles[0], "Tajima's Test of Neutrality");
+    EXPECT_EQ(Results.HelpContexts, QList<int>{3040});
     // DendroPy: 16 sequences, 600 sites, S = 289, D = -0.1568837692976495.
     for (const QStringList &row : ReadReferenceTable("launch/tajima_references.tsv", 6)) {
         if (row[0] != "population.fasta")
@@ -110,6 +113,7 @@ TEST_F(TestLaunch, RelativeRatePageNamesTheThreeTaxa)
     ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
     ASSERT_EQ(Results.Pages.size(), 1);
     const QString &page = Results.Pages[0];
+    EXPECT_EQ(Results.HelpContexts, QList<int>{3038});
     const auto records = ReadTestFastaRecords("launch/population.fasta");
     for (int i : {3, 5, 0})
         EXPECT_TRUE(page.contains(records[size_t(i)].first)) << i;
@@ -124,6 +128,7 @@ TEST_F(TestLaunch, MCLPageAndDisparityMatrixAreShown)
     ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
     ASSERT_EQ(Results.Pages.size(), 1);
     EXPECT_EQ(Results.Titles[0], "MCL Transition/Transversion Bias");
+    EXPECT_EQ(Results.HelpContexts, QList<int>{3061});
 
     // The disparity test: probabilities with the disparity indices as they are.
     Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndexTest, gdPairwise, gdMonteCarloTest});

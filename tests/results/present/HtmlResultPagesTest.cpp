@@ -181,6 +181,7 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
     const TRecordedPages::TPage &page = pages.Pages.front();
     EXPECT_EQ(page.Mode, IResultPageViewer::ResultsMode);
     EXPECT_EQ(page.ExportKind, TMatrixExport::ModelSelectionKind);
+    EXPECT_EQ(page.HelpContext, 3070) << "F1 opens the model-selection page";
 
     // The page's order is the analyzer's records sorted by BIC.
     const QStringList column = ModelColumn(page.Html);
@@ -295,6 +296,7 @@ TEST(SubstitutionPatternPageTest, TransitionsBoldAndTheCaptionFromItsNote)
     const TRecordedPages::TPage &page = pages.Pages.front();
     EXPECT_EQ(page.Mode, IResultPageViewer::ResultsMode);
     EXPECT_EQ(page.ExportKind, TMatrixExport::PatternKind);
+    EXPECT_EQ(page.HelpContext, 3071) << "F1 opens the substitution-matrix page";
     EXPECT_TRUE(page.Html.contains(QStringLiteral("Substitution Matrix")));
     EXPECT_FALSE(page.Html.contains(QStringLiteral("<script")));
     // Bold exactly A-G and T-C in both directions, italics elsewhere.
@@ -521,9 +523,9 @@ TEST(ResultPageFileViewerTest, WritesEachPageToANewFileAndOpensIt)
     viewer.Folder = dir.path();
     QStringList opened;
     viewer.OpenDocument = [&](const QString &AFile) { opened << AFile; };
-    viewer.ShowResultPage(QStringLiteral("a"), QStringLiteral("<p>one</p>"), 1, nullptr, 0);
+    viewer.ShowResultPage(QStringLiteral("a"), QStringLiteral("<p>one</p>"), 1, nullptr, 0, 0);
     viewer.ShowResultPage(QStringLiteral("b"), QStringLiteral("<p>two</p>"), 2,
-                          std::make_unique<TMatrixExport>(), 0);
+                          std::make_unique<TMatrixExport>(), 0, 0);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_EQ(opened, viewer.Written);
@@ -531,7 +533,7 @@ TEST(ResultPageFileViewerTest, WritesEachPageToANewFileAndOpensIt)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<p>two</p>"));
     viewer.Folder = dir.filePath(QStringLiteral("missing"));
-    EXPECT_THROW(viewer.ShowResultPage(QStringLiteral("c"), QStringLiteral("x"), 1, nullptr, 0),
+    EXPECT_THROW(viewer.ShowResultPage(QStringLiteral("c"), QStringLiteral("x"), 1, nullptr, 0, 0),
                  EVexaError);
 }
 

@@ -36,13 +36,15 @@ public:
         int Mode = 0;
         std::unique_ptr<TMatrixExport> Export;
         std::uint8_t ExportKind = 0;
+        int HelpContext = 0;
     };
     TRecordedPages() : FPrevious(SetResultPageViewer(this)) {}
     ~TRecordedPages() override { SetResultPageViewer(FPrevious); }
     void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                        int AHelpContext) override
     {
-        Pages.push_back(TPage{ATitle, AHtml, AMode, std::move(AExport), AExportKind});
+        Pages.push_back(TPage{ATitle, AHtml, AMode, std::move(AExport), AExportKind, AHelpContext});
     }
     std::vector<TPage> Pages;
 

@@ -57,7 +57,7 @@ TEST(ResultPageWindowTest, InstalledWindowsShowPagesAndOwnThem)
     InstallResultPresenterWindows();
     ResultPageViewer().ShowResultPage(QStringLiteral("Rate correlation test"),
                                       QStringLiteral("<p>page</p>"),
-                                      IResultPageViewer::PlainPageMode, nullptr, 0);
+                                      IResultPageViewer::PlainPageMode, nullptr, 0, 0);
     TResultPageWindow *shown = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *page = qobject_cast<TResultPageWindow *>(w))

@@ -278,7 +278,7 @@ TEST(SpeciesMapDlg, TheFindBoxSelectsItsTermAndReturnSearchesDown)
     EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
 }
 
-TEST(SpeciesMapDlg, HelpContentsAndF1OpenTheMainWindowsTopic)
+TEST(SpeciesMapDlg, HelpContentsAndF1OpenTheGeneDuplicationTopic)
 {
     std::vector<int> opened;
     SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
@@ -297,8 +297,7 @@ TEST(SpeciesMapDlg, HelpContentsAndF1OpenTheMainWindowsTopic)
     ASSERT_EQ(help->actions().size(), 2);
     help->actions()[0]->trigger();
     help->actions()[1]->trigger(); // the index does nothing
-    EXPECT_EQ(opened, (std::vector<int>{TSpeciesMapDlg::MainWindowHelpContext,
-                                        TSpeciesMapDlg::MainWindowHelpContext}));
+    EXPECT_EQ(opened, (std::vector<int>{TGDWizardForm::HelpContext, TGDWizardForm::HelpContext}));
     // Without a help system the user is told.
     SetHelpContextHandler(nullptr);
     help->actions()[0]->trigger();

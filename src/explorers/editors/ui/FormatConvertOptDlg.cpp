@@ -4,6 +4,7 @@
 #include "app/ui/ImageButton.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/ui/HelpKey.h"
 #include "foundation/ui/WheelScrollsPage.h"
 
 #include <QComboBox>
@@ -57,6 +58,7 @@ TFormatConvertOptDlg::TFormatConvertOptDlg(QWidget *AParent) : QDialog(AParent)
     connect(SaveBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TFormatConvertOptDlg::HelpBtnClick);
+    AddHelpKey(this, [this] { HelpBtnClick(); });
     FileNameEdit->setText(QStringLiteral("*.*"));
     // The wheel scrolls; a choice changes only when picked.
     TWheelScrollsPage::Guard(this);

@@ -4,6 +4,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/HelpKey.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/MatrixExport.h"
@@ -18,7 +20,7 @@
 
 TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode,
                                      std::unique_ptr<TMatrixExport> AExport,
-                                     std::uint8_t AExportKind, QWidget *AParent)
+                                     std::uint8_t AExportKind, int AHelpContext, QWidget *AParent)
     : QMainWindow(AParent), FExport(std::move(AExport)), FExportKind(AExportKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,6 +43,8 @@ TResultPageWindow::TResultPageWindow(const QString &ATitle, const QString &AHtml
         actExportExcel->setEnabled(FExport != nullptr);
         actExportCsv->setEnabled(FExport != nullptr);
     }
+    if (AHelpContext > 0)
+        AddHelpKey(this, [AHelpContext] { OpenHelpContext(AHelpContext); });
     resize(900, 650);
 }
 
@@ -73,11 +77,12 @@ void OpenExportedTextInEditor(TMatrixExport &AExport)
 
 void TResultPresenterWindows::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                              std::unique_ptr<TMatrixExport> AExport,
-                                             std::uint8_t AExportKind)
+                                             std::uint8_t AExportKind, int AHelpContext)
 {
     if (AExport)
         OpenExportedTextInEditor(*AExport);
-    auto *window = new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind);
+    auto *window =
+        new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind, AHelpContext);
     window->show();
     window->raise();
 }
@@ -120,8 +125,8 @@ void InstallResultPresenterWindows()
     static TResultPresenterSet presenters(ResultPresenters());
     SetResultPresenters(&presenters);
     // The test launchers' pages open in the page windows too.
-    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
+    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml, int AHelpContext) {
         ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr,
-                                          0);
+                                          0, AHelpContext);
     });
 }

@@ -19,9 +19,10 @@ class TResultPageWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // F1 opens the help topic of AHelpContext (none for 0).
     TResultPageWindow(const QString &ATitle, const QString &AHtml, int AMode,
                       std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
-                      QWidget *AParent = nullptr);
+                      int AHelpContext = 0, QWidget *AParent = nullptr);
     ~TResultPageWindow() override;
 
     QTextBrowser *Page() const { return FPage; }
@@ -44,7 +45,8 @@ class TResultPresenterWindows : public IResultPageViewer, public ITableResultOut
 {
 public:
     void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
-                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind) override;
+                        std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind,
+                        int AHelpContext) override;
     TExportType PromptUserForOutputFormat(QString &AFileName, bool ARemoveXls) override;
     void OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) override;
     void OpenDocumentFile(const QString &AFileName) override;

@@ -386,7 +386,7 @@ void TSpeciesMapDlg::CopySelectedTaxaExecute()
 
 void TSpeciesMapDlg::HelpContentsExecute()
 {
-    if (!OpenHelpContext(MainWindowHelpContext))
+    if (!OpenHelpContext(HelpContext))
         Say(QLatin1String(ErrorPrefix) + QStringLiteral("the help window of VEXA is not open."));
 }
 

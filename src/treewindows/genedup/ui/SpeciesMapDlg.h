@@ -39,8 +39,8 @@ public:
     void CopyAllTaxaExecute();
     void CopySelectedTaxaExecute();
     void SearchExecute(bool AUp);
-    // The main window's help topic (Help Contents and F1).
-    static constexpr int MainWindowHelpContext = 3000;
+    // Help Contents and F1: the gene-duplication page, which tells of the species map.
+    static constexpr int HelpContext = 3094;
     void HelpContentsExecute();
     void CleanSpeciesNamesExecute();
     void ApplyCleaning();
