@@ -52,6 +52,17 @@ QString ExportFileExtension(int AExportType)
     return QLatin1String(ExportKinds[AExportType].Extension);
 }
 
+QStringList ExportFileExtensions(int AExportType)
+{
+    const QString own = ExportFileExtension(AExportType);
+    if (own.isEmpty())
+        return {};
+    QStringList extensions = SaveExtensionsOfName(QStringLiteral("x") + own);
+    extensions.removeAll(own);
+    extensions.prepend(own);
+    return extensions;
+}
+
 QString ExportFileFilter(int AExportType)
 {
     if (AExportType < 0 || AExportType >= ExportKindCount)
