@@ -54,13 +54,7 @@ QString ExportFileExtension(int AExportType)
 
 QStringList ExportFileExtensions(int AExportType)
 {
-    const QString own = ExportFileExtension(AExportType);
-    if (own.isEmpty())
-        return {};
-    QStringList extensions = SaveExtensionsOfName(QStringLiteral("x") + own);
-    extensions.removeAll(own);
-    extensions.prepend(own);
-    return extensions;
+    return SaveExtensionsWith(ExportFileExtension(AExportType));
 }
 
 QString ExportFileFilter(int AExportType)

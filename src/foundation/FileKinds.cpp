@@ -231,6 +231,16 @@ QStringList SaveExtensionsOfName(const QString &AName)
     return {};
 }
 
+QStringList SaveExtensionsWith(const QString &AExtension)
+{
+    if (AExtension.isEmpty())
+        return {};
+    QStringList extensions = SaveExtensionsOfName(QStringLiteral("x") + AExtension);
+    extensions.removeAll(AExtension);
+    extensions.prepend(AExtension);
+    return extensions;
+}
+
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension)
 {
     return QFileInfo(AFileName).suffix().isEmpty() ? AFileName + AExtension : AFileName;
