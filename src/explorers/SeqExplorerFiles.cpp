@@ -52,6 +52,11 @@ QString ExportFileExtension(int AExportType)
     return QLatin1String(ExportKinds[AExportType].Extension);
 }
 
+QStringList ExportFileExtensions(int AExportType)
+{
+    return SaveExtensionsWith(ExportFileExtension(AExportType));
+}
+
 QString ExportFileFilter(int AExportType)
 {
     if (AExportType < 0 || AExportType >= ExportKindCount)

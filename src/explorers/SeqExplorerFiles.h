@@ -21,6 +21,9 @@ inline constexpr int ExportText = 9;
 
 // ".nex", ".vex", ...; empty for a code above 10.
 QString ExportFileExtension(int AExportType);
+// The extensions a save of AExportType keeps as typed, its own first: the
+// others of its format too ("x.fasta" for a FASTA export).
+QStringList ExportFileExtensions(int AExportType);
 // The save dialog's filter for the code (Qt's ";;" form); empty above 10.
 QString ExportFileFilter(int AExportType);
 // AFileName with its extension (if any) replaced by the code's extension.

@@ -204,50 +204,41 @@ QString SavedFileName(const QString &ATyped, const QStringList &AExtensions)
            AExtensions.constFirst();
 }
 
+namespace {
+
+// Per TSaveFormat, in its order: the extensions a file of it goes by, first
+// the one a save adds.
+constexpr const char *SaveFormatExtensionTable[] = {
+    ".vao",                      // AnalysisOptions
+    ".vas",                      // AlignmentSession
+    ".vdsx",                     // DataSession
+    ".vtsx",                     // TreeSession
+    ".vex",                      // NativeData
+    ".fas .fasta .fst .fta .fa", // Fasta
+    ".nexus .nex",               // Nexus
+    ".nwk .newick .tre .tree",   // Newick
+    ".txt",                      // Text
+    ".csv",                      // Csv
+    ".xls",                      // Xls
+    ".xlsx",                     // Xlsx
+    ".ods",                      // Ods
+    ".png",                      // Png
+    ".bmp",                      // Bmp
+    ".tif .tiff",                // Tiff
+    ".pdf",                      // Pdf
+    ".scf",                      // Scf
+};
+constexpr int SaveFormatCount = int(std::size(SaveFormatExtensionTable));
+static_assert(SaveFormatCount == int(TSaveFormat::Scf) + 1, "every save format has its extensions");
+
+} // namespace
+
 QStringList SaveFormatExtensions(TSaveFormat AFormat)
 {
-    using F = TSaveFormat;
-    switch (AFormat) {
-    case F::AnalysisOptions:
-        return {QStringLiteral(".vao")};
-    case F::AlignmentSession:
-        return {QStringLiteral(".vas")};
-    case F::DataSession:
-        return {QStringLiteral(".vdsx")};
-    case F::TreeSession:
-        return {QStringLiteral(".vtsx")};
-    case F::NativeData:
-        return {QStringLiteral(".vex")};
-    case F::Fasta:
-        return {QStringLiteral(".fas"), QStringLiteral(".fasta"), QStringLiteral(".fst"),
-                QStringLiteral(".fta"), QStringLiteral(".fa")};
-    case F::Nexus:
-        return {QStringLiteral(".nexus"), QStringLiteral(".nex")};
-    case F::Newick:
-        return {QStringLiteral(".nwk"), QStringLiteral(".newick"), QStringLiteral(".tre"),
-                QStringLiteral(".tree")};
-    case F::Text:
-        return {QStringLiteral(".txt")};
-    case F::Csv:
-        return {QStringLiteral(".csv")};
-    case F::Xls:
-        return {QStringLiteral(".xls")};
-    case F::Xlsx:
-        return {QStringLiteral(".xlsx")};
-    case F::Ods:
-        return {QStringLiteral(".ods")};
-    case F::Png:
-        return {QStringLiteral(".png")};
-    case F::Bmp:
-        return {QStringLiteral(".bmp")};
-    case F::Tiff:
-        return {QStringLiteral(".tif"), QStringLiteral(".tiff")};
-    case F::Pdf:
-        return {QStringLiteral(".pdf")};
-    case F::Scf:
-        return {QStringLiteral(".scf")};
-    }
-    return {};
+    const int f = int(AFormat);
+    if (f < 0 || f >= SaveFormatCount)
+        return {};
+    return QString::fromLatin1(SaveFormatExtensionTable[f]).split(QLatin1Char(' '));
 }
 
 QStringList SaveExtensionsOfName(const QString &AName)
@@ -255,7 +246,7 @@ QStringList SaveExtensionsOfName(const QString &AName)
     const QString suffix = QFileInfo(AName).suffix();
     if (suffix.isEmpty())
         return {};
-    for (int f = 0; f <= int(TSaveFormat::Scf); ++f) {
+    for (int f = 0; f < SaveFormatCount; ++f) {
         const auto format = TSaveFormat(f);
         const QStringList extensions = SaveFormatExtensions(format);
         if (format != TSaveFormat::Text &&
@@ -263,6 +254,16 @@ QStringList SaveExtensionsOfName(const QString &AName)
             return extensions;
     }
     return {};
+}
+
+QStringList SaveExtensionsWith(const QString &AExtension)
+{
+    if (AExtension.isEmpty())
+        return {};
+    QStringList extensions = SaveExtensionsOfName(QStringLiteral("x") + AExtension);
+    extensions.removeAll(AExtension);
+    extensions.prepend(AExtension);
+    return extensions;
 }
 
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension)

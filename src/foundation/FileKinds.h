@@ -78,6 +78,10 @@ QStringList SaveFormatExtensions(TSaveFormat AFormat);
 // Those of the format whose extension AName has ("Newick Export.nwk"); empty
 // for plain text and unknown ones, which are saved as typed.
 QStringList SaveExtensionsOfName(const QString &AName);
+// The extensions a save that adds AExtension (".nex") keeps as typed: it
+// first, then the others of its format (".nexus"), so a name typed with any
+// of them is the file written.
+QStringList SaveExtensionsWith(const QString &AExtension);
 
 // AFileName with AExtension added when its name has no extension.
 QString WithDefaultExtension(const QString &AFileName, const QString &AExtension);

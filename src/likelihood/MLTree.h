@@ -285,11 +285,11 @@ public:
                                     const TSubstitutionModel &AModel) const;
 
     // A deep copy of ASource (a tree of the same sequences): sequences,
-    // nodes, links, site patterns, log likelihood; no taxon of the copy is
-    // marked as outgroup. The copy
-    // owns a model copied from the source's, so it can be optimised on its
-    // own and outlives the source. MaxIter, Delta, OnProgress and the stop
-    // state stay the receiver's.
+    // nodes, links, site patterns, log likelihood. No taxon of the copy is
+    // marked as outgroup: its owner marks its own. The copy owns a model
+    // copied from the source's, so it can be optimised on its own and
+    // outlives the source. MaxIter, Delta, OnProgress and the stop state stay
+    // the receiver's.
     void Assign(const TMLTree &ASource);
 
     // Per-site posterior probabilities from the current partial likelihoods

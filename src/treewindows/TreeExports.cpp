@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 const char *const NewickExportTitle = "Newick Export.nwk";
 const char *const NoGroupsMessage = "No groups have been defined. Nothing to export";
@@ -111,7 +112,9 @@ QString NewickExportOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
         const bool divergence =
             options.DivergenceTimes &&
             M.SubtreeLengths == TTreeViewModel::TSubtreeLengths::CalibratedTimes;
-        return T->GetScaledNewickTree(written, divergence ? T->TimeFactor : 1.0);
+        // Times that run forward (sampled tips) have a negative factor; a
+        // length is the span, as the timetree's own Newick writes it.
+        return T->GetScaledNewickTree(written, divergence ? std::fabs(T->TimeFactor) : 1.0);
     }
     return T->GetNewickTree(options);
 }

@@ -16,6 +16,7 @@
 #include "FixedAnswers.h"
 #include "LocalHttpServer.h"
 #include "RecordingMessageSink.h"
+#include "SaveDialogDriver.h"
 #include "UnreplaceableTargets.h"
 
 #include <QAction>
@@ -489,6 +490,25 @@ TEST_F(BrowserWindowPages, DownloadsArriveWholeAndAFailedOneLeavesTheOldFile)
                               .arg(odd.Pipe)});
     EXPECT_EQ(odd.Entries(), before);
     EXPECT_TRUE(odd.PipeIsEmpty());
+}
+
+// In the save dialog a download named with another extension of its format
+// ("x.fa" for "data.fasta") is written under that name, as any save is.
+TEST_F(BrowserWindowPages, ADownloadKeepsANameTypedWithAnotherExtensionOfItsFormat)
+{
+    TLocalHttpServer server(QStringLiteral(VEXA_TEST_DATA_DIR "/browser/serve_browser_pages.py"));
+    ASSERT_TRUE(server.Running());
+    TChromiumBrowser *w = Window(TChromiumBrowser::BrowserMode);
+    QString finished = QStringLiteral("-");
+    QObject::connect(w, &TChromiumBrowser::DownloadFinished,
+                     [&](const QString &AFile) { finished = AFile; });
+    TSaveDialogDriver driver({Folder.filePath(QStringLiteral("x.fa"))});
+    w->GoToUrl(QUrl(server.Base("good") + QStringLiteral("/data.fasta")));
+    ASSERT_TRUE(WaitUntilTrue([&] { return finished != QLatin1String("-"); }, 60000));
+    EXPECT_EQ(driver.Dialogs, 1);
+    EXPECT_EQ(finished.toStdString(), Folder.filePath(QStringLiteral("x.fa")).toStdString());
+    EXPECT_EQ(FileText(Folder.filePath(QStringLiteral("x.fa"))).toStdString(),
+              ">seq1\nACGTACGTAC\n>seq2\nACGTACGTAA\n");
 }
 
 TEST_F(BrowserWindowPages, APageThatNeverAnswersCanBeStopped)

@@ -22,6 +22,7 @@
 #include "OptionsPageTestSupport.h"
 #include "RecordingMessageSink.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -303,6 +304,22 @@ TEST_F(HtmlOptionsDialog, ReturnPressesOk)
         EXPECT_TRUE(WaitUntilTrue([&] { return Replies.size() > before; }, 20000));
         QTest::qWait(300);
         EXPECT_EQ(Replies.size(), before + 1) << "one Return, one OK";
+    }
+    // The button the user moved to takes Return itself.
+    {
+        ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
+                         QLatin1String(DistMatrixExportPage::TaskName)));
+        Dialog->show();
+        Dialog->activateWindow();
+        int cancels = 0;
+        Dialog->CancelCallback = [&] { ++cancels; };
+        Dialog->CancelButtonImg->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), Dialog->CancelButtonImg);
+        const size_t before = Replies.size();
+        QTest::keyClick(Dialog->CancelButtonImg, Qt::Key_Return);
+        QTest::qWait(300);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(Replies.size(), before) << "Return on Cancel pressed OK";
     }
     // In a box of several lines Return breaks the line.
     ASSERT_TRUE(Load(WritePage(QStringLiteral("lines.html"),

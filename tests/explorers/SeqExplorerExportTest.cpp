@@ -289,6 +289,31 @@ TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
     }
 }
 
+// A name typed with another extension of the format (the filter offers
+// "*.fasta *.fas") is the file written, as in the alignment explorer.
+TEST(SeqExplorerExport, ANameWithAnyExtensionOfItsFormatIsWrittenAsTyped)
+{
+    const struct
+    {
+        const char *Format, *Typed, *Written;
+    } cases[] = {
+        {"Fasta", "typed.fasta", "typed.fasta"},
+        {"Fasta", "typed", "typed.fas"},
+        {"Nexus (PAUP 4.0)", "typed.nexus", "typed.nexus"},
+        {"Phylip 3.0", "typed.txt", "typed.txt.phy"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TExportFixture f(AwkwardData(true));
+        f.Target = f.Dir.filePath(QLatin1String(c.Typed));
+        ASSERT_TRUE(f.Export(Reply(QLatin1String(c.Format))));
+        ASSERT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
+        ASSERT_EQ(f.InEditor.size(), 1);
+        EXPECT_EQ(QFileInfo(f.InEditor[0]).fileName().toStdString(), c.Written);
+        EXPECT_FALSE(f.Written(QLatin1String(c.Written)).isEmpty());
+    }
+}
+
 // The worker reads the data set: until it ends, only its progress window
 // takes input, so nothing edits or closes the data meanwhile.
 TEST(SeqExplorerExport, WhileTheThreadRunsOnlyItsProgressWindowTakesInput)

@@ -70,6 +70,10 @@ TEST(SaveFileDialog, EveryFormatSettlesNamesByOneRule)
     EXPECT_EQ(SaveExtensionsOfName(QStringLiteral("Newick Export.nwk")),
               SaveFormatExtensions(F::Newick));
     EXPECT_EQ(SavedFileName(QStringLiteral("n1.txt"), {}), QStringLiteral("n1.txt"));
+    // A save that adds an extension of its own keeps the others of its format.
+    EXPECT_EQ(SaveExtensionsWith(QStringLiteral(".nex")),
+              (QStringList{QStringLiteral(".nex"), QStringLiteral(".nexus")}));
+    EXPECT_EQ(SaveExtensionsWith(QStringLiteral(".phy")), QStringList{QStringLiteral(".phy")});
 }
 
 // In the real dialog, the question names the file that will be written, and

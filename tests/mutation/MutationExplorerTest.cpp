@@ -532,6 +532,8 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
     SaveAs = Dir.filePath("result.txt");
     Window->ExportCSVActionExecute();
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.txt.csv")));
+    // A workbook by the name the xls would take is not the one named.
+    WriteFileBytes(Dir.filePath("result.xls"), "keep");
     SaveAs = Dir.filePath("result.xlsx");
     {
         // While the workbook is written, a progress window says so.
@@ -561,8 +563,10 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
         SetPleaseWaitViewFactory({});
         EXPECT_EQ(seen, QStringList{"Exporting to Excel / Launching Excel Writer"});
     }
-    // Whatever extension was chosen, the workbook is written as .xls.
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xls")));
+    // The workbook is written as .xls, under the name the save settled on
+    // (and asked about): nothing else is replaced.
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xlsx.xls")));
+    EXPECT_EQ(ReadFileBytes(Dir.filePath("result.xls")), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("result.xlsx")));
     EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
 

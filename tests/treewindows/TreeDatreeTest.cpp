@@ -753,6 +753,18 @@ TEST_F(ExplorerDatree, ASubtreeOfATimetreeExportsItsTimesUnderTheirOwnNames)
                     << clade << (divergence ? " divergence" : " relative");
             }
         }
+        // Where times run forward (tips sampled at dates) the factor is
+        // negative; lengths stay the times' spans, never negative.
+        if (calibrated) {
+            s.OriTree().TimeFactor = -factor;
+            const QMap<QString, double> got = written(true);
+            for (const char *clade : {"a,b", "a,b,c"}) {
+                ASSERT_TRUE(got.contains(QLatin1String(clade))) << clade;
+                EXPECT_NEAR(got[QLatin1String(clade)], times[QLatin1String(clade)] * factor,
+                            1e-4 * std::max(1.0, times[QLatin1String(clade)] * factor))
+                    << clade << " negative factor";
+            }
+        }
     }
 }
 

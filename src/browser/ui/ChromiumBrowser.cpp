@@ -124,8 +124,10 @@ QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QStri
                             const QString &AFilter)
 {
     TSaveFileRequest request{ATitle, AProposed, AFilter};
+    // A name typed with another extension of the file's format ("x.fa" for
+    // "data.fasta") is kept, as in every save dialog.
     if (const QString suffix = QFileInfo(AProposed).suffix(); !suffix.isEmpty())
-        request.Extensions = {QLatin1Char('.') + suffix};
+        request.Extensions = SaveExtensionsWith(QLatin1Char('.') + suffix);
     return AskSaveFileName(AParent, request);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/ui/SaveFileDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -54,7 +55,6 @@ public:
     }
 };
 
-// The page's file inputs use the program's dialogs.
 // What the page says when Return is pressed where it does not break a line
 // or press a button of the page's own.
 const char DefaultKeyMessage[] = "vexa:default-button";
@@ -75,6 +75,7 @@ const char DefaultKeyScript[] = R"((function () {
   }, true);
 })();)";
 
+// The page's file inputs use the program's dialogs.
 class TOptionsPage : public QWebEnginePage
 {
 public:
@@ -568,7 +569,13 @@ void THtmlOptionsDialog::keyPressEvent(QKeyEvent *AEvent)
 {
     if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
         (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        OkButtonImgClick();
+        // A tool button lets Return through to here: the one the user moved
+        // to (Cancel, Help) is pressed, not OK behind it.
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (focused && isAncestorOf(focused))
+            focused->click();
+        else
+            OkButtonImgClick();
         return;
     }
     QWidget::keyPressEvent(AEvent);

@@ -1035,7 +1035,7 @@ bool TV_SeqDataExplorer::AskExportFileName(int AExportType, QString &AFileName)
     name = AbsoluteSaveName(name);
     TSaveFileRequest request;
     request.Filter = SeqExplorerFiles::ExportFileFilter(AExportType);
-    request.Extensions = {SeqExplorerFiles::ExportFileExtension(AExportType)};
+    request.Extensions = SeqExplorerFiles::ExportFileExtensions(AExportType);
     if (!AskSaveFileName || !AskSaveFileName(name, request) || name.isEmpty())
         return false;
     AFileName = SettleSaveFileName(request, name);

@@ -1199,8 +1199,9 @@ void TMutationExplorerForm::ExportExcelActionExecute()
     const QString proposed = FInputFileName.isEmpty() ? QStringLiteral("Vexa_MD_Data.xls")
                                                       : SpreadsheetExportFileName(FInputFileName);
     TSaveFileRequest request{QString(), proposed, filters.join(QStringLiteral(";;"))};
-    request.Extensions =
-        SaveFormatExtensions(TSaveFormat::Xlsx) + SaveFormatExtensions(TSaveFormat::Xls);
+    // The workbook is written as .xls: a name kept as .xlsx would be asked
+    // about while the writer replaced the .xls beside it.
+    request.Extensions = SaveFormatExtensions(TSaveFormat::Xls);
     const QString chosen =
         ChooseSaveFile ? ChooseSaveFile(proposed, filters) : AskSaveFileName(this, request);
     if (chosen.isEmpty())

@@ -3,6 +3,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ui/SaveFileDialog.h"
+#include "results/DisplayMatrixExport.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +24,14 @@ QIcon ToolbarTextIcon(const QString &AText, const QColor &AColor)
 
 namespace {
 
+// What the user chose at the last distance export of this run.
+struct TDistExportChoice
+{
+    QString FormatEntry; // empty: none yet
+    int Precision = -1;  // decimal places; -1: none yet
+    QString WorkbookFile;
+};
+
 // One for the run, as the user sees one export dialog. Main thread only.
 TDistExportChoice &DistExportChoice()
 {
@@ -32,11 +41,6 @@ TDistExportChoice &DistExportChoice()
 
 } // namespace
 
-const TDistExportChoice &LastDistExportChoice()
-{
-    return DistExportChoice();
-}
-
 void ForgetDistExportChoice()
 {
     DistExportChoice() = TDistExportChoice();
@@ -44,8 +48,8 @@ void ForgetDistExportChoice()
 
 void RememberDistExportReply(const QStringList &AReply)
 {
-    // A failure reply is one text; the options are seven.
-    if (AReply.size() < 7)
+    // A failure reply is one text.
+    if (AReply.size() < DistMatrixExportPage::ReplyArgumentCount)
         return;
     bool number = false;
     const int precision = AReply[6].toInt(&number);

@@ -17,16 +17,8 @@ QIcon ToolbarTextIcon(const QString &AText, const QColor &AColor);
 // starts at the workbook chosen last.
 QString ChooseWorkbookExportFile(QWidget *AParent, std::uint8_t AFileKind);
 
-// What the user chose at the last distance export of this run, from whichever
-// matrix window: the next export starts from it.
-struct TDistExportChoice
-{
-    QString FormatEntry; // empty: none yet
-    int Precision = -1;  // decimal places; -1: none yet
-    QString WorkbookFile;
-};
-const TDistExportChoice &LastDistExportChoice();
-// Forgets it, as at a new run.
+// The distance exports start from what the user chose at the last one of
+// this run, from whichever matrix window. This forgets it, as at a new run.
 void ForgetDistExportChoice();
 // Keeps the format and decimal places of an options reply (as the page gives it).
 void RememberDistExportReply(const QStringList &AReply);
