@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,11 +85,14 @@ using TAncStateRecArrayArrayArray = std::vector<TAncStateRecArrayArray>;
 // its ancestor depends only on its class code at a pattern, so it keeps
 // TipSide, per class code and category the S values of its tip vector
 // brought up through its branch, and the ancestor keeps no L1 or L2 for it
-// (TMLTree::DesSide reads either). A cherry (both children taxa) likewise:
-// its side at its ancestor depends only on the pair of its taxa's codes, so
-// it keeps PairIndex, per pattern a row of PairSide (per distinct pair and
-// category S values, PairScale the row's scale count), unless its pairs
-// outgrow a byte; then its ancestor keeps a block.
+// (TMLTree::DesSide reads either). Any clade likewise: its side at its
+// ancestor depends only on its configuration, the characters its taxa show
+// at a pattern, that is on the pair of its children's configurations. Where
+// its children's sides are tables and its distinct configurations fit a
+// byte (and are few beside the patterns, but for a cherry), it keeps
+// PairIndex, per pattern its configuration, a row of PairSide (per
+// configuration and category S values, PairScale the row's scale count),
+// computed once per configuration; otherwise its ancestor keeps a block.
 class TMLTreeNode
 {
 public:
@@ -137,13 +141,16 @@ public:
     TMLScaleBlock Scale0, Scale1, Scale2;
     std::vector<double> TipSide;
     std::vector<std::uint8_t> PairIndex;
-    // The distinct pairs of codes, first and second taxon's.
+    // Per configuration the first and second child's rows (a taxon's code).
     std::vector<std::uint8_t> PairCodes1, PairCodes2;
     std::vector<double> PairSide;
     std::vector<int> PairScale;
-    // The taxa the pair index was made for (-1: none) and whether it fits.
-    int PairTaxon1 = -1;
-    int PairTaxon2 = -1;
+    // The configurations of the children the index was made from (0: none,
+    // see TMLTree::ConfigKeyOf), whether it fits, and the key of this
+    // node's configurations, new whenever the index is made again.
+    std::uint64_t PairKey1 = 0;
+    std::uint64_t PairKey2 = 0;
+    std::uint64_t ConfigKey = 0;
     bool PairFits = false;
     // Set by ShareBlocks: the node whose blocks are read where this node
     // has not written its own (bit ABlock of OwnBlocks).
@@ -214,13 +221,16 @@ public:
     static TMLSideView UpperSide(const TMLTreeNode &ANode);
     // ATaxon's TipSide from its matrices (sized here when new).
     void ComputeTipSide(TMLTreeNode &ATaxon) const;
-    // Whether AChild's side at its ancestor is its pair table: a cherry
-    // whose pair index is that of its present taxa and fits.
+    // Whether AChild's side at its ancestor is its table: a clade whose
+    // index was made from its present children's configurations and fits.
     static bool HasPairSide(const TMLTreeNode &AChild);
-    // ACherry's PairSide from its matrices and its taxa's TipSides (the
-    // index made again when its taxa changed); false, nothing computed, for
-    // a node that is no cherry or whose pairs do not fit a byte.
-    bool ComputePairSide(TMLTreeNode &ACherry) const;
+    // AClade's PairSide from its matrices and its children's tables (the
+    // index made again when their configurations changed); false, nothing
+    // computed, for a node whose side is no table.
+    bool ComputePairSide(TMLTreeNode &AClade) const;
+    // The key of ANode's configurations as its ancestor's index reads them:
+    // a taxon's own, a table clade's ConfigKey, 0 for a clade without table.
+    static std::uint64_t ConfigKeyOf(const TMLTreeNode &ANode);
     // Post-order pass and the log likelihood at the root (LogL not stored).
     // Inside a TMLEvaluationStretch the pass keeps no side blocks.
     double ComputeLogLikelihood();
@@ -386,9 +396,11 @@ private:
     // none for a taxon's side (see TMLTreeNode), a block otherwise.
     void FitSideBlocks();
     void FitSideBlock(TMLTreeNode &AAnc, bool AFirst);
-    // ACherry's pair index for its present taxa (kept when made for them);
-    // returns PairFits.
-    bool FitPairIndex(TMLTreeNode &ACherry) const;
+    // AClade's configuration index from its children's (kept when made
+    // from their present ones, which must be current); returns PairFits.
+    bool FitPairIndex(TMLTreeNode &AClade) const;
+    // FitPairIndex on every clade, descendants first.
+    void FitPairIndices();
     TMLKernelShape Shape() const;
     void RefreshFreq();
     // The blocks below and above the branch of ANode into the buffers.
@@ -613,6 +625,8 @@ private:
 
     int FNoOfPatterns = 0;
     std::vector<TMLTreeNode *> FPostOrder;
+    // The clades whose sides are tables, by depth (FitPairIndices).
+    std::vector<TMLTreeNode *> FTableOrder;
     std::vector<TVisit> FVisitStack;
     TUpperPool FUpper;
     TMLSideBlocks FSide;
@@ -620,6 +634,9 @@ private:
     // The workers' model copies of ComputeProbMatrices.
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
+    // The last ConfigKey given out; taxa's keys lie below its start. The
+    // search workers make indices on their own copies at the same time.
+    mutable std::atomic<std::uint64_t> FConfigStamp{std::uint64_t(1) << 40};
     // Steady-clock milliseconds of the last StopAskedInPass question.
     std::int64_t FLastStopPoll = 0;
     std::unique_ptr<TMLSpectralWork> FSpectral;

@@ -2,6 +2,8 @@
 
 #include "likelihood/WorkerTeam.h"
 
+#include <algorithm>
+
 void TMLTree::Assign(const TMLTree &ASource)
 {
     if (&ASource == this)
@@ -47,6 +49,9 @@ void TMLTree::Assign(const TMLTree &ASource)
     FPostOrder.clear();
     for (const TMLTreeNode *v : ASource.FPostOrder)
         FPostOrder.push_back(mapped(v));
+    // Keys given out from now on are new to the copied nodes too.
+    FConfigStamp = std::max(FConfigStamp.load(), ASource.FConfigStamp.load());
+    FitPairIndices();
     FSide = ASource.FSide;
     FTeam.reset();
 }

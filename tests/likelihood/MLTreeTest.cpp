@@ -545,6 +545,53 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
     }
 }
 
+// Any clade's side depends only on its configuration, the characters its
+// taxa show at a pattern: a clade of three taxa that show few of them keeps
+// one table row per configuration, above as well as beside its cherry, and
+// its ancestor no block; the rows must be the block's values, and the log
+// likelihood that of the same tree rooted where the clade is split.
+TEST(MLTreeStructureTest, CladeTablesHoldOneRowPerConfiguration)
+{
+    const int sites = 240;
+    QStringList seqs = MutatedSeqs(QStringLiteral("ACGT"), 6, sites, 11u);
+    const QStringList triples{QStringLiteral("AAA"), QStringLiteral("AAC"), QStringLiteral("CGT"),
+                              QStringLiteral("--N"), QStringLiteral("N-N")};
+    for (int s = 0; s < sites; ++s)
+        for (int t = 0; t < 3; ++t)
+            seqs[t][s] = triples[(s * 7 / 3) % triples.size()][t];
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
+                            QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t5")};
+    auto data = ReadTestNewick(
+        QStringLiteral("((((t0:0.1,t1:0.2):0.05,t2:0.1):0.1,(t3:0.1,t4:0.3):0.1):0.1,t5:0.3);"),
+        names);
+    auto rerooted = ReadTestNewick(
+        QStringLiteral("(t0:0.1,(t1:0.2,(t2:0.1,((t3:0.1,t4:0.3):0.1,t5:0.4):0.1):0.05):0);"),
+        names);
+    ASSERT_TRUE(data && rerooted);
+    auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
+                               {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+    TMLTree tree(seqs, *data, *model);
+    const double logL = tree.Initialize(false);
+    ASSERT_GT(tree.Patterns.NoOfPatterns(), 2 * int(triples.size()));
+    const TMLTreeNode &clade = *tree.Node[2]->Anc;
+    ASSERT_EQ(clade.CladeSize, 3);
+    EXPECT_TRUE(TMLTree::HasPairSide(clade));
+    // "--N" and "N-N": gaps and N share the rest class, so four configurations.
+    EXPECT_EQ(clade.PairCodes1.size(), 4u);
+    const TMLTreeNode &above = *clade.Anc;
+    EXPECT_TRUE((&clade == above.Des1 ? above.L1 : above.L2).empty());
+    ExpectSidesMatchBlocks(tree, "as built");
+    TMLTree plain(seqs, *rerooted, *model);
+    EXPECT_NEAR(plain.Initialize(false), logL, 1e-9 * std::fabs(logL));
+    tree.NoOfThreads = 3;
+    tree.OptimizeBLens({}, 0, QString());
+    ExpectSidesMatchBlocks(tree, "optimised");
+    TTreeData out(tree.NoOfOTUs, true, true, false);
+    tree.GetTreeData(out);
+    TMLTree fresh(seqs, out, *model);
+    EXPECT_NEAR(fresh.Initialize(false), tree.LogL, 1e-9 * std::fabs(logL));
+}
+
 TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
 {
     // The passes visit larger subtrees first; a node visited before one of
