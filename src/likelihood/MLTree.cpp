@@ -112,6 +112,12 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     copy(Scale0, ASource.Scale0);
     copy(Scale1, ASource.Scale1);
     copy(Scale2, ASource.Scale2);
+    C0 = ASource.C0;
+    C1 = ASource.C1;
+    C2 = ASource.C2;
+    Configs0 = ASource.Configs0;
+    Configs1 = ASource.Configs1;
+    Configs2 = ASource.Configs2;
 }
 
 void TMLTreeNode::ShareBlocks(const TMLTreeNode &ASource)
@@ -182,7 +188,8 @@ std::int64_t TMLTreeNode::MemorySize() const
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
                         bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) +
                         bytes(PairIndex) + bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) +
-                        bytes(PairScale);
+                        bytes(PairScale) + bytes(C0) + bytes(C1) + bytes(C2) + bytes(GapCode) +
+                        bytes(GapCode1) + bytes(GapCode2);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -312,8 +319,8 @@ void TMLTree::InitTree(const TTreeData &ATree)
         Root->Des1->SetSE(Root->Des1->GetSE() + Root->Des2->GetSE());
         Root->Des2->SetSE(0.0);
     }
-    UpdateCladeSizes();
     Initialized = false;
+    UpdateCladeSizes();
 }
 
 std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart)
@@ -360,6 +367,10 @@ void TMLTree::UpdateCladeSizes()
     }
     FPostOrder.assign(order.rbegin(), order.rend());
     FitSideBlocks();
+    // A topology linked anew is set up by Initialize; one changed in place
+    // keeps its configurations current here.
+    if (Initialized)
+        BuildSiteConfig(false);
 }
 
 bool TMLTree::GetTreeData(TTreeData &ATree) const
@@ -436,7 +447,7 @@ void TMLTree::InitTipLikelihoods()
     Patterns.Build(Seqs, *Model);
     FNoOfPatterns = Patterns.NoOfPatterns();
     AllocateBlocks();
-    report(100, "Site configuration initialized");
+    InitGapColumns();
 }
 
 void TMLTree::AllocateBlocks()
@@ -1504,8 +1515,10 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
 
 double TMLTree::Initialize(bool AInitGamma)
 {
-    if (!Initialized)
+    if (!Initialized) {
         InitTipLikelihoods();
+        InitSiteConfig();
+    }
     if (AInitGamma && (Model->NoOfRates > 1 || Model->UseInvar)) {
         // The shape estimate orders all sequences by distance, seconds on
         // large data: a model without a progress event of its own asks the

@@ -65,6 +65,12 @@ struct TReltimeComputerDeleter
     void operator()(TReltimeComputer *AComputer) const;
 };
 
+struct TMLConfigSearch;
+struct TMLTreeSiteConfigDeleter
+{
+    void operator()(TMLConfigSearch *ASearch) const;
+};
+
 // One state and its probability at a node and site.
 struct TAncStateRec
 {
@@ -157,6 +163,19 @@ public:
     const TMLTreeNode *SharedBlocks = nullptr;
     std::uint8_t OwnBlocks = 0;
 
+    // Site configurations of an internal node's three sides, the rest of
+    // the tree (C0), its first and its second descendant's clade (C1, C2):
+    // per pattern the first pattern whose characters on that side are the
+    // same (p itself where a configuration begins), and the number of
+    // configurations. Made by TMLTree::InitSiteConfig; a copy by Assign.
+    std::vector<int> C0, C1, C2;
+    int Configs0 = 0, Configs1 = 0, Configs2 = 0;
+    // Gap codes per gap column (TMLTree::GapColumnOfSite): bit 1 a residue
+    // or any character but a gap, bit 2 a gap; of the node's clade
+    // (GapCode, a taxon's own), and at internal nodes of the tree outside
+    // the second (GapCode1) and the first descendant's clade (GapCode2).
+    std::vector<std::uint8_t> GapCode, GapCode1, GapCode2;
+
 private:
     void AssignFields(const TMLTreeNode &ASource);
 };
@@ -201,8 +220,23 @@ public:
     bool StopAskedInPass();
     static constexpr int StopPollMs = 20;
 
-    // Site patterns and tip codes of the current sequences and weights.
+    // Site patterns and tip codes of the current sequences and weights,
+    // and the taxa's gap codes.
     void InitTipLikelihoods();
+    // Every internal node's site configurations and gap codes, descendants
+    // first ("Iterating site configuration"), then ancestors first ("Post
+    // processing site configuration"); a stop asked raises EVexaStopped.
+    // The tree keeps them current across topology changes
+    // (UpdateCladeSizes).
+    void InitSiteConfig();
+    // ANode's C1, its C2 and gap code, its C0 and outer gap codes, from the
+    // arrays of its descendants and, for C0, of its ancestor; nothing at a
+    // taxon.
+    void MakeDes1Config(TMLTreeNode &ANode);
+    void MakeDes2Config(TMLTreeNode &ANode);
+    void MakeAncConfig(TMLTreeNode &ANode);
+    // The gap column of site 1..NoOfSites.
+    int GapColumnOfSite(int ASite) const { return FGapColumnOfSite[std::size_t(ASite)]; }
 
     void ComputeNodeProbMatrices(TMLTreeNode &ANode);
     // Every branch's matrices, the branches shared among NoOfThreads
@@ -468,9 +502,14 @@ private:
     void
     OnWorkerPatterns(TWorkerTeam *ATeam,
                      const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const;
-    // Whether node ANode has data at pattern-site ASite by the gap codes of
-    // its three sides.
+    // Whether node ANode has data at site ASite by the gap codes of its
+    // three sides: unless they agree on gaps only.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
+    void InitGapColumns();
+    // The configurations of ADes's clade into AOut, and their number.
+    void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs) const;
+    // InitSiteConfig, reporting when AReport.
+    void BuildSiteConfig(bool AReport);
     // The posterior state weights at internal node ANode, pattern APattern
     // (invariant class included), normalised; false without likelihood.
     bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
@@ -627,6 +666,9 @@ private:
     std::vector<TMLTreeNode *> FPostOrder;
     // The clades whose sides are tables, by depth (FitPairIndices).
     std::vector<TMLTreeNode *> FTableOrder;
+    std::unique_ptr<TMLConfigSearch, TMLTreeSiteConfigDeleter> FConfigSearch;
+    std::vector<int> FGapColumnOfSite;
+    int FNoOfGapColumns = 0;
     std::vector<TVisit> FVisitStack;
     TUpperPool FUpper;
     TMLSideBlocks FSide;

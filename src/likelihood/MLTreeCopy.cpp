@@ -34,6 +34,9 @@ void TMLTree::Assign(const TMLTree &ASource)
         Node[i]->Assign(*source);
         // Kept, so that rooting the copy on its outgroup gives the source's tree.
         Node[i]->OutgroupMember = source->OutgroupMember;
+        Node[i]->GapCode = source->GapCode;
+        Node[i]->GapCode1 = source->GapCode1;
+        Node[i]->GapCode2 = source->GapCode2;
     }
     const auto mapped = [this](const TMLTreeNode *ALink) {
         return ALink ? Node[ALink->Index].get() : nullptr;
@@ -52,6 +55,8 @@ void TMLTree::Assign(const TMLTree &ASource)
     // Keys given out from now on are new to the copied nodes too.
     FConfigStamp = std::max(FConfigStamp.load(), ASource.FConfigStamp.load());
     FitPairIndices();
+    FGapColumnOfSite = ASource.FGapColumnOfSite;
+    FNoOfGapColumns = ASource.FNoOfGapColumns;
     FSide = ASource.FSide;
     FTeam.reset();
 }

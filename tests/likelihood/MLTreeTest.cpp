@@ -662,7 +662,7 @@ TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
         EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*v), passLogL, 1e-8 * std::fabs(passLogL));
 }
 
-TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
+TEST(MLTreeProgressTest, SettingUpTheSiteConfigurationsIsReportedAndCanBeStopped)
 {
     const QStringList seqs{QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC"),
                            QStringLiteral("ACCTAC"), QStringLiteral("TCGTAC")};
@@ -675,10 +675,21 @@ TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
     } cases[] = {
         {"run through",
          nullptr,
-         {"0 Initializing site configuration", "100 Site configuration initialized"}},
+         {"0 Initializing site configuration", "33 Iterating site configuration",
+          "67 Iterating site configuration", "100 Iterating site configuration",
+          "33 Post processing site configuration", "67 Post processing site configuration",
+          "100 Post processing site configuration", "100 Site configuration initialized"}},
         {"stopped at the start",
          "Initializing site configuration",
          {"0 Initializing site configuration"}},
+        {"stopped while iterating",
+         "Iterating site configuration",
+         {"0 Initializing site configuration", "33 Iterating site configuration"}},
+        {"stopped while post processing",
+         "Post processing site configuration",
+         {"0 Initializing site configuration", "33 Iterating site configuration",
+          "67 Iterating site configuration", "100 Iterating site configuration",
+          "33 Post processing site configuration"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -694,10 +705,102 @@ TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
         if (c.StopAt) {
             EXPECT_THROW(t.Tree->Initialize(false), EVexaStopped);
             EXPECT_FALSE(t.Tree->Initialized);
+            // The next set-up starts again from the beginning.
+            TSmallTree again(seqs, newick);
+            const double expected = again.Tree->Initialize(false);
+            t.Tree->OnProgress = nullptr;
+            t.Tree->Canceled = false;
+            EXPECT_EQ(t.Tree->Initialize(false), expected);
+            EXPECT_TRUE(t.Tree->Initialized);
         } else {
             EXPECT_TRUE(std::isfinite(t.Tree->Initialize(false)));
             EXPECT_TRUE(t.Tree->Initialized);
         }
         EXPECT_EQ(seen, c.Seen);
     }
+}
+
+// The site configurations of every side: columns that agree within a clade
+// share that side's index at the clade's ancestor but not the whole
+// tree's; gap codes join by their common part, or both where they have
+// none; they follow a topology changed in place.
+TEST(MLSiteConfigTest, IndicesAndGapCodesOfEverySide)
+{
+    // Sites: 1 and 2 agree in t0 and t1 (A A), 1 and 3 in t2 and t3 (C G);
+    // site 4 has t1 and t2 at a gap, site 5 t1, t2 and t3.
+    const QStringList seqs{QStringLiteral("AACCA"), QStringLiteral("AAA--"),
+                           QStringLiteral("CTC--"), QStringLiteral("GTGA-")};
+    TSmallTree t(seqs, QStringLiteral("((t0:0.1,t1:0.1):0.1,(t2:0.1,t3:0.1):0.1);"));
+    TMLTree &tree = *t.Tree;
+    tree.Initialize(false);
+    ASSERT_EQ(tree.Patterns.NoOfPatterns(), 5);
+    const auto pattern = [&](int ASite) { return tree.Patterns.SitePattern()[ASite]; };
+    TMLTreeNode &root = *tree.Root;
+    TMLTreeNode &left = *tree.Node[0]->Anc, &right = *tree.Node[2]->Anc;
+    ASSERT_TRUE(&left == root.Des1 && &right == root.Des2);
+    const std::vector<int> &clade01 = root.C1, &clade23 = root.C2;
+    EXPECT_EQ(clade01[pattern(2)], pattern(1));
+    EXPECT_EQ(clade23[pattern(3)], pattern(1));
+    EXPECT_EQ(clade23[pattern(2)], pattern(2));
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(root.C0[pattern(s)], pattern(s)) << "site " << s;
+    EXPECT_EQ(root.Configs1, 4);
+    EXPECT_EQ(root.Configs0, 5);
+    // Seen from t0's cherry the rest of the tree is t2 and t3.
+    EXPECT_EQ(left.C0, clade23);
+    // Seen from t2's cherry: t0 and t1, through the root.
+    EXPECT_EQ(right.C0, clade01);
+    // The cherries' own sides are their taxa's characters.
+    EXPECT_EQ(left.C1[pattern(2)], pattern(1));
+    EXPECT_EQ(left.C1[pattern(4)], pattern(3));
+    EXPECT_EQ(left.C1[pattern(5)], pattern(1));
+    EXPECT_EQ(left.C2[pattern(5)], pattern(4)); // two gaps: one class
+
+    const auto codes = [&](const TMLTreeNode &v, int ASite) {
+        const int g = tree.GapColumnOfSite(ASite);
+        return std::vector<int>{v.GapCode[g], v.GapCode1.empty() ? 0 : v.GapCode1[g],
+                                v.GapCode2.empty() ? 0 : v.GapCode2[g]};
+    };
+    EXPECT_EQ(codes(left, 1), (std::vector<int>{1, 1, 1}));
+    // Site 4: t0 A, t1 -, t2 -, t3 A. Residue and gap give both.
+    EXPECT_EQ(codes(left, 4), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(codes(right, 4), (std::vector<int>{3, 2, 1}));
+    // Site 5: t0 A, the rest gaps: both and gap give gap.
+    EXPECT_EQ(codes(right, 5), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(codes(root, 5), (std::vector<int>{2, 3, 2}));
+    EXPECT_EQ(codes(*tree.Node[1], 5), (std::vector<int>{2, 0, 0}));
+
+    // t1 and t2 exchanged in place: the clades are now (t0 t2), (t1 t3).
+    std::swap(left.Des2, right.Des1);
+    left.Des2->Anc = &left;
+    right.Des1->Anc = &right;
+    tree.UpdateCladeSizes();
+    EXPECT_EQ(root.C1[pattern(2)], pattern(2));
+    EXPECT_EQ(root.C2[pattern(3)], pattern(1));
+    EXPECT_EQ(root.Configs1, 5);
+}
+
+// A node has data at a site unless the gap codes of its three sides agree
+// on gaps alone; a clade's code is the common part of its two sides', so a
+// clade of one residue among gaps counts as gaps.
+TEST(MLSiteConfigTest, GapTestOfTheStateProbabilities)
+{
+    // Site 1: t0 A, t1 t2 t3 gaps, t4 A, t5 gap; site 2 has no gaps.
+    const QStringList seqs{QStringLiteral("AC"), QStringLiteral("-C"), QStringLiteral("-G"),
+                           QStringLiteral("-G"), QStringLiteral("AT"), QStringLiteral("-T")};
+    TSmallTree t(seqs, QStringLiteral(
+                           "((((t0:0.1,t1:0.1):0.1,(t2:0.1,t3:0.1):0.1):0.1,t4:0.1):0.1,t5:0.1);"));
+    TMLTree &tree = *t.Tree;
+    tree.Initialize(false);
+    tree.ComputeUpperLikelihoods();
+    const TMLTreeNode &v = *tree.Node[4]->Anc; // above t4
+    ASSERT_EQ(v.CladeSize, 5);
+    TAncStateRecArray states;
+    // Its first side's clade is a gap (A - joined with - - gives -), its
+    // second a residue, the rest a gap: the sides agree on gaps.
+    EXPECT_FALSE(tree.GetAncStateProbs(v.Index, 1, states));
+    EXPECT_TRUE(tree.GetAncStateProbs(v.Index, 2, states));
+    // A taxon at a gap has no data there; one with a residue has.
+    EXPECT_FALSE(tree.GetPredictedStateProbs(1, 1, states));
+    EXPECT_TRUE(tree.GetPredictedStateProbs(0, 1, states));
 }

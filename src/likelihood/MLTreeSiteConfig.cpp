@@ -1,0 +1,228 @@
+#include "likelihood/MLTree.h"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+// The first pattern of every configuration: T[p] = the first q with
+// X[q] = X[p] and Y[q] = Y[p]. The scan back over the earlier patterns would
+// take quadratic time on long alignments, once per topology and search
+// trial: an open-addressing table of the pairs seen gives the same first
+// patterns in one pass. Its slots carry the pass they were written in, so it
+// is never cleared.
+struct TMLConfigSearch
+{
+    std::vector<std::uint64_t> Keys;
+    std::vector<int> First;
+    std::vector<std::uint32_t> Pass;
+    std::uint32_t Current = 0;
+
+    int Search(const int *X, const int *Y, int APatterns, int *T)
+    {
+        std::size_t size = 16;
+        while (size < 2 * std::size_t(APatterns))
+            size *= 2;
+        if (Keys.size() != size) {
+            Keys.assign(size, 0);
+            First.assign(size, 0);
+            Pass.assign(size, 0);
+            Current = 0;
+        }
+        if (++Current == 0) {
+            std::fill(Pass.begin(), Pass.end(), 0);
+            Current = 1;
+        }
+        const std::size_t mask = size - 1;
+        int leading = 0;
+        for (int p = 0; p < APatterns; ++p) {
+            const std::uint64_t key =
+                std::uint64_t(std::uint32_t(X[p])) << 32 | std::uint32_t(Y[p]);
+            std::size_t slot = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+            while (Pass[slot] == Current && Keys[slot] != key)
+                slot = (slot + 1) & mask;
+            if (Pass[slot] != Current) {
+                Pass[slot] = Current;
+                Keys[slot] = key;
+                First[slot] = p;
+                ++leading;
+            }
+            T[p] = First[slot];
+        }
+        return leading;
+    }
+};
+
+void TMLTreeSiteConfigDeleter::operator()(TMLConfigSearch *ASearch) const
+{
+    delete ASearch;
+}
+
+namespace {
+
+// Bit 1 a residue or any character but a gap, bit 2 a gap: the two codes'
+// common part, or both where they have none.
+std::uint8_t JoinGapCodes(std::uint8_t a, std::uint8_t b)
+{
+    const std::uint8_t common = a & b;
+    return common ? common : std::uint8_t(a | b);
+}
+
+} // namespace
+
+void TMLTree::InitGapColumns()
+{
+    // Sites with the same taxa at a gap share their gap codes everywhere;
+    // column 0 is that of the sites without gaps.
+    FGapColumnOfSite.assign(std::size_t(NoOfSites) + 1, 0);
+    std::vector<std::string> columns{std::string(std::size_t(NoOfOTUs), '\1')};
+    std::unordered_map<std::string, int> known{{columns.front(), 0}};
+    std::string key(std::size_t(NoOfOTUs), '\1');
+    for (int s = 1; s <= NoOfSites; ++s) {
+        bool gap = false;
+        for (int t = 0; t < NoOfOTUs; ++t) {
+            const bool g = Seqs[t][s - 1] == QLatin1Char('-');
+            key[std::size_t(t)] = g ? '\2' : '\1';
+            gap = gap || g;
+        }
+        if (!gap)
+            continue;
+        const auto [it, inserted] = known.emplace(key, static_cast<int>(columns.size()));
+        if (inserted)
+            columns.push_back(key);
+        FGapColumnOfSite[std::size_t(s)] = it->second;
+    }
+    FNoOfGapColumns = static_cast<int>(columns.size());
+    for (int t = 0; t < NoOfOTUs; ++t) {
+        std::vector<std::uint8_t> &code = Node[std::size_t(t)]->GapCode;
+        code.resize(std::size_t(FNoOfGapColumns));
+        for (int g = 0; g < FNoOfGapColumns; ++g)
+            code[std::size_t(g)] = std::uint8_t(columns[std::size_t(g)][std::size_t(t)]);
+    }
+}
+
+void TMLTree::DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs) const
+{
+    AOut.resize(std::size_t(FNoOfPatterns));
+    if (ADes.IsOTU()) {
+        // A taxon's configuration is its character class.
+        const std::uint8_t *codes = Patterns.Codes(ADes.Index);
+        int first[256];
+        std::fill(std::begin(first), std::end(first), -1);
+        AConfigs = 0;
+        for (int p = 0; p < FNoOfPatterns; ++p) {
+            int &f = first[codes[p]];
+            if (f < 0) {
+                f = p;
+                ++AConfigs;
+            }
+            AOut[std::size_t(p)] = f;
+        }
+        return;
+    }
+    AConfigs = FConfigSearch->Search(ADes.C1.data(), ADes.C2.data(), FNoOfPatterns, AOut.data());
+}
+
+void TMLTree::MakeDes1Config(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU())
+        return;
+    DescendantConfig(*ANode.Des1, ANode.C1, ANode.Configs1);
+}
+
+void TMLTree::MakeDes2Config(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU())
+        return;
+    DescendantConfig(*ANode.Des2, ANode.C2, ANode.Configs2);
+    const std::vector<std::uint8_t> &g1 = ANode.Des1->GapCode, &g2 = ANode.Des2->GapCode;
+    ANode.GapCode.resize(g1.size());
+    for (std::size_t g = 0; g < g1.size(); ++g)
+        ANode.GapCode[g] = JoinGapCodes(g1[g], g2[g]);
+}
+
+void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU())
+        return;
+    ANode.C0.resize(std::size_t(FNoOfPatterns));
+    TMLTreeNode *anc = ANode.Anc;
+    if (!anc) {
+        // The whole tree's configuration, and the gap codes of each side.
+        ANode.Configs0 =
+            FConfigSearch->Search(ANode.C1.data(), ANode.C2.data(), FNoOfPatterns, ANode.C0.data());
+        ANode.GapCode1 = ANode.Des1->GapCode;
+        ANode.GapCode2 = ANode.Des2->GapCode;
+        return;
+    }
+    const bool first = &ANode == anc->Des1;
+    const std::vector<int> &sibling = first ? anc->C2 : anc->C1;
+    if (!anc->Anc) {
+        // Nothing lies above the root: the rest of the tree is the sibling.
+        ANode.C0 = sibling;
+        ANode.Configs0 = first ? anc->Configs2 : anc->Configs1;
+    } else
+        ANode.Configs0 =
+            FConfigSearch->Search(anc->C0.data(), sibling.data(), FNoOfPatterns, ANode.C0.data());
+    const std::vector<std::uint8_t> &outside = first ? anc->GapCode2 : anc->GapCode1;
+    const std::vector<std::uint8_t> &g1 = ANode.Des1->GapCode, &g2 = ANode.Des2->GapCode;
+    ANode.GapCode1.resize(outside.size());
+    ANode.GapCode2.resize(outside.size());
+    for (std::size_t g = 0; g < outside.size(); ++g) {
+        ANode.GapCode1[g] = JoinGapCodes(g1[g], outside[g]);
+        ANode.GapCode2[g] = JoinGapCodes(g2[g], outside[g]);
+    }
+}
+
+void TMLTree::InitSiteConfig()
+{
+    BuildSiteConfig(true);
+}
+
+void TMLTree::BuildSiteConfig(bool AReport)
+{
+    if (!FConfigSearch)
+        FConfigSearch.reset(new TMLConfigSearch);
+    // One report a percent: a large tree would otherwise report thousands
+    // of times for what takes a moment.
+    int last = -1;
+    const auto report = [&](int ACounter, const char *AStatus) {
+        const int internal = std::max(1, NoOfOTUs - 1);
+        const int percent = static_cast<int>(std::nearbyint(100.0 * ACounter / internal));
+        if (AReport && percent != last) {
+            last = percent;
+            DoProgress(percent, QString::fromLatin1(AStatus));
+        }
+    };
+    int counter = 0;
+    for (TMLTreeNode *v : FPostOrder) {
+        if (v->IsOTU())
+            continue;
+        MakeDes1Config(*v);
+        MakeDes2Config(*v);
+        report(++counter, "Iterating site configuration");
+    }
+    counter = 0;
+    last = -1;
+    for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it) {
+        if ((*it)->IsOTU())
+            continue;
+        MakeAncConfig(**it);
+        report(++counter, "Post processing site configuration");
+    }
+    if (AReport)
+        DoProgress(100, QStringLiteral("Site configuration initialized"));
+}
+
+bool TMLTree::HasDataAt(const TMLTreeNode &ANode, int ASite) const
+{
+    const int g = FGapColumnOfSite[std::size_t(ASite)];
+    // A taxon has no codes of the tree beside it: its own decides.
+    const auto code = [g](const std::vector<std::uint8_t> &ACodes) {
+        return ACodes.empty() ? 0 : int(ACodes[std::size_t(g)]);
+    };
+    const int own = code(ANode.GapCode), side1 = code(ANode.GapCode1), side2 = code(ANode.GapCode2);
+    int all = own & side1 & side2;
+    if (all == 0)
+        all = own | side1 | side2;
+    return all != 2;
+}
