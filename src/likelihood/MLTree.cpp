@@ -3,6 +3,7 @@
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLBranchWork.h"
+#include "likelihood/MLConfigRows.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MatrixRoutines.h"
@@ -444,6 +445,7 @@ void TMLTree::InitTipLikelihoods()
             DoProgress(APercent, QString::fromLatin1(AStatus));
     };
     report(0, "Initializing site configuration");
+    FConfigLinks.clear();
     Patterns.Build(Seqs, *Model);
     FNoOfPatterns = Patterns.NoOfPatterns();
     AllocateBlocks();
@@ -769,13 +771,21 @@ void TMLTree::FlushDeferred()
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
                                int ACount) const
 {
-    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const int block = shape.Rates * shape.States;
-    const std::size_t at = std::size_t(AFirst) * block;
-    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
-                           DesSide(AChild, true).From(AFirst, block),
-                           DesSide(AChild, false).From(AFirst, block), AOut + at, AScale + AFirst,
-                           Scaling);
+    const int block = Model->NoOfRates * Model->NoOfStates;
+    const TMLSideView side1 = DesSide(AChild, true), side2 = DesSide(AChild, false);
+    const auto compute = [&](int AFrom, int ALength) {
+        const TMLKernelShape shape{ALength, Model->NoOfRates, Model->NoOfStates};
+        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
+                               side1.From(AFrom, block), side2.From(AFrom, block),
+                               AOut + std::size_t(AFrom) * block, AScale + AFrom, Scaling);
+    };
+    const int *config = SideConfigToCopy(AChild);
+    if (!config) {
+        compute(AFirst, ACount);
+        return;
+    }
+    MLForComputedRuns(config, AFirst, ACount, compute);
+    MLCopyConfigRows(config, AFirst, ACount, block, AOut, AScale);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
@@ -887,23 +897,35 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
 {
     if (ANode.IsOTU() || !ANode.Anc)
         return;
-    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const int block = shape.Rates * shape.States;
-    const std::size_t at = std::size_t(AFirst) * block;
-    MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
-                           UpperSide(*ANode.Anc).From(AFirst, block),
-                           SiblingSide(ANode).From(AFirst, block), ANode.L0.data() + at,
-                           ANode.Scale0.data() + AFirst, Scaling);
+    const int block = Model->NoOfRates * Model->NoOfStates;
+    const TMLSideView upper = UpperSide(*ANode.Anc), sibling = SiblingSide(ANode);
+    double *out = ANode.L0.data();
+    int *scale = ANode.Scale0.data();
+    const auto compute = [&](int AFrom, int ALength) {
+        const TMLKernelShape shape{ALength, Model->NoOfRates, Model->NoOfStates};
+        MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
+                               upper.From(AFrom, block), sibling.From(AFrom, block),
+                               out + std::size_t(AFrom) * block, scale + AFrom, Scaling);
+    };
+    const int *config = UpperConfigToCopy(ANode);
+    if (!config) {
+        compute(AFirst, ACount);
+        return;
+    }
+    MLForComputedRuns(config, AFirst, ACount, compute);
+    MLCopyConfigRows(config, AFirst, ACount, block, out, scale);
 }
 
 void TMLTree::PreparePass()
 {
+    EnsureSiteConfig();
     FitSideBlocks();
     PrepareTables();
 }
 
 void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
 {
+    EnsureSiteConfig();
     RefreshFreq();
     // Blocks from the pool first; new ones are allocated, and filled with
     // zeros, on all the threads of a large tree.

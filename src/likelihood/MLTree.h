@@ -510,6 +510,15 @@ private:
     void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs) const;
     // InitSiteConfig, reporting when AReport.
     void BuildSiteConfig(bool AReport);
+    // The configurations made again, quietly, when the links changed since
+    // they were made (a pass's first step: links are changed in place).
+    void EnsureSiteConfig();
+    std::vector<int> CurrentLinks() const;
+    // The configurations of AChild's side at its ancestor, and of ANode's
+    // upper side, when they are few enough beside the patterns that
+    // copying rows pays; else nullptr (every row computed).
+    const int *SideConfigToCopy(const TMLTreeNode &AChild) const;
+    const int *UpperConfigToCopy(const TMLTreeNode &ANode) const;
     // The posterior state weights at internal node ANode, pattern APattern
     // (invariant class included), normalised; false without likelihood.
     bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
@@ -669,6 +678,9 @@ private:
     std::unique_ptr<TMLConfigSearch, TMLTreeSiteConfigDeleter> FConfigSearch;
     std::vector<int> FGapColumnOfSite;
     int FNoOfGapColumns = 0;
+    // The links the configurations were made for (CurrentLinks); empty
+    // when they are to be made.
+    std::vector<int> FConfigLinks;
     std::vector<TVisit> FVisitStack;
     TUpperPool FUpper;
     TMLSideBlocks FSide;

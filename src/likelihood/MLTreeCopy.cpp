@@ -57,6 +57,7 @@ void TMLTree::Assign(const TMLTree &ASource)
     FitPairIndices();
     FGapColumnOfSite = ASource.FGapColumnOfSite;
     FNoOfGapColumns = ASource.FNoOfGapColumns;
+    FConfigLinks = ASource.FConfigLinks;
     FSide = ASource.FSide;
     FTeam.reset();
 }

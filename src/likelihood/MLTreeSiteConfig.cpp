@@ -209,8 +209,58 @@ void TMLTree::BuildSiteConfig(bool AReport)
         MakeAncConfig(**it);
         report(++counter, "Post processing site configuration");
     }
+    FConfigLinks = CurrentLinks();
     if (AReport)
         DoProgress(100, QStringLiteral("Site configuration initialized"));
+}
+
+std::vector<int> TMLTree::CurrentLinks() const
+{
+    std::vector<int> links;
+    links.reserve(2 * std::size_t(NoOfOTUs) + 1);
+    links.push_back(Root ? Root->Index : -1);
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
+        links.push_back(Node[std::size_t(i)]->Des1->Index);
+        links.push_back(Node[std::size_t(i)]->Des2->Index);
+    }
+    return links;
+}
+
+void TMLTree::EnsureSiteConfig()
+{
+    if (FNoOfPatterns == 0 || FGapColumnOfSite.empty())
+        return;
+    if (FConfigLinks.empty() || FConfigLinks != CurrentLinks())
+        BuildSiteConfig(false);
+}
+
+namespace {
+
+// Copying a row costs about a quarter of computing it, and a range's rows
+// are computed in runs: the copies pay where at most this share of the
+// patterns lead a configuration.
+constexpr int CopyWhenPatternsPerConfig = 4;
+
+const int *ConfigToCopy(const std::vector<int> &AConfig, int AConfigs, int APatterns)
+{
+    if (AConfig.size() != std::size_t(APatterns) ||
+        std::int64_t(AConfigs) * CopyWhenPatternsPerConfig > APatterns)
+        return nullptr;
+    return AConfig.data();
+}
+
+} // namespace
+
+const int *TMLTree::SideConfigToCopy(const TMLTreeNode &AChild) const
+{
+    const TMLTreeNode &anc = *AChild.Anc;
+    return &AChild == anc.Des1 ? ConfigToCopy(anc.C1, anc.Configs1, FNoOfPatterns)
+                               : ConfigToCopy(anc.C2, anc.Configs2, FNoOfPatterns);
+}
+
+const int *TMLTree::UpperConfigToCopy(const TMLTreeNode &ANode) const
+{
+    return ConfigToCopy(ANode.C0, ANode.Configs0, FNoOfPatterns);
 }
 
 bool TMLTree::HasDataAt(const TMLTreeNode &ANode, int ASite) const

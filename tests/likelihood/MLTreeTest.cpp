@@ -804,3 +804,70 @@ TEST(MLSiteConfigTest, GapTestOfTheStateProbabilities)
     EXPECT_FALSE(tree.GetPredictedStateProbs(1, 1, states));
     EXPECT_TRUE(tree.GetPredictedStateProbs(0, 1, states));
 }
+
+// A side of more configurations than a table holds, yet few beside the
+// patterns, computes the rows of the patterns that lead them and copies
+// the others: its block and every upper block must be the one the kernel
+// makes pattern by pattern, and the log likelihood the same at any number
+// of threads and on the same tree rooted elsewhere.
+TEST(MLSiteConfigTest, SidesOfFewConfigurationsHoldEveryPatternsValues)
+{
+    const int sites = 1600, quadruples = 300;
+    QStringList seqs = MutatedSeqs(QStringLiteral("ACGT"), 8, sites, 5u);
+    const QString letters = QStringLiteral("ACGTRY");
+    for (int s = 0; s < sites; ++s)
+        for (int t = 0, q = (s * 37) % quadruples; t < 4; ++t, q /= 6)
+            seqs[t][s] = letters[q % 6];
+    QStringList names;
+    for (int t = 0; t < 8; ++t)
+        names << QStringLiteral("t%1").arg(t);
+    auto data = ReadTestNewick(QStringLiteral("((((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.1):0.1):0.1,"
+                                              "((t4:0.1,t5:0.3):0.1,t6:0.2):0.1):0.1,t7:0.3);"),
+                               names);
+    auto rerooted = ReadTestNewick(QStringLiteral("(t4:0.1,(t5:0.3,(t6:0.2,(((t0:0.1,t1:0.2):0.05,"
+                                                  "(t2:0.1,t3:0.1):0.1):0.1,t7:0.4):0.1):0.1):0);"),
+                                   names);
+    ASSERT_TRUE(data && rerooted);
+    auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
+                               {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+    std::vector<double> logLs;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TMLTree tree(seqs, *data, *model);
+        tree.NoOfThreads = threads;
+        tree.Initialize(false);
+        const int patterns = tree.Patterns.NoOfPatterns();
+        const TMLTreeNode &clade = *tree.Node[0]->Anc->Anc;
+        ASSERT_EQ(clade.CladeSize, 4);
+        const TMLTreeNode &above = *clade.Anc;
+        const int configs = &clade == above.Des1 ? above.Configs1 : above.Configs2;
+        EXPECT_EQ(configs, quadruples);
+        EXPECT_LE(4 * configs, patterns);
+        EXPECT_FALSE(TMLTree::HasPairSide(clade));
+        tree.OptimizeBLens({}, 0, QString());
+        ExpectSidesMatchBlocks(tree, "optimised");
+        logLs.push_back(tree.ComputeUpperLikelihoods());
+        const TMLKernelShape shape{patterns, model->NoOfRates, model->NoOfStates};
+        const std::size_t width = std::size_t(shape.Rates) * shape.States;
+        std::vector<double> block(std::size_t(patterns) * width);
+        std::vector<int> scale(patterns);
+        for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
+            const TMLTreeNode &v = *tree.Node[i];
+            if (!v.Anc)
+                continue;
+            MLCombineThroughBranch(shape, v.ProbFlat.data(), v.BLen < 1e-12,
+                                   TMLTree::UpperSide(*v.Anc), tree.SiblingSide(v), block.data(),
+                                   scale.data(), tree.Scaling);
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), v.L0.begin())) << "node " << i;
+            EXPECT_TRUE(std::equal(scale.begin(), scale.end(), v.Scale0.begin())) << "node " << i;
+        }
+        TTreeData out(tree.NoOfOTUs, true, true, false);
+        tree.GetTreeData(out);
+        TMLTree fresh(seqs, out, *model);
+        EXPECT_NEAR(fresh.Initialize(false), logLs.back(), 1e-9 * std::fabs(logLs.back()));
+    }
+    EXPECT_EQ(logLs[0], logLs[1]);
+    TMLTree other(seqs, *rerooted, *model);
+    TMLTree first(seqs, *data, *model);
+    EXPECT_NEAR(other.Initialize(false), first.Initialize(false), 1e-9 * std::fabs(logLs.front()));
+}
