@@ -768,24 +768,30 @@ void TMLTree::FlushDeferred()
     FDeferred.clear();
 }
 
-void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
-                               int ACount) const
+void TMLTree::CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
+                           const int *AConfig, double *AOut, int *AScale, int AFirst,
+                           int ACount) const
 {
     const int block = Model->NoOfRates * Model->NoOfStates;
-    const TMLSideView side1 = DesSide(AChild, true), side2 = DesSide(AChild, false);
     const auto compute = [&](int AFrom, int ALength) {
         const TMLKernelShape shape{ALength, Model->NoOfRates, Model->NoOfStates};
-        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
-                               side1.From(AFrom, block), side2.From(AFrom, block),
+        MLCombineThroughBranch(shape, ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen),
+                               A.From(AFrom, block), B.From(AFrom, block),
                                AOut + std::size_t(AFrom) * block, AScale + AFrom, Scaling);
     };
-    const int *config = SideConfigToCopy(AChild);
-    if (!config) {
+    if (!AConfig) {
         compute(AFirst, ACount);
         return;
     }
-    MLForComputedRuns(config, AFirst, ACount, compute);
-    MLCopyConfigRows(config, AFirst, ACount, block, AOut, AScale);
+    MLForComputedRuns(AConfig, AFirst, ACount, compute);
+    MLCopyConfigRows(AConfig, AFirst, ACount, block, AOut, AScale);
+}
+
+void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
+                               int ACount) const
+{
+    CombineRange(AChild, DesSide(AChild, true), DesSide(AChild, false), SideConfigToCopy(AChild),
+                 AOut, AScale, AFirst, ACount);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
@@ -897,23 +903,8 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
 {
     if (ANode.IsOTU() || !ANode.Anc)
         return;
-    const int block = Model->NoOfRates * Model->NoOfStates;
-    const TMLSideView upper = UpperSide(*ANode.Anc), sibling = SiblingSide(ANode);
-    double *out = ANode.L0.data();
-    int *scale = ANode.Scale0.data();
-    const auto compute = [&](int AFrom, int ALength) {
-        const TMLKernelShape shape{ALength, Model->NoOfRates, Model->NoOfStates};
-        MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
-                               upper.From(AFrom, block), sibling.From(AFrom, block),
-                               out + std::size_t(AFrom) * block, scale + AFrom, Scaling);
-    };
-    const int *config = UpperConfigToCopy(ANode);
-    if (!config) {
-        compute(AFirst, ACount);
-        return;
-    }
-    MLForComputedRuns(config, AFirst, ACount, compute);
-    MLCopyConfigRows(config, AFirst, ACount, block, out, scale);
+    CombineRange(ANode, UpperSide(*ANode.Anc), SiblingSide(ANode), UpperConfigToCopy(ANode),
+                 ANode.L0.data(), ANode.Scale0.data(), AFirst, ACount);
 }
 
 void TMLTree::PreparePass()

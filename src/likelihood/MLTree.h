@@ -536,6 +536,11 @@ private:
     void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
                           int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
+    // Out = ABranch's matrices times A * B on those patterns; with AConfig
+    // (MLConfigRows.h) only the rows of the patterns that lead their
+    // configuration are computed, the others copied.
+    void CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
+                      const int *AConfig, double *AOut, int *AScale, int AFirst, int ACount) const;
     // ComputeSide's work before its patterns are split; whether AChild's
     // side is a block, left for ComputeSideRange.
     bool PrepareSide(TMLTreeNode &AChild);
