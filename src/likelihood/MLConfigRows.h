@@ -8,6 +8,11 @@
 // lies before the range is computed too, so that ranges worked on at once
 // read nothing of each other; a row's values are the same either way.
 
+// Copying a row costs about a quarter of computing it, and a range's rows
+// are computed in runs: the copies pay where a configuration has at least
+// this many patterns on average.
+constexpr int MLCopyWhenPatternsPerConfig = 4;
+
 // Whether the rows of a pattern are computed in the range.
 inline bool MLComputesRow(const int *AConfig, int p, int AFirst)
 {

@@ -1,5 +1,7 @@
 #include "likelihood/MLTree.h"
 
+#include "likelihood/MLConfigRows.h"
+
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -236,15 +238,10 @@ void TMLTree::EnsureSiteConfig()
 
 namespace {
 
-// Copying a row costs about a quarter of computing it, and a range's rows
-// are computed in runs: the copies pay where at most this share of the
-// patterns lead a configuration.
-constexpr int CopyWhenPatternsPerConfig = 4;
-
 const int *ConfigToCopy(const std::vector<int> &AConfig, int AConfigs, int APatterns)
 {
     if (AConfig.size() != std::size_t(APatterns) ||
-        std::int64_t(AConfigs) * CopyWhenPatternsPerConfig > APatterns)
+        std::int64_t(AConfigs) * MLCopyWhenPatternsPerConfig > APatterns)
         return nullptr;
     return AConfig.data();
 }
