@@ -15,3 +15,55 @@ void MLCopyConfigRows(const int *AConfig, int AFirst, int ACount, int ABlock, do
         AScale[p] = AScale[from];
     }
 }
+
+void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIdentity,
+                       const TMLSideView &A, const TMLSideView &B, const int *AConfig, int AFirst,
+                       int ACount, double *AOut, int *AScale, bool AScaling)
+{
+    const int block = AShape.Rates * AShape.States;
+    const auto compute = [&](int AFrom, int ALength) {
+        const TMLKernelShape shape{ALength, AShape.Rates, AShape.States};
+        MLCombineThroughBranch(shape, P, AIdentity, A.From(AFrom, block), B.From(AFrom, block),
+                               AOut + std::size_t(AFrom) * block, AScale + AFrom, AScaling);
+    };
+    if (!AConfig) {
+        compute(AFirst, ACount);
+        return;
+    }
+    MLForComputedRuns(AConfig, AFirst, ACount, compute);
+    MLCopyConfigRows(AConfig, AFirst, ACount, block, AOut, AScale);
+}
+
+int TMLConfigSearch::Search(const int *X, const int *Y, int APatterns, int *T)
+{
+    std::size_t size = 16;
+    while (size < 2 * std::size_t(APatterns))
+        size *= 2;
+    if (FKeys.size() < size) {
+        FKeys.assign(size, 0);
+        FFirst.assign(size, 0);
+        FPass.assign(size, 0);
+        FCurrent = 0;
+    }
+    if (++FCurrent == 0) {
+        std::fill(FPass.begin(), FPass.end(), 0);
+        FCurrent = 1;
+    }
+    // The slots of the table's first size-many entries (a power of two).
+    const std::size_t mask = size - 1;
+    int configs = 0;
+    for (int p = 0; p < APatterns; ++p) {
+        const std::uint64_t key = std::uint64_t(std::uint32_t(X[p])) << 32 | std::uint32_t(Y[p]);
+        std::size_t slot = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (FPass[slot] == FCurrent && FKeys[slot] != key)
+            slot = (slot + 1) & mask;
+        if (FPass[slot] != FCurrent) {
+            FPass[slot] = FCurrent;
+            FKeys[slot] = key;
+            FFirst[slot] = p;
+            ++configs;
+        }
+        T[p] = FFirst[slot];
+    }
+    return configs;
+}

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "likelihood/MLLikelihoodKernels.h"
+
+#include <cstdint>
+#include <vector>
+
 // Blocks over site patterns where a side shows few configurations: rows of
 // patterns of one configuration hold the same values, so only the pattern
 // that leads each is computed and the others are copied from it. AConfig[p]
@@ -42,3 +47,29 @@ void MLForComputedRuns(const int *AConfig, int AFirst, int ACount, TCompute &&AC
 // from those computed.
 void MLCopyConfigRows(const int *AConfig, int AFirst, int ACount, int ABlock, double *AOut,
                       int *AScale);
+
+// MLCombineThroughBranch on the patterns AFirst..AFirst+ACount-1 of the
+// blocks AOut and AScale (whole blocks, as A and B), with AConfig (nullptr:
+// every row computed) the rows computed and the others copied.
+void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIdentity,
+                       const TMLSideView &A, const TMLSideView &B, const int *AConfig, int AFirst,
+                       int ACount, double *AOut, int *AScale, bool AScaling);
+
+// The first pattern of every configuration of a pair of sides: T[p] = the
+// first q with X[q] = X[p] and Y[q] = Y[p]; returns the number of
+// configurations. A scan back over the earlier patterns would take
+// quadratic time on long alignments, once per topology and search trial:
+// an open-addressing table of the pairs seen gives the same first patterns
+// in one pass. Its slots carry the pass they were written in, so it is
+// never cleared; it grows with the patterns and is then reused.
+class TMLConfigSearch
+{
+public:
+    int Search(const int *X, const int *Y, int APatterns, int *T);
+
+private:
+    std::vector<std::uint64_t> FKeys;
+    std::vector<int> FFirst;
+    std::vector<std::uint32_t> FPass;
+    std::uint32_t FCurrent = 0;
+};

@@ -772,19 +772,8 @@ void TMLTree::CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, con
                            const int *AConfig, double *AOut, int *AScale, int AFirst,
                            int ACount) const
 {
-    const int block = Model->NoOfRates * Model->NoOfStates;
-    const auto compute = [&](int AFrom, int ALength) {
-        const TMLKernelShape shape{ALength, Model->NoOfRates, Model->NoOfStates};
-        MLCombineThroughBranch(shape, ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen),
-                               A.From(AFrom, block), B.From(AFrom, block),
-                               AOut + std::size_t(AFrom) * block, AScale + AFrom, Scaling);
-    };
-    if (!AConfig) {
-        compute(AFirst, ACount);
-        return;
-    }
-    MLForComputedRuns(AConfig, AFirst, ACount, compute);
-    MLCopyConfigRows(AConfig, AFirst, ACount, block, AOut, AScale);
+    MLCombineByConfig(Shape(), ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen), A, B, AConfig,
+                      AFirst, ACount, AOut, AScale, Scaling);
 }
 
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,

@@ -3,6 +3,7 @@
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLBlock.h"
 #include "likelihood/MLBranchWork.h"
+#include "likelihood/MLConfigRows.h"
 #include "likelihood/MLSitePatterns.h"
 #include "likelihood/SubstitutionModel.h"
 
@@ -63,12 +64,6 @@ struct TMLBranchStepWork : TMLSideBlocks
 struct TReltimeComputerDeleter
 {
     void operator()(TReltimeComputer *AComputer) const;
-};
-
-struct TMLConfigSearch;
-struct TMLTreeSiteConfigDeleter
-{
-    void operator()(TMLConfigSearch *ASearch) const;
 };
 
 // One state and its probability at a node and site.
@@ -507,7 +502,7 @@ private:
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
     void InitGapColumns();
     // The configurations of ADes's clade into AOut, and their number.
-    void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs) const;
+    void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs);
     // InitSiteConfig, reporting when AReport.
     void BuildSiteConfig(bool AReport);
     // The configurations made again, quietly, when the links changed since
@@ -680,7 +675,7 @@ private:
     std::vector<TMLTreeNode *> FPostOrder;
     // The clades whose sides are tables, by depth (FitPairIndices).
     std::vector<TMLTreeNode *> FTableOrder;
-    std::unique_ptr<TMLConfigSearch, TMLTreeSiteConfigDeleter> FConfigSearch;
+    TMLConfigSearch FConfigSearch;
     std::vector<int> FGapColumnOfSite;
     int FNoOfGapColumns = 0;
     // The links the configurations were made for (CurrentLinks); empty

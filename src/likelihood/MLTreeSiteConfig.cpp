@@ -6,59 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-// The first pattern of every configuration: T[p] = the first q with
-// X[q] = X[p] and Y[q] = Y[p]. The scan back over the earlier patterns would
-// take quadratic time on long alignments, once per topology and search
-// trial: an open-addressing table of the pairs seen gives the same first
-// patterns in one pass. Its slots carry the pass they were written in, so it
-// is never cleared.
-struct TMLConfigSearch
-{
-    std::vector<std::uint64_t> Keys;
-    std::vector<int> First;
-    std::vector<std::uint32_t> Pass;
-    std::uint32_t Current = 0;
-
-    int Search(const int *X, const int *Y, int APatterns, int *T)
-    {
-        std::size_t size = 16;
-        while (size < 2 * std::size_t(APatterns))
-            size *= 2;
-        if (Keys.size() != size) {
-            Keys.assign(size, 0);
-            First.assign(size, 0);
-            Pass.assign(size, 0);
-            Current = 0;
-        }
-        if (++Current == 0) {
-            std::fill(Pass.begin(), Pass.end(), 0);
-            Current = 1;
-        }
-        const std::size_t mask = size - 1;
-        int leading = 0;
-        for (int p = 0; p < APatterns; ++p) {
-            const std::uint64_t key =
-                std::uint64_t(std::uint32_t(X[p])) << 32 | std::uint32_t(Y[p]);
-            std::size_t slot = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-            while (Pass[slot] == Current && Keys[slot] != key)
-                slot = (slot + 1) & mask;
-            if (Pass[slot] != Current) {
-                Pass[slot] = Current;
-                Keys[slot] = key;
-                First[slot] = p;
-                ++leading;
-            }
-            T[p] = First[slot];
-        }
-        return leading;
-    }
-};
-
-void TMLTreeSiteConfigDeleter::operator()(TMLConfigSearch *ASearch) const
-{
-    delete ASearch;
-}
-
 namespace {
 
 // Bit 1 a residue or any character but a gap, bit 2 a gap: the two codes'
@@ -102,7 +49,7 @@ void TMLTree::InitGapColumns()
     }
 }
 
-void TMLTree::DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs) const
+void TMLTree::DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs)
 {
     AOut.resize(std::size_t(FNoOfPatterns));
     if (ADes.IsOTU()) {
@@ -121,7 +68,7 @@ void TMLTree::DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, 
         }
         return;
     }
-    AConfigs = FConfigSearch->Search(ADes.C1.data(), ADes.C2.data(), FNoOfPatterns, AOut.data());
+    AConfigs = FConfigSearch.Search(ADes.C1.data(), ADes.C2.data(), FNoOfPatterns, AOut.data());
 }
 
 void TMLTree::MakeDes1Config(TMLTreeNode &ANode)
@@ -151,7 +98,7 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
     if (!anc) {
         // The whole tree's configuration, and the gap codes of each side.
         ANode.Configs0 =
-            FConfigSearch->Search(ANode.C1.data(), ANode.C2.data(), FNoOfPatterns, ANode.C0.data());
+            FConfigSearch.Search(ANode.C1.data(), ANode.C2.data(), FNoOfPatterns, ANode.C0.data());
         ANode.GapCode1 = ANode.Des1->GapCode;
         ANode.GapCode2 = ANode.Des2->GapCode;
         return;
@@ -164,7 +111,7 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
         ANode.Configs0 = first ? anc->Configs2 : anc->Configs1;
     } else
         ANode.Configs0 =
-            FConfigSearch->Search(anc->C0.data(), sibling.data(), FNoOfPatterns, ANode.C0.data());
+            FConfigSearch.Search(anc->C0.data(), sibling.data(), FNoOfPatterns, ANode.C0.data());
     const std::vector<std::uint8_t> &outside = first ? anc->GapCode2 : anc->GapCode1;
     const std::vector<std::uint8_t> &g1 = ANode.Des1->GapCode, &g2 = ANode.Des2->GapCode;
     ANode.GapCode1.resize(outside.size());
@@ -182,8 +129,6 @@ void TMLTree::InitSiteConfig()
 
 void TMLTree::BuildSiteConfig(bool AReport)
 {
-    if (!FConfigSearch)
-        FConfigSearch.reset(new TMLConfigSearch);
     // One report a percent: a large tree would otherwise report thousands
     // of times for what takes a moment.
     int last = -1;
