@@ -54,7 +54,11 @@ int TMLConfigSearch::Search(const int *X, const int *Y, int APatterns, int *T)
     int configs = 0;
     for (int p = 0; p < APatterns; ++p) {
         const std::uint64_t key = std::uint64_t(std::uint32_t(X[p])) << 32 | std::uint32_t(Y[p]);
-        std::size_t slot = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        // Both halves of the key mixed into the low bits.
+        std::uint64_t h = key ^ key >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        std::size_t slot = std::size_t(h) & mask;
         while (FPass[slot] == FCurrent && FKeys[slot] != key)
             slot = (slot + 1) & mask;
         if (FPass[slot] != FCurrent) {
