@@ -2,7 +2,9 @@
 
 #include "likelihood/MLConfigRows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
