@@ -221,8 +221,9 @@ public:
     // Every internal node's site configurations and gap codes, descendants
     // first ("Iterating site configuration"), then ancestors first ("Post
     // processing site configuration"); a stop asked raises EVexaStopped.
-    // The tree keeps them current across topology changes
-    // (UpdateCladeSizes).
+    // They follow a topology changed in place at UpdateCladeSizes or at
+    // the next whole pass or branch-length optimisation; the single-node
+    // updates read them as they are.
     void InitSiteConfig();
     // ANode's C1, its C2 and gap code, its C0 and outer gap codes, from the
     // arrays of its descendants and, for C0, of its ancestor; nothing at a
@@ -508,7 +509,9 @@ private:
     // The configurations made again, quietly, when the links changed since
     // they were made (a pass's first step: links are changed in place).
     void EnsureSiteConfig();
-    std::vector<int> CurrentLinks() const;
+    // Root and descendants of every internal node, by index.
+    void StoreLinks(std::vector<int> &ALinks) const;
+    bool LinksAre(const std::vector<int> &ALinks) const;
     // The configurations of AChild's side at its ancestor, and of ANode's
     // upper side, when they are few enough beside the patterns that
     // copying rows pays; else nullptr (every row computed).
@@ -678,7 +681,7 @@ private:
     TMLConfigSearch FConfigSearch;
     std::vector<int> FGapColumnOfSite;
     int FNoOfGapColumns = 0;
-    // The links the configurations were made for (CurrentLinks); empty
+    // The links the configurations were made for (StoreLinks); empty
     // when they are to be made.
     std::vector<int> FConfigLinks;
     std::vector<TVisit> FVisitStack;

@@ -158,28 +158,37 @@ void TMLTree::BuildSiteConfig(bool AReport)
         MakeAncConfig(**it);
         report(++counter, "Post processing site configuration");
     }
-    FConfigLinks = CurrentLinks();
+    StoreLinks(FConfigLinks);
     if (AReport)
         DoProgress(100, QStringLiteral("Site configuration initialized"));
 }
 
-std::vector<int> TMLTree::CurrentLinks() const
+void TMLTree::StoreLinks(std::vector<int> &ALinks) const
 {
-    std::vector<int> links;
-    links.reserve(2 * std::size_t(NoOfOTUs) + 1);
-    links.push_back(Root ? Root->Index : -1);
+    ALinks.clear();
+    ALinks.push_back(Root ? Root->Index : -1);
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
-        links.push_back(Node[std::size_t(i)]->Des1->Index);
-        links.push_back(Node[std::size_t(i)]->Des2->Index);
+        ALinks.push_back(Node[std::size_t(i)]->Des1->Index);
+        ALinks.push_back(Node[std::size_t(i)]->Des2->Index);
     }
-    return links;
+}
+
+bool TMLTree::LinksAre(const std::vector<int> &ALinks) const
+{
+    if (ALinks.size() != 2 * std::size_t(NoOfOTUs) - 1 || ALinks[0] != (Root ? Root->Index : -1))
+        return false;
+    for (int i = NoOfOTUs, k = 1; i < 2 * NoOfOTUs - 1; ++i, k += 2)
+        if (ALinks[std::size_t(k)] != Node[std::size_t(i)]->Des1->Index ||
+            ALinks[std::size_t(k) + 1] != Node[std::size_t(i)]->Des2->Index)
+            return false;
+    return true;
 }
 
 void TMLTree::EnsureSiteConfig()
 {
     if (FNoOfPatterns == 0 || FGapColumnOfSite.empty())
         return;
-    if (FConfigLinks.empty() || FConfigLinks != CurrentLinks())
+    if (!LinksAre(FConfigLinks))
         BuildSiteConfig(false);
 }
 
