@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-void MLCopyConfigRows(const int *AConfig, int AFirst, int ACount, int ABlock, double *AOut,
+void MLCopyConfigRows(const int *APrevious, int AFirst, int ACount, int ABlock, double *AOut,
                       int *AScale)
 {
     for (int p = AFirst, end = AFirst + ACount; p < end; ++p) {
-        const int from = AConfig[p];
-        if (MLComputesRow(AConfig, p, AFirst))
+        const int from = APrevious[p];
+        if (from < AFirst)
             continue;
         const double *row = AOut + std::size_t(from) * ABlock;
         std::copy(row, row + ABlock, AOut + std::size_t(p) * ABlock);
@@ -16,8 +16,17 @@ void MLCopyConfigRows(const int *AConfig, int AFirst, int ACount, int ABlock, do
     }
 }
 
+void MLPreviousPatterns(const int *AConfig, int APatterns, int *APrevious, int *ALast)
+{
+    for (int p = 0; p < APatterns; ++p) {
+        const int first = AConfig[p];
+        APrevious[p] = first == p ? -1 : ALast[first];
+        ALast[first] = p;
+    }
+}
+
 void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIdentity,
-                       const TMLSideView &A, const TMLSideView &B, const int *AConfig, int AFirst,
+                       const TMLSideView &A, const TMLSideView &B, const int *APrevious, int AFirst,
                        int ACount, double *AOut, int *AScale, bool AScaling)
 {
     const int block = AShape.Rates * AShape.States;
@@ -26,12 +35,12 @@ void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIden
         MLCombineThroughBranch(shape, P, AIdentity, A.From(AFrom, block), B.From(AFrom, block),
                                AOut + std::size_t(AFrom) * block, AScale + AFrom, AScaling);
     };
-    if (!AConfig) {
+    if (!APrevious) {
         compute(AFirst, ACount);
         return;
     }
-    MLForComputedRuns(AConfig, AFirst, ACount, compute);
-    MLCopyConfigRows(AConfig, AFirst, ACount, block, AOut, AScale);
+    MLForComputedRuns(APrevious, AFirst, ACount, compute);
+    MLCopyConfigRows(APrevious, AFirst, ACount, block, AOut, AScale);
 }
 
 int TMLConfigSearch::Search(const int *X, const int *Y, int APatterns, int *T)

@@ -6,12 +6,13 @@
 #include <vector>
 
 // Blocks over site patterns where a side shows few configurations: rows of
-// patterns of one configuration hold the same values, so only the pattern
-// that leads each is computed and the others are copied from it. AConfig[p]
-// is the first pattern of p's configuration (p itself where one begins).
-// Within a range AFirst..AFirst+ACount-1 a pattern whose leading pattern
-// lies before the range is computed too, so that ranges worked on at once
-// read nothing of each other; a row's values are the same either way.
+// patterns of one configuration hold the same values, so only the first
+// pattern of each is computed and the others are copied from it.
+// APrevious[p] is the pattern before p of p's configuration, -1 where p is
+// its first. Within a range AFirst..AFirst+ACount-1 a pattern is computed
+// where none before it in the range shares its configuration: ranges
+// worked on at once read nothing of each other, and a row's values are the
+// same either way.
 
 // Copying a row costs about a quarter of computing it, and a range's rows
 // are computed in runs: the copies pay where a configuration has at least
@@ -19,40 +20,44 @@
 constexpr int MLCopyWhenPatternsPerConfig = 4;
 
 // Whether the rows of a pattern are computed in the range.
-inline bool MLComputesRow(const int *AConfig, int p, int AFirst)
+inline bool MLComputesRow(const int *APrevious, int p, int AFirst)
 {
-    return AConfig[p] == p || AConfig[p] < AFirst;
+    return APrevious[p] < AFirst;
 }
 
 // ACompute(first, count) on each run of patterns of the range whose rows
 // are computed, in pattern order.
 template <class TCompute>
-void MLForComputedRuns(const int *AConfig, int AFirst, int ACount, TCompute &&ACompute)
+void MLForComputedRuns(const int *APrevious, int AFirst, int ACount, TCompute &&ACompute)
 {
     const int end = AFirst + ACount;
     for (int p = AFirst; p < end;) {
-        if (!MLComputesRow(AConfig, p, AFirst)) {
+        if (!MLComputesRow(APrevious, p, AFirst)) {
             ++p;
             continue;
         }
         int q = p + 1;
-        while (q < end && MLComputesRow(AConfig, q, AFirst))
+        while (q < end && MLComputesRow(APrevious, q, AFirst))
             ++q;
         ACompute(p, q - p);
         p = q;
     }
 }
 
-// The other rows of the range (ABlock values each) and their scale counts
-// from those computed.
-void MLCopyConfigRows(const int *AConfig, int AFirst, int ACount, int ABlock, double *AOut,
+// The other rows of the range (ABlock values each) and their scale counts,
+// in pattern order from the rows before them.
+void MLCopyConfigRows(const int *APrevious, int AFirst, int ACount, int ABlock, double *AOut,
                       int *AScale);
 
+// APrevious from AConfig (per pattern the first pattern of its
+// configuration); ALast is work space of APatterns entries.
+void MLPreviousPatterns(const int *AConfig, int APatterns, int *APrevious, int *ALast);
+
 // MLCombineThroughBranch on the patterns AFirst..AFirst+ACount-1 of the
-// blocks AOut and AScale (whole blocks, as A and B), with AConfig (nullptr:
-// every row computed) the rows computed and the others copied.
+// blocks AOut and AScale (whole blocks, as A and B), with APrevious
+// (nullptr: every row computed) the rows computed and the others copied.
 void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIdentity,
-                       const TMLSideView &A, const TMLSideView &B, const int *AConfig, int AFirst,
+                       const TMLSideView &A, const TMLSideView &B, const int *APrevious, int AFirst,
                        int ACount, double *AOut, int *AScale, bool AScaling);
 
 // The first pattern of every configuration of a pair of sides: T[p] = the

@@ -119,6 +119,9 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     Configs0 = ASource.Configs0;
     Configs1 = ASource.Configs1;
     Configs2 = ASource.Configs2;
+    Prev0 = ASource.Prev0;
+    Prev1 = ASource.Prev1;
+    Prev2 = ASource.Prev2;
 }
 
 void TMLTreeNode::ShareBlocks(const TMLTreeNode &ASource)
@@ -189,8 +192,9 @@ std::int64_t TMLTreeNode::MemorySize() const
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
                         bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) +
                         bytes(PairIndex) + bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) +
-                        bytes(PairScale) + bytes(C0) + bytes(C1) + bytes(C2) + bytes(GapCode) +
-                        bytes(GapCode1) + bytes(GapCode2);
+                        bytes(PairScale) + bytes(C0) + bytes(C1) + bytes(C2) + bytes(Prev0) +
+                        bytes(Prev1) + bytes(Prev2) + bytes(GapCode) + bytes(GapCode1) +
+                        bytes(GapCode2);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -769,10 +773,10 @@ void TMLTree::FlushDeferred()
 }
 
 void TMLTree::CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
-                           const int *AConfig, double *AOut, int *AScale, int AFirst,
+                           const int *APrevious, double *AOut, int *AScale, int AFirst,
                            int ACount) const
 {
-    MLCombineByConfig(Shape(), ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen), A, B, AConfig,
+    MLCombineByConfig(Shape(), ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen), A, B, APrevious,
                       AFirst, ACount, AOut, AScale, Scaling);
 }
 

@@ -165,6 +165,10 @@ public:
     // configurations. Made by TMLTree::InitSiteConfig; a copy by Assign.
     std::vector<int> C0, C1, C2;
     int Configs0 = 0, Configs1 = 0, Configs2 = 0;
+    // For a side of few configurations beside the patterns, whose blocks
+    // copy rows: per pattern the one before it of its configuration, -1
+    // for the first (MLConfigRows.h); empty for any other side.
+    std::vector<int> Prev0, Prev1, Prev2;
     // Gap codes per gap column (TMLTree::GapColumnOfSite): bit 1 a residue
     // or any character but a gap, bit 2 a gap; of the node's clade
     // (GapCode, a taxon's own), and at internal nodes of the tree outside
@@ -506,15 +510,19 @@ private:
     void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs);
     // InitSiteConfig, reporting when AReport.
     void BuildSiteConfig(bool AReport);
+    // APrevious from AConfig of ACount configurations where a side's
+    // blocks copy rows by them, else emptied.
+    void FitPrevious(const std::vector<int> &AConfig, int ACount, std::vector<int> &APrevious);
     // The configurations made again, quietly, when the links changed since
     // they were made (a pass's first step: links are changed in place).
     void EnsureSiteConfig();
     // Root and descendants of every internal node, by index.
     void StoreLinks(std::vector<int> &ALinks) const;
     bool LinksAre(const std::vector<int> &ALinks) const;
-    // The configurations of AChild's side at its ancestor, and of ANode's
-    // upper side, when they are few enough beside the patterns that
-    // copying rows pays; else nullptr (every row computed).
+    // The previous patterns of the configurations of AChild's side at its
+    // ancestor, and of ANode's upper side, when they are few enough beside
+    // the patterns that copying rows pays; else nullptr (every row
+    // computed).
     const int *SideConfigToCopy(const TMLTreeNode &AChild) const;
     const int *UpperConfigToCopy(const TMLTreeNode &ANode) const;
     // The posterior state weights at internal node ANode, pattern APattern
@@ -534,11 +542,12 @@ private:
     void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
                           int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
-    // Out = ABranch's matrices times A * B on those patterns; with AConfig
-    // (MLConfigRows.h) only the rows of the patterns that lead their
-    // configuration are computed, the others copied.
+    // Out = ABranch's matrices times A * B on those patterns; with
+    // APrevious (MLConfigRows.h) only the first row of each configuration
+    // in the range is computed, the others copied.
     void CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
-                      const int *AConfig, double *AOut, int *AScale, int AFirst, int ACount) const;
+                      const int *APrevious, double *AOut, int *AScale, int AFirst,
+                      int ACount) const;
     // ComputeSide's work before its patterns are split; whether AChild's
     // side is a block, left for ComputeSideRange.
     bool PrepareSide(TMLTreeNode &AChild);
@@ -679,6 +688,7 @@ private:
     // The clades whose sides are tables, by depth (FitPairIndices).
     std::vector<TMLTreeNode *> FTableOrder;
     TMLConfigSearch FConfigSearch;
+    std::vector<int> FConfigLast;
     std::vector<int> FGapColumnOfSite;
     int FNoOfGapColumns = 0;
     // The links the configurations were made for (StoreLinks); empty

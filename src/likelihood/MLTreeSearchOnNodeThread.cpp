@@ -97,6 +97,8 @@ void TMLTreeSearchOnNodeThread::Initialize()
     FLocal.clear();
     FOwnFirst.resize(positions);
     FUpperFirst.resize(positions);
+    FOwnPrevious.resize(positions);
+    FUpperPrevious.resize(positions);
     FOwn.assign(positions, {});
     FUpper.assign(positions, {});
     const int patterns = FTree.Patterns.NoOfPatterns();
@@ -502,7 +504,7 @@ void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild)
                                                BlockLength(shape), shape.Patterns);
     MLCombineByConfig(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch,
                       FTree.DesSide(AChild, true), FTree.DesSide(AChild, false),
-                      OwnConfig(AChild).First, 0, shape.Patterns, out.first.data(),
+                      OwnConfig(AChild).Previous, 0, shape.Patterns, out.first.data(),
                       out.second.data(), FTree.Scaling);
 }
 
@@ -513,7 +515,7 @@ void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
     const auto out = x.WritableBlock(0, BlockLength(shape), shape.Patterns);
     const int at = PositionOf(&x);
     MLCombineByConfig(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, TMLTree::UpperSide(*x.Anc),
-                      FTree.SiblingSide(x), at >= 0 ? FUpper[std::size_t(at)].First : nullptr, 0,
+                      FTree.SiblingSide(x), at >= 0 ? FUpper[std::size_t(at)].Previous : nullptr, 0,
                       shape.Patterns, out.first.data(), out.second.data(), FTree.Scaling);
 }
 
@@ -538,27 +540,31 @@ TMLTreeSearchOnNodeThread::TConfig TMLTreeSearchOnNodeThread::OwnConfig(const TM
         return {};
     const bool first = anc->Des1 == &orig;
     const std::vector<int> &config = first ? anc->C1 : anc->C2;
-    const int count = first ? anc->Configs1 : anc->Configs2;
-    const int patterns = FTree.Patterns.NoOfPatterns();
-    if (config.size() != std::size_t(patterns) ||
-        std::int64_t(count) * MLCopyWhenPatternsPerConfig > patterns)
+    const std::vector<int> &previous = first ? anc->Prev1 : anc->Prev2;
+    const std::size_t patterns = std::size_t(FTree.Patterns.NoOfPatterns());
+    if (config.size() != patterns || previous.size() != patterns)
         return {};
-    return {config.data(), count};
+    return {config.data(), previous.data(), first ? anc->Configs1 : anc->Configs2};
 }
 
-TMLTreeSearchOnNodeThread::TConfig
-TMLTreeSearchOnNodeThread::Pair(const TConfig &A, const TConfig &B, std::vector<int> &AOut)
+TMLTreeSearchOnNodeThread::TConfig TMLTreeSearchOnNodeThread::Pair(const TConfig &A,
+                                                                   const TConfig &B,
+                                                                   std::vector<int> &AFirst,
+                                                                   std::vector<int> &APrevious)
 {
     // A pair has at least as many configurations as either side: none to
     // make where one side has too many already.
     const int patterns = FTree.Patterns.NoOfPatterns();
     if (!A.First || !B.First)
         return {};
-    AOut.resize(std::size_t(patterns));
-    const int count = FConfigSearch.Search(A.First, B.First, patterns, AOut.data());
+    AFirst.resize(std::size_t(patterns));
+    const int count = FConfigSearch.Search(A.First, B.First, patterns, AFirst.data());
     if (std::int64_t(count) * MLCopyWhenPatternsPerConfig > patterns)
         return {};
-    return {AOut.data(), count};
+    APrevious.resize(std::size_t(patterns));
+    FConfigLast.resize(std::size_t(patterns));
+    MLPreviousPatterns(AFirst.data(), patterns, APrevious.data(), FConfigLast.data());
+    return {AFirst.data(), APrevious.data(), count};
 }
 
 void TMLTreeSearchOnNodeThread::MakeOwnConfig(const TMLTreeNode &x)
@@ -573,7 +579,7 @@ void TMLTreeSearchOnNodeThread::MakeOwnConfig(const TMLTreeNode &x)
         FOwn[at] = {};
         return;
     }
-    FOwn[at] = Pair(OwnConfig(*x.Des1), OwnConfig(*x.Des2), FOwnFirst[at]);
+    FOwn[at] = Pair(OwnConfig(*x.Des1), OwnConfig(*x.Des2), FOwnFirst[at], FOwnPrevious[at]);
 }
 
 void TMLTreeSearchOnNodeThread::UpperConfigsDown(const TMLTreeNode &x)
@@ -594,13 +600,12 @@ void TMLTreeSearchOnNodeThread::UpperConfigsDown(const TMLTreeNode &x)
             UpperConfigsDown(*x.Des2);
             return;
         }
-        const int patterns = FTree.Patterns.NoOfPatterns();
-        if (orig.C0.size() == std::size_t(patterns) &&
-            std::int64_t(orig.Configs0) * MLCopyWhenPatternsPerConfig <= patterns)
-            above = {orig.C0.data(), orig.Configs0};
+        const std::size_t patterns = std::size_t(FTree.Patterns.NoOfPatterns());
+        if (orig.C0.size() == patterns && orig.Prev0.size() == patterns)
+            above = {orig.C0.data(), orig.Prev0.data(), orig.Configs0};
     } else
         above = FUpper[std::size_t(PositionOf(&anc))];
-    FUpper[at] = Pair(above, sibling, FUpperFirst[at]);
+    FUpper[at] = Pair(above, sibling, FUpperFirst[at], FUpperPrevious[at]);
     UpperConfigsDown(*x.Des1);
     UpperConfigsDown(*x.Des2);
 }

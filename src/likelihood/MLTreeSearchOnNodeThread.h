@@ -126,12 +126,13 @@ private:
     void BlocksUp(TMLTreeNode &x);
     void CopyNode(int APosition, TMLTreeNode &AOrig);
     // Site configurations of the local tree (TMLTree::InitSiteConfig): a
-    // side's first pattern of each configuration and their number, where
-    // they are few enough that its blocks copy rows (First nullptr
-    // otherwise).
+    // side's first pattern of each configuration, the previous one of each
+    // pattern's (MLConfigRows.h) and their number, where they are few
+    // enough that its blocks copy rows (nullptr otherwise).
     struct TConfig
     {
         const int *First = nullptr;
+        const int *Previous = nullptr;
         int Count = 0;
     };
     int PositionOf(const TMLTreeNode *ANode) const;
@@ -142,9 +143,10 @@ private:
     // each rearrangement from its descendants' and its ancestor's.
     void MakeOwnConfig(const TMLTreeNode &x);
     void UpperConfigsDown(const TMLTreeNode &x);
-    // The configurations of the pair of sides A and B into AOut, when both
-    // are known and few enough that the pair's may be.
-    TConfig Pair(const TConfig &A, const TConfig &B, std::vector<int> &AOut);
+    // The configurations of the pair of sides A and B into AFirst and
+    // APrevious, when both are known and few enough that the pair's may be.
+    TConfig Pair(const TConfig &A, const TConfig &B, std::vector<int> &AFirst,
+                 std::vector<int> &APrevious);
 
     TMLTree &FTree;
     std::unique_ptr<TGammaRateVariationModel> FModel;
@@ -168,7 +170,8 @@ private:
     std::vector<TDoubleMatrix> FProb;
     TMLBranchStepWork FStepWork;
     // By local position: the clade's and the upper configurations made here.
-    std::vector<std::vector<int>> FOwnFirst, FUpperFirst;
+    std::vector<std::vector<int>> FOwnFirst, FUpperFirst, FOwnPrevious, FUpperPrevious;
+    std::vector<int> FConfigLast;
     std::vector<TConfig> FOwn, FUpper;
     TMLConfigSearch FConfigSearch;
 };

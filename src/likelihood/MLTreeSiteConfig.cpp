@@ -78,6 +78,7 @@ void TMLTree::MakeDes1Config(TMLTreeNode &ANode)
     if (ANode.IsOTU())
         return;
     DescendantConfig(*ANode.Des1, ANode.C1, ANode.Configs1);
+    FitPrevious(ANode.C1, ANode.Configs1, ANode.Prev1);
 }
 
 void TMLTree::MakeDes2Config(TMLTreeNode &ANode)
@@ -85,6 +86,7 @@ void TMLTree::MakeDes2Config(TMLTreeNode &ANode)
     if (ANode.IsOTU())
         return;
     DescendantConfig(*ANode.Des2, ANode.C2, ANode.Configs2);
+    FitPrevious(ANode.C2, ANode.Configs2, ANode.Prev2);
     const std::vector<std::uint8_t> &g1 = ANode.Des1->GapCode, &g2 = ANode.Des2->GapCode;
     ANode.GapCode.resize(g1.size());
     for (std::size_t g = 0; g < g1.size(); ++g)
@@ -103,6 +105,7 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
             FConfigSearch.Search(ANode.C1.data(), ANode.C2.data(), FNoOfPatterns, ANode.C0.data());
         ANode.GapCode1 = ANode.Des1->GapCode;
         ANode.GapCode2 = ANode.Des2->GapCode;
+        ANode.Prev0.clear();
         return;
     }
     const bool first = &ANode == anc->Des1;
@@ -114,6 +117,7 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
     } else
         ANode.Configs0 =
             FConfigSearch.Search(anc->C0.data(), sibling.data(), FNoOfPatterns, ANode.C0.data());
+    FitPrevious(ANode.C0, ANode.Configs0, ANode.Prev0);
     const std::vector<std::uint8_t> &outside = first ? anc->GapCode2 : anc->GapCode1;
     const std::vector<std::uint8_t> &g1 = ANode.Des1->GapCode, &g2 = ANode.Des2->GapCode;
     ANode.GapCode1.resize(outside.size());
@@ -122,6 +126,17 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
         ANode.GapCode1[g] = JoinGapCodes(g1[g], outside[g]);
         ANode.GapCode2[g] = JoinGapCodes(g2[g], outside[g]);
     }
+}
+
+void TMLTree::FitPrevious(const std::vector<int> &AConfig, int ACount, std::vector<int> &APrevious)
+{
+    if (std::int64_t(ACount) * MLCopyWhenPatternsPerConfig > FNoOfPatterns) {
+        std::vector<int>().swap(APrevious);
+        return;
+    }
+    APrevious.resize(std::size_t(FNoOfPatterns));
+    FConfigLast.resize(std::size_t(FNoOfPatterns));
+    MLPreviousPatterns(AConfig.data(), FNoOfPatterns, APrevious.data(), FConfigLast.data());
 }
 
 void TMLTree::InitSiteConfig()
@@ -194,12 +209,9 @@ void TMLTree::EnsureSiteConfig()
 
 namespace {
 
-const int *ConfigToCopy(const std::vector<int> &AConfig, int AConfigs, int APatterns)
+const int *ConfigToCopy(const std::vector<int> &APrevious, int APatterns)
 {
-    if (AConfig.size() != std::size_t(APatterns) ||
-        std::int64_t(AConfigs) * MLCopyWhenPatternsPerConfig > APatterns)
-        return nullptr;
-    return AConfig.data();
+    return APrevious.size() == std::size_t(APatterns) ? APrevious.data() : nullptr;
 }
 
 } // namespace
@@ -207,13 +219,12 @@ const int *ConfigToCopy(const std::vector<int> &AConfig, int AConfigs, int APatt
 const int *TMLTree::SideConfigToCopy(const TMLTreeNode &AChild) const
 {
     const TMLTreeNode &anc = *AChild.Anc;
-    return &AChild == anc.Des1 ? ConfigToCopy(anc.C1, anc.Configs1, FNoOfPatterns)
-                               : ConfigToCopy(anc.C2, anc.Configs2, FNoOfPatterns);
+    return ConfigToCopy(&AChild == anc.Des1 ? anc.Prev1 : anc.Prev2, FNoOfPatterns);
 }
 
 const int *TMLTree::UpperConfigToCopy(const TMLTreeNode &ANode) const
 {
-    return ConfigToCopy(ANode.C0, ANode.Configs0, FNoOfPatterns);
+    return ConfigToCopy(ANode.Prev0, FNoOfPatterns);
 }
 
 bool TMLTree::HasDataAt(const TMLTreeNode &ANode, int ASite) const
