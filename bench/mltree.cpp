@@ -10,6 +10,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "likelihood/MLBlock.h"
+#include "likelihood/MLConfigRows.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -107,6 +108,44 @@ void Evaluate(benchmark::State &AState, bool AStretch)
     }
     AState.counters["LogL"] = logL;
     AState.counters["Patterns"] = tree.Patterns.NoOfPatterns();
+    // What the site configurations save: over every side of every internal
+    // node (the descendants' and, but at the root, the upper one) the
+    // patterns, the configurations, and the rows a pass computes (a table
+    // side's configurations, a side of few configurations its leading
+    // patterns, any other side every pattern).
+    const long long P = tree.Patterns.NoOfPatterns();
+    // Beside them the rows computed with tables for cherries alone.
+    long long sides = 0, configs = 0, rows = 0, cherryRows = 0;
+    const auto side = [&](int AConfigs, long long ARows, long long ACherryRows) {
+        sides += P;
+        configs += AConfigs;
+        rows += ARows;
+        cherryRows += ACherryRows;
+    };
+    const auto dense = [&](int AConfigs) {
+        return AConfigs * MLCopyWhenPatternsPerConfig <= P ? AConfigs : P;
+    };
+    for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
+        const TMLTreeNode &v = *tree.Node[i];
+        for (const bool first : {true, false}) {
+            const TMLTreeNode &d = first ? *v.Des1 : *v.Des2;
+            const int c = first ? v.Configs1 : v.Configs2;
+            const bool cherry = !d.IsOTU() && d.Des1->IsOTU() && d.Des2->IsOTU();
+            side(c,
+                 d.IsOTU()                 ? 0
+                 : TMLTree::HasPairSide(d) ? c
+                                           : dense(c),
+                 d.IsOTU()                           ? 0
+                 : cherry && TMLTree::HasPairSide(d) ? c
+                                                     : P);
+        }
+        if (v.Anc)
+            side(v.Configs0, dense(v.Configs0), P);
+    }
+    AState.counters["SidePatterns"] = double(sides);
+    AState.counters["SideConfigurations"] = double(configs);
+    AState.counters["SideRowsComputed"] = double(rows);
+    AState.counters["SideRowsWithCherryTablesAlone"] = double(cherryRows);
 }
 
 void MLEvaluate(benchmark::State &AState)

@@ -3,6 +3,7 @@
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLBranchWork.h"
+#include "likelihood/MLConfigRows.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MatrixRoutines.h"
@@ -28,8 +29,9 @@ constexpr double ZeroBranch = 1e-12;
 // fewer than MinNodesPerItem.
 constexpr int MatrixNodesPerItem = 32;
 constexpr int MinNodesPerItem = 8;
-// A cherry's pair index is one byte per pattern.
-constexpr std::size_t MaxCherryPairs = 255;
+// A clade's configuration index is one byte per pattern (255 marks a free
+// slot while it is made).
+constexpr std::size_t MaxCladeConfigs = 255;
 // The size of one scratch side of the in-cache pass: the live ones, about
 // log2 of the taxa (each node's larger subtree first), stay within the
 // core's own cache together. Measured: smaller runs pay for reading every
@@ -111,6 +113,15 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     copy(Scale0, ASource.Scale0);
     copy(Scale1, ASource.Scale1);
     copy(Scale2, ASource.Scale2);
+    C0 = ASource.C0;
+    C1 = ASource.C1;
+    C2 = ASource.C2;
+    Configs0 = ASource.Configs0;
+    Configs1 = ASource.Configs1;
+    Configs2 = ASource.Configs2;
+    Prev0 = ASource.Prev0;
+    Prev1 = ASource.Prev1;
+    Prev2 = ASource.Prev2;
 }
 
 void TMLTreeNode::ShareBlocks(const TMLTreeNode &ASource)
@@ -167,8 +178,9 @@ void TMLTreeNode::AssignFields(const TMLTreeNode &ASource)
     PairCodes2 = ASource.PairCodes2;
     PairSide = ASource.PairSide;
     PairScale = ASource.PairScale;
-    PairTaxon1 = ASource.PairTaxon1;
-    PairTaxon2 = ASource.PairTaxon2;
+    PairKey1 = ASource.PairKey1;
+    PairKey2 = ASource.PairKey2;
+    ConfigKey = ASource.ConfigKey;
     PairFits = ASource.PairFits;
 }
 
@@ -180,7 +192,9 @@ std::int64_t TMLTreeNode::MemorySize() const
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
                         bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) +
                         bytes(PairIndex) + bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) +
-                        bytes(PairScale);
+                        bytes(PairScale) + bytes(C0) + bytes(C1) + bytes(C2) + bytes(Prev0) +
+                        bytes(Prev1) + bytes(Prev2) + bytes(GapCode) + bytes(GapCode1) +
+                        bytes(GapCode2);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -310,8 +324,8 @@ void TMLTree::InitTree(const TTreeData &ATree)
         Root->Des1->SetSE(Root->Des1->GetSE() + Root->Des2->GetSE());
         Root->Des2->SetSE(0.0);
     }
-    UpdateCladeSizes();
     Initialized = false;
+    UpdateCladeSizes();
 }
 
 void TMLTree::ShareRootBranchSE()
@@ -364,6 +378,10 @@ void TMLTree::UpdateCladeSizes()
     }
     FPostOrder.assign(order.rbegin(), order.rend());
     FitSideBlocks();
+    // A topology linked anew is set up by Initialize; one changed in place
+    // keeps its configurations current here.
+    if (Initialized)
+        BuildSiteConfig(false);
 }
 
 bool TMLTree::GetTreeData(TTreeData &ATree) const
@@ -437,10 +455,11 @@ void TMLTree::InitTipLikelihoods()
             DoProgress(APercent, QString::fromLatin1(AStatus));
     };
     report(0, "Initializing site configuration");
+    FConfigLinks.clear();
     Patterns.Build(Seqs, *Model);
     FNoOfPatterns = Patterns.NoOfPatterns();
     AllocateBlocks();
-    report(100, "Site configuration initialized");
+    InitGapColumns();
 }
 
 void TMLTree::AllocateBlocks()
@@ -456,8 +475,9 @@ void TMLTree::AllocateBlocks()
         v.NoOfPatterns = FNoOfPatterns;
         TMLBlock().swap(v.L0);
         TMLScaleBlock().swap(v.Scale0);
-        // The codes are new: every pair index is made again.
-        v.PairTaxon1 = v.PairTaxon2 = -1;
+        // The codes are new: every configuration index is made again.
+        v.PairKey1 = v.PairKey2 = v.ConfigKey = 0;
+        v.PairFits = false;
     }
     FitSideBlocks();
     // Nothing lies above the root: its upper block is the one block read
@@ -485,7 +505,9 @@ void TMLTree::FitSideBlocks()
 {
     // A new tree's blocks are made zeroed page by page by the system, which
     // on a large tree takes longer than a pass: on all the threads. Each
-    // node's work touches that node and its children alone.
+    // node's work touches that node and its children alone, once the
+    // configuration indices, which hang on each other, are made.
+    FitPairIndices();
     const int count = NoOfOTUs - 1;
     OnNodes(NodeTeam(count), count, [&](int, int AItem) {
         TMLTreeNode &v = *Node[std::size_t(NoOfOTUs + AItem)];
@@ -499,78 +521,117 @@ void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
     TMLTreeNode *child = AFirst ? AAnc.Des1 : AAnc.Des2;
     if (!child)
         return;
-    FitPairIndex(*child);
     const bool block = !child->IsOTU() && !HasPairSide(*child);
     const std::size_t size = block ? BlockLength() : 0;
     FitBlock(AFirst ? AAnc.L1 : AAnc.L2, size);
     FitBlock(AFirst ? AAnc.Scale1 : AAnc.Scale2, block ? std::size_t(FNoOfPatterns) : 0);
 }
 
-bool TMLTree::FitPairIndex(TMLTreeNode &ACherry) const
+std::uint64_t TMLTree::ConfigKeyOf(const TMLTreeNode &ANode)
 {
-    if (ACherry.IsOTU() || !ACherry.Des1->IsOTU() || !ACherry.Des2->IsOTU())
+    if (ANode.IsOTU())
+        return std::uint64_t(ANode.Index) + 1;
+    return ANode.PairFits ? ANode.ConfigKey : 0;
+}
+
+bool TMLTree::FitPairIndex(TMLTreeNode &AClade) const
+{
+    if (AClade.IsOTU())
         return false;
-    const int a = ACherry.Des1->Index;
-    const int b = ACherry.Des2->Index;
-    if (ACherry.PairTaxon1 == a && ACherry.PairTaxon2 == b)
-        return ACherry.PairFits;
-    ACherry.PairTaxon1 = a;
-    ACherry.PairTaxon2 = b;
-    ACherry.PairCodes1.clear();
-    ACherry.PairCodes2.clear();
-    ACherry.PairIndex.resize(FNoOfPatterns);
-    const std::uint8_t *codes1 = Patterns.Codes(a);
-    const std::uint8_t *codes2 = Patterns.Codes(b);
-    const int rows = Patterns.TipTableRows();
-    std::vector<int> slot(std::size_t(rows) * rows, -1);
-    ACherry.PairFits = true;
+    const std::uint64_t key1 = ConfigKeyOf(*AClade.Des1);
+    const std::uint64_t key2 = ConfigKeyOf(*AClade.Des2);
+    if (key1 && key2 && AClade.PairKey1 == key1 && AClade.PairKey2 == key2)
+        return AClade.PairFits;
+    AClade.PairKey1 = key1;
+    AClade.PairKey2 = key2;
+    AClade.PairFits = false;
+    AClade.ConfigKey = 0;
+    const auto rowsOf = [this](const TMLTreeNode &AChild) {
+        return AChild.IsOTU()
+                   ? std::pair(Patterns.Codes(AChild.Index), Patterns.TipTableRows())
+                   : std::pair(AChild.PairIndex.data(), static_cast<int>(AChild.PairCodes1.size()));
+    };
+    const auto clear = [&AClade] {
+        std::vector<std::uint8_t>().swap(AClade.PairIndex);
+        std::vector<std::uint8_t>().swap(AClade.PairCodes1);
+        std::vector<std::uint8_t>().swap(AClade.PairCodes2);
+        std::vector<double>().swap(AClade.PairSide);
+        std::vector<int>().swap(AClade.PairScale);
+    };
+    if (!key1 || !key2) {
+        clear();
+        return false;
+    }
+    // A cherry's table never costs more than its block; a larger clade's
+    // rows are read through the index, which pays when they are few.
+    const bool cherry = AClade.Des1->IsOTU() && AClade.Des2->IsOTU();
+    const std::size_t most =
+        cherry ? MaxCladeConfigs : std::min<std::size_t>(MaxCladeConfigs, FNoOfPatterns / 2);
+    const auto [codes1, rows1] = rowsOf(*AClade.Des1);
+    const auto [codes2, rows2] = rowsOf(*AClade.Des2);
+    AClade.PairCodes1.clear();
+    AClade.PairCodes2.clear();
+    AClade.PairIndex.resize(FNoOfPatterns);
+    std::vector<std::uint8_t> slot(std::size_t(rows1) * rows2, std::uint8_t(MaxCladeConfigs));
     for (int p = 0; p < FNoOfPatterns; ++p) {
-        int &pair = slot[std::size_t(codes1[p]) * rows + codes2[p]];
-        if (pair < 0) {
-            if (ACherry.PairCodes1.size() == MaxCherryPairs) {
-                ACherry.PairFits = false;
-                break;
+        std::uint8_t &config = slot[std::size_t(codes1[p]) * rows2 + codes2[p]];
+        if (config == MaxCladeConfigs) {
+            if (AClade.PairCodes1.size() == most) {
+                clear();
+                return false;
             }
-            pair = static_cast<int>(ACherry.PairCodes1.size());
-            ACherry.PairCodes1.push_back(codes1[p]);
-            ACherry.PairCodes2.push_back(codes2[p]);
+            config = static_cast<std::uint8_t>(AClade.PairCodes1.size());
+            AClade.PairCodes1.push_back(codes1[p]);
+            AClade.PairCodes2.push_back(codes2[p]);
         }
-        ACherry.PairIndex[p] = static_cast<std::uint8_t>(pair);
+        AClade.PairIndex[p] = config;
     }
-    if (ACherry.PairFits) {
-        // Sized with the index: a table read before its first pass is
-        // stale, as a block would be, not missing.
-        ACherry.PairSide.resize(ACherry.PairCodes1.size() * Model->NoOfRates * Model->NoOfStates);
-        ACherry.PairScale.resize(ACherry.PairCodes1.size());
-    } else {
-        std::vector<std::uint8_t>().swap(ACherry.PairIndex);
-        std::vector<std::uint8_t>().swap(ACherry.PairCodes1);
-        std::vector<std::uint8_t>().swap(ACherry.PairCodes2);
-        std::vector<double>().swap(ACherry.PairSide);
-        std::vector<int>().swap(ACherry.PairScale);
-    }
-    return ACherry.PairFits;
+    AClade.PairFits = true;
+    AClade.ConfigKey = FConfigStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Sized with the index: a table read before its first pass is stale,
+    // as a block would be, not missing.
+    AClade.PairSide.resize(AClade.PairCodes1.size() * Model->NoOfRates * Model->NoOfStates);
+    AClade.PairScale.resize(AClade.PairCodes1.size());
+    return true;
+}
+
+void TMLTree::FitPairIndices()
+{
+    FTableOrder.clear();
+    for (TMLTreeNode *v : FPostOrder)
+        if (v != Root && FitPairIndex(*v))
+            FTableOrder.push_back(v);
+    // By depth: the tables of one depth read only those below it, so each
+    // depth's are made at once.
+    std::stable_sort(
+        FTableOrder.begin(), FTableOrder.end(),
+        [](const TMLTreeNode *a, const TMLTreeNode *b) { return a->Depth < b->Depth; });
 }
 
 bool TMLTree::HasPairSide(const TMLTreeNode &AChild)
 {
-    return !AChild.IsOTU() && AChild.Des1->IsOTU() && AChild.Des2->IsOTU() && AChild.PairFits &&
-           AChild.PairTaxon1 == AChild.Des1->Index && AChild.PairTaxon2 == AChild.Des2->Index;
+    return !AChild.IsOTU() && AChild.PairFits && AChild.PairKey1 == ConfigKeyOf(*AChild.Des1) &&
+           AChild.PairKey2 == ConfigKeyOf(*AChild.Des2);
 }
 
-bool TMLTree::ComputePairSide(TMLTreeNode &ACherry) const
+bool TMLTree::ComputePairSide(TMLTreeNode &AClade) const
 {
-    if (!FitPairIndex(ACherry))
+    if (!FitPairIndex(AClade))
         return false;
-    const int pairs = static_cast<int>(ACherry.PairCodes1.size());
-    const TMLKernelShape shape{pairs, Model->NoOfRates, Model->NoOfStates};
-    ACherry.PairSide.resize(std::size_t(pairs) * shape.Rates * shape.States);
-    ACherry.PairScale.resize(pairs);
-    // The same products a block would hold, once per distinct pair.
-    MLCombineThroughBranch(shape, ACherry.ProbFlat.data(), IsZeroBranch(ACherry.BLen),
-                           MLTableSide(ACherry.PairCodes1.data(), ACherry.Des1->TipSide.data()),
-                           MLTableSide(ACherry.PairCodes2.data(), ACherry.Des2->TipSide.data()),
-                           ACherry.PairSide.data(), ACherry.PairScale.data(), Scaling);
+    const int configs = static_cast<int>(AClade.PairCodes1.size());
+    const TMLKernelShape shape{configs, Model->NoOfRates, Model->NoOfStates};
+    AClade.PairSide.resize(std::size_t(configs) * shape.Rates * shape.States);
+    AClade.PairScale.resize(configs);
+    const auto table = [](const TMLTreeNode &AChild, const std::vector<std::uint8_t> &ARows) {
+        return AChild.IsOTU()
+                   ? MLTableSide(ARows.data(), AChild.TipSide.data())
+                   : MLTableSide(ARows.data(), AChild.PairSide.data(), AChild.PairScale.data());
+    };
+    // The same products a block would hold, once per configuration.
+    MLCombineThroughBranch(shape, AClade.ProbFlat.data(), IsZeroBranch(AClade.BLen),
+                           table(*AClade.Des1, AClade.PairCodes1),
+                           table(*AClade.Des2, AClade.PairCodes2), AClade.PairSide.data(),
+                           AClade.PairScale.data(), Scaling);
     return true;
 }
 
@@ -666,8 +727,9 @@ bool TMLTree::PrepareSide(TMLTreeNode &AChild)
         ComputeTipSide(AChild);
         return false;
     }
+    const bool table = ComputePairSide(AChild);
     FitSideBlock(*AChild.Anc, &AChild == AChild.Anc->Des1);
-    return !ComputePairSide(AChild);
+    return !table;
 }
 
 void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
@@ -716,16 +778,19 @@ void TMLTree::FlushDeferred()
     FDeferred.clear();
 }
 
+void TMLTree::CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
+                           const int *APrevious, double *AOut, int *AScale, int AFirst,
+                           int ACount) const
+{
+    MLCombineByConfig(Shape(), ABranch.ProbFlat.data(), IsZeroBranch(ABranch.BLen), A, B, APrevious,
+                      AFirst, ACount, AOut, AScale, Scaling);
+}
+
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
                                int ACount) const
 {
-    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const int block = shape.Rates * shape.States;
-    const std::size_t at = std::size_t(AFirst) * block;
-    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
-                           DesSide(AChild, true).From(AFirst, block),
-                           DesSide(AChild, false).From(AFirst, block), AOut + at, AScale + AFirst,
-                           Scaling);
+    CombineRange(AChild, DesSide(AChild, true), DesSide(AChild, false), SideConfigToCopy(AChild),
+                 AOut, AScale, AFirst, ACount);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
@@ -837,23 +902,20 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
 {
     if (ANode.IsOTU() || !ANode.Anc)
         return;
-    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const int block = shape.Rates * shape.States;
-    const std::size_t at = std::size_t(AFirst) * block;
-    MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
-                           UpperSide(*ANode.Anc).From(AFirst, block),
-                           SiblingSide(ANode).From(AFirst, block), ANode.L0.data() + at,
-                           ANode.Scale0.data() + AFirst, Scaling);
+    CombineRange(ANode, UpperSide(*ANode.Anc), SiblingSide(ANode), UpperConfigToCopy(ANode),
+                 ANode.L0.data(), ANode.Scale0.data(), AFirst, ACount);
 }
 
 void TMLTree::PreparePass()
 {
+    EnsureSiteConfig();
     FitSideBlocks();
     PrepareTables();
 }
 
 void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
 {
+    EnsureSiteConfig();
     RefreshFreq();
     // Blocks from the pool first; new ones are allocated, and filled with
     // zeros, on all the threads of a large tree.
@@ -877,24 +939,21 @@ void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
 
 void TMLTree::PrepareTables()
 {
-    // The taxa's and cherries' sides are whole small tables: computed
+    // The taxa's and table clades' sides are whole small tables: computed
     // here, once, so that no two workers write one; on a large tree the
-    // tables are shared out node by node, the taxa's first, which the
-    // cherries' are made from.
+    // tables are shared out node by node, the taxa's first, then the
+    // clades' depth by depth, each from the tables below it.
     RefreshFreq();
-    const int nodes = static_cast<int>(FPostOrder.size());
-    TWorkerTeam *team = NodeTeam(nodes);
-    const auto tables = [&](bool ATaxa) {
-        OnNodes(team, nodes, [&](int, int ANode) {
-            TMLTreeNode &v = *FPostOrder[std::size_t(ANode)];
-            if (ATaxa && v.IsOTU())
-                ComputeTipSide(v);
-            else if (!ATaxa && v.Anc)
-                ComputePairSide(v);
-        });
-    };
-    tables(true);
-    tables(false);
+    OnNodes(NodeTeam(NoOfOTUs), NoOfOTUs, [&](int, int ANode) { ComputeTipSide(*Node[ANode]); });
+    for (std::size_t from = 0; from < FTableOrder.size();) {
+        std::size_t to = from;
+        while (to < FTableOrder.size() && FTableOrder[to]->Depth == FTableOrder[from]->Depth)
+            ++to;
+        const int count = static_cast<int>(to - from);
+        OnNodes(NodeTeam(count), count,
+                [&](int, int ANode) { ComputePairSide(*FTableOrder[from + std::size_t(ANode)]); });
+        from = to;
+    }
 }
 
 void TMLTree::PassRange(int AFirst, int ACount)
@@ -1468,8 +1527,10 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
 
 double TMLTree::Initialize(bool AInitGamma)
 {
-    if (!Initialized)
+    if (!Initialized) {
         InitTipLikelihoods();
+        InitSiteConfig();
+    }
     if (AInitGamma && (Model->NoOfRates > 1 || Model->UseInvar)) {
         // The shape estimate orders all sequences by distance, seconds on
         // large data: a model without a progress event of its own asks the

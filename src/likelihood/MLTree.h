@@ -3,11 +3,13 @@
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLBlock.h"
 #include "likelihood/MLBranchWork.h"
+#include "likelihood/MLConfigRows.h"
 #include "likelihood/MLSitePatterns.h"
 #include "likelihood/SubstitutionModel.h"
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,11 +86,14 @@ using TAncStateRecArrayArrayArray = std::vector<TAncStateRecArrayArray>;
 // its ancestor depends only on its class code at a pattern, so it keeps
 // TipSide, per class code and category the S values of its tip vector
 // brought up through its branch, and the ancestor keeps no L1 or L2 for it
-// (TMLTree::DesSide reads either). A cherry (both children taxa) likewise:
-// its side at its ancestor depends only on the pair of its taxa's codes, so
-// it keeps PairIndex, per pattern a row of PairSide (per distinct pair and
-// category S values, PairScale the row's scale count), unless its pairs
-// outgrow a byte; then its ancestor keeps a block.
+// (TMLTree::DesSide reads either). Any clade likewise: its side at its
+// ancestor depends only on its configuration, the characters its taxa show
+// at a pattern, that is on the pair of its children's configurations. Where
+// its children's sides are tables and its distinct configurations fit a
+// byte (and are few beside the patterns, but for a cherry), it keeps
+// PairIndex, per pattern its configuration, a row of PairSide (per
+// configuration and category S values, PairScale the row's scale count),
+// computed once per configuration; otherwise its ancestor keeps a block.
 class TMLTreeNode
 {
 public:
@@ -137,18 +142,38 @@ public:
     TMLScaleBlock Scale0, Scale1, Scale2;
     std::vector<double> TipSide;
     std::vector<std::uint8_t> PairIndex;
-    // The distinct pairs of codes, first and second taxon's.
+    // Per configuration the first and second child's rows (a taxon's code).
     std::vector<std::uint8_t> PairCodes1, PairCodes2;
     std::vector<double> PairSide;
     std::vector<int> PairScale;
-    // The taxa the pair index was made for (-1: none) and whether it fits.
-    int PairTaxon1 = -1;
-    int PairTaxon2 = -1;
+    // The configurations of the children the index was made from (0: none,
+    // see TMLTree::ConfigKeyOf), whether it fits, and the key of this
+    // node's configurations, new whenever the index is made again.
+    std::uint64_t PairKey1 = 0;
+    std::uint64_t PairKey2 = 0;
+    std::uint64_t ConfigKey = 0;
     bool PairFits = false;
     // Set by ShareBlocks: the node whose blocks are read where this node
     // has not written its own (bit ABlock of OwnBlocks).
     const TMLTreeNode *SharedBlocks = nullptr;
     std::uint8_t OwnBlocks = 0;
+
+    // Site configurations of an internal node's three sides, the rest of
+    // the tree (C0), its first and its second descendant's clade (C1, C2):
+    // per pattern the first pattern whose characters on that side are the
+    // same (p itself where a configuration begins), and the number of
+    // configurations. Made by TMLTree::InitSiteConfig; a copy by Assign.
+    std::vector<int> C0, C1, C2;
+    int Configs0 = 0, Configs1 = 0, Configs2 = 0;
+    // For a side of few configurations beside the patterns, whose blocks
+    // copy rows: per pattern the one before it of its configuration, -1
+    // for the first (MLConfigRows.h); empty for any other side.
+    std::vector<int> Prev0, Prev1, Prev2;
+    // Gap codes per gap column (TMLTree::GapColumnOfSite): bit 1 a residue
+    // or any character but a gap, bit 2 a gap; of the node's clade
+    // (GapCode, a taxon's own), and at internal nodes of the tree outside
+    // the second (GapCode1) and the first descendant's clade (GapCode2).
+    std::vector<std::uint8_t> GapCode, GapCode1, GapCode2;
 
 private:
     void AssignFields(const TMLTreeNode &ASource);
@@ -197,8 +222,24 @@ public:
     bool StopAskedInPass();
     static constexpr int StopPollMs = 20;
 
-    // Site patterns and tip codes of the current sequences and weights.
+    // Site patterns and tip codes of the current sequences and weights,
+    // and the taxa's gap codes.
     void InitTipLikelihoods();
+    // Every internal node's site configurations and gap codes, descendants
+    // first ("Iterating site configuration"), then ancestors first ("Post
+    // processing site configuration"); a stop asked raises EVexaStopped.
+    // They follow a topology changed in place at UpdateCladeSizes or at
+    // the next whole pass or branch-length optimisation; the single-node
+    // updates read them as they are.
+    void InitSiteConfig();
+    // ANode's C1, its C2 and gap code, its C0 and outer gap codes, from the
+    // arrays of its descendants and, for C0, of its ancestor; nothing at a
+    // taxon.
+    void MakeDes1Config(TMLTreeNode &ANode);
+    void MakeDes2Config(TMLTreeNode &ANode);
+    void MakeAncConfig(TMLTreeNode &ANode);
+    // The gap column of site 1..NoOfSites.
+    int GapColumnOfSite(int ASite) const { return FGapColumnOfSite[std::size_t(ASite)]; }
 
     void ComputeNodeProbMatrices(TMLTreeNode &ANode);
     // Every branch's matrices, the branches shared among NoOfThreads
@@ -217,13 +258,16 @@ public:
     static TMLSideView UpperSide(const TMLTreeNode &ANode);
     // ATaxon's TipSide from its matrices (sized here when new).
     void ComputeTipSide(TMLTreeNode &ATaxon) const;
-    // Whether AChild's side at its ancestor is its pair table: a cherry
-    // whose pair index is that of its present taxa and fits.
+    // Whether AChild's side at its ancestor is its table: a clade whose
+    // index was made from its present children's configurations and fits.
     static bool HasPairSide(const TMLTreeNode &AChild);
-    // ACherry's PairSide from its matrices and its taxa's TipSides (the
-    // index made again when its taxa changed); false, nothing computed, for
-    // a node that is no cherry or whose pairs do not fit a byte.
-    bool ComputePairSide(TMLTreeNode &ACherry) const;
+    // AClade's PairSide from its matrices and its children's tables (the
+    // index made again when their configurations changed); false, nothing
+    // computed, for a node whose side is no table.
+    bool ComputePairSide(TMLTreeNode &AClade) const;
+    // The key of ANode's configurations as its ancestor's index reads them:
+    // a taxon's own, a table clade's ConfigKey, 0 for a clade without table.
+    static std::uint64_t ConfigKeyOf(const TMLTreeNode &ANode);
     // Post-order pass and the log likelihood at the root (LogL not stored).
     // Inside a TMLEvaluationStretch the pass keeps no side blocks.
     double ComputeLogLikelihood();
@@ -390,9 +434,11 @@ private:
     // none for a taxon's side (see TMLTreeNode), a block otherwise.
     void FitSideBlocks();
     void FitSideBlock(TMLTreeNode &AAnc, bool AFirst);
-    // ACherry's pair index for its present taxa (kept when made for them);
-    // returns PairFits.
-    bool FitPairIndex(TMLTreeNode &ACherry) const;
+    // AClade's configuration index from its children's (kept when made
+    // from their present ones, which must be current); returns PairFits.
+    bool FitPairIndex(TMLTreeNode &AClade) const;
+    // FitPairIndex on every clade, descendants first.
+    void FitPairIndices();
     TMLKernelShape Shape() const;
     void RefreshFreq();
     // The blocks below and above the branch of ANode into the buffers.
@@ -460,9 +506,29 @@ private:
     void
     OnWorkerPatterns(TWorkerTeam *ATeam,
                      const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const;
-    // Whether node ANode has data at pattern-site ASite by the gap codes of
-    // its three sides.
+    // Whether node ANode has data at site ASite by the gap codes of its
+    // three sides: unless they agree on gaps only.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
+    void InitGapColumns();
+    // The configurations of ADes's clade into AOut, and their number.
+    void DescendantConfig(const TMLTreeNode &ADes, std::vector<int> &AOut, int &AConfigs);
+    // InitSiteConfig, reporting when AReport.
+    void BuildSiteConfig(bool AReport);
+    // APrevious from AConfig of ACount configurations where a side's
+    // blocks copy rows by them, else emptied.
+    void FitPrevious(const std::vector<int> &AConfig, int ACount, std::vector<int> &APrevious);
+    // The configurations made again, quietly, when the links changed since
+    // they were made (a pass's first step: links are changed in place).
+    void EnsureSiteConfig();
+    // Root and descendants of every internal node, by index.
+    void StoreLinks(std::vector<int> &ALinks) const;
+    bool LinksAre(const std::vector<int> &ALinks) const;
+    // The previous patterns of the configurations of AChild's side at its
+    // ancestor, and of ANode's upper side, when they are few enough beside
+    // the patterns that copying rows pays; else nullptr (every row
+    // computed).
+    const int *SideConfigToCopy(const TMLTreeNode &AChild) const;
+    const int *UpperConfigToCopy(const TMLTreeNode &ANode) const;
     // The posterior state weights at internal node ANode, pattern APattern
     // (invariant class included), normalised; false without likelihood.
     bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
@@ -480,6 +546,12 @@ private:
     void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst,
                           int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
+    // Out = ABranch's matrices times A * B on those patterns; with
+    // APrevious (MLConfigRows.h) only the first row of each configuration
+    // in the range is computed, the others copied.
+    void CombineRange(const TMLTreeNode &ABranch, const TMLSideView &A, const TMLSideView &B,
+                      const int *APrevious, double *AOut, int *AScale, int AFirst,
+                      int ACount) const;
     // ComputeSide's work before its patterns are split; whether AChild's
     // side is a block, left for ComputeSideRange.
     bool PrepareSide(TMLTreeNode &AChild);
@@ -617,6 +689,15 @@ private:
 
     int FNoOfPatterns = 0;
     std::vector<TMLTreeNode *> FPostOrder;
+    // The clades whose sides are tables, by depth (FitPairIndices).
+    std::vector<TMLTreeNode *> FTableOrder;
+    TMLConfigSearch FConfigSearch;
+    std::vector<int> FConfigLast;
+    std::vector<int> FGapColumnOfSite;
+    int FNoOfGapColumns = 0;
+    // The links the configurations were made for (StoreLinks); empty
+    // when they are to be made.
+    std::vector<int> FConfigLinks;
     std::vector<TVisit> FVisitStack;
     TUpperPool FUpper;
     TMLSideBlocks FSide;
@@ -624,6 +705,9 @@ private:
     // The workers' model copies of ComputeProbMatrices.
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
+    // The last ConfigKey given out; taxa's keys lie below its start. The
+    // search workers make indices on their own copies at the same time.
+    mutable std::atomic<std::uint64_t> FConfigStamp{std::uint64_t(1) << 40};
     // Steady-clock milliseconds of the last StopAskedInPass question.
     std::int64_t FLastStopPoll = 0;
     std::unique_ptr<TMLSpectralWork> FSpectral;

@@ -2,6 +2,8 @@
 
 #include "likelihood/WorkerTeam.h"
 
+#include <algorithm>
+
 void TMLTree::Assign(const TMLTree &ASource)
 {
     if (&ASource == this)
@@ -31,6 +33,9 @@ void TMLTree::Assign(const TMLTree &ASource)
                                                 Model->NoOfRates, source->NoOfStates);
         // The outgroup marks stay behind: the copy's owner marks its own.
         Node[i]->Assign(*source);
+        Node[i]->GapCode = source->GapCode;
+        Node[i]->GapCode1 = source->GapCode1;
+        Node[i]->GapCode2 = source->GapCode2;
     }
     const auto mapped = [this](const TMLTreeNode *ALink) {
         return ALink ? Node[ALink->Index].get() : nullptr;
@@ -46,6 +51,12 @@ void TMLTree::Assign(const TMLTree &ASource)
     FPostOrder.clear();
     for (const TMLTreeNode *v : ASource.FPostOrder)
         FPostOrder.push_back(mapped(v));
+    // Keys given out from now on are new to the copied nodes too.
+    FConfigStamp = std::max(FConfigStamp.load(), ASource.FConfigStamp.load());
+    FitPairIndices();
+    FGapColumnOfSite = ASource.FGapColumnOfSite;
+    FNoOfGapColumns = ASource.FNoOfGapColumns;
+    FConfigLinks = ASource.FConfigLinks;
     FSide = ASource.FSide;
     FTeam.reset();
 }

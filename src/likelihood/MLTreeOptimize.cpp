@@ -519,6 +519,7 @@ bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent,
                             const QString &AStatus, double ATolerance)
 {
     const double tolerance = ATolerance > 0.0 ? ATolerance : Delta;
+    EnsureSiteConfig();
     bool result = true;
     const double perPass = (100.0 - AStartPercent) / MaxIter;
     double delta = 0.001;
@@ -548,6 +549,7 @@ void TMLTree::IterateBlens(int AMaxPasses)
 {
     if (!Initialized)
         Initialize(false);
+    EnsureSiteConfig();
     const int threads = Team().NoOfWorkers();
     // The branches that take a step, each with its item.
     std::vector<TMLTreeNode *> branches;

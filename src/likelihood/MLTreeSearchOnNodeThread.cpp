@@ -95,6 +95,12 @@ void TMLTreeSearchOnNodeThread::Initialize()
     FFarSlot = positions - 1;
     FOrig.assign(positions, nullptr);
     FLocal.clear();
+    FOwnFirst.resize(positions);
+    FUpperFirst.resize(positions);
+    FOwnPrevious.resize(positions);
+    FUpperPrevious.resize(positions);
+    FOwn.assign(positions, {});
+    FUpper.assign(positions, {});
     const int patterns = FTree.Patterns.NoOfPatterns();
     const int R = FModel->NoOfRates;
     const int S = FModel->NoOfStates;
@@ -496,9 +502,10 @@ void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild)
                                FModel->NoOfStates};
     const auto out = AChild.Anc->WritableBlock(AChild.Anc->Des1 == &AChild ? 1 : 2,
                                                BlockLength(shape), shape.Patterns);
-    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch,
-                           FTree.DesSide(AChild, true), FTree.DesSide(AChild, false),
-                           out.first.data(), out.second.data(), FTree.Scaling);
+    MLCombineByConfig(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch,
+                      FTree.DesSide(AChild, true), FTree.DesSide(AChild, false),
+                      OwnConfig(AChild).Previous, 0, shape.Patterns, out.first.data(),
+                      out.second.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
@@ -506,9 +513,101 @@ void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};
     const auto out = x.WritableBlock(0, BlockLength(shape), shape.Patterns);
-    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch,
-                           TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), out.first.data(),
-                           out.second.data(), FTree.Scaling);
+    const int at = PositionOf(&x);
+    MLCombineByConfig(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, TMLTree::UpperSide(*x.Anc),
+                      FTree.SiblingSide(x), at >= 0 ? FUpper[std::size_t(at)].Previous : nullptr, 0,
+                      shape.Patterns, out.first.data(), out.second.data(), FTree.Scaling);
+}
+
+int TMLTreeSearchOnNodeThread::PositionOf(const TMLTreeNode *ANode) const
+{
+    for (std::size_t i = 0; i < FLocal.size(); ++i)
+        if (FLocal[i].get() == ANode)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TMLTreeSearchOnNodeThread::TConfig TMLTreeSearchOnNodeThread::OwnConfig(const TMLTreeNode &x) const
+{
+    const int at = PositionOf(&x);
+    if (at >= 0 && IsInterior(&x))
+        return FOwn[std::size_t(at)];
+    // A boundary copy's clade is its original's, whose ancestor in the
+    // tree holds its configurations.
+    const TMLTreeNode &orig = at >= 0 ? *FOrig[std::size_t(at)] : x;
+    const TMLTreeNode *anc = orig.Anc;
+    if (!anc)
+        return {};
+    const bool first = anc->Des1 == &orig;
+    const std::vector<int> &config = first ? anc->C1 : anc->C2;
+    const std::vector<int> &previous = first ? anc->Prev1 : anc->Prev2;
+    const std::size_t patterns = std::size_t(FTree.Patterns.NoOfPatterns());
+    if (config.size() != patterns || previous.size() != patterns)
+        return {};
+    return {config.data(), previous.data(), first ? anc->Configs1 : anc->Configs2};
+}
+
+TMLTreeSearchOnNodeThread::TConfig TMLTreeSearchOnNodeThread::Pair(const TConfig &A,
+                                                                   const TConfig &B,
+                                                                   std::vector<int> &AFirst,
+                                                                   std::vector<int> &APrevious)
+{
+    // A pair has at least as many configurations as either side: none to
+    // make where one side has too many already.
+    const int patterns = FTree.Patterns.NoOfPatterns();
+    if (!A.First || !B.First)
+        return {};
+    AFirst.resize(std::size_t(patterns));
+    const int count = FConfigSearch.Search(A.First, B.First, patterns, AFirst.data());
+    if (std::int64_t(count) * MLCopyWhenPatternsPerConfig > patterns)
+        return {};
+    APrevious.resize(std::size_t(patterns));
+    FConfigLast.resize(std::size_t(patterns));
+    MLPreviousPatterns(AFirst.data(), patterns, APrevious.data(), FConfigLast.data());
+    return {AFirst.data(), APrevious.data(), count};
+}
+
+void TMLTreeSearchOnNodeThread::MakeOwnConfig(const TMLTreeNode &x)
+{
+    const std::size_t at = std::size_t(PositionOf(&x));
+    // Over two tables the side is a table itself but where its rows
+    // outgrow a byte: no configurations to copy by.
+    const auto table = [](const TMLTreeNode &ADes) {
+        return ADes.IsOTU() || TMLTree::HasPairSide(ADes);
+    };
+    if (table(*x.Des1) && table(*x.Des2)) {
+        FOwn[at] = {};
+        return;
+    }
+    FOwn[at] = Pair(OwnConfig(*x.Des1), OwnConfig(*x.Des2), FOwnFirst[at], FOwnPrevious[at]);
+}
+
+void TMLTreeSearchOnNodeThread::UpperConfigsDown(const TMLTreeNode &x)
+{
+    if (!IsInterior(&x))
+        return;
+    const std::size_t at = std::size_t(PositionOf(&x));
+    const TMLTreeNode &anc = *x.Anc;
+    const TConfig sibling = OwnConfig(anc.Des1 == &x ? *anc.Des2 : *anc.Des1);
+    TConfig above;
+    if (&anc == FLocal[0].get()) {
+        // The local root's outside is the tree's; above the tree's root
+        // lies nothing, and its children see their sibling alone.
+        const TMLTreeNode &orig = *FOrig[0];
+        if (!orig.Anc) {
+            FUpper[at] = sibling;
+            UpperConfigsDown(*x.Des1);
+            UpperConfigsDown(*x.Des2);
+            return;
+        }
+        const std::size_t patterns = std::size_t(FTree.Patterns.NoOfPatterns());
+        if (orig.C0.size() == patterns && orig.Prev0.size() == patterns)
+            above = {orig.C0.data(), orig.Prev0.data(), orig.Configs0};
+    } else
+        above = FUpper[std::size_t(PositionOf(&anc))];
+    FUpper[at] = Pair(above, sibling, FUpperFirst[at], FUpperPrevious[at]);
+    UpperConfigsDown(*x.Des1);
+    UpperConfigsDown(*x.Des2);
 }
 
 void TMLTreeSearchOnNodeThread::MatricesDown(TMLTreeNode &x)
@@ -529,6 +628,7 @@ void TMLTreeSearchOnNodeThread::BlocksUp(TMLTreeNode &x)
     BlocksUp(*x.Des2);
     LocalSide(*x.Des1);
     LocalSide(*x.Des2);
+    MakeOwnConfig(x);
 }
 
 std::vector<TMLTreeNode *> TMLTreeSearchOnNodeThread::LocalTops() const
@@ -549,6 +649,8 @@ double TMLTreeSearchOnNodeThread::LocalLogL()
         BlocksUp(*Y);
         LocalSide(*Y);
     }
+    for (TMLTreeNode *Y : LocalTops())
+        UpperConfigsDown(*Y);
     const TMLTreeNode &root = *FLocal[0];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates,
                                FModel->NoOfStates};

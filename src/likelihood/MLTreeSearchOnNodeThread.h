@@ -125,6 +125,28 @@ private:
     void MatricesDown(TMLTreeNode &x);
     void BlocksUp(TMLTreeNode &x);
     void CopyNode(int APosition, TMLTreeNode &AOrig);
+    // Site configurations of the local tree (TMLTree::InitSiteConfig): a
+    // side's first pattern of each configuration, the previous one of each
+    // pattern's (MLConfigRows.h) and their number, where they are few
+    // enough that its blocks copy rows (nullptr otherwise).
+    struct TConfig
+    {
+        const int *First = nullptr;
+        const int *Previous = nullptr;
+        int Count = 0;
+    };
+    int PositionOf(const TMLTreeNode *ANode) const;
+    // x's clade: made here for an interior node, read from the tree for a
+    // node whose clade the visit left as it was.
+    TConfig OwnConfig(const TMLTreeNode &x) const;
+    // Of interior x's clade and of the tree outside it, made again after
+    // each rearrangement from its descendants' and its ancestor's.
+    void MakeOwnConfig(const TMLTreeNode &x);
+    void UpperConfigsDown(const TMLTreeNode &x);
+    // The configurations of the pair of sides A and B into AFirst and
+    // APrevious, when both are known and few enough that the pair's may be.
+    TConfig Pair(const TConfig &A, const TConfig &B, std::vector<int> &AFirst,
+                 std::vector<int> &APrevious);
 
     TMLTree &FTree;
     std::unique_ptr<TGammaRateVariationModel> FModel;
@@ -147,6 +169,11 @@ private:
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
     std::vector<TDoubleMatrix> FProb;
     TMLBranchStepWork FStepWork;
+    // By local position: the clade's and the upper configurations made here.
+    std::vector<std::vector<int>> FOwnFirst, FUpperFirst, FOwnPrevious, FUpperPrevious;
+    std::vector<int> FConfigLast;
+    std::vector<TConfig> FOwn, FUpper;
+    TMLConfigSearch FConfigSearch;
 };
 
 // Prune(x): takes x's parent q out from between x's sibling and q's parent

@@ -40,46 +40,6 @@ double LogOf(double AValue, int AScale)
 
 } // namespace
 
-bool TMLTree::HasDataAt(const TMLTreeNode &ANode, int ASite) const
-{
-    // Side codes: 1 residues (or unknown) only, 2 gaps only, 3 both.
-    const auto codeOf = [&](int ATaxon) {
-        return Seqs[ATaxon][ASite - 1] == QLatin1Char('-') ? 2 : 1;
-    };
-    std::vector<char> inClade(NoOfOTUs, 0);
-    const auto cladeCode = [&](const TMLTreeNode *ASide) {
-        int code = 0;
-        std::vector<const TMLTreeNode *> stack{ASide};
-        while (!stack.empty()) {
-            const TMLTreeNode *v = stack.back();
-            stack.pop_back();
-            if (v->IsOTU()) {
-                code |= codeOf(v->Index);
-                inClade[v->Index] = 1;
-            } else {
-                stack.push_back(v->Des1);
-                stack.push_back(v->Des2);
-            }
-        }
-        return code;
-    };
-    int code1, code2;
-    if (ANode.IsOTU())
-        code1 = code2 = cladeCode(&ANode);
-    else {
-        code1 = cladeCode(ANode.Des1);
-        code2 = cladeCode(ANode.Des2);
-    }
-    int rest = 0;
-    for (int t = 0; t < NoOfOTUs; ++t)
-        if (!inClade[t])
-            rest |= codeOf(t);
-    int g = rest & code1 & code2;
-    if (g == 0)
-        g = rest | code1 | code2;
-    return g != 2;
-}
-
 bool TMLTree::GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const
 {
     const int K = Model->NoOfRates;

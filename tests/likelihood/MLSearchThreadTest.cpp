@@ -29,9 +29,20 @@ TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyze
         progress.SetAnalysisInfo(info.get());
         TMLTreeAnalyzeThread thread(nullptr);
         thread.SetProgressDlg(&progress);
+        QStringList statuses;
+        thread.AnalysisProgress = [&](int, const QString &AStatus) {
+            if (!statuses.contains(AStatus))
+                statuses << AStatus;
+            return false;
+        };
         RunToEnd(thread);
         ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
         EXPECT_FALSE(thread.Canceled());
+        // The likelihood tree's set-up shows in the analysis' progress.
+        for (const char *status :
+             {"Iterating site configuration", "Post processing site configuration",
+              "Site configuration initialized"})
+            EXPECT_TRUE(statuses.contains(QLatin1String(status))) << status;
         auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
         ASSERT_NE(analyzer, nullptr);
         EXPECT_EQ(analyzer, thread.GetAnalyzer());

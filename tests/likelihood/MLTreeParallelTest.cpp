@@ -517,13 +517,14 @@ TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
               std::size_t(std::max(path(*tree.Root->Des1), path(*tree.Root->Des2))) * upper);
 }
 
-TEST(MLParallelBLensTest, SequentialPassesTakeOnlyACherrysUpperBlock)
+TEST(MLParallelBLensTest, SequentialPassesTakeOnlyATableCladesUpperBlock)
 {
     // The sequential passes held the upper block of every internal node on
     // their path down. Between the two steps on a node's branch nothing
     // reads the node's side at its ancestor, so that block holds the upper
-    // block meanwhile: only a cherry, whose side is a table, takes one of
-    // its own. The blocks the pass leaves are the tree's.
+    // block meanwhile: only a clade whose side is a table takes one of its
+    // own, so a path holds at most one for each level of the deepest table
+    // clade. The blocks the pass leaves are the tree's.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
     for (const int threads : {1, 3}) {
@@ -537,10 +538,15 @@ TEST(MLParallelBLensTest, SequentialPassesTakeOnlyACherrysUpperBlock)
         const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
         const std::size_t upper =
             patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+        int tableDepth = 0;
+        for (const auto &v : tree.Node)
+            if (v && v->Anc && TMLTree::HasPairSide(*v))
+                tableDepth = std::max(tableDepth, v->Depth);
+        ASSERT_GE(tableDepth, 1);
         const std::size_t held = MLBlockBytesInUse();
         MLResetBlockPeak();
         ASSERT_TRUE(tree.FinalizeBLens({}, 0, QString()));
-        EXPECT_LE(MLBlockPeakBytes() - held, upper);
+        EXPECT_LE(MLBlockPeakBytes() - held, std::size_t(tableDepth) * upper);
         EXPECT_GT(tree.LogL, start);
         EXPECT_NEAR(tree.ComputeLogLikelihoodAtRoot(), tree.LogL, 1e-8);
         EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-8);

@@ -212,10 +212,40 @@ TEST(MLTreeSearchTest, PruneAndRegraftRelinkAsDescribed)
 TEST(MLTreeSearchTest, RecordedGainsMatchTheWholeTreeAfterApplying)
 {
     const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
-    const QStringList seqs = FirstSites(aln.Seqs, 300);
-    for (const int level : {1, 3, 5}) {
-        SCOPED_TRACE(level);
-        auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY+G4"), level, 1, CombTree(aln.Names));
+    // Beside the simulated sites, the same with half the taxa missing from
+    // most of the alignment: clades of the missing taxa show few site
+    // configurations, whose rows the visits copy.
+    // The alignment and again with each taxon's sites shifted by its own
+    // offset: columns enough that sides of a few hundred configurations are
+    // few beside them, yet keep no table.
+    const QStringList simulated = FirstSites(aln.Seqs, 300);
+    QStringList missing;
+    for (int t = 0; t < aln.Seqs.size(); ++t) {
+        const QString &own = aln.Seqs[t];
+        const qsizetype shift = 37 * t % own.size();
+        QString seq = own + own.mid(shift) + own.left(shift);
+        if (t % 2 == 0)
+            for (int s = 400; s < seq.size(); ++s)
+                seq[s] = QLatin1Char(t % 4 ? '?' : '-');
+        missing << seq;
+    }
+    // On a comb of the missing taxa first, their clades are the comb's.
+    QString missingFirst;
+    for (const int parity : {0, 1})
+        for (int t = parity; t < aln.Names.size(); t += 2)
+            missingFirst = missingFirst.isEmpty()
+                               ? aln.Names[t]
+                               : QStringLiteral("(%1,%2)").arg(missingFirst, aln.Names[t]);
+    for (const auto &[level, seqs] :
+         {std::pair(1, simulated), std::pair(3, simulated), std::pair(5, simulated),
+          std::pair(1, missing), std::pair(3, missing)}) {
+        SCOPED_TRACE(testing::Message()
+                     << "level " << level << ", " << seqs.first().size() << " sites");
+        const bool gappy = seqs.first().size() > 1000;
+        auto analyzer =
+            NewAnalyzer(seqs, QStringLiteral("HKY+G4"), level, 1,
+                        gappy ? ReadTestNewick(missingFirst + QLatin1Char(';'), aln.Names)
+                              : CombTree(aln.Names));
         ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
         TMLTree &tree = *analyzer->GetMLTree();
         const double Lref = tree.ComputeUpperLikelihoods();
@@ -226,6 +256,18 @@ TEST(MLTreeSearchTest, RecordedGainsMatchTheWholeTreeAfterApplying)
         TSwapList records;
         VisitAll(worker, tree, Lref, records);
         ASSERT_FALSE(records.empty()) << "an NJ start of simulated data has something to improve ";
+        if (gappy) {
+            int few = 0;
+            const int patterns = tree.Patterns.NoOfPatterns();
+            const auto fewOn = [&](const TMLTreeNode &ADes, int AConfigs) {
+                return !ADes.IsOTU() && !TMLTree::HasPairSide(ADes) && 4 * AConfigs <= patterns;
+            };
+            for (int i = n; i < 2 * n - 1; ++i) {
+                const TMLTreeNode &v = *tree.Node[i];
+                few += fewOn(*v.Des1, v.Configs1) + fewOn(*v.Des2, v.Configs2);
+            }
+            EXPECT_GT(few, 0) << "sides of few configurations beyond a table's";
+        }
         EXPECT_NEAR(FullLogL(tree), Lref, 1e-6) << "visits leave the real tree as it was";
         TMLTreeSearch search(*analyzer);
         int checked = 0;

@@ -545,6 +545,53 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
     }
 }
 
+// Any clade's side depends only on its configuration, the characters its
+// taxa show at a pattern: a clade of three taxa that show few of them keeps
+// one table row per configuration, above as well as beside its cherry, and
+// its ancestor no block; the rows must be the block's values, and the log
+// likelihood that of the same tree rooted where the clade is split.
+TEST(MLTreeStructureTest, CladeTablesHoldOneRowPerConfiguration)
+{
+    const int sites = 240;
+    QStringList seqs = MutatedSeqs(QStringLiteral("ACGT"), 6, sites, 11u);
+    const QStringList triples{QStringLiteral("AAA"), QStringLiteral("AAC"), QStringLiteral("CGT"),
+                              QStringLiteral("--N"), QStringLiteral("N-N")};
+    for (int s = 0; s < sites; ++s)
+        for (int t = 0; t < 3; ++t)
+            seqs[t][s] = triples[(s * 7 / 3) % triples.size()][t];
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
+                            QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t5")};
+    auto data = ReadTestNewick(
+        QStringLiteral("((((t0:0.1,t1:0.2):0.05,t2:0.1):0.1,(t3:0.1,t4:0.3):0.1):0.1,t5:0.3);"),
+        names);
+    auto rerooted = ReadTestNewick(
+        QStringLiteral("(t0:0.1,(t1:0.2,(t2:0.1,((t3:0.1,t4:0.3):0.1,t5:0.4):0.1):0.05):0);"),
+        names);
+    ASSERT_TRUE(data && rerooted);
+    auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
+                               {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+    TMLTree tree(seqs, *data, *model);
+    const double logL = tree.Initialize(false);
+    ASSERT_GT(tree.Patterns.NoOfPatterns(), 2 * int(triples.size()));
+    const TMLTreeNode &clade = *tree.Node[2]->Anc;
+    ASSERT_EQ(clade.CladeSize, 3);
+    EXPECT_TRUE(TMLTree::HasPairSide(clade));
+    // "--N" and "N-N": gaps and N share the rest class, so four configurations.
+    EXPECT_EQ(clade.PairCodes1.size(), 4u);
+    const TMLTreeNode &above = *clade.Anc;
+    EXPECT_TRUE((&clade == above.Des1 ? above.L1 : above.L2).empty());
+    ExpectSidesMatchBlocks(tree, "as built");
+    TMLTree plain(seqs, *rerooted, *model);
+    EXPECT_NEAR(plain.Initialize(false), logL, 1e-9 * std::fabs(logL));
+    tree.NoOfThreads = 3;
+    tree.OptimizeBLens({}, 0, QString());
+    ExpectSidesMatchBlocks(tree, "optimised");
+    TTreeData out(tree.NoOfOTUs, true, true, false);
+    tree.GetTreeData(out);
+    TMLTree fresh(seqs, out, *model);
+    EXPECT_NEAR(fresh.Initialize(false), tree.LogL, 1e-9 * std::fabs(logL));
+}
+
 TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
 {
     // The passes visit larger subtrees first; a node visited before one of
@@ -615,7 +662,7 @@ TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
         EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*v), passLogL, 1e-8 * std::fabs(passLogL));
 }
 
-TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
+TEST(MLTreeProgressTest, SettingUpTheSiteConfigurationsIsReportedAndCanBeStopped)
 {
     const QStringList seqs{QStringLiteral("ACGTAC"), QStringLiteral("ACGTTC"),
                            QStringLiteral("ACCTAC"), QStringLiteral("TCGTAC")};
@@ -628,10 +675,21 @@ TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
     } cases[] = {
         {"run through",
          nullptr,
-         {"0 Initializing site configuration", "100 Site configuration initialized"}},
+         {"0 Initializing site configuration", "33 Iterating site configuration",
+          "67 Iterating site configuration", "100 Iterating site configuration",
+          "33 Post processing site configuration", "67 Post processing site configuration",
+          "100 Post processing site configuration", "100 Site configuration initialized"}},
         {"stopped at the start",
          "Initializing site configuration",
          {"0 Initializing site configuration"}},
+        {"stopped while iterating",
+         "Iterating site configuration",
+         {"0 Initializing site configuration", "33 Iterating site configuration"}},
+        {"stopped while post processing",
+         "Post processing site configuration",
+         {"0 Initializing site configuration", "33 Iterating site configuration",
+          "67 Iterating site configuration", "100 Iterating site configuration",
+          "33 Post processing site configuration"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -647,10 +705,169 @@ TEST(MLTreeProgressTest, MakingTheSitePatternsIsReportedAndCanBeStopped)
         if (c.StopAt) {
             EXPECT_THROW(t.Tree->Initialize(false), EVexaStopped);
             EXPECT_FALSE(t.Tree->Initialized);
+            // The next set-up starts again from the beginning.
+            TSmallTree again(seqs, newick);
+            const double expected = again.Tree->Initialize(false);
+            t.Tree->OnProgress = nullptr;
+            t.Tree->Canceled = false;
+            EXPECT_EQ(t.Tree->Initialize(false), expected);
+            EXPECT_TRUE(t.Tree->Initialized);
         } else {
             EXPECT_TRUE(std::isfinite(t.Tree->Initialize(false)));
             EXPECT_TRUE(t.Tree->Initialized);
         }
         EXPECT_EQ(seen, c.Seen);
     }
+}
+
+// The site configurations of every side: columns that agree within a clade
+// share that side's index at the clade's ancestor but not the whole
+// tree's; gap codes join by their common part, or both where they have
+// none; they follow a topology changed in place.
+TEST(MLSiteConfigTest, IndicesAndGapCodesOfEverySide)
+{
+    // Sites: 1 and 2 agree in t0 and t1 (A A), 1 and 3 in t2 and t3 (C G);
+    // site 4 has t1 and t2 at a gap, site 5 t1, t2 and t3.
+    const QStringList seqs{QStringLiteral("AACCA"), QStringLiteral("AAA--"),
+                           QStringLiteral("CTC--"), QStringLiteral("GTGA-")};
+    TSmallTree t(seqs, QStringLiteral("((t0:0.1,t1:0.1):0.1,(t2:0.1,t3:0.1):0.1);"));
+    TMLTree &tree = *t.Tree;
+    tree.Initialize(false);
+    ASSERT_EQ(tree.Patterns.NoOfPatterns(), 5);
+    const auto pattern = [&](int ASite) { return tree.Patterns.SitePattern()[ASite]; };
+    TMLTreeNode &root = *tree.Root;
+    TMLTreeNode &left = *tree.Node[0]->Anc, &right = *tree.Node[2]->Anc;
+    ASSERT_TRUE(&left == root.Des1 && &right == root.Des2);
+    const std::vector<int> &clade01 = root.C1, &clade23 = root.C2;
+    EXPECT_EQ(clade01[pattern(2)], pattern(1));
+    EXPECT_EQ(clade23[pattern(3)], pattern(1));
+    EXPECT_EQ(clade23[pattern(2)], pattern(2));
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(root.C0[pattern(s)], pattern(s)) << "site " << s;
+    EXPECT_EQ(root.Configs1, 4);
+    EXPECT_EQ(root.Configs0, 5);
+    // Seen from t0's cherry the rest of the tree is t2 and t3.
+    EXPECT_EQ(left.C0, clade23);
+    // Seen from t2's cherry: t0 and t1, through the root.
+    EXPECT_EQ(right.C0, clade01);
+    // The cherries' own sides are their taxa's characters.
+    EXPECT_EQ(left.C1[pattern(2)], pattern(1));
+    EXPECT_EQ(left.C1[pattern(4)], pattern(3));
+    EXPECT_EQ(left.C1[pattern(5)], pattern(1));
+    EXPECT_EQ(left.C2[pattern(5)], pattern(4)); // two gaps: one class
+
+    const auto codes = [&](const TMLTreeNode &v, int ASite) {
+        const int g = tree.GapColumnOfSite(ASite);
+        return std::vector<int>{v.GapCode[g], v.GapCode1.empty() ? 0 : v.GapCode1[g],
+                                v.GapCode2.empty() ? 0 : v.GapCode2[g]};
+    };
+    EXPECT_EQ(codes(left, 1), (std::vector<int>{1, 1, 1}));
+    // Site 4: t0 A, t1 -, t2 -, t3 A. Residue and gap give both.
+    EXPECT_EQ(codes(left, 4), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(codes(right, 4), (std::vector<int>{3, 2, 1}));
+    // Site 5: t0 A, the rest gaps: both and gap give gap.
+    EXPECT_EQ(codes(right, 5), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(codes(root, 5), (std::vector<int>{2, 3, 2}));
+    EXPECT_EQ(codes(*tree.Node[1], 5), (std::vector<int>{2, 0, 0}));
+
+    // t1 and t2 exchanged in place: the clades are now (t0 t2), (t1 t3).
+    std::swap(left.Des2, right.Des1);
+    left.Des2->Anc = &left;
+    right.Des1->Anc = &right;
+    tree.UpdateCladeSizes();
+    EXPECT_EQ(root.C1[pattern(2)], pattern(2));
+    EXPECT_EQ(root.C2[pattern(3)], pattern(1));
+    EXPECT_EQ(root.Configs1, 5);
+}
+
+// A node has data at a site unless the gap codes of its three sides agree
+// on gaps alone; a clade's code is the common part of its two sides', so a
+// clade of one residue among gaps counts as gaps.
+TEST(MLSiteConfigTest, GapTestOfTheStateProbabilities)
+{
+    // Site 1: t0 A, t1 t2 t3 gaps, t4 A, t5 gap; site 2 has no gaps.
+    const QStringList seqs{QStringLiteral("AC"), QStringLiteral("-C"), QStringLiteral("-G"),
+                           QStringLiteral("-G"), QStringLiteral("AT"), QStringLiteral("-T")};
+    TSmallTree t(seqs, QStringLiteral(
+                           "((((t0:0.1,t1:0.1):0.1,(t2:0.1,t3:0.1):0.1):0.1,t4:0.1):0.1,t5:0.1);"));
+    TMLTree &tree = *t.Tree;
+    tree.Initialize(false);
+    tree.ComputeUpperLikelihoods();
+    const TMLTreeNode &v = *tree.Node[4]->Anc; // above t4
+    ASSERT_EQ(v.CladeSize, 5);
+    TAncStateRecArray states;
+    // Its first side's clade is a gap (A - joined with - - gives -), its
+    // second a residue, the rest a gap: the sides agree on gaps.
+    EXPECT_FALSE(tree.GetAncStateProbs(v.Index, 1, states));
+    EXPECT_TRUE(tree.GetAncStateProbs(v.Index, 2, states));
+    // A taxon at a gap has no data there; one with a residue has.
+    EXPECT_FALSE(tree.GetPredictedStateProbs(1, 1, states));
+    EXPECT_TRUE(tree.GetPredictedStateProbs(0, 1, states));
+}
+
+// A side of more configurations than a table holds, yet few beside the
+// patterns, computes the rows of the patterns that lead them and copies
+// the others: its block and every upper block must be the one the kernel
+// makes pattern by pattern, and the log likelihood the same at any number
+// of threads and on the same tree rooted elsewhere.
+TEST(MLSiteConfigTest, SidesOfFewConfigurationsHoldEveryPatternsValues)
+{
+    const int sites = 1600, quadruples = 300;
+    QStringList seqs = MutatedSeqs(QStringLiteral("ACGT"), 8, sites, 5u);
+    const QString letters = QStringLiteral("ACGTRY");
+    for (int s = 0; s < sites; ++s)
+        for (int t = 0, q = (s * 37) % quadruples; t < 4; ++t, q /= 6)
+            seqs[t][s] = letters[q % 6];
+    QStringList names;
+    for (int t = 0; t < 8; ++t)
+        names << QStringLiteral("t%1").arg(t);
+    auto data = ReadTestNewick(QStringLiteral("((((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.1):0.1):0.1,"
+                                              "((t4:0.1,t5:0.3):0.1,t6:0.2):0.1):0.1,t7:0.3);"),
+                               names);
+    auto rerooted = ReadTestNewick(QStringLiteral("(t4:0.1,(t5:0.3,(t6:0.2,(((t0:0.1,t1:0.2):0.05,"
+                                                  "(t2:0.1,t3:0.1):0.1):0.1,t7:0.4):0.1):0.1):0);"),
+                                   names);
+    ASSERT_TRUE(data && rerooted);
+    auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
+                               {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+    std::vector<double> logLs;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TMLTree tree(seqs, *data, *model);
+        tree.NoOfThreads = threads;
+        tree.Initialize(false);
+        const int patterns = tree.Patterns.NoOfPatterns();
+        const TMLTreeNode &clade = *tree.Node[0]->Anc->Anc;
+        ASSERT_EQ(clade.CladeSize, 4);
+        const TMLTreeNode &above = *clade.Anc;
+        const int configs = &clade == above.Des1 ? above.Configs1 : above.Configs2;
+        EXPECT_EQ(configs, quadruples);
+        EXPECT_LE(4 * configs, patterns);
+        EXPECT_FALSE(TMLTree::HasPairSide(clade));
+        tree.OptimizeBLens({}, 0, QString());
+        ExpectSidesMatchBlocks(tree, "optimised");
+        logLs.push_back(tree.ComputeUpperLikelihoods());
+        const TMLKernelShape shape{patterns, model->NoOfRates, model->NoOfStates};
+        const std::size_t width = std::size_t(shape.Rates) * shape.States;
+        std::vector<double> block(std::size_t(patterns) * width);
+        std::vector<int> scale(patterns);
+        for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
+            const TMLTreeNode &v = *tree.Node[i];
+            if (!v.Anc)
+                continue;
+            MLCombineThroughBranch(shape, v.ProbFlat.data(), v.BLen < 1e-12,
+                                   TMLTree::UpperSide(*v.Anc), tree.SiblingSide(v), block.data(),
+                                   scale.data(), tree.Scaling);
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), v.L0.begin())) << "node " << i;
+            EXPECT_TRUE(std::equal(scale.begin(), scale.end(), v.Scale0.begin())) << "node " << i;
+        }
+        TTreeData out(tree.NoOfOTUs, true, true, false);
+        tree.GetTreeData(out);
+        TMLTree fresh(seqs, out, *model);
+        EXPECT_NEAR(fresh.Initialize(false), logLs.back(), 1e-9 * std::fabs(logLs.back()));
+    }
+    EXPECT_EQ(logLs[0], logLs[1]);
+    TMLTree other(seqs, *rerooted, *model);
+    TMLTree first(seqs, *data, *model);
+    EXPECT_NEAR(other.Initialize(false), first.Initialize(false), 1e-9 * std::fabs(logLs.front()));
 }
