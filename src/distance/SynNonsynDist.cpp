@@ -112,7 +112,7 @@ void TSynNonsynDist::SetCodeTable(const QString &ACodeTable)
         RaiseErrorMessage(
             ErrorCodeUnexpected,
             QStringLiteral(
-                "An error has occurred when attempting to set the Code Table (SetCodeTable(") +
+                "An error has occured when attempting to set the Code Table (SetCodeTable(") +
                 ACodeTable + QStringLiteral(")).\n\r") + e.message(),
             true);
     }

@@ -19,7 +19,7 @@
 const char *const NewickExportTitle = "Newick Export.nwk";
 const char *const NoGroupsMessage = "No groups have been defined. Nothing to export";
 const char *const ClockExportFailedMessage =
-    "Oh no! An error occurred when trying to export the clock tree.";
+    "Oh no! An error occured when trying to export the clock tree.";
 
 namespace {
 

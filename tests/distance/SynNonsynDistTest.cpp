@@ -309,7 +309,7 @@ TEST(SynNonsynDist, SetUpAndCopies)
         ADD_FAILURE() << "no error";
     } catch (const EVexaError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral(
-            "An error has occurred when attempting to set the Code Table (SetCodeTable(FFLL")));
+            "An error has occured when attempting to set the Code Table (SetCodeTable(FFLL")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("GGG)).\n\r")));
     }
     // Without a code nothing is computed.

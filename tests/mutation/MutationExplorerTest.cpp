@@ -177,7 +177,7 @@ TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
     Search("tp53");
     // The message says where the search went and what to do.
     const QString timedOut =
-        "Gene search timed out: the server has not responded within 0.5 "
+        "Gene search timed Out: the server has not responded within 0.5 "
         "seconds (" +
         Server->Base("slow") +
         "/Vexa-MD/searchForSeq.php). Please check the internet connection and try again; the "

@@ -574,7 +574,7 @@ void TMutationExplorerForm::GeneSearchTimeOutTimerTimer()
     const QString seconds = GeneSearchTimeoutMs % 1000 == 0
                                 ? QString::number(GeneSearchTimeoutMs / 1000)
                                 : QString::number(GeneSearchTimeoutMs / 1000.0, 'f', 1);
-    ShowMessage(QStringLiteral("Gene search timed out: the server has not responded within %1 "
+    ShowMessage(QStringLiteral("Gene search timed Out: the server has not responded within %1 "
                                "seconds (%2). Please check the internet connection and try "
                                "again; the server may be busy or out of service.")
                     .arg(seconds, FGeneSearchAddress));
@@ -797,7 +797,7 @@ void TMutationExplorerForm::OnCacheDone(const QStringList &ALines, bool AIsError
     FCachedFiles << ALines;
     FTotalJobs = int(ALines.size());
     if (!StartQueryThread())
-        ShowMessage(QStringLiteral("Oops! An error occurred when launching the query thread"));
+        ShowMessage(QStringLiteral("Oops! An error occured when launching the query thread"));
 }
 
 void TMutationExplorerForm::OnCacheCancelled(const QStringList &AFiles)
