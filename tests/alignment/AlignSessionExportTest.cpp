@@ -134,7 +134,9 @@ TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
     w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
     // Cancel: nothing written, the alignment still modified.
     EXPECT_FALSE(w.Form->ActionSaveSessionExecute());
-    EXPECT_EQ(proposed, QStringLiteral("c.vas"));
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("c.vas"))) << "beside the file it shows";
+    w.Form->ActionExportFASTA->trigger();
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("c.fas"))) << "an export too";
     EXPECT_TRUE(w.Form->DnaGrid().IsModified);
 
     w.SaveAs = dir.filePath(QStringLiteral("work.session"));

@@ -192,11 +192,12 @@ bool TAlignEditMainForm::ReadSessionFile(const QString &AFileName)
 
 bool TAlignEditMainForm::ActionSaveSessionExecute()
 {
+    // Beside the alignment's own file, as a document's Save As starts.
     QString proposed;
     if (!CurrentFile.isEmpty())
-        proposed = QFileInfo(CurrentFile).fileName();
+        proposed = CurrentFile;
     else if (!LastNativeFile.isEmpty())
-        proposed = WithExtension(QFileInfo(LastNativeFile).fileName(), QStringLiteral(".vas"));
+        proposed = WithExtension(LastNativeFile, QStringLiteral(".vas"));
     TSaveFileRequest request{QString(), proposed, SessionFilter()};
     request.Extensions = SaveFormatExtensions(TSaveFormat::AlignmentSession);
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
@@ -220,9 +221,8 @@ bool TAlignEditMainForm::ActionSaveSessionExecute()
 void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExtension, bool ANexus)
 {
     const bool onDna = &CurrentGrid() == &DnaGrid();
-    const QString proposed = onDna && !CurrentFile.isEmpty()
-                                 ? WithExtension(QFileInfo(CurrentFile).fileName(), AExtension)
-                                 : QString();
+    const QString proposed =
+        onDna && !CurrentFile.isEmpty() ? WithExtension(CurrentFile, AExtension) : QString();
     TSaveFileRequest request{QString(), proposed, AFilter};
     request.Extensions = SaveFormatExtensions(ANexus ? TSaveFormat::Nexus : TSaveFormat::Fasta);
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(request) : QString();
