@@ -285,9 +285,11 @@ TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
 // buttons and anywhere on the page but in a box of several lines.
 TEST_F(HtmlOptionsDialog, ReturnPressesOk)
 {
-    for (const char *field : {"", "body", "#dist_matrix_precision", "#std_errors"}) {
+    for (const char *field : {"opened", "", "body", "#dist_matrix_precision", "#std_errors"}) {
         SCOPED_TRACE(field);
-        const bool onPage = *field != 0;
+        // "opened": Return on what has the focus when the window opens.
+        const bool opened = QLatin1String(field) == QLatin1String("opened");
+        const bool onPage = *field != 0 && !opened;
         ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(),
                          QLatin1String(DistMatrixExportPage::TaskName)));
         Dialog->show();
@@ -298,7 +300,10 @@ TEST_F(HtmlOptionsDialog, ReturnPressesOk)
                               ? (Dialog->Chromium1->focusProxy() ? Dialog->Chromium1->focusProxy()
                                                                  : Dialog->Chromium1)
                               : static_cast<QWidget *>(Dialog->OkButtonImg);
-        target->setFocus();
+        if (opened)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : Dialog.get();
+        else
+            target->setFocus();
         const size_t before = Replies.size();
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_TRUE(WaitUntilTrue([&] { return Replies.size() > before; }, 20000));

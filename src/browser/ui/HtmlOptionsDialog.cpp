@@ -553,6 +553,10 @@ void THtmlOptionsDialog::showEvent(QShowEvent *AEvent)
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     QWidget::showEvent(AEvent);
+    // The page takes the keys, so that Return presses OK; left to Qt, the
+    // first button (Help) would have the focus.
+    if (Chromium1)
+        Chromium1->setFocus(Qt::OtherFocusReason);
     // The window manager activates the window later, when the opener has
     // already cleared its request: showing counts as the activation.
     FormActivate();
