@@ -10,6 +10,8 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelFactory.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -175,11 +177,7 @@ void TBootstrapMLThread::Search()
     bool made = true;
     {
         FSearchingAnalysedData = true;
-        struct TLowered
-        {
-            bool &Flag;
-            ~TLowered() { Flag = false; }
-        } lowered{FSearchingAnalysedData};
+        const auto lowered = qScopeGuard([this] { FSearchingAnalysedData = false; });
         if (A.HasInitialTree())
             A.Optimize();
         else

@@ -16,13 +16,19 @@ void MLCopyConfigRows(const int *APrevious, int AFirst, int ACount, int ABlock, 
     }
 }
 
-void MLPreviousPatterns(const int *AConfig, int APatterns, int *APrevious, int *ALast)
+bool MLFitPreviousPatterns(const int *AConfig, int AConfigs, int APatterns,
+                           std::vector<int> &APrevious, std::vector<int> &ALast)
 {
+    if (std::int64_t(AConfigs) * MLCopyWhenPatternsPerConfig > APatterns)
+        return false;
+    APrevious.resize(std::size_t(APatterns));
+    ALast.resize(std::size_t(APatterns));
     for (int p = 0; p < APatterns; ++p) {
         const int first = AConfig[p];
-        APrevious[p] = first == p ? -1 : ALast[first];
-        ALast[first] = p;
+        APrevious[std::size_t(p)] = first == p ? -1 : ALast[std::size_t(first)];
+        ALast[std::size_t(first)] = p;
     }
+    return true;
 }
 
 void MLCombineByConfig(const TMLKernelShape &AShape, const double *P, bool AIdentity,

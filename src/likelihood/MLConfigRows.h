@@ -50,8 +50,10 @@ void MLCopyConfigRows(const int *APrevious, int AFirst, int ACount, int ABlock, 
                       int *AScale);
 
 // APrevious from AConfig (per pattern the first pattern of its
-// configuration); ALast is work space of APatterns entries.
-void MLPreviousPatterns(const int *AConfig, int APatterns, int *APrevious, int *ALast);
+// configuration, AConfigs of them) where copying rows pays; false, and
+// APrevious left as it was, where it does not. ALast is work space.
+bool MLFitPreviousPatterns(const int *AConfig, int AConfigs, int APatterns,
+                           std::vector<int> &APrevious, std::vector<int> &ALast);
 
 // MLCombineThroughBranch on the patterns AFirst..AFirst+ACount-1 of the
 // blocks AOut and AScale (whole blocks, as A and B), with APrevious

@@ -559,11 +559,8 @@ TMLTreeSearchOnNodeThread::TConfig TMLTreeSearchOnNodeThread::Pair(const TConfig
         return {};
     AFirst.resize(std::size_t(patterns));
     const int count = FConfigSearch.Search(A.First, B.First, patterns, AFirst.data());
-    if (std::int64_t(count) * MLCopyWhenPatternsPerConfig > patterns)
+    if (!MLFitPreviousPatterns(AFirst.data(), count, patterns, APrevious, FConfigLast))
         return {};
-    APrevious.resize(std::size_t(patterns));
-    FConfigLast.resize(std::size_t(patterns));
-    MLPreviousPatterns(AFirst.data(), patterns, APrevious.data(), FConfigLast.data());
     return {AFirst.data(), APrevious.data(), count};
 }
 

@@ -130,13 +130,8 @@ void TMLTree::MakeAncConfig(TMLTreeNode &ANode)
 
 void TMLTree::FitPrevious(const std::vector<int> &AConfig, int ACount, std::vector<int> &APrevious)
 {
-    if (std::int64_t(ACount) * MLCopyWhenPatternsPerConfig > FNoOfPatterns) {
+    if (!MLFitPreviousPatterns(AConfig.data(), ACount, FNoOfPatterns, APrevious, FConfigLast))
         std::vector<int>().swap(APrevious);
-        return;
-    }
-    APrevious.resize(std::size_t(FNoOfPatterns));
-    FConfigLast.resize(std::size_t(FNoOfPatterns));
-    MLPreviousPatterns(AConfig.data(), FNoOfPatterns, APrevious.data(), FConfigLast.data());
 }
 
 void TMLTree::InitSiteConfig()
